@@ -1,0 +1,41 @@
+# hux_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT seconds])
+#
+# Builds a Qt Test program and registers it with CTest. Every test runs with
+# its own settings, data, log and plug-in folders under the build tree, so no
+# test touches a user's files. Tests labelled "gl" need an OpenGL context and
+# run under a private Xvfb server; all others use Qt's offscreen platform.
+set(HUX_GL_TEST_RUNNER "${CMAKE_CURRENT_LIST_DIR}/run-gl-test.sh")
+
+function(hux_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE QT_FORCE_ASSERTS
+        HUX_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+        HUX_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    set_target_properties(${name} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+
+    if("gl" IN_LIST ARG_LABELS)
+        add_test(NAME ${name} COMMAND "${HUX_GL_TEST_RUNNER}" $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
+
+    set(home "${CMAKE_CURRENT_BINARY_DIR}/${name}.home")
+    set(env
+        "HUX_SETTINGS_DIR=${home}/settings"
+        "HUX_DATA_DIR=${home}/data"
+        "HUX_LOG_DIR=${home}/log"
+        "XDG_RUNTIME_DIR=${home}/run"
+        "QT_QPA_PLATFORM=$<IF:$<IN_LIST:gl,${ARG_LABELS}>,xcb,offscreen>")
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "${env}"
+        LABELS "${ARG_LABELS}")
+    if(ARG_TIMEOUT)
+        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    endif()
+    # the private runtime folder must exist and belong to the user alone
+    file(MAKE_DIRECTORY "${home}/run")
+    file(CHMOD "${home}/run" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()

@@ -1,0 +1,8 @@
+#include "huxAbstractFactory.h"
+
+huxAbstractFactory::huxAbstractFactory(QObject *parent)
+    : QObject(parent)
+{
+}
+
+huxAbstractFactory::~huxAbstractFactory() = default;

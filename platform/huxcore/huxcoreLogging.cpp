@@ -1,0 +1,3 @@
+#include "huxcoreLogging.h"
+
+Q_LOGGING_CATEGORY(lcHuxCore, "hux.core")

@@ -1,0 +1,3 @@
+#include "telvoraCoreLogging.h"
+
+Q_LOGGING_CATEGORY(lcTelvoraCore, "telvora.core")

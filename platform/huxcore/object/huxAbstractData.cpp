@@ -1,0 +1,8 @@
+#include "huxAbstractData.h"
+
+huxAbstractData::huxAbstractData(huxAbstractObject *parent)
+    : huxAbstractObject(parent)
+{
+}
+
+huxAbstractData::~huxAbstractData() = default;

@@ -1,0 +1,93 @@
+#include "huxAbstractProcessFactory.h"
+
+#include "huxAbstractProcess.h"
+#include "huxcoreLogging.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+class huxAbstractProcessFactoryPrivate
+{
+public:
+    mutable QMutex mutex;
+    QHash<QString, huxAbstractProcessFactory::Creator> creators;
+};
+
+namespace {
+QMutex singletonMutex;
+huxAbstractProcessFactory *singleton = nullptr;
+} // namespace
+
+huxAbstractProcessFactory *huxAbstractProcessFactory::instance()
+{
+    QMutexLocker locker(&singletonMutex);
+    if (!singleton)
+        singleton = new huxAbstractProcessFactory;
+    return singleton;
+}
+
+void huxAbstractProcessFactory::destroy()
+{
+    QMutexLocker locker(&singletonMutex);
+    delete std::exchange(singleton, nullptr);
+}
+
+bool huxAbstractProcessFactory::isSingletonNull()
+{
+    QMutexLocker locker(&singletonMutex);
+    return singleton == nullptr;
+}
+
+void huxAbstractProcessFactory::destroyObject()
+{
+    destroy();
+}
+
+huxAbstractProcessFactory::huxAbstractProcessFactory()
+    : d_ptr(new huxAbstractProcessFactoryPrivate)
+{
+}
+
+huxAbstractProcessFactory::~huxAbstractProcessFactory() = default;
+
+bool huxAbstractProcessFactory::registerProcess(const QString &identifier, const Creator &creator)
+{
+    Q_D(huxAbstractProcessFactory);
+    QMutexLocker locker(&d->mutex);
+    if (!creator || identifier.isEmpty() || d->creators.contains(identifier))
+        return false;
+    d->creators.insert(identifier, creator);
+    return true;
+}
+
+bool huxAbstractProcessFactory::isRegistered(const QString &identifier) const
+{
+    Q_D(const huxAbstractProcessFactory);
+    QMutexLocker locker(&d->mutex);
+    return d->creators.contains(identifier);
+}
+
+QStringList huxAbstractProcessFactory::identifiers() const
+{
+    Q_D(const huxAbstractProcessFactory);
+    QMutexLocker locker(&d->mutex);
+    return d->creators.keys();
+}
+
+huxAbstractProcess *huxAbstractProcessFactory::create(const QString &identifier) const
+{
+    Q_D(const huxAbstractProcessFactory);
+    Creator creator;
+    {
+        QMutexLocker locker(&d->mutex);
+        creator = d->creators.value(identifier);
+    }
+    // callers decide whether a missing process is worth a warning
+    return creator ? creator() : nullptr;
+}
+
+huxSmartPointer<huxAbstractProcess> huxAbstractProcessFactory::createSmartPointer(const QString &identifier) const
+{
+    return huxSmartPointer<huxAbstractProcess>(create(identifier));
+}

@@ -1,0 +1,107 @@
+#include "huxPluginManager.h"
+
+#include "huxPlugin.h"
+#include "huxStorage.h"
+#include "huxcoreLogging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonObject>
+#include <QLibrary>
+#include <QPluginLoader>
+
+class huxPluginManagerPrivate
+{
+public:
+    bool load(const QFileInfo &file);
+
+    QStringList whiteList;
+    bool verbose = false;
+    QHash<QString, huxPlugin *> loaded; // by file base name
+    QList<huxPlugin *> order;
+};
+
+bool huxPluginManagerPrivate::load(const QFileInfo &file)
+{
+    QPluginLoader loader(file.absoluteFilePath());
+    // the metadata is read without loading the library
+    const QString iid = loader.metaData().value(QStringLiteral("IID")).toString();
+    if (iid != QLatin1String(HUX_PLUGIN_IID)) {
+        qCWarning(lcHuxCore) << "Not loading" << file.absoluteFilePath()
+                             << ": it is not a plug-in of this suite (interface" << iid << ')';
+        return false;
+    }
+    QObject *instance = loader.instance();
+    huxPlugin *plugin = qobject_cast<huxPlugin *>(instance);
+    if (!plugin) {
+        qCWarning(lcHuxCore) << "Cannot load plug-in" << file.absoluteFilePath() << ':'
+                             << (instance ? QStringLiteral("no plug-in object") : loader.errorString());
+        return false;
+    }
+    if (!plugin->initialize()) {
+        qCWarning(lcHuxCore) << "Plug-in" << file.completeBaseName() << "failed to initialize";
+        return false;
+    }
+    loaded.insert(file.completeBaseName(), plugin);
+    order.append(plugin);
+    qCInfo(lcHuxCore) << "Loaded plug-in" << file.completeBaseName() << plugin->version();
+    return true;
+}
+
+huxPluginManager *huxPluginManager::instance()
+{
+    static huxPluginManager manager;
+    return &manager;
+}
+
+huxPluginManager::huxPluginManager()
+    : d_ptr(new huxPluginManagerPrivate)
+{
+}
+
+huxPluginManager::~huxPluginManager() = default;
+
+void huxPluginManager::setWhiteList(const QStringList &baseNames)
+{
+    Q_D(huxPluginManager);
+    d->whiteList = baseNames;
+}
+
+QStringList huxPluginManager::whiteList() const
+{
+    Q_D(const huxPluginManager);
+    return d->whiteList;
+}
+
+void huxPluginManager::setVerboseLoading(bool verbose)
+{
+    Q_D(huxPluginManager);
+    d->verbose = verbose;
+}
+
+int huxPluginManager::initialize()
+{
+    Q_D(huxPluginManager);
+    const QDir folder(huxStorage::pluginDirectory());
+    const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Readable, QDir::Name);
+    for (const QFileInfo &file : files) {
+        const QString baseName = file.completeBaseName();
+        if (!QLibrary::isLibrary(file.fileName()) || !d->whiteList.contains(baseName)) {
+            if (d->verbose)
+                qCDebug(lcHuxCore) << "Skipping" << file.absoluteFilePath();
+            continue;
+        }
+        if (d->loaded.contains(baseName))
+            continue;
+        if (d->load(file))
+            emit pluginLoaded(d->loaded.value(baseName));
+    }
+    return d->loaded.size();
+}
+
+QList<huxPlugin *> huxPluginManager::plugins() const
+{
+    Q_D(const huxPluginManager);
+    return d->order;
+}

@@ -1,0 +1,146 @@
+#include "huxSettings.h"
+
+#include "huxSettingsSections.h"
+#include "huxVeltaptouchSettings.h"
+
+#include <QSize>
+
+namespace huxSettings {
+
+Setting::Setting(const QString &section, const QString &key, const QVariant &defaultValue,
+                 eLevel level)
+    : m_section(section)
+    , m_key(key)
+    , m_defaultValue(defaultValue)
+    , m_level(level)
+{
+}
+
+QString Setting::path() const
+{
+    return m_section + QLatin1Char('/') + m_key;
+}
+
+// Every default of the store stands below, in one place.
+
+namespace Telvora {
+const Setting brokerHost(telvoraSectionName, QStringLiteral("brokerHost"), QStringLiteral("localhost"));
+const Setting brokerPort(telvoraSectionName, QStringLiteral("brokerPort"), 2562);
+const Setting framesPerSecond(telvoraSectionName, QStringLiteral("framesPerSecond"), 30);
+const Setting isFixedFramePerSecond(telvoraSectionName, QStringLiteral("isFixedFramePerSecond"), false);
+const Setting bandwidth(telvoraSectionName, QStringLiteral("bandwidth"), 20000);
+const Setting isFixedBandwidth(telvoraSectionName, QStringLiteral("isFixedBandwidth"), false);
+const Setting sessionTimeout(telvoraSectionName, QStringLiteral("sessionTimeout"), 30);
+const Setting clientConnectTimeoutMillisec(telvoraSectionName,
+                                           QStringLiteral("clientConnectTimeoutMillisec"), 60000);
+const Setting firstTelvoraServerPort(telvoraSectionName, QStringLiteral("firstTelvoraServerPort"), 3456);
+const Setting maxSessions(telvoraSectionName, QStringLiteral("maxSessions"), 10);
+} // namespace Telvora
+
+namespace Application {
+const Setting pos(applicationSectionName, QStringLiteral("pos"));
+const Setting size(applicationSectionName, QStringLiteral("size"));
+const Setting wasFullScreen(applicationSectionName, QStringLiteral("wasFullScreen"), false);
+} // namespace Application
+
+namespace System {
+// minutes between sanity checks of local databases; 0 disables them
+const Setting databaseSanityCheckInterval(systemSectionName,
+                                          QStringLiteral("databaseSanityCheckInterval"), 60);
+} // namespace System
+
+namespace Touchless {
+// angles in degrees, stretches as a fraction of the arm's length
+const Setting lrMenuVAngleIn(kinectSectionName, QStringLiteral("lrMenuVAngleIn"), 30);
+const Setting lrMenuHAngleIn(kinectSectionName, QStringLiteral("lrMenuHAngleIn"), 60);
+const Setting lrMenuStretchIn(kinectSectionName, QStringLiteral("lrMenuStretchIn"), 0.8);
+const Setting lrMenuVAngleOut(kinectSectionName, QStringLiteral("lrMenuVAngleOut"), 45);
+const Setting lrMenuHAngleOut(kinectSectionName, QStringLiteral("lrMenuHAngleOut"), 75);
+const Setting lrMenuStretchOut(kinectSectionName, QStringLiteral("lrMenuStretchOut"), 0.6);
+const Setting topMenuVAngleIn(kinectSectionName, QStringLiteral("topMenuVAngleIn"), 60);
+const Setting topMenuHAngleIn(kinectSectionName, QStringLiteral("topMenuHAngleIn"), 30);
+const Setting topMenuStretchIn(kinectSectionName, QStringLiteral("topMenuStretchIn"), 0.8);
+const Setting topMenuVAngleOut(kinectSectionName, QStringLiteral("topMenuVAngleOut"), 75);
+const Setting topMenuHAngleOut(kinectSectionName, QStringLiteral("topMenuHAngleOut"), 45);
+const Setting topMenuStretchOut(kinectSectionName, QStringLiteral("topMenuStretchOut"), 0.6);
+const Setting interactionVAngleIn(kinectSectionName, QStringLiteral("interactionVAngleIn"), 30);
+const Setting interactionHAngleIn(kinectSectionName, QStringLiteral("interactionHAngleIn"), 30);
+const Setting interactionStretchIn(kinectSectionName, QStringLiteral("interactionStretchIn"), 0.7);
+const Setting interactionVAngleOut(kinectSectionName, QStringLiteral("interactionVAngleOut"), 45);
+const Setting interactionHAngleOut(kinectSectionName, QStringLiteral("interactionHAngleOut"), 45);
+const Setting interactionStretchOut(kinectSectionName, QStringLiteral("interactionStretchOut"), 0.5);
+const Setting multiVAngleIn(kinectSectionName, QStringLiteral("multiVAngleIn"), 30);
+const Setting multiHAngleIn(kinectSectionName, QStringLiteral("multiHAngleIn"), 30);
+const Setting multiStretchIn(kinectSectionName, QStringLiteral("multiStretchIn"), 0.7);
+const Setting multiVAngleOut(kinectSectionName, QStringLiteral("multiVAngleOut"), 45);
+const Setting multiHAngleOut(kinectSectionName, QStringLiteral("multiHAngleOut"), 45);
+const Setting multiStretchOut(kinectSectionName, QStringLiteral("multiStretchOut"), 0.5);
+const Setting skeletonSmoothing(kinectSectionName, QStringLiteral("skeletonSmoothing"), 0.5);
+const Setting skeletonSensitivity(kinectSectionName, QStringLiteral("skeletonSensitivity"), 1.0);
+const Setting skeletonSpeed(kinectSectionName, QStringLiteral("skeletonSpeed"), 1.0);
+// distances in the sensor's depth unit (millimetres)
+const Setting skeletonMinDistance(kinectSectionName, QStringLiteral("skeletonMinDistance"), 800.0);
+const Setting skeletonMaxDistance(kinectSectionName, QStringLiteral("skeletonMaxDistance"), 3500.0);
+const Setting skeletonMotion(kinectSectionName, QStringLiteral("skeletonMotion"), 100.0);
+const Setting skeletonVerticalAngle(kinectSectionName, QStringLiteral("skeletonVerticalAngle"), 30.0);
+const Setting speedFactorsSlicing(kinectSectionName, QStringLiteral("speedFactorsSlicing"), 1.0);
+const Setting speedFactorsRotating(kinectSectionName, QStringLiteral("speedFactorsRotating"), 1.0);
+const Setting speedFactorsWindowing(kinectSectionName, QStringLiteral("speedFactorsWindowing"), 1.0);
+const Setting speedFactorsPanning(kinectSectionName, QStringLiteral("speedFactorsPanning"), 1.0);
+const Setting speedFactorsZooming(kinectSectionName, QStringLiteral("speedFactorsZooming"), 1.0);
+const Setting recording(kinectSectionName, QStringLiteral("recording"), false);
+const Setting recordHandPoses(kinectSectionName, QStringLiteral("recordHandPoses"), false);
+} // namespace Touchless
+
+namespace CDRom {
+const Setting drivePath(cdromSectionName, QStringLiteral("drivePath"), QStringLiteral("/dev/cdrom"));
+// empty: the import folder below the application data folder
+const Setting copyLocation(cdromSectionName, QStringLiteral("copyLocation"), QString());
+// empty: no remote mirror
+const Setting copyRemoteLocation(cdromSectionName, QStringLiteral("copyRemoteLocation"), QString());
+const Setting retentionTime(cdromSectionName, QStringLiteral("retentionTime"), 30);
+const Setting senderCheckInterval(cdromSectionName, QStringLiteral("senderCheckInterval"), 60000);
+} // namespace CDRom
+
+namespace Veltaptouch {
+static QVariant defaultParameters()
+{
+    registerMetaTypes();
+    return QVariant::fromValue(Parameters());
+}
+
+static QVariant defaultCalibration()
+{
+    registerMetaTypes();
+    return QVariant::fromValue(ScreenCalibration());
+}
+
+const Setting primaryControllerScreenValues(veltapSectionName,
+                                            QStringLiteral("primaryControllerScreenValues"),
+                                            defaultParameters());
+const Setting primaryControllerScreenCalibration(veltapSectionName,
+                                                 QStringLiteral("primaryControllerScreenCalibration"),
+                                                 defaultCalibration());
+const Setting primaryControllerRequestedSensorId(veltapSectionName,
+                                                 QStringLiteral("primaryControllerRequestedSensorId"),
+                                                 QString());
+const Setting primaryHistorySize(veltapSectionName, QStringLiteral("primaryHistorySize"), 0);
+const Setting primaryIntegrationTime(veltapSectionName, QStringLiteral("primaryIntegrationTime"), 4000);
+const Setting primaryAmplitudeThreshold(veltapSectionName, QStringLiteral("primaryAmplitudeThreshold"), 0);
+const Setting secondaryControllerScreenValues(veltapSectionName,
+                                              QStringLiteral("secondaryControllerScreenValues"),
+                                              defaultParameters());
+const Setting secondaryControllerScreenCalibration(
+    veltapSectionName, QStringLiteral("secondaryControllerScreenCalibration"), defaultCalibration());
+const Setting secondaryControllerRequestedSensorId(
+    veltapSectionName, QStringLiteral("secondaryControllerRequestedSensorId"), QString());
+const Setting secondaryHistorySize(veltapSectionName, QStringLiteral("secondaryHistorySize"), 0);
+const Setting secondaryIntegrationTime(veltapSectionName, QStringLiteral("secondaryIntegrationTime"), 4000);
+const Setting secondaryAmplitudeThreshold(veltapSectionName,
+                                          QStringLiteral("secondaryAmplitudeThreshold"), 0);
+const Setting dummyControllerScreenCalibration(veltapSectionName,
+                                               QStringLiteral("dummyControllerScreenCalibration"),
+                                               defaultCalibration());
+} // namespace Veltaptouch
+
+} // namespace huxSettings

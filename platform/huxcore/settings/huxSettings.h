@@ -1,0 +1,135 @@
+#pragma once
+
+#include "huxcore_export.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace huxSettings {
+
+/*!
+ * Names one setting of the store: its section (an INI group), its key, the
+ * value read when nothing is stored, and the lowest level it may be stored at.
+ * Constants of this class are defined once in huxcore, one namespace per
+ * section.
+ */
+class HUXCORE_EXPORT Setting
+{
+public:
+    // Levels of the store, from the most specific to the most general. The
+    // user level is the user's own, writable file; the system level is a
+    // read-only file that an administrator provides for every user.
+    enum eLevel { UserLevel = 0, SystemLevel = 1 };
+
+    Setting(const QString &section, const QString &key, const QVariant &defaultValue = QVariant(),
+            eLevel level = UserLevel);
+
+    const QString &section() const { return m_section; }
+    const QString &key() const { return m_key; }
+    const QVariant &defaultValue() const { return m_defaultValue; }
+    eLevel level() const { return m_level; }
+
+    // "section/key", the setting's key in a QSettings file
+    QString path() const;
+
+private:
+    QString m_section;
+    QString m_key;
+    QVariant m_defaultValue;
+    eLevel m_level;
+};
+
+// Remote application streaming.
+namespace Telvora {
+HUXCORE_EXPORT extern const Setting brokerHost;
+HUXCORE_EXPORT extern const Setting brokerPort;
+HUXCORE_EXPORT extern const Setting framesPerSecond;
+HUXCORE_EXPORT extern const Setting isFixedFramePerSecond;
+HUXCORE_EXPORT extern const Setting bandwidth;
+HUXCORE_EXPORT extern const Setting isFixedBandwidth;
+HUXCORE_EXPORT extern const Setting sessionTimeout; // minutes
+HUXCORE_EXPORT extern const Setting clientConnectTimeoutMillisec;
+HUXCORE_EXPORT extern const Setting firstTelvoraServerPort;
+HUXCORE_EXPORT extern const Setting maxSessions;
+} // namespace Telvora
+
+// The main window of a program.
+namespace Application {
+HUXCORE_EXPORT extern const Setting pos;  // no default: unset reads as an invalid value
+HUXCORE_EXPORT extern const Setting size; // no default: unset reads as an invalid value
+HUXCORE_EXPORT extern const Setting wasFullScreen;
+} // namespace Application
+
+namespace System {
+HUXCORE_EXPORT extern const Setting databaseSanityCheckInterval;
+} // namespace System
+
+// Skeleton (touchless) interaction; all keys lie in the section "kinect".
+namespace Touchless {
+HUXCORE_EXPORT extern const Setting lrMenuVAngleIn;
+HUXCORE_EXPORT extern const Setting lrMenuHAngleIn;
+HUXCORE_EXPORT extern const Setting lrMenuStretchIn;
+HUXCORE_EXPORT extern const Setting lrMenuVAngleOut;
+HUXCORE_EXPORT extern const Setting lrMenuHAngleOut;
+HUXCORE_EXPORT extern const Setting lrMenuStretchOut;
+HUXCORE_EXPORT extern const Setting topMenuVAngleIn;
+HUXCORE_EXPORT extern const Setting topMenuHAngleIn;
+HUXCORE_EXPORT extern const Setting topMenuStretchIn;
+HUXCORE_EXPORT extern const Setting topMenuVAngleOut;
+HUXCORE_EXPORT extern const Setting topMenuHAngleOut;
+HUXCORE_EXPORT extern const Setting topMenuStretchOut;
+HUXCORE_EXPORT extern const Setting interactionVAngleIn;
+HUXCORE_EXPORT extern const Setting interactionHAngleIn;
+HUXCORE_EXPORT extern const Setting interactionStretchIn;
+HUXCORE_EXPORT extern const Setting interactionVAngleOut;
+HUXCORE_EXPORT extern const Setting interactionHAngleOut;
+HUXCORE_EXPORT extern const Setting interactionStretchOut;
+HUXCORE_EXPORT extern const Setting multiVAngleIn;
+HUXCORE_EXPORT extern const Setting multiHAngleIn;
+HUXCORE_EXPORT extern const Setting multiStretchIn;
+HUXCORE_EXPORT extern const Setting multiVAngleOut;
+HUXCORE_EXPORT extern const Setting multiHAngleOut;
+HUXCORE_EXPORT extern const Setting multiStretchOut;
+HUXCORE_EXPORT extern const Setting skeletonSmoothing;
+HUXCORE_EXPORT extern const Setting skeletonSensitivity;
+HUXCORE_EXPORT extern const Setting skeletonSpeed;
+HUXCORE_EXPORT extern const Setting skeletonMinDistance;
+HUXCORE_EXPORT extern const Setting skeletonMaxDistance;
+HUXCORE_EXPORT extern const Setting skeletonMotion;
+HUXCORE_EXPORT extern const Setting skeletonVerticalAngle;
+HUXCORE_EXPORT extern const Setting speedFactorsSlicing;
+HUXCORE_EXPORT extern const Setting speedFactorsRotating;
+HUXCORE_EXPORT extern const Setting speedFactorsWindowing;
+HUXCORE_EXPORT extern const Setting speedFactorsPanning;
+HUXCORE_EXPORT extern const Setting speedFactorsZooming;
+HUXCORE_EXPORT extern const Setting recording;
+HUXCORE_EXPORT extern const Setting recordHandPoses;
+} // namespace Touchless
+
+// Import of optical discs.
+namespace CDRom {
+HUXCORE_EXPORT extern const Setting drivePath;
+HUXCORE_EXPORT extern const Setting copyLocation;
+HUXCORE_EXPORT extern const Setting copyRemoteLocation;
+HUXCORE_EXPORT extern const Setting retentionTime;       // days
+HUXCORE_EXPORT extern const Setting senderCheckInterval; // milliseconds
+} // namespace CDRom
+
+// Finger-hover sensors.
+namespace Veltaptouch {
+HUXCORE_EXPORT extern const Setting primaryControllerScreenValues;
+HUXCORE_EXPORT extern const Setting primaryControllerScreenCalibration;
+HUXCORE_EXPORT extern const Setting primaryControllerRequestedSensorId;
+HUXCORE_EXPORT extern const Setting primaryHistorySize;
+HUXCORE_EXPORT extern const Setting primaryIntegrationTime;
+HUXCORE_EXPORT extern const Setting primaryAmplitudeThreshold;
+HUXCORE_EXPORT extern const Setting secondaryControllerScreenValues;
+HUXCORE_EXPORT extern const Setting secondaryControllerScreenCalibration;
+HUXCORE_EXPORT extern const Setting secondaryControllerRequestedSensorId;
+HUXCORE_EXPORT extern const Setting secondaryHistorySize;
+HUXCORE_EXPORT extern const Setting secondaryIntegrationTime;
+HUXCORE_EXPORT extern const Setting secondaryAmplitudeThreshold;
+HUXCORE_EXPORT extern const Setting dummyControllerScreenCalibration;
+} // namespace Veltaptouch
+
+} // namespace huxSettings

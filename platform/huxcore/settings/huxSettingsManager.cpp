@@ -1,0 +1,172 @@
+#include "huxSettingsManager.h"
+
+#include "huxStorage.h"
+#include "huxVeltaptouchSettings.h"
+#include "huxcoreLogging.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QThread>
+
+#include <memory>
+
+using huxSettings::Setting;
+
+class huxSettingsManagerPrivate
+{
+public:
+    // the stored value of the most specific level at or above 'from', or invalid
+    QVariant storedValue(const Setting &setting, Setting::eLevel from) const;
+    QVariant effectiveValue(const Setting &setting, bool useDefault) const;
+
+    mutable QMutex mutex;
+    std::unique_ptr<QSettings> user;
+    std::unique_ptr<QSettings> system; // read-only; null when there is no shared level
+    Setting::eLevel targetLevel = Setting::UserLevel;
+};
+
+static QVariant convertedLike(QVariant value, const QVariant &model)
+{
+    // INI files give strings back for numbers and booleans; hand out the
+    // type the setting's default has
+    if (value.isValid() && model.isValid() && value.userType() != model.userType()) {
+        QVariant converted = value;
+        if (converted.convert(model.userType()))
+            return converted;
+        qCWarning(lcHuxCore) << "Stored value" << value << "does not convert to"
+                             << model.typeName() << "- using the default";
+        return model;
+    }
+    return value;
+}
+
+QVariant huxSettingsManagerPrivate::storedValue(const Setting &setting, Setting::eLevel from) const
+{
+    const Setting::eLevel lowest = std::max(from, setting.level());
+    if (lowest <= Setting::UserLevel && user->contains(setting.path()))
+        return user->value(setting.path());
+    if (lowest <= Setting::SystemLevel && system && system->contains(setting.path()))
+        return system->value(setting.path());
+    return QVariant();
+}
+
+QVariant huxSettingsManagerPrivate::effectiveValue(const Setting &setting, bool useDefault) const
+{
+    const QVariant stored = storedValue(setting, targetLevel);
+    if (!stored.isValid())
+        return useDefault ? setting.defaultValue() : QVariant();
+    return convertedLike(stored, setting.defaultValue());
+}
+
+huxSettingsManager *huxSettingsManager::instance()
+{
+    static QMutex creation;
+    static huxSettingsManager *manager = nullptr;
+    QMutexLocker locker(&creation);
+    if (!manager) {
+        const QString fileName = QStringLiteral("/settings.ini");
+        manager = new huxSettingsManager(huxStorage::settingsDirectory() + fileName,
+                                         huxStorage::systemSettingsDirectory() + fileName);
+        // belong to the main thread, whoever asked first
+        if (QCoreApplication::instance())
+            manager->moveToThread(QCoreApplication::instance()->thread());
+    }
+    return manager;
+}
+
+huxSettingsManager::huxSettingsManager(const QString &userFile, const QString &systemFile,
+                                       QObject *parent)
+    : QObject(parent)
+    , d_ptr(new huxSettingsManagerPrivate)
+{
+    Q_D(huxSettingsManager);
+    // stored value classes must be known before the first file is read
+    huxSettings::Veltaptouch::registerMetaTypes();
+    d->user = std::make_unique<QSettings>(userFile, QSettings::IniFormat);
+    if (!systemFile.isEmpty())
+        d->system = std::make_unique<QSettings>(systemFile, QSettings::IniFormat);
+}
+
+huxSettingsManager::~huxSettingsManager()
+{
+    Q_D(huxSettingsManager);
+    QMutexLocker locker(&d->mutex);
+    d->user->sync();
+}
+
+QVariant huxSettingsManager::value(const Setting &setting, bool useDefault) const
+{
+    Q_D(const huxSettingsManager);
+    QMutexLocker locker(&d->mutex);
+    return d->effectiveValue(setting, useDefault);
+}
+
+int huxSettingsManager::valueAsInt(const Setting &setting, bool useDefault) const
+{
+    return value(setting, useDefault).toInt();
+}
+
+QString huxSettingsManager::valueAsString(const Setting &setting, bool useDefault) const
+{
+    return value(setting, useDefault).toString();
+}
+
+bool huxSettingsManager::valueAsBool(const Setting &setting, bool useDefault) const
+{
+    return value(setting, useDefault).toBool();
+}
+
+bool huxSettingsManager::setValue(const Setting &setting, const QVariant &value, bool notify)
+{
+    Q_D(huxSettingsManager);
+    QVariant newValue;
+    {
+        QMutexLocker locker(&d->mutex);
+        if (d->targetLevel != Setting::UserLevel) {
+            qCWarning(lcHuxCore) << "Cannot write" << setting.path() << ": the target level is read-only";
+            return false;
+        }
+        if (setting.level() > Setting::UserLevel) {
+            qCWarning(lcHuxCore) << "Cannot write" << setting.path() << "at the user level";
+            return false;
+        }
+        const QVariant oldValue = d->effectiveValue(setting, true);
+        d->user->setValue(setting.path(), value);
+        d->user->sync();
+        if (d->user->status() != QSettings::NoError) {
+            qCWarning(lcHuxCore) << "Cannot write the settings file" << d->user->fileName();
+            return false;
+        }
+        newValue = d->effectiveValue(setting, true);
+        if (newValue == oldValue)
+            return true;
+    }
+    if (notify)
+        emit settingsChanged(setting.section(), setting.key(), newValue);
+    return true;
+}
+
+void huxSettingsManager::setTargetLevel(Setting::eLevel level)
+{
+    Q_D(huxSettingsManager);
+    QMutexLocker locker(&d->mutex);
+    d->targetLevel = level;
+}
+
+Setting::eLevel huxSettingsManager::targetLevel() const
+{
+    Q_D(const huxSettingsManager);
+    QMutexLocker locker(&d->mutex);
+    return d->targetLevel;
+}
+
+QString huxSettingsManager::fileName(Setting::eLevel level) const
+{
+    Q_D(const huxSettingsManager);
+    QMutexLocker locker(&d->mutex);
+    if (level == Setting::UserLevel)
+        return d->user->fileName();
+    return d->system ? d->system->fileName() : QString();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "huxSettings.h"
+#include "huxcore_export.h"
+
+#include <QObject>
+#include <QScopedPointer>
+
+class huxSettingsManagerPrivate;
+
+/*!
+ * The settings store: values addressed by huxSettings::Setting constants,
+ * kept in INI files (a section is an INI group).
+ *
+ * Two levels: the user's own file (settings.ini in huxStorage::settingsDirectory())
+ * and a read-only file for every user (settings.ini in
+ * huxStorage::systemSettingsDirectory()). A read looks at the target level
+ * first, then at the more general levels, then takes the setting's default.
+ *
+ * Every call is thread-safe. settingsChanged() is emitted in the calling
+ * thread, after the lock is released, once for each real change.
+ */
+class HUXCORE_EXPORT huxSettingsManager : public QObject
+{
+    Q_OBJECT
+public:
+    // the process-wide store; created on first use, never null
+    static huxSettingsManager *instance();
+
+    // A store on the given files (the process-wide one uses the standard
+    // locations). systemFile may be empty: no shared level.
+    explicit huxSettingsManager(const QString &userFile, const QString &systemFile = QString(),
+                                QObject *parent = nullptr);
+    ~huxSettingsManager() override;
+
+    // The stored value converted to the default's type. With useDefault, an
+    // unset setting reads as its default; otherwise (or without a default) it
+    // reads as an invalid QVariant.
+    QVariant value(const huxSettings::Setting &setting, bool useDefault = true) const;
+    int valueAsInt(const huxSettings::Setting &setting, bool useDefault = true) const;
+    QString valueAsString(const huxSettings::Setting &setting, bool useDefault = true) const;
+    bool valueAsBool(const huxSettings::Setting &setting, bool useDefault = true) const;
+
+    // Stores the value at the target level and writes the file at once. With
+    // notify, settingsChanged() follows when the value read back changes.
+    // False when the target level is read-only or lies below the setting's level.
+    bool setValue(const huxSettings::Setting &setting, const QVariant &value, bool notify = true);
+
+    void setTargetLevel(huxSettings::Setting::eLevel level);
+    huxSettings::Setting::eLevel targetLevel() const;
+
+    QString fileName(huxSettings::Setting::eLevel level) const;
+
+signals:
+    void settingsChanged(const QString &section, const QString &key, const QVariant &value);
+
+private:
+    Q_DECLARE_PRIVATE(huxSettingsManager)
+    QScopedPointer<huxSettingsManagerPrivate> d_ptr;
+};

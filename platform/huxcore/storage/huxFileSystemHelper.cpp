@@ -1,0 +1,143 @@
+#include "huxFileSystemHelper.h"
+
+#include "huxStorage.h"
+#include "huxcoreLogging.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStorageInfo>
+
+#include <unistd.h>
+
+bool huxFileSystemHelper::copyFile(const QString &source, const QString &destination, bool overwrite)
+{
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly)) {
+        qCWarning(lcHuxCore) << "Cannot read" << source << ':' << input.errorString();
+        return false;
+    }
+    if (!overwrite && QFileInfo::exists(destination)) {
+        qCWarning(lcHuxCore) << "Not replacing existing file" << destination;
+        return false;
+    }
+    if (!huxStorage::mkpath(QFileInfo(destination).absolutePath()))
+        return false;
+
+    QSaveFile output(destination);
+    if (!output.open(QIODevice::WriteOnly)) {
+        qCWarning(lcHuxCore) << "Cannot write" << destination << ':' << output.errorString();
+        return false;
+    }
+    constexpr qint64 chunkSize = 1 << 20;
+    QByteArray chunk;
+    while (!input.atEnd()) {
+        chunk = input.read(chunkSize);
+        if (chunk.isEmpty() && input.error() != QFileDevice::NoError) {
+            qCWarning(lcHuxCore) << "Cannot read" << source << ':' << input.errorString();
+            output.cancelWriting();
+            return false;
+        }
+        if (output.write(chunk) != chunk.size()) {
+            qCWarning(lcHuxCore) << "Cannot write" << destination << ':' << output.errorString();
+            output.cancelWriting();
+            return false;
+        }
+    }
+    if (!output.commit()) {
+        qCWarning(lcHuxCore) << "Cannot complete" << destination << ':' << output.errorString();
+        return false;
+    }
+    return true;
+}
+
+QStringList huxFileSystemHelper::scanDirectory(const QDir &folder)
+{
+    QStringList files;
+    // QDirIterator enters linked folders only with FollowSymlinks, which we never pass
+    QDirIterator it(folder.path(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    return files;
+}
+
+QString huxFileSystemHelper::sanitizeFilename(const QString &name, const QString &replacement)
+{
+    static const QString unfit = QStringLiteral("<>:\"/\\|?*");
+    auto isUnfit = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f || unfit.contains(c); };
+
+    QString safeReplacement = replacement;
+    if (std::any_of(safeReplacement.cbegin(), safeReplacement.cend(), isUnfit)
+        || safeReplacement == QLatin1String(".") || safeReplacement == QLatin1String(".."))
+        safeReplacement = QStringLiteral("_");
+
+    QString result;
+    result.reserve(name.size());
+    for (const QChar c : name) {
+        if (isUnfit(c))
+            result += safeReplacement;
+        else
+            result += c;
+    }
+    // names that would mean "this folder" or "the parent folder", or nothing
+    if (result.isEmpty() || result == QLatin1String(".") || result == QLatin1String("..")) {
+        const QString filler = safeReplacement.isEmpty() ? QStringLiteral("_") : safeReplacement;
+        result = result.isEmpty() ? filler : QString(result).replace(QLatin1Char('.'), filler);
+    }
+    return result;
+}
+
+bool huxFileSystemHelper::getDiskFreeAndTotalSpace(const QString &path, quint64 &freeBytes,
+                                                   quint64 &totalBytes)
+{
+    const QStorageInfo storage(path);
+    if (!storage.isValid() || !storage.isReady()) {
+        qCWarning(lcHuxCore) << "No volume information for" << path;
+        freeBytes = 0;
+        totalBytes = 0;
+        return false;
+    }
+    freeBytes = quint64(storage.bytesAvailable());
+    totalBytes = quint64(storage.bytesTotal());
+    return true;
+}
+
+bool huxFileSystemHelper::isRunningAsAdministrator()
+{
+    return geteuid() == 0;
+}
+
+bool huxFileSystemHelper::setWritePermissionToAllUsers(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        qCWarning(lcHuxCore) << "Cannot change permissions of missing" << path;
+        return false;
+    }
+    QFile::Permissions permissions = QFile::permissions(path) | QFile::ReadOwner | QFile::WriteOwner
+        | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    if (info.isDir())
+        permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    if (!QFile::setPermissions(path, permissions)) {
+        qCWarning(lcHuxCore) << "Cannot grant write access to all users on" << path;
+        return false;
+    }
+    return true;
+}
+
+QByteArray huxFileSystemHelper::readFile(const QString &path, bool *ok)
+{
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (!opened)
+        qCWarning(lcHuxCore) << "Cannot read" << path << ':' << file.errorString();
+    QByteArray contents = opened ? file.readAll() : QByteArray();
+    const bool success = opened && file.error() == QFileDevice::NoError;
+    if (ok)
+        *ok = success;
+    return success ? contents : QByteArray();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "huxcore_export.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+class QDir;
+
+/*!
+ * File-system functions of the framework.
+ */
+class HUXCORE_EXPORT huxFileSystemHelper
+{
+public:
+    // Copies one file. Missing folders of the destination are created; the
+    // data is written under a temporary name and renamed when complete, so an
+    // interrupted copy never leaves a partial file under the final name. An
+    // existing destination is replaced only when overwrite is true.
+    static bool copyFile(const QString &source, const QString &destination, bool overwrite = true);
+
+    // Paths of all files below the folder, at any depth, each beginning with
+    // the folder's path and "/", sorted. Folders reached through a symbolic
+    // link are not entered (a link back up the tree would loop).
+    static QStringList scanDirectory(const QDir &folder);
+
+    // The name with every character unfit for a file name replaced by the
+    // replacement; the result is never empty, ".", ".." or a path.
+    static QString sanitizeFilename(const QString &name, const QString &replacement);
+
+    // Free and total bytes of the volume holding path; false when unknown.
+    static bool getDiskFreeAndTotalSpace(const QString &path, quint64 &freeBytes, quint64 &totalBytes);
+
+    static bool isRunningAsAdministrator();
+
+    // Lets every user write into the folder (or file); false on failure.
+    static bool setWritePermissionToAllUsers(const QString &path);
+
+    // The whole file; *ok tells success.
+    static QByteArray readFile(const QString &path, bool *ok = nullptr);
+
+private:
+    huxFileSystemHelper() = delete;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "huxcore_export.h"
+
+#include <QString>
+
+/*!
+ * Where the suite keeps its files. Each location can be redirected with an
+ * environment variable, so that tests and demos never touch a user's files:
+ * HUX_SETTINGS_DIR, HUX_DATA_DIR, HUX_LOG_DIR and HUX_PLUGIN_PATH. Without
+ * them the XDG locations under the organisation's name are used.
+ */
+class HUXCORE_EXPORT huxStorage
+{
+public:
+    static QString organizationName();
+
+    // folder of the running program
+    static QString appDirPath();
+    // per-user data folder (created on demand)
+    static QString applicationDataLocation();
+    // log folder (created on demand)
+    static QString logDirectory();
+    // folder of the user's own settings file
+    static QString settingsDirectory();
+    // folder of the read-only settings file shared by every user
+    static QString systemSettingsDirectory();
+    // folder that the plug-in manager scans
+    static QString pluginDirectory();
+
+    // creates the folder and any missing parents; true when it exists afterwards
+    static bool mkpath(const QString &path);
+
+private:
+    huxStorage() = delete;
+};

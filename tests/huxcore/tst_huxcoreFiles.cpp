@@ -1,0 +1,134 @@
+#include "huxFileSystemHelper.h"
+#include "huxStorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_huxcoreFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void storageFollowsEnvironment();
+    void copyFileCreatesFoldersAndReplaces();
+    void copyFileFailures();
+    void scanDirectoryDoesNotFollowLinkedFolders();
+    void sanitizeFilename_data();
+    void sanitizeFilename();
+    void diskSpace();
+};
+
+static bool writeFile(const QString &path, const QByteArray &contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+void tst_huxcoreFiles::storageFollowsEnvironment()
+{
+    QTemporaryDir dir;
+    qputenv("HUX_DATA_DIR", dir.filePath(QStringLiteral("data/")).toUtf8());
+    qputenv("HUX_LOG_DIR", dir.filePath(QStringLiteral("logs")).toUtf8());
+    QCOMPARE(huxStorage::applicationDataLocation(), dir.filePath(QStringLiteral("data")));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("data"))).isDir());
+    QCOMPARE(huxStorage::logDirectory(), dir.filePath(QStringLiteral("logs")));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("logs"))).isDir());
+}
+
+void tst_huxcoreFiles::copyFileCreatesFoldersAndReplaces()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.bin"));
+    QByteArray contents(3 * 1024 * 1024 + 17, '\0');
+    for (int i = 0; i < contents.size(); ++i)
+        contents[i] = char(i * 31);
+    QVERIFY(writeFile(source, contents));
+
+    const QString destination = dir.filePath(QStringLiteral("a/b/c/copy.bin"));
+    QVERIFY(huxFileSystemHelper::copyFile(source, destination, true));
+    QCOMPARE(huxFileSystemHelper::readFile(destination), contents);
+
+    // a partial earlier copy is replaced, and no temporary file stays behind
+    QVERIFY(writeFile(destination, "partial"));
+    QVERIFY(huxFileSystemHelper::copyFile(source, destination, true));
+    QCOMPARE(huxFileSystemHelper::readFile(destination), contents);
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("a/b/c"))).entryList(QDir::Files), QStringList{ QStringLiteral("copy.bin") });
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not replacing"));
+    QVERIFY(!huxFileSystemHelper::copyFile(source, destination, false));
+}
+
+void tst_huxcoreFiles::copyFileFailures()
+{
+    QTemporaryDir dir;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot read"));
+    QVERIFY(!huxFileSystemHelper::copyFile(dir.filePath(QStringLiteral("missing")),
+                                           dir.filePath(QStringLiteral("x")), true));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("x"))));
+
+    bool ok = true;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot read"));
+    QVERIFY(huxFileSystemHelper::readFile(dir.filePath(QStringLiteral("missing")), &ok).isEmpty());
+    QVERIFY(!ok);
+}
+
+void tst_huxcoreFiles::scanDirectoryDoesNotFollowLinkedFolders()
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("disc"));
+    QVERIFY(writeFile(root + QStringLiteral("/DICOMDIR"), "x"));
+    QVERIFY(writeFile(root + QStringLiteral("/IMAGES/IM0001"), "x"));
+    QVERIFY(writeFile(root + QStringLiteral("/IMAGES/SUB/IM0002"), "x"));
+    QVERIFY(writeFile(root + QStringLiteral("/.hidden"), "x"));
+    // a link back to the top would make a naive walk loop for ever
+    QVERIFY(QFile::link(root, root + QStringLiteral("/IMAGES/loop")));
+
+    const QStringList expected = { root + QStringLiteral("/.hidden"), root + QStringLiteral("/DICOMDIR"),
+                                   root + QStringLiteral("/IMAGES/IM0001"),
+                                   root + QStringLiteral("/IMAGES/SUB/IM0002") };
+    QCOMPARE(huxFileSystemHelper::scanDirectory(QDir(root)), expected);
+    QVERIFY(huxFileSystemHelper::scanDirectory(QDir(dir.filePath(QStringLiteral("none")))).isEmpty());
+}
+
+void tst_huxcoreFiles::sanitizeFilename_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain host name") << "WS-RADIO-01" << "_" << "WS-RADIO-01";
+    QTest::newRow("reserved characters") << "a<b>c:d\"e|f?g*h" << "_" << "a_b_c_d_e_f_g_h";
+    QTest::newRow("separators") << "../etc/passwd" << "_" << ".._etc_passwd";
+    QTest::newRow("backslash") << "dir\\file" << "-" << "dir-file";
+    QTest::newRow("control characters") << QString("a\nb\tc") << "_" << "a_b_c";
+    QTest::newRow("empty") << "" << "_" << "_";
+    QTest::newRow("this folder") << "." << "_" << "_";
+    QTest::newRow("parent folder") << ".." << "_" << "__";
+    QTest::newRow("unsafe replacement") << "a/b" << "/" << "a_b";
+    QTest::newRow("empty replacement") << "a/b" << "" << "ab";
+    QTest::newRow("empty replacement, only separators") << "//" << "" << "_";
+}
+
+void tst_huxcoreFiles::sanitizeFilename()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, replacement);
+    QFETCH(QString, expected);
+    QCOMPARE(huxFileSystemHelper::sanitizeFilename(name, replacement), expected);
+}
+
+void tst_huxcoreFiles::diskSpace()
+{
+    QTemporaryDir dir;
+    quint64 freeBytes = 0;
+    quint64 totalBytes = 0;
+    QVERIFY(huxFileSystemHelper::getDiskFreeAndTotalSpace(dir.path(), freeBytes, totalBytes));
+    QVERIFY(totalBytes > 0);
+    QVERIFY(freeBytes <= totalBytes);
+}
+
+QTEST_GUILESS_MAIN(tst_huxcoreFiles)
+#include "tst_huxcoreFiles.moc"

@@ -27,6 +27,7 @@ private slots:
     void init();
     void roundTripThroughIniFile_data();
     void roundTripThroughIniFile();
+    void iniFileIsReadableByOtherTools();
     void unsetValues();
     void changeSignal();
     void systemLevelIsFallbackAndReadOnly();
@@ -74,20 +75,32 @@ void tst_huxcoreSettings::init()
     QVERIFY(m_dir->isValid());
 }
 
+struct SampleValue
+{
+    const char *name;
+    const Setting *setting;
+    QVariant value;
+};
+
+static QList<SampleValue> sampleValues()
+{
+    return {
+        { "int", &intSetting, -42 },
+        { "bool", &boolSetting, true },
+        { "string with separators", &stringSetting, QStringLiteral("a=b; c/d \"\u00e9\" %1") },
+        { "QSize", &sizeSetting, QSize(1280, 720) },
+        { "Parameters", &Veltaptouch::primaryControllerScreenValues, QVariant::fromValue(sampleParameters()) },
+        { "ScreenCalibration", &Veltaptouch::secondaryControllerScreenCalibration,
+          QVariant::fromValue(sampleCalibration()) },
+    };
+}
+
 void tst_huxcoreSettings::roundTripThroughIniFile_data()
 {
     QTest::addColumn<const Setting *>("setting");
     QTest::addColumn<QVariant>("value");
-
-    QTest::newRow("int") << &intSetting << QVariant(-42);
-    QTest::newRow("bool") << &boolSetting << QVariant(true);
-    QTest::newRow("string with separators") << &stringSetting
-                                            << QVariant(QStringLiteral("a=b; c/d \"é\" %1"));
-    QTest::newRow("QSize") << &sizeSetting << QVariant(QSize(1280, 720));
-    QTest::newRow("Parameters") << &Veltaptouch::primaryControllerScreenValues
-                                << QVariant::fromValue(sampleParameters());
-    QTest::newRow("ScreenCalibration") << &Veltaptouch::secondaryControllerScreenCalibration
-                                       << QVariant::fromValue(sampleCalibration());
+    for (const SampleValue &sample : sampleValues())
+        QTest::newRow(sample.name) << sample.setting << sample.value;
 }
 
 void tst_huxcoreSettings::roundTripThroughIniFile()
@@ -103,20 +116,32 @@ void tst_huxcoreSettings::roundTripThroughIniFile()
     const QVariant read = reader.value(*setting, true);
     QCOMPARE(read.userType(), value.userType());
     QCOMPARE(read, value);
+}
 
-    // the file stays plain INI that other tools can read
+void tst_huxcoreSettings::iniFileIsReadableByOtherTools()
+{
+    QStringList expectedKeys;
+    {
+        huxSettingsManager writer(userFile());
+        for (const SampleValue &sample : sampleValues()) {
+            QVERIFY(writer.setValue(*sample.setting, sample.value, true));
+            expectedKeys.append(sample.setting->path());
+        }
+    }
+    // python's configparser sees every value under its section and key
     QProcess python;
     python.start(QStringLiteral("python3"),
                  { QStringLiteral("-c"),
                    QStringLiteral("import configparser, sys\n"
                                   "c = configparser.RawConfigParser()\n"
                                   "c.optionxform = str\n"
-                                  "c.read(sys.argv[1])\n"
-                                  "print(c.has_option(sys.argv[2], sys.argv[3]))\n"),
-                   userFile(), setting->section(), setting->key() });
-    QVERIFY(python.waitForFinished(10000));
+                                  "c.read(sys.argv[1], encoding='utf-8')\n"
+                                  "print(' '.join(sorted(s + '/' + k for s in c.sections() for k in c[s])))\n"),
+                   userFile() });
+    QVERIFY(python.waitForFinished(30000));
     QCOMPARE(python.exitCode(), 0);
-    QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray("True"));
+    expectedKeys.sort();
+    QCOMPARE(QString::fromUtf8(python.readAllStandardOutput().trimmed()), expectedKeys.join(QLatin1Char(' ')));
 }
 
 void tst_huxcoreSettings::unsetValues()

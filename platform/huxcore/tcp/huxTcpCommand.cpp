@@ -9,8 +9,7 @@
 huxTcpCommand::huxTcpCommand(int commandType, const QJsonObject &fields)
     : m_commandType(commandType)
     , m_fields(fields)
-{
-}
+{ }
 
 bool huxTcpCommand::isValid() const
 {

@@ -96,8 +96,7 @@ huxTcpCommandClientToBrokerHandshake::huxTcpCommandClientToBrokerHandshake(
 huxTcpCommandClientToBrokerHandshake::huxTcpCommandClientToBrokerHandshake(
     const huxTcpCommand &command)
     : huxTcpCommand(command)
-{
-}
+{ }
 
 QString huxTcpCommandClientToBrokerHandshake::clientIdentifier() const
 {

@@ -5,8 +5,7 @@
 huxTcpNode::huxTcpNode(const QHostAddress &address, quint16 port)
     : m_address(address)
     , m_port(port)
-{
-}
+{ }
 
 QString huxTcpNode::toString() const
 {
@@ -23,7 +22,7 @@ bool huxTcpNode::operator==(const huxTcpNode &other) const
 QDebug operator<<(QDebug debug, const huxTcpNode &node)
 {
     QDebugStateSaver saver(debug);
-    debug.nospace().noquote() << "huxTcpNode(" << (node.isNull() ? QStringLiteral("null") : node.toString())
-                              << ')';
+    debug.nospace().noquote() << "huxTcpNode("
+                              << (node.isNull() ? QStringLiteral("null") : node.toString()) << ')';
     return debug;
 }

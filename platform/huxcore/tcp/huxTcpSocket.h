@@ -1,0 +1,76 @@
+#pragma once
+
+#include "huxTcpCommand.h"
+#include "huxTcpNode.h"
+#include "huxcore_export.h"
+
+#include <QAbstractSocket>
+#include <QIODevice>
+#include <QObject>
+#include <QScopedPointer>
+
+class QTcpSocket;
+class huxTcpSocketPrivate;
+
+/*!
+ * A TCP connection that carries huxTcpCommand frames.
+ *
+ * Either connect to a node (connectToHost) or adopt a socket a QTcpServer
+ * accepted (setSocket). Commands are written with writeCommand(); every
+ * complete command that arrives is emitted as commandReceived(), or taken
+ * with the blocking readCommand().
+ *
+ * Both peers must use the same IPC version: it is written into every frame,
+ * and a frame carrying another version closes the connection. So does any
+ * frame that breaks the wire format (see huxTcpFrameCodec_p.h): a length
+ * over 1 MiB or below the header size, or a body that is not a JSON object.
+ * Each such close logs one warning and ends with socketDisconnected().
+ *
+ * A received command is only well-framed; whether its fields are complete is
+ * for the receiver to check with huxTcpCommand::isValid().
+ *
+ * The object and its socket live in the thread that created the object.
+ */
+class HUXCORE_EXPORT huxTcpSocket : public QObject
+{
+    Q_OBJECT
+public:
+    explicit huxTcpSocket(QObject *parent = nullptr);
+    ~huxTcpSocket() override;
+
+    // 0..65535; 123 unless set
+    void setIpcVersion(int version);
+    int ipcVersion() const;
+
+    void connectToHost(const huxTcpNode &node, QIODevice::OpenMode mode = QIODevice::ReadWrite);
+    bool waitForConnected(int msecs);
+
+    // Takes over a connected socket: it becomes a child of this object, and
+    // a socket adopted before is deleted. Bytes that arrived before the
+    // call are read on the next turn of the event loop.
+    void setSocket(QTcpSocket *socket);
+
+    bool isConnected() const;
+    void disconnectFromHost();
+
+    // Writes one command. With flushNow the bytes are handed to the
+    // operating system at once instead of at the next turn of the event
+    // loop. False when the socket is not connected or the command is invalid
+    // (nothing is written then).
+    bool writeCommand(const huxTcpCommand &command, bool flushNow);
+
+    // Blocks until a whole command arrives or msecs pass. A command read
+    // here is not emitted as commandReceived(). False on a timeout, a closed
+    // connection or a bad frame.
+    bool readCommand(huxTcpCommand &command, int msecs);
+
+signals:
+    void socketConnected();
+    void socketDisconnected();
+    void socketError(QAbstractSocket::SocketError error);
+    void commandReceived(const huxTcpCommand &command);
+
+private:
+    Q_DECLARE_PRIVATE(huxTcpSocket)
+    QScopedPointer<huxTcpSocketPrivate> d_ptr;
+};

@@ -1,0 +1,3 @@
+#include "huxAbstractDatabaseHandle.h"
+
+huxAbstractDatabaseHandle::~huxAbstractDatabaseHandle() = default;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "huxsql_export.h"
+
+#include <QString>
+
+class QSqlDatabase;
+class QSqlQuery;
+class huxSqlColumn;
+
+/*!
+ * What a database class needs to know about one database engine and one
+ * database: the engine's column type names, how to open and tune a
+ * connection, and the engine's forms of a few statements.
+ */
+class HUXSQL_EXPORT huxAbstractDatabaseHandle
+{
+public:
+    virtual ~huxAbstractDatabaseHandle();
+
+    // The type name for a huxSqlColumn::Type, with a leading blank so that it
+    // can follow a column name directly; empty for an unknown index.
+    virtual QString dbTypeName(int typeIndex) const = 0;
+
+    // Adds and opens a connection under that name. The connection is
+    // returned even when it could not be opened (check isOpen()).
+    virtual QSqlDatabase createPersistentDatabaseConnection(const QString &connectionName) = 0;
+    // Tunes an open connection for this engine.
+    virtual void optimizeDatabase(QSqlDatabase &database) = 0;
+    // A quick consistency check of the database behind the connection.
+    virtual bool checkIntegrity(QSqlDatabase &database) = 0;
+
+    // Text to append to an INSERT statement so that the generated value of
+    // the id column can be read with QSqlQuery::lastInsertId().
+    virtual QString insertQueryExtension(const QString &idColumn) const = 0;
+
+    // Adds a column to an existing table, running the statement on query.
+    virtual bool addColumn(QSqlQuery &query, const QString &table, const huxSqlColumn &column) = 0;
+
+protected:
+    huxAbstractDatabaseHandle() = default;
+
+private:
+    Q_DISABLE_COPY(huxAbstractDatabaseHandle)
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "huxsql_export.h"
+
+#include <QObject>
+#include <QPair>
+#include <QScopedPointer>
+#include <QSqlDatabase>
+
+class huxAbstractDatabaseHandle;
+class huxSqlDatabaseBasePrivate;
+
+/*!
+ * Base of the suite's database classes.
+ *
+ * Schema versions: a database holds its schema version in the table
+ * "version", one row with id 1 and the columns major_version and
+ * minor_version. A derived class states the version its code writes
+ * (versionOfDbCode()), migrates older databases and creates its tables.
+ *
+ * Connections: every thread gets its own connection to the database
+ * (openDatabaseConnectionForThread()), made by the derived class's
+ * createDatabaseConnection() on first use and kept open until
+ * closeDatabaseConnectionForThread() is called from that thread.
+ *
+ * With sanity checks on, every new connection first checks the database's
+ * consistency and logs a warning when it finds damage.
+ */
+class HUXSQL_EXPORT huxSqlDatabaseBase : public QObject
+{
+    Q_OBJECT
+public:
+    explicit huxSqlDatabaseBase(bool sanityChecks, QObject *parent = nullptr);
+    ~huxSqlDatabaseBase() override;
+
+    bool sanityChecksEnabled() const;
+
+    // (major, minor) of the schema this code writes
+    virtual QPair<int, int> versionOfDbCode() const = 0;
+    // (major, minor) stored in the database; (0, 0) when none is stored. A
+    // version table without minor_version holds minor version 0.
+    virtual QPair<int, int> versionStoredInDb();
+    // the stored version equals versionOfDbCode()
+    bool isValidVersion();
+
+    // this thread's connection, opened on first use
+    QSqlDatabase openDatabaseConnectionForThread();
+    void closeDatabaseConnectionForThread();
+
+    // identifies the calling thread in connection names
+    static QString threadIdString();
+
+protected:
+    // Creates the version table and its row (with versionOfDbCode()) when
+    // they are missing; leaves an existing row alone.
+    bool createVersionTable();
+
+    virtual huxAbstractDatabaseHandle *databaseHandle() = 0;
+    // a new connection for the calling thread, with a name unique to it
+    virtual QSqlDatabase createDatabaseConnection() = 0;
+
+private:
+    Q_DECLARE_PRIVATE(huxSqlDatabaseBase)
+    QScopedPointer<huxSqlDatabaseBasePrivate> d_ptr;
+};

@@ -1,0 +1,3 @@
+#include "huxsqlLogging.h"
+
+Q_LOGGING_CATEGORY(lcHuxSql, "hux.sql")

@@ -1,0 +1,344 @@
+// The JPEG image codec and the NV12 conversion, each measured against a
+// reference on the same input in the same iterations, so that the ratio holds
+// on a noisy machine:
+//
+// - JPEG encode: qtImageVideoEncoder::update() (framebuffer read-back and
+//   compression) against glReadPixels() of the same framebuffer and
+//   TurboJPEG's tjCompress2() at the writer's default quality, 75, with the
+//   same 4:2:0 chroma subsampling. Needs an OpenGL context: run under
+//   xvfb-run -a; without a display the encode benchmarks are skipped.
+// - JPEG decode: qtImageVideoDecoder::update() against tjDecompress2() into
+//   32-bit BGRX pixels, on the same JPEG file.
+// - NV12: huxAbstractVideoEncoder::imageToYuv420() against libswscale's
+//   RGB32-to-NV12 conversion.
+
+#include "huxAbstractVideoEncoder.h"
+#include "qtImageVideoDecoder.h"
+#include "qtImageVideoEncoder.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char *RatioCounter = "ratio_to_reference";
+// the quality Qt's JPEG writer uses when asked for its default (-1)
+constexpr int DefaultJpegQuality = 75;
+
+double secondsBetween(Clock::time_point start, Clock::time_point end)
+{
+    return std::chrono::duration<double>(end - start).count();
+}
+
+// A frame like a served window: gradients, flat panels, and a photo-like noisy area.
+QImage makeFrame(const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb(x * 255 / size.width(), y * 255 / size.height(), 96);
+    }
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, 0, size.width(), size.height() / 16), QColor(40, 44, 52));
+    painter.fillRect(
+        QRect(size.width() / 10, size.height() / 8, size.width() / 3, size.height() / 2),
+        QColor(240, 240, 240));
+    painter.setPen(Qt::black);
+    for (int y = size.height() / 8 + 10; y < size.height() * 5 / 8; y += 14)
+        painter.drawLine(size.width() / 10 + 8, y, size.width() * 2 / 5, y);
+    painter.end();
+    QRandomGenerator random(size.width());
+    const QRect photo(size.width() / 2, size.height() / 4, size.width() / 3, size.height() / 2);
+    for (int y = photo.top(); y <= photo.bottom(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = photo.left(); x <= photo.right(); ++x) {
+            const int grain = int(random.bounded(48));
+            line[x] = qRgb(120 + grain, 80 + (x + y) % 64 + grain / 2, 60 + grain);
+        }
+    }
+    return image;
+}
+
+struct tjHandle
+{
+    explicit tjHandle(tjhandle handle)
+        : handle(handle)
+    { }
+    ~tjHandle() { tjDestroy(handle); }
+    tjhandle handle;
+};
+
+// The OpenGL context of the encode benchmarks, when the platform has one.
+struct glEnvironment
+{
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    bool ready = false;
+};
+glEnvironment *gl = nullptr;
+
+// Exposes the encoder's framebuffer so the reference reads the same pixels.
+class benchEncoder : public qtImageVideoEncoder
+{
+public:
+    using qtImageVideoEncoder::fbo;
+};
+
+void BM_JpegEncode(benchmark::State &state)
+{
+    if (!gl || !gl->ready) {
+        state.SkipWithError("no OpenGL context (run under xvfb-run -a)");
+        return;
+    }
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    const QImage frame = makeFrame(size);
+    QOpenGLFunctions *functions = gl->context.functions();
+
+    GLuint texture = 0;
+    const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
+    functions->glGenTextures(1, &texture);
+    functions->glBindTexture(GL_TEXTURE_2D, texture);
+    functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    functions->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0, GL_RGBA,
+                            GL_UNSIGNED_BYTE, rgba.constBits());
+    functions->glBindTexture(GL_TEXTURE_2D, 0);
+
+    benchEncoder encoder;
+    encoder.initialize(size, 25, 5000);
+    encoder.setInput(size, texture);
+    if (!encoder.grabInput() || encoder.update() != 0) {
+        state.SkipWithError("our encoder failed");
+        return;
+    }
+
+    const tjHandle compressor(tjInitCompress());
+    std::vector<unsigned char> pixels(std::size_t(size.width()) * size.height() * 4);
+    std::vector<unsigned char> jpeg(tjBufSize(size.width(), size.height(), TJSAMP_420));
+
+    double oursSeconds = 0;
+    double referenceSeconds = 0;
+    std::size_t oursBytes = 0;
+    std::size_t referenceBytes = 0;
+    for (auto _ : state) {
+        const auto referenceStart = Clock::now();
+        encoder.fbo()->bind();
+        functions->glReadPixels(0, 0, size.width(), size.height(), GL_BGRA, GL_UNSIGNED_BYTE,
+                                pixels.data());
+        encoder.fbo()->release();
+        unsigned char *output = jpeg.data();
+        unsigned long outputSize = jpeg.size();
+        if (tjCompress2(compressor.handle, pixels.data(), size.width(), 0, size.height(), TJPF_BGRX,
+                        &output, &outputSize, TJSAMP_420, DefaultJpegQuality,
+                        TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC)
+            != 0) {
+            state.SkipWithError(tjGetErrorStr2(compressor.handle));
+            return;
+        }
+        const auto oursStart = Clock::now();
+        if (encoder.update() != 0) {
+            state.SkipWithError("our encoder failed");
+            return;
+        }
+        const auto oursEnd = Clock::now();
+
+        referenceSeconds += secondsBetween(referenceStart, oursStart);
+        oursSeconds += secondsBetween(oursStart, oursEnd);
+        state.SetIterationTime(secondsBetween(oursStart, oursEnd));
+        referenceBytes = outputSize;
+        oursBytes = std::size_t(encoder.encodedOutput().size());
+    }
+    functions->glDeleteTextures(1, &texture);
+    state.counters[RatioCounter] = oursSeconds / referenceSeconds;
+    state.counters["our_bytes"] = double(oursBytes);
+    state.counters["reference_bytes"] = double(referenceBytes);
+}
+BENCHMARK(BM_JpegEncode)
+    ->Args({ 1280, 720 })
+    ->Args({ 1920, 1080 })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_JpegDecode(benchmark::State &state)
+{
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    const QImage frame = makeFrame(size);
+
+    // one JPEG file for both, written by TurboJPEG at the default quality
+    const tjHandle compressor(tjInitCompress());
+    unsigned char *compressed = nullptr;
+    unsigned long compressedSize = 0;
+    if (tjCompress2(compressor.handle, frame.constBits(), size.width(), int(frame.bytesPerLine()),
+                    size.height(), TJPF_BGRX, &compressed, &compressedSize, TJSAMP_420,
+                    DefaultJpegQuality, 0)
+        != 0) {
+        state.SkipWithError(tjGetErrorStr2(compressor.handle));
+        return;
+    }
+    const QByteArray jpeg(reinterpret_cast<const char *>(compressed), int(compressedSize));
+    tjFree(compressed);
+
+    const tjHandle decompressor(tjInitDecompress());
+    std::vector<unsigned char> pixels(std::size_t(size.width()) * size.height() * 4);
+    qtImageVideoDecoder decoder;
+    decoder.initialize(size);
+
+    double oursSeconds = 0;
+    double referenceSeconds = 0;
+    for (auto _ : state) {
+        const auto referenceStart = Clock::now();
+        if (tjDecompress2(decompressor.handle,
+                          reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                          static_cast<unsigned long>(jpeg.size()), pixels.data(), size.width(), 0,
+                          size.height(), TJPF_BGRX, 0)
+            != 0) {
+            state.SkipWithError(tjGetErrorStr2(decompressor.handle));
+            return;
+        }
+        benchmark::ClobberMemory();
+        const auto oursStart = Clock::now();
+        decoder.setInput(jpeg, 0);
+        if (decoder.update() != 0) {
+            state.SkipWithError("our decoder failed");
+            return;
+        }
+        const auto oursEnd = Clock::now();
+
+        referenceSeconds += secondsBetween(referenceStart, oursStart);
+        oursSeconds += secondsBetween(oursStart, oursEnd);
+        state.SetIterationTime(secondsBetween(oursStart, oursEnd));
+    }
+    state.counters[RatioCounter] = oursSeconds / referenceSeconds;
+}
+BENCHMARK(BM_JpegDecode)
+    ->Args({ 1280, 720 })
+    ->Args({ 1920, 1080 })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Nv12Conversion(benchmark::State &state)
+{
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    const QImage frame = makeFrame(size);
+    const int pitch = size.width();
+    std::vector<unsigned char> y(std::size_t(pitch) * size.height());
+    std::vector<unsigned char> uv(std::size_t(pitch) * ((size.height() + 1) / 2));
+    std::vector<unsigned char> referenceY(y.size());
+    std::vector<unsigned char> referenceUV(uv.size());
+
+    std::unique_ptr<SwsContext, void (*)(SwsContext *)> scaler(
+        sws_getContext(size.width(), size.height(), AV_PIX_FMT_RGB32, size.width(), size.height(),
+                       AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr, nullptr, nullptr),
+        sws_freeContext);
+    if (!scaler) {
+        state.SkipWithError("libswscale cannot convert RGB32 to NV12");
+        return;
+    }
+    const uint8_t *const sourcePlanes[] = { frame.constBits() };
+    const int sourceStrides[] = { int(frame.bytesPerLine()) };
+    uint8_t *const targetPlanes[] = { referenceY.data(), referenceUV.data() };
+    const int targetStrides[] = { pitch, pitch };
+
+    double oursSeconds = 0;
+    double referenceSeconds = 0;
+    for (auto _ : state) {
+        const auto referenceStart = Clock::now();
+        sws_scale(scaler.get(), sourcePlanes, sourceStrides, 0, size.height(), targetPlanes,
+                  targetStrides);
+        benchmark::ClobberMemory();
+        const auto oursStart = Clock::now();
+        if (!huxAbstractVideoEncoder::imageToYuv420(frame, y.data(), uv.data(), unsigned(pitch))) {
+            state.SkipWithError("our conversion failed");
+            return;
+        }
+        benchmark::ClobberMemory();
+        const auto oursEnd = Clock::now();
+
+        referenceSeconds += secondsBetween(referenceStart, oursStart);
+        oursSeconds += secondsBetween(oursStart, oursEnd);
+        state.SetIterationTime(secondsBetween(oursStart, oursEnd));
+    }
+    state.counters[RatioCounter] = oursSeconds / referenceSeconds;
+}
+BENCHMARK(BM_Nv12Conversion)
+    ->Args({ 1280, 720 })
+    ->Args({ 1920, 1080 })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Prints the table as usual and remembers the ratios for a closing summary.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            const auto ratio = run.counters.find(RatioCounter);
+            if (ratio != run.counters.end() && !run.error_occurred)
+                m_ratios[run.benchmark_name()] = ratio->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printSummary() const
+    {
+        for (const auto &[name, ratio] : m_ratios) {
+            const bool nv12 = name.find("Nv12") != std::string::npos;
+            std::printf("%s: ours takes %.2fx the time of %s (goal: within %s)\n", name.c_str(),
+                        ratio, nv12 ? "libswscale" : "TurboJPEG", nv12 ? "2x" : "1.3x");
+        }
+    }
+
+private:
+    std::map<std::string, double> m_ratios;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // without a display there is no OpenGL: the encode benchmarks are skipped
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+
+    glEnvironment environment;
+    environment.surface.create();
+    environment.ready =
+        environment.context.create() && environment.context.makeCurrent(&environment.surface);
+    gl = &environment;
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.printSummary();
+    gl = nullptr;
+    return 0;
+}

@@ -1,0 +1,362 @@
+#include "huxAbstractVideoDecoder.h"
+#include "huxAbstractVideoDecoder_p.h"
+
+#include "huxGlErrorCheck.h"
+#include "huxNv12Layout.h"
+#include "telvoraCoreLogging.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
+
+#include <algorithm>
+
+namespace {
+
+const char *const quadVertexShader = "attribute highp vec4 a_vertex;\n"
+                                     "attribute highp vec4 a_inputTextureCoordinate;\n"
+                                     "varying highp vec2 v_textureCoordinate;\n"
+                                     "void main()\n"
+                                     "{\n"
+                                     "    gl_Position = a_vertex;\n"
+                                     "    v_textureCoordinate = a_inputTextureCoordinate.xy;\n"
+                                     "}\n";
+
+const char *const imageFragmentShader =
+    "uniform sampler2D s_texture;\n"
+    "varying highp vec2 v_textureCoordinate;\n"
+    "void main()\n"
+    "{\n"
+    "    gl_FragColor = texture2D(s_texture, v_textureCoordinate);\n"
+    "}\n";
+
+const char *const nv12ShaderFile = ":/kelvo_telvora_core/nv12ToRGB_fs.glsl";
+
+// One quad over the whole viewport, drawn as two triangles.
+const GLfloat quadVertices[] = { -1.f, -1.f, 0.f, -1.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f, -1.f, 0.f };
+const GLubyte quadIndices[] = { 0, 2, 1, 0, 3, 2 };
+
+QOpenGLFunctions *currentFunctions()
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context) {
+        qCWarning(lcTelvoraCore) << "OpenGL context is not valid.";
+        return nullptr;
+    }
+    QOpenGLFunctions *functions = context->functions();
+    if (!functions)
+        qCWarning(lcTelvoraCore) << "OpenGL context has invalid functions.";
+    return functions;
+}
+
+const char *framebufferStatusName(GLenum status)
+{
+    switch (status) {
+    case 0x8CD5:
+        return "GL_FRAMEBUFFER_COMPLETE";
+    case 0x8CD6:
+        return "GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT";
+    case 0x8CD7:
+        return "GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT";
+    case 0x8CD9:
+        return "GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS";
+    case 0x8CDD:
+        return "GL_FRAMEBUFFER_UNSUPPORTED";
+    default:
+        return "Unknown";
+    }
+}
+
+// A framebuffer, bound while it lives, that draws into a caller's texture.
+class scopedFramebuffer
+{
+public:
+    explicit scopedFramebuffer(QOpenGLFunctions *functions)
+        : m_functions(functions)
+    {
+        m_functions->glGenFramebuffers(1, &m_id);
+        m_functions->glBindFramebuffer(GL_FRAMEBUFFER, m_id);
+        huxCheckGlError(__FILE__, __LINE__);
+    }
+    ~scopedFramebuffer()
+    {
+        m_functions->glBindFramebuffer(
+            GL_FRAMEBUFFER, QOpenGLContext::currentContext()->defaultFramebufferObject());
+        m_functions->glDeleteFramebuffers(1, &m_id);
+    }
+    void attach(GLuint texture)
+    {
+        m_functions->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                            texture, 0);
+        huxCheckGlError(__FILE__, __LINE__);
+    }
+    GLenum status() const { return m_functions->glCheckFramebufferStatus(GL_FRAMEBUFFER); }
+
+private:
+    Q_DISABLE_COPY(scopedFramebuffer)
+    QOpenGLFunctions *m_functions;
+    GLuint m_id = 0;
+};
+
+// A texture on one texture unit holding one plane of a picture, deleted with the object.
+class scopedPlaneTexture
+{
+public:
+    scopedPlaneTexture(QOpenGLFunctions *functions, GLenum unit, GLint internalFormat, int width,
+                       int height, GLenum format, const unsigned char *pixels)
+        : m_functions(functions)
+    {
+        m_functions->glActiveTexture(unit);
+        m_functions->glGenTextures(1, &m_id);
+        m_functions->glBindTexture(GL_TEXTURE_2D, m_id);
+        m_functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        m_functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        // the default repeat would blend the far edge into the first column and row
+        m_functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        m_functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        m_functions->glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format,
+                                  GL_UNSIGNED_BYTE, pixels);
+        huxCheckGlError(__FILE__, __LINE__);
+    }
+    ~scopedPlaneTexture() { m_functions->glDeleteTextures(1, &m_id); }
+
+private:
+    Q_DISABLE_COPY(scopedPlaneTexture)
+    QOpenGLFunctions *m_functions;
+    GLuint m_id = 0;
+};
+
+// Rows of the planes are pitch bytes apart, which need not be a multiple of 4.
+class scopedUnpackAlignment
+{
+public:
+    scopedUnpackAlignment(QOpenGLFunctions *functions, unsigned int pitch)
+        : m_functions(functions)
+    {
+        m_functions->glGetIntegerv(GL_UNPACK_ALIGNMENT, &m_previous);
+        m_functions->glPixelStorei(GL_UNPACK_ALIGNMENT, pitch % 4 == 0 ? 4 : 1);
+    }
+    ~scopedUnpackAlignment() { m_functions->glPixelStorei(GL_UNPACK_ALIGNMENT, m_previous); }
+
+private:
+    Q_DISABLE_COPY(scopedUnpackAlignment)
+    QOpenGLFunctions *m_functions;
+    GLint m_previous = 4;
+};
+
+void drawQuad(QOpenGLFunctions *functions, QOpenGLShaderProgram *program,
+              const GLfloat *textureCoordinates)
+{
+    program->enableAttributeArray("a_vertex");
+    program->setAttributeArray("a_vertex", quadVertices, 3);
+    program->enableAttributeArray("a_inputTextureCoordinate");
+    program->setAttributeArray("a_inputTextureCoordinate", textureCoordinates, 2);
+    huxCheckGlError(__FILE__, __LINE__);
+    functions->glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_BYTE, quadIndices);
+    huxCheckGlError(__FILE__, __LINE__);
+    program->disableAttributeArray("a_vertex");
+    program->disableAttributeArray("a_inputTextureCoordinate");
+}
+
+void allocateTargetTexture(QOpenGLFunctions *functions, GLuint texture, GLint filter,
+                           const QSize &size)
+{
+    functions->glBindTexture(GL_TEXTURE_2D, texture);
+    huxCheckGlError(__FILE__, __LINE__);
+    functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    huxCheckGlError(__FILE__, __LINE__);
+    functions->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0, GL_RGBA,
+                            GL_UNSIGNED_BYTE, nullptr);
+    huxCheckGlError(__FILE__, __LINE__);
+}
+
+// BT.601 limited range to 0..255, truncated toward zero.
+inline unsigned int clampToByte(float value)
+{
+    return static_cast<unsigned int>(std::min(std::max(value, 0.f), 255.f));
+}
+
+} // namespace
+
+huxAbstractVideoDecoderPrivate::huxAbstractVideoDecoderPrivate(huxAbstractVideoDecoder *q)
+    : q_ptr(q)
+{ }
+
+bool huxAbstractVideoDecoderPrivate::prepareNv12Program()
+{
+    Q_Q(huxAbstractVideoDecoder);
+    if (!nv12Shader) {
+        nv12Shader = new QOpenGLShader(QOpenGLShader::Fragment, q);
+        if (!nv12Shader->compileSourceFile(QString::fromLatin1(nv12ShaderFile))) {
+            qCWarning(lcTelvoraCore) << "Could not compile shader" << nv12Shader->log();
+            return false;
+        }
+    } else if (!nv12Shader->isCompiled()) {
+        return false;
+    }
+
+    if (!nv12Program) {
+        nv12Program = new QOpenGLShaderProgram(q);
+        nv12Program->addShader(nv12Shader);
+        if (!nv12Program->addShaderFromSourceCode(QOpenGLShader::Vertex, quadVertexShader)) {
+            qCWarning(lcTelvoraCore) << "Cannot add shader" << nv12Program->log();
+            delete nv12Program;
+            nv12Program = nullptr;
+            return false;
+        }
+    }
+    return true;
+}
+
+huxAbstractVideoDecoder::huxAbstractVideoDecoder(QObject *parent)
+    : QObject(parent)
+    , d_ptr(new huxAbstractVideoDecoderPrivate(this))
+{ }
+
+huxAbstractVideoDecoder::~huxAbstractVideoDecoder() = default;
+
+void huxAbstractVideoDecoder::setAccelerationType(AccelerationType type)
+{
+    Q_D(huxAbstractVideoDecoder);
+    if (type == d->accelerationType)
+        return;
+    qCDebug(lcTelvoraCore) << "setting acceleration type to:" << int(type);
+    d->accelerationType = type;
+}
+
+huxAbstractVideoDecoder::AccelerationType huxAbstractVideoDecoder::accelerationType() const
+{
+    Q_D(const huxAbstractVideoDecoder);
+    return d->accelerationType;
+}
+
+QImage huxAbstractVideoDecoder::argb32ToImage(const unsigned char *data, const QSize &size)
+{
+    return QImage(data, size.width(), size.height(), size.width() * 4, QImage::Format_ARGB32);
+}
+
+QImage huxAbstractVideoDecoder::yuv420ToImage(const unsigned char *y, const unsigned char *uv,
+                                              unsigned int pitch, const QSize &size)
+{
+    if (!y || !uv || size.isEmpty())
+        return QImage();
+    // A smaller pitch would read the last pixels' chroma beyond the row, and on
+    // the last row beyond the caller's buffer.
+    if (pitch < huxNv12Layout::minimumPitch(size.width())) {
+        qCWarning(lcTelvoraCore) << "Bad pitch";
+        return QImage();
+    }
+
+    QImage image(size, QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    for (int row = 0; row < size.height(); ++row) {
+        const unsigned char *luma = y + std::size_t(row) * pitch;
+        const unsigned char *chroma = uv + std::size_t(row / 2) * pitch;
+        auto *pixels = reinterpret_cast<QRgb *>(image.scanLine(row));
+        for (int x = 0; x < size.width(); ++x) {
+            const unsigned char *pair = chroma + 2 * (x / 2);
+            const float c = float(int(luma[x]) - 16) * 1.164f;
+            const float d = float(int(pair[0]) - 128);
+            const float e = float(int(pair[1]) - 128);
+            const float r = c + 1.596f * e;
+            const float g = c - 0.813f * e - 0.391f * d;
+            const float b = c + 2.018f * d;
+            pixels[x] = 0xFF000000u | clampToByte(r) << 16 | clampToByte(g) << 8 | clampToByte(b);
+        }
+    }
+    return image;
+}
+
+bool huxAbstractVideoDecoder::renderImageToTexture(unsigned int texture, const QImage &image)
+{
+    QOpenGLFunctions *functions = currentFunctions();
+    if (!functions)
+        return false;
+    if (image.isNull()) {
+        qCWarning(lcTelvoraCore) << "Image is null.";
+        return false;
+    }
+
+    QOpenGLTexture source(image, QOpenGLTexture::DontGenerateMipMaps);
+    scopedFramebuffer framebuffer(functions);
+    allocateTargetTexture(functions, texture, GL_NEAREST, image.size());
+    framebuffer.attach(texture);
+    if (framebuffer.status() != GL_FRAMEBUFFER_COMPLETE)
+        return false;
+
+    functions->glViewport(0, 0, image.width(), image.height());
+    QOpenGLShaderProgram program;
+    if (!program.addShaderFromSourceCode(QOpenGLShader::Vertex, quadVertexShader)
+        || !program.addShaderFromSourceCode(QOpenGLShader::Fragment, imageFragmentShader)
+        || !program.link() || !program.bind()) {
+        qCWarning(lcTelvoraCore) << "Cannot build shader program" << program.log();
+        return false;
+    }
+    program.setUniformValue("s_texture", 0);
+    functions->glActiveTexture(GL_TEXTURE0);
+    source.bind();
+    huxCheckGlError(__FILE__, __LINE__);
+
+    const GLfloat textureCoordinates[] = { 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f };
+    drawQuad(functions, &program, textureCoordinates);
+    source.release();
+    program.release();
+    return true;
+}
+
+bool huxAbstractVideoDecoder::renderYuv420ToTexture(unsigned int texture, const unsigned char *y,
+                                                    const unsigned char *uv, unsigned int pitch,
+                                                    const QSize &size)
+{
+    Q_D(huxAbstractVideoDecoder);
+    QOpenGLFunctions *functions = currentFunctions();
+    if (!functions || !y || !uv || size.isEmpty())
+        return false;
+    if (pitch < huxNv12Layout::minimumPitch(size.width())) {
+        qCWarning(lcTelvoraCore) << "Bad pitch";
+        return false;
+    }
+    if (!d->prepareNv12Program())
+        return false;
+
+    allocateTargetTexture(functions, texture, GL_LINEAR, size);
+    functions->glBindTexture(GL_TEXTURE_2D, 0);
+
+    scopedFramebuffer framebuffer(functions);
+    framebuffer.attach(texture);
+    const GLenum status = framebuffer.status();
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        qCWarning(lcTelvoraCore) << "Framebuffer problem:" << framebufferStatusName(status);
+        return false;
+    }
+
+    functions->glViewport(0, 0, size.width(), size.height());
+    functions->glEnable(GL_TEXTURE_2D);
+    huxCheckGlError(__FILE__, __LINE__);
+    if (!d->nv12Program->bind()) {
+        qCWarning(lcTelvoraCore) << "Cannot bind shader program" << d->nv12Program->log();
+        return false;
+    }
+    d->nv12Program->setUniformValue("Ytex", 0);
+    d->nv12Program->setUniformValue("UVtex", 1);
+    huxCheckGlError(__FILE__, __LINE__);
+
+    {
+        const scopedUnpackAlignment alignment(functions, pitch);
+        const scopedPlaneTexture luma(functions, GL_TEXTURE0, GL_LUMINANCE, int(pitch),
+                                      size.height(), GL_RED, y);
+        const scopedPlaneTexture chroma(functions, GL_TEXTURE1, GL_RG, int(pitch / 2),
+                                        huxNv12Layout::chromaRows(size.height()), GL_RG, uv);
+        // stop at the last pixel: the padding at the end of each row is not drawn
+        const GLfloat right = GLfloat(size.width()) / GLfloat(pitch);
+        const GLfloat textureCoordinates[] = { 0.f, 0.f, 0.f, 1.f, right, 1.f, right, 0.f };
+        drawQuad(functions, d->nv12Program, textureCoordinates);
+    }
+    functions->glActiveTexture(GL_TEXTURE0);
+    d->nv12Program->release();
+    huxCheckGlError(__FILE__, __LINE__);
+    return true;
+}

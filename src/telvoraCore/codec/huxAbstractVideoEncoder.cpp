@@ -1,0 +1,258 @@
+#include "huxAbstractVideoEncoder.h"
+#include "huxAbstractVideoEncoder_p.h"
+
+#include "huxGlErrorCheck.h"
+#include "huxNv12Layout.h"
+#include "telvoraCoreLogging.h"
+
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObjectFormat>
+#include <QOpenGLFunctions_1_4>
+
+#include <algorithm>
+
+namespace {
+
+// The colour conversion is single-precision floating point except for the
+// blue term of V, which is added in double precision; the truncated results
+// depend on that, so the expressions below keep their exact order.
+struct pixelChannels
+{
+    explicit pixelChannels(QRgb pixel)
+        : r(float((pixel >> 16) & 0xFF))
+        , g(float((pixel >> 8) & 0xFF))
+        , b(float(pixel & 0xFF))
+    { }
+    float luma() const { return 0.257f * r + 0.504f * g + 0.098f * b + 16.f; }
+    float chromaU() const { return -0.148f * r - 0.291f * g + 0.439f * b + 128.f; }
+    double chromaV() const { return 0.439f * r - 0.368f * g - 0.071 * b + 128.0; }
+
+    float r, g, b;
+};
+
+inline unsigned char clampToByte(float value)
+{
+    return static_cast<unsigned char>(std::min(std::max(value, 0.f), 255.f));
+}
+
+// Chroma of one 2 x 2 block, summed in the order the pixels are walked and
+// scaled by 0.25 whatever the number of pixels in the block.
+struct chromaSum
+{
+    void add(const pixelChannels &pixel)
+    {
+        u += pixel.chromaU();
+        v = float(double(v) + pixel.chromaV());
+    }
+    void store(unsigned char *pair) const
+    {
+        pair[0] = clampToByte(u * 0.25f);
+        pair[1] = clampToByte(v * 0.25f);
+    }
+
+    float u = 0.f;
+    float v = 0.f;
+};
+
+// Converts one or two image rows (bottom may be null) into their Y rows and one UV row.
+void convertRowPair(const QRgb *top, const QRgb *bottom, int width, unsigned char *yTop,
+                    unsigned char *yBottom, unsigned char *uvRow)
+{
+    const int fullBlocks = width / 2;
+    if (bottom) {
+        for (int column = 0; column < fullBlocks; ++column) {
+            const int x = 2 * column;
+            const pixelChannels p00(top[x]), p01(top[x + 1]), p10(bottom[x]), p11(bottom[x + 1]);
+            yTop[x] = clampToByte(p00.luma());
+            yTop[x + 1] = clampToByte(p01.luma());
+            yBottom[x] = clampToByte(p10.luma());
+            yBottom[x + 1] = clampToByte(p11.luma());
+            chromaSum sum;
+            sum.add(p00);
+            sum.add(p01);
+            sum.add(p10);
+            sum.add(p11);
+            sum.store(uvRow + x);
+        }
+    } else {
+        for (int column = 0; column < fullBlocks; ++column) {
+            const int x = 2 * column;
+            const pixelChannels p00(top[x]), p01(top[x + 1]);
+            yTop[x] = clampToByte(p00.luma());
+            yTop[x + 1] = clampToByte(p01.luma());
+            chromaSum sum;
+            sum.add(p00);
+            sum.add(p01);
+            sum.store(uvRow + x);
+        }
+    }
+    if (width % 2) {
+        const int x = width - 1;
+        chromaSum sum;
+        const pixelChannels p00(top[x]);
+        yTop[x] = clampToByte(p00.luma());
+        sum.add(p00);
+        if (bottom) {
+            const pixelChannels p10(bottom[x]);
+            yBottom[x] = clampToByte(p10.luma());
+            sum.add(p10);
+        }
+        sum.store(uvRow + x);
+    }
+}
+
+} // namespace
+
+huxAbstractVideoEncoder::huxAbstractVideoEncoder(QObject *parent)
+    : QObject(parent)
+    , d_ptr(new huxAbstractVideoEncoderPrivate)
+{ }
+
+huxAbstractVideoEncoder::~huxAbstractVideoEncoder() = default;
+
+void huxAbstractVideoEncoder::setInput(const QSize &size, unsigned int texture)
+{
+    Q_D(huxAbstractVideoEncoder);
+    d->inputSize = size;
+    d->inputTexture = texture;
+}
+
+bool huxAbstractVideoEncoder::initialize(const QSize &, int, int)
+{
+    return true;
+}
+
+int huxAbstractVideoEncoder::encoding() const
+{
+    return 0;
+}
+
+QOpenGLFramebufferObject *huxAbstractVideoEncoder::createFbo(const QSize &size)
+{
+    QOpenGLFramebufferObjectFormat format;
+    format.setAttachment(QOpenGLFramebufferObject::NoAttachment);
+    format.setMipmap(false);
+    format.setTextureTarget(GL_TEXTURE_RECTANGLE);
+    format.setInternalTextureFormat(GL_RGBA8);
+    return new QOpenGLFramebufferObject(size, format);
+}
+
+QOpenGLFramebufferObject *huxAbstractVideoEncoder::fbo()
+{
+    Q_D(huxAbstractVideoEncoder);
+    return d->fbo.get();
+}
+
+void huxAbstractVideoEncoder::setFlipVerticalWhenGrapping(bool flip)
+{
+    Q_D(huxAbstractVideoEncoder);
+    d->flipVertical = flip;
+}
+
+bool huxAbstractVideoEncoder::grabInput()
+{
+    Q_D(huxAbstractVideoEncoder);
+    huxCheckGlError(__FILE__, __LINE__);
+
+    // The framebuffer object belongs to the current context: look at the
+    // context before anything is made in it.
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context) {
+        qCWarning(lcTelvoraCore) << "OpenGL context not valid.";
+        return false;
+    }
+    auto *functions = context->versionFunctions<QOpenGLFunctions_1_4>();
+    if (!functions || !functions->initializeOpenGLFunctions()) {
+        qCWarning(lcTelvoraCore) << "OpenGL context has invalid functions.";
+        return false;
+    }
+
+    const QSize targetSize = outputSize();
+    if (d->fbo && d->fbo->size() != targetSize)
+        d->fbo.reset();
+    const bool isNew = !d->fbo;
+    if (isNew)
+        d->fbo.reset(createFbo(targetSize));
+    huxCheckGlError(__FILE__, __LINE__);
+
+    if (!d->fbo || !d->fbo->bind()) {
+        qCWarning(lcTelvoraCore) << "FBO bind failed";
+        return false;
+    }
+    huxCheckGlError(__FILE__, __LINE__);
+
+    if (isNew) {
+        functions->glClearColor(0.f, 0.f, 0.f, 0.f);
+        functions->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        huxCheckGlError(__FILE__, __LINE__);
+    }
+
+    // The input lands in the lower-left corner at its own size; flipped, in
+    // the upper-left corner with its first row at the top.
+    const int originY = d->flipVertical ? targetSize.height() - d->inputSize.height() : 0;
+    const GLfloat bottomT = d->flipVertical ? 1.f : 0.f;
+    const GLfloat topT = d->flipVertical ? 0.f : 1.f;
+    huxCheckGlError(__FILE__, __LINE__);
+
+    functions->glViewport(0, originY, d->inputSize.width(), d->inputSize.height());
+    functions->glMatrixMode(GL_PROJECTION);
+    functions->glLoadIdentity();
+    functions->glOrtho(0., 1., 0., 1., 1., -1.);
+    functions->glMatrixMode(GL_MODELVIEW);
+    functions->glLoadIdentity();
+    huxCheckGlError(__FILE__, __LINE__);
+
+    functions->glEnable(GL_TEXTURE_2D);
+    functions->glBindTexture(GL_TEXTURE_2D, d->inputTexture);
+    huxCheckGlError(__FILE__, __LINE__);
+
+    functions->glBegin(GL_QUADS);
+    functions->glTexCoord2f(0.f, bottomT);
+    functions->glVertex2f(0.f, 0.f);
+    functions->glTexCoord2f(0.f, topT);
+    functions->glVertex2f(0.f, 1.f);
+    functions->glTexCoord2f(1.f, topT);
+    functions->glVertex2f(1.f, 1.f);
+    functions->glTexCoord2f(1.f, bottomT);
+    functions->glVertex2f(1.f, 0.f);
+    functions->glEnd();
+    huxCheckGlError(__FILE__, __LINE__);
+
+    d->fbo->release();
+    huxCheckGlError(__FILE__, __LINE__);
+    return true;
+}
+
+bool huxAbstractVideoEncoder::imageToYuv420(const QImage &image, unsigned char *y,
+                                            unsigned char *uv, unsigned int pitch)
+{
+    const int width = image.width();
+    const int height = image.height();
+    if (pitch == 0)
+        pitch = unsigned(width);
+    // An odd width needs a whole last U, V pair in each row: a smaller pitch
+    // would write the last V byte past the row, and on the last row past the
+    // caller's buffer.
+    if (pitch < huxNv12Layout::minimumPitch(width)) {
+        qCWarning(lcTelvoraCore) << "Bad pitch";
+        return false;
+    }
+    if (image.format() != QImage::Format_ARGB32
+        && image.format() != QImage::Format_ARGB32_Premultiplied) {
+        qCWarning(lcTelvoraCore) << "Bad image format" << int(image.format()) << image;
+        return false;
+    }
+
+    for (int top = 0; top < height; top += 2) {
+        const bool hasBottom = top + 1 < height;
+        const auto *topPixels = reinterpret_cast<const QRgb *>(image.constScanLine(top));
+        const auto *bottomPixels =
+            hasBottom ? reinterpret_cast<const QRgb *>(image.constScanLine(top + 1)) : nullptr;
+        unsigned char *yTop = y + std::size_t(top) * pitch;
+        unsigned char *yBottom = hasBottom ? yTop + pitch : nullptr;
+        unsigned char *uvRow = uv + std::size_t(top / 2) * pitch;
+        convertRowPair(topPixels, bottomPixels, width, yTop, yBottom, uvRow);
+    }
+    return true;
+}

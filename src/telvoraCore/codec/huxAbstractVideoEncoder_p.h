@@ -1,0 +1,23 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the telvoraCore API. It may change without notice.
+//
+
+#include "huxAbstractVideoEncoder.h"
+
+#include <QOpenGLFramebufferObject>
+
+#include <memory>
+
+class huxAbstractVideoEncoderPrivate
+{
+public:
+    unsigned int inputTexture = 0;
+    QSize inputSize;
+    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    bool flipVertical = false;
+};

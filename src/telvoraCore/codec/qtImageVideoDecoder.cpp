@@ -1,0 +1,124 @@
+#include "qtImageVideoDecoder.h"
+#include "qtImageVideoDecoder_p.h"
+
+#include "telvoraCoreLogging.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <cstring>
+
+qtImageVideoDecoder::qtImageVideoDecoder(QObject *)
+    : huxAbstractVideoDecoder(nullptr)
+    , d_ptr(new qtImageVideoDecoderPrivate)
+{ }
+
+qtImageVideoDecoder::~qtImageVideoDecoder() = default;
+
+bool qtImageVideoDecoder::initialize(const QSize &frameSize)
+{
+    Q_D(qtImageVideoDecoder);
+    d->frameSize = frameSize;
+    d->initialized = true;
+    return true;
+}
+
+bool qtImageVideoDecoder::isInitialized() const
+{
+    Q_D(const qtImageVideoDecoder);
+    return d->initialized;
+}
+
+void qtImageVideoDecoder::setInput(const QByteArray &data, qint64 timestamp)
+{
+    Q_D(qtImageVideoDecoder);
+    d->input = data;
+    d->timestamp = timestamp;
+}
+
+int qtImageVideoDecoder::update()
+{
+    Q_D(qtImageVideoDecoder);
+    d->image = QImage();
+    if (d->input.isEmpty()) {
+        qCWarning(lcTelvoraCore) << "Input is empty";
+        return 1;
+    }
+
+    QBuffer buffer(&d->input);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+
+    // The sender decides how large the picture claims to be, and so how much
+    // memory decoding it takes: look at the header before decoding.
+    const QSize announced = reader.size();
+    if (announced.isValid() && qint64(announced.width()) * announced.height() > maximumPixelCount) {
+        qCWarning(lcTelvoraCore) << "Image too large:" << announced;
+        return 1;
+    }
+
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        qCWarning(lcTelvoraCore) << "Image read failed.";
+        return 1;
+    }
+    if (image.size() != d->frameSize)
+        qCWarning(lcTelvoraCore) << "frame size mismatch.";
+    d->image = image;
+    return 0;
+}
+
+QImage qtImageVideoDecoder::imageOutput() const
+{
+    Q_D(const qtImageVideoDecoder);
+    return d->image;
+}
+
+QSize qtImageVideoDecoder::outputSize() const
+{
+    Q_D(const qtImageVideoDecoder);
+    return d->image.size();
+}
+
+QSize qtImageVideoDecoder::frameSize() const
+{
+    Q_D(const qtImageVideoDecoder);
+    return d->frameSize;
+}
+
+bool qtImageVideoDecoder::renderOutputToTexture(unsigned int texture)
+{
+    Q_D(qtImageVideoDecoder);
+    return renderImageToTexture(texture, d->image);
+}
+
+bool qtImageVideoDecoder::copyOutputBGRA(unsigned char *destination) const
+{
+    Q_D(const qtImageVideoDecoder);
+    if (d->image.isNull())
+        return false;
+
+    const int lineLength = d->image.width() * 4;
+    if (d->image.bytesPerLine() != lineLength)
+        qCWarning(lcTelvoraCore) << "Image stride seems bad";
+
+    // These formats hold B, G, R, A bytes on little-endian machines; others
+    // (a grey-scale JPEG decodes to 8 bits a pixel) are converted first.
+    QImage bgra = d->image;
+    switch (bgra.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        break;
+    default:
+        bgra = bgra.convertToFormat(QImage::Format_RGB32);
+        break;
+    }
+    if (bgra.isNull())
+        return false;
+    for (int row = 0; row < bgra.height(); ++row)
+        std::memcpy(destination + std::size_t(row) * lineLength, bgra.constScanLine(row),
+                    std::size_t(lineLength));
+    return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "huxAbstractVideoDecoder.h"
+#include "telvoraCore_export.h"
+
+class qtImageVideoDecoderPrivate;
+
+/*!
+ * Decodes frames sent as self-contained images (JPEG) with Qt's image
+ * reader. Every frame stands on its own; nothing carries over between them.
+ *
+ * The decoder is made without a Qt parent whatever is passed: its creator
+ * owns and deletes it.
+ */
+class TELVORACORE_EXPORT qtImageVideoDecoder : public huxAbstractVideoDecoder
+{
+    Q_OBJECT
+public:
+    explicit qtImageVideoDecoder(QObject *parent = nullptr);
+    ~qtImageVideoDecoder() override;
+
+    bool initialize(const QSize &frameSize) override;
+    bool isInitialized() const override;
+    void setInput(const QByteArray &data, qint64 timestamp) override;
+    //! 0 when the input decoded into an image, 1 otherwise.
+    int update() override;
+    QImage imageOutput() const override;
+    QSize outputSize() const override;
+    QSize frameSize() const override;
+    bool renderOutputToTexture(unsigned int texture) override;
+    bool copyOutputBGRA(unsigned char *destination) const override;
+
+    //! The largest picture, in pixels, a frame may announce; larger ones are not decoded.
+    static constexpr qint64 maximumPixelCount = 8192LL * 8192LL;
+
+private:
+    Q_DECLARE_PRIVATE(qtImageVideoDecoder)
+    QScopedPointer<qtImageVideoDecoderPrivate> d_ptr;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "huxAbstractVideoEncoder.h"
+#include "telvoraCore_export.h"
+
+class qtImageVideoEncoderPrivate;
+
+/*!
+ * Encodes every grabbed frame as a self-contained JPEG image with Qt's
+ * image writer, so any frame may be dropped or decoded on its own.
+ */
+class TELVORACORE_EXPORT qtImageVideoEncoder : public huxAbstractVideoEncoder
+{
+    Q_OBJECT
+public:
+    explicit qtImageVideoEncoder(QObject *parent = nullptr);
+    ~qtImageVideoEncoder() override;
+
+    //! 0 when the framebuffer's picture was written as JPEG, 1 otherwise. Needs the grab's context.
+    int update() override;
+    QByteArray encodedOutput() const override;
+    QSize outputSize() const override;
+    //! Takes size as the output size; frame rate and bandwidth do not apply.
+    bool initialize(const QSize &size, int frameRate, int bandwidth) override;
+    void updateFrameRate(int frameRate) override;
+    void updateBandwidth(int bandwidth) override;
+    bool isFirstFrame() const override;
+    bool isIntraFrame() const override;
+    //! 2, JPEG frames.
+    int encoding() const override;
+    void forceIntraFrame(int bandwidth) override;
+
+private:
+    Q_DECLARE_PRIVATE(qtImageVideoEncoder)
+    QScopedPointer<qtImageVideoEncoderPrivate> d_ptr;
+};

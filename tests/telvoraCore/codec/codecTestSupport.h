@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+/*!
+ * Records every message logged while it lives (and passes none on), so a
+ * test can look at texts, levels and source locations, or see that nothing
+ * was logged at all.
+ */
+class messageRecorder
+{
+public:
+    struct message
+    {
+        QtMsgType type;
+        QString text;
+        QString file;
+        int line;
+        QString category;
+    };
+
+    messageRecorder();
+    ~messageRecorder();
+
+    QList<message> messages() const;
+    //! The messages of one type whose text starts with prefix.
+    QList<message> matching(QtMsgType type, const QString &prefix) const;
+
+private:
+    Q_DISABLE_COPY(messageRecorder)
+    QtMessageHandler m_previous;
+};
+
+namespace codecTest {
+
+//! Runs a Debian tool to its end; false (and a test warning) when it fails.
+bool runTool(const QString &program, const QStringList &arguments);
+
+//! Peak signal-to-noise ratio of the R, G and B channels of two images of one size, in dB.
+double psnr(const QImage &a, const QImage &b);
+
+//! A smooth picture with some edges, like a screen's content; opaque ARGB32.
+QImage testPattern(const QSize &size);
+
+} // namespace codecTest

@@ -1,0 +1,46 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the API. It may change from version to version
+// without notice.
+//
+
+#include <ffnvcodec/dynlink_cuda.h>
+#include <ffnvcodec/dynlink_nvcuvid.h>
+
+#include <cstdint>
+
+struct AVCodecContext;
+struct AVCodecParserContext;
+
+class huxCuvidVideoParserPrivate
+{
+public:
+    explicit huxCuvidVideoParserPrivate(const CUVIDPARSERPARAMS &parserParams);
+    ~huxCuvidVideoParserPrivate();
+
+    bool openParser();
+    void closeParser();
+    // runs libavcodec's parser over the bytes, delivering every picture it completes
+    void feed(const unsigned char *data, size_t size, std::int64_t timestamp);
+    // delivers the picture still held by libavcodec's parser
+    void drain();
+    void deliver(const unsigned char *accessUnit, int size, std::int64_t timestamp);
+    bool deliverSequence();
+    CUVIDEOFORMAT describeSequence() const;
+    bool progressivePicture() const;
+    void fail(CUresult result);
+
+    CUVIDPARSERPARAMS params;
+    AVCodecParserContext *parser = nullptr;
+    AVCodecContext *codec = nullptr;
+    std::int64_t pendingBytes = 0; // given to libavcodec's parser, not yet delivered
+    bool sequenceDelivered = false;
+    CUVIDEOFORMAT sequence;
+    unsigned int surfaceCount;
+    unsigned int pictureCount = 0;
+    CUresult result = CUDA_SUCCESS; // the first failure of the running parse
+};

@@ -1,0 +1,810 @@
+#include "huxCudaApi.h"
+#include "huxCudaStandInCounters.h"
+
+#include <QProcess>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <dlfcn.h>
+#include <thread>
+
+namespace {
+
+constexpr CUresult Success = CUDA_SUCCESS;
+constexpr int InvalidValue = 1;
+constexpr int NoDevice = 100;
+constexpr int InvalidDevice = 101;
+constexpr int InvalidContext = 201;
+constexpr int ContextIsDestroyed = 709;
+constexpr int LaunchFailed = 719;
+constexpr int UnknownError = 999;
+
+const char *const switchNames[] = {
+    "HUX_CUDA_STANDIN_DEVICE_COUNT", "HUX_CUDA_STANDIN_FAIL_INIT",
+    "HUX_CUDA_STANDIN_FAIL_CONTEXT", "HUX_CUDA_STANDIN_FAIL_PUSH",
+    "HUX_CUDA_STANDIN_FAIL_CTXLOCK", "HUX_CUDA_STANDIN_FAIL_DECODER",
+    "HUX_CUDA_STANDIN_FAIL_PARSER",  "HUX_CUDA_STANDIN_FAIL_PARSE",
+    "HUX_CUDA_STANDIN_FAIL_DECODE",  "HUX_CUDA_STANDIN_FAIL_DECODE_AT",
+    "HUX_CUDA_STANDIN_FAIL_MAP",     "HUX_CUDA_STANDIN_FAIL_COPY",
+    "HUX_CUDA_STANDIN_FAIL_UNMAP"
+};
+
+// An H.264 stream made by ffmpeg (libx264), its access units as ffprobe
+// sees them and ffmpeg's own decode of it as packed NV12.
+struct TestStream
+{
+    QSize size;
+    QByteArray bytes;
+    QVector<int> accessUnitSizes;
+    QByteArray reference;
+
+    int frameCount() const { return reference.size() / (size.width() * size.height() * 3 / 2); }
+    const uchar *referenceFrame(int index) const
+    {
+        return reinterpret_cast<const uchar *>(reference.constData())
+            + static_cast<qsizetype>(index) * size.width() * size.height() * 3 / 2;
+    }
+};
+
+struct DecodedFrame
+{
+    int pictureIndex;
+    unsigned int pitch;
+    QByteArray nv12;
+};
+
+// PSNR of the visible part of a pitched NV12 frame against packed NV12
+double psnr(const DecodedFrame &frame, const uchar *reference, QSize size, int codedHeight)
+{
+    const auto *decoded = reinterpret_cast<const uchar *>(frame.nv12.constData());
+    const uchar *decodedChroma = decoded + static_cast<qsizetype>(frame.pitch) * codedHeight;
+    const uchar *referenceChroma = reference + size.width() * size.height();
+    double squares = 0;
+    qint64 samples = 0;
+    auto addRows = [&](const uchar *rows, int pitch, const uchar *packed, int height) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const double error = rows[y * pitch + x] - packed[y * size.width() + x];
+                squares += error * error;
+            }
+        }
+        samples += static_cast<qint64>(height) * size.width();
+    };
+    addRows(decoded, frame.pitch, reference, size.height());
+    addRows(decodedChroma, frame.pitch, referenceChroma, size.height() / 2);
+    const double meanSquare = squares / samples;
+    return meanSquare == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / meanSquare);
+}
+
+bool nothingAlive(const HuxCudaStandInCounters &counters)
+{
+    return counters.contexts == 0 && counters.contextStackDepth == 0 && counters.allocations == 0
+        && counters.allocatedBytes == 0 && counters.contextLocks == 0 && counters.decoders == 0
+        && counters.parsers == 0 && counters.mappedFrames == 0;
+}
+
+// The decoder plug-in's calls in its order: initialisation, then per access
+// unit push, parse (the callbacks decode, map, copy the whole pitched frame
+// in one block and unmap), pop. The destructor releases what was created.
+class CuvidSession
+{
+public:
+    explicit CuvidSession(QSize frameSize)
+        : frameSize(frameSize)
+        , alignedSize((frameSize.width() + 15) / 16 * 16, (frameSize.height() + 15) / 16 * 16)
+    { }
+
+    ~CuvidSession()
+    {
+        if (parser)
+            cuvidDestroyVideoParser(parser);
+        if (decoder)
+            cuvidDestroyDecoder(decoder);
+        if (lock)
+            cuvidCtxLockDestroy(lock);
+        if (context)
+            cuCtxDestroy(context);
+    }
+
+    bool initialize()
+    {
+        CUdevice device = 0;
+        if (!step("cuInit", cuInit(0)) || !step("cuDeviceGet", cuDeviceGet(&device, 0))
+            || !step("cuCtxCreate", cuCtxCreate(&context, CU_CTX_SCHED_BLOCKING_SYNC, device))
+            || !step("cuvidCtxLockCreate", cuvidCtxLockCreate(&lock, context)))
+            return false;
+
+        CUVIDDECODECREATEINFO info;
+        memset(&info, 0, sizeof info);
+        info.ulWidth = info.ulTargetWidth = static_cast<unsigned long>(alignedSize.width());
+        info.ulHeight = info.ulTargetHeight = static_cast<unsigned long>(alignedSize.height());
+        info.ulNumDecodeSurfaces = 16;
+        info.CodecType = cudaVideoCodec_H264;
+        info.ChromaFormat = cudaVideoChromaFormat_420;
+        info.display_area.right = info.target_rect.right = static_cast<short>(alignedSize.width());
+        info.display_area.bottom = info.target_rect.bottom =
+            static_cast<short>(alignedSize.height());
+        info.OutputFormat = cudaVideoSurfaceFormat_NV12;
+        info.DeinterlaceMode = cudaVideoDeinterlaceMode_Weave;
+        info.ulNumOutputSurfaces = 2;
+        info.vidLock = lock;
+        if (!step("cuvidCreateDecoder", cuvidCreateDecoder(&decoder, &info)))
+            return false;
+
+        CUVIDPARSERPARAMS params;
+        memset(&params, 0, sizeof params);
+        params.CodecType = cudaVideoCodec_H264;
+        params.ulMaxNumDecodeSurfaces = 16;
+        params.ulErrorThreshold = 100;
+        params.pUserData = this;
+        params.pfnSequenceCallback = &CuvidSession::onSequence;
+        params.pfnDecodePicture = &CuvidSession::onDecode;
+        return step("cuvidCreateVideoParser", cuvidCreateVideoParser(&parser, &params));
+    }
+
+    CUresult update(const char *data, int size, unsigned long flags = CUVID_PKT_TIMESTAMP)
+    {
+        if (!step("cuCtxPushCurrent", cuCtxPushCurrent(context)))
+            return failure;
+        CUVIDSOURCEDATAPACKET packet;
+        memset(&packet, 0, sizeof packet);
+        packet.flags = flags;
+        packet.payload = reinterpret_cast<const unsigned char *>(data);
+        packet.payload_size = static_cast<unsigned long>(size);
+        const CUresult parsed = cuvidParseVideoData(parser, &packet);
+        cuCtxPopCurrent(nullptr);
+        step("cuvidParseVideoData", parsed);
+        return parsed;
+    }
+
+    CUresult endStream() { return update(nullptr, 0, CUVID_PKT_ENDOFSTREAM); }
+
+    const QSize frameSize;
+    const QSize alignedSize;
+    bool copyFrames = true; // else the decode callback only decodes
+    CUcontext context = nullptr;
+    CUvideoctxlock lock = nullptr;
+    CUvideodecoder decoder = nullptr;
+    CUvideoparser parser = nullptr;
+    QString failedStep; // the first step that failed, and its result
+    CUresult failure = Success;
+    QVector<CUVIDEOFORMAT> sequences;
+    QVector<DecodedFrame> frames;
+
+private:
+    bool step(const char *name, CUresult result)
+    {
+        if (result != Success && failedStep.isEmpty()) {
+            failedStep = QString::fromLatin1(name);
+            failure = result;
+        }
+        return result == Success;
+    }
+
+    static int CUDAAPI onSequence(void *session, CUVIDEOFORMAT *format)
+    {
+        static_cast<CuvidSession *>(session)->sequences.append(*format);
+        return 1;
+    }
+
+    static int CUDAAPI onDecode(void *user, CUVIDPICPARAMS *picture)
+    {
+        auto *session = static_cast<CuvidSession *>(user);
+        if (!session->step("cuvidDecodePicture", cuvidDecodePicture(session->decoder, picture)))
+            return 0;
+        return session->copyFrames ? session->copyFrame(picture->CurrPicIdx) : 1;
+    }
+
+    int copyFrame(int pictureIndex)
+    {
+        CUVIDPROCPARAMS processing;
+        memset(&processing, 0, sizeof processing);
+        processing.progressive_frame = 1;
+        unsigned long long pointer = 0;
+        unsigned int pitch = 0;
+        if (!step("cuvidMapVideoFrame64",
+                  cuvidMapVideoFrame64(decoder, pictureIndex, &pointer, &pitch, &processing)))
+            return 0;
+        const int height = alignedSize.height();
+        DecodedFrame frame { pictureIndex, pitch,
+                             QByteArray((height + (height + 1) / 2) * pitch, 0) };
+        const bool copied =
+            step("cuMemcpyDtoH", cuMemcpyDtoH(frame.nv12.data(), pointer, frame.nv12.size()));
+        const bool unmapped =
+            step("cuvidUnmapVideoFrame64", cuvidUnmapVideoFrame64(decoder, pointer));
+        if (copied)
+            frames.append(frame);
+        return copied && unmapped ? 1 : 0;
+    }
+};
+
+} // namespace
+
+class tst_cudaStandIn : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void decodesLikeFfmpeg_data();
+    void decodesLikeFfmpeg();
+    void injectedSessionFailures_data();
+    void injectedSessionFailures();
+    void decodeErrorOnPictureN();
+    void frameStepFailures_data();
+    void frameStepFailures();
+    void mappedFramesNeedUnmapping();
+    void contextStacksPerThread();
+    void reinitialisationsLeaveOneContext();
+    void deviceMemoryRangeChecks_data();
+    void deviceMemoryRangeChecks();
+    void pitchedCopyRangeChecks();
+    void deviceQueries();
+    void errorNamesAndStrings_data();
+    void errorNamesAndStrings();
+    void exportsPlainAndV2Names_data();
+    void exportsPlainAndV2Names();
+
+private:
+    bool makeStream(const QString &name, QSize size, int frames);
+    const TestStream &stream(const QString &name) const { return *m_streams.constFind(name); }
+    static void feed(CuvidSession &session, const TestStream &stream, int pieceSize,
+                     unsigned long flags, int expectedDelay);
+
+    QTemporaryDir m_dir;
+    QHash<QString, TestStream> m_streams;
+};
+
+bool tst_cudaStandIn::makeStream(const QString &name, QSize size, int frames)
+{
+    const QString h264 = m_dir.filePath(name + ".h264");
+    const QString nv12 = m_dir.filePath(name + ".nv12");
+    const QString source =
+        QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(size.width()).arg(size.height());
+    const QStringList encode = { "-v",       "error",   "-f",        "lavfi",
+                                 "-i",       source,    "-frames:v", QString::number(frames),
+                                 "-c:v",     "libx264", "-preset",   "ultrafast",
+                                 "-bf",      "0",       "-g",        "4",
+                                 "-pix_fmt", "yuv420p", "-y",        h264 };
+    const QStringList decode = { "-v",       "error",    "-i",   h264, "-f",
+                                 "rawvideo", "-pix_fmt", "nv12", "-y", nv12 };
+    if (QProcess::execute("ffmpeg", encode) != 0 || QProcess::execute("ffmpeg", decode) != 0)
+        return false;
+    QProcess probe;
+    probe.start(
+        "ffprobe",
+        { "-v", "error", "-show_packets", "-show_entries", "packet=size", "-of", "csv=p=0", h264 });
+    if (!probe.waitForFinished() || probe.exitCode() != 0)
+        return false;
+
+    TestStream made;
+    made.size = size;
+    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            made.accessUnitSizes.append(line.trimmed().toInt());
+    }
+    QFile stream(h264), reference(nv12);
+    if (!stream.open(QIODevice::ReadOnly) || !reference.open(QIODevice::ReadOnly))
+        return false;
+    made.bytes = stream.readAll();
+    made.reference = reference.readAll();
+    m_streams.insert(name, made);
+    return made.frameCount() == frames && made.accessUnitSizes.size() == frames;
+}
+
+void tst_cudaStandIn::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(makeStream("small", QSize(320, 240), 10), "ffmpeg could not make the 320x240 stream");
+    QVERIFY2(makeStream("hd", QSize(1920, 1080), 3), "ffmpeg could not make the 1920x1080 stream");
+}
+
+void tst_cudaStandIn::init()
+{
+    for (const char *name : switchNames)
+        qunsetenv(name);
+}
+
+void tst_cudaStandIn::cleanup()
+{
+    init();
+    const bool clean = nothingAlive(huxCudaStandInCounters());
+    // a failed test must not leave its contexts current for the next one
+    while (cuCtxPopCurrent(nullptr) == Success) { }
+    QVERIFY2(clean, "a test left stand-in objects alive");
+}
+
+// Gives the session the stream in pieces (0: one access unit per call) and
+// checks that each call delivered all pictures but the last expectedDelay.
+void tst_cudaStandIn::feed(CuvidSession &session, const TestStream &stream, int pieceSize,
+                           unsigned long flags, int expectedDelay)
+{
+    int offset = 0;
+    for (int unit = 0; offset < stream.bytes.size(); ++unit) {
+        const int size = pieceSize > 0 ? qMin(pieceSize, int(stream.bytes.size()) - offset)
+                                       : stream.accessUnitSizes.at(unit);
+        QCOMPARE(session.update(stream.bytes.constData() + offset, size, flags), Success);
+        offset += size;
+        if (expectedDelay >= 0)
+            QCOMPARE(session.frames.size(), qMax(0, unit + 1 - expectedDelay));
+    }
+}
+
+void tst_cudaStandIn::decodesLikeFfmpeg_data()
+{
+    QTest::addColumn<QString>("streamName");
+    QTest::addColumn<int>("pieceSize");
+    QTest::addColumn<unsigned long>("flags");
+    QTest::addColumn<int>("expectedDelay");
+
+    const unsigned long timestamp = CUVID_PKT_TIMESTAMP;
+    QTest::newRow("320x240, access units") << "small" << 0 << timestamp << 1;
+    QTest::newRow("320x240, access units ending pictures")
+        << "small" << 0 << (timestamp | CUVID_PKT_ENDOFPICTURE) << 0;
+    QTest::newRow("320x240, 1000-byte pieces") << "small" << 1000 << timestamp << -1;
+    QTest::newRow("320x240, whole stream") << "small" << int(1 << 30) << timestamp << -1;
+    QTest::newRow("1920x1080 (coded 1088), access units") << "hd" << 0 << timestamp << 1;
+}
+
+void tst_cudaStandIn::decodesLikeFfmpeg()
+{
+    QFETCH(QString, streamName);
+    QFETCH(int, pieceSize);
+    QFETCH(unsigned long, flags);
+    QFETCH(int, expectedDelay);
+    const TestStream &input = stream(streamName);
+    {
+        CuvidSession session(input.size);
+        QVERIFY2(session.initialize(), qPrintable(session.failedStep));
+        feed(session, input, pieceSize, flags, expectedDelay);
+        QCOMPARE(session.endStream(), Success);
+        QCOMPARE(session.failedStep, QString());
+
+        QCOMPARE(session.sequences.size(), 1);
+        const CUVIDEOFORMAT &format = session.sequences.first();
+        QCOMPARE(format.codec, cudaVideoCodec_H264);
+        QCOMPARE(format.chroma_format, cudaVideoChromaFormat_420);
+        QCOMPARE(int(format.progressive_sequence), 1);
+        QCOMPARE(format.frame_rate.numerator, 25u);
+        QCOMPARE(format.frame_rate.denominator, 1u);
+        QCOMPARE(QSize(format.coded_width, format.coded_height), session.alignedSize);
+        QCOMPARE(QRect(QPoint(format.display_area.left, format.display_area.top),
+                       QPoint(format.display_area.right - 1, format.display_area.bottom - 1)),
+                 QRect(QPoint(0, 0), input.size));
+
+        QCOMPARE(session.frames.size(), input.frameCount());
+        for (int i = 0; i < session.frames.size(); ++i) {
+            const DecodedFrame &frame = session.frames.at(i);
+            QCOMPARE(frame.pictureIndex, i % 16);
+            QVERIFY(frame.pitch > unsigned(session.alignedSize.width()));
+            const double quality =
+                psnr(frame, input.referenceFrame(i), input.size, session.alignedSize.height());
+            QVERIFY2(quality >= 40.0,
+                     qPrintable(QStringLiteral("frame %1: %2 dB").arg(i).arg(quality)));
+        }
+        QCOMPARE(huxCudaStandInCounters().mappedFrames, 0);
+    }
+    QVERIFY(nothingAlive(huxCudaStandInCounters()));
+}
+
+void tst_cudaStandIn::injectedSessionFailures_data()
+{
+    QTest::addColumn<QByteArray>("switchName");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("failingStep");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("no device") << QByteArray("DEVICE_COUNT") << QByteArray("0") << "cuInit"
+                               << NoDevice;
+    QTest::newRow("init refused") << QByteArray("FAIL_INIT")
+                                  << QByteArray("CUDA_ERROR_NOT_PERMITTED") << "cuInit" << 800;
+    QTest::newRow("context") << QByteArray("FAIL_CONTEXT") << QByteArray("2") << "cuCtxCreate" << 2;
+    QTest::newRow("context lock") << QByteArray("FAIL_CTXLOCK") << QByteArray("999")
+                                  << "cuvidCtxLockCreate" << UnknownError;
+    QTest::newRow("decoder") << QByteArray("FAIL_DECODER") << QByteArray("CUDA_ERROR_NOT_SUPPORTED")
+                             << "cuvidCreateDecoder" << 801;
+    QTest::newRow("parser") << QByteArray("FAIL_PARSER") << QByteArray("2")
+                            << "cuvidCreateVideoParser" << 2;
+    QTest::newRow("push") << QByteArray("FAIL_PUSH") << QByteArray("201") << "cuCtxPushCurrent"
+                          << InvalidContext;
+    QTest::newRow("parse rejected")
+        << QByteArray("FAIL_PARSE") << QByteArray("1") << "cuvidParseVideoData" << InvalidValue;
+}
+
+void tst_cudaStandIn::injectedSessionFailures()
+{
+    QFETCH(QByteArray, switchName);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, failingStep);
+    QFETCH(int, expected);
+
+    const TestStream &input = stream("small");
+    qputenv("HUX_CUDA_STANDIN_" + switchName, value);
+    {
+        CuvidSession session(input.size);
+        if (session.initialize()) {
+            session.update(input.bytes.constData(), input.accessUnitSizes.first());
+            // the context is popped again whatever the parse gave
+            QCOMPARE(huxCudaStandInCounters().contextStackDepth, 1);
+        }
+        QCOMPARE(session.failedStep, failingStep);
+        QCOMPARE(int(session.failure), expected);
+        QVERIFY(session.frames.isEmpty());
+    }
+    QVERIFY(nothingAlive(huxCudaStandInCounters()));
+}
+
+void tst_cudaStandIn::decodeErrorOnPictureN()
+{
+    const TestStream &input = stream("small");
+    qputenv("HUX_CUDA_STANDIN_FAIL_DECODE", "CUDA_ERROR_LAUNCH_FAILED");
+    qputenv("HUX_CUDA_STANDIN_FAIL_DECODE_AT", "3");
+    CuvidSession session(input.size);
+    QVERIFY(session.initialize());
+    int offset = 0;
+    QVector<int> results;
+    for (int size : input.accessUnitSizes) {
+        results.append(session.update(input.bytes.constData() + offset, size,
+                                      CUVID_PKT_TIMESTAMP | CUVID_PKT_ENDOFPICTURE));
+        offset += size;
+    }
+    // the decode callback's 0 makes the parse of the third picture fail
+    QVector<int> expected(input.accessUnitSizes.size(), Success);
+    expected[2] = UnknownError;
+    QCOMPARE(results, expected);
+    QCOMPARE(session.failedStep, QString("cuvidDecodePicture"));
+    QCOMPARE(int(session.failure), LaunchFailed);
+    QCOMPARE(session.frames.size(), input.frameCount() - 1);
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(psnr(session.frames.at(i), input.referenceFrame(i), input.size, 240) >= 40.0);
+}
+
+void tst_cudaStandIn::frameStepFailures_data()
+{
+    QTest::addColumn<QByteArray>("switchName");
+    QTest::addColumn<QString>("failingStep");
+    QTest::addColumn<int>("mappedAfterwards");
+
+    QTest::newRow("map") << QByteArray("FAIL_MAP") << "cuvidMapVideoFrame64" << 0;
+    QTest::newRow("copy, still unmapped") << QByteArray("FAIL_COPY") << "cuMemcpyDtoH" << 0;
+    QTest::newRow("unmap") << QByteArray("FAIL_UNMAP") << "cuvidUnmapVideoFrame64" << 1;
+}
+
+void tst_cudaStandIn::frameStepFailures()
+{
+    QFETCH(QByteArray, switchName);
+    QFETCH(QString, failingStep);
+    QFETCH(int, mappedAfterwards);
+
+    const TestStream &input = stream("small");
+    qputenv("HUX_CUDA_STANDIN_" + switchName, "CUDA_ERROR_LAUNCH_FAILED");
+    {
+        CuvidSession session(input.size);
+        QVERIFY(session.initialize());
+        QCOMPARE(int(session.update(input.bytes.constData(), input.accessUnitSizes.first(),
+                                    CUVID_PKT_ENDOFPICTURE)),
+                 UnknownError);
+        QCOMPARE(session.failedStep, failingStep);
+        QCOMPARE(int(session.failure), LaunchFailed);
+        QCOMPARE(huxCudaStandInCounters().mappedFrames, mappedAfterwards);
+    }
+    // destroying the decoder releases what stayed mapped
+    QVERIFY(nothingAlive(huxCudaStandInCounters()));
+}
+
+void tst_cudaStandIn::mappedFramesNeedUnmapping()
+{
+    const TestStream &input = stream("small");
+    CuvidSession session(input.size);
+    session.copyFrames = false;
+    QVERIFY(session.initialize());
+    int offset = 0;
+    for (int unit = 0; unit < 3; ++unit) {
+        QCOMPARE(session.update(input.bytes.constData() + offset, input.accessUnitSizes.at(unit),
+                                CUVID_PKT_ENDOFPICTURE),
+                 Success);
+        offset += input.accessUnitSizes.at(unit);
+    }
+
+    QCOMPARE(cuCtxPushCurrent(session.context), Success);
+    CUVIDPROCPARAMS processing;
+    memset(&processing, 0, sizeof processing);
+    processing.progressive_frame = 1;
+    unsigned long long frames[3] = {};
+    unsigned int pitch = 0;
+    auto map = [&](int index, unsigned long long *pointer) {
+        return int(cuvidMapVideoFrame64(session.decoder, index, pointer, &pitch, &processing));
+    };
+    QCOMPARE(map(0, &frames[0]), 0);
+    QCOMPARE(map(1, &frames[1]), 0);
+    // two output surfaces: a third frame waits for an unmap
+    QCOMPARE(map(2, &frames[2]), InvalidValue);
+    QCOMPARE(huxCudaStandInCounters().mappedFrames, 2);
+    QCOMPARE(cuvidUnmapVideoFrame64(session.decoder, frames[0]), Success);
+    QCOMPARE(int(cuvidUnmapVideoFrame64(session.decoder, frames[0])), InvalidValue);
+    QCOMPARE(map(2, &frames[2]), 0);
+
+    // an unmapped frame's memory is gone
+    QByteArray bytes(16, 0);
+    QCOMPARE(int(cuMemcpyDtoH(bytes.data(), frames[0], bytes.size())), InvalidValue);
+    DecodedFrame third { 2, pitch, QByteArray((240 + 120) * pitch, 0) };
+    QCOMPARE(cuMemcpyDtoH(third.nv12.data(), frames[2], third.nv12.size()), Success);
+    QVERIFY(psnr(third, input.referenceFrame(2), input.size, 240) >= 40.0);
+    // one byte more than the frame is refused
+    QCOMPARE(int(cuMemcpyDtoH(third.nv12.data(), frames[2] + 1, third.nv12.size())), InvalidValue);
+
+    // picture indices that hold no picture or do not exist
+    unsigned long long unused = 0;
+    QCOMPARE(cuvidUnmapVideoFrame64(session.decoder, frames[1]), Success);
+    QCOMPARE(map(5, &unused), InvalidValue);
+    QCOMPARE(map(16, &unused), InvalidValue);
+    QCOMPARE(cuvidUnmapVideoFrame64(session.decoder, frames[2]), Success);
+    QCOMPARE(cuCtxPopCurrent(nullptr), Success);
+}
+
+void tst_cudaStandIn::contextStacksPerThread()
+{
+    QCOMPARE(cuInit(0), Success);
+    CUcontext first = nullptr, second = nullptr, popped = nullptr;
+    CUdevice device = -1;
+    QCOMPARE(cuCtxCreate(&first, 0, 0), Success);
+    QCOMPARE(cuCtxCreate(&second, 0, 0), Success);
+    QCOMPARE(huxCudaStandInCounters().contextStackDepth, 2);
+    QCOMPARE(cuCtxPopCurrent(&popped), Success);
+    QCOMPARE(popped, second);
+    QCOMPARE(cuCtxPushCurrent(second), Success);
+    QCOMPARE(int(cuCtxPushCurrent(nullptr)), InvalidValue);
+
+    // another thread starts with an empty stack, shares the contexts and
+    // sees one destroyed meanwhile as destroyed
+    QSemaphore pushed, destroyed;
+    QVector<int> seen;
+    std::thread other([&] {
+        CUdevice otherDevice = -1;
+        seen << cuCtxGetDevice(&otherDevice) << cuCtxPopCurrent(nullptr) << cuCtxPushCurrent(first)
+             << cuCtxGetDevice(&otherDevice);
+        pushed.release();
+        destroyed.acquire();
+        CUdeviceptr memory = 0;
+        seen << cuCtxGetDevice(&otherDevice) << cuMemAlloc(&memory, 16) << cuCtxPopCurrent(nullptr)
+             << huxCudaStandInCounters().contextStackDepth;
+    });
+    pushed.acquire();
+    QCOMPARE(cuCtxDestroy(first), Success);
+    destroyed.release();
+    other.join();
+    QCOMPARE(seen,
+             QVector<int>({ InvalidContext, InvalidContext, Success, Success, ContextIsDestroyed,
+                            ContextIsDestroyed, Success, 0 }));
+
+    // here the first context, destroyed, lies under the second; destroying
+    // the second pops it and leaves the stale first one on top
+    QCOMPARE(int(cuCtxPushCurrent(first)), InvalidContext);
+    QCOMPARE(int(cuCtxDestroy(first)), InvalidContext);
+    QCOMPARE(cuCtxGetDevice(&device), Success);
+    QCOMPARE(cuCtxDestroy(second), Success);
+    QCOMPARE(huxCudaStandInCounters().contextStackDepth, 1);
+    QCOMPARE(int(cuCtxGetDevice(&device)), ContextIsDestroyed);
+    QCOMPARE(huxCudaStandInCounters().contexts, 0);
+    QCOMPARE(cuCtxPopCurrent(nullptr), Success);
+    QCOMPARE(int(cuCtxPopCurrent(nullptr)), InvalidContext);
+}
+
+void tst_cudaStandIn::reinitialisationsLeaveOneContext()
+{
+    const TestStream &input = stream("small");
+    std::unique_ptr<CuvidSession> session;
+    for (int i = 0; i < 100; ++i) {
+        session.reset(); // releases the previous parser, decoder, lock and context
+        session = std::make_unique<CuvidSession>(input.size);
+        QVERIFY(session->initialize());
+    }
+    QCOMPARE(session->update(input.bytes.constData(), input.accessUnitSizes.first(),
+                             CUVID_PKT_ENDOFPICTURE),
+             Success);
+    const HuxCudaStandInCounters counters = huxCudaStandInCounters();
+    QCOMPARE(counters.contexts, 1);
+    QCOMPARE(counters.contextStackDepth, 1);
+    QCOMPARE(counters.contextLocks, 1);
+    QCOMPARE(counters.decoders, 1);
+    QCOMPARE(counters.parsers, 1);
+    QCOMPARE(counters.allocations, 0);
+    QCOMPARE(session->frames.size(), 1);
+}
+
+void tst_cudaStandIn::deviceMemoryRangeChecks_data()
+{
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<quint64>("bytes");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("whole allocation") << qint64(0) << quint64(1000) << 0;
+    QTest::newRow("last byte") << qint64(999) << quint64(1) << 0;
+    QTest::newRow("nothing") << qint64(5000) << quint64(0) << 0;
+    QTest::newRow("one byte past the end") << qint64(1000) << quint64(1) << InvalidValue;
+    QTest::newRow("overrun by one") << qint64(1) << quint64(1000) << InvalidValue;
+    QTest::newRow("before the start") << qint64(-1) << quint64(1) << InvalidValue;
+    QTest::newRow("size wrapping around") << qint64(8) << ~quint64(0) << InvalidValue;
+}
+
+void tst_cudaStandIn::deviceMemoryRangeChecks()
+{
+    QFETCH(qint64, offset);
+    QFETCH(quint64, bytes);
+    QFETCH(int, expected);
+
+    QCOMPARE(cuInit(0), Success);
+    CUdeviceptr memory = 0;
+    QCOMPARE(int(cuMemAlloc(&memory, 1000)), InvalidContext); // no current context
+    CUcontext context = nullptr;
+    QCOMPARE(cuCtxCreate(&context, 0, 0), Success);
+    QCOMPARE(cuMemAlloc(&memory, 1000), Success);
+    QCOMPARE(huxCudaStandInCounters().allocatedBytes, 1000ull);
+
+    const bool fits = expected == 0 && bytes <= 1000;
+    QByteArray host(fits ? int(bytes) : 1, 'x');
+    const CUdeviceptr start = memory + offset;
+    QCOMPARE(int(cuMemcpyHtoD(start, host.constData(), bytes)), expected);
+    QCOMPARE(int(cuMemcpyDtoH(host.data(), start, bytes)), expected);
+    if (fits && bytes > 0) {
+        QByteArray back(host.size(), 0);
+        QCOMPARE(cuMemcpyDtoH(back.data(), start, bytes), Success);
+        QCOMPARE(back, QByteArray(host.size(), 'x'));
+    }
+
+    QCOMPARE(cuMemFree(memory), Success);
+    QCOMPARE(int(cuMemFree(memory)), InvalidValue);
+    if (bytes > 0)
+        QCOMPARE(int(cuMemcpyDtoH(host.data(), memory, 1)), InvalidValue);
+    QCOMPARE(cuCtxDestroy(context), Success);
+}
+
+void tst_cudaStandIn::pitchedCopyRangeChecks()
+{
+    QCOMPARE(cuInit(0), Success);
+    CUcontext context = nullptr;
+    QCOMPARE(cuCtxCreate(&context, 0, 0), Success);
+    CUdeviceptr memory = 0;
+    QCOMPARE(cuMemAlloc(&memory, 512 * 10), Success); // ten rows of pitch 512
+    QByteArray host(320 * 11, 'p');
+
+    CUDA_MEMCPY2D copy;
+    memset(&copy, 0, sizeof copy);
+    copy.srcMemoryType = CU_MEMORYTYPE_HOST;
+    copy.srcHost = host.constData();
+    copy.srcPitch = 320;
+    copy.dstMemoryType = CU_MEMORYTYPE_DEVICE;
+    copy.dstDevice = memory;
+    copy.dstPitch = 512;
+    copy.WidthInBytes = 320;
+    copy.Height = 10;
+    QCOMPARE(cuMemcpy2D(&copy), Success);
+    copy.Height = 11;
+    QCOMPARE(int(cuMemcpy2D(&copy)), InvalidValue);
+    copy.Height = 10;
+    copy.dstXInBytes = 200; // the last row would end 8 bytes past the allocation
+    QCOMPARE(int(cuMemcpy2D(&copy)), InvalidValue);
+    copy.dstXInBytes = 192;
+    QCOMPARE(cuMemcpy2D(&copy), Success);
+    copy.dstPitch = 300; // narrower than a row
+    QCOMPARE(int(cuMemcpy2D(&copy)), InvalidValue);
+
+    // back to the host with the pitch dropped
+    QByteArray rows(320 * 10, 0);
+    CUDA_MEMCPY2D back;
+    memset(&back, 0, sizeof back);
+    back.srcMemoryType = CU_MEMORYTYPE_DEVICE;
+    back.srcDevice = memory;
+    back.srcPitch = 512;
+    back.dstMemoryType = CU_MEMORYTYPE_HOST;
+    back.dstHost = rows.data();
+    back.dstPitch = 320;
+    back.WidthInBytes = 320;
+    back.Height = 10;
+    QCOMPARE(cuMemcpy2D(&back), Success);
+    QCOMPARE(rows, QByteArray(320 * 10, 'p'));
+    QCOMPARE(cuCtxDestroy(context), Success); // frees the allocation
+}
+
+void tst_cudaStandIn::deviceQueries()
+{
+    qputenv("HUX_CUDA_STANDIN_DEVICE_COUNT", "4");
+    QCOMPARE(cuInit(0), Success);
+    int count = 0;
+    QCOMPARE(cuDeviceGetCount(&count), Success);
+    QCOMPARE(count, 4);
+    CUdevice device = -1;
+    QCOMPARE(int(cuDeviceGet(&device, 4)), InvalidDevice);
+    QSet<QByteArray> names;
+    for (int ordinal = 0; ordinal < count; ++ordinal) {
+        QCOMPARE(cuDeviceGet(&device, ordinal), Success);
+        char name[256];
+        QCOMPARE(cuDeviceGetName(name, sizeof name, device), Success);
+        names.insert(name);
+        int multiprocessors = 0, clock = 0, major = 0, minor = 0, majorAgain = 0, minorAgain = -1;
+        QCOMPARE(cuDeviceGetAttribute(&multiprocessors, CU_DEVICE_ATTRIBUTE_MULTIPROCESSOR_COUNT,
+                                      device),
+                 Success);
+        QCOMPARE(cuDeviceGetAttribute(&clock, CU_DEVICE_ATTRIBUTE_CLOCK_RATE, device), Success);
+        QCOMPARE(cuDeviceGetAttribute(&major, CU_DEVICE_ATTRIBUTE_COMPUTE_CAPABILITY_MAJOR, device),
+                 Success);
+        QCOMPARE(cuDeviceGetAttribute(&minor, CU_DEVICE_ATTRIBUTE_COMPUTE_CAPABILITY_MINOR, device),
+                 Success);
+        QCOMPARE(cuDeviceComputeCapability(&majorAgain, &minorAgain, device), Success);
+        QVERIFY(multiprocessors > 0 && clock > 0 && major >= 5);
+        QCOMPARE(qMakePair(majorAgain, minorAgain), qMakePair(major, minor));
+    }
+    QCOMPARE(names.size(), count);
+    int value = 0;
+    QCOMPARE(int(cuDeviceGetAttribute(&value, CU_DEVICE_ATTRIBUTE_PCI_BUS_ID, 0)), InvalidValue);
+    char shortName[5];
+    QCOMPARE(cuDeviceGetName(shortName, sizeof shortName, 0), Success);
+    QCOMPARE(QByteArray(shortName), QByteArray("Hux "));
+}
+
+void tst_cudaStandIn::errorNamesAndStrings_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("description");
+
+    QTest::newRow("0") << 0 << QByteArray("CUDA_SUCCESS") << QByteArray("no error");
+    QTest::newRow("1") << 1 << QByteArray("CUDA_ERROR_INVALID_VALUE")
+                       << QByteArray("invalid argument");
+    QTest::newRow("2") << 2 << QByteArray("CUDA_ERROR_OUT_OF_MEMORY")
+                       << QByteArray("out of memory");
+    QTest::newRow("3") << 3 << QByteArray("CUDA_ERROR_NOT_INITIALIZED")
+                       << QByteArray("initialization error");
+    QTest::newRow("100") << 100 << QByteArray("CUDA_ERROR_NO_DEVICE")
+                         << QByteArray("no CUDA-capable device is detected");
+    QTest::newRow("201") << 201 << QByteArray("CUDA_ERROR_INVALID_CONTEXT")
+                         << QByteArray("invalid device context");
+    QTest::newRow("709") << 709 << QByteArray("CUDA_ERROR_CONTEXT_IS_DESTROYED")
+                         << QByteArray("context is destroyed");
+    QTest::newRow("999") << 999 << QByteArray("CUDA_ERROR_UNKNOWN") << QByteArray("unknown error");
+    QTest::newRow("unknown code") << 1000 << QByteArray() << QByteArray();
+}
+
+void tst_cudaStandIn::errorNamesAndStrings()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, description);
+
+    const CUresult known = name.isNull() ? static_cast<CUresult>(InvalidValue) : Success;
+    const char *text = "untouched";
+    QCOMPARE(cuGetErrorName(static_cast<CUresult>(code), &text), known);
+    QCOMPARE(QByteArray(text), name);
+    text = "untouched";
+    QCOMPARE(cuGetErrorString(static_cast<CUresult>(code), &text), known);
+    QCOMPARE(QByteArray(text), description);
+    QCOMPARE(int(cuGetErrorName(static_cast<CUresult>(code), nullptr)), InvalidValue);
+}
+
+void tst_cudaStandIn::exportsPlainAndV2Names_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    for (const char *name :
+         { "cuCtxCreate", "cuCtxDestroy", "cuCtxPushCurrent", "cuCtxPopCurrent", "cuMemAlloc",
+           "cuMemFree", "cuMemcpyHtoD", "cuMemcpyDtoH", "cuMemcpy2D" })
+        QTest::newRow(name) << QByteArray(name);
+}
+
+void tst_cudaStandIn::exportsPlainAndV2Names()
+{
+    QFETCH(QByteArray, name);
+    void *driver = dlopen("libcuda.so.1", RTLD_NOW | RTLD_NOLOAD);
+    QVERIFY(driver);
+    void *plain = dlsym(driver, name.constData());
+    QVERIFY(plain);
+    QCOMPARE(plain, dlsym(driver, name + "_v2"));
+    dlclose(driver);
+}
+
+QTEST_GUILESS_MAIN(tst_cudaStandIn)
+#include "tst_cudaStandIn.moc"

@@ -1,0 +1,615 @@
+#include "huxMfxStandInCounters.h"
+#include "huxMfxTestPipeline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+
+using UnofferedCall = std::function<mfxStatus(mfxSession)>;
+Q_DECLARE_METATYPE(UnofferedCall)
+
+namespace {
+
+const char *const switchNames[] = {
+    "HUX_MFX_STANDIN_ALLOW_HARDWARE", "HUX_MFX_STANDIN_DEVICE_BUSY",
+    "HUX_MFX_STANDIN_MORE_SURFACE",   "HUX_MFX_STANDIN_KEEP_LOCKED",
+    "HUX_MFX_STANDIN_DECODE_ERROR",
+};
+
+struct TestStream
+{
+    QSize size;
+    QByteArray bytes;
+    QList<QByteArray> frames; // one access unit each, as a network packet would carry it
+    QList<QImage> reference; // ffmpeg's own decode, converted to BGRA by ffmpeg
+};
+
+// peak signal-to-noise ratio over the colour channels, in dB
+double psnr(const QImage &picture, const QImage &reference)
+{
+    if (picture.size() != reference.size() || picture.isNull())
+        return 0.0;
+    double squares = 0.0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        const QRgb *expected = reinterpret_cast<const QRgb *>(reference.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int r = qRed(line[x]) - qRed(expected[x]);
+            const int g = qGreen(line[x]) - qGreen(expected[x]);
+            const int b = qBlue(line[x]) - qBlue(expected[x]);
+            squares += r * r + g * g + b * b;
+        }
+    }
+    const double mse = squares / (3.0 * picture.width() * picture.height());
+    return mse == 0.0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+HuxMfxStandInCounters counters()
+{
+    HuxMfxStandInCountersFunction function = huxMfxStandInCountersLookup();
+    return function ? function() : HuxMfxStandInCounters {};
+}
+
+bool allUnlocked(const std::vector<mfxFrameSurface1> &surfaces)
+{
+    for (const mfxFrameSurface1 &surface : surfaces) {
+        if (surface.Data.Locked)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class tst_mfxStandIn : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void opensSessionThroughDispatcher_data();
+    void opensSessionThroughDispatcher();
+    void readsHeader_data();
+    void readsHeader();
+    void decodesLikeFfmpeg_data();
+    void decodesLikeFfmpeg();
+    void locksSurfacesUntilSynchronised();
+    void survivesInjectedFailures_data();
+    void survivesInjectedFailures();
+    void keptLockedSurfaces_data();
+    void keptLockedSurfaces();
+    void announcesSmallerSequenceHeader();
+    void refusesLargerSequenceHeader();
+    void countsLiveSessions();
+    void answersUnofferedCallsUnsupported_data();
+    void answersUnofferedCallsUnsupported();
+
+private:
+    bool makeStream(const QString &name, const QSize &size, int frames,
+                    const QStringList &encoderOptions);
+    bool runFfmpeg(const QStringList &arguments);
+
+    QTemporaryDir m_dir;
+    QMap<QString, TestStream> m_streams;
+};
+
+bool tst_mfxStandIn::runFfmpeg(const QStringList &arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral(HUX_FFMPEG), QStringList { "-v", "error", "-y" } + arguments);
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) {
+        qWarning() << "ffmpeg failed:" << arguments << ffmpeg.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+bool tst_mfxStandIn::makeStream(const QString &name, const QSize &size, int frames,
+                                const QStringList &encoderOptions)
+{
+    const QString stream = m_dir.filePath(name + ".h264");
+    const QString source =
+        QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(size.width()).arg(size.height());
+    if (!runFfmpeg(QStringList { "-f", "lavfi", "-i", source, "-frames:v", QString::number(frames),
+                                 "-c:v", "libx264", "-pix_fmt", "yuv420p" }
+                   + encoderOptions + QStringList { stream }))
+        return false;
+    // ffmpeg's image muxer writes each packet, one access unit, to a file of its own
+    // BT.601 with accurate rounding and full chroma interpolation: the sharp
+    // colour edges of the test pattern leave no room for ffmpeg's fast path
+    const QString referenceScaling =
+        QStringLiteral("bicubic+accurate_rnd+full_chroma_int+full_chroma_inp");
+    const QString unitPattern = m_dir.filePath(name + "-%03d.au");
+    const QString reference = m_dir.filePath(name + ".bgra");
+    if (!runFfmpeg({ "-i", stream, "-c:v", "copy", "-f", "image2", unitPattern })
+        || !runFfmpeg({ "-i", stream, "-sws_flags", referenceScaling, "-f", "rawvideo", "-pix_fmt",
+                        "bgra", reference }))
+        return false;
+
+    TestStream result;
+    result.size = size;
+    QFile whole(stream);
+    if (!whole.open(QIODevice::ReadOnly))
+        return false;
+    result.bytes = whole.readAll();
+    for (int i = 1;; ++i) {
+        QFile unit(m_dir.filePath(QString::asprintf("%s-%03d.au", qPrintable(name), i)));
+        if (!unit.open(QIODevice::ReadOnly))
+            break;
+        result.frames << unit.readAll();
+    }
+    QFile pictures(reference);
+    if (!pictures.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 pictureSize = qint64(size.width()) * size.height() * 4;
+    while (true) {
+        const QByteArray bytes = pictures.read(pictureSize);
+        if (bytes.size() != pictureSize)
+            break;
+        result.reference << QImage(reinterpret_cast<const uchar *>(bytes.constData()), size.width(),
+                                   size.height(), QImage::Format_ARGB32)
+                                .copy();
+    }
+    if (result.frames.size() != frames || result.reference.size() != frames)
+        return false;
+    m_streams.insert(name, result);
+    return true;
+}
+
+void tst_mfxStandIn::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // two slices per picture, no reordering: what a low-latency server sends
+    QVERIFY(makeStream("small", QSize(320, 240), 10,
+                       { "-preset", "ultrafast", "-x264-params", "slices=2" }));
+    QVERIFY(makeStream("reordered", QSize(320, 240), 10, { "-preset", "veryfast", "-bf", "2" }));
+    QVERIFY(makeStream("fullhd", QSize(1920, 1080), 3, { "-preset", "ultrafast" }));
+    QVERIFY(makeStream("smaller", QSize(176, 144), 2, { "-preset", "ultrafast" }));
+    QVERIFY(makeStream("larger", QSize(640, 480), 1, { "-preset", "ultrafast" }));
+}
+
+void tst_mfxStandIn::init()
+{
+    for (const char *name : switchNames)
+        qunsetenv(name);
+}
+
+void tst_mfxStandIn::opensSessionThroughDispatcher_data()
+{
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("minorVersion");
+    QTest::addColumn<bool>("allowHardware");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("implementation");
+
+    const int hardware = MFX_IMPL_HARDWARE | MFX_IMPL_VIA_VAAPI;
+    QTest::newRow("software") << int(MFX_IMPL_SOFTWARE) << 0 << false << int(MFX_ERR_NONE)
+                              << int(MFX_IMPL_SOFTWARE);
+    QTest::newRow("automatic") << int(MFX_IMPL_AUTO_ANY) << 0 << false << int(MFX_ERR_NONE)
+                               << int(MFX_IMPL_SOFTWARE);
+    QTest::newRow("API 1.35") << int(MFX_IMPL_AUTO_ANY) << 35 << false << int(MFX_ERR_NONE)
+                              << int(MFX_IMPL_SOFTWARE);
+    QTest::newRow("hardware without a device")
+        << int(MFX_IMPL_HARDWARE_ANY) << 0 << false << int(MFX_ERR_UNSUPPORTED) << 0;
+    QTest::newRow("hardware allowed by the switch")
+        << int(MFX_IMPL_HARDWARE_ANY) << 0 << true << int(MFX_ERR_NONE) << hardware;
+    QTest::newRow("automatic with hardware allowed")
+        << int(MFX_IMPL_AUTO_ANY) << 0 << true << int(MFX_ERR_NONE) << hardware;
+    QTest::newRow("newer API than the runtime")
+        << int(MFX_IMPL_SOFTWARE) << 36 << false << int(MFX_ERR_UNSUPPORTED) << 0;
+    QTest::newRow("Direct3D interface") << int(MFX_IMPL_SOFTWARE | MFX_IMPL_VIA_D3D11) << 0 << false
+                                        << int(MFX_ERR_UNSUPPORTED) << 0;
+}
+
+void tst_mfxStandIn::opensSessionThroughDispatcher()
+{
+    QFETCH(int, requested);
+    QFETCH(int, minorVersion);
+    QFETCH(bool, allowHardware);
+    QFETCH(int, status);
+    QFETCH(int, implementation);
+    if (allowHardware)
+        qputenv("HUX_MFX_STANDIN_ALLOW_HARDWARE", "1");
+
+    MFXVideoSession session;
+    mfxVersion version {};
+    version.Major = 1;
+    version.Minor = mfxU16(minorVersion);
+    QCOMPARE(int(session.Init(mfxIMPL(requested), &version)), status);
+    if (status != MFX_ERR_NONE)
+        return;
+    mfxIMPL used = 0;
+    QCOMPARE(session.QueryIMPL(&used), MFX_ERR_NONE);
+    QCOMPARE(int(used), implementation);
+    mfxVersion runtimeVersion {};
+    QCOMPARE(session.QueryVersion(&runtimeVersion), MFX_ERR_NONE);
+    QCOMPARE(runtimeVersion.Major, mfxU16(1));
+    QCOMPARE(runtimeVersion.Minor, mfxU16(35));
+    QCOMPARE(session.Close(), MFX_ERR_NONE);
+}
+
+void tst_mfxStandIn::readsHeader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("completeFrame");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QSize>("surfaceSize");
+    QTest::addColumn<QSize>("cropSize");
+    QTest::addColumn<int>("leftInBitstream");
+
+    const QByteArray keyFrame = m_streams["small"].frames.at(0);
+    QTest::newRow("key frame") << keyFrame << true << int(MFX_ERR_NONE) << QSize(320, 240)
+                               << QSize(320, 240) << keyFrame.size();
+    QTest::newRow("1080p is coded as 1088 lines")
+        << m_streams["fullhd"].frames.at(0) << true << int(MFX_ERR_NONE) << QSize(1920, 1088)
+        << QSize(1920, 1080) << m_streams["fullhd"].frames.at(0).size();
+    QTest::newRow("picture without header is skipped")
+        << m_streams["small"].frames.at(1) << true << int(MFX_ERR_MORE_DATA) << QSize() << QSize()
+        << 0;
+    QTest::newRow("start of a header waits for more")
+        << keyFrame.left(12) << false << int(MFX_ERR_MORE_DATA) << QSize() << QSize() << 12;
+    QTest::newRow("empty") << QByteArray() << true << int(MFX_ERR_MORE_DATA) << QSize() << QSize()
+                           << 0;
+}
+
+void tst_mfxStandIn::readsHeader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, completeFrame);
+    QFETCH(int, status);
+    QFETCH(QSize, surfaceSize);
+    QFETCH(QSize, cropSize);
+    QFETCH(int, leftInBitstream);
+
+    huxMfxTestPipeline pipeline;
+    QCOMPARE(pipeline.openStatus(), MFX_ERR_NONE);
+    pipeline.append(bytes, completeFrame);
+    mfxVideoParam params {};
+    params.mfx.CodecId = MFX_CODEC_AVC;
+    QCOMPARE(int(pipeline.decoder().DecodeHeader(&pipeline.bitstream(), &params)), status);
+    QCOMPARE(int(pipeline.bitstream().DataLength), leftInBitstream);
+    if (status != MFX_ERR_NONE)
+        return;
+    const mfxFrameInfo &info = params.mfx.FrameInfo;
+    QCOMPARE(info.FourCC, mfxU32(MFX_FOURCC_NV12));
+    QCOMPARE(QSize(info.Width, info.Height), surfaceSize);
+    QCOMPARE(QSize(info.CropW, info.CropH), cropSize);
+    QCOMPARE(info.FrameRateExtN / info.FrameRateExtD, 25u);
+
+    params.mfx.CodecId = MFX_CODEC_HEVC;
+    QCOMPARE(pipeline.decoder().DecodeHeader(&pipeline.bitstream(), &params), MFX_ERR_UNSUPPORTED);
+}
+
+void tst_mfxStandIn::decodesLikeFfmpeg_data()
+{
+    QTest::addColumn<QString>("stream");
+    QTest::addColumn<bool>("byteStream");
+
+    QTest::newRow("320x240, a packet per picture, two slices each") << "small" << false;
+    QTest::newRow("320x240 with B-frames, 4 KiB chunks, drained") << "reordered" << true;
+    QTest::newRow("1920x1080, a packet per picture") << "fullhd" << false;
+}
+
+void tst_mfxStandIn::decodesLikeFfmpeg()
+{
+    QFETCH(QString, stream);
+    QFETCH(bool, byteStream);
+    const TestStream &input = m_streams[stream];
+
+    huxMfxTestPipeline pipeline;
+    QCOMPARE(pipeline.openStatus(), MFX_ERR_NONE);
+    QList<QImage> pictures;
+    bool ready = false;
+    const auto decodeAvailable = [&]() {
+        if (!ready) {
+            const mfxStatus status = pipeline.setUp();
+            if (status == MFX_ERR_MORE_DATA)
+                return;
+            QCOMPARE(status, MFX_ERR_NONE);
+            ready = true;
+        }
+        for (;;) {
+            const mfxStatus status = pipeline.decodePicture();
+            if (status == MFX_ERR_MORE_DATA)
+                return;
+            QCOMPARE(status, MFX_ERR_NONE);
+            pictures << pipeline.outputPicture();
+            if (!byteStream)
+                return;
+        }
+    };
+    if (byteStream) {
+        for (int offset = 0; offset < input.bytes.size(); offset += 4096) {
+            pipeline.append(input.bytes.mid(offset, 4096), false);
+            decodeAvailable();
+        }
+        // the bitstream ends: the last picture and those held for reordering come out
+        pipeline.bitstream().DataFlag = MFX_BITSTREAM_EOS;
+        decodeAvailable();
+        while (pipeline.decodePicture(true) == MFX_ERR_NONE)
+            pictures << pipeline.outputPicture();
+    } else {
+        for (const QByteArray &frame : input.frames) {
+            pipeline.append(frame);
+            decodeAvailable();
+        }
+    }
+
+    const mfxFrameInfo &decoded = pipeline.decodeParams().mfx.FrameInfo;
+    QCOMPARE(decoded.Width % 16, 0);
+    QCOMPARE(decoded.Height % 16, 0);
+    QCOMPARE(QSize(decoded.CropW, decoded.CropH), input.size);
+    QCOMPARE(pipeline.vppSurfaces().front().Info.Height, decoded.Height);
+    QCOMPARE(pictures.size(), input.reference.size());
+    for (int i = 0; i < pictures.size(); ++i) {
+        const double quality = psnr(pictures.at(i), input.reference.at(i));
+        if (quality < 40.0)
+            QFAIL(qPrintable(QStringLiteral("picture %1: %2 dB").arg(i).arg(quality)));
+    }
+    QVERIFY(allUnlocked(pipeline.decodeSurfaces()));
+    QVERIFY(allUnlocked(pipeline.vppSurfaces()));
+}
+
+void tst_mfxStandIn::locksSurfacesUntilSynchronised()
+{
+    huxMfxTestPipeline pipeline;
+    pipeline.append(m_streams["small"].frames.at(0));
+    QCOMPARE(pipeline.setUp(), MFX_ERR_NONE);
+    mfxFrameSurface1 &work = pipeline.decodeSurfaces().at(0);
+    mfxFrameSurface1 &rgb = pipeline.vppSurfaces().at(0);
+
+    // a surface the runtime still holds is refused
+    work.Data.Locked = 1;
+    mfxFrameSurface1 *decoded = nullptr;
+    mfxSyncPoint decodeDone = nullptr;
+    QCOMPARE(
+        pipeline.decoder().DecodeFrameAsync(&pipeline.bitstream(), &work, &decoded, &decodeDone),
+        MFX_ERR_MORE_SURFACE);
+    work.Data.Locked = 0;
+
+    QCOMPARE(
+        pipeline.decoder().DecodeFrameAsync(&pipeline.bitstream(), &work, &decoded, &decodeDone),
+        MFX_ERR_NONE);
+    QCOMPARE(decoded, &work);
+    QVERIFY(decodeDone);
+    QCOMPARE(work.Data.Locked, mfxU16(1));
+    QCOMPARE(QSize(work.Info.CropW, work.Info.CropH), QSize(320, 240));
+    // the picture is there only once its sync point is reached
+    QCOMPARE(work.Data.Y[0], mfxU8(0));
+
+    mfxSyncPoint converted = nullptr;
+    // the pipeline's own processing is already initialised on this session
+    QCOMPARE(MFXVideoVPP_RunFrameVPPAsync(pipeline.session(), decoded, &rgb, nullptr, &converted),
+             MFX_ERR_NONE);
+    QCOMPARE(work.Data.Locked, mfxU16(2));
+    QCOMPARE(rgb.Data.Locked, mfxU16(1));
+    QCOMPARE(counters().pendingTasks, int64_t(2));
+
+    QCOMPARE(pipeline.session().SyncOperation(converted, 60000), MFX_ERR_NONE);
+    QCOMPARE(work.Data.Locked, mfxU16(0));
+    QCOMPARE(rgb.Data.Locked, mfxU16(0));
+    QVERIFY(work.Data.Y[0] != 0);
+    QCOMPARE(rgb.Data.A[0], mfxU8(255));
+    // the decode finished with the conversion that depended on it
+    QCOMPARE(pipeline.session().SyncOperation(decodeDone, 0), MFX_ERR_NONE);
+    QCOMPARE(counters().pendingTasks, int64_t(0));
+    QCOMPARE(counters().surfaceLocks, int64_t(0));
+}
+
+void tst_mfxStandIn::survivesInjectedFailures_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("busyPerPicture");
+    QTest::addColumn<int>("moreSurfacePerPicture");
+    QTest::addColumn<int>("failingPicture");
+    QTest::addColumn<int>("failure");
+
+    QTest::newRow("device busy twice per call")
+        << QByteArray("HUX_MFX_STANDIN_DEVICE_BUSY") << QByteArray("2") << 4 << 0 << -1 << 0;
+    QTest::newRow("one more surface per picture")
+        << QByteArray("HUX_MFX_STANDIN_MORE_SURFACE") << QByteArray("1") << 0 << 1 << -1 << 0;
+    QTest::newRow("third access unit fails")
+        << QByteArray("HUX_MFX_STANDIN_DECODE_ERROR") << QByteArray("3") << 0 << 0 << 2
+        << int(MFX_ERR_DEVICE_FAILED);
+    QTest::newRow("second access unit fails as chosen")
+        << QByteArray("HUX_MFX_STANDIN_DECODE_ERROR") << QByteArray("2:-16") << 0 << 0 << 1
+        << int(MFX_ERR_UNDEFINED_BEHAVIOR);
+}
+
+void tst_mfxStandIn::survivesInjectedFailures()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, value);
+    QFETCH(int, busyPerPicture);
+    QFETCH(int, moreSurfacePerPicture);
+    QFETCH(int, failingPicture);
+    QFETCH(int, failure);
+    qputenv(name.constData(), value);
+
+    const TestStream &input = m_streams["small"];
+    huxMfxTestPipeline pipeline;
+    int pictures = 0;
+    for (int i = 0; i < input.frames.size(); ++i) {
+        pipeline.append(input.frames.at(i));
+        if (i == 0)
+            QCOMPARE(pipeline.setUp(), MFX_ERR_NONE);
+        const mfxStatus status = pipeline.decodePicture();
+        if (i == failingPicture) {
+            QCOMPARE(int(status), failure);
+            continue;
+        }
+        QCOMPARE(status, MFX_ERR_NONE);
+        QVERIFY(psnr(pipeline.outputPicture(), input.reference.at(i)) >= 40.0);
+        ++pictures;
+    }
+    QCOMPARE(pipeline.busyAnswers(), busyPerPicture * pictures);
+    QCOMPARE(pipeline.moreSurfaceAnswers(), moreSurfacePerPicture * pictures);
+    QVERIFY(allUnlocked(pipeline.decodeSurfaces()));
+}
+
+void tst_mfxStandIn::keptLockedSurfaces_data()
+{
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<bool>("poolRunsOut");
+
+    QTest::newRow("one reference picture") << 1 << false;
+    QTest::newRow("more than the surfaces asked for") << 100 << true;
+}
+
+void tst_mfxStandIn::keptLockedSurfaces()
+{
+    QFETCH(int, kept);
+    QFETCH(bool, poolRunsOut);
+    qputenv("HUX_MFX_STANDIN_KEEP_LOCKED", QByteArray::number(kept));
+
+    const TestStream &input = m_streams["small"];
+    {
+        huxMfxTestPipeline pipeline;
+        pipeline.append(input.frames.at(0));
+        QCOMPARE(pipeline.setUp(), MFX_ERR_NONE);
+        const int pool = int(pipeline.decodeSurfaces().size());
+        QVERIFY(pool < input.frames.size());
+        for (int i = 0; i < input.frames.size(); ++i) {
+            if (i > 0)
+                pipeline.append(input.frames.at(i));
+            const mfxStatus status = pipeline.decodePicture();
+            if (poolRunsOut && i >= pool) {
+                QCOMPARE(status, MFX_ERR_NOT_FOUND); // no unlocked surface left
+                break;
+            }
+            QCOMPARE(status, MFX_ERR_NONE);
+        }
+        QVERIFY(counters().surfaceLocks > 0);
+    }
+    // closing the decoder gives every surface back
+    QCOMPARE(counters().surfaceLocks, int64_t(0));
+}
+
+void tst_mfxStandIn::announcesSmallerSequenceHeader()
+{
+    const TestStream &first = m_streams["small"];
+    const TestStream &second = m_streams["smaller"];
+    huxMfxTestPipeline pipeline;
+    pipeline.append(first.frames.at(0));
+    QCOMPARE(pipeline.setUp(), MFX_ERR_NONE);
+    QCOMPARE(pipeline.decodePicture(), MFX_ERR_NONE);
+
+    pipeline.append(second.frames.at(0));
+    const mfxU32 waiting = pipeline.bitstream().DataLength;
+    QCOMPARE(pipeline.decodePicture(), MFX_WRN_VIDEO_PARAM_CHANGED);
+    QVERIFY(!pipeline.output());
+    QCOMPARE(pipeline.bitstream().DataLength, waiting); // nothing consumed yet
+
+    QCOMPARE(pipeline.decodePicture(), MFX_ERR_NONE);
+    const mfxFrameInfo &info = pipeline.decodedSurface()->Info;
+    QCOMPARE(QSize(info.CropW, info.CropH), second.size);
+    QCOMPARE(info.Width, mfxU16(320)); // the caller's surfaces keep their size
+    // the processing set up for the first stream scales into its output rectangle
+    const QImage picture = pipeline.outputPicture();
+    QCOMPARE(picture.size(), first.size);
+}
+
+void tst_mfxStandIn::refusesLargerSequenceHeader()
+{
+    huxMfxTestPipeline pipeline;
+    pipeline.append(m_streams["small"].frames.at(0));
+    QCOMPARE(pipeline.setUp(), MFX_ERR_NONE);
+    QCOMPARE(pipeline.decodePicture(), MFX_ERR_NONE);
+
+    pipeline.append(m_streams["larger"].frames.at(0));
+    const mfxU32 offset = pipeline.bitstream().DataOffset;
+    const mfxU32 waiting = pipeline.bitstream().DataLength;
+    QCOMPARE(pipeline.decodePicture(), MFX_ERR_INCOMPATIBLE_VIDEO_PARAM);
+    QCOMPARE(pipeline.bitstream().DataOffset, offset);
+    QCOMPARE(pipeline.bitstream().DataLength, waiting);
+
+    // the new header is still there for a new set-up
+    QCOMPARE(pipeline.decoder().Close(), MFX_ERR_NONE);
+    mfxVideoParam params {};
+    params.mfx.CodecId = MFX_CODEC_AVC;
+    QCOMPARE(pipeline.decoder().DecodeHeader(&pipeline.bitstream(), &params), MFX_ERR_NONE);
+    QCOMPARE(QSize(params.mfx.FrameInfo.CropW, params.mfx.FrameInfo.CropH), QSize(640, 480));
+}
+
+void tst_mfxStandIn::countsLiveSessions()
+{
+    const TestStream &input = m_streams["small"];
+    const int64_t openedBefore = counters().sessionsOpened;
+
+    // re-initialising the way a decoder does when a stream restarts
+    std::unique_ptr<huxMfxTestPipeline> pipeline;
+    for (int i = 0; i < 100; ++i) {
+        pipeline.reset(); // the previous session is closed before the next opens
+        pipeline = std::make_unique<huxMfxTestPipeline>();
+        pipeline->append(input.frames.at(0));
+        QCOMPARE(pipeline->setUp(), MFX_ERR_NONE);
+        QCOMPARE(pipeline->decodePicture(), MFX_ERR_NONE);
+    }
+    HuxMfxStandInCounters now = counters();
+    QCOMPARE(now.liveSessions, int64_t(1));
+    QCOMPARE(now.liveDecoders, int64_t(1));
+    QCOMPARE(now.liveVpps, int64_t(1));
+    QCOMPARE(now.sessionsOpened - openedBefore, int64_t(100));
+
+    // sessions that are never closed stay counted
+    mfxSession leaked[3] = {};
+    mfxVersion version {};
+    version.Major = 1;
+    for (mfxSession &session : leaked)
+        QCOMPARE(MFXInit(MFX_IMPL_SOFTWARE, &version, &session), MFX_ERR_NONE);
+    QCOMPARE(counters().liveSessions, int64_t(4));
+    for (mfxSession session : leaked)
+        QCOMPARE(MFXClose(session), MFX_ERR_NONE);
+
+    pipeline.reset();
+    now = counters();
+    QCOMPARE(now.liveSessions, int64_t(0));
+    QCOMPARE(now.liveDecoders, int64_t(0));
+    QCOMPARE(now.liveVpps, int64_t(0));
+    QCOMPARE(now.surfaceLocks, int64_t(0));
+}
+
+void tst_mfxStandIn::answersUnofferedCallsUnsupported_data()
+{
+    QTest::addColumn<UnofferedCall>("call");
+
+    QTest::newRow("encoder") << UnofferedCall([](mfxSession session) {
+        mfxVideoParam params {};
+        params.mfx.CodecId = MFX_CODEC_AVC;
+        return MFXVideoENCODE_Init(session, &params);
+    });
+    QTest::newRow("decoder parameters") << UnofferedCall([](mfxSession session) {
+        mfxVideoParam params {};
+        return MFXVideoDECODE_GetVideoParam(session, &params);
+    });
+    QTest::newRow("frame allocator") << UnofferedCall([](mfxSession session) {
+        mfxFrameAllocator allocator {};
+        return MFXVideoCORE_SetFrameAllocator(session, &allocator);
+    });
+    QTest::newRow("platform") << UnofferedCall([](mfxSession session) {
+        mfxPlatform platform {};
+        return MFXVideoCORE_QueryPlatform(session, &platform);
+    });
+}
+
+void tst_mfxStandIn::answersUnofferedCallsUnsupported()
+{
+    QFETCH(UnofferedCall, call);
+    MFXVideoSession session;
+    mfxVersion version {};
+    version.Major = 1;
+    version.Minor = 19;
+    QCOMPARE(session.Init(MFX_IMPL_SOFTWARE, &version), MFX_ERR_NONE);
+    QCOMPARE(call(session), MFX_ERR_UNSUPPORTED);
+}
+
+QTEST_GUILESS_MAIN(tst_mfxStandIn)
+#include "tst_mfxStandIn.moc"

@@ -35,6 +35,11 @@ const Setting clientConnectTimeoutMillisec(telvoraSectionName,
                                            QStringLiteral("clientConnectTimeoutMillisec"), 60000);
 const Setting firstTelvoraServerPort(telvoraSectionName, QStringLiteral("firstTelvoraServerPort"), 3456);
 const Setting maxSessions(telvoraSectionName, QStringLiteral("maxSessions"), 10);
+const Setting sessionServerPrograms(telvoraSectionName, QStringLiteral("sessionServerPrograms"),
+                                    QStringList { QStringLiteral("telvora-server-desktop"),
+                                                  QStringLiteral("telvora-server-tablet") });
+const Setting sessionServerDirectory(telvoraSectionName, QStringLiteral("sessionServerDirectory"),
+                                     QString());
 } // namespace Telvora
 
 namespace Application {

@@ -51,6 +51,10 @@ HUXCORE_EXPORT extern const Setting sessionTimeout; // minutes
 HUXCORE_EXPORT extern const Setting clientConnectTimeoutMillisec;
 HUXCORE_EXPORT extern const Setting firstTelvoraServerPort;
 HUXCORE_EXPORT extern const Setting maxSessions;
+// file names of the programs the broker may start as session servers
+HUXCORE_EXPORT extern const Setting sessionServerPrograms;
+// folder of those programs; empty: the broker program's own folder
+HUXCORE_EXPORT extern const Setting sessionServerDirectory;
 } // namespace Telvora
 
 // The main window of a program.

@@ -4,7 +4,6 @@
 #include "huxTcpCommandClientToBrokerHandshake.h"
 
 #include <QDebug>
-#include <QJsonDocument>
 
 huxTcpCommand::huxTcpCommand(int commandType, const QJsonObject &fields)
     : m_commandType(commandType)
@@ -31,8 +30,8 @@ bool huxTcpCommand::operator==(const huxTcpCommand &other) const
 QDebug operator<<(QDebug debug, const huxTcpCommand &command)
 {
     QDebugStateSaver saver(debug);
-    debug.nospace().noquote() << "huxTcpCommand(" << command.commandType() << ", "
-                              << QJsonDocument(command.fields()).toJson(QJsonDocument::Compact)
-                              << ')';
+    // field values may carry patient, study or series identifiers: log names only
+    debug.nospace().noquote() << "huxTcpCommand(" << command.commandType() << ", fields: "
+                              << command.fields().keys().join(QLatin1Char(',')) << ')';
     return debug;
 }

@@ -1,0 +1,301 @@
+#include "huxBrokerClientConnection.h"
+#include "huxBrokerClientConnection_p.h"
+
+#include "huxTcpCommandBrokerToClientHandshake.h"
+#include "huxTcpCommandClientToBrokerHandshake.h"
+#include "huxTcpSocket.h"
+#include "huxTelvoraBroker.h"
+#include "telvoraCoreLogging.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+constexpr int waitMs = 30000;
+constexpr int brokerIpcVersion = 123;
+constexpr int outOfResourcesExitCode = 3;
+
+// A dual-stack listener reports IPv4 peers as ::ffff:a.b.c.d; the localhost
+// rules and the logs want them as a.b.c.d.
+QHostAddress withoutIpv4Mapping(const QHostAddress &address)
+{
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address;
+    bool isIpv4 = false;
+    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4) : address;
+}
+
+} // namespace
+
+huxBrokerClientConnectionPrivate::huxBrokerClientConnectionPrivate(huxBrokerClientConnection *q,
+                                                                   int id)
+    : q_ptr(q)
+    , id(id)
+{ }
+
+QTimer *huxBrokerClientConnectionPrivate::startTimer(void (huxBrokerClientConnection::*onTimeout)())
+{
+    Q_Q(huxBrokerClientConnection);
+    auto *timer = new QTimer(q);
+    timer->setSingleShot(true);
+    timer->setInterval(waitMs);
+    QObject::connect(timer, &QTimer::timeout, q, onTimeout);
+    timer->start();
+    return timer;
+}
+
+void huxBrokerClientConnectionPrivate::stopTimers()
+{
+    for (QTimer *timer : { serverWaitTimer.data(), handshakeTimer.data(), closeTimer.data() }) {
+        if (timer)
+            timer->stop();
+    }
+}
+
+void huxBrokerClientConnectionPrivate::sendReply(const huxTcpCommand &reply)
+{
+    Q_Q(huxBrokerClientConnection);
+    if (state != huxBrokerClientConnection::HandshakeReceived
+        && state != huxBrokerClientConnection::WaitingForServer) {
+        qCWarning(lcTelvoraCore) << "Bad client state" << state;
+        return;
+    }
+    socket->writeCommand(reply, true);
+    replySent = true;
+    // A refusal while a server wait runs (the server did not start) must not
+    // be followed by the wait's own timeout reply.
+    if (serverWaitTimer)
+        serverWaitTimer->stop();
+    // Whatever the reply, an idle client must not hold its place for ever.
+    if (!closeTimer)
+        closeTimer = startTimer(&huxBrokerClientConnection::onWaitForCloseTimeout);
+}
+
+huxBrokerClientConnection::huxBrokerClientConnection(int id, QObject *parent)
+    : QObject(parent)
+    , d_ptr(new huxBrokerClientConnectionPrivate(this, id))
+{ }
+
+huxBrokerClientConnection::~huxBrokerClientConnection()
+{
+    Q_D(huxBrokerClientConnection);
+    delete d->socket;
+    d->socket = nullptr;
+}
+
+int huxBrokerClientConnection::id() const
+{
+    Q_D(const huxBrokerClientConnection);
+    return d->id;
+}
+
+huxBrokerClientConnection::State huxBrokerClientConnection::state() const
+{
+    Q_D(const huxBrokerClientConnection);
+    return d->state;
+}
+
+void huxBrokerClientConnection::setSocket(QTcpSocket *socket)
+{
+    Q_D(huxBrokerClientConnection);
+    if (d->socket) {
+        delete d->socket;
+        d->socket = nullptr;
+        d->peerAddress.clear();
+    }
+
+    d->socket = new huxTcpSocket(this);
+    d->socket->setIpcVersion(brokerIpcVersion);
+    connect(d->socket, &huxTcpSocket::commandReceived, this,
+            &huxBrokerClientConnection::onSocketCommandReceived);
+    connect(d->socket, &huxTcpSocket::socketDisconnected, this,
+            &huxBrokerClientConnection::onSocketDisconnected);
+    d->socket->setSocket(socket);
+    if (socket)
+        d->peerAddress = withoutIpv4Mapping(socket->peerAddress());
+
+    d->handshakeTimer = d->startTimer(&huxBrokerClientConnection::onWaitForClientHandshakeTimeout);
+    qCDebug(lcTelvoraCore) << "Waiting for client handshake" << d->id;
+    d->state = WaitingForHandshake;
+}
+
+QString huxBrokerClientConnection::clientIdentifier() const
+{
+    Q_D(const huxBrokerClientConnection);
+    return d->clientIdentifier;
+}
+
+QSize huxBrokerClientConnection::clientSize() const
+{
+    Q_D(const huxBrokerClientConnection);
+    return d->clientSize;
+}
+
+QMap<QString, QVariant> huxBrokerClientConnection::optionalArguments() const
+{
+    Q_D(const huxBrokerClientConnection);
+    return d->optionalArguments;
+}
+
+QHostAddress huxBrokerClientConnection::peerAddress() const
+{
+    Q_D(const huxBrokerClientConnection);
+    return d->peerAddress;
+}
+
+void huxBrokerClientConnection::setServerDetails(const QString &host, int port,
+                                                 const QUuid &sessionUuid,
+                                                 const QString &shortSessionId, int streamVersion)
+{
+    Q_D(huxBrokerClientConnection);
+    d->serverHost = host;
+    d->serverPort = port;
+    d->sessionUuid = sessionUuid;
+    d->shortSessionId = shortSessionId;
+    d->streamVersion = streamVersion;
+}
+
+void huxBrokerClientConnection::startWaitingForServer()
+{
+    Q_D(huxBrokerClientConnection);
+    if (d->state != HandshakeReceived) {
+        qCWarning(lcTelvoraCore) << "Bad client state" << d->state;
+        return;
+    }
+    d->serverWaitTimer = d->startTimer(&huxBrokerClientConnection::onWaitForServerTimeOut);
+    qCDebug(lcTelvoraCore) << "Waiting for server to settle";
+    d->state = WaitingForServer;
+}
+
+void huxBrokerClientConnection::sendClientFailResponse(eClientResponse code, const QString &text)
+{
+    Q_D(huxBrokerClientConnection);
+    d->sendReply(huxTcpCommandBrokerToClientHandshake(code, text));
+}
+
+void huxBrokerClientConnection::sendClientSuccessResponse(const QString &host, int port,
+                                                          const QUuid &sessionUuid,
+                                                          const QString &shortSessionId)
+{
+    Q_D(huxBrokerClientConnection);
+    d->sendReply(huxTcpCommandBrokerToClientHandshake(host, port, sessionUuid, shortSessionId,
+                                                      d->streamVersion));
+}
+
+void huxBrokerClientConnection::serverIsReady()
+{
+    Q_D(huxBrokerClientConnection);
+    if (d->replySent)
+        return; // the client has its answer; a repeated marker changes nothing
+    if (d->serverWaitTimer)
+        d->serverWaitTimer->stop();
+    qCDebug(lcTelvoraCore) << "Server is ready, notifying client";
+    sendClientSuccessResponse(d->serverHost, d->serverPort, d->sessionUuid, d->shortSessionId);
+}
+
+void huxBrokerClientConnection::closeConnection()
+{
+    Q_D(huxBrokerClientConnection);
+    d->stopTimers();
+    if (d->socket) {
+        d->socket->disconnect();
+        d->socket->disconnectFromHost();
+    }
+    d->state = Closed;
+    emit disconnected(d->id);
+}
+
+void huxBrokerClientConnection::handleConnection()
+{
+    Q_D(huxBrokerClientConnection);
+    if (!d->socket) {
+        qCWarning(lcTelvoraCore) << "Socket is NULL";
+        closeConnection();
+        return;
+    }
+    if (!d->socket->waitForConnected(d->connectionWaitMs)) {
+        qCWarning(lcTelvoraCore) << "Connection timed out";
+        closeConnection();
+    }
+}
+
+void huxBrokerClientConnection::onSocketCommandReceived(const huxTcpCommand &cmd)
+{
+    Q_D(huxBrokerClientConnection);
+    if (d->state != WaitingForHandshake)
+        return;
+
+    // Commands are logged by type only: their options may carry patient data.
+    if (cmd.commandType() != huxTcpCommand::ClientToBrokerHandshake) {
+        qCWarning(lcTelvoraCore) << "Unexpected command in state" << d->state << "of type"
+                                 << cmd.commandType();
+        closeConnection();
+        return;
+    }
+    const huxTcpCommandClientToBrokerHandshake handshake(cmd);
+    if (!handshake.isValid()) {
+        qCWarning(lcTelvoraCore) << "Bad command data in a command of type" << cmd.commandType();
+        closeConnection();
+        return;
+    }
+    d->clientIdentifier = handshake.clientIdentifier();
+    d->clientSize = handshake.clientSize();
+    d->optionalArguments = handshake.options();
+    if (d->handshakeTimer)
+        d->handshakeTimer->stop();
+    d->state = HandshakeReceived;
+    emit clientHandshake(d->id);
+}
+
+void huxBrokerClientConnection::onProcessMsg(const QString &msg)
+{
+    Q_D(huxBrokerClientConnection);
+    if (d->state == WaitingForServer
+        && msg.contains(QLatin1String(huxTelvoraBroker::TELVORA_SERVER_IS_READY()),
+                        Qt::CaseSensitive))
+        serverIsReady();
+}
+
+void huxBrokerClientConnection::onWaitForServerTimeOut()
+{
+    Q_D(huxBrokerClientConnection);
+    qCWarning(lcTelvoraCore) << "Timed out waiting for server to start";
+    sendClientFailResponse(Timeout, QStringLiteral("Timeout"));
+    emit timeoutWaitingForServer(d->id);
+    closeConnection();
+}
+
+void huxBrokerClientConnection::onWaitForClientHandshakeTimeout()
+{
+    qCWarning(lcTelvoraCore) << "Timed out waiting for client to begin handshake";
+    closeConnection();
+}
+
+void huxBrokerClientConnection::onWaitForCloseTimeout()
+{
+    qCWarning(lcTelvoraCore) << "Client did not close connection";
+    closeConnection();
+}
+
+void huxBrokerClientConnection::onProcessFinished(int exitCode)
+{
+    Q_D(huxBrokerClientConnection);
+    if (d->state == Closed)
+        return;
+    if (d->serverWaitTimer)
+        d->serverWaitTimer->stop();
+    if (exitCode == outOfResourcesExitCode)
+        sendClientFailResponse(OutOfResources, QStringLiteral("OutOfResources"));
+    else if (exitCode != 0)
+        sendClientFailResponse(Timeout, QStringLiteral("Timeout"));
+    closeConnection();
+}
+
+void huxBrokerClientConnection::onSocketDisconnected()
+{
+    Q_D(huxBrokerClientConnection);
+    d->stopTimers();
+    d->state = Closed;
+    emit disconnected(d->id);
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "telvoraCore_export.h"
+
+#include <QHostAddress>
+#include <QMap>
+#include <QObject>
+#include <QScopedPointer>
+#include <QSize>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+
+class QTcpSocket;
+class huxTcpCommand;
+class huxBrokerClientConnectionPrivate;
+
+/*!
+ * One client of the session broker, from its accepted socket to the reply.
+ *
+ * The connection waits up to 30 s for the client's handshake command and
+ * emits clientHandshake() when a valid one arrives; the broker then answers
+ * through sendClientFailResponse() or sendClientSuccessResponse(), or starts
+ * a session server and calls startWaitingForServer(), after which the reply
+ * goes out when the server prints its ready marker (onProcessMsg()), or a
+ * failure reply when it ends or stays silent for 30 s.
+ *
+ * At most one reply follows a handshake. After it the client has 30 s to
+ * close its side; then the connection closes. Every end emits
+ * disconnected() once, after which the broker deletes the connection.
+ *
+ * Lives in the broker's thread.
+ */
+class TELVORACORE_EXPORT huxBrokerClientConnection : public QObject
+{
+    Q_OBJECT
+public:
+    enum eClientResponse {
+        Success = 1,
+        OutOfResources = 2,
+        Rejected = 3, // never sent by this broker
+        SessionNotFound = 4,
+        Timeout = 5,
+        VersionMismatch = 6,
+    };
+    Q_ENUM(eClientResponse)
+
+    enum State {
+        Closed = 0,
+        WaitingForHandshake = 1,
+        HandshakeReceived = 2,
+        WaitingForServer = 3,
+    };
+    Q_ENUM(State)
+
+    huxBrokerClientConnection(int id, QObject *parent);
+    ~huxBrokerClientConnection() override;
+
+    int id() const;
+    State state() const;
+
+    // Takes over an accepted socket (it becomes a child of the connection)
+    // and starts the 30 s wait for the handshake.
+    void setSocket(QTcpSocket *socket);
+
+    // From the client's handshake.
+    QString clientIdentifier() const;
+    QSize clientSize() const;
+    QMap<QString, QVariant> optionalArguments() const;
+    // IPv4 peers behind a dual-stack listener are given as plain IPv4
+    QHostAddress peerAddress() const;
+
+    // The reply of a new session, sent when its server is ready.
+    void setServerDetails(const QString &host, int port, const QUuid &sessionUuid,
+                          const QString &shortSessionId, int streamVersion);
+
+    // Called when a session server is started for this client: the reply
+    // waits for it, at most 30 s.
+    void startWaitingForServer();
+
+    void sendClientFailResponse(eClientResponse code, const QString &text);
+    // with the stream version set by setServerDetails() (-1 without)
+    void sendClientSuccessResponse(const QString &host, int port, const QUuid &sessionUuid,
+                                   const QString &shortSessionId);
+    void serverIsReady();
+
+    // Emits disconnected() and stops every timer and signal of the socket.
+    void closeConnection();
+
+signals:
+    void clientHandshake(int id);
+    void disconnected(int id);
+    void timeoutWaitingForServer(int id);
+
+public slots:
+    void handleConnection();
+    void onSocketCommandReceived(const huxTcpCommand &cmd);
+    void onProcessMsg(const QString &msg);
+    void onWaitForServerTimeOut();
+    void onWaitForClientHandshakeTimeout();
+    void onWaitForCloseTimeout();
+    void onProcessFinished(int exitCode);
+
+protected slots:
+    void onSocketDisconnected();
+
+private:
+    Q_DECLARE_PRIVATE(huxBrokerClientConnection)
+    QScopedPointer<huxBrokerClientConnectionPrivate> d_ptr;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the telvoraCore API. It may change without notice.
+//
+
+#include "huxBrokerClientConnection.h"
+
+#include <QPointer>
+#include <QTimer>
+
+class huxTcpCommand;
+class huxTcpSocket;
+
+class huxBrokerClientConnectionPrivate
+{
+    Q_DECLARE_PUBLIC(huxBrokerClientConnection)
+public:
+    huxBrokerClientConnectionPrivate(huxBrokerClientConnection *q, int id);
+
+    // a started single-shot 30 s timer, child of the connection
+    QTimer *startTimer(void (huxBrokerClientConnection::*onTimeout)());
+    void stopTimers();
+    // Sends one reply in state 2 or 3. Afterwards no server wait can send
+    // another, and the client has 30 s to close its side.
+    void sendReply(const huxTcpCommand &reply);
+
+    huxBrokerClientConnection *q_ptr;
+    huxTcpSocket *socket = nullptr;
+    const int connectionWaitMs = 30000;
+    const int id;
+    QString clientIdentifier;
+    QSize clientSize;
+    QMap<QString, QVariant> optionalArguments;
+    QString serverHost;
+    int serverPort = 0;
+    QUuid sessionUuid;
+    QString shortSessionId;
+    QPointer<QTimer> serverWaitTimer;
+    QPointer<QTimer> handshakeTimer;
+    QPointer<QTimer> closeTimer;
+    huxBrokerClientConnection::State state = huxBrokerClientConnection::Closed;
+    QHostAddress peerAddress;
+    int streamVersion = -1;
+    bool replySent = false;
+};

@@ -1,0 +1,7 @@
+#include "huxBrokerTcpServer.h"
+
+huxBrokerTcpServer::huxBrokerTcpServer(QObject *parent)
+    : QTcpServer(parent)
+{ }
+
+huxBrokerTcpServer::~huxBrokerTcpServer() = default;

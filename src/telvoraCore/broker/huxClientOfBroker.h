@@ -1,0 +1,99 @@
+#pragma once
+
+#include "telvoraCore_export.h"
+
+#include <QAbstractSocket>
+#include <QMap>
+#include <QObject>
+#include <QScopedPointer>
+#include <QSize>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+
+class QHostInfo;
+class huxTcpCommand;
+class huxTcpCommandBrokerToClientHandshake;
+class huxTcpCommandClientToBrokerHandshake;
+class huxTcpNode;
+class huxClientOfBrokerPrivate;
+
+/*!
+ * The client side of the session broker handshake.
+ *
+ * Give it the broker's address, the client type (the file name of the
+ * session server program the broker starts), the client window size and any
+ * optional parameters, connect brokerNegotiationFinished() and call
+ * initiateNegotiation(). The object looks the broker host up, connects, sends
+ * the client-to-broker handshake and reads the broker's answer, all within
+ * one 30 s timer, and reports one result: 0 for success, otherwise a
+ * huxStandardMessages::eErrorCode. After a result of 0 the accessors tell
+ * where the session server is.
+ *
+ * An object negotiates once; create a new one for every negotiation. It
+ * lives in the thread that created it and works from that thread's event
+ * loop.
+ */
+class TELVORACORE_EXPORT huxClientOfBroker : public QObject
+{
+    Q_OBJECT
+public:
+    // Option keys.
+    static const char *OPTPARAM_CLIENT_VERSION(); // "clientVersion", set to 124 on construction
+    static const char *OPTPARAM_DPI(); // "dpi"
+    static const char *OPTPARAM_MIN_SERVER_VERSION(); // "minServerVersion", set to 123
+    static const char *OPTPARAM_ROOM_ID(); // "roomId"
+    static const char *OPTPARAM_SCREEN_SIZE(); // "screen-size", "<width>x<height>"
+    static const char *OPTPARAM_SESSION_ID(); // "sessionId": join the session with this short id
+    static const char *OPTPARAM_SIZE(); // "size"
+
+    huxClientOfBroker();
+    ~huxClientOfBroker() override;
+
+    // The host is looked up when the negotiation starts.
+    void setBrokerAddress(const QString &host, int port);
+    // A non-null node skips the host look-up.
+    void setBrokerAddress(const huxTcpNode &node);
+    void setClientDetails(const QString &clientIdentifier, const QSize &clientSize);
+    void setOptionalParameter(const QString &key, const QVariant &value);
+    QMap<QString, QVariant> optionalParameters() const;
+
+    // Starts the asynchronous negotiation; brokerNegotiationFinished() follows
+    // exactly once. Only the first call does anything.
+    void initiateNegotiation();
+
+    // Valid after a result of 0.
+    QString telvoraServerHost() const;
+    int telvoraServerPort() const;
+    QUuid sessionUuid() const;
+    QString sessionIdFromBroker() const; // the 8-digit short session id
+    // the stream version to speak with the session server; -1 before a
+    // success, 123 when the broker sent no negotiated version
+    int telvoraServerStreamVersion() const;
+
+    // Blocking negotiation with the node set by setBrokerAddress(const
+    // huxTcpNode &) (no host look-up), up to 30 s to connect and 30 s for the
+    // answer. True when the broker gave a session; host and port are not
+    // written, read the results through the accessors.
+    bool acquireCredentials(QString &host, int &port);
+
+signals:
+    void brokerNegotiationFinished(int status);
+
+protected slots:
+    void onHostLookupComplete(const QHostInfo &info);
+    void onSocketConnected();
+    void onSocketCommandReceived(const huxTcpCommand &cmd);
+    void onSocketError(QAbstractSocket::SocketError error);
+    void onConnectionTimerTimeout();
+
+private:
+    void initiateHostLookup();
+    void connectToBroker();
+    huxTcpCommandClientToBrokerHandshake createClientToBrokerCmd() const;
+    int processBrokerReponse(const huxTcpCommandBrokerToClientHandshake &reply);
+    void abortNegotiation(int result);
+
+    Q_DECLARE_PRIVATE(huxClientOfBroker)
+    QScopedPointer<huxClientOfBrokerPrivate> d_ptr;
+};

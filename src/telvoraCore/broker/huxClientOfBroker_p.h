@@ -1,0 +1,44 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the telvoraCore API. It may change without notice.
+//
+
+#include "huxClientOfBroker.h"
+#include "huxTcpNode.h"
+
+#include <QPointer>
+
+class QTimer;
+class huxTcpSocket;
+
+class huxClientOfBrokerPrivate
+{
+public:
+    enum State {
+        Idle = 0,
+        LookingUpHost = 1,
+        Connecting = 2,
+        WaitingForReply = 3,
+        Finished = 4,
+    };
+
+    QString brokerHost;
+    int brokerPort = 0;
+    huxTcpNode brokerNode;
+    QString clientIdentifier;
+    QSize clientSize;
+    QMap<QString, QVariant> optionalParameters;
+    QString serverHost;
+    int serverPort = 0;
+    int state = Idle;
+    QUuid sessionUuid;
+    QString shortSessionId;
+    // both children of the client, alive only during a negotiation
+    QPointer<huxTcpSocket> socket;
+    QPointer<QTimer> timer;
+    int streamVersion = -1;
+};

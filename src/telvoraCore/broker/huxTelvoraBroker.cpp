@@ -1,0 +1,511 @@
+#include "huxTelvoraBroker.h"
+#include "huxTelvoraBroker_p.h"
+
+#include "IPacket.h"
+#include "huxBrokerClientConnection.h"
+#include "huxBrokerDatabase.h"
+#include "huxBrokerTcpServer.h"
+#include "huxProcessStarter.h"
+#include "huxSessionServerCommandLine.h"
+#include "huxSettings.h"
+#include "huxSettingsManager.h"
+#include "huxStorage.h"
+#include "telvoraCoreLogging.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int brokerPort = 2562;
+constexpr int defaultFirstServerPort = 3456;
+constexpr int highestPort = 65535;
+constexpr int highestConnectionId = 65535;
+constexpr int serverStartTimeoutMs = 30000;
+constexpr quint32 shortIdModulus = 100000000; // 8 decimal digits
+
+const QString sessionIdKey = QStringLiteral("sessionId");
+const QString clientVersionKey = QStringLiteral("clientVersion");
+const QString minServerVersionKey = QStringLiteral("minServerVersion");
+
+// The stream version to speak with a client that speaks clientVersion at
+// most and accepts minServerVersion at least; -1 with a refusal text when
+// there is none.
+int negotiatedStreamVersion(int clientVersion, int minServerVersion, QString *refusal)
+{
+    const int newest = IPacket::NewestStreamVersion;
+    const int legacy = IPacket::LegacyStreamVersion;
+    if (clientVersion == 0)
+        return legacy; // a client from before versions were negotiated
+    if (clientVersion < legacy) {
+        *refusal = QStringLiteral("Client version (%1) is too old for server (%2).")
+                       .arg(clientVersion)
+                       .arg(newest);
+        return -1;
+    }
+    if (clientVersion <= newest)
+        return clientVersion;
+    if (minServerVersion > newest) {
+        *refusal = QStringLiteral(
+                       "Client version (%1) is newer than the server (%2) and is not supported.")
+                       .arg(clientVersion)
+                       .arg(newest);
+        return -1;
+    }
+    return newest;
+}
+
+// missing or non-numeric values count as 0
+int intOption(const QMap<QString, QVariant> &options, const QString &key)
+{
+    bool ok = false;
+    const int value = options.value(key).toInt(&ok);
+    return ok ? value : 0;
+}
+
+void releaseLater(huxProcessStarter *starter)
+{
+    starter->deleteLater();
+}
+
+} // namespace
+
+huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
+    : q_ptr(q)
+    , database(new huxBrokerDatabase)
+    , clientPort(brokerPort)
+{ }
+
+huxTelvoraBrokerPrivate::~huxTelvoraBrokerPrivate()
+{
+    // The programs must not outlive the broker, and their end must reach
+    // nobody while the broker is half destroyed.
+    for (const SessionProcess &process : qAsConst(sessionProcesses)) {
+        process.starter->disconnect();
+        process.starter->stop();
+    }
+}
+
+QList<SessionLocation> huxTelvoraBrokerPrivate::allPossibleSessionLocations() const
+{
+    const huxSettingsManager *settings = huxSettingsManager::instance();
+    int firstPort = settings->valueAsInt(huxSettings::Telvora::firstTelvoraServerPort, true);
+    if (firstPort < 1 || firstPort > highestPort - 1) {
+        qCWarning(lcTelvoraCore) << "Using default port" << defaultFirstServerPort;
+        firstPort = defaultFirstServerPort;
+    }
+    int count = settings->valueAsInt(huxSettings::Telvora::maxSessions, true);
+    if (count <= 0) {
+        qCWarning(lcTelvoraCore) << "Broker is disabled (maxClients =" << count << ")";
+        return {};
+    }
+    if (count > highestPort - firstPort) {
+        qCWarning(lcTelvoraCore) << "Count is too high" << count;
+        count = highestPort - firstPort;
+    }
+
+    QList<SessionLocation> locations;
+    locations.reserve(count);
+    for (int i = 0; i < count; ++i)
+        locations.append({ QString(), firstPort + i });
+    return locations;
+}
+
+SessionLocation huxTelvoraBrokerPrivate::firstFreeSessionLocation() const
+{
+    QList<SessionLocation> locations = allPossibleSessionLocations();
+    const QList<huxBrokerDatabase::Session> sessions = database->activeSessions();
+    for (const huxBrokerDatabase::Session &session : sessions)
+        locations.removeAll({ session.hostname, session.port });
+    // A program that runs holds its port even when its row is missing (a
+    // failed insert, a table cleared behind the broker's back): handing the
+    // port out again would send a second client into that session.
+    for (const SessionProcess &process : sessionProcesses) {
+        locations.erase(std::remove_if(locations.begin(), locations.end(),
+                                       [&](const SessionLocation &location) {
+                                           return location.port == process.port;
+                                       }),
+                        locations.end());
+    }
+    return locations.isEmpty() ? SessionLocation() : locations.constFirst();
+}
+
+QString huxTelvoraBrokerPrivate::newShortSessionId(const QUuid &sessionUuid) const
+{
+    for (uint seed = 0;; ++seed) {
+        const QString candidate = QStringLiteral("%1").arg(
+            qHash(sessionUuid, seed) % shortIdModulus, 8, 10, QLatin1Char('0'));
+        if (database->activeSessions(candidate).isEmpty())
+            return candidate;
+    }
+}
+
+QString huxTelvoraBrokerPrivate::determineServerAddress(const QHostAddress &peer) const
+{
+    for (const LocalhostRule &rule : localhostRules) {
+        if (peer.isInSubnet(rule.subnet.first, rule.subnet.second)) {
+            qCDebug(lcTelvoraCore).nospace()
+                << "Peer " << peer << " matches rule: " << rule.subnet.first << "/"
+                << rule.subnet.second << ". Sending hostname " << rule.hostName;
+            return rule.hostName;
+        }
+    }
+    qCDebug(lcTelvoraCore) << "Peer" << peer
+                           << "does not match any localhost rules. Sending default"
+                           << localhostName;
+    return localhostName;
+}
+
+QString huxTelvoraBrokerPrivate::sessionServerProgramPath(const QString &clientIdentifier) const
+{
+    const huxSettingsManager *settings = huxSettingsManager::instance();
+    // The identifier comes from the network: only a listed file name, never
+    // a path, may name the program.
+    const QStringList allowed =
+        settings->value(huxSettings::Telvora::sessionServerPrograms, true).toStringList();
+    const bool plainFileName = !clientIdentifier.isEmpty()
+        && !clientIdentifier.contains(QLatin1Char('/')) && clientIdentifier != QLatin1String(".")
+        && clientIdentifier != QLatin1String("..");
+    if (!plainFileName || !allowed.contains(clientIdentifier)) {
+        qCWarning(lcTelvoraCore) << "Client asked for" << clientIdentifier
+                                 << "which is not a session server program";
+        return QString();
+    }
+
+    QString folder = settings->valueAsString(huxSettings::Telvora::sessionServerDirectory, true);
+    if (folder.isEmpty())
+        folder = huxStorage::appDirPath();
+    const QString path = QStringLiteral("%1/%2").arg(folder, clientIdentifier);
+    if (!QFileInfo(path).isFile()) {
+        qCWarning(lcTelvoraCore) << "Session server program" << path << "does not exist";
+        return QString();
+    }
+    return path;
+}
+
+int huxTelvoraBrokerPrivate::chooseConnectionId()
+{
+    int id = nextConnectionId;
+    while (connections.contains(id))
+        id = id >= highestConnectionId ? 0 : id + 1;
+    nextConnectionId = id + 1 > highestConnectionId ? 0 : id + 1;
+    return id;
+}
+
+void huxTelvoraBrokerPrivate::abandonSession(const QUuid &sessionUuid)
+{
+    const SessionProcess process = sessionProcesses.take(sessionUuid);
+    if (!process.starter)
+        return;
+    // its end concerns neither the broker nor the client any more
+    process.starter->disconnect();
+    process.starter->stop();
+}
+
+huxTelvoraBroker::huxTelvoraBroker(QObject *parent)
+    : QObject(parent)
+    , d_ptr(new huxTelvoraBrokerPrivate(this))
+{ }
+
+huxTelvoraBroker::~huxTelvoraBroker() = default;
+
+const char *huxTelvoraBroker::TELVORA_SERVER_IS_READY()
+{
+    return "TELVORA_SERVER_IS_READY";
+}
+
+int huxTelvoraBroker::defaultPort()
+{
+    return brokerPort;
+}
+
+bool huxTelvoraBroker::start()
+{
+    Q_D(huxTelvoraBroker);
+    if (d->tcpServer) {
+        qCWarning(lcTelvoraCore) << "Broker is already started";
+        return d->tcpServer->isListening();
+    }
+
+    if (!d->database->initializeDatabase())
+        qCWarning(lcTelvoraCore) << "Failed to initialize database";
+    const int cleared = d->database->clear();
+    if (cleared > 0)
+        qCWarning(lcTelvoraCore) << "Cleared" << cleared << "sessions from table.";
+
+    for (const huxTelvoraBrokerPrivate::LocalhostRule &rule : qAsConst(d->localhostRules)) {
+        qCDebug(lcTelvoraCore)
+            << "Clients from"
+            << QStringLiteral("%1/%2").arg(rule.subnet.first.toString()).arg(rule.subnet.second)
+            << "will be sent" << rule.hostName;
+    }
+    if (d->localhostName.isEmpty())
+        qCDebug(lcTelvoraCore) << "Broker localhost not explicitly set";
+    else
+        qCDebug(lcTelvoraCore) << "Transmitting localhost as" << d->localhostName;
+    qCDebug(lcTelvoraCore) << "Broker starts listening on port" << d->clientPort;
+
+    d->tcpServer = new huxBrokerTcpServer(this);
+    d->tcpServer->setMaxPendingConnections(d->maxConnections);
+    connect(d->tcpServer, &QTcpServer::newConnection, this, &huxTelvoraBroker::onNewConnection);
+    if (!d->tcpServer->listen(QHostAddress::Any, quint16(d->clientPort))) {
+        qCCritical(lcTelvoraCore) << "Failed to start listening on port" << d->clientPort << ":"
+                                  << d->tcpServer->errorString();
+        return false;
+    }
+    return true;
+}
+
+void huxTelvoraBroker::setClientPort(int port)
+{
+    Q_D(huxTelvoraBroker);
+    d->clientPort = port;
+}
+
+int huxTelvoraBroker::clientPort() const
+{
+    Q_D(const huxTelvoraBroker);
+    if (d->tcpServer && d->tcpServer->isListening())
+        return d->tcpServer->serverPort();
+    return d->clientPort;
+}
+
+void huxTelvoraBroker::setLocalhostName(const QString &name)
+{
+    Q_D(huxTelvoraBroker);
+    d->localhostName = name;
+}
+
+void huxTelvoraBroker::appendLocalhostFilter(const QHostAddress &subnet, int prefixLength,
+                                             const QString &hostName)
+{
+    Q_D(huxTelvoraBroker);
+    d->localhostRules.append({ qMakePair(subnet, prefixLength), hostName });
+}
+
+void huxTelvoraBroker::setVideoEncoder(const QString &encoder)
+{
+    Q_D(huxTelvoraBroker);
+    d->videoEncoder = encoder;
+}
+
+void huxTelvoraBroker::enableServerDebug(bool enable)
+{
+    Q_D(huxTelvoraBroker);
+    d->serverDebug = enable;
+}
+
+void huxTelvoraBroker::forceShutdown()
+{
+    Q_D(huxTelvoraBroker);
+    // stop() reports the end at once, which removes the process record
+    QList<QSharedPointer<huxProcessStarter>> starters;
+    for (const huxTelvoraBrokerPrivate::SessionProcess &process : qAsConst(d->sessionProcesses))
+        starters.append(process.starter);
+    for (const QSharedPointer<huxProcessStarter> &starter : qAsConst(starters))
+        starter->stop();
+}
+
+void huxTelvoraBroker::onNewConnection()
+{
+    Q_D(huxTelvoraBroker);
+    qCDebug(lcTelvoraCore) << "Broker got new connection";
+    QTcpSocket *socket = d->tcpServer->nextPendingConnection();
+    if (!socket) {
+        qCWarning(lcTelvoraCore) << "Next connection was NULL";
+        return;
+    }
+    qCDebug(lcTelvoraCore) << "New connection from" << socket->peerAddress();
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        qCWarning(lcTelvoraCore) << "Incoming socket not connected";
+        delete socket;
+        return;
+    }
+
+    const int held = d->connections.size();
+    if (held > d->maxConnections / 2)
+        qCWarning(lcTelvoraCore) << "Managed connection count is" << held;
+    if (held >= d->maxConnections) {
+        qCCritical(lcTelvoraCore) << "Too many connections";
+        delete socket;
+        return;
+    }
+
+    const int id = d->chooseConnectionId();
+    QSharedPointer<huxBrokerClientConnection> connection(new huxBrokerClientConnection(id, this),
+                                                         &QObject::deleteLater);
+    d->connections.insert(id, connection);
+    connect(connection.data(), &huxBrokerClientConnection::clientHandshake, this,
+            &huxTelvoraBroker::onClientHandshake);
+    connect(connection.data(), &huxBrokerClientConnection::disconnected, this,
+            &huxTelvoraBroker::onClientDisconnected);
+    connection->setSocket(socket);
+}
+
+void huxTelvoraBroker::onClientHandshake(int id)
+{
+    Q_D(huxTelvoraBroker);
+    const QSharedPointer<huxBrokerClientConnection> connection = d->connections.value(id);
+    if (!connection) {
+        qCWarning(lcTelvoraCore) << "Handshake from unknown connection id" << id;
+        return;
+    }
+    qCDebug(lcTelvoraCore) << "Broker got handshake from client" << id;
+    const QDateTime sessionStart = QDateTime::currentDateTime();
+
+    const QString clientIdentifier = connection->clientIdentifier();
+    const QSize clientSize = connection->clientSize();
+    const QMap<QString, QVariant> options = connection->optionalArguments();
+
+    const QString shortSessionId = options.value(sessionIdKey).toString();
+    if (!shortSessionId.isEmpty()) {
+        connectToExisting(connection.data(), shortSessionId);
+        return;
+    }
+
+    QString refusal;
+    const int streamVersion = negotiatedStreamVersion(
+        intOption(options, clientVersionKey), intOption(options, minServerVersionKey), &refusal);
+    if (streamVersion < 0) {
+        connection->sendClientFailResponse(huxBrokerClientConnection::VersionMismatch, refusal);
+        return;
+    }
+
+    SessionLocation location = d->firstFreeSessionLocation();
+    if (location.port <= 0) {
+        connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
+                                           QStringLiteral("No free slots."));
+        return;
+    }
+
+    const QUuid sessionUuid = spawnApplication(connection.data(), clientIdentifier, clientSize,
+                                               options, location.host, location.port);
+    if (sessionUuid.isNull()) {
+        connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
+                                           QStringLiteral("Failed to create resource"));
+        return;
+    }
+
+    huxBrokerDatabase::Session session;
+    session.appType = clientIdentifier;
+    session.hostname = location.host;
+    session.port = location.port;
+    session.sessionUid = sessionUuid;
+    session.size = clientSize;
+    session.startTime = sessionStart;
+    session.shortId = d->newShortSessionId(sessionUuid);
+    if (d->database->insertSession(session) < 0) {
+        // Unrecorded, the session could neither be joined nor keep its slot.
+        qCWarning(lcTelvoraCore) << "Failed to insert new session";
+        d->abandonSession(sessionUuid);
+        connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
+                                           QStringLiteral("Failed to create resource"));
+        return;
+    }
+    qCDebug(lcTelvoraCore) << "New session" << sessionUuid.toString() << session.shortId;
+
+    if (location.host.isEmpty())
+        location.host = d->determineServerAddress(connection->peerAddress());
+    connection->setServerDetails(location.host, location.port, sessionUuid, session.shortId,
+                                 streamVersion);
+}
+
+void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
+                                         const QString &shortSessionId)
+{
+    Q_D(huxTelvoraBroker);
+    const QList<huxBrokerDatabase::Session> sessions = d->database->activeSessions(shortSessionId);
+    if (sessions.isEmpty()) {
+        connection->sendClientFailResponse(
+            huxBrokerClientConnection::SessionNotFound,
+            QStringLiteral("Session Id %1 not found").arg(shortSessionId));
+        return;
+    }
+    if (sessions.size() > 1)
+        qCWarning(lcTelvoraCore) << "Duplicate Session Ids" << shortSessionId;
+
+    const huxBrokerDatabase::Session &session = sessions.constFirst();
+    QString host = session.hostname;
+    if (host.isEmpty())
+        host = d->determineServerAddress(connection->peerAddress());
+    // no version is negotiated here: the reply's -1 makes the client speak
+    // the legacy stream version
+    connection->sendClientSuccessResponse(host, session.port, session.sessionUid, session.shortId);
+}
+
+QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
+                                         const QString &clientIdentifier, const QSize &clientSize,
+                                         const QMap<QString, QVariant> &options,
+                                         const QString &host, int port)
+{
+    Q_UNUSED(host)
+    Q_D(huxTelvoraBroker);
+    const QUuid sessionUuid = QUuid::createUuid();
+    const QString programPath = d->sessionServerProgramPath(clientIdentifier);
+    if (programPath.isEmpty())
+        return QUuid();
+
+    huxSessionServerCommandLine commandLine(clientSize, port, sessionUuid);
+    commandLine.setBrokerArguments(QCoreApplication::arguments());
+    commandLine.setServerDebug(d->serverDebug);
+    commandLine.setVideoEncoder(d->videoEncoder);
+    commandLine.setClientOptions(options);
+    qCDebug(lcTelvoraCore) << "Broker spawning application" << clientIdentifier
+                           << commandLine.argumentsForLog();
+
+    QSharedPointer<huxProcessStarter> starter(
+        new huxProcessStarter(clientIdentifier, programPath, true, nullptr), releaseLater);
+    connect(starter.data(), &huxProcessStarter::finished, connection,
+            &huxBrokerClientConnection::onProcessFinished);
+    connect(starter.data(), &huxProcessStarter::finished, this,
+            &huxTelvoraBroker::onProcessStarterFinished);
+    connect(starter.data(), &huxProcessStarter::notify, connection,
+            &huxBrokerClientConnection::onProcessMsg);
+    connect(connection, &huxBrokerClientConnection::timeoutWaitingForServer,
+            starter->processInstance(), &QProcess::terminate);
+
+    connection->startWaitingForServer();
+    starter->start(commandLine.arguments(), serverStartTimeoutMs);
+    if (!starter->isRunning())
+        return QUuid();
+
+    d->sessionProcesses.insert(sessionUuid, { sessionUuid, starter, port });
+    return sessionUuid;
+}
+
+void huxTelvoraBroker::sessionFinished(const QUuid &sessionUuid)
+{
+    Q_D(huxTelvoraBroker);
+    d->database->removeSession(sessionUuid);
+    d->sessionProcesses.remove(sessionUuid);
+}
+
+void huxTelvoraBroker::onClientDisconnected(int id)
+{
+    Q_D(huxTelvoraBroker);
+    qCDebug(lcTelvoraCore) << "Broker client" << id << "has disconnected.";
+    if (!d->connections.contains(id)) {
+        qCWarning(lcTelvoraCore) << "Unknown broker connection" << id << "disconnected";
+        return;
+    }
+    if (!d->connections.take(id))
+        qCWarning(lcTelvoraCore) << "Broker connection is bad";
+}
+
+void huxTelvoraBroker::onProcessStarterFinished(int exitCode)
+{
+    Q_UNUSED(exitCode)
+    Q_D(huxTelvoraBroker);
+    const auto *starter = qobject_cast<huxProcessStarter *>(sender());
+    for (auto it = d->sessionProcesses.cbegin(); it != d->sessionProcesses.cend(); ++it) {
+        if (it->starter.data() == starter) {
+            sessionFinished(it.key());
+            return;
+        }
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "telvoraCore_export.h"
+
+#include <QHostAddress>
+#include <QMap>
+#include <QObject>
+#include <QScopedPointer>
+#include <QSize>
+#include <QString>
+#include <QUuid>
+#include <QVariant>
+
+class huxBrokerClientConnection;
+class huxTelvoraBrokerPrivate;
+
+/*!
+ * The session broker: a TCP service that streaming clients contact before
+ * they open their stream connections.
+ *
+ * For each client it negotiates the packet stream version and either joins
+ * the client to a running session (option "sessionId") or starts a session
+ * server program on a free session slot, records the session in the broker
+ * database and answers once the program printed TELVORA_SERVER_IS_READY().
+ * A session ends, and its row is deleted, when its program ends.
+ *
+ * Session slots come from the settings firstTelvoraServerPort and
+ * maxSessions. Session server programs are looked up in the folder of the
+ * setting sessionServerDirectory (the broker program's folder when empty),
+ * and only names listed in sessionServerPrograms are started.
+ *
+ * Everything runs in the thread that owns the broker.
+ */
+class TELVORACORE_EXPORT huxTelvoraBroker : public QObject
+{
+    Q_OBJECT
+public:
+    // What a session server prints when it is ready for clients.
+    static const char *TELVORA_SERVER_IS_READY();
+    // 2562
+    static int defaultPort();
+
+    explicit huxTelvoraBroker(QObject *parent = nullptr);
+    ~huxTelvoraBroker() override;
+
+    // Clears the session table and listens on every address at clientPort().
+    // False when it cannot listen.
+    bool start();
+
+    // Port 0 picks a free port; once listening, clientPort() returns it.
+    void setClientPort(int port);
+    int clientPort() const;
+
+    // The session server host sent to clients that match no localhost rule;
+    // empty: clients use the broker's own address.
+    void setLocalhostName(const QString &name);
+    // Clients in the subnet are sent hostName; the first matching rule wins.
+    void appendLocalhostFilter(const QHostAddress &subnet, int prefixLength,
+                               const QString &hostName);
+    void setVideoEncoder(const QString &encoder);
+    void enableServerDebug(bool enable);
+
+    // Stops every session server program; the sessions end as they do.
+    void forceShutdown();
+
+protected slots:
+    void onNewConnection();
+    void onClientHandshake(int id);
+    void onClientDisconnected(int id);
+    void onProcessStarterFinished(int exitCode);
+
+protected:
+    void connectToExisting(huxBrokerClientConnection *connection, const QString &shortSessionId);
+    // Starts the session server program for the connection's client; the
+    // new session's UUID, or a null UUID when the program is not running.
+    QUuid spawnApplication(huxBrokerClientConnection *connection, const QString &clientIdentifier,
+                           const QSize &clientSize, const QMap<QString, QVariant> &options,
+                           const QString &host, int port);
+    void sessionFinished(const QUuid &sessionUuid);
+
+private:
+    Q_DECLARE_PRIVATE(huxTelvoraBroker)
+    QScopedPointer<huxTelvoraBrokerPrivate> d_ptr;
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the telvoraCore API. It may change without notice.
+//
+
+#include "huxTelvoraBroker.h"
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSharedPointer>
+
+class huxBrokerDatabase;
+class huxBrokerTcpServer;
+class huxProcessStarter;
+
+// Where a session server listens. The broker leaves the host empty; each
+// client is sent the host its localhost rules give.
+struct SessionLocation
+{
+    QString host;
+    int port = 0;
+
+    bool operator==(const SessionLocation &other) const
+    {
+        return host == other.host && port == other.port;
+    }
+};
+
+class huxTelvoraBrokerPrivate
+{
+    Q_DECLARE_PUBLIC(huxTelvoraBroker)
+public:
+    struct SessionProcess
+    {
+        QUuid sessionUuid;
+        // deleted later: the starter may be released inside its own signal
+        QSharedPointer<huxProcessStarter> starter;
+        int port = 0;
+    };
+
+    struct LocalhostRule
+    {
+        QPair<QHostAddress, int> subnet;
+        QString hostName;
+    };
+
+    explicit huxTelvoraBrokerPrivate(huxTelvoraBroker *q);
+    ~huxTelvoraBrokerPrivate();
+
+    QList<SessionLocation> allPossibleSessionLocations() const;
+    // port 0 when every slot is taken
+    SessionLocation firstFreeSessionLocation() const;
+    QString newShortSessionId(const QUuid &sessionUuid) const;
+    QString determineServerAddress(const QHostAddress &peer) const;
+    // The path of the session server program a client asked for, or an
+    // empty text when that program may not be started.
+    QString sessionServerProgramPath(const QString &clientIdentifier) const;
+    int chooseConnectionId();
+    // Stops a session's program whose session could not be recorded.
+    void abandonSession(const QUuid &sessionUuid);
+
+    huxTelvoraBroker *q_ptr;
+    QScopedPointer<huxBrokerDatabase> database;
+    huxBrokerTcpServer *tcpServer = nullptr;
+    int clientPort;
+    QHash<int, QSharedPointer<huxBrokerClientConnection>> connections;
+    QHash<QUuid, SessionProcess> sessionProcesses;
+    QString localhostName;
+    int nextConnectionId = 0;
+    const int maxConnections = 30;
+    bool serverDebug = false;
+    QString videoEncoder;
+    QList<LocalhostRule> localhostRules;
+};

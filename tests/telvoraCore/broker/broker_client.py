@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""An independent broker client: sends one client-to-broker handshake to the
+broker on 127.0.0.1 and prints the broker's reply fields as JSON (null when
+the broker closed the connection without a reply).
+
+Usage: broker_client.py <port> <client identifier> <options as a JSON object>
+
+The command framing comes from the transport's own frame script
+(tests/huxcore/tcp/tcp_frames.py), written from the documented layout.
+"""
+
+import json
+import os
+import socket
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "..", "..", "huxcore", "tcp"))
+from tcp_frames import IPC_VERSION, frame, read_reply  # noqa: E402
+
+BROKER_TO_CLIENT = 31
+TIMEOUT = 20.0
+
+
+def main():
+    port, identifier, options = int(sys.argv[1]), sys.argv[2], json.loads(sys.argv[3])
+    handshake = {"clientIdentifier": identifier, "clientSize": [1344, 756], "options": options}
+    with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as sock:
+        sock.settimeout(TIMEOUT)
+        sock.sendall(frame(handshake))
+        reply = read_reply(sock)
+    if reply is None:
+        print("null")
+        return 0
+    version, command_type, fields = reply
+    if version != IPC_VERSION or command_type != BROKER_TO_CLIENT:
+        print("unexpected frame: version %d, type %d" % (version, command_type), file=sys.stderr)
+        return 1
+    print(json.dumps(fields))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

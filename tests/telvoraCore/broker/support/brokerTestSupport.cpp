@@ -1,0 +1,154 @@
+#include "brokerTestSupport.h"
+
+#include "huxSettings.h"
+#include "huxSettingsManager.h"
+#include "huxTcpCommandClientToBrokerHandshake.h"
+#include "huxTcpSocket.h"
+#include "huxTelvoraBroker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpSocket>
+
+namespace brokerTest {
+
+namespace {
+const char recordsVariable[] = "TELVORA_FAKE_SERVER_RECORDS";
+}
+
+QString fakeServerFolder()
+{
+    return QStringLiteral(BROKER_TEST_FAKE_SERVER_DIR);
+}
+
+void configureBroker(int firstPort, int count)
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    settings->setValue(huxSettings::Telvora::sessionServerDirectory, fakeServerFolder(), true);
+    settings->setValue(huxSettings::Telvora::firstTelvoraServerPort, firstPort, true);
+    settings->setValue(huxSettings::Telvora::maxSessions, count, true);
+    settings->setValue(huxSettings::Telvora::sessionServerPrograms,
+                       huxSettings::Telvora::sessionServerPrograms.defaultValue(), true);
+}
+
+std::unique_ptr<huxTelvoraBroker> startedBroker()
+{
+    auto broker = std::make_unique<huxTelvoraBroker>();
+    broker->setClientPort(0);
+    if (!broker->start())
+        return nullptr;
+    return broker;
+}
+
+FakeServerRecords::FakeServerRecords()
+{
+    qputenv(recordsVariable, m_folder.path().toLocal8Bit());
+}
+
+FakeServerRecords::~FakeServerRecords()
+{
+    qunsetenv(recordsVariable);
+}
+
+QList<FakeServerRecord> FakeServerRecords::records() const
+{
+    QList<FakeServerRecord> result;
+    const QDir folder(m_folder.path());
+    for (const QString &name : folder.entryList({ QStringLiteral("*.args") }, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        // the program name, then each argument, each ended by a NUL byte
+        QList<QByteArray> fields = file.readAll().split('\0');
+        fields.removeLast();
+        FakeServerRecord record;
+        record.pid = name.section(QLatin1Char('.'), 0, 0).toLongLong();
+        if (!fields.isEmpty())
+            record.program = QString::fromUtf8(fields.takeFirst());
+        for (const QByteArray &field : qAsConst(fields))
+            record.arguments.append(QString::fromUtf8(field));
+        result.append(record);
+    }
+    return result;
+}
+
+FakeServerRecord FakeServerRecords::recordOf(const QUuid &sessionUuid) const
+{
+    const QString uuidText = sessionUuid.toString(QUuid::WithBraces);
+    for (const FakeServerRecord &record : records()) {
+        if (record.arguments.contains(uuidText))
+            return record;
+    }
+    return FakeServerRecord();
+}
+
+bool FakeServerRecords::wasTerminated(qint64 pid) const
+{
+    return exists(QStringLiteral("%1.terminated").arg(pid));
+}
+
+bool FakeServerRecords::exists(const QString &fileName) const
+{
+    return QFile::exists(QDir(m_folder.path()).filePath(fileName));
+}
+
+HandshakeClient::HandshakeClient(quint16 brokerPort, const QHostAddress &localAddress,
+                                 const QHostAddress &brokerAddress)
+{
+    auto *socket = new QTcpSocket;
+    if (!localAddress.isNull() && !socket->bind(localAddress, 0)) {
+        qWarning() << "Cannot bind to" << localAddress << socket->errorString();
+        delete socket;
+        return;
+    }
+    socket->connectToHost(brokerAddress, brokerPort);
+    if (!socket->waitForConnected(5000)) {
+        qWarning() << "Cannot connect to the broker:" << socket->errorString();
+        delete socket;
+        return;
+    }
+    m_socket = new huxTcpSocket(this);
+    m_socket->setSocket(socket);
+    connect(m_socket, &huxTcpSocket::commandReceived, this, [this](const huxTcpCommand &command) {
+        replies.append(huxTcpCommandBrokerToClientHandshake(command));
+    });
+    connect(m_socket, &huxTcpSocket::socketDisconnected, this, [this] { closedByBroker = true; });
+}
+
+HandshakeClient::~HandshakeClient() = default;
+
+bool HandshakeClient::isConnected() const
+{
+    return m_socket && m_socket->isConnected();
+}
+
+void HandshakeClient::send(const huxTcpCommand &command)
+{
+    if (m_socket)
+        m_socket->writeCommand(command, true);
+}
+
+void HandshakeClient::sendHandshake(const QMap<QString, QVariant> &options,
+                                    const QString &clientIdentifier, const QSize &clientSize)
+{
+    send(huxTcpCommandClientToBrokerHandshake(clientIdentifier, clientSize, options));
+}
+
+void HandshakeClient::close()
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->disconnectFromHost();
+    }
+}
+
+QMap<QString, QVariant> clientOptions(const QString &fakeMode)
+{
+    return {
+        { QStringLiteral("clientVersion"), 124 },
+        { QStringLiteral("minServerVersion"), 123 },
+        { QStringLiteral("fakeMode"), fakeMode },
+    };
+}
+
+} // namespace brokerTest

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "huxTcpCommandBrokerToClientHandshake.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <memory>
+
+class huxTcpSocket;
+class huxTelvoraBroker;
+
+namespace brokerTest {
+
+// The folder holding the fake session server programs.
+QString fakeServerFolder();
+
+// Settings for a broker that starts the fake servers on the slots
+// firstPort .. firstPort + count - 1.
+void configureBroker(int firstPort = 3456, int count = 10);
+
+// A broker listening on a free port of every address, or null.
+std::unique_ptr<huxTelvoraBroker> startedBroker();
+
+// How one fake session server was started.
+struct FakeServerRecord
+{
+    qint64 pid = 0; // 0: no such record
+    QString program;
+    QStringList arguments;
+};
+
+/*!
+ * The records the fake servers leave in a temporary folder. Creating it
+ * points the fake servers started afterwards at its folder.
+ */
+class FakeServerRecords
+{
+public:
+    FakeServerRecords();
+    ~FakeServerRecords();
+
+    QString path() const { return m_folder.path(); }
+    QList<FakeServerRecord> records() const;
+    // the record of the fake started for that session
+    FakeServerRecord recordOf(const QUuid &sessionUuid) const;
+    bool wasTerminated(qint64 pid) const;
+    bool exists(const QString &fileName) const;
+
+private:
+    QTemporaryDir m_folder;
+};
+
+/*!
+ * A broker client that speaks the handshake by hand, so a test sees every
+ * reply the broker sends and whether the broker closed the connection.
+ */
+class HandshakeClient : public QObject
+{
+    Q_OBJECT
+public:
+    // Connects to the broker from localAddress (any when null).
+    explicit HandshakeClient(quint16 brokerPort, const QHostAddress &localAddress = QHostAddress(),
+                             const QHostAddress &brokerAddress = QHostAddress::LocalHost);
+    ~HandshakeClient() override;
+
+    bool isConnected() const;
+    void send(const huxTcpCommand &command);
+    void sendHandshake(const QMap<QString, QVariant> &options,
+                       const QString &clientIdentifier = QStringLiteral("telvora-server-desktop"),
+                       const QSize &clientSize = QSize(1344, 756));
+    void close();
+
+    QList<huxTcpCommandBrokerToClientHandshake> replies;
+    bool closedByBroker = false;
+
+private:
+    QPointer<huxTcpSocket> m_socket;
+};
+
+// The options a current client sends, with the fake server's mode.
+QMap<QString, QVariant> clientOptions(const QString &fakeMode = QStringLiteral("ready"));
+
+} // namespace brokerTest

@@ -1,0 +1,77 @@
+// telvora-broker: hosts the session broker on the broker port until SIGINT or
+// SIGTERM, logging to standard error. On the signal it stops every session
+// server it started and ends with 0.
+
+#include "huxTerminationSignalWatcher.h"
+
+#include "huxCommandLine.h"
+#include "huxTelvoraBroker.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QtDebug>
+
+namespace {
+
+// The framework's start-up options: the broker hands them on to every
+// session server it starts.
+QList<QCommandLineOption> handedOnOptions()
+{
+    namespace opt = huxCommandLine::opt;
+    const QString description = QStringLiteral("Handed on to every session server.");
+    QList<QCommandLineOption> options;
+    for (const QString &name : { opt::appName(), opt::orgName(), opt::initPath(), opt::dbPath() })
+        options.append(QCommandLineOption(name.mid(2), description, QStringLiteral("value")));
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("telvora-broker"));
+    qSetMessagePattern(
+        QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-debug}D%{endif}%{if-info}I%{endif}"
+                       "%{if-warning}W%{endif}%{if-critical}C%{endif}%{if-fatal}F%{endif} "
+                       "%{category}: %{message}"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Session broker of the remote application streaming system. Clients ask it "
+                       "for a session; it starts one session server program per session."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(
+        QStringLiteral("port"),
+        QStringLiteral("Port clients contact (default %1; 0 picks a free port).")
+            .arg(huxTelvoraBroker::defaultPort()),
+        QStringLiteral("port"), QString::number(huxTelvoraBroker::defaultPort()));
+    parser.addOption(portOption);
+    parser.addOptions(handedOnOptions());
+    parser.process(app);
+
+    bool portIsNumber = false;
+    const int port = parser.value(portOption).toInt(&portIsNumber);
+    if (!portIsNumber || port < 0 || port > 65535) {
+        qCritical().noquote() << "Invalid port" << parser.value(portOption);
+        return 2;
+    }
+
+    huxTerminationSignalWatcher terminationWatcher;
+    if (!terminationWatcher.isWatching())
+        return 1;
+
+    huxTelvoraBroker broker;
+    broker.setClientPort(port);
+    if (!broker.start())
+        return 1;
+    qInfo() << "Broker listening on port" << broker.clientPort();
+
+    QObject::connect(&terminationWatcher, &huxTerminationSignalWatcher::terminationRequested, &app,
+                     [&](int signalNumber) {
+                         qInfo() << "Signal" << signalNumber << "received, shutting down";
+                         broker.forceShutdown();
+                         QCoreApplication::quit();
+                     });
+    return app.exec();
+}

@@ -1,0 +1,111 @@
+#include "huxServerConnector.h"
+
+#include "HeaderPacket.h"
+#include "telvoraAppLogging.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+// how often a wait looks whether its thread was asked to stop
+constexpr int InterruptionPollMs = 20;
+
+bool stopRequested()
+{
+    return QThread::currentThread()->isInterruptionRequested();
+}
+
+} // namespace
+
+huxServerConnector::huxServerConnector(QTcpSocket *socket, const QString &streamName)
+    : m_socket(socket)
+    , m_streamName(streamName)
+{ }
+
+huxServerConnector::Result huxServerConnector::connectToServer(const QString &host, int port)
+{
+    QElapsedTimer clock;
+    clock.start();
+    bool stopped = false;
+    do {
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            m_socket->abort();
+        m_socket->connectToHost(host, quint16(port), QIODevice::ReadWrite,
+                                QAbstractSocket::AnyIPProtocol);
+        const WaitEnd end = wait(TryTimeoutMs, true);
+        if (end == Stopped) {
+            stopped = true;
+            break;
+        }
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            return Connected;
+
+        QAbstractSocket::SocketError error = m_socket->error();
+        m_lastErrorString = m_socket->errorString();
+        if (end == TimedOut) {
+            m_socket->abort();
+            error = QAbstractSocket::SocketTimeoutError;
+            m_lastErrorString = QStringLiteral("Socket operation timed out");
+        }
+        qCDebug(lcTelvoraApp).noquote() << m_streamName + QStringLiteral(" socket connect failed")
+                                        << error << m_lastErrorString;
+        // a try that timed out has waited long enough already
+        if (error != QAbstractSocket::SocketTimeoutError && wait(RetryPauseMs, false) == Stopped) {
+            stopped = true;
+            break;
+        }
+    } while (clock.elapsed() < GiveUpAfterMs);
+
+    if (stopped) {
+        m_socket->abort();
+        qCDebug(lcTelvoraApp).noquote() << m_streamName + QStringLiteral(" socket connect stopped");
+        return Interrupted;
+    }
+    qCWarning(lcTelvoraApp) << "Failed to connect to host" << host << "on port" << port
+                            << m_lastErrorString;
+    return Failed;
+}
+
+bool huxServerConnector::sendHeader(const HeaderPacket &header, int streamVersion)
+{
+    const bool written = header.writePacket(m_socket, streamVersion);
+    m_socket->flush();
+    if (!written)
+        qCWarning(lcTelvoraApp) << "Failed to send header packet";
+    return written;
+}
+
+huxServerConnector::WaitEnd huxServerConnector::wait(int msecs, bool untilSocketSettles)
+{
+    if (stopRequested())
+        return Stopped;
+
+    QEventLoop loop;
+    if (untilSocketSettles) {
+        const auto settle = [&loop] {
+            loop.exit(SocketSettled);
+        };
+        QObject::connect(m_socket, &QAbstractSocket::connected, &loop, settle);
+        QObject::connect(m_socket, &QAbstractSocket::errorOccurred, &loop, settle);
+    }
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    // a coarse timer may end a pause early and squeeze in one try too many
+    deadline.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&loop] { loop.exit(TimedOut); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+        if (stopRequested())
+            loop.exit(Stopped);
+    });
+    deadline.start(msecs);
+    poll.start(InterruptionPollMs);
+
+    // QThread::quit() ends this loop too (with 0, or -1 when it came first)
+    const int end = loop.exec();
+    return end == SocketSettled || end == TimedOut ? WaitEnd(end) : Stopped;
+}

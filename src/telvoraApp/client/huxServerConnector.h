@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QString>
+
+class HeaderPacket;
+class QTcpSocket;
+
+/*!
+ * Opens one of the client's two connections to the session server: tries to
+ * connect, retrying for a while, and then writes the header packet that
+ * names the stream.
+ *
+ * Each try waits up to TryTimeoutMs; a try that failed for another reason
+ * than a time-out is followed by a pause of RetryPauseMs. No new try starts
+ * once GiveUpAfterMs have passed since the first.
+ *
+ * Runs on the socket's thread and blocks the caller, but keeps that thread's
+ * events flowing meanwhile; it gives up at once when the thread is asked to
+ * stop (QThread::requestInterruption() or quit()).
+ */
+class huxServerConnector
+{
+public:
+    static constexpr int TryTimeoutMs = 5000;
+    static constexpr int RetryPauseMs = 5000;
+    static constexpr int GiveUpAfterMs = 30000;
+
+    enum Result {
+        Connected,
+        Failed, //!< logged as a warning
+        Interrupted, //!< the thread was asked to stop
+    };
+
+    //! streamName starts the log messages: "<name> socket connect failed".
+    huxServerConnector(QTcpSocket *socket, const QString &streamName);
+
+    Result connectToServer(const QString &host, int port);
+    //! Writes the header and flushes; false (logged) when it could not be written.
+    bool sendHeader(const HeaderPacket &header, int streamVersion);
+
+private:
+    enum WaitEnd { SocketSettled = 1, TimedOut, Stopped };
+    WaitEnd wait(int msecs, bool untilSocketSettles);
+
+    QTcpSocket *m_socket;
+    QString m_streamName;
+    QString m_lastErrorString;
+};

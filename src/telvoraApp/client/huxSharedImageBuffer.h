@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMutex>
+#include <QSize>
+
+/*!
+ * The memory hand-over between the decoder worker (decoder thread), which
+ * copies every new picture into pixels, and a view that draws from memory
+ * (GUI thread).
+ *
+ * Every field but mutex is read and written with mutex held; the decoder
+ * holds it for the whole copy. pixels holds imageSize as 32-bit B, G, R, A
+ * pixels, rows top to bottom without padding. windowSize is written only
+ * after a successful copy.
+ */
+struct huxSharedImageBuffer
+{
+    QMutex mutex;
+    QByteArray pixels;
+    QSize imageSize = QSize(-1, -1);
+    QSize windowSize = QSize(-1, -1); //!< the served window the newest picture belongs to
+};

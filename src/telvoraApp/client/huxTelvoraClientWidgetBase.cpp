@@ -1,0 +1,444 @@
+#include "huxTelvoraClientWidgetBase.h"
+#include "huxTelvoraClientWidgetBase_p.h"
+
+#include "GesturePacket.h"
+#include "KeyboardPacket.h"
+#include "MousePacket.h"
+#include "TouchPacket.h"
+#include "WheelPacket.h"
+#include "WindowPacket.h"
+#include "huxDesktopWidget.h"
+#include "huxDocumentationPaths.h"
+#include "huxSettings.h"
+#include "huxSettingsManager.h"
+#include "huxTelvoraKeyboardHelper.h"
+#include "telvoraAppLogging.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QUrl>
+#include <QWheelEvent>
+
+namespace {
+
+// The statistics look back this far for the frame rate.
+constexpr qint64 FpsWindowMs = 5000;
+
+// The modifiers byte of an input packet holds Qt's modifier bits 24 to 31.
+unsigned char packetModifiers(Qt::KeyboardModifiers modifiers)
+{
+    return static_cast<unsigned char>(int(modifiers) >> 24);
+}
+
+qreal applicationPixelRatio()
+{
+    return qApp->devicePixelRatio();
+}
+
+} // namespace
+
+huxTelvoraClientWidgetBasePrivate::huxTelvoraClientWidgetBasePrivate(huxTelvoraClientWidgetBase *q)
+    : q_ptr(q)
+{
+    frameTimer.start();
+}
+
+huxTelvoraClientWidgetBase::huxTelvoraClientWidgetBase(QWidget *parent)
+    : QWidget(parent)
+    , d_ptr(new huxTelvoraClientWidgetBasePrivate(this))
+{
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setAttribute(Qt::WA_InputMethodEnabled);
+}
+
+huxTelvoraClientWidgetBase::~huxTelvoraClientWidgetBase() = default;
+
+void huxTelvoraClientWidgetBase::readSettings()
+{
+    restoreAppPosition();
+}
+
+void huxTelvoraClientWidgetBase::writeSettings()
+{
+    storeAppPosition();
+}
+
+void huxTelvoraClientWidgetBase::setViewMode(ViewMode mode)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    d->viewMode = mode;
+}
+
+huxTelvoraClientWidgetBase::ViewMode huxTelvoraClientWidgetBase::viewMode() const
+{
+    Q_D(const huxTelvoraClientWidgetBase);
+    return d->viewMode;
+}
+
+void huxTelvoraClientWidgetBase::render()
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    d->frameTimes.append(d->frameTimer.elapsed());
+    while (d->frameTimes.size() > huxTelvoraClientWidgetBasePrivate::MaxFrameTimes)
+        d->frameTimes.removeFirst();
+
+    // pictures that come faster than the window paints are merged into one update
+    if (d->updatePending)
+        return;
+    d->updatePending = true;
+    QCoreApplication::postEvent(updateObject(), new QEvent(QEvent::UpdateRequest));
+}
+
+void huxTelvoraClientWidgetBase::raiseToFront()
+{
+    huxDesktopWidget::raiseWidget(this);
+}
+
+void huxTelvoraClientWidgetBase::setLatencyStatistic(float millisec)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    d->latencyStat = millisec;
+}
+
+void huxTelvoraClientWidgetBase::setDecodeTimeStatistic(float millisec)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    d->decodeTimeStat = millisec;
+}
+
+void huxTelvoraClientWidgetBase::setBacklogStatistic(float avgFrameCount)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    d->backlogStat = avgFrameCount;
+}
+
+void huxTelvoraClientWidgetBase::setBandwidthStatistic(float kiloBitsPerSec)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    d->bandwidthStat = kiloBitsPerSec;
+}
+
+void huxTelvoraClientWidgetBase::setSessionID(QString id)
+{
+    if (id.isEmpty())
+        return;
+    setWindowTitle(tr("Session ID - %1").arg(id));
+}
+
+void huxTelvoraClientWidgetBase::setContentMapping(QRectF mapping)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    d->contentMapping = mapping;
+}
+
+void huxTelvoraClientWidgetBase::toggleFullScreen()
+{
+    if (!isVisible()) {
+        setWindowState(windowState() == Qt::WindowFullScreen ? Qt::WindowNoState
+                                                             : Qt::WindowFullScreen);
+        return;
+    }
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}
+
+void huxTelvoraClientWidgetBase::showDocumentation()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(hux::telvoraStreamingDocumentationFilePath()));
+}
+
+bool huxTelvoraClientWidgetBase::event(QEvent *event)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    switch (event->type()) {
+    case QEvent::UpdateRequest:
+        d->updatePending = false;
+        customRender();
+        // Qt also asks a top-level widget this way to bring its backing store
+        // up to date; without it the window would never paint.
+        QWidget::event(event);
+        return true;
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        touchEvent(static_cast<QTouchEvent *>(event));
+        // QWidget's own handling would ignore the sequence, and Qt would then
+        // send no more of it here
+        return event->isAccepted() || QWidget::event(event);
+    case QEvent::NativeGesture:
+        nativeGestureEvent(static_cast<QNativeGestureEvent *>(event));
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void huxTelvoraClientWidgetBase::mousePressEvent(QMouseEvent *event)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    d->lastPressPos = event->pos();
+    emitInputPacket(new MousePacket(event));
+}
+
+void huxTelvoraClientWidgetBase::mouseReleaseEvent(QMouseEvent *event)
+{
+    emitInputPacket(new MousePacket(event));
+}
+
+void huxTelvoraClientWidgetBase::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    d->lastPressPos = event->pos();
+    emitInputPacket(new MousePacket(event));
+}
+
+void huxTelvoraClientWidgetBase::mouseMoveEvent(QMouseEvent *event)
+{
+    emitInputPacket(new MousePacket(event));
+}
+
+void huxTelvoraClientWidgetBase::wheelEvent(QWheelEvent *event)
+{
+    // wheel packets keep their positions whatever the mapping
+    emitInputPacket(new WheelPacket(event));
+}
+
+void huxTelvoraClientWidgetBase::keyPressEvent(QKeyEvent *event)
+{
+    if (!trapKeyPressEvent(event))
+        emitInputPacket(new KeyboardPacket(event));
+}
+
+void huxTelvoraClientWidgetBase::keyReleaseEvent(QKeyEvent *event)
+{
+    emitInputPacket(new KeyboardPacket(event));
+}
+
+void huxTelvoraClientWidgetBase::paintEvent(QPaintEvent *)
+{
+    customRender();
+}
+
+void huxTelvoraClientWidgetBase::resizeEvent(QResizeEvent *event)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    if (event)
+        QWidget::resizeEvent(event);
+    const QSize logicalSize = event ? event->size() : size();
+    const qreal ratio = applicationPixelRatio();
+    const QSize deviceSize(qRound(logicalSize.width() * ratio),
+                           qRound(logicalSize.height() * ratio));
+    if (deviceSize == d->lastWindowSize)
+        return;
+
+    auto *packet = new WindowPacket;
+    packet->setWindowSize(deviceSize);
+    emit sendPacket(IPacketSharedPointer(packet));
+    d->lastWindowSize = deviceSize;
+    updateContentScale(deviceSize, d->contentSize);
+}
+
+void huxTelvoraClientWidgetBase::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange)
+        emit visibilityChanged(isVisible());
+}
+
+void huxTelvoraClientWidgetBase::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (!event) {
+        qCWarning(lcTelvoraApp) << "Bad QInputMethodEvent";
+        return;
+    }
+    sendTextAsKeys(event->commitString());
+    event->accept();
+}
+
+QVariant huxTelvoraClientWidgetBase::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    Q_D(const huxTelvoraClientWidgetBase);
+    switch (query) {
+    case Qt::ImEnabled:
+        return true;
+    case Qt::ImCursorRectangle:
+        return QRect(d->lastPressPos - QPoint(20, 20), QSize(200, 40));
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
+}
+
+void huxTelvoraClientWidgetBase::touchEvent(QTouchEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        emitInputPacket(new TouchPacket(event));
+        event->accept();
+        break;
+    default:
+        event->ignore();
+        break;
+    }
+}
+
+void huxTelvoraClientWidgetBase::nativeGestureEvent(QNativeGestureEvent *event)
+{
+    emitInputPacket(new GesturePacket(event));
+    event->accept();
+}
+
+bool huxTelvoraClientWidgetBase::trapKeyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const Qt::KeyboardModifiers shiftControl = Qt::ShiftModifier | Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_F:
+        if ((modifiers & shiftControl) != shiftControl)
+            return false;
+        toggleFullScreen();
+        return true;
+    case Qt::Key_F1:
+        // the server gets the key as well
+        showDocumentation();
+        return false;
+    case Qt::Key_F2:
+        if (modifiers != Qt::ControlModifier)
+            return false;
+        toggleStatistics();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void huxTelvoraClientWidgetBase::restoreAppPosition()
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QSize size(int(available.width() * 0.9), int(available.height() * 0.9));
+    QPoint position(available.x() + available.width() / 2 - size.width() / 2,
+                    available.y() + available.height() / 2 - size.height() / 2);
+
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    const QVariant storedPosition = settings->value(huxSettings::Application::pos, true);
+    if (storedPosition.isValid() && storedPosition.canConvert<QPoint>())
+        position = storedPosition.toPoint();
+    const QSize storedSize = settings->value(huxSettings::Application::size, true).toSize();
+    if (storedSize.isValid())
+        size = storedSize;
+    resize(size);
+    move(position);
+}
+
+void huxTelvoraClientWidgetBase::storeAppPosition()
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    settings->setValue(huxSettings::Application::pos, pos(), true);
+    settings->setValue(huxSettings::Application::size, size(), true);
+    settings->setValue(huxSettings::Application::wasFullScreen,
+                       windowState() == Qt::WindowFullScreen, true);
+}
+
+QObject *huxTelvoraClientWidgetBase::updateObject()
+{
+    return this;
+}
+
+double huxTelvoraClientWidgetBase::contentScale() const
+{
+    Q_D(const huxTelvoraClientWidgetBase);
+    return d->contentScale;
+}
+
+double huxTelvoraClientWidgetBase::fpsAverage() const
+{
+    Q_D(const huxTelvoraClientWidgetBase);
+    const qint64 now = d->frameTimer.elapsed();
+    if (d->frameTimes.isEmpty())
+        return -1.0;
+    int first = 0;
+    while (first < d->frameTimes.size() && d->frameTimes.at(first) < now - FpsWindowMs)
+        ++first;
+    if (first == d->frameTimes.size())
+        return 0.0;
+    const int count = d->frameTimes.size() - first;
+    if (first > 0)
+        return count * 1000.0 / FpsWindowMs; // the whole window is covered
+    const qint64 span = now - d->frameTimes.at(first);
+    return span != 0 ? count * 1000.0 / span : 0.0;
+}
+
+QString huxTelvoraClientWidgetBase::statisticsString() const
+{
+    Q_D(const huxTelvoraClientWidgetBase);
+    return tr("Frames per second:%1\nDecode time (ms): %2\nLatency (ms): %3\nDecoder backlog: "
+              "%4\nBandwidth: %5 Kbyte/s")
+        .arg(fpsAverage(), 0, 'f', 1)
+        .arg(double(d->decodeTimeStat), 0, 'f', 1)
+        .arg(double(d->latencyStat), 0, 'f', 1)
+        .arg(double(d->backlogStat), 0, 'f', 1)
+        .arg(double(d->bandwidthStat) * 0.125, 0, 'f', 1);
+}
+
+void huxTelvoraClientWidgetBase::updateContentSize(const QSize &size)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    if (size == d->contentSize)
+        return;
+    // stored first: following the content resizes the window, and the resize
+    // handling must see the new content size, not bounce back to the old one
+    d->contentSize = size;
+    updateContentScale(d->lastWindowSize, size);
+}
+
+void huxTelvoraClientWidgetBase::emitInputPacket(InputPacket *packet)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    const IPacketSharedPointer shared(packet);
+    if (!d->contentMapping.isNull())
+        packet->mapPositions(d->contentMapping);
+    emit sendPacket(shared);
+}
+
+void huxTelvoraClientWidgetBase::sendTextAsKeys(const QString &text)
+{
+    const QVector<uint> codePoints = text.toUcs4();
+    for (const uint codePoint : codePoints) {
+        for (const bool down : { true, false }) {
+            auto *packet = new KeyboardPacket;
+            packet->setTimestamp(QDateTime::currentMSecsSinceEpoch());
+            packet->setModifiers(
+                packetModifiers(QChar::isUpper(codePoint) ? Qt::ShiftModifier : Qt::NoModifier));
+            packet->setKeycode(huxTelvoraKeyboardHelper::keyFromUcs4(codePoint));
+            packet->setUtfCharCode(codePoint);
+            packet->setIsDown(down);
+            emit sendPacket(IPacketSharedPointer(packet));
+        }
+    }
+}
+
+void huxTelvoraClientWidgetBase::updateContentScale(const QSize &windowSize,
+                                                    const QSize &contentSize)
+{
+    const qreal ratio = applicationPixelRatio();
+    QRectF mapping;
+    // logical positions become device pixels, in whole steps
+    if (ratio > 1.0) {
+        const int scale = int(ratio);
+        mapping = QRectF(0, 0, scale, scale);
+    }
+    // a viewer of somebody else's session follows the served window's size
+    if (viewMode() == JoinedSession && windowSize.isValid() && contentSize.isValid())
+        resize(contentSize);
+    setContentMapping(mapping);
+}

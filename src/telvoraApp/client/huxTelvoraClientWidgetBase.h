@@ -1,0 +1,113 @@
+#pragma once
+
+#include "telvoraApp_export.h"
+
+#include "IPacket.h"
+
+#include <QRectF>
+#include <QScopedPointer>
+#include <QWidget>
+
+class InputPacket;
+class QNativeGestureEvent;
+class QTouchEvent;
+class huxTelvoraClientWidgetBasePrivate;
+
+/*!
+ * Base of the client's session windows. A subclass only draws the newest
+ * decoded picture (customRender()) and shows or hides its statistics
+ * overlay (toggleStatistics()).
+ *
+ * The base turns mouse, wheel, key, text input, touch and native gesture
+ * events into input packets (sendPacket()), with positions mapped through
+ * the content mapping, reports its size in device pixels as window packets,
+ * traps the local shortcuts (Ctrl+Shift+F full screen, F1 documentation,
+ * Ctrl+F2 statistics), merges repaint requests so that at most one update
+ * request is outstanding, keeps the frame rate and connection statistics,
+ * and stores and restores the window geometry.
+ *
+ * GUI thread only.
+ */
+class TELVORAAPP_EXPORT huxTelvoraClientWidgetBase : public QWidget
+{
+    Q_OBJECT
+public:
+    enum ViewMode {
+        NewSession = 0,
+        JoinedSession = 1, //!< the window follows the size of the served window
+    };
+    Q_ENUM(ViewMode)
+
+    explicit huxTelvoraClientWidgetBase(QWidget *parent = nullptr);
+    ~huxTelvoraClientWidgetBase() override;
+
+    void readSettings();
+    void writeSettings();
+    void setViewMode(ViewMode mode);
+    ViewMode viewMode() const;
+
+signals:
+    void sendPacket(IPacketSharedPointer packet);
+    //! Emitted by subclasses when they draw their first picture.
+    void renderedFirstFrame();
+    //! The window state changed; newVisibility is whether the window is visible.
+    void visibilityChanged(bool newVisibility);
+
+public slots:
+    //! A new picture is ready: counts it and asks updateObject() for one update.
+    void render();
+    void raiseToFront();
+    void setLatencyStatistic(float millisec);
+    void setDecodeTimeStatistic(float millisec);
+    void setBacklogStatistic(float avgFrameCount);
+    void setBandwidthStatistic(float kiloBitsPerSec);
+    //! Shows the id in the window title; an empty id changes nothing.
+    void setSessionID(QString id);
+    //! Offset and scale for the positions of outgoing input; null: none.
+    void setContentMapping(QRectF mapping);
+
+    //! Draws the newest picture; called for every update request and paint event.
+    virtual void customRender() = 0;
+    virtual void toggleFullScreen();
+    virtual void toggleStatistics() = 0;
+    virtual void showDocumentation();
+
+protected:
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    virtual void touchEvent(QTouchEvent *event);
+    virtual void nativeGestureEvent(QNativeGestureEvent *event);
+    //! True when the key press is a local shortcut and must not be sent.
+    virtual bool trapKeyPressEvent(QKeyEvent *event);
+    virtual void restoreAppPosition();
+    virtual void storeAppPosition();
+    //! The object that receives the update requests; the widget itself here.
+    virtual QObject *updateObject();
+
+    double contentScale() const;
+    //! Frames per second over the last 5 s; -1 before the first picture.
+    double fpsAverage() const;
+    QString statisticsString() const;
+    //! The served window's size, as the subclass took it from the hand-over record.
+    void updateContentSize(const QSize &size);
+
+private:
+    void emitInputPacket(InputPacket *packet);
+    void sendTextAsKeys(const QString &text);
+    void updateContentScale(const QSize &windowSize, const QSize &contentSize);
+
+    Q_DECLARE_PRIVATE(huxTelvoraClientWidgetBase)
+    QScopedPointer<huxTelvoraClientWidgetBasePrivate> d_ptr;
+};

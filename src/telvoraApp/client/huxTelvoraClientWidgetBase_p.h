@@ -1,0 +1,41 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the public API. It may change without notice.
+//
+
+#include "huxTelvoraClientWidgetBase.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPoint>
+#include <QRectF>
+#include <QSize>
+
+class huxTelvoraClientWidgetBasePrivate
+{
+    Q_DECLARE_PUBLIC(huxTelvoraClientWidgetBase)
+public:
+    //! Frame times kept for the frame rate.
+    static constexpr int MaxFrameTimes = 200;
+
+    explicit huxTelvoraClientWidgetBasePrivate(huxTelvoraClientWidgetBase *q);
+
+    huxTelvoraClientWidgetBase *q_ptr;
+    huxTelvoraClientWidgetBase::ViewMode viewMode = huxTelvoraClientWidgetBase::NewSession;
+    bool updatePending = false;
+    QSize lastWindowSize; // device pixels
+    float latencyStat = 0.f;
+    float decodeTimeStat = 0.f;
+    float backlogStat = 0.f;
+    float bandwidthStat = 0.f; // kbit/s
+    QSize contentSize;
+    double contentScale = 1.0;
+    QRectF contentMapping;
+    QElapsedTimer frameTimer;
+    QList<qint64> frameTimes; // frameTimer's milliseconds at each render()
+    QPoint lastPressPos;
+};

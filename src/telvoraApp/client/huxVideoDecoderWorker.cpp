@@ -1,0 +1,270 @@
+#include "huxVideoDecoderWorker.h"
+#include "huxVideoDecoderWorker_p.h"
+
+#include "FramePacket.h"
+#include "huxAbstractVideoDecoderFactory.h"
+#include "huxGlErrorCheck.h"
+#include "huxSharedClientTexture.h"
+#include "huxSharedFramePacket.h"
+#include "huxSharedImageBuffer.h"
+#include "qtImageVideoDecoder.h"
+#include "telvoraAppLogging.h"
+
+#include <QMutexLocker>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+namespace {
+
+// The mean batch time is reported once this much time has passed.
+constexpr qint64 ReportIntervalNs = 1000000000;
+
+} // namespace
+
+huxVideoDecoderWorkerPrivate::huxVideoDecoderWorkerPrivate(huxVideoDecoderWorker *q)
+    : q_ptr(q)
+{ }
+
+huxVideoDecoderWorkerPrivate::~huxVideoDecoderWorkerPrivate()
+{
+    // the decoders free their OpenGL objects in the context they made them in
+    QOffscreenSurface *surface = nullptr;
+    if (sharedTexture) {
+        QMutexLocker locker(&sharedTexture->mutex);
+        surface = sharedTexture->surface;
+    }
+    const bool current = context && context->isValid() && surface && surface->isValid()
+        && context->makeCurrent(surface);
+    imageDecoder.reset();
+    decoder.reset();
+    if (current)
+        context->doneCurrent();
+}
+
+std::unique_ptr<huxAbstractVideoDecoder> huxVideoDecoderWorkerPrivate::createDecoder() const
+{
+    switch (decoderType) {
+    case huxVideoDecoderWorker::ImageDecoder:
+        return std::make_unique<qtImageVideoDecoder>();
+    case huxVideoDecoderWorker::CudaDecoder:
+        return std::unique_ptr<huxAbstractVideoDecoder>(
+            huxAbstractVideoDecoderFactory::instance()->create(QStringLiteral("cudaVideoDecoder")));
+    case huxVideoDecoderWorker::VtfDecoder:
+        return std::unique_ptr<huxAbstractVideoDecoder>(
+            huxAbstractVideoDecoderFactory::instance()->create(QStringLiteral("vtfVideoDecoder")));
+    default:
+        return std::unique_ptr<huxAbstractVideoDecoder>(
+            huxAbstractVideoDecoderFactory::instance()->create(QStringLiteral("quickSyncDecoder")));
+    }
+}
+
+huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket &packet)
+{
+    huxAbstractVideoDecoder *target = decoder.get();
+    if (packet.encoding() != FramePacket::DefaultEncoding) {
+        if (!imageDecoder)
+            imageDecoder = std::make_unique<qtImageVideoDecoder>();
+        target = imageDecoder.get();
+    }
+    if (!target->isInitialized() || packet.isStartFrame()
+        || target->frameSize() != packet.frameSize())
+        target->initialize(packet.frameSize());
+
+    target->setInput(packet.data(), packet.timestamp());
+    if (target->update() != 0) {
+        qCWarning(lcTelvoraApp) << "Frame decode failed";
+        return nullptr;
+    }
+    return target;
+}
+
+bool huxVideoDecoderWorkerPrivate::makeContextCurrent()
+{
+    // Caller holds the texture record's mutex.
+    QOffscreenSurface *surface = sharedTexture->surface;
+    const bool current = context && context->isValid() && surface && surface->isValid()
+        && context->makeCurrent(surface);
+    if (!current && !contextFailureLogged) {
+        qCWarning(lcTelvoraApp) << "cannot make the decoder's OpenGL context current,"
+                                   " no picture is handed over";
+        contextFailureLogged = true;
+    }
+    if (current)
+        contextFailureLogged = false;
+    return current;
+}
+
+bool huxVideoDecoderWorkerPrivate::renderIntoTexture(huxAbstractVideoDecoder *source,
+                                                     const QSize &outputSize,
+                                                     const QSize &windowSize)
+{
+    QMutexLocker locker(&sharedTexture->mutex);
+    if (!makeContextCurrent())
+        return false;
+
+    QOpenGLFunctions *functions = context->functions();
+    if (sharedTexture->texture == 0) {
+        functions->glGenTextures(1, &sharedTexture->texture);
+        huxCheckGlError(__FILE__, __LINE__);
+    }
+    if (sharedTexture->texture != 0 && sharedTexture->textureSize != outputSize)
+        sharedTexture->textureSize = outputSize;
+
+    const bool rendered = source->renderOutputToTexture(sharedTexture->texture);
+    // The view's context reads the texture as soon as the mutex is free: the
+    // drawing must be complete by then, not merely queued in this context.
+    functions->glFinish();
+    if (!rendered) {
+        qCWarning(lcTelvoraApp) << "rendering failed";
+        return false;
+    }
+    sharedTexture->windowSize = windowSize;
+    return true;
+}
+
+bool huxVideoDecoderWorkerPrivate::copyIntoImageBuffer(huxAbstractVideoDecoder *source,
+                                                       const QSize &outputSize,
+                                                       const QSize &windowSize)
+{
+    QMutexLocker locker(&sharedImageBuffer->mutex);
+    if (sharedImageBuffer->imageSize != outputSize) {
+        sharedImageBuffer->imageSize = outputSize;
+        sharedImageBuffer->pixels.resize(outputSize.width() * outputSize.height() * 4);
+    }
+    if (!source->copyOutputBGRA(
+            reinterpret_cast<unsigned char *>(sharedImageBuffer->pixels.data()))) {
+        qCWarning(lcTelvoraApp) << "Buffer copy failed";
+        return false;
+    }
+    sharedImageBuffer->windowSize = windowSize;
+    return true;
+}
+
+void huxVideoDecoderWorkerPrivate::reportFrameTime(qint64 batchNanoseconds, qint64 end)
+{
+    Q_Q(huxVideoDecoderWorker);
+    totalTime += batchNanoseconds;
+    ++batchCount;
+    if (end <= ReportIntervalNs)
+        return;
+    emit q->updateAverageFrameTime(float(double(totalTime) / batchCount * 0.000001));
+    totalTime = 0;
+    batchCount = 0;
+    frameTimer.restart();
+}
+
+huxVideoDecoderWorker::huxVideoDecoderWorker(QObject *parent)
+    : QObject(parent)
+    , d_ptr(new huxVideoDecoderWorkerPrivate(this))
+{ }
+
+huxVideoDecoderWorker::~huxVideoDecoderWorker() = default;
+
+void huxVideoDecoderWorker::setDecoderType(int type)
+{
+    Q_D(huxVideoDecoderWorker);
+    d->decoderType = type;
+}
+
+void huxVideoDecoderWorker::setAccelerationType(int type)
+{
+    Q_D(huxVideoDecoderWorker);
+    d->accelerationType = type;
+}
+
+void huxVideoDecoderWorker::setSharedFramePacket(huxSharedFramePacket *queue)
+{
+    Q_D(huxVideoDecoderWorker);
+    d->sharedFramePacket = queue;
+}
+
+void huxVideoDecoderWorker::setSharedTexture(huxSharedClientTexture *texture)
+{
+    Q_D(huxVideoDecoderWorker);
+    d->sharedTexture = texture;
+}
+
+void huxVideoDecoderWorker::setSharedImageBuffer(huxSharedImageBuffer *buffer)
+{
+    Q_D(huxVideoDecoderWorker);
+    d->sharedImageBuffer = buffer;
+}
+
+QString huxVideoDecoderWorker::decoderString(int type)
+{
+    switch (type) {
+    case CudaDecoder:
+        return QStringLiteral("cuda");
+    case VtfDecoder:
+        return QStringLiteral("vtf");
+    case ImageDecoder:
+        return QStringLiteral("image");
+    default:
+        return QStringLiteral("intel");
+    }
+}
+
+bool huxVideoDecoderWorker::initialize()
+{
+    Q_D(huxVideoDecoderWorker);
+    if (d->sharedTexture) {
+        QOpenGLContext *shareContext = nullptr;
+        {
+            QMutexLocker locker(&d->sharedTexture->mutex);
+            shareContext = d->sharedTexture->shareContext;
+        }
+        delete d->context;
+        d->context = new QOpenGLContext(this);
+        if (shareContext) {
+            d->context->setFormat(shareContext->format());
+            d->context->setShareContext(shareContext);
+        }
+        // without a context no picture can be handed over; the batches say so
+        if (!d->context->create())
+            qCWarning(lcTelvoraApp) << "cannot create the decoder's OpenGL context";
+    }
+
+    d->decoder = d->createDecoder();
+    if (!d->decoder) {
+        qCWarning(lcTelvoraApp).noquote() << "cannot create video decoder of type"
+                                          << decoderString(d->decoderType) << "(plugin missing?)";
+        return false;
+    }
+    d->decoder->setAccelerationType(huxAbstractVideoDecoder::AccelerationType(d->accelerationType));
+    d->frameTimer.start();
+    return true;
+}
+
+void huxVideoDecoderWorker::processPacket()
+{
+    Q_D(huxVideoDecoderWorker);
+    if (!d->decoder || !d->sharedFramePacket)
+        return;
+
+    const qint64 start = d->frameTimer.nsecsElapsed();
+    const QList<QSharedPointer<FramePacket>> batch = d->sharedFramePacket->takeBatch();
+    if (batch.isEmpty())
+        return;
+    const QSize windowSize = batch.last()->windowSize();
+
+    huxAbstractVideoDecoder *lastUsed = nullptr;
+    for (const QSharedPointer<FramePacket> &packet : batch) {
+        lastUsed = d->decode(*packet);
+        // the frames after a failed one cannot be decoded without it
+        if (!lastUsed)
+            return;
+    }
+
+    const QSize outputSize = lastUsed->outputSize();
+    if (outputSize.isEmpty())
+        return;
+    if (d->sharedTexture && !d->renderIntoTexture(lastUsed, outputSize, windowSize))
+        return;
+    if (d->sharedImageBuffer && !d->copyIntoImageBuffer(lastUsed, outputSize, windowSize))
+        return;
+
+    const qint64 end = d->frameTimer.nsecsElapsed();
+    emit frameUpdate();
+    d->reportFrameTime(end - start, end);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "telvoraApp_export.h"
+
+#include <QObject>
+#include <QScopedPointer>
+#include <QString>
+
+class huxSharedClientTexture;
+class huxSharedFramePacket;
+class huxSharedImageBuffer;
+class huxVideoDecoderWorkerPrivate;
+
+/*!
+ * Decodes the queued frames and hands the newest picture to the display.
+ *
+ * On every packetReady of the receiver it takes a batch from the frame
+ * queue, decodes it oldest first with the decoder chosen by type (frames
+ * sent as images go to an image decoder) and hands the picture of the last
+ * frame over: rendered into the shared texture through a context of its own
+ * that shares objects with the texture record's share context, or copied as
+ * BGRA into the shared image buffer. Once a second it reports the mean time
+ * a batch took.
+ *
+ * Created without parent and moved to the decoder thread; every slot runs
+ * there, and its OpenGL context stays current on that thread. The setters
+ * are called before the thread starts.
+ */
+class TELVORAAPP_EXPORT huxVideoDecoderWorker : public QObject
+{
+    Q_OBJECT
+public:
+    enum DecoderType {
+        IntelDecoder = 0, //!< the factory's "quickSyncDecoder"
+        CudaDecoder = 1, //!< the factory's "cudaVideoDecoder"
+        VtfDecoder = 2, //!< the factory's "vtfVideoDecoder"
+        ImageDecoder = 3, //!< the built-in image decoder
+    };
+    Q_ENUM(DecoderType)
+
+    explicit huxVideoDecoderWorker(QObject *parent = nullptr);
+    ~huxVideoDecoderWorker() override;
+
+    //! A DecoderType number; any other number stands for IntelDecoder.
+    void setDecoderType(int type);
+    //! A huxAbstractVideoDecoder::AccelerationType number.
+    void setAccelerationType(int type);
+    void setSharedFramePacket(huxSharedFramePacket *queue);
+    void setSharedTexture(huxSharedClientTexture *texture);
+    void setSharedImageBuffer(huxSharedImageBuffer *buffer);
+
+    //! "intel", "cuda", "vtf" or "image"; "intel" for an unknown number.
+    static QString decoderString(int type);
+
+signals:
+    //! A new picture was handed over.
+    void frameUpdate();
+    //! The mean time of a batch over the last second, in milliseconds.
+    void updateAverageFrameTime(float u);
+
+public slots:
+    //! Creates the decoder; false (logged) when its type is not available.
+    bool initialize();
+    //! Decodes up to 10 queued frames and hands the last picture over.
+    void processPacket();
+
+private:
+    Q_DECLARE_PRIVATE(huxVideoDecoderWorker)
+    QScopedPointer<huxVideoDecoderWorkerPrivate> d_ptr;
+};

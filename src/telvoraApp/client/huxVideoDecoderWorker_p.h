@@ -1,0 +1,53 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the public API. It may change without notice.
+//
+
+#include "huxVideoDecoderWorker.h"
+
+#include "huxAbstractVideoDecoder.h"
+
+#include <QElapsedTimer>
+#include <QSize>
+
+#include <memory>
+
+class FramePacket;
+class QOpenGLContext;
+class qtImageVideoDecoder;
+
+class huxVideoDecoderWorkerPrivate
+{
+    Q_DECLARE_PUBLIC(huxVideoDecoderWorker)
+public:
+    explicit huxVideoDecoderWorkerPrivate(huxVideoDecoderWorker *q);
+    ~huxVideoDecoderWorkerPrivate();
+
+    std::unique_ptr<huxAbstractVideoDecoder> createDecoder() const;
+    //! Decodes one packet; the decoder used, or null when decoding failed.
+    huxAbstractVideoDecoder *decode(const FramePacket &packet);
+    bool renderIntoTexture(huxAbstractVideoDecoder *source, const QSize &outputSize,
+                           const QSize &windowSize);
+    bool copyIntoImageBuffer(huxAbstractVideoDecoder *source, const QSize &outputSize,
+                             const QSize &windowSize);
+    bool makeContextCurrent();
+    void reportFrameTime(qint64 batchNanoseconds, qint64 end);
+
+    huxVideoDecoderWorker *q_ptr;
+    std::unique_ptr<huxAbstractVideoDecoder> decoder;
+    std::unique_ptr<qtImageVideoDecoder> imageDecoder;
+    huxSharedClientTexture *sharedTexture = nullptr;
+    huxSharedImageBuffer *sharedImageBuffer = nullptr;
+    huxSharedFramePacket *sharedFramePacket = nullptr;
+    QOpenGLContext *context = nullptr; // child of the worker
+    bool contextFailureLogged = false;
+    int decoderType = huxVideoDecoderWorker::IntelDecoder;
+    int accelerationType = huxAbstractVideoDecoder::AutomaticAcceleration;
+    QElapsedTimer frameTimer;
+    qint64 totalTime = 0; // nanoseconds
+    int batchCount = 0;
+};

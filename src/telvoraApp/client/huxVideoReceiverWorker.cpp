@@ -1,0 +1,234 @@
+#include "huxVideoReceiverWorker.h"
+#include "huxVideoReceiverWorker_p.h"
+
+#include "FramePacket.h"
+#include "HeaderPacket.h"
+#include "PingPacket.h"
+#include "huxServerConnector.h"
+#include "huxSharedFramePacket.h"
+#include "telvoraAppLogging.h"
+
+#include <QDateTime>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// A backlog sample counts for the mean while it is at most this old.
+constexpr qint64 BacklogWindowMs = 1000;
+
+} // namespace
+
+huxVideoReceiverWorkerPrivate::huxVideoReceiverWorkerPrivate(huxVideoReceiverWorker *q)
+    : q_ptr(q)
+{ }
+
+void huxVideoReceiverWorkerPrivate::queueFrame(const QSharedPointer<FramePacket> &packet)
+{
+    Q_Q(huxVideoReceiverWorker);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const huxSharedFramePacket::AppendResult result = sharedFramePacket->append(packet);
+    backlogSamples[std::size_t(backlogIndex)] = { now, result.queuedBefore };
+    backlogIndex = (backlogIndex + 1) % huxVideoReceiverWorker::BacklogSampleCount;
+
+    if (result.dropped > 0)
+        qCWarning(lcTelvoraApp) << "Dropped" << result.dropped << "packets";
+    if (result.overflow)
+        emit q->decodeBufferOverflow();
+    emit q->packetReady();
+}
+
+float huxVideoReceiverWorkerPrivate::averageBacklog(qint64 now) const
+{
+    int total = 0;
+    int count = 0;
+    for (const BacklogSample &sample : backlogSamples) {
+        if (sample.time >= now - BacklogWindowMs) {
+            total += sample.queued;
+            ++count;
+        }
+    }
+    return count > 0 ? float(total) / float(count) : 0.f;
+}
+
+float huxVideoReceiverWorkerPrivate::takeBandwidth(qint64 now)
+{
+    // a ping in the same millisecond as the previous one counts as one millisecond apart
+    const qint64 elapsed = qMax<qint64>(1, now - lastBandwidthTime);
+    const float kiloBitsPerSec = float(receivedBytes * 8) / float(elapsed);
+    receivedBytes = 0;
+    lastBandwidthTime = now;
+    return kiloBitsPerSec;
+}
+
+huxVideoReceiverWorker::huxVideoReceiverWorker(QObject *parent)
+    : QObject(parent)
+    , d_ptr(new huxVideoReceiverWorkerPrivate(this))
+{ }
+
+huxVideoReceiverWorker::~huxVideoReceiverWorker() = default;
+
+void huxVideoReceiverWorker::setServer(const QString &host, int port)
+{
+    Q_D(huxVideoReceiverWorker);
+    d->host = host;
+    d->port = port;
+}
+
+void huxVideoReceiverWorker::setClientUid(const QUuid &uid)
+{
+    Q_D(huxVideoReceiverWorker);
+    d->clientUid = uid;
+}
+
+void huxVideoReceiverWorker::setSharedFramePacket(huxSharedFramePacket *queue)
+{
+    Q_D(huxVideoReceiverWorker);
+    d->sharedFramePacket = queue;
+}
+
+void huxVideoReceiverWorker::setSocketStreamVersion(int streamVersion)
+{
+    Q_D(huxVideoReceiverWorker);
+    d->streamVersion = streamVersion;
+}
+
+void huxVideoReceiverWorker::setMaxFrameRate(int framesPerSecond)
+{
+    Q_D(huxVideoReceiverWorker);
+    d->maxFrameRate = framesPerSecond;
+}
+
+void huxVideoReceiverWorker::setIsFixedFrameRate(bool isFixed)
+{
+    Q_D(huxVideoReceiverWorker);
+    d->isFixedFrameRate = isFixed;
+}
+
+void huxVideoReceiverWorker::setInitialBandwidth(int kiloBitsPerSec)
+{
+    Q_D(huxVideoReceiverWorker);
+    d->initialBandwidth = kiloBitsPerSec;
+}
+
+void huxVideoReceiverWorker::setIsFixedBandwidth(bool isFixed)
+{
+    Q_D(huxVideoReceiverWorker);
+    d->isFixedBandwidth = isFixed;
+}
+
+int huxVideoReceiverWorker::maxFrameRate() const
+{
+    Q_D(const huxVideoReceiverWorker);
+    return d->maxFrameRate;
+}
+
+bool huxVideoReceiverWorker::isFixedFrameRate() const
+{
+    Q_D(const huxVideoReceiverWorker);
+    return d->isFixedFrameRate;
+}
+
+int huxVideoReceiverWorker::initialBandwidth() const
+{
+    Q_D(const huxVideoReceiverWorker);
+    return d->initialBandwidth;
+}
+
+bool huxVideoReceiverWorker::isFixedBandwidth() const
+{
+    Q_D(const huxVideoReceiverWorker);
+    return d->isFixedBandwidth;
+}
+
+bool huxVideoReceiverWorker::initialize()
+{
+    Q_D(huxVideoReceiverWorker);
+    d->socket = new QTcpSocket(this);
+    connect(d->socket, &QTcpSocket::disconnected, this, &huxVideoReceiverWorker::disconnected);
+
+    huxServerConnector connector(d->socket, QStringLiteral("Video"));
+    switch (connector.connectToServer(d->host, d->port)) {
+    case huxServerConnector::Interrupted:
+        return false;
+    case huxServerConnector::Failed:
+        emit connectionFailed(ServerConnectionError);
+        return false;
+    case huxServerConnector::Connected:
+        break;
+    }
+    qCDebug(lcTelvoraApp) << "Video socket connected";
+    d->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    HeaderPacket header;
+    header.setClientUuid(d->clientUid);
+    header.setStreamType(IPacket::VideoStreamType);
+    header.setMaxFrameRate(d->maxFrameRate);
+    header.setIsFixedFrameRate(d->isFixedFrameRate);
+    header.setInitialBandwidth(d->initialBandwidth);
+    header.setIsFixedBandwidth(d->isFixedBandwidth);
+    if (!connector.sendHeader(header, d->streamVersion)) {
+        emit connectionFailed(ServerConnectionError);
+        return false;
+    }
+    d->socket->flush();
+    emit connectionEstablished();
+
+    // a child, so that it goes with the worker
+    d->readTimer = new QTimer(this);
+    d->readTimer->setSingleShot(true);
+    d->readTimer->setInterval(0);
+    connect(d->readTimer, &QTimer::timeout, this, &huxVideoReceiverWorker::readInput);
+    d->lastBandwidthTime = QDateTime::currentMSecsSinceEpoch();
+    d->receivedBytes = 0;
+    connect(d->socket, &QTcpSocket::readyRead, this, &huxVideoReceiverWorker::readInput);
+    d->readTimer->start();
+    return true;
+}
+
+void huxVideoReceiverWorker::readInput()
+{
+    Q_D(huxVideoReceiverWorker);
+    if (!d->sharedFramePacket) {
+        qCWarning(lcTelvoraApp) << "no shared packet";
+        return;
+    }
+    if (!d->socket || d->socket->atEnd())
+        return;
+
+    const qint64 buffered = d->socket->bytesAvailable();
+    std::unique_ptr<IPacket> packet(IPacket::createPacket(d->socket, d->streamVersion));
+    // Look again on the next pass while packets are being taken; a frame
+    // still arriving is read when its remaining bytes come in.
+    if (packet || d->socket->bytesAvailable() < buffered)
+        d->readTimer->start();
+    if (!packet)
+        return;
+
+    d->receivedBytes += packet->packetSizeInBytes(d->streamVersion);
+    switch (packet->type()) {
+    case IPacket::PingPacketType:
+        handlePingPacket(static_cast<const PingPacket *>(packet.get()));
+        break;
+    case IPacket::FramePacketType:
+        d->queueFrame(QSharedPointer<FramePacket>(static_cast<FramePacket *>(packet.release())));
+        break;
+    default:
+        qCWarning(lcTelvoraApp) << "Not a frame packet";
+        break;
+    }
+}
+
+void huxVideoReceiverWorker::handlePingPacket(const PingPacket *packet)
+{
+    Q_D(huxVideoReceiverWorker);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const float backlog = d->averageBacklog(now);
+    const float bandwidth = d->takeBandwidth(now);
+    emit pingPacketReceivedByClient(packet->serverTimestamp(), backlog);
+    emit frameCountsUpdate(backlog);
+    emit pingTimeUpdate(packet->decodeTime());
+    emit bandwidthUpdate(bandwidth);
+}

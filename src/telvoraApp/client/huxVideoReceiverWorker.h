@@ -1,0 +1,89 @@
+#pragma once
+
+#include "telvoraApp_export.h"
+
+#include <QObject>
+#include <QScopedPointer>
+#include <QUuid>
+
+class PingPacket;
+class huxSharedFramePacket;
+class huxVideoReceiverWorkerPrivate;
+
+/*!
+ * The client's video connection to the session server.
+ *
+ * Opens the connection with a header packet of the video stream type that
+ * carries the frame-rate and bandwidth wishes, queues every frame packet in
+ * the shared frame queue for the decoder, and turns the server's pings into
+ * the client's mean decoder backlog over the last second, the server's
+ * latency and the bandwidth received.
+ *
+ * Created without parent and moved to the video thread; every slot runs
+ * there. The setters are called before the thread starts. initialize()
+ * blocks its thread while it connects; to stop the thread meanwhile call
+ * requestInterruption() and quit() on it.
+ */
+class TELVORAAPP_EXPORT huxVideoReceiverWorker : public QObject
+{
+    Q_OBJECT
+public:
+    //! The only failure code: huxStandardMessages' ServerConnectionError.
+    static constexpr int ServerConnectionError = 70;
+    //! Number of backlog samples kept; only those of the last second count.
+    static constexpr int BacklogSampleCount = 10;
+
+    explicit huxVideoReceiverWorker(QObject *parent = nullptr);
+    ~huxVideoReceiverWorker() override;
+
+    void setServer(const QString &host, int port);
+    void setClientUid(const QUuid &uid);
+    //! The queue frames go to; not owned.
+    void setSharedFramePacket(huxSharedFramePacket *queue);
+    //! -1 stands for the newest version.
+    void setSocketStreamVersion(int streamVersion);
+    void setMaxFrameRate(int framesPerSecond);
+    void setIsFixedFrameRate(bool isFixed);
+    //! In kbit/s.
+    void setInitialBandwidth(int kiloBitsPerSec);
+    void setIsFixedBandwidth(bool isFixed);
+
+    int maxFrameRate() const;
+    bool isFixedFrameRate() const;
+    int initialBandwidth() const;
+    bool isFixedBandwidth() const;
+
+signals:
+    //! The header packet was written.
+    void connectionEstablished();
+    //! The connection could not be opened or the header not written; iCode is 70.
+    void connectionFailed(int iCode);
+    //! A server ping: its clock and the mean decoder backlog, for the ping answer.
+    void pingPacketReceivedByClient(qlonglong ts, float frameCount);
+    void frameCountsUpdate(float frameCount);
+    //! The server's latency estimate in milliseconds.
+    void pingTimeUpdate(float pingTime);
+    //! The bandwidth received since the previous ping.
+    void bandwidthUpdate(float kiloBitsPerSec);
+    //! The queue overflowed and lost frames: a key frame is needed.
+    void decodeBufferOverflow();
+    //! A frame was queued.
+    void packetReady();
+    //! The server closed the connection.
+    void disconnected();
+
+public slots:
+    //! Connects, retrying for up to 30 s; true when the header was written.
+    bool initialize();
+
+protected slots:
+    //! Reads one packet; the next one is read on the next pass of the event loop.
+    void readInput();
+
+protected:
+    void handlePingPacket(const PingPacket *packet);
+
+private:
+    Q_DECLARE_PRIVATE(huxVideoReceiverWorker)
+    QScopedPointer<huxVideoReceiverWorkerPrivate> d_ptr;
+};

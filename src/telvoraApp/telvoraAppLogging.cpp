@@ -1,0 +1,3 @@
+#include "telvoraAppLogging.h"
+
+Q_LOGGING_CATEGORY(lcTelvoraApp, "telvora.app")

@@ -1,0 +1,66 @@
+#include "huxTvrInputSender.h"
+
+#include <QAtomicInt>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+QAtomicInt failedTries;
+QtMessageHandler previousHandler = nullptr;
+
+void countFailedTries(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.startsWith(QLatin1String("Input socket connect failed")))
+        failedTries.fetchAndAddRelaxed(1);
+    previousHandler(type, context, text);
+}
+
+} // namespace
+
+/*!
+ * The input sender gives up on a server that refuses every connection after
+ * 30 s of tries 5 s apart. Waits on the real time-outs.
+ */
+class tst_clientConnectGiveUp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void givesUpAfterThirtySeconds();
+};
+
+void tst_clientConnectGiveUp::givesUpAfterThirtySeconds()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+
+    huxTvrInputSender sender;
+    sender.setServer(QStringLiteral("127.0.0.1"), port);
+    QSignalSpy failed(&sender, &huxTvrInputSender::connectionFailed);
+    QSignalSpy established(&sender, &huxTvrInputSender::connectionEstablished);
+
+    previousHandler = qInstallMessageHandler(countFailedTries);
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QStringLiteral("^Failed to connect to host \"127.0.0.1\" "
+                                          "on port %1 \"Connection refused\"$")
+                               .arg(port)));
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!sender.initialize());
+    const qint64 elapsed = clock.elapsed();
+    qInstallMessageHandler(previousHandler);
+
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.first().first().toInt(), 70);
+    QCOMPARE(established.count(), 0);
+    QVERIFY2(elapsed >= 30000 && elapsed < 36000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(failedTries.loadRelaxed(), 6);
+}
+
+QTEST_GUILESS_MAIN(tst_clientConnectGiveUp)
+#include "tst_clientConnectGiveUp.moc"

@@ -1,0 +1,312 @@
+#include "FramePacket.h"
+#include "huxAbstractVideoDecoderFactory.h"
+#include "huxSharedClientTexture.h"
+#include "huxSharedFramePacket.h"
+#include "huxSharedImageBuffer.h"
+#include "huxVideoDecoderWorker.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+QStringList decoderCalls;
+
+/*!
+ * Stands for a hardware decoder plug-in. A frame's data is "ok <n>" or
+ * "fail <n>"; the picture is the frame size filled with the byte n.
+ */
+class scriptedDecoder : public huxAbstractVideoDecoder
+{
+public:
+    bool initialize(const QSize &frameSize) override
+    {
+        decoderCalls.append(
+            QStringLiteral("init %1x%2").arg(frameSize.width()).arg(frameSize.height()));
+        m_frameSize = frameSize;
+        return true;
+    }
+    bool isInitialized() const override { return m_frameSize.isValid(); }
+    void setInput(const QByteArray &data, qint64) override { m_input = data; }
+    int update() override
+    {
+        const QList<QByteArray> words = m_input.split(' ');
+        decoderCalls.append(QString::fromLatin1(m_input));
+        m_fill = uchar(words.value(1).toInt());
+        return words.first() == "ok" ? 0 : 1;
+    }
+    QImage imageOutput() const override { return QImage(); }
+    QSize outputSize() const override { return m_frameSize; }
+    QSize frameSize() const override { return m_frameSize; }
+    bool renderOutputToTexture(unsigned int) override { return false; }
+    bool copyOutputBGRA(unsigned char *destination) const override
+    {
+        std::memset(destination, m_fill,
+                    std::size_t(m_frameSize.width() * m_frameSize.height() * 4));
+        return true;
+    }
+
+private:
+    QSize m_frameSize;
+    QByteArray m_input;
+    uchar m_fill = 0;
+};
+
+huxAbstractVideoDecoder *createScriptedDecoder()
+{
+    return new scriptedDecoder;
+}
+
+struct frameSpec
+{
+    QByteArray data;
+    QSize size;
+    bool isStartFrame;
+};
+
+QSharedPointer<FramePacket> frame(const frameSpec &spec, const QSize &windowSize = QSize(7, 9))
+{
+    auto packet = QSharedPointer<FramePacket>::create();
+    packet->setData(spec.data);
+    packet->setFrameSize(spec.size);
+    packet->setIsStartFrame(spec.isStartFrame);
+    packet->setWindowSize(windowSize);
+    return packet;
+}
+
+const QSize small(64, 48);
+
+} // namespace
+
+Q_DECLARE_METATYPE(frameSpec)
+
+/*!
+ * The decoder worker's batches, with a scripted decoder registered as the
+ * Quick Sync plug-in and the picture handed over in memory.
+ */
+class tst_clientDecoderBatches : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void decoderString_data();
+    void decoderString();
+    void missingPluginIsReported();
+    void decodesBatch_data();
+    void decodesBatch();
+    void takesTenFramesPerCall();
+    void imageFramesGoToImageDecoder();
+    void reportsAverageBatchTime();
+    void unusableContextHandsNothingOver();
+
+private:
+    void startWorker(int type = huxVideoDecoderWorker::IntelDecoder);
+
+    huxSharedFramePacket m_queue;
+    huxSharedImageBuffer m_buffer;
+    QScopedPointer<huxVideoDecoderWorker> m_worker;
+};
+
+void tst_clientDecoderBatches::initTestCase()
+{
+    QVERIFY(huxAbstractVideoDecoderFactory::instance()->registerDecoderType(
+        QStringLiteral("quickSyncDecoder"), createScriptedDecoder));
+}
+
+void tst_clientDecoderBatches::init()
+{
+    decoderCalls.clear();
+    m_queue.packets.clear();
+    m_buffer.pixels.clear();
+    m_buffer.imageSize = m_buffer.windowSize = QSize(-1, -1);
+}
+
+void tst_clientDecoderBatches::startWorker(int type)
+{
+    m_worker.reset(new huxVideoDecoderWorker);
+    m_worker->setDecoderType(type);
+    m_worker->setSharedFramePacket(&m_queue);
+    m_worker->setSharedImageBuffer(&m_buffer);
+    QVERIFY(m_worker->initialize());
+}
+
+void tst_clientDecoderBatches::decoderString_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("0") << 0 << "intel";
+    QTest::newRow("1") << 1 << "cuda";
+    QTest::newRow("2") << 2 << "vtf";
+    QTest::newRow("3") << 3 << "image";
+    QTest::newRow("7") << 7 << "intel";
+    QTest::newRow("-1") << -1 << "intel";
+}
+
+void tst_clientDecoderBatches::decoderString()
+{
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QCOMPARE(huxVideoDecoderWorker::decoderString(type), name);
+}
+
+void tst_clientDecoderBatches::missingPluginIsReported()
+{
+    huxVideoDecoderWorker worker;
+    worker.setDecoderType(huxVideoDecoderWorker::VtfDecoder);
+    worker.setSharedFramePacket(&m_queue);
+    worker.setSharedImageBuffer(&m_buffer);
+    QTest::ignoreMessage(QtWarningMsg, "cannot create video decoder of type vtf (plugin missing?)");
+    QVERIFY(!worker.initialize());
+
+    QSignalSpy updates(&worker, &huxVideoDecoderWorker::frameUpdate);
+    m_queue.append(frame({ "ok 1", small, true }));
+    worker.processPacket();
+    QCOMPARE(updates.count(), 0);
+    QCOMPARE(m_queue.packets.size(), 1);
+}
+
+void tst_clientDecoderBatches::decodesBatch_data()
+{
+    QTest::addColumn<QList<frameSpec>>("frames");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("handedOver");
+    QTest::addColumn<QSize>("imageSize");
+
+    QTest::newRow("second of three fails")
+        << QList<frameSpec> { { "ok 1", small, true },
+                              { "fail 2", small, false },
+                              { "ok 3", small, false } }
+        << QStringList { "init 64x48", "ok 1", "fail 2" } << false << QSize(-1, -1);
+    QTest::newRow("start frame of the same size re-initialises")
+        << QList<frameSpec> { { "ok 1", small, true },
+                              { "ok 2", small, true },
+                              { "ok 3", small, false } }
+        << QStringList { "init 64x48", "ok 1", "init 64x48", "ok 2", "ok 3" } << true << small;
+    QTest::newRow("size change re-initialises")
+        << QList<frameSpec> { { "ok 1", QSize(1280, 720), true },
+                              { "ok 2", QSize(1920, 1080), false } }
+        << QStringList { "init 1280x720", "ok 1", "init 1920x1080", "ok 2" } << true
+        << QSize(1920, 1080);
+}
+
+void tst_clientDecoderBatches::decodesBatch()
+{
+    QFETCH(QList<frameSpec>, frames);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, handedOver);
+    QFETCH(QSize, imageSize);
+
+    startWorker();
+    QSignalSpy updates(m_worker.data(), &huxVideoDecoderWorker::frameUpdate);
+    for (const frameSpec &spec : frames)
+        m_queue.packets.append(frame(spec));
+    if (!handedOver)
+        QTest::ignoreMessage(QtWarningMsg, "Frame decode failed");
+    m_worker->processPacket();
+
+    QCOMPARE(decoderCalls, calls);
+    QCOMPARE(updates.count(), handedOver ? 1 : 0);
+    QCOMPARE(m_buffer.imageSize, imageSize);
+    QCOMPARE(m_buffer.windowSize, handedOver ? QSize(7, 9) : QSize(-1, -1));
+    QCOMPARE(m_buffer.pixels.size(), handedOver ? imageSize.width() * imageSize.height() * 4 : 0);
+    QVERIFY(m_queue.packets.isEmpty());
+}
+
+void tst_clientDecoderBatches::takesTenFramesPerCall()
+{
+    startWorker();
+    for (int i = 1; i <= 25; ++i)
+        m_queue.packets.append(
+            frame({ "ok " + QByteArray::number(i), small, i == 1 }, QSize(i, i)));
+
+    m_worker->processPacket();
+    QCOMPARE(decoderCalls.size(), 11); // one initialisation, ten frames
+    QCOMPARE(decoderCalls.last(), QStringLiteral("ok 10"));
+    QCOMPARE(m_buffer.pixels.at(0), char(10));
+    QCOMPARE(m_buffer.windowSize, QSize(10, 10));
+    QCOMPARE(m_queue.packets.size(), 15);
+
+    m_worker->processPacket();
+    QCOMPARE(decoderCalls.last(), QStringLiteral("ok 20"));
+    QCOMPARE(m_buffer.pixels.at(0), char(20));
+    QCOMPARE(m_queue.packets.size(), 5);
+}
+
+void tst_clientDecoderBatches::imageFramesGoToImageDecoder()
+{
+    QImage picture(QSize(32, 16), QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 30));
+    QByteArray jpeg;
+    QBuffer device(&jpeg);
+    QVERIFY(picture.save(&device, "JPEG", 100));
+
+    startWorker();
+    const QList<frameSpec> specs { { "ok 1", small, true },
+                                   { jpeg, picture.size(), false },
+                                   { "ok 2", small, false },
+                                   { jpeg, picture.size(), false } };
+    for (const frameSpec &spec : specs) {
+        const QSharedPointer<FramePacket> packet = frame(spec);
+        if (spec.data == jpeg)
+            packet->setEncoding(FramePacket::JpegEncoding);
+        m_queue.packets.append(packet);
+    }
+    m_worker->processPacket();
+
+    // the plug-in saw only its own frames, and was not re-initialised by the images
+    QCOMPARE(decoderCalls, (QStringList { "init 64x48", "ok 1", "ok 2" }));
+    QCOMPARE(m_buffer.imageSize, picture.size());
+    const QImage copied(reinterpret_cast<const uchar *>(m_buffer.pixels.constData()), 32, 16,
+                        QImage::Format_ARGB32);
+    const QRgb centre = copied.pixel(16, 8);
+    QVERIFY(qAbs(qRed(centre) - 10) <= 3 && qAbs(qGreen(centre) - 200) <= 3
+            && qAbs(qBlue(centre) - 30) <= 3);
+}
+
+void tst_clientDecoderBatches::reportsAverageBatchTime()
+{
+    startWorker();
+    QSignalSpy reports(m_worker.data(), &huxVideoDecoderWorker::updateAverageFrameTime);
+    m_queue.packets.append(frame({ "ok 1", small, true }));
+    m_worker->processPacket();
+    QCOMPARE(reports.count(), 0);
+
+    QTest::qWait(1100);
+    m_queue.packets.append(frame({ "ok 2", small, false }));
+    m_worker->processPacket();
+    QCOMPARE(reports.count(), 1);
+    const float milliseconds = reports.first().first().toFloat();
+    QVERIFY(milliseconds > 0.f && milliseconds < 1000.f);
+}
+
+void tst_clientDecoderBatches::unusableContextHandsNothingOver()
+{
+    // no surface to make the context current on (and no OpenGL at all offscreen)
+    huxSharedClientTexture texture;
+    huxVideoDecoderWorker worker;
+    worker.setSharedFramePacket(&m_queue);
+    worker.setSharedTexture(&texture);
+    QVERIFY(worker.initialize());
+    QSignalSpy updates(&worker, &huxVideoDecoderWorker::frameUpdate);
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         "cannot make the decoder's OpenGL context current, "
+                         "no picture is handed over");
+    for (int i = 1; i <= 2; ++i) {
+        m_queue.append(frame({ "ok " + QByteArray::number(i), small, i == 1 }));
+        worker.processPacket();
+    }
+    // logged once, not once a frame
+    QCOMPARE(updates.count(), 0);
+    QCOMPARE(texture.texture, GLuint(0));
+    QCOMPARE(texture.windowSize, QSize(-1, -1));
+}
+
+QTEST_MAIN(tst_clientDecoderBatches)
+#include "tst_clientDecoderBatches.moc"

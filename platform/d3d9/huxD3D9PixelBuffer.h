@@ -1,0 +1,63 @@
+#pragma once
+
+#include <d3d9.h>
+
+#include <QImage>
+#include <QRect>
+
+#include <memory>
+
+/*!
+ * The memory of one 32-bit surface (D3DFMT_A8R8G8B8 or D3DFMT_X8R8G8B8):
+ * rows of B, G, R, A bytes, each row starting at a multiple of the pitch,
+ * which is the row length rounded up to 64 bytes. The layer writes opaque
+ * alpha into X8R8G8B8 surfaces and reads their alpha as opaque.
+ */
+class huxD3D9PixelBuffer
+{
+public:
+    enum class Filter { Point, Linear };
+
+    static constexpr int pitchAlignment = 64;
+
+    static bool isSupportedFormat(D3DFORMAT format);
+
+    huxD3D9PixelBuffer() = default;
+    huxD3D9PixelBuffer(const huxD3D9PixelBuffer &) = delete;
+    huxD3D9PixelBuffer &operator=(const huxD3D9PixelBuffer &) = delete;
+
+    // Allocates width x height pixels filled with zero bytes; false when the
+    // memory cannot be had.
+    bool allocate(const QSize &size, D3DFORMAT format);
+
+    QSize size() const { return m_size; }
+    QRect rect() const { return QRect(QPoint(0, 0), m_size); }
+    D3DFORMAT format() const { return m_format; }
+    int pitch() const { return m_pitch; }
+
+    uchar *pixelAddress(const QPoint &position);
+    // The pixel as a D3DCOLOR; opaque for X8R8G8B8.
+    D3DCOLOR pixel(int x, int y) const;
+    void setPixel(int x, int y, D3DCOLOR colour);
+
+    void fill(const QRect &area, D3DCOLOR colour);
+    // Scales source's sourceArea into destinationArea of this buffer. Pixel
+    // centres lie at half-integer positions: the linear filter interpolates
+    // between the four source pixels around the centre of each destination
+    // pixel, clamped to sourceArea; the point filter takes the one under it.
+    void stretchFrom(const huxD3D9PixelBuffer &source, const QRect &sourceArea,
+                     const QRect &destinationArea, Filter filter);
+
+    // A QImage sharing this memory (valid while the buffer lives unchanged).
+    QImage image() const;
+
+private:
+    const quint32 *row(int y) const;
+    quint32 *row(int y);
+    quint32 stored(D3DCOLOR colour) const;
+
+    std::unique_ptr<uchar[]> m_bits;
+    QSize m_size;
+    D3DFORMAT m_format = D3DFMT_UNKNOWN;
+    int m_pitch = 0;
+};

@@ -1,0 +1,55 @@
+#include "huxDirect3DSurface9.h"
+
+#include "huxD3D9Rect.h"
+#include "huxDirect3DDevice9.h"
+#include "huxDirect3DTexture9.h"
+#include "huxd3d9Logging.h"
+
+huxDirect3DSurface9::huxDirect3DSurface9(huxDirect3DDevice9 *device, Kind kind,
+                                         huxDirect3DTexture9 *container)
+    : huxD3D9Resource(device, kind == Kind::DynamicLevel)
+    , m_kind(kind)
+    , m_container(container)
+{
+    device->attach(this);
+}
+
+huxDirect3DSurface9::~huxDirect3DSurface9()
+{
+    device()->detach(this);
+}
+
+ULONG huxDirect3DSurface9::AddRef()
+{
+    return m_container ? m_container->AddRef() : huxD3D9RefCounted::AddRef();
+}
+
+ULONG huxDirect3DSurface9::Release()
+{
+    return m_container ? m_container->Release() : huxD3D9RefCounted::Release();
+}
+
+HRESULT huxDirect3DSurface9::LockRect(D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD Flags)
+{
+    static const char call[] = "LockRect";
+    QMutexLocker locker(device()->mutex());
+    if (!pLockedRect)
+        return huxD3D9InvalidCall(call, "no locked rectangle to fill");
+    if (m_kind == Kind::RenderTargetLevel)
+        return huxD3D9InvalidCall(call, "render targets cannot be locked");
+    QRect area;
+    if (!huxD3D9Rect::resolve(pRect, m_pixels.rect(), &area))
+        return huxD3D9InvalidCall(call, "the rectangle lies outside the surface or is empty");
+    const HRESULT locked = beginLock(call, Flags);
+    if (FAILED(locked))
+        return locked;
+    pLockedRect->Pitch = m_pixels.pitch();
+    pLockedRect->pBits = m_pixels.pixelAddress(area.topLeft());
+    return D3D_OK;
+}
+
+HRESULT huxDirect3DSurface9::UnlockRect()
+{
+    QMutexLocker locker(device()->mutex());
+    return endLock("UnlockRect");
+}

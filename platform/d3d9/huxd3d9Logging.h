@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcHuxD3D9)
+
+#include <d3d9.h>
+
+// Logs why a call of the layer cannot be done and gives D3DERR_INVALIDCALL.
+HRESULT huxD3D9InvalidCall(const char *call, const char *reason);

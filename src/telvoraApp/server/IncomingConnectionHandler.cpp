@@ -1,0 +1,206 @@
+#include "IncomingConnectionHandler_p.h"
+
+#include "HeaderPacket.h"
+#include "huxRemoteWindowServer.h"
+#include "huxRemoteWindowServerClient.h"
+#include "huxRemoteWindowServer_p.h"
+#include "telvoraAppLogging.h"
+
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QTcpSocket>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ConnectTimeoutMs = 30000;
+constexpr int HeaderTimeoutMs = 30000;
+constexpr int HeaderPollMs = 20;
+
+bool isKnownStreamType(int streamType)
+{
+    return streamType == IPacket::InputStreamType || streamType == IPacket::VideoStreamType;
+}
+
+} // namespace
+
+IncomingConnectionHandler::IncomingConnectionHandler(qintptr socketDescriptor,
+                                                     huxRemoteWindowServerPrivate *serverState,
+                                                     huxRemoteWindowServer *server, QObject *parent)
+    : QThread(parent)
+    , m_socketDescriptor(socketDescriptor)
+    , m_serverState(serverState)
+    , m_server(server)
+{ }
+
+void IncomingConnectionHandler::run()
+{
+    std::unique_ptr<QTcpSocket> socket(new QTcpSocket);
+    if (!adoptSocket(*socket))
+        return;
+
+    const std::unique_ptr<HeaderPacket> header = readHeader(*socket);
+    if (!header || !isAcceptableHeader(*header))
+        return;
+
+    huxRemoteWindowServerClient *client = nullptr;
+    switch (pairClient(*header, &client)) {
+    case Pairing::Interrupted:
+        return;
+    case Pairing::Refused:
+        reportFailure();
+        return;
+    case Pairing::Paired:
+        break;
+    }
+
+    const int streamType = header->streamType();
+    if (!client->handleNewConnection(this, socket.get(), streamType)) {
+        unpairClient(client, streamType);
+        return;
+    }
+
+    // From here the wiring owns the socket: it goes with the thread's end.
+    socket.release();
+    exec();
+}
+
+bool IncomingConnectionHandler::adoptSocket(QTcpSocket &socket)
+{
+    if (!socket.setSocketDescriptor(m_socketDescriptor, QAbstractSocket::ConnectedState,
+                                    QIODevice::ReadWrite)) {
+        qCWarning(lcTelvoraApp) << "Invalid descriptor" << socket.errorString();
+        reportFailure();
+        return false;
+    }
+    if (!socket.waitForConnected(ConnectTimeoutMs)) {
+        qCWarning(lcTelvoraApp) << "Connection timed out";
+        reportFailure();
+        return false;
+    }
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return true;
+}
+
+std::unique_ptr<HeaderPacket> IncomingConnectionHandler::readHeader(QTcpSocket &socket)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<IPacket> packet;
+    for (;;) {
+        // Always read at the newest version: it understands legacy headers too.
+        packet.reset(IPacket::createPacket(&socket, IPacket::NewestStreamVersion));
+        if (packet)
+            break;
+        if (isInterruptionRequested())
+            return nullptr;
+        const bool peerGone =
+            socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0;
+        if (peerGone || clock.elapsed() >= HeaderTimeoutMs) {
+            qCWarning(lcTelvoraApp) << "Failed to read a packet.";
+            reportFailure();
+            return nullptr;
+        }
+        socket.waitForReadyRead(HeaderPollMs);
+    }
+
+    if (packet->type() != IPacket::HeaderPacketType) {
+        qCWarning(lcTelvoraApp) << "Bad header packet.";
+        reportFailure();
+        return nullptr;
+    }
+    return std::unique_ptr<HeaderPacket>(static_cast<HeaderPacket *>(packet.release()));
+}
+
+bool IncomingConnectionHandler::isAcceptableHeader(const HeaderPacket &header)
+{
+    // Both connections of a client are paired by its UUID; without one the
+    // connection could never be told from another client's.
+    if (header.clientUuid().isNull()) {
+        qCWarning(lcTelvoraApp) << "Bad header packet."
+                                << "(no client UUID)";
+        reportFailure();
+        return false;
+    }
+    if (!isKnownStreamType(header.streamType())) {
+        qCWarning(lcTelvoraApp) << "Unknown stream type" << int(header.streamType());
+        return false;
+    }
+    return true;
+}
+
+IncomingConnectionHandler::Pairing
+IncomingConnectionHandler::pairClient(const HeaderPacket &header,
+                                      huxRemoteWindowServerClient **pairedClient)
+{
+    const QUuid uuid = header.clientUuid();
+    const int streamType = header.streamType();
+    // -1 in a header stands for the newest version
+    const int streamVersion = header.streamVersion() == IPacket::UseNewestStreamVersion
+        ? IPacket::NewestStreamVersion
+        : header.streamVersion();
+
+    QMutexLocker lock(&m_serverState->clientsMutex);
+    // The server is being destroyed: pair nothing more.
+    if (isInterruptionRequested())
+        return Pairing::Interrupted;
+
+    huxRemoteWindowServerClient *client = m_serverState->clients.value(uuid).data();
+    if (client) {
+        if (client->clientStreamVersion() != streamVersion) {
+            qCWarning(lcTelvoraApp) << "Client stream version changed!";
+            client->setClientStreamVersion(streamVersion);
+        }
+    } else {
+        client = new huxRemoteWindowServerClient(m_server, uuid);
+        client->setClientStreamVersion(streamVersion);
+        qCDebug(lcTelvoraApp) << "New client" << uuid << "with version" << streamVersion;
+        m_serverState->clients.insert(uuid, client);
+        auto &known = m_serverState->knownClients;
+        known.erase(std::remove_if(known.begin(), known.end(),
+                                   [](const auto &gone) { return gone.isNull(); }),
+                    known.end());
+        known.append(client);
+        client->moveToThread(m_server->thread());
+        QObject::connect(client, &huxRemoteWindowServerClient::clientConnected, m_server,
+                         &huxRemoteWindowServer::onClientConnected);
+        QObject::connect(client, &huxRemoteWindowServerClient::clientDisconnected, m_server,
+                         &huxRemoteWindowServer::onClientDisconnected);
+        QObject::connect(m_server, &huxRemoteWindowServer::quitReasonRequested, client,
+                         &huxRemoteWindowServerClient::quitReasonRequested);
+    }
+
+    // A second connection of one stream type would wire the client twice.
+    if (!client->claimStream(streamType)) {
+        qCWarning(lcTelvoraApp) << "Refusing a second connection of stream type" << streamType
+                                << "for client" << uuid;
+        return Pairing::Refused;
+    }
+
+    if (m_serverState->clients.size() == 1)
+        client->setIsMasterClient(true);
+    if (streamType == IPacket::VideoStreamType)
+        client->applyVideoWishes(header);
+
+    *pairedClient = client;
+    return Pairing::Paired;
+}
+
+void IncomingConnectionHandler::unpairClient(huxRemoteWindowServerClient *client, int streamType)
+{
+    QMutexLocker lock(&m_serverState->clientsMutex);
+    if (!client->releaseStream(streamType))
+        return;
+    // The client has no connection left and never reported one: it goes
+    // without a word, as if it had never come.
+    const QUuid uuid = client->clientUid();
+    if (m_serverState->clients.value(uuid) == client)
+        m_serverState->clients.remove(uuid);
+    client->deleteLater();
+}
+
+void IncomingConnectionHandler::reportFailure()
+{
+    QMetaObject::invokeMethod(m_server, "clientConnectionFailure", Qt::QueuedConnection);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the telvoraApp API. It may change from version to
+// version without notice, or even be removed.
+//
+
+#include <QThread>
+
+#include <memory>
+
+class HeaderPacket;
+class QTcpSocket;
+class huxRemoteWindowServer;
+class huxRemoteWindowServerClient;
+class huxRemoteWindowServerPrivate;
+
+/*!
+ * The thread of one accepted socket: adopts the descriptor, reads the
+ * client's header packet (at most 30 s), pairs the socket by the client's UUID
+ * with the client object in the server's table, lets the client object create
+ * the stream's worker in this thread and then runs this thread's event loop
+ * until the connection ends.
+ *
+ * Refused: a first packet that is not a header, a header without a client
+ * UUID, a second connection of the same stream type for one client, an unknown
+ * stream type. requestInterruption() stops the wait for the header; quit()
+ * ends the event loop.
+ *
+ * Owned by the server, which starts it and deletes it once it has finished.
+ */
+class IncomingConnectionHandler : public QThread
+{
+    Q_OBJECT
+public:
+    IncomingConnectionHandler(qintptr socketDescriptor, huxRemoteWindowServerPrivate *serverState,
+                              huxRemoteWindowServer *server, QObject *parent = nullptr);
+
+protected:
+    void run() override;
+
+private:
+    enum class Pairing { Paired, Refused, Interrupted };
+
+    bool adoptSocket(QTcpSocket &socket);
+    // Null when no header came (the failure is reported) or on interruption.
+    std::unique_ptr<HeaderPacket> readHeader(QTcpSocket &socket);
+    bool isAcceptableHeader(const HeaderPacket &header);
+    // Finds or creates the client of the header's UUID and claims the stream.
+    Pairing pairClient(const HeaderPacket &header, huxRemoteWindowServerClient **client);
+    // Undoes the claim of a stream whose wiring failed.
+    void unpairClient(huxRemoteWindowServerClient *client, int streamType);
+    // Tells the server, in its own thread, that this connection was given up.
+    void reportFailure();
+
+    const qintptr m_socketDescriptor;
+    huxRemoteWindowServerPrivate *const m_serverState;
+    huxRemoteWindowServer *const m_server;
+};

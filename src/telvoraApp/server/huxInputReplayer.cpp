@@ -1,0 +1,429 @@
+#include "huxInputReplayer_p.h"
+
+#include "GesturePacket.h"
+#include "KeyboardPacket.h"
+#include "MousePacket.h"
+#include "TouchPacket.h"
+#include "WheelPacket.h"
+#include "huxTelvoraKeyboardHelper.h"
+#include "telvoraAppLogging.h"
+
+#include <QApplication>
+#include <QAtomicInt>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QtMath>
+
+namespace {
+
+QAtomicInt pendingMouseMoves;
+constexpr int MaxPendingMouseMoves = 2;
+
+// A synthetic mouse move that holds its ticket until Qt deletes it after
+// delivery.
+class GuardedMouseEvent : public QMouseEvent
+{
+public:
+    GuardedMouseEvent(const QPointF &localPos, const QPointF &windowPos, const QPointF &screenPos,
+                      Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
+                      std::shared_ptr<huxPendingMouseMove> ticket)
+        : QMouseEvent(QEvent::MouseMove, localPos, windowPos, screenPos, Qt::NoButton, buttons,
+                      modifiers)
+        , m_ticket(std::move(ticket))
+    { }
+
+private:
+    std::shared_ptr<huxPendingMouseMove> m_ticket;
+};
+
+QTouchEvent::TouchPoint freshGesturePoint(int id, const QPointF &position,
+                                          const QPointF &scenePosition,
+                                          const QPointF &screenPosition,
+                                          const QPointF &normalizedPosition)
+{
+    QTouchEvent::TouchPoint point(id);
+    point.setPos(position);
+    point.setScenePos(scenePosition);
+    point.setScreenPos(screenPosition);
+    point.setNormalizedPos(normalizedPosition);
+    point.setStartPos(position);
+    point.setStartScenePos(scenePosition);
+    point.setStartScreenPos(screenPosition);
+    point.setStartNormalizedPos(normalizedPosition);
+    point.setLastPos(position);
+    point.setLastScenePos(scenePosition);
+    point.setLastScreenPos(screenPosition);
+    point.setLastNormalizedPos(normalizedPosition);
+    point.setPressure(1);
+    point.setState(Qt::TouchPointPressed);
+    return point;
+}
+
+QPointF rotated(const QPointF &offset, qreal angle)
+{
+    return QPointF(offset.x() * qCos(angle) - offset.y() * qSin(angle),
+                   offset.x() * qSin(angle) + offset.y() * qCos(angle));
+}
+
+// The device of every replayed touch and gesture event. Not registered with
+// the window system; it outlives every event that points to it.
+QTouchDevice *replayTouchDevice()
+{
+    static QTouchDevice *const device = [] {
+        auto *touchDevice = new QTouchDevice;
+        touchDevice->setCapabilities(QTouchDevice::Position | QTouchDevice::NormalizedPosition);
+        touchDevice->setName(QStringLiteral("VeltapTouchDevice2"));
+        touchDevice->setType(QTouchDevice::TouchPad);
+        touchDevice->setMaximumTouchPoints(2);
+        return touchDevice;
+    }();
+    return device;
+}
+
+} // namespace
+
+std::shared_ptr<huxPendingMouseMove> huxPendingMouseMove::take()
+{
+    if (pendingMouseMoves.loadAcquire() >= MaxPendingMouseMoves)
+        return nullptr;
+    pendingMouseMoves.ref();
+    return std::shared_ptr<huxPendingMouseMove>(new huxPendingMouseMove);
+}
+
+huxPendingMouseMove::~huxPendingMouseMove()
+{
+    pendingMouseMoves.deref();
+}
+
+huxInputReplayer::huxInputReplayer(QWidget *servedWindow)
+    : m_servedWindow(servedWindow)
+{
+    m_gesturePoints << QTouchEvent::TouchPoint(0) << QTouchEvent::TouchPoint(1);
+}
+
+void huxInputReplayer::replay(const IPacket &packet,
+                              std::shared_ptr<huxPendingMouseMove> moveTicket)
+{
+    if (!m_servedWindow)
+        return;
+    switch (packet.type()) {
+    case IPacket::KeyboardPacketType:
+        replayKey(static_cast<const KeyboardPacket &>(packet));
+        break;
+    case IPacket::MousePacketType:
+        replayMouse(static_cast<const MousePacket &>(packet), std::move(moveTicket));
+        break;
+    case IPacket::WheelPacketType:
+        replayWheel(static_cast<const WheelPacket &>(packet));
+        break;
+    case IPacket::TouchPacketType:
+        replayTouch(static_cast<const TouchPacket &>(packet));
+        break;
+    case IPacket::GesturePacketType:
+        replayGesture(static_cast<const GesturePacket &>(packet));
+        break;
+    default:
+        break;
+    }
+}
+
+QPointF huxInputReplayer::globalOrigin() const
+{
+    return m_servedWindow->mapToGlobal(QPoint(0, 0));
+}
+
+QPointF huxInputReplayer::originInServedWindow(const QWidget *widget) const
+{
+    return widget->mapTo(m_servedWindow, QPoint(0, 0));
+}
+
+QPointF huxInputReplayer::normalized(const QPointF &position) const
+{
+    return QPointF(position.x() / qMax(1, m_servedWindow->width()),
+                   position.y() / qMax(1, m_servedWindow->height()));
+}
+
+void huxInputReplayer::keepFocusInServedWindow()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == m_servedWindow || m_servedWindow->isAncestorOf(focus)))
+        return;
+    m_servedWindow->setFocus(Qt::OtherFocusReason);
+}
+
+void huxInputReplayer::giveClickFocus(QWidget *receiver)
+{
+    if (receiver && receiver->isEnabled() && (receiver->focusPolicy() & Qt::ClickFocus))
+        receiver->setFocus(Qt::MouseFocusReason);
+    else
+        keepFocusInServedWindow();
+}
+
+void huxInputReplayer::replayKey(const KeyboardPacket &packet)
+{
+    const Qt::KeyboardModifiers modifiers = packet.getQtModifiers();
+    QString text;
+    if (packet.isUtfCharCodePresent() && packet.utfCharCode() != 0) {
+        const uint code = packet.utfCharCode();
+        text = QString::fromUcs4(&code, 1);
+    } else {
+        // A key without a character gives the one-character text U+0000.
+        const uint code = huxTelvoraKeyboardHelper::ucs4FromKey(Qt::Key(packet.keycode()));
+        text = QString::fromUcs4(&code, 1);
+        if (modifiers & Qt::ShiftModifier)
+            text = text.toUpper();
+    }
+
+    keepFocusInServedWindow();
+    QWidget *receiver = QApplication::focusWidget();
+    if (!receiver)
+        return;
+    QCoreApplication::postEvent(
+        receiver,
+        new QKeyEvent(packet.isDown() ? QEvent::KeyPress : QEvent::KeyRelease,
+                      int(packet.keycode()), modifiers, text, false, 1));
+}
+
+void huxInputReplayer::replayMouse(const MousePacket &packet,
+                                   std::shared_ptr<huxPendingMouseMove> moveTicket)
+{
+    const QPointF position(packet.mouseX(), packet.mouseY());
+    const QPointF screenPosition = globalOrigin() + position;
+    const QPointF windowPosition =
+        m_servedWindow->mapTo(m_servedWindow->window(), QPoint(0, 0)) + position;
+    const auto button = Qt::MouseButton(packet.mouseButton());
+    const auto buttons = Qt::MouseButtons(packet.mouseButtons());
+    const Qt::KeyboardModifiers modifiers = packet.getQtModifiers();
+
+    QWidget *receiver = nullptr;
+    QEvent *event = nullptr;
+    switch (packet.mouseType()) {
+    case MousePacket::MousePressType:
+    case MousePacket::MouseDoubleClickType: {
+        const bool isPress = packet.mouseType() == MousePacket::MousePressType;
+        if (isPress)
+            m_pressButton = button;
+        receiver = m_servedWindow->childAt(position.toPoint());
+        if (receiver) {
+            event =
+                new QMouseEvent(isPress ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick,
+                                position - originInServedWindow(receiver), windowPosition,
+                                screenPosition, button, buttons ? buttons : button, modifiers);
+        }
+        if (isPress) {
+            m_pressTarget = receiver;
+            giveClickFocus(receiver);
+        }
+        break;
+    }
+    case MousePacket::MouseReleaseType:
+        // A release without a press target has no receiver: nothing is posted.
+        receiver = m_pressTarget;
+        if (receiver) {
+            event = new QMouseEvent(
+                QEvent::MouseButtonRelease, position - originInServedWindow(receiver),
+                windowPosition, screenPosition, button ? button : Qt::MouseButton(m_pressButton),
+                buttons, modifiers);
+        }
+        m_pressTarget = nullptr;
+        m_pressButton = 0;
+        break;
+    case MousePacket::MouseMoveType:
+        receiver =
+            m_pressTarget ? m_pressTarget.data() : m_servedWindow->childAt(position.toPoint());
+        if (receiver) {
+            event = new GuardedMouseEvent(position - originInServedWindow(receiver), windowPosition,
+                                          screenPosition,
+                                          buttons ? buttons : Qt::MouseButtons(m_pressButton),
+                                          modifiers, std::move(moveTicket));
+        }
+        break;
+    }
+
+    if (event)
+        QCoreApplication::postEvent(receiver, event);
+}
+
+void huxInputReplayer::replayWheel(const WheelPacket &packet)
+{
+    QWidget *receiver = m_servedWindow->childAt(QPoint(packet.posX(), packet.posY()));
+    if (!receiver)
+        return;
+    // Qt hands a wheel event that did not come from the window system to its
+    // receiver alone, while a real wheel goes on to the parents until one
+    // takes it (a label in a scroll area leaves it to the area). So the
+    // delivery walks up the same way; it is posted, in order with the other
+    // replayed events.
+    QMetaObject::invokeMethod(
+        this,
+        [this, target = QPointer<QWidget>(receiver), packet] { deliverWheel(target, packet); },
+        Qt::QueuedConnection);
+}
+
+void huxInputReplayer::deliverWheel(QWidget *receiver, const WheelPacket &packet)
+{
+    const QPointF position(packet.posX(), packet.posY());
+    for (QWidget *widget = receiver; widget && m_servedWindow; widget = widget->parentWidget()) {
+        QWheelEvent event(position - originInServedWindow(widget), globalOrigin() + position,
+                          QPoint(packet.pixelDeltaX(), packet.pixelDeltaY()),
+                          QPoint(packet.angleDeltaX(), packet.angleDeltaY()),
+                          Qt::MouseButtons(packet.mouseButtons()), packet.getQtModifiers(),
+                          Qt::ScrollPhase(packet.scrollPhase()), false);
+        QCoreApplication::sendEvent(widget, &event);
+        if (event.isAccepted() || widget == m_servedWindow || widget->isWindow()
+            || widget->testAttribute(Qt::WA_NoMousePropagation))
+            break;
+    }
+}
+
+void huxInputReplayer::replayTouch(const TouchPacket &packet)
+{
+    QEvent::Type type = QEvent::None;
+    switch (packet.touchType()) {
+    case TouchPacket::TouchBeginType:
+        type = QEvent::TouchBegin;
+        break;
+    case TouchPacket::TouchCancelType:
+        type = QEvent::TouchCancel;
+        break;
+    case TouchPacket::TouchEndType:
+        type = QEvent::TouchEnd;
+        break;
+    case TouchPacket::TouchUpdateType:
+        type = QEvent::TouchUpdate;
+        break;
+    default:
+        qCWarning(lcTelvoraApp) << "Unknown touch packet" << int(packet.touchType());
+        return;
+    }
+    if (packet.touchPoints().isEmpty()) {
+        qCDebug(lcTelvoraApp) << "Touch packet without points ignored";
+        return;
+    }
+
+    const QPointF screenOrigin = globalOrigin();
+    QList<QTouchEvent::TouchPoint> points;
+    for (const TouchPacket::TouchPoint &wirePoint : packet.touchPoints()) {
+        const QPointF position(wirePoint.pos.x, wirePoint.pos.y);
+        const QPointF lastPosition(wirePoint.lastPos.x, wirePoint.lastPos.y);
+        const QPointF startPosition(wirePoint.startPos.x, wirePoint.startPos.y);
+        QTouchEvent::TouchPoint point(wirePoint.id);
+        point.setPos(position);
+        point.setScenePos(position);
+        point.setScreenPos(screenOrigin + position);
+        point.setLastPos(lastPosition);
+        point.setLastScenePos(lastPosition);
+        point.setLastScreenPos(screenOrigin + lastPosition);
+        point.setStartPos(startPosition);
+        point.setStartScenePos(startPosition);
+        point.setStartScreenPos(screenOrigin + startPosition);
+        point.setNormalizedPos(normalized(position));
+        point.setLastNormalizedPos(normalized(lastPosition));
+        point.setStartNormalizedPos(normalized(startPosition));
+        point.setPressure(1);
+        point.setState(wirePoint.state);
+        points.append(point);
+    }
+    postTouchEvent(type, packet.getQtModifiers(), packet.touchStates(), points);
+}
+
+void huxInputReplayer::moveGesturePoint(QTouchEvent::TouchPoint &point, const QPointF &position,
+                                        const QPointF &scenePosition) const
+{
+    point.setLastNormalizedPos(point.normalizedPos());
+    point.setNormalizedPos(normalized(position));
+    point.setLastPos(point.pos());
+    point.setPos(position);
+    point.setLastScenePos(point.scenePos());
+    point.setScenePos(scenePosition);
+    point.setLastScreenPos(point.screenPos());
+    point.setScreenPos(globalOrigin() + scenePosition);
+    point.setPressure(1);
+    point.setState(Qt::TouchPointMoved);
+}
+
+void huxInputReplayer::replayGesture(const GesturePacket &packet)
+{
+    QTouchEvent::TouchPoint &first = m_gesturePoints[0];
+    QTouchEvent::TouchPoint &second = m_gesturePoints[1];
+    const QPointF center = (first.pos() + second.pos()) / 2;
+    const QPointF sceneCenter = (first.scenePos() + second.scenePos()) / 2;
+
+    QEvent::Type type = QEvent::TouchUpdate;
+    Qt::TouchPointStates states = Qt::TouchPointMoved;
+    // gesture types are Qt's native gesture types
+    switch (Qt::NativeGestureType(packet.gestureType())) {
+    case Qt::BeginNativeGesture: {
+        const QPointF position(packet.posX(), packet.posY());
+        const QPointF scenePosition(packet.windowPosX(), packet.windowPosY());
+        const QPointF screenOrigin = globalOrigin();
+        for (int i = 0; i < m_gesturePoints.size(); ++i) {
+            // the two fingers start 1 pixel apart around the gesture position
+            const QPointF offset(i == 0 ? -0.5 : 0.5, 0);
+            m_gesturePoints[i] = freshGesturePoint(i, position + offset, scenePosition + offset,
+                                                   screenOrigin + scenePosition + offset,
+                                                   normalized(position + offset));
+        }
+        type = QEvent::TouchBegin;
+        states = Qt::TouchPointPressed;
+        break;
+    }
+    case Qt::EndNativeGesture:
+        first.setState(Qt::TouchPointReleased);
+        second.setState(Qt::TouchPointReleased);
+        type = QEvent::TouchEnd;
+        states = Qt::TouchPointReleased;
+        break;
+    case Qt::PanNativeGesture: {
+        const QPointF delta(packet.deltaPixelsX(), packet.deltaPixelsY());
+        for (QTouchEvent::TouchPoint &point : m_gesturePoints)
+            moveGesturePoint(point, point.pos() + delta, point.scenePos() + delta);
+        break;
+    }
+    case Qt::ZoomNativeGesture: {
+        const qreal factor = 2 * qreal(packet.value()) + 1;
+        for (QTouchEvent::TouchPoint &point : m_gesturePoints) {
+            moveGesturePoint(point, center + (point.pos() - center) * factor,
+                             sceneCenter + (point.scenePos() - sceneCenter) * factor);
+        }
+        break;
+    }
+    case Qt::RotateNativeGesture: {
+        const qreal angle = -qreal(packet.value()) * M_PI / 180;
+        for (QTouchEvent::TouchPoint &point : m_gesturePoints) {
+            moveGesturePoint(point, center + rotated(point.pos() - center, angle),
+                             sceneCenter + rotated(point.scenePos() - sceneCenter, angle));
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    postTouchEvent(type, packet.getQtModifiers(), states, m_gesturePoints);
+}
+
+QList<QTouchEvent::TouchPoint>
+huxInputReplayer::localTo(const QWidget *receiver, QList<QTouchEvent::TouchPoint> points) const
+{
+    const QPointF origin = originInServedWindow(receiver);
+    for (QTouchEvent::TouchPoint &point : points) {
+        point.setPos(point.pos() - origin);
+        point.setLastPos(point.lastPos() - origin);
+        point.setStartPos(point.startPos() - origin);
+    }
+    return points;
+}
+
+void huxInputReplayer::postTouchEvent(QEvent::Type type, Qt::KeyboardModifiers modifiers,
+                                      Qt::TouchPointStates states,
+                                      const QList<QTouchEvent::TouchPoint> &points)
+{
+    QWidget *receiver = m_servedWindow->childAt(points.first().pos().toPoint());
+    if (!receiver)
+        return;
+    QCoreApplication::postEvent(
+        receiver,
+        new QTouchEvent(type, replayTouchDevice(), modifiers, states, localTo(receiver, points)));
+}

@@ -1,0 +1,280 @@
+#include "huxRemoteWindowServer.h"
+#include "huxRemoteWindowServer_p.h"
+
+#include "IncomingConnectionHandler_p.h"
+#include "QuitPacket.h"
+#include "huxCursorManager.h"
+#include "huxRemoteWindowServerClient.h"
+#include "huxSettingsManager.h"
+#include "telvoraAppLogging.h"
+
+#include <QMutexLocker>
+#include <QOffscreenSurface>
+
+namespace {
+
+constexpr int MillisecondsPerMinute = 60000;
+constexpr int NoInteractionIntervalMs = 1000;
+constexpr int HandlerStopWaitMs = 5000;
+
+} // namespace
+
+huxRemoteWindowServerPrivate::huxRemoteWindowServerPrivate(huxRemoteWindowServer *q)
+    : q_ptr(q)
+{ }
+
+QList<huxRemoteWindowServerClient *> huxRemoteWindowServerPrivate::liveClients()
+{
+    QList<huxRemoteWindowServerClient *> live;
+    QMutexLocker lock(&clientsMutex);
+    for (const QPointer<huxRemoteWindowServerClient> &client : qAsConst(clients)) {
+        if (client)
+            live.append(client.data());
+    }
+    return live;
+}
+
+huxRemoteWindowServer::huxRemoteWindowServer(QObject *parent)
+    : QTcpServer(parent)
+    , d_ptr(new huxRemoteWindowServerPrivate(this))
+{
+    Q_D(huxRemoteWindowServer);
+    huxSettingsManager *settings = huxSettingsManager::instance();
+
+    d->surface.reset(new QOffscreenSurface);
+    d->surface->create();
+
+    d->sessionTimeoutMs =
+        settings->valueAsInt(huxSettings::Telvora::sessionTimeout, true) * MillisecondsPerMinute;
+    connect(settings, &huxSettingsManager::settingsChanged, this,
+            &huxRemoteWindowServer::onSettingsChanged);
+
+    const int connectTimeoutMs =
+        settings->valueAsInt(huxSettings::Telvora::clientConnectTimeoutMillisec, true);
+    if (connectTimeoutMs > 0) {
+        d->waitForClientTimer = new QTimer(this);
+        d->waitForClientTimer->setSingleShot(true);
+        d->waitForClientTimer->setInterval(connectTimeoutMs);
+        connect(d->waitForClientTimer, &QTimer::timeout, this,
+                &huxRemoteWindowServer::onWaitForClientTimerTimeout);
+    }
+
+    d->noInteractionTimer.setInterval(NoInteractionIntervalMs);
+    d->noInteractionTimer.setSingleShot(true);
+    connect(&d->noInteractionTimer, &QTimer::timeout, this,
+            &huxRemoteWindowServer::onNoInteractionTimerTimeout);
+
+    d->inactivityTimer = new QTimer(this);
+    d->inactivityTimer->setSingleShot(true);
+    connect(d->inactivityTimer, &QTimer::timeout, this,
+            &huxRemoteWindowServer::onInactivityDetected);
+
+    if (d->waitForClientTimer)
+        d->waitForClientTimer->start();
+
+    connect(huxCursorManager::instance(), &huxCursorManager::cursorChanged, this,
+            &huxRemoteWindowServer::onCusorManagerCursorChanged);
+}
+
+huxRemoteWindowServer::~huxRemoteWindowServer()
+{
+    Q_D(huxRemoteWindowServer);
+    close();
+
+    // Stop the connection threads first: one still waiting for its header
+    // stops at the interruption request, one serving a worker when its event
+    // loop quits. No thread pairs a client after this.
+    for (IncomingConnectionHandler *handler : qAsConst(d->handlers)) {
+        handler->requestInterruption();
+        handler->quit();
+    }
+    for (IncomingConnectionHandler *handler : qAsConst(d->handlers)) {
+        if (!handler->wait(HandlerStopWaitMs)) {
+            // Never delete a running thread: it deletes itself when it ends.
+            qCWarning(lcTelvoraApp) << "Connection thread still running after" << HandlerStopWaitMs
+                                    << "ms; it is left to end on its own";
+            connect(handler, &QThread::finished, handler, &QObject::deleteLater);
+            continue;
+        }
+        delete handler;
+    }
+    d->handlers.clear();
+
+    QList<QPointer<huxRemoteWindowServerClient>> clients;
+    {
+        QMutexLocker lock(&d->clientsMutex);
+        clients = d->knownClients;
+        d->knownClients.clear();
+        d->clients.clear();
+    }
+    for (const QPointer<huxRemoteWindowServerClient> &client : qAsConst(clients))
+        delete client.data();
+}
+
+void huxRemoteWindowServer::setWidget(QWidget *widget, huxSharedGlTexture *texture)
+{
+    Q_D(huxRemoteWindowServer);
+    QMutexLocker lock(&d->configMutex);
+    d->servedWindow = widget;
+    d->sharedTex = texture;
+}
+
+void huxRemoteWindowServer::setVideoEncoderType(const QString &type)
+{
+    Q_D(huxRemoteWindowServer);
+    QMutexLocker lock(&d->configMutex);
+    d->videoEncoderType = type;
+}
+
+void huxRemoteWindowServer::setMaxClientSize(const QSize &size)
+{
+    Q_D(huxRemoteWindowServer);
+    QMutexLocker lock(&d->configMutex);
+    d->maxClientSize = size;
+}
+
+QWidget *huxRemoteWindowServer::servedWindow() const
+{
+    Q_D(const huxRemoteWindowServer);
+    QMutexLocker lock(&d->configMutex);
+    return d->servedWindow;
+}
+
+huxSharedGlTexture *huxRemoteWindowServer::sharedTex() const
+{
+    Q_D(const huxRemoteWindowServer);
+    QMutexLocker lock(&d->configMutex);
+    return d->sharedTex;
+}
+
+QSharedPointer<QOffscreenSurface> huxRemoteWindowServer::surface() const
+{
+    Q_D(const huxRemoteWindowServer);
+    QMutexLocker lock(&d->configMutex);
+    return d->surface;
+}
+
+QString huxRemoteWindowServer::videoEncoderType() const
+{
+    Q_D(const huxRemoteWindowServer);
+    QMutexLocker lock(&d->configMutex);
+    return d->videoEncoderType;
+}
+
+QSize huxRemoteWindowServer::maxClientSize() const
+{
+    Q_D(const huxRemoteWindowServer);
+    QMutexLocker lock(&d->configMutex);
+    return d->maxClientSize;
+}
+
+int huxRemoteWindowServer::sessionTimeoutMs() const
+{
+    Q_D(const huxRemoteWindowServer);
+    return d->sessionTimeoutMs;
+}
+
+void huxRemoteWindowServer::incomingConnection(qintptr socketDescriptor)
+{
+    Q_D(huxRemoteWindowServer);
+    auto *handler = new IncomingConnectionHandler(socketDescriptor, d, this, nullptr);
+    d->handlers.append(handler);
+    handler->start(QThread::InheritPriority);
+}
+
+void huxRemoteWindowServer::onClientConnected(QUuid clientId)
+{
+    Q_UNUSED(clientId)
+    Q_D(huxRemoteWindowServer);
+    if (!d->waitForClientTimer)
+        return;
+    d->waitForClientTimer->stop();
+    d->waitForClientTimer->deleteLater();
+    d->waitForClientTimer = nullptr;
+}
+
+void huxRemoteWindowServer::onClientInputReceived()
+{
+    Q_D(huxRemoteWindowServer);
+    if (!d->noInteractionTimer.isActive()) {
+        qCDebug(lcTelvoraApp) << "interaction resumed";
+        emit interactionResumed();
+    }
+    d->noInteractionTimer.start();
+    if (d->sessionTimeoutMs > 0)
+        d->inactivityTimer->start(d->sessionTimeoutMs);
+}
+
+void huxRemoteWindowServer::onNoInteractionTimerTimeout()
+{
+    emit interactionStopped();
+}
+
+void huxRemoteWindowServer::onInactivityDetected()
+{
+    qCDebug(lcTelvoraApp) << "inactivity detected, sending quit reason and quitting";
+    emit quitReasonRequested(QuitPacket::QuitOnInactivity);
+}
+
+void huxRemoteWindowServer::onWaitForClientTimerTimeout()
+{
+    qCWarning(lcTelvoraApp) << "No client connections were made... closing.";
+    emit clientDidNotConnect();
+}
+
+void huxRemoteWindowServer::onClientDisconnected(QUuid clientId)
+{
+    Q_D(huxRemoteWindowServer);
+    // A client object reports each of its connections; only the object that
+    // holds the table entry may remove it, so that a late report of a departed
+    // object never removes a newer object of the same UUID.
+    auto *reporter = qobject_cast<huxRemoteWindowServerClient *>(sender());
+
+    bool wasMaster = false;
+    bool tableEmpty = false;
+    {
+        QMutexLocker lock(&d->clientsMutex);
+        const auto entry = d->clients.constFind(clientId);
+        if (entry == d->clients.cend() || entry->isNull()
+            || (reporter && entry->data() != reporter)) {
+            qCWarning(lcTelvoraApp) << "no client for" << clientId;
+            return;
+        }
+        wasMaster = (*entry)->isMasterClient();
+        d->clients.remove(clientId);
+        tableEmpty = d->clients.isEmpty();
+    }
+
+    if (wasMaster) {
+        const QList<huxRemoteWindowServerClient *> others = d->liveClients();
+        for (huxRemoteWindowServerClient *client : others) {
+            if (client->clientUid() != clientId) {
+                QMetaObject::invokeMethod(client, "sendQuitReason", Qt::QueuedConnection,
+                                          Q_ARG(int, QuitPacket::QuitOnMasterLeft));
+            }
+        }
+    }
+
+    if (tableEmpty)
+        emit clientsDisconnected();
+}
+
+void huxRemoteWindowServer::onSettingsChanged(QString section, QString key, QVariant value)
+{
+    Q_D(huxRemoteWindowServer);
+    const huxSettings::Setting &setting = huxSettings::Telvora::sessionTimeout;
+    if (section != setting.section() || key != setting.key())
+        return;
+    d->sessionTimeoutMs = value.toInt() * MillisecondsPerMinute;
+    qCDebug(lcTelvoraApp) << "Updating session timeout to" << d->sessionTimeoutMs;
+}
+
+void huxRemoteWindowServer::onCusorManagerCursorChanged(int cursorType, int action)
+{
+    Q_D(huxRemoteWindowServer);
+    const QList<huxRemoteWindowServerClient *> clients = d->liveClients();
+    for (huxRemoteWindowServerClient *client : clients) {
+        QMetaObject::invokeMethod(client, "sendCursorType", Qt::QueuedConnection,
+                                  Q_ARG(int, cursorType), Q_ARG(int, action));
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "telvoraApp_export.h"
+
+#include <QScopedPointer>
+#include <QSharedPointer>
+#include <QSize>
+#include <QTcpServer>
+#include <QUuid>
+#include <QVariant>
+
+class QOffscreenSurface;
+class QWidget;
+class huxSharedGlTexture;
+class huxRemoteWindowServerPrivate;
+
+/*!
+ * Serves one window of the host application to remote clients.
+ *
+ * The host creates the server in its GUI thread, hands it the served window
+ * and the shared texture it renders the window into (setWidget()), optionally
+ * the encoder type and the largest client size, and calls listen(). Every
+ * accepted socket gets its own connection thread, which reads the client's
+ * header packet, pairs the socket with the client's object by the client's
+ * UUID and runs the stream's worker in its own event loop.
+ *
+ * The first client alone in the table is the master client: only it may
+ * resize the served window, and its leaving ends every other client's session
+ * (quit reason 2). The server tells the host by signals when no client came in
+ * time, when the last client has gone and when the session inactivity time ran
+ * out (quitReasonRequested(1)); ending the application is the host's business.
+ *
+ * The server, its client objects and all its slots live in the GUI thread.
+ */
+class TELVORAAPP_EXPORT huxRemoteWindowServer : public QTcpServer
+{
+    Q_OBJECT
+public:
+    // The wait for the first client (setting clientConnectTimeoutMillisec)
+    // starts here, not at listen().
+    explicit huxRemoteWindowServer(QObject *parent = nullptr);
+    // Stops every connection thread and deletes every client object.
+    ~huxRemoteWindowServer() override;
+
+    // Must be called before any client connects; the server owns neither.
+    // huxSharedGlTexture belongs to huxgui.
+    void setWidget(QWidget *widget, huxSharedGlTexture *texture);
+    // Encoder factory key for video connections accepted later; empty: images.
+    void setVideoEncoderType(const QString &type);
+    // Largest encoder size for video connections accepted later; it also bounds
+    // the size a master client may resize the served window to.
+    void setMaxClientSize(const QSize &size);
+
+    // These may be called from any thread.
+    QWidget *servedWindow() const;
+    huxSharedGlTexture *sharedTex() const;
+    QSharedPointer<QOffscreenSurface> surface() const;
+    QString videoEncoderType() const;
+    QSize maxClientSize() const;
+
+    int sessionTimeoutMs() const;
+
+signals:
+    void clientsDisconnected();
+    void quitReasonSentToMaster(); // not emitted; kept for hosts that connect to it
+    void interactionResumed();
+    void interactionStopped();
+    void clientDidNotConnect();
+    // Emitted through a queued invocation by name from a connection thread.
+    void clientConnectionFailure();
+    void quitReasonRequested(int reason);
+    void studyOpenRequested(QString studyUid);
+
+public slots:
+    void onClientDisconnected(QUuid clientId);
+    void onClientInputReceived();
+    void onClientConnected(QUuid clientId);
+    void onInactivityDetected();
+
+protected slots:
+    void onSettingsChanged(QString section, QString key, QVariant value);
+    void onNoInteractionTimerTimeout();
+    void onWaitForClientTimerTimeout();
+    void onCusorManagerCursorChanged(int cursorType, int action);
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+
+private:
+    friend class IncomingConnectionHandler;
+    Q_DECLARE_PRIVATE(huxRemoteWindowServer)
+    QScopedPointer<huxRemoteWindowServerPrivate> d_ptr;
+};

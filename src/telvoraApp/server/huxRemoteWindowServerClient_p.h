@@ -1,0 +1,53 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the telvoraApp API. It may change from version to
+// version without notice, or even be removed.
+//
+
+#include "huxRemoteWindowServerClient.h"
+
+#include <QHash>
+#include <QMutex>
+
+class QTimer;
+
+class huxRemoteWindowServerClientPrivate
+{
+    Q_DECLARE_PUBLIC(huxRemoteWindowServerClient)
+public:
+    huxRemoteWindowServerClientPrivate(huxRemoteWindowServerClient *q,
+                                       huxRemoteWindowServer *server, const QUuid &uid);
+
+    // The frame rate the ping rule asks for at the rate fps, bounded to
+    // 5..maxFrameRate (5 wins over a smaller maximum).
+    int frameRateAfterPing(int fps, float frameCount, float decodeTime) const;
+    // A size the master may resize the served window to.
+    QSize boundedWindowSize(const QSize &size) const;
+
+    huxRemoteWindowServerClient *q_ptr;
+    huxRemoteWindowServer *const server;
+    const QUuid clientUid;
+
+    // Guards every field below.
+    mutable QMutex mutex;
+    int frameRate = 30;
+    int maxFrameRate = 30;
+    int bandwidth = 6000;
+    int maxBandwidth = 6000;
+    bool isFixedFrameRate = false;
+    bool isFixedBandwidth = false;
+    bool savedIsFixedBandwidth = false;
+    int pingCount = 0;
+    float utilizationAverage = 0;
+    bool isMasterClient = false;
+    int clientStreamVersion;
+    // Open connections by stream type; the value tells whether the server has
+    // been told of the connection's end.
+    QHash<int, bool> openStreams;
+
+    QTimer *bandwidthTimer = nullptr;
+};

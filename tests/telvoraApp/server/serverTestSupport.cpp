@@ -1,0 +1,168 @@
+#include "serverTestSupport.h"
+
+#include "HeaderPacket.h"
+#include "StudyPacket.h"
+#include "huxRemoteWindowServer.h"
+
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+StreamTestClient::StreamTestClient(quint16 port, const QUuid &clientUuid,
+                                   IPacket::e_StreamType streamType)
+    : m_port(port)
+    , m_uuid(clientUuid)
+    , m_streamType(streamType)
+{ }
+
+bool StreamTestClient::open()
+{
+    HeaderPacket header;
+    header.setStreamVersion(IPacket::NewestStreamVersion);
+    header.setStreamType(m_streamType);
+    header.setClientUuid(m_uuid);
+    m_socket.connectToHost(QHostAddress::LocalHost, m_port);
+    return m_socket.waitForConnected(5000) && send(header);
+}
+
+bool StreamTestClient::openWithRawHeader(const QByteArray &bytes)
+{
+    m_socket.connectToHost(QHostAddress::LocalHost, m_port);
+    if (!m_socket.waitForConnected(5000))
+        return false;
+    const bool written = m_socket.write(bytes) == bytes.size();
+    m_socket.flush();
+    return written;
+}
+
+bool StreamTestClient::send(const IPacket &packet)
+{
+    const bool written = packet.writePacket(&m_socket, IPacket::NewestStreamVersion);
+    m_socket.flush();
+    return written;
+}
+
+bool StreamTestClient::awaitPaired(huxRemoteWindowServer &server)
+{
+    const QString probe = m_uuid.toString();
+    QSignalSpy studies(&server, &huxRemoteWindowServer::studyOpenRequested);
+    StudyPacket study;
+    study.setStudyInstanceUID(probe.toUtf8());
+    if (!send(study))
+        return false;
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        for (const QList<QVariant> &arguments : qAsConst(studies)) {
+            if (arguments.value(0).toString() == probe)
+                return true;
+        }
+        QTest::qWait(5);
+    }
+    return false;
+}
+
+std::unique_ptr<IPacket> StreamTestClient::nextPacket(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        if (IPacket *packet = IPacket::createPacket(&m_socket, IPacket::NewestStreamVersion))
+            return std::unique_ptr<IPacket>(packet);
+        if (deadline.hasExpired())
+            return nullptr;
+        QTest::qWait(5);
+    }
+}
+
+bool StreamTestClient::waitForServerClose(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_socket.state() != QAbstractSocket::UnconnectedState) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+void StreamTestClient::close()
+{
+    m_socket.disconnectFromHost();
+    if (m_socket.state() != QAbstractSocket::UnconnectedState)
+        m_socket.waitForDisconnected(1000);
+}
+
+InputRecorder::InputRecorder(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    setMouseTracking(true);
+}
+
+bool InputRecorder::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        mouseEvents.append({ event->type(), mouse->localPos(), mouse->screenPos(), mouse->button(),
+                             mouse->buttons() });
+        return true;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        auto *touch = static_cast<QTouchEvent *>(event);
+        touchEvents.append({ event->type(), touch->touchPointStates(), touch->touchPoints() });
+        event->accept();
+        return true;
+    }
+    default:
+        return QWidget::event(event);
+    }
+}
+
+ServedTestWindow::ServedTestWindow()
+{
+    setWindowTitle(QStringLiteral("Served test window"));
+    setGeometry(100, 50, 640, 480);
+
+    recorder = new InputRecorder(this);
+    recorder->setGeometry(40, 40, 200, 150);
+
+    textField = new QLineEdit(this);
+    textField->setGeometry(40, 400, 200, 30);
+
+    button = new QPushButton(QStringLiteral("Open"), this);
+    button->setGeometry(400, 300, 120, 40);
+
+    scrollArea = new QScrollArea(this);
+    scrollArea->setGeometry(300, 40, 250, 200);
+    auto *notes = new QWidget;
+    auto *layout = new QVBoxLayout(notes);
+    for (int line = 0; line < 80; ++line)
+        layout->addWidget(new QLabel(QStringLiteral("Note line %1").arg(line)));
+    scrollArea->setWidget(notes);
+}
+
+const QUuid legacyFixtureUuid(QStringLiteral("{0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0}"));
+
+QByteArray legacyInputHeaderBytes()
+{
+    return QByteArray::fromHex("09" // header packet
+                               "28000000" // total size 40
+                               "0000000000000000" // timestamp
+                               "01" // input stream
+                               "0f1e2d3c4b5a69788796a5b4c3d2e1f0" // legacyFixtureUuid
+                               "1e000000" // 30 fps
+                               "00" // not fixed
+                               "70170000" // 6000 kbit/s
+                               "00"); // not fixed
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "IPacket.h"
+
+#include <QList>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTouchEvent>
+#include <QUuid>
+#include <QWidget>
+
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class huxRemoteWindowServer;
+
+// One stream of a test client: a loopback socket that greets the server with a
+// header packet and then writes packets and reads what the server sends back.
+// Lives in the test's thread, which is also the server's GUI thread, so every
+// wait below keeps the event loop turning.
+class StreamTestClient
+{
+public:
+    StreamTestClient(quint16 port, const QUuid &clientUuid,
+                     IPacket::e_StreamType streamType = IPacket::InputStreamType);
+
+    // Connects and writes a header of this client's UUID and stream type.
+    bool open();
+    // Connects and writes the bytes as they are (a hand-made header).
+    bool openWithRawHeader(const QByteArray &bytes);
+    bool send(const IPacket &packet);
+    // Sends a study packet and waits until the server reports it: the stream
+    // is paired and its worker runs.
+    bool awaitPaired(huxRemoteWindowServer &server);
+    // The next packet the server sends, or null after timeoutMs.
+    std::unique_ptr<IPacket> nextPacket(int timeoutMs = 5000);
+    // True when the server closes the connection within timeoutMs.
+    bool waitForServerClose(int timeoutMs = 5000);
+    void close();
+
+    const QUuid &uuid() const { return m_uuid; }
+    QTcpSocket &socket() { return m_socket; }
+
+private:
+    quint16 m_port;
+    QUuid m_uuid;
+    IPacket::e_StreamType m_streamType;
+    QTcpSocket m_socket;
+};
+
+// Records the mouse and touch events it receives.
+class InputRecorder : public QWidget
+{
+    Q_OBJECT
+public:
+    struct MouseRecord
+    {
+        QEvent::Type type;
+        QPointF localPos;
+        QPointF screenPos;
+        Qt::MouseButton button;
+        Qt::MouseButtons buttons;
+    };
+    struct TouchRecord
+    {
+        QEvent::Type type;
+        Qt::TouchPointStates states;
+        QList<QTouchEvent::TouchPoint> points;
+    };
+
+    explicit InputRecorder(QWidget *parent = nullptr);
+
+    QList<MouseRecord> mouseEvents;
+    QList<TouchRecord> touchEvents;
+
+protected:
+    bool event(QEvent *event) override;
+};
+
+// The served window of the tests: 640 x 480 at (100, 50) on the screen, with
+// a touch and mouse recorder at (40, 40), a text field at (40, 400), a button
+// at (400, 300) and a scroll area at (300, 40).
+class ServedTestWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    ServedTestWindow();
+
+    InputRecorder *recorder;
+    QLineEdit *textField;
+    QPushButton *button;
+    QScrollArea *scrollArea;
+};
+
+// A legacy (stream version 123, 40-byte) input-stream header of the client
+// legacyFixtureUuid, written byte by byte from the wire layout, not by
+// HeaderPacket.
+extern const QUuid legacyFixtureUuid;
+QByteArray legacyInputHeaderBytes();

@@ -1,0 +1,364 @@
+#include "serverTestSupport.h"
+
+#include "CursorPacket.h"
+#include "HeaderPacket.h"
+#include "KeyboardPacket.h"
+#include "PingPacket.h"
+#include "QuitPacket.h"
+#include "huxCursorManager.h"
+#include "huxRemoteWindowServer.h"
+#include "huxSettingsManager.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QByteArray bytesOf(const IPacket &packet)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    packet.writePacket(&buffer, IPacket::NewestStreamVersion);
+    return buffer.data();
+}
+
+QByteArray headerBytes(const QUuid &uuid, int streamType)
+{
+    HeaderPacket header;
+    header.setClientUuid(uuid);
+    header.setStreamType(IPacket::e_StreamType(streamType));
+    return bytesOf(header);
+}
+
+// The quit reason of the next packet, -1 when none or another kind came.
+int nextQuitReason(StreamTestClient &client)
+{
+    const std::unique_ptr<IPacket> packet = client.nextPacket();
+    if (!packet || packet->type() != IPacket::QuitPacketType)
+        return -1;
+    return static_cast<QuitPacket *>(packet.get())->quitReason();
+}
+
+QTimer *activeTimerWithInterval(const QObject &owner, int intervalMs)
+{
+    const QList<QTimer *> timers = owner.findChildren<QTimer *>();
+    for (QTimer *timer : timers) {
+        if (timer->isActive() && timer->interval() == intervalMs)
+            return timer;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Sessions over real loopback input streams: pairing, refusals, master and
+// quit reasons, the signals that tell the host the session is over.
+class tst_serverSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void inactivityQuitsEveryClient();
+    void inputArmsInactivityTimer();
+    void masterLeavingEndsOtherSessions();
+    void otherClientLeavingSendsNothing();
+    void waitForFirstClient_data();
+    void waitForFirstClient();
+    void cursorChangesReachEveryClient();
+    void interactionStopsAndResumes();
+    void refusesBadFirstPacket_data();
+    void refusesBadFirstPacket();
+    void refusesSecondStreamOfOneType();
+    void acceptsLegacyHeaderBytes();
+    void destructorStopsThreadWaitingForHeader();
+
+private:
+    // A server on a loopback port, made after the settings of the test.
+    void startServer();
+    std::unique_ptr<StreamTestClient> pairedClient();
+
+    QWidget *m_window = nullptr;
+    huxRemoteWindowServer *m_server = nullptr;
+};
+
+void tst_serverSession::init()
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    QVERIFY(settings->setValue(huxSettings::Telvora::clientConnectTimeoutMillisec, 0));
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, 0));
+    m_window = new QWidget;
+    m_window->resize(320, 240);
+}
+
+void tst_serverSession::cleanup()
+{
+    delete m_server;
+    m_server = nullptr;
+    delete m_window;
+    m_window = nullptr;
+}
+
+void tst_serverSession::startServer()
+{
+    m_server = new huxRemoteWindowServer;
+    m_server->setWidget(m_window, nullptr);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+}
+
+std::unique_ptr<StreamTestClient> tst_serverSession::pairedClient()
+{
+    auto client = std::make_unique<StreamTestClient>(m_server->serverPort(), QUuid::createUuid());
+    if (!client->open() || !client->awaitPaired(*m_server))
+        return nullptr;
+    return client;
+}
+
+void tst_serverSession::inactivityQuitsEveryClient()
+{
+    startServer();
+    const auto first = pairedClient();
+    const auto second = pairedClient();
+    QVERIFY(first && second);
+    QSignalSpy requested(m_server, &huxRemoteWindowServer::quitReasonRequested);
+
+    m_server->onInactivityDetected();
+
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.first().first().toInt(), int(QuitPacket::QuitOnInactivity));
+    QCOMPARE(nextQuitReason(*first), int(QuitPacket::QuitOnInactivity));
+    QCOMPARE(nextQuitReason(*second), int(QuitPacket::QuitOnInactivity));
+}
+
+void tst_serverSession::inputArmsInactivityTimer()
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, 1));
+    startServer();
+    QCOMPARE(m_server->sessionTimeoutMs(), 60000);
+    const auto client = pairedClient();
+    QVERIFY(client);
+    // a connection alone arms nothing
+    QVERIFY(!activeTimerWithInterval(*m_server, 60000));
+
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QVERIFY(client->send(KeyboardPacket(&key)));
+    QTRY_VERIFY(activeTimerWithInterval(*m_server, 60000));
+
+    // a new timeout applies from the next input on
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, 2));
+    QCOMPARE(m_server->sessionTimeoutMs(), 120000);
+    QVERIFY(activeTimerWithInterval(*m_server, 60000));
+    QVERIFY(client->send(KeyboardPacket(&key)));
+    QTRY_VERIFY(activeTimerWithInterval(*m_server, 120000));
+}
+
+void tst_serverSession::masterLeavingEndsOtherSessions()
+{
+    startServer();
+    QSignalSpy allGone(m_server, &huxRemoteWindowServer::clientsDisconnected);
+    auto master = pairedClient();
+    const auto other = pairedClient();
+    QVERIFY(master && other);
+
+    master->close();
+    QCOMPARE(nextQuitReason(*other), int(QuitPacket::QuitOnMasterLeft));
+    QCOMPARE(allGone.count(), 0);
+
+    other->close();
+    QTRY_COMPARE(allGone.count(), 1);
+}
+
+void tst_serverSession::otherClientLeavingSendsNothing()
+{
+    startServer();
+    QSignalSpy allGone(m_server, &huxRemoteWindowServer::clientsDisconnected);
+    const auto master = pairedClient();
+    auto other = pairedClient();
+    QVERIFY(master && other);
+
+    other->close();
+    QVERIFY(!master->nextPacket(500));
+    QCOMPARE(allGone.count(), 0);
+
+    // a client joining now is not the master: the master's leaving still
+    // ends its session
+    const auto late = pairedClient();
+    QVERIFY(late);
+    master->close();
+    QCOMPARE(nextQuitReason(*late), int(QuitPacket::QuitOnMasterLeft));
+}
+
+void tst_serverSession::waitForFirstClient_data()
+{
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<bool>("clientComes");
+    QTest::addColumn<int>("expectedSignals");
+
+    QTest::newRow("no client in time") << 300 << false << 1;
+    QTest::newRow("client paired in time") << 1500 << true << 0;
+    QTest::newRow("wait disabled") << 0 << false << 0;
+}
+
+void tst_serverSession::waitForFirstClient()
+{
+    QFETCH(int, waitMs);
+    QFETCH(bool, clientComes);
+    QFETCH(int, expectedSignals);
+
+    QVERIFY(huxSettingsManager::instance()->setValue(
+        huxSettings::Telvora::clientConnectTimeoutMillisec, waitMs));
+    if (expectedSignals > 0)
+        QTest::ignoreMessage(QtWarningMsg, "No client connections were made... closing.");
+    startServer();
+    QSignalSpy notConnected(m_server, &huxRemoteWindowServer::clientDidNotConnect);
+    std::unique_ptr<StreamTestClient> client;
+    if (clientComes) {
+        client = pairedClient();
+        QVERIFY(client);
+    }
+
+    QTest::qWait(qMax(waitMs, 300) + 500);
+    QCOMPARE(notConnected.count(), expectedSignals);
+}
+
+void tst_serverSession::cursorChangesReachEveryClient()
+{
+    startServer();
+    const auto first = pairedClient();
+    const auto second = pairedClient();
+    QVERIFY(first && second);
+
+    huxCursorManager::instance()->setCursor(huxCursorManager::PanCursor);
+    huxCursorManager::instance()->restoreCursor();
+
+    for (StreamTestClient *client : { first.get(), second.get() }) {
+        for (const auto &expected :
+             { qMakePair(huxCursorManager::PanCursor, huxCursorManager::SetCursor),
+               qMakePair(huxCursorManager::ArrowCursor, huxCursorManager::RestoreCursor) }) {
+            const std::unique_ptr<IPacket> packet = client->nextPacket();
+            QVERIFY(packet);
+            QCOMPARE(packet->type(), int(IPacket::CursorPacketType));
+            const auto *cursor = static_cast<CursorPacket *>(packet.get());
+            QCOMPARE(int(cursor->cursorType()), int(expected.first));
+            QCOMPARE(int(cursor->actionType()), int(expected.second));
+        }
+    }
+}
+
+void tst_serverSession::interactionStopsAndResumes()
+{
+    startServer();
+    const auto client = pairedClient();
+    QVERIFY(client);
+    QSignalSpy resumed(m_server, &huxRemoteWindowServer::interactionResumed);
+    QSignalSpy stopped(m_server, &huxRemoteWindowServer::interactionStopped);
+
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(client->send(KeyboardPacket(&key)));
+        QTest::qWait(200);
+    }
+    QCOMPARE(resumed.count(), 1);
+    QCOMPARE(stopped.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 3000);
+
+    // a ping is no interaction
+    PingPacket ping;
+    QVERIFY(client->send(ping));
+    QTest::qWait(200);
+    QCOMPARE(resumed.count(), 1);
+    QVERIFY(client->send(KeyboardPacket(&key)));
+    QTRY_COMPARE(resumed.count(), 2);
+}
+
+void tst_serverSession::refusesBadFirstPacket_data()
+{
+    QTest::addColumn<QByteArray>("firstBytes");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("expectedFailures");
+
+    QTest::newRow("header without client UUID")
+        << headerBytes(QUuid(), IPacket::InputStreamType)
+        << QStringLiteral("Bad header packet.*no client UUID") << 1;
+    QTest::newRow("ping instead of a header")
+        << bytesOf(PingPacket()) << QStringLiteral("^Bad header packet.$") << 1;
+    QTest::newRow("unknown stream type")
+        << headerBytes(QUuid::createUuid(), 0) << QStringLiteral("Unknown stream type 0") << 0;
+}
+
+void tst_serverSession::refusesBadFirstPacket()
+{
+    QFETCH(QByteArray, firstBytes);
+    QFETCH(QString, warning);
+    QFETCH(int, expectedFailures);
+
+    startServer();
+    QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    StreamTestClient client(m_server->serverPort(), QUuid());
+    QVERIFY(client.openWithRawHeader(firstBytes));
+    QVERIFY(client.waitForServerClose());
+    QTest::qWait(100);
+    QCOMPARE(failures.count(), expectedFailures);
+}
+
+void tst_serverSession::refusesSecondStreamOfOneType()
+{
+    startServer();
+    const auto client = pairedClient();
+    QVERIFY(client);
+    QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing a second connection"));
+    StreamTestClient duplicate(m_server->serverPort(), client->uuid());
+    QVERIFY(duplicate.open());
+    QVERIFY(duplicate.waitForServerClose());
+    QTRY_COMPARE(failures.count(), 1);
+
+    // the first connection still serves
+    QVERIFY(client->awaitPaired(*m_server));
+    m_server->onInactivityDetected();
+    QCOMPARE(nextQuitReason(*client), int(QuitPacket::QuitOnInactivity));
+}
+
+void tst_serverSession::acceptsLegacyHeaderBytes()
+{
+    startServer();
+    // the header comes in two pieces, 100 ms apart
+    const QByteArray header = legacyInputHeaderBytes();
+    StreamTestClient client(m_server->serverPort(), legacyFixtureUuid);
+    QVERIFY(client.openWithRawHeader(header.left(20)));
+    QTest::qWait(100);
+    QCOMPARE(client.socket().write(header.mid(20)), qint64(header.size() - 20));
+    QVERIFY(client.awaitPaired(*m_server));
+
+    m_server->onInactivityDetected();
+    QCOMPARE(nextQuitReason(client), int(QuitPacket::QuitOnInactivity));
+}
+
+void tst_serverSession::destructorStopsThreadWaitingForHeader()
+{
+    startServer();
+    StreamTestClient silent(m_server->serverPort(), QUuid::createUuid());
+    QVERIFY(silent.openWithRawHeader(QByteArray()));
+    QTest::qWait(100); // the connection thread now waits for a header
+
+    QElapsedTimer clock;
+    clock.start();
+    delete m_server;
+    m_server = nullptr;
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(silent.waitForServerClose());
+}
+
+QTEST_MAIN(tst_serverSession)
+#include "tst_serverSession.moc"

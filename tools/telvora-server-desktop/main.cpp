@@ -1,0 +1,88 @@
+// telvora-server-desktop: the demo session server. Shows a demo workstation
+// window and serves it to remote clients on the port the broker gives it.
+//
+// Prints the ready marker on standard output once it listens. Exit codes: 0
+// when the session ends (the inactivity quit, the last client gone, no client
+// in time), 1 for a bad command line, 3 when it cannot listen on the port.
+
+#include "huxDemoWorkstationWindow.h"
+#include "huxSessionServerArguments.h"
+
+#include "huxRemoteWindowServer.h"
+#include "huxTelvoraBroker.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QtDebug>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int ExitCannotListen = 3;
+constexpr int ExitBadCommandLine = 1;
+// After an inactivity quit the clients get up to 30 s to take their quit
+// packets; they leave then, and the last one leaving ends the program.
+constexpr int QuitGraceMs = 35000;
+
+void announceReady()
+{
+    std::fputs(huxTelvoraBroker::TELVORA_SERVER_IS_READY(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("telvora-server-desktop"));
+
+    const huxSessionServerArguments arguments(QCoreApplication::arguments());
+    if (!arguments.isValid()) {
+        qCritical().noquote() << arguments.errorString();
+        qCritical().noquote() << huxSessionServerArguments::usage();
+        return ExitBadCommandLine;
+    }
+    if (arguments.isDebug())
+        QLoggingCategory::setFilterRules(QStringLiteral("telvora.*.debug=true"));
+
+    huxDemoWorkstationWindow window;
+    window.resize(arguments.size());
+    if (!arguments.sessionUid().isNull())
+        window.setWindowTitle(window.windowTitle() + QLatin1String(" - ")
+                              + arguments.sessionUid().toString(QUuid::WithoutBraces));
+    window.show();
+
+    huxRemoteWindowServer server;
+    // No shared texture yet: the window is served to input streams.
+    server.setWidget(&window, nullptr);
+    server.setMaxClientSize(arguments.size());
+    server.setVideoEncoderType(arguments.videoEncoder());
+
+    QObject::connect(&server, &huxRemoteWindowServer::clientDidNotConnect, &app, [] {
+        qInfo() << "No client came; ending the session";
+        QCoreApplication::exit(0);
+    });
+    QObject::connect(&server, &huxRemoteWindowServer::clientsDisconnected, &app, [] {
+        qInfo() << "The last client left; ending the session";
+        QCoreApplication::exit(0);
+    });
+    QObject::connect(&server, &huxRemoteWindowServer::quitReasonRequested, &app, [](int reason) {
+        qInfo() << "Session ends, quit reason" << reason;
+        QTimer::singleShot(QuitGraceMs, qApp, [] { QCoreApplication::exit(0); });
+    });
+    QObject::connect(
+        &server, &huxRemoteWindowServer::studyOpenRequested, &app,
+        [](const QString &studyUid) { qInfo() << "Client asks for study" << studyUid; });
+
+    if (!server.listen(QHostAddress::Any, arguments.port())) {
+        qCritical().noquote() << "Cannot listen on port" << arguments.port() << ':'
+                              << server.errorString();
+        return ExitCannotListen;
+    }
+    announceReady();
+    return app.exec();
+}

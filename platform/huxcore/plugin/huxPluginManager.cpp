@@ -41,6 +41,7 @@ bool huxPluginManagerPrivate::load(const QFileInfo &file)
     }
     if (!plugin->initialize()) {
         qCWarning(lcHuxCore) << "Plug-in" << file.completeBaseName() << "failed to initialize";
+        loader.unload();
         return false;
     }
     loaded.insert(file.completeBaseName(), plugin);

@@ -51,11 +51,16 @@ void huxSessionServerCommandLine::setClientOptions(const QMap<QString, QVariant>
 {
     m_clientOptions.clear();
     for (auto it = options.cbegin(); it != options.cend(); ++it) {
-        if (isPassableOptionKey(it.key()))
-            m_clientOptions.insert(it.key(), it.value());
-        else
+        if (!isPassableOptionKey(it.key())) {
             qCWarning(lcTelvoraCore)
                 << "Dropping client option" << it.key() << "from the session server's command line";
+        } else if (!isPassableOptionValue(it.value())) {
+            // a value that reads as an option ("--db-path=...") would override the broker's own
+            qCWarning(lcTelvoraCore) << "Dropping client option" << it.key()
+                                     << "whose value looks like a command-line option";
+        } else {
+            m_clientOptions.insert(it.key(), it.value());
+        }
     }
 }
 
@@ -64,6 +69,11 @@ bool huxSessionServerCommandLine::isPassableOptionKey(const QString &key)
     static const QRegularExpression plainIdentifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_-]*$"));
     static const QStringList reserved = reservedOptionNames();
     return plainIdentifier.match(key).hasMatch() && !reserved.contains(key);
+}
+
+bool huxSessionServerCommandLine::isPassableOptionValue(const QVariant &value)
+{
+    return !value.isValid() || !value.toString().startsWith(QLatin1Char('-'));
 }
 
 QStringList huxSessionServerCommandLine::arguments() const

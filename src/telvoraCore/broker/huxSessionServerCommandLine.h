@@ -37,6 +37,9 @@ public:
 
     // Whether a client option with this key reaches the server.
     static bool isPassableOptionKey(const QString &key);
+    // Whether a client option's value may follow its key: one that starts
+    // with "-" would be read as an option of its own.
+    static bool isPassableOptionValue(const QVariant &value);
 
 private:
     QStringList fixedArguments() const;

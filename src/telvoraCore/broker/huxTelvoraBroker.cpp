@@ -232,8 +232,13 @@ bool huxTelvoraBroker::start()
         return d->tcpServer->isListening();
     }
 
-    if (!d->database->initializeDatabase())
-        qCWarning(lcTelvoraCore) << "Failed to initialize database";
+    // Without its session table the broker could start session servers but
+    // never record them (and refuses each client once the insert fails), so
+    // it does not pretend to be serving.
+    if (!d->database->initializeDatabase()) {
+        qCCritical(lcTelvoraCore) << "Failed to initialize database";
+        return false;
+    }
     const int cleared = d->database->clear();
     if (cleared > 0)
         qCWarning(lcTelvoraCore) << "Cleared" << cleared << "sessions from table.";

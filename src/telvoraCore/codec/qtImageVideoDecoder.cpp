@@ -47,13 +47,18 @@ int qtImageVideoDecoder::update()
 
     QBuffer buffer(&d->input);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    // Frames are JPEG files: no other image plug-in gets to parse what the
+    // peer sends.
+    QImageReader reader(&buffer, QByteArrayLiteral("jpeg"));
 
     // The sender decides how large the picture claims to be, and so how much
     // memory decoding it takes: look at the header before decoding.
     const QSize announced = reader.size();
-    if (announced.isValid() && qint64(announced.width()) * announced.height() > maximumPixelCount) {
+    if (!announced.isValid()) {
+        qCWarning(lcTelvoraCore) << "Image read failed.";
+        return 1;
+    }
+    if (qint64(announced.width()) * announced.height() > maximumPixelCount) {
         qCWarning(lcTelvoraCore) << "Image too large:" << announced;
         return 1;
     }

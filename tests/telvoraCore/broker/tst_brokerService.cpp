@@ -252,6 +252,17 @@ void tst_brokerService::serverArguments_data()
             + QStringList { "--room-id",       "",     "--no-app-check",     "--quiet-app-check",
                             "--clientVersion", "124",  "--fakeMode",         "ready",
                             "--keep_me-2",     "kept", "--minServerVersion", "123" };
+
+    // values that read as options would override the broker's own after the last one wins
+    QMap<QString, QVariant> optionLikeValues = clientOptions();
+    optionLikeValues.insert("patientId", QStringLiteral("--db-path=/tmp/elsewhere"));
+    optionLikeValues.insert("dpi", QStringLiteral("-96"));
+    optionLikeValues.insert("studyUid", QStringLiteral("1.2.3-4"));
+    QTest::newRow("option-like values") << optionLikeValues << false << QString()
+                                        << head
+            + QStringList { "--room-id",       "",      "--no-app-check", "--quiet-app-check",
+                            "--clientVersion", "124",   "--fakeMode",     "ready",
+                            "--minServerVersion", "123", "--studyUid",   "1.2.3-4" };
 }
 
 void tst_brokerService::serverArguments()

@@ -50,6 +50,7 @@ private slots:
     void runningServerKeepsItsPortWithoutRow();
     void failedInsertStopsServer();
     void forceShutdownRemovesRows();
+    void unusableDatabaseFailsStart();
 
 private:
     huxTcpCommandBrokerToClientHandshake newSession();
@@ -169,6 +170,21 @@ void tst_brokerSessions::forceShutdownRemovesRows()
     QCOMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("2"));
     m_broker->forceShutdown();
     QCOMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("0"));
+}
+
+void tst_brokerSessions::unusableDatabaseFailsStart()
+{
+    m_broker.reset();
+    // a file that is no SQLite database where the session table should be
+    QFile file(databasePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(QByteArray(4096, 'x')) == 4096);
+    file.close();
+
+    huxTelvoraBroker broker;
+    broker.setClientPort(0);
+    QTest::ignoreMessage(QtCriticalMsg, "Failed to initialize database");
+    QVERIFY(!broker.start());
 }
 
 QTEST_GUILESS_MAIN(tst_brokerSessions)

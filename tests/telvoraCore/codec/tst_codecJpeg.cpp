@@ -82,6 +82,13 @@ void tst_codecJpeg::decoderRefusesBadInput_data()
     QTest::newRow("cut before the scan") << jpeg.left(startOfScan) << "Image read failed.";
     QTest::newRow("not an image") << QByteArray(4096, 'x') << "Image read failed.";
 
+    // frames are JPEG: a picture in another format is not handed to its plug-in
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    QVERIFY(pngBuffer.open(QIODevice::WriteOnly));
+    QVERIFY(codecTest::testPattern(QSize(64, 48)).save(&pngBuffer, "PNG"));
+    QTest::newRow("PNG picture") << png << "Image read failed.";
+
     // a header that announces 30000 x 30000 pixels: nothing is allocated for it
     QByteArray huge = jpeg;
     const char dimensions[] = { '\x75', '\x30', '\x75', '\x30' };

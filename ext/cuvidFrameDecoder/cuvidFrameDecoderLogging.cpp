@@ -1,0 +1,3 @@
+#include "cuvidFrameDecoderLogging.h"
+
+Q_LOGGING_CATEGORY(lcCuvid, "telvora.cuvid")

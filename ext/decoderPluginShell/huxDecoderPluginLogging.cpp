@@ -1,0 +1,3 @@
+#include "huxDecoderPluginLogging.h"
+
+Q_LOGGING_CATEGORY(lcDecoderPlugin, "telvora.decoderplugin")

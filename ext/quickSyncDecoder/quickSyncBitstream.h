@@ -1,0 +1,46 @@
+#pragma once
+
+#include <mfx/mfxstructures.h>
+
+#include <QByteArray>
+
+#include <memory>
+
+/*!
+ * The decoder's input buffer: an mfxBitstream flagged as holding complete
+ * frames, whose buffer grows so that every appended frame fits whole.
+ *
+ * The SDK reads a complete-frame bitstream as whole access units: a frame
+ * handed over in parts would be decoded from its first part alone.
+ */
+class quickSyncBitstream
+{
+public:
+    //! The capacity a new buffer starts with.
+    static constexpr mfxU32 initialCapacity = 0x100000;
+
+    quickSyncBitstream();
+    ~quickSyncBitstream();
+
+    //! Empties the bitstream and gives it a buffer of initialCapacity; false without memory.
+    bool reset();
+    //! Frees the buffer.
+    void release();
+
+    /*!
+     * Appends data behind the bytes the decoder has not read yet, growing the
+     * buffer when needed. False, with nothing appended, when the buffer
+     * cannot grow.
+     */
+    bool append(const QByteArray &data);
+
+    mfxBitstream *get() { return &m_bitstream; }
+    mfxU32 capacity() const { return m_bitstream.MaxLength; }
+
+private:
+    Q_DISABLE_COPY(quickSyncBitstream)
+    bool grow(quint64 required);
+
+    std::unique_ptr<mfxU8[]> m_buffer;
+    mfxBitstream m_bitstream {};
+};

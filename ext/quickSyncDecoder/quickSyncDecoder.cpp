@@ -1,0 +1,406 @@
+#include "quickSyncDecoder.h"
+#include "quickSyncDecoder_p.h"
+
+#include "huxAbstractVideoDecoderFactory.h"
+#include "huxGlErrorCheck.h"
+#include "quickSyncDecoderLogging.h"
+#include "quickSyncStatus.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QThread>
+
+#include <cstring>
+
+namespace {
+
+// the SDK's wait for one picture, in milliseconds
+constexpr mfxU32 syncTimeout = 60000;
+
+mfxIMPL implementationFor(huxAbstractVideoDecoder::AccelerationType acceleration)
+{
+    switch (acceleration) {
+    case huxAbstractVideoDecoder::SoftwareAcceleration:
+        return MFX_IMPL_SOFTWARE;
+    case huxAbstractVideoDecoder::HardwareAcceleration:
+        return MFX_IMPL_HARDWARE_ANY;
+    default:
+        return MFX_IMPL_AUTO_ANY;
+    }
+}
+
+// The frame description the video processing takes from the decoded stream.
+void copyFrameInfo(const mfxFrameInfo &from, mfxFrameInfo *to)
+{
+    to->FourCC = from.FourCC;
+    to->Width = from.Width;
+    to->Height = from.Height;
+    to->CropX = from.CropX;
+    to->CropY = from.CropY;
+    to->CropW = from.CropW;
+    to->CropH = from.CropH;
+    to->FrameRateExtN = from.FrameRateExtN;
+    to->FrameRateExtD = from.FrameRateExtD;
+    to->PicStruct = from.PicStruct;
+}
+
+bool failed(mfxStatus status)
+{
+    return status < MFX_ERR_NONE;
+}
+
+} // namespace
+
+bool quickSyncDecoderPrivate::openSession(huxAbstractVideoDecoder::AccelerationType acceleration)
+{
+    mfxVersion version {};
+    version.Major = 1;
+    version.Minor = 0;
+    mfxStatus status = session.Init(implementationFor(acceleration), &version);
+    if (failed(status)) {
+        quickSyncStatus::logFailure(status, __FILE__, __LINE__);
+        return false;
+    }
+    sessionOpen = true;
+
+    mfxIMPL implementation = 0;
+    status = session.QueryIMPL(&implementation);
+    if (failed(status)) {
+        quickSyncStatus::logFailure(status, __FILE__, __LINE__);
+        return false;
+    }
+    status = session.QueryVersion(&version);
+    if (failed(status)) {
+        quickSyncStatus::logFailure(status, __FILE__, __LINE__);
+        return false;
+    }
+    qCDebug(lcQuickSync).noquote()
+        << "Implementation:" << quickSyncStatus::implementationText(implementation)
+        << QStringLiteral("API Version: %1.%2").arg(version.Major).arg(version.Minor);
+
+    decoder = std::make_unique<MFXVideoDECODE>(session);
+    vpp = std::make_unique<MFXVideoVPP>(session);
+    return true;
+}
+
+void quickSyncDecoderPrivate::closeSession()
+{
+    if (!sessionOpen)
+        return;
+    decoder.reset();
+    vpp.reset();
+    session.Close();
+    sessionOpen = false;
+}
+
+void quickSyncDecoderPrivate::freeStream()
+{
+    // closing completes the SDK's pending work, so the surfaces are free afterwards
+    if (decoderInitialized)
+        decoder->Close();
+    if (vppInitialized)
+        vpp->Close();
+    decoderInitialized = vppInitialized = false;
+    decodeSurfaces.clear();
+    vppSurfaces.clear();
+    decodedSurface = nullptr;
+    output = nullptr;
+}
+
+mfxStatus quickSyncDecoderPrivate::setUpStream()
+{
+    // what a set-up that failed half-way left behind
+    freeStream();
+    mfxVideoParam decodeParams {};
+    decodeParams.mfx.CodecId = MFX_CODEC_AVC;
+    decodeParams.AsyncDepth = 1;
+    decodeParams.IOPattern = MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
+    mfxStatus status = decoder->DecodeHeader(bitstream.get(), &decodeParams);
+    if (failed(status)) {
+        quickSyncStatus::logFailure(status, __FILE__, __LINE__);
+        return status;
+    }
+
+    mfxVideoParam vppParams {};
+    copyFrameInfo(decodeParams.mfx.FrameInfo, &vppParams.vpp.In);
+    copyFrameInfo(decodeParams.mfx.FrameInfo, &vppParams.vpp.Out);
+    vppParams.vpp.Out.FourCC = MFX_FOURCC_RGB4;
+    vppParams.IOPattern = MFX_IOPATTERN_IN_SYSTEM_MEMORY | MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
+
+    mfxFrameAllocRequest decodeRequest {};
+    status = decoder->QueryIOSurf(&decodeParams, &decodeRequest);
+    if (failed(status)) {
+        quickSyncStatus::logFailure(status, __FILE__, __LINE__);
+        return status;
+    }
+    mfxFrameAllocRequest vppRequests[2] {}; // input and output
+    status = vpp->QueryIOSurf(&vppParams, vppRequests);
+    if (failed(status)) {
+        quickSyncStatus::logFailure(status, __FILE__, __LINE__);
+        return status;
+    }
+
+    // the decoder's surfaces also feed the video processing
+    const mfxU16 decodeSurfaceCount =
+        mfxU16(decodeRequest.NumFrameSuggested + vppRequests[0].NumFrameSuggested);
+    if (!decodeSurfaces.allocate(quickSyncSurfacePool::Nv12, decodeRequest,
+                                 decodeParams.mfx.FrameInfo, decodeSurfaceCount)
+        || !vppSurfaces.allocate(quickSyncSurfacePool::Rgb4, vppRequests[1], vppParams.vpp.Out,
+                                 vppRequests[1].NumFrameSuggested)) {
+        quickSyncStatus::logFailure(MFX_ERR_MEMORY_ALLOC, __FILE__, __LINE__);
+        return MFX_ERR_MEMORY_ALLOC;
+    }
+
+    status = decoder->Init(&decodeParams);
+    if (failed(status)) {
+        quickSyncStatus::logFailure(status, __FILE__, __LINE__);
+        return status;
+    }
+    decoderInitialized = true;
+    // warnings such as MFX_WRN_PARTIAL_ACCELERATION leave a working component
+    status = vpp->Init(&vppParams);
+    if (failed(status)) {
+        quickSyncStatus::logFailure(status, __FILE__, __LINE__);
+        return status;
+    }
+    vppInitialized = true;
+    needsHeader = false;
+    return MFX_ERR_NONE;
+}
+
+mfxStatus quickSyncDecoderPrivate::decodePicture(mfxSyncPoint *syncPoint)
+{
+    // The whole input is in the bitstream, so "more data" means the picture
+    // is not complete yet, or is held back for reordering.
+    mfxStatus status = MFX_ERR_NONE;
+    int surfaceIndex = MFX_ERR_NOT_FOUND;
+    for (;;) {
+        if (status == MFX_ERR_NONE || status == MFX_ERR_MORE_SURFACE) {
+            surfaceIndex = decodeSurfaces.freeIndex();
+            if (surfaceIndex == MFX_ERR_NOT_FOUND)
+                return MFX_ERR_MEMORY_ALLOC;
+        }
+        *syncPoint = nullptr;
+        status = decoder->DecodeFrameAsync(bitstream.get(), decodeSurfaces.surface(surfaceIndex),
+                                           &decodedSurface, syncPoint);
+        if (status == MFX_WRN_DEVICE_BUSY) {
+            QThread::msleep(1);
+            if (*syncPoint)
+                return status;
+            continue; // again, with the same surface
+        }
+        if (status > MFX_ERR_NONE && !*syncPoint)
+            continue; // a warning without a picture, such as a new sequence header: call again
+        if (status == MFX_ERR_MORE_SURFACE)
+            continue;
+        return status;
+    }
+}
+
+mfxStatus quickSyncDecoderPrivate::convertPicture(mfxSyncPoint decodeSyncPoint,
+                                                  mfxFrameSurface1 **converted)
+{
+    const int surfaceIndex = vppSurfaces.freeIndex();
+    if (surfaceIndex == MFX_ERR_NOT_FOUND) {
+        // let the decode finish, so that its surfaces come free, and drop the picture
+        const mfxStatus status = session.SyncOperation(decodeSyncPoint, syncTimeout);
+        return failed(status) ? status : MFX_ERR_MEMORY_ALLOC;
+    }
+    mfxFrameSurface1 *target = vppSurfaces.surface(surfaceIndex);
+    mfxSyncPoint syncPoint = nullptr;
+    mfxStatus status;
+    for (;;) {
+        status = vpp->RunFrameVPPAsync(decodedSurface, target, nullptr, &syncPoint);
+        if (status != MFX_WRN_DEVICE_BUSY)
+            break;
+        QThread::msleep(1);
+        if (syncPoint)
+            break;
+    }
+    if (failed(status) || !syncPoint)
+        return status;
+    status = session.SyncOperation(syncPoint, syncTimeout);
+    if (!failed(status))
+        *converted = target;
+    return status;
+}
+
+quickSyncDecoder::quickSyncDecoder(QObject *parent)
+    : huxAbstractVideoDecoder(parent)
+    , d_ptr(new quickSyncDecoderPrivate)
+{ }
+
+quickSyncDecoder::~quickSyncDecoder()
+{
+    Q_D(quickSyncDecoder);
+    uninitialize();
+    d->closeSession();
+}
+
+bool quickSyncDecoder::registered()
+{
+    return huxAbstractVideoDecoderFactory::instance()->registerDecoderType(
+        QStringLiteral("quickSyncDecoder"), &quickSyncDecoder::create);
+}
+
+huxAbstractVideoDecoder *quickSyncDecoder::create()
+{
+    return new quickSyncDecoder;
+}
+
+bool quickSyncDecoder::initialize(const QSize &frameSize)
+{
+    Q_D(quickSyncDecoder);
+    if (d->initialized)
+        uninitialize();
+    // every initialisation starts a session of its own: the previous one is closed first
+    d->closeSession();
+    if (!d->openSession(accelerationType()))
+        return false;
+    if (!d->bitstream.reset()) {
+        quickSyncStatus::logFailure(MFX_ERR_MEMORY_ALLOC, __FILE__, __LINE__);
+        return false;
+    }
+    d->frameSize = frameSize;
+    d->needsHeader = true;
+    d->initialized = true;
+    return true;
+}
+
+void quickSyncDecoder::uninitialize()
+{
+    Q_D(quickSyncDecoder);
+    d->freeStream();
+    d->bitstream.release();
+    d->frameSize = QSize(-1, -1);
+    d->needsHeader = true;
+    d->initialized = false;
+}
+
+bool quickSyncDecoder::isInitialized() const
+{
+    Q_D(const quickSyncDecoder);
+    return d->initialized;
+}
+
+void quickSyncDecoder::setInput(const QByteArray &data, qint64 timestamp)
+{
+    Q_D(quickSyncDecoder);
+    d->timestamp = timestamp;
+    d->output = nullptr;
+    if (!d->initialized)
+        return;
+    if (!d->bitstream.append(data))
+        quickSyncStatus::logFailure(MFX_ERR_MEMORY_ALLOC, __FILE__, __LINE__);
+}
+
+int quickSyncDecoder::update()
+{
+    Q_D(quickSyncDecoder);
+    if (!d->initialized)
+        return 1;
+    d->output = nullptr;
+    if (d->needsHeader) {
+        const mfxStatus status = d->setUpStream();
+        if (status != MFX_ERR_NONE)
+            return status;
+    }
+
+    mfxSyncPoint syncPoint = nullptr;
+    mfxStatus status = d->decodePicture(&syncPoint);
+    if (status == MFX_ERR_MORE_DATA)
+        return 0; // no picture yet
+    if (!failed(status)) {
+        mfxFrameSurface1 *converted = nullptr;
+        status = d->convertPicture(syncPoint, &converted);
+        if (converted) {
+            d->output = converted;
+            return 0;
+        }
+    }
+    // the video processing may also want more data before it gives a picture
+    if (failed(status) && status != MFX_ERR_MORE_DATA) {
+        quickSyncStatus::logFailure(status, __FILE__, __LINE__);
+        return status;
+    }
+    return 0;
+}
+
+QImage quickSyncDecoder::imageOutput() const
+{
+    Q_D(const quickSyncDecoder);
+    if (!d->output) {
+        qCWarning(lcQuickSync) << "No Image";
+        return QImage();
+    }
+    return argb32ToImage(d->output->Data.B, outputSize());
+}
+
+QSize quickSyncDecoder::outputSize() const
+{
+    Q_D(const quickSyncDecoder);
+    return d->output ? d->vppSurfaces.surfaceSize() : QSize(-1, -1);
+}
+
+QSize quickSyncDecoder::frameSize() const
+{
+    Q_D(const quickSyncDecoder);
+    return d->frameSize;
+}
+
+bool quickSyncDecoder::renderOutputToTexture(unsigned int texture)
+{
+    Q_D(quickSyncDecoder);
+    if (!d->output) {
+        qCWarning(lcQuickSync) << "No frame to render";
+        return false;
+    }
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context) {
+        qCWarning(lcQuickSync) << "OpenGL context is not valid.";
+        return false;
+    }
+    QOpenGLFunctions *functions = context->functions();
+    if (!functions) {
+        qCWarning(lcQuickSync) << "OpenGL context has invalid functions.";
+        return false;
+    }
+
+    const QSize size = outputSize();
+    functions->glBindTexture(GL_TEXTURE_2D, texture);
+    huxCheckGlError(__FILE__, __LINE__);
+    if (size != d->textureSize || texture != d->texture) {
+        d->textureSize = size;
+        d->texture = texture;
+        d->textureNeedsAllocation = true;
+    }
+    // the pixels go up as the SDK wrote them: B, G, R, A
+    const GLenum sourceFormat = context->isOpenGLES() ? GL_RGBA : GL_BGRA;
+    if (d->textureNeedsAllocation) {
+        functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        huxCheckGlError(__FILE__, __LINE__);
+        functions->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, size.width(), size.height(), 0,
+                                sourceFormat, GL_UNSIGNED_BYTE, d->output->Data.B);
+        d->textureNeedsAllocation = false;
+    } else {
+        functions->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.width(), size.height(),
+                                   sourceFormat, GL_UNSIGNED_BYTE, d->output->Data.B);
+    }
+    huxCheckGlError(__FILE__, __LINE__);
+    functions->glBindTexture(GL_TEXTURE_2D, 0);
+    huxCheckGlError(__FILE__, __LINE__);
+    return true;
+}
+
+bool quickSyncDecoder::copyOutputBGRA(unsigned char *destination) const
+{
+    Q_D(const quickSyncDecoder);
+    if (!d->output) {
+        qCWarning(lcQuickSync) << "No Image";
+        return false;
+    }
+    const QSize size = outputSize();
+    std::memcpy(destination, d->output->Data.B, size_t(size.width()) * size_t(size.height()) * 4);
+    return true;
+}

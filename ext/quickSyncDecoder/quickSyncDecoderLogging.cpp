@@ -1,0 +1,3 @@
+#include "quickSyncDecoderLogging.h"
+
+Q_LOGGING_CATEGORY(lcQuickSync, "telvora.quicksync")

@@ -1,0 +1,387 @@
+#include "codecTestSupport.h"
+#include "cudaDeviceSelection.h"
+#include "decoderPluginTest.h"
+#include "h264TestStream.h"
+#include "huxAbstractVideoDecoder.h"
+#include "huxCudaApi.h"
+#include "huxCudaStandInCounters.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace decoderPluginTest;
+
+namespace {
+
+const char *const switchNames[] = {
+    "HUX_CUDA_STANDIN_DEVICE_COUNT", "HUX_CUDA_STANDIN_FAIL_INIT",
+    "HUX_CUDA_STANDIN_FAIL_CONTEXT", "HUX_CUDA_STANDIN_FAIL_PUSH",
+    "HUX_CUDA_STANDIN_FAIL_CTXLOCK", "HUX_CUDA_STANDIN_FAIL_DECODER",
+    "HUX_CUDA_STANDIN_FAIL_PARSER",  "HUX_CUDA_STANDIN_FAIL_PARSE",
+    "HUX_CUDA_STANDIN_FAIL_DECODE",  "HUX_CUDA_STANDIN_FAIL_DECODE_AT",
+    "HUX_CUDA_STANDIN_FAIL_MAP",     "HUX_CUDA_STANDIN_FAIL_COPY",
+    "HUX_CUDA_STANDIN_FAIL_UNMAP"
+};
+
+bool nothingAlive(const HuxCudaStandInCounters &counters)
+{
+    return counters.contexts == 0 && counters.contextStackDepth == 0 && counters.allocations == 0
+        && counters.contextLocks == 0 && counters.decoders == 0 && counters.parsers == 0
+        && counters.mappedFrames == 0;
+}
+
+std::unique_ptr<huxAbstractVideoDecoder> newDecoder()
+{
+    return std::unique_ptr<huxAbstractVideoDecoder>(createDecoder("cudaVideoDecoder"));
+}
+
+QImage currentPicture(const huxAbstractVideoDecoder &decoder)
+{
+    return outputImage(copyOutput(decoder), decoder.outputSize());
+}
+
+QString describe(int accessUnit, double quality)
+{
+    return QStringLiteral("access unit %1: %2 dB").arg(accessUnit).arg(quality);
+}
+
+} // namespace
+
+// The CUVID decoder of the cuvidFrameDecoder plug-in, on the stand-in CUDA
+// driver and CUVID runtime. Every test must leave no CUDA object alive.
+class tst_cuvidFrameDecoder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void decodesLikeFfmpegWithoutDelay_data();
+    void decodesLikeFfmpegWithoutDelay();
+    void refusesSession_data();
+    void refusesSession();
+    void failsFrameStep_data();
+    void failsFrameStep();
+    void recoversAtKeyFrameAfterDecodeError();
+    void decodesFrameOverOneMebibyte();
+    void followsFrameGeometry();
+    void reinitialisationsLeaveOneContext();
+    void choosesFastestDevice_data();
+    void choosesFastestDevice();
+    void reportsMissingPicture();
+
+private:
+    QTemporaryDir m_dir;
+    QMap<QString, h264TestStream> m_streams;
+};
+
+void tst_cuvidFrameDecoder::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(loadPlugin("cuvidFrameDecoder"), "the cuvidFrameDecoder plug-in does not load");
+
+    const h264TestStreamMaker maker(m_dir.path(), h264TestStreamMaker::BlockChroma);
+    const QStringList baseline { "-preset", "ultrafast", "-profile:v", "baseline" };
+    QVERIFY(maker.make("baseline", QSize(320, 240), 12, baseline, &m_streams["baseline"]));
+    // CUVID shows pictures in decoding order: no B-frames
+    QVERIFY(maker.make("main", QSize(320, 240), 12,
+                       { "-preset", "veryfast", "-profile:v", "main", "-bf", "0" },
+                       &m_streams["main"]));
+    QVERIFY(maker.make("hd", QSize(1920, 1080), 3, baseline, &m_streams["hd"]));
+    // as many bytes per frame as 320x240: both take a 512-byte pitch
+    QVERIFY(maker.make("wide", QSize(480, 240), 2, baseline, &m_streams["wide"]));
+    QVERIFY(maker.make("large", QSize(1920, 1080), 2,
+                       { "-preset", "ultrafast", "-profile:v", "baseline", "-qp", "1" },
+                       &m_streams["large"],
+                       "nullsrc=size=1920x1080:rate=25,format=yuv420p,"
+                       "geq=lum='random(1)*255':cb=128:cr=128"));
+}
+
+void tst_cuvidFrameDecoder::init()
+{
+    for (const char *name : switchNames)
+        qunsetenv(name);
+}
+
+void tst_cuvidFrameDecoder::cleanup()
+{
+    init();
+    const HuxCudaStandInCounters counters = huxCudaStandInCounters();
+    // a failed test must not leave its contexts current for the next one
+    while (cuCtxPopCurrent_v2(nullptr) == CUDA_SUCCESS) { }
+    QVERIFY2(nothingAlive(counters), "a test left CUDA objects alive");
+}
+
+void tst_cuvidFrameDecoder::decodesLikeFfmpegWithoutDelay_data()
+{
+    QTest::addColumn<QString>("streamName");
+    QTest::addColumn<QSize>("outputSize");
+
+    QTest::newRow("baseline, 320x240") << "baseline" << QSize(320, 240);
+    QTest::newRow("main, 320x240") << "main" << QSize(320, 240);
+    QTest::newRow("1920x1080 in 1088 lines") << "hd" << QSize(1920, 1088);
+}
+
+void tst_cuvidFrameDecoder::decodesLikeFfmpegWithoutDelay()
+{
+    QFETCH(QString, streamName);
+    QFETCH(QSize, outputSize);
+    const h264TestStream &input = m_streams[streamName];
+    const auto decoder = newDecoder();
+    QVERIFY(decoder);
+    QCOMPARE(decoder->metaObject()->className(), "cuvidFrameDecoder");
+    QVERIFY(decoder->initialize(input.size));
+    QCOMPARE(decoder->frameSize(), input.size);
+
+    for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
+        decoder->setInput(input.accessUnits.at(unit), unit * 40);
+        QCOMPARE(decoder->update(), 0);
+        // each access unit's own picture, at once
+        QCOMPARE(decoder->outputSize(), outputSize);
+        const QImage picture = currentPicture(*decoder);
+        const double quality = visiblePsnr(picture, input.reference.at(unit));
+        QVERIFY2(quality >= 40., qPrintable(describe(unit, quality)));
+        QCOMPARE(decoder->imageOutput(), picture);
+    }
+    QCOMPARE(huxCudaStandInCounters().contextStackDepth, 0);
+}
+
+void tst_cuvidFrameDecoder::refusesSession_data()
+{
+    QTest::addColumn<QByteArray>("switchName");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("driver refuses")
+        << QByteArray("FAIL_INIT") << QByteArray("CUDA_ERROR_NOT_PERMITTED") << "cuInit failed";
+    QTest::newRow("no device") << QByteArray("DEVICE_COUNT") << QByteArray("0") << "cuInit failed";
+    QTest::newRow("device busy")
+        << QByteArray("FAIL_CONTEXT") << QByteArray("CUDA_ERROR_DEVICE_UNAVAILABLE")
+        << "cuCtxCreate failed CUDA_ERROR_DEVICE_UNAVAILABLE (CUDA-capable device(s) is/are busy "
+           "or unavailable)";
+    QTest::newRow("context lock") << QByteArray("FAIL_CTXLOCK") << QByteArray("999")
+                                  << "cuvidCtxLockCreate failed CUDA_ERROR_UNKNOWN (unknown error)";
+    QTest::newRow("decoder")
+        << QByteArray("FAIL_DECODER") << QByteArray("CUDA_ERROR_NOT_SUPPORTED")
+        << "cuvidCreateDecoder failed CUDA_ERROR_NOT_SUPPORTED (operation not supported)";
+    QTest::newRow("parser") << QByteArray("FAIL_PARSER") << QByteArray("2")
+                            << "cuvidCreateVideoParser failed CUDA_ERROR_OUT_OF_MEMORY (out of "
+                               "memory)";
+    QTest::newRow("result without a name") << QByteArray("FAIL_CONTEXT") << QByteArray("5")
+                                           << "cuCtxCreate failed Unknown CUresult code: 5)";
+}
+
+void tst_cuvidFrameDecoder::refusesSession()
+{
+    QFETCH(QByteArray, switchName);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, warning);
+    const h264TestStream &input = m_streams["baseline"];
+    const auto decoder = newDecoder();
+
+    qputenv("HUX_CUDA_STANDIN_" + switchName, value);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    QVERIFY(!decoder->initialize(input.size));
+    QVERIFY(!decoder->isInitialized());
+    // what was made before the failing step is gone again
+    QVERIFY(nothingAlive(huxCudaStandInCounters()));
+    decoder->setInput(input.accessUnits.first(), 0);
+    QCOMPARE(decoder->update(), 1);
+
+    // once the device is there again, the same decoder works
+    init();
+    QVERIFY(decoder->initialize(input.size));
+    QCOMPARE(decoder->update(), 0);
+    QVERIFY(visiblePsnr(currentPicture(*decoder), input.reference.first()) >= 40.);
+}
+
+void tst_cuvidFrameDecoder::failsFrameStep_data()
+{
+    QTest::addColumn<QByteArray>("switchName");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QStringList>("warnings");
+
+    const QString parseFailed =
+        QStringLiteral("cuvidParseVideoData failed CUDA_ERROR_UNKNOWN (unknown error)");
+    const QString launch = QStringLiteral(" CUDA_ERROR_LAUNCH_FAILED (unspecified launch failure)");
+    QTest::newRow("context not made current")
+        << QByteArray("FAIL_PUSH") << QByteArray("CUDA_ERROR_INVALID_CONTEXT")
+        << QStringList { "cuCtxPushCurrent failed CUDA_ERROR_INVALID_CONTEXT (invalid device "
+                         "context)" };
+    QTest::newRow("access unit rejected")
+        << QByteArray("FAIL_PARSE") << QByteArray("1")
+        << QStringList { "cuvidParseVideoData failed CUDA_ERROR_INVALID_VALUE (invalid argument)" };
+    QTest::newRow("map") << QByteArray("FAIL_MAP") << QByteArray("CUDA_ERROR_LAUNCH_FAILED")
+                         << QStringList { "cuvidMapVideoFrame failed" + launch, parseFailed };
+    QTest::newRow("copy, still unmapped")
+        << QByteArray("FAIL_COPY") << QByteArray("CUDA_ERROR_LAUNCH_FAILED")
+        << QStringList { "cuMemcpyDtoH failed" + launch, parseFailed };
+    QTest::newRow("unmap") << QByteArray("FAIL_UNMAP") << QByteArray("CUDA_ERROR_LAUNCH_FAILED")
+                           << QStringList { "cuvidUnmapVideoFrame failed" + launch, parseFailed };
+}
+
+void tst_cuvidFrameDecoder::failsFrameStep()
+{
+    QFETCH(QByteArray, switchName);
+    QFETCH(QByteArray, value);
+    QFETCH(QStringList, warnings);
+    const h264TestStream &input = m_streams["baseline"];
+    {
+        const auto decoder = newDecoder();
+        QVERIFY(decoder->initialize(input.size));
+        qputenv("HUX_CUDA_STANDIN_" + switchName, value);
+        for (const QString &warning : warnings)
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        decoder->setInput(input.accessUnits.first(), 0);
+        QCOMPARE(decoder->update(), 1);
+        // the context is popped again, a copied-from frame unmapped
+        const HuxCudaStandInCounters counters = huxCudaStandInCounters();
+        QCOMPARE(counters.contextStackDepth, 0);
+        QCOMPARE(counters.mappedFrames, switchName == "FAIL_UNMAP" ? 1 : 0);
+    }
+    // the decoder releases what stayed mapped
+    QVERIFY(nothingAlive(huxCudaStandInCounters()));
+}
+
+void tst_cuvidFrameDecoder::recoversAtKeyFrameAfterDecodeError()
+{
+    qputenv("HUX_CUDA_STANDIN_FAIL_DECODE", "CUDA_ERROR_LAUNCH_FAILED");
+    qputenv("HUX_CUDA_STANDIN_FAIL_DECODE_AT", "3");
+    const h264TestStream &input = m_streams["baseline"];
+    const auto decoder = newDecoder();
+    QVERIFY(decoder->initialize(input.size));
+
+    const int failing = 2; // the third picture
+    const int nextKeyFrame = h264TestStreamMaker::keyFrameInterval;
+    for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
+        decoder->setInput(input.accessUnits.at(unit), unit * 40);
+        if (unit == failing) {
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "cuvidDecodePicture failed CUDA_ERROR_LAUNCH_FAILED (unspecified "
+                                 "launch failure)");
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "cuvidParseVideoData failed CUDA_ERROR_UNKNOWN (unknown error)");
+            QCOMPARE(decoder->update(), 1);
+            continue;
+        }
+        QCOMPARE(decoder->update(), 0);
+        if (unit > failing && unit < nextKeyFrame)
+            continue; // predicted from the missing picture
+        const double quality = visiblePsnr(currentPicture(*decoder), input.reference.at(unit));
+        QVERIFY2(quality >= 40., qPrintable(describe(unit, quality)));
+    }
+}
+
+void tst_cuvidFrameDecoder::decodesFrameOverOneMebibyte()
+{
+    const h264TestStream &input = m_streams["large"];
+    QVERIFY(input.accessUnits.first().size() > 0x100000);
+    const auto decoder = newDecoder();
+    QVERIFY(decoder->initialize(input.size));
+    for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
+        decoder->setInput(input.accessUnits.at(unit), 0);
+        QCOMPARE(decoder->update(), 0);
+        const double quality = visiblePsnr(currentPicture(*decoder), input.reference.at(unit));
+        QVERIFY2(quality >= 40., qPrintable(describe(unit, quality)));
+    }
+}
+
+// A new stream whose frames take as many bytes as the last one's still gets
+// its own width and pitch.
+void tst_cuvidFrameDecoder::followsFrameGeometry()
+{
+    const h264TestStream &first = m_streams["baseline"];
+    const h264TestStream &second = m_streams["wide"];
+    const auto decoder = newDecoder();
+    QVERIFY(decoder->initialize(first.size));
+    decoder->setInput(first.accessUnits.first(), 0);
+    QCOMPARE(decoder->update(), 0);
+    QCOMPARE(decoder->outputSize(), QSize(320, 240));
+
+    QVERIFY(decoder->initialize(second.size));
+    decoder->setInput(second.accessUnits.first(), 0);
+    QCOMPARE(decoder->update(), 0);
+    QCOMPARE(decoder->outputSize(), QSize(480, 240));
+    QVERIFY(visiblePsnr(currentPicture(*decoder), second.reference.first()) >= 40.);
+}
+
+void tst_cuvidFrameDecoder::reinitialisationsLeaveOneContext()
+{
+    const h264TestStream &input = m_streams["baseline"];
+    {
+        const auto decoder = newDecoder();
+        QLoggingCategory::setFilterRules("telvora.cuvid.debug=false");
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(decoder->initialize(input.size));
+        QLoggingCategory::setFilterRules(QString());
+        decoder->setInput(input.accessUnits.first(), 0);
+        QCOMPARE(decoder->update(), 0);
+
+        const HuxCudaStandInCounters counters = huxCudaStandInCounters();
+        QCOMPARE(counters.contexts, 1);
+        QCOMPARE(counters.contextLocks, 1);
+        QCOMPARE(counters.decoders, 1);
+        QCOMPARE(counters.parsers, 1);
+        QCOMPARE(counters.mappedFrames, 0);
+        QCOMPARE(counters.contextStackDepth, 0);
+    }
+    // the decoder's destructor releases them all
+    QVERIFY(nothingAlive(huxCudaStandInCounters()));
+}
+
+void tst_cuvidFrameDecoder::choosesFastestDevice_data()
+{
+    QTest::addColumn<QByteArray>("deviceCount");
+    QTest::addColumn<int>("chosen");
+
+    // the stand-in's first device is the fastest of the first three, the fourth of all
+    QTest::newRow("one device") << QByteArray("1") << 0;
+    QTest::newRow("three devices") << QByteArray("3") << 0;
+    QTest::newRow("four devices") << QByteArray("4") << 3;
+    QTest::newRow("none") << QByteArray("0") << -1;
+}
+
+void tst_cuvidFrameDecoder::choosesFastestDevice()
+{
+    QFETCH(QByteArray, deviceCount);
+    QFETCH(int, chosen);
+    QCOMPARE(cuInit(0), CUDA_SUCCESS);
+    qputenv("HUX_CUDA_STANDIN_DEVICE_COUNT", deviceCount);
+
+    QString error;
+    QCOMPARE(cudaDeviceSelection::highestThroughputDevice(&error), chosen);
+    QCOMPARE(error.isEmpty(), chosen >= 0);
+    if (chosen < 0)
+        return;
+
+    // the decoder works on the chosen device
+    const auto decoder = newDecoder();
+    const messageRecorder recorder;
+    QVERIFY(decoder->initialize(QSize(320, 240)));
+    const auto chosenDevice = recorder.matching(QtDebugMsg, "Decoding on CUDA device");
+    QCOMPARE(chosenDevice.size(), 1);
+    QVERIFY2(chosenDevice.first().text.endsWith(QStringLiteral("Device %1").arg(chosen)),
+             qPrintable(chosenDevice.first().text));
+}
+
+void tst_cuvidFrameDecoder::reportsMissingPicture()
+{
+    const auto decoder = newDecoder();
+    QCOMPARE(decoder->update(), 1); // not initialised
+    QCOMPARE(decoder->outputSize(), QSize(0, 0));
+    QCOMPARE(decoder->frameSize(), QSize(-1, -1));
+    QVERIFY(decoder->imageOutput().isNull());
+    unsigned char pixel[4] = {};
+    QVERIFY(!decoder->copyOutputBGRA(pixel));
+
+    // nothing decoded yet
+    QVERIFY(decoder->initialize(QSize(320, 240)));
+    QCOMPARE(decoder->outputSize(), QSize(0, 0));
+}
+
+QTEST_GUILESS_MAIN(tst_cuvidFrameDecoder)
+#include "tst_cuvidFrameDecoder.moc"

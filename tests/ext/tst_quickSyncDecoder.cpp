@@ -1,0 +1,368 @@
+#include "codecTestSupport.h"
+#include "decoderPluginTest.h"
+#include "h264TestStream.h"
+#include "huxAbstractVideoDecoder.h"
+#include "huxMfxStandInCounters.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace decoderPluginTest;
+
+namespace {
+
+// statuses of the Intel Media SDK that the decoder passes on
+constexpr int deviceFailed = -17; // MFX_ERR_DEVICE_FAILED
+constexpr int moreData = -10; // MFX_ERR_MORE_DATA
+
+const char *const switchNames[] = {
+    "HUX_MFX_STANDIN_ALLOW_HARDWARE", "HUX_MFX_STANDIN_DEVICE_BUSY",
+    "HUX_MFX_STANDIN_MORE_SURFACE",   "HUX_MFX_STANDIN_KEEP_LOCKED",
+    "HUX_MFX_STANDIN_DECODE_ERROR",
+};
+
+HuxMfxStandInCounters counters()
+{
+    const HuxMfxStandInCountersFunction function = huxMfxStandInCountersLookup();
+    return function ? function() : HuxMfxStandInCounters {};
+}
+
+std::unique_ptr<huxAbstractVideoDecoder> newDecoder()
+{
+    return std::unique_ptr<huxAbstractVideoDecoder>(createDecoder("quickSyncDecoder"));
+}
+
+QString describe(int accessUnit, double quality)
+{
+    return QStringLiteral("access unit %1: %2 dB").arg(accessUnit).arg(quality);
+}
+
+} // namespace
+
+// The Intel Media SDK decoder of the quickSyncDecoder plug-in, through
+// Debian's SDK dispatcher and the stand-in runtime.
+class tst_quickSyncDecoder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void decodesLikeFfmpeg_data();
+    void decodesLikeFfmpeg();
+    void opensSessionForAccelerationType_data();
+    void opensSessionForAccelerationType();
+    void decodesThroughRuntimeAnswers_data();
+    void decodesThroughRuntimeAnswers();
+    void recoversAtKeyFrameAfterDecodeError();
+    void decodesFrameOverOneMebibyteWhole();
+    void waitsForStreamHeader();
+    void keepsDecodingAcrossSequenceHeaderChange();
+    void reinitialisationsLeaveOneSession();
+    void reportsMissingPicture();
+    void linksDebianDispatcher();
+
+private:
+    bool decodeAll(huxAbstractVideoDecoder *decoder, const h264TestStream &stream);
+
+    QTemporaryDir m_dir;
+    QMap<QString, h264TestStream> m_streams;
+};
+
+void tst_quickSyncDecoder::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(loadPlugin("quickSyncDecoder"), "the quickSyncDecoder plug-in does not load");
+
+    const h264TestStreamMaker maker(m_dir.path(), h264TestStreamMaker::InterpolatedChroma);
+    const QStringList baseline { "-preset", "ultrafast", "-profile:v", "baseline" };
+    QVERIFY(maker.make("baseline", QSize(320, 240), 12, baseline, &m_streams["baseline"]));
+    QVERIFY(maker.make("main", QSize(320, 240), 12,
+                       { "-preset", "veryfast", "-profile:v", "main", "-bf", "2" },
+                       &m_streams["main"]));
+    QVERIFY(maker.make("hd", QSize(1920, 1080), 3, baseline, &m_streams["hd"]));
+    QVERIFY(maker.make("smaller", QSize(176, 144), 3, baseline, &m_streams["smaller"]));
+    // noise in the luma makes a key frame of more than 1 MiB
+    QVERIFY(maker.make("large", QSize(1920, 1080), 2,
+                       { "-preset", "ultrafast", "-profile:v", "baseline", "-qp", "1" },
+                       &m_streams["large"],
+                       "nullsrc=size=1920x1080:rate=25,format=yuv420p,"
+                       "geq=lum='random(1)*255':cb=128:cr=128"));
+}
+
+void tst_quickSyncDecoder::init()
+{
+    for (const char *name : switchNames)
+        qunsetenv(name);
+}
+
+// Feeds every access unit and checks each picture against ffmpeg's, in order.
+bool tst_quickSyncDecoder::decodeAll(huxAbstractVideoDecoder *decoder, const h264TestStream &stream)
+{
+    int shown = 0;
+    for (int unit = 0; unit < stream.accessUnits.size(); ++unit) {
+        decoder->setInput(stream.accessUnits.at(unit), unit * 40);
+        if (decoder->update() != 0)
+            return false;
+        if (decoder->outputSize() == QSize(-1, -1))
+            continue;
+        const QImage picture = outputImage(copyOutput(*decoder), decoder->outputSize());
+        const double quality = visiblePsnr(picture, stream.reference.at(shown++));
+        if (quality < 40.) {
+            qWarning() << describe(unit, quality);
+            return false;
+        }
+    }
+    return shown == stream.accessUnits.size();
+}
+
+void tst_quickSyncDecoder::decodesLikeFfmpeg_data()
+{
+    QTest::addColumn<QString>("streamName");
+    QTest::addColumn<QSize>("outputSize");
+    QTest::addColumn<int>("reorderDelay");
+
+    QTest::newRow("baseline, 320x240") << "baseline" << QSize(320, 240) << 0;
+    QTest::newRow("main, B-frames") << "main" << QSize(320, 240) << 2;
+    QTest::newRow("1920x1080 in 1088-line surfaces") << "hd" << QSize(1920, 1088) << 0;
+}
+
+void tst_quickSyncDecoder::decodesLikeFfmpeg()
+{
+    QFETCH(QString, streamName);
+    QFETCH(QSize, outputSize);
+    QFETCH(int, reorderDelay);
+    const h264TestStream &input = m_streams[streamName];
+    const auto decoder = newDecoder();
+    QVERIFY(decoder);
+    QVERIFY(decoder->initialize(input.size));
+    QCOMPARE(decoder->frameSize(), input.size);
+
+    int shown = 0;
+    for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
+        decoder->setInput(input.accessUnits.at(unit), unit * 40);
+        QCOMPARE(decoder->outputSize(), QSize(-1, -1));
+        QCOMPARE(decoder->update(), 0);
+        if (decoder->outputSize() == QSize(-1, -1))
+            continue; // held back for reordering
+        QCOMPARE(decoder->outputSize(), outputSize);
+        const QImage picture = outputImage(copyOutput(*decoder), outputSize);
+        const double quality = visiblePsnr(picture, input.reference.at(shown++));
+        QVERIFY2(quality >= 40., qPrintable(describe(unit, quality)));
+        // the image wraps the same pixels
+        QCOMPARE(decoder->imageOutput(), picture);
+    }
+    QVERIFY2(shown >= input.accessUnits.size() - reorderDelay, qPrintable(QString::number(shown)));
+}
+
+void tst_quickSyncDecoder::opensSessionForAccelerationType_data()
+{
+    QTest::addColumn<int>("acceleration");
+    QTest::addColumn<bool>("hardwareAvailable");
+    QTest::addColumn<QString>("implementation"); // empty: the session is refused
+
+    QTest::newRow("software") << 0 << true << "MFX_IMPL_SOFTWARE";
+    QTest::newRow("automatic, software runtime") << 2 << false << "MFX_IMPL_SOFTWARE";
+    QTest::newRow("hardware") << 1 << true << "MFX_IMPL_HARDWARE MFX_IMPL_VIA_VAAPI";
+    QTest::newRow("hardware refused") << 1 << false << QString();
+}
+
+void tst_quickSyncDecoder::opensSessionForAccelerationType()
+{
+    QFETCH(int, acceleration);
+    QFETCH(bool, hardwareAvailable);
+    QFETCH(QString, implementation);
+    if (hardwareAvailable)
+        qputenv("HUX_MFX_STANDIN_ALLOW_HARDWARE", "1");
+    const h264TestStream &input = m_streams["baseline"];
+    const auto decoder = newDecoder();
+    decoder->setAccelerationType(huxAbstractVideoDecoder::AccelerationType(acceleration));
+
+    if (implementation.isEmpty()) {
+        QTest::ignoreMessage(QtWarningMsg, "Unsupported feature/library load error.");
+        QVERIFY(!decoder->initialize(input.size));
+        QVERIFY(!decoder->isInitialized());
+        decoder->setInput(input.accessUnits.first(), 0);
+        QCOMPARE(decoder->update(), 1);
+        return;
+    }
+    {
+        const messageRecorder recorder;
+        QVERIFY(decoder->initialize(input.size));
+        const auto reported = recorder.matching(QtDebugMsg, "Implementation:");
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().text.startsWith("Implementation: " + implementation + ' '),
+                 qPrintable(reported.first().text));
+        QVERIFY(reported.first().text.endsWith("API Version: 1.35"));
+    }
+    QVERIFY(decodeAll(decoder.get(), input));
+}
+
+void tst_quickSyncDecoder::decodesThroughRuntimeAnswers_data()
+{
+    QTest::addColumn<QByteArray>("switchName");
+    QTest::addColumn<QByteArray>("value");
+
+    QTest::newRow("device busy") << QByteArray("DEVICE_BUSY") << QByteArray("3");
+    QTest::newRow("more surfaces") << QByteArray("MORE_SURFACE") << QByteArray("2");
+    QTest::newRow("reference surface kept locked") << QByteArray("KEEP_LOCKED") << QByteArray("1");
+}
+
+void tst_quickSyncDecoder::decodesThroughRuntimeAnswers()
+{
+    QFETCH(QByteArray, switchName);
+    QFETCH(QByteArray, value);
+    qputenv("HUX_MFX_STANDIN_" + switchName, value);
+    const h264TestStream &input = m_streams["baseline"];
+    const auto decoder = newDecoder();
+    QVERIFY(decoder->initialize(input.size));
+    QVERIFY(decodeAll(decoder.get(), input));
+}
+
+void tst_quickSyncDecoder::recoversAtKeyFrameAfterDecodeError()
+{
+    qputenv("HUX_MFX_STANDIN_DECODE_ERROR", "3");
+    const h264TestStream &input = m_streams["baseline"];
+    const auto decoder = newDecoder();
+    QVERIFY(decoder->initialize(input.size));
+
+    const int failing = 2; // the third access unit
+    const int nextKeyFrame = h264TestStreamMaker::keyFrameInterval;
+    for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
+        decoder->setInput(input.accessUnits.at(unit), unit * 40);
+        if (unit == failing) {
+            QTest::ignoreMessage(QtWarningMsg, "Device operation failure.");
+            QCOMPARE(decoder->update(), deviceFailed);
+            QCOMPARE(decoder->outputSize(), QSize(-1, -1));
+            continue;
+        }
+        QCOMPARE(decoder->update(), 0);
+        QCOMPARE(decoder->outputSize(), QSize(320, 240));
+        if (unit > failing && unit < nextKeyFrame)
+            continue; // predicted from a picture that is missing
+        const QImage picture = outputImage(copyOutput(*decoder), decoder->outputSize());
+        const double quality = visiblePsnr(picture, input.reference.at(unit));
+        QVERIFY2(quality >= 40., qPrintable(describe(unit, quality)));
+    }
+}
+
+void tst_quickSyncDecoder::decodesFrameOverOneMebibyteWhole()
+{
+    const h264TestStream &input = m_streams["large"];
+    QVERIFY2(input.accessUnits.first().size() > 0x100000,
+             qPrintable(QString::number(input.accessUnits.first().size())));
+    const auto decoder = newDecoder();
+    QVERIFY(decoder->initialize(input.size));
+    QVERIFY(decodeAll(decoder.get(), input));
+}
+
+void tst_quickSyncDecoder::waitsForStreamHeader()
+{
+    const h264TestStream &input = m_streams["baseline"];
+    const auto decoder = newDecoder();
+    QVERIFY(decoder->initialize(input.size));
+
+    // a predicted picture without the headers before it
+    decoder->setInput(input.accessUnits.at(1), 0);
+    QTest::ignoreMessage(QtWarningMsg, "More input data expected.");
+    QCOMPARE(decoder->update(), moreData);
+    QCOMPARE(decoder->outputSize(), QSize(-1, -1));
+
+    decoder->setInput(input.accessUnits.at(0), 40);
+    QCOMPARE(decoder->update(), 0);
+    const QImage picture = outputImage(copyOutput(*decoder), decoder->outputSize());
+    QVERIFY(visiblePsnr(picture, input.reference.at(0)) >= 40.);
+}
+
+// A stream that goes on at a smaller size without a new initialize(): the
+// runtime announces the new header and every access unit still gives its picture.
+void tst_quickSyncDecoder::keepsDecodingAcrossSequenceHeaderChange()
+{
+    const h264TestStream &first = m_streams["baseline"];
+    const h264TestStream &second = m_streams["smaller"];
+    const auto decoder = newDecoder();
+    QVERIFY(decoder->initialize(first.size));
+    QVERIFY(decodeAll(decoder.get(), first));
+    for (int unit = 0; unit < second.accessUnits.size(); ++unit) {
+        decoder->setInput(second.accessUnits.at(unit), 0);
+        QCOMPARE(decoder->update(), 0);
+        QVERIFY2(decoder->outputSize() != QSize(-1, -1), qPrintable(QString::number(unit)));
+    }
+}
+
+void tst_quickSyncDecoder::reinitialisationsLeaveOneSession()
+{
+    const h264TestStream &input = m_streams["baseline"];
+    auto decoder = newDecoder();
+    QVERIFY(decoder->initialize(input.size));
+    const qint64 openedBefore = counters().sessionsOpened;
+    QLoggingCategory::setFilterRules("telvora.quicksync.debug=false");
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(decoder->initialize(input.size));
+    QLoggingCategory::setFilterRules(QString());
+    decoder->setInput(input.accessUnits.first(), 0);
+    QCOMPARE(decoder->update(), 0);
+    QVERIFY(decoder->outputSize().isValid());
+
+    HuxMfxStandInCounters live = counters();
+    QCOMPARE(live.sessionsOpened - openedBefore, qint64(100));
+    QCOMPARE(live.liveSessions, qint64(1));
+    QCOMPARE(live.liveDecoders, qint64(1));
+    QCOMPARE(live.liveVpps, qint64(1));
+
+    decoder.reset();
+    live = counters();
+    QCOMPARE(live.liveSessions, qint64(0));
+    QCOMPARE(live.liveDecoders, qint64(0));
+    QCOMPARE(live.liveVpps, qint64(0));
+    QCOMPARE(live.pendingTasks, qint64(0));
+    QCOMPARE(live.surfaceLocks, qint64(0));
+}
+
+void tst_quickSyncDecoder::reportsMissingPicture()
+{
+    const auto decoder = newDecoder();
+    QCOMPARE(decoder->update(), 1); // not initialised
+    QCOMPARE(decoder->frameSize(), QSize(-1, -1));
+    QCOMPARE(decoder->outputSize(), QSize(-1, -1));
+    unsigned char pixel[4] = {};
+    QTest::ignoreMessage(QtWarningMsg, "No Image");
+    QVERIFY(!decoder->copyOutputBGRA(pixel));
+    QTest::ignoreMessage(QtWarningMsg, "No Image");
+    QVERIFY(decoder->imageOutput().isNull());
+
+    QVERIFY(decoder->initialize(QSize(320, 240)));
+    QVERIFY(decoder->isInitialized());
+    QTest::ignoreMessage(QtWarningMsg, "No Image");
+    QVERIFY(!decoder->copyOutputBGRA(pixel));
+}
+
+// The plug-in reaches the SDK through Debian's dispatcher, never the runtime itself.
+void tst_quickSyncDecoder::linksDebianDispatcher()
+{
+    QProcess ldd;
+    ldd.start("ldd", { pluginFilePath("quickSyncDecoder") });
+    QVERIFY(ldd.waitForFinished());
+    QCOMPARE(ldd.exitCode(), 0);
+    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    QVERIFY2(!libraries.contains("libmfx-gen"), qPrintable(libraries));
+    const QRegularExpressionMatch dispatcher =
+        QRegularExpression(R"(libmfx\.so\.1 => (\S+))").match(libraries);
+    QVERIFY2(dispatcher.hasMatch(), qPrintable(libraries));
+
+    const QString file = QFileInfo(dispatcher.captured(1)).canonicalFilePath();
+    QProcess owner;
+    owner.start("dpkg-query", { "-S", file });
+    QVERIFY(owner.waitForFinished());
+    QVERIFY2(owner.exitCode() == 0, qPrintable(file));
+    QVERIFY2(owner.readAllStandardOutput().startsWith("libmfx1:"), qPrintable(file));
+}
+
+QTEST_GUILESS_MAIN(tst_quickSyncDecoder)
+#include "tst_quickSyncDecoder.moc"

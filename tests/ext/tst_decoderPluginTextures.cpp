@@ -143,9 +143,8 @@ void tst_decoderPluginTextures::drawsCopiedPicture()
         if (minimumPsnr == 0.) {
             QCOMPARE(drawn, copied);
         } else {
-            // the GPU's last column also samples the row padding, whose content is undefined
-            const QRect compared(0, 0, drawn.width() - 1, drawn.height());
-            const double quality = codecTest::psnr(drawn.copy(compared), copied.copy(compared));
+            // every column, the last one included: filtering never reaches the row padding
+            const double quality = codecTest::psnr(drawn, copied);
             QVERIFY2(quality >= minimumPsnr, qPrintable(QString::number(quality)));
         }
     }

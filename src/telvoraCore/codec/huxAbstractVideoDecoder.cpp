@@ -127,22 +127,32 @@ private:
     GLuint m_id = 0;
 };
 
-// Rows of the planes are pitch bytes apart, which need not be a multiple of 4.
-class scopedUnpackAlignment
+// Rows of the planes are pitch bytes apart, which need not be a multiple of 4;
+// only the visible part of each row is uploaded, so that filtering at the
+// right edge never reaches the padding behind it.
+class scopedUnpackLayout
 {
 public:
-    scopedUnpackAlignment(QOpenGLFunctions *functions, unsigned int pitch)
+    scopedUnpackLayout(QOpenGLFunctions *functions, unsigned int pitch)
         : m_functions(functions)
     {
-        m_functions->glGetIntegerv(GL_UNPACK_ALIGNMENT, &m_previous);
+        m_functions->glGetIntegerv(GL_UNPACK_ALIGNMENT, &m_previousAlignment);
+        m_functions->glGetIntegerv(GL_UNPACK_ROW_LENGTH, &m_previousRowLength);
         m_functions->glPixelStorei(GL_UNPACK_ALIGNMENT, pitch % 4 == 0 ? 4 : 1);
     }
-    ~scopedUnpackAlignment() { m_functions->glPixelStorei(GL_UNPACK_ALIGNMENT, m_previous); }
+    ~scopedUnpackLayout()
+    {
+        m_functions->glPixelStorei(GL_UNPACK_ALIGNMENT, m_previousAlignment);
+        m_functions->glPixelStorei(GL_UNPACK_ROW_LENGTH, m_previousRowLength);
+    }
+    // row length in pixels of the plane uploaded next
+    void setRowLength(int pixels) { m_functions->glPixelStorei(GL_UNPACK_ROW_LENGTH, pixels); }
 
 private:
-    Q_DISABLE_COPY(scopedUnpackAlignment)
+    Q_DISABLE_COPY(scopedUnpackLayout)
     QOpenGLFunctions *m_functions;
-    GLint m_previous = 4;
+    GLint m_previousAlignment = 4;
+    GLint m_previousRowLength = 0;
 };
 
 void drawQuad(QOpenGLFunctions *functions, QOpenGLShaderProgram *program,
@@ -345,14 +355,15 @@ bool huxAbstractVideoDecoder::renderYuv420ToTexture(unsigned int texture, const 
     huxCheckGlError(__FILE__, __LINE__);
 
     {
-        const scopedUnpackAlignment alignment(functions, pitch);
-        const scopedPlaneTexture luma(functions, GL_TEXTURE0, GL_LUMINANCE, int(pitch),
+        scopedUnpackLayout layout(functions, pitch);
+        layout.setRowLength(int(pitch));
+        const scopedPlaneTexture luma(functions, GL_TEXTURE0, GL_LUMINANCE, size.width(),
                                       size.height(), GL_RED, y);
-        const scopedPlaneTexture chroma(functions, GL_TEXTURE1, GL_RG, int(pitch / 2),
+        // two bytes (U, V) per chroma pixel
+        layout.setRowLength(int(pitch / 2));
+        const scopedPlaneTexture chroma(functions, GL_TEXTURE1, GL_RG, (size.width() + 1) / 2,
                                         huxNv12Layout::chromaRows(size.height()), GL_RG, uv);
-        // stop at the last pixel: the padding at the end of each row is not drawn
-        const GLfloat right = GLfloat(size.width()) / GLfloat(pitch);
-        const GLfloat textureCoordinates[] = { 0.f, 0.f, 0.f, 1.f, right, 1.f, right, 0.f };
+        const GLfloat textureCoordinates[] = { 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f };
         drawQuad(functions, d->nv12Program, textureCoordinates);
     }
     functions->glActiveTexture(GL_TEXTURE0);

@@ -145,12 +145,21 @@ QPointF huxInputReplayer::normalized(const QPointF &position) const
                    position.y() / qMax(1, m_servedWindow->height()));
 }
 
+QWidget *huxInputReplayer::focusInServedWindow() const
+{
+    // The window's own focus child, not the application's: the served window
+    // need not be the active window of the host (other windows, no window
+    // manager), and remote keys must never reach another top-level window.
+    QWidget *focus = m_servedWindow->window()->focusWidget();
+    if (focus && (focus == m_servedWindow || m_servedWindow->isAncestorOf(focus)))
+        return focus;
+    return nullptr;
+}
+
 void huxInputReplayer::keepFocusInServedWindow()
 {
-    const QWidget *focus = QApplication::focusWidget();
-    if (focus && (focus == m_servedWindow || m_servedWindow->isAncestorOf(focus)))
-        return;
-    m_servedWindow->setFocus(Qt::OtherFocusReason);
+    if (!focusInServedWindow())
+        m_servedWindow->setFocus(Qt::OtherFocusReason);
 }
 
 void huxInputReplayer::giveClickFocus(QWidget *receiver)
@@ -177,9 +186,9 @@ void huxInputReplayer::replayKey(const KeyboardPacket &packet)
     }
 
     keepFocusInServedWindow();
-    QWidget *receiver = QApplication::focusWidget();
+    QWidget *receiver = focusInServedWindow();
     if (!receiver)
-        return;
+        receiver = m_servedWindow;
     QCoreApplication::postEvent(
         receiver,
         new QKeyEvent(packet.isDown() ? QEvent::KeyPress : QEvent::KeyRelease,

@@ -73,6 +73,7 @@ private:
     // otherwise kept inside the served window.
     void giveClickFocus(QWidget *receiver);
     // Moves the focus into the served window unless it is there already.
+    QWidget *focusInServedWindow() const;
     void keepFocusInServedWindow();
 
     // The served window's origin on the screen.

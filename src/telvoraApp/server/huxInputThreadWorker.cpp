@@ -12,6 +12,8 @@
 #include "telvoraAppLogging.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -131,13 +133,19 @@ void huxInputThreadWorker::checkAndProcessPackets()
     if (d->socket->atEnd())
         return;
 
+    const qint64 buffered = d->socket->bytesAvailable();
     const IPacketSharedPointer packet(IPacket::createPacket(d->socket, d->streamVersion));
     if (!packet) {
         if (!d->socket->isReadable() || !d->socket->isOpen()) {
             qCDebug(lcTelvoraApp) << "Input connection dropped";
             emit finished();
+            return;
         }
-        // An incomplete packet waits for its remaining bytes (readyRead).
+        // A corrupt packet was discarded: what follows it is already here and
+        // must not wait for the next readyRead (a key release could stay
+        // unreplayed). An incomplete packet waits for its remaining bytes.
+        if (d->socket->bytesAvailable() < buffered && !d->socket->atEnd())
+            d->readTimer->start();
         return;
     }
 
@@ -147,6 +155,26 @@ void huxInputThreadWorker::checkAndProcessPackets()
     d->dispatch(packet);
 }
 
+// Waits like huxTcpHelper::flushDevice, in short steps, and gives up early when
+// the thread is asked to stop (the server is shutting down).
+static bool flushUnlessInterrupted(QIODevice *device, int msecs)
+{
+    constexpr int stepMs = 50;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!QThread::currentThread()->isInterruptionRequested()) {
+        const int remaining = msecs - int(elapsed.elapsed());
+        if (remaining <= 0)
+            return false;
+        if (huxTcpHelper::flushDevice(device, qMin(stepMs, remaining)))
+            return true;
+        const auto *socket = qobject_cast<QAbstractSocket *>(device);
+        if (socket && socket->state() != QAbstractSocket::ConnectedState)
+            return false;
+    }
+    return false;
+}
+
 void huxInputThreadWorker::sendQuitReason(int reason)
 {
     Q_D(huxInputThreadWorker);
@@ -154,7 +182,7 @@ void huxInputThreadWorker::sendQuitReason(int reason)
     packet.setQuitReason(quint16(reason));
     packet.writePacket(d->socket, d->streamVersion);
     qCDebug(lcTelvoraApp) << "sending quit packet to client with code" << reason;
-    if (huxTcpHelper::flushDevice(d->socket, QuitPacketFlushTimeoutMs))
+    if (flushUnlessInterrupted(d->socket, QuitPacketFlushTimeoutMs))
         qCDebug(lcTelvoraApp) << "quit packet sent";
     else
         qCWarning(lcTelvoraApp) << "Unable to send quit packet in time";

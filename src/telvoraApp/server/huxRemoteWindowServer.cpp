@@ -179,6 +179,13 @@ void huxRemoteWindowServer::incomingConnection(qintptr socketDescriptor)
     Q_D(huxRemoteWindowServer);
     auto *handler = new IncomingConnectionHandler(socketDescriptor, d, this, nullptr);
     d->handlers.append(handler);
+    // A thread whose connection has ended is forgotten and released, so a
+    // long-running session does not collect one thread object per connection.
+    // (Deleting a QThread from its finished() signal waits for its last steps.)
+    connect(handler, &QThread::finished, this, [d, handler] {
+        d->handlers.removeOne(handler);
+        handler->deleteLater();
+    });
     handler->start(QThread::InheritPriority);
 }
 

@@ -8,10 +8,13 @@
 #include "huxRemoteWindowServer.h"
 #include "huxSettingsManager.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QNativeGestureEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -30,6 +33,7 @@ private slots:
     void cleanup();
 
     void clickReachesButtonAwayFromOrigin();
+    void packetsBehindAnUndecodablePacketAreReplayed();
     void mouseSequenceFollowsPressTarget();
     void typedTextReachesTextField_data();
     void typedTextReachesTextField();
@@ -104,6 +108,28 @@ void tst_serverInput::clickReachesButtonAwayFromOrigin()
 {
     QSignalSpy clicked(m_window->button, &QPushButton::clicked);
     click(QRectF(m_window->button->geometry()).center());
+    QTRY_COMPARE(clicked.count(), 1);
+}
+
+void tst_serverInput::packetsBehindAnUndecodablePacketAreReplayed()
+{
+    // A study packet whose text length runs past its own size: the body is
+    // skipped, and the click written behind it in the same segment must be
+    // replayed without waiting for more bytes from the client.
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream << quint8(12) << qint32(21) << qint64(0) << qint32(100);
+    stream.writeRawData("1.2.", 4);
+    QBuffer click(&bytes);
+    QVERIFY(click.open(QIODevice::WriteOnly | QIODevice::Append));
+    const QPointF center = QRectF(m_window->button->geometry()).center();
+    QVERIFY(MousePacket(center, MousePacket::MousePressType).writePacket(&click, 124));
+    QVERIFY(MousePacket(center, MousePacket::MouseReleaseType).writePacket(&click, 124));
+
+    QSignalSpy clicked(m_window->button, &QPushButton::clicked);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Could not de-serialize packet"));
+    QVERIFY(m_client->socket().write(bytes) == bytes.size());
     QTRY_COMPARE(clicked.count(), 1);
 }
 

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QtDebug>
 
 namespace {
 
@@ -128,4 +129,6 @@ void huxDemoWorkstationWindow::reportAction(const QString &action)
     const QList<QTableWidgetItem *> selected = m_patients->selectedItems();
     const QString patient = selected.isEmpty() ? tr("no patient") : selected.first()->text();
     m_status->setText(tr("%1: %2").arg(action, patient));
+    // on standard error, so that whoever started the server sees remote clicks arrive
+    qInfo().noquote() << "Demo action:" << m_status->text();
 }

@@ -7,11 +7,14 @@
 
 #include "huxDemoWorkstationWindow.h"
 #include "huxSessionServerArguments.h"
+#include "huxWindowTextureFeeder.h"
 
 #include "huxRemoteWindowServer.h"
+#include "huxSharedGlTexture.h"
 #include "huxTelvoraBroker.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QtDebug>
@@ -37,6 +40,8 @@ void announceReady()
 
 int main(int argc, char *argv[])
 {
+    // the video workers' contexts share the window's texture
+    huxSharedGlTexture::enableSharedContexts();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("telvora-server-desktop"));
 
@@ -56,9 +61,16 @@ int main(int argc, char *argv[])
                               + arguments.sessionUid().toString(QUuid::WithoutBraces));
     window.show();
 
+    // The window is rendered into the texture the video workers grab; without
+    // OpenGL it is served to input streams only.
+    huxSharedGlTexture texture;
+    huxWindowTextureFeeder feeder(&window, &texture);
+    const bool feeding = feeder.start();
+    if (!feeding)
+        qWarning() << "No OpenGL for the window's texture: serving input only";
+
     huxRemoteWindowServer server;
-    // No shared texture yet: the window is served to input streams.
-    server.setWidget(&window, nullptr);
+    server.setWidget(&window, feeding ? &texture : nullptr);
     server.setMaxClientSize(arguments.size());
     server.setVideoEncoderType(arguments.videoEncoder());
 
@@ -76,7 +88,13 @@ int main(int argc, char *argv[])
     });
     QObject::connect(
         &server, &huxRemoteWindowServer::studyOpenRequested, &app,
-        [](const QString &studyUid) { qInfo() << "Client asks for study" << studyUid; });
+        [](const QString &studyUid) {
+            // a study UID identifies a patient's examination: log only a
+            // fingerprint, enough to tell that the request arrived intact
+            const QByteArray fingerprint =
+                QCryptographicHash::hash(studyUid.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
+            qInfo().noquote() << "Client asks for a study, fingerprint" << fingerprint;
+        });
 
     if (!server.listen(QHostAddress::Any, arguments.port())) {
         qCritical().noquote() << "Cannot listen on port" << arguments.port() << ':'

@@ -5,6 +5,7 @@
 #include "PingPacket.h"
 #include "huxInputThreadWorker.h"
 #include "huxRemoteWindowServer.h"
+#include "huxVideoThreadWorker.h"
 #include "telvoraAppLogging.h"
 
 #include <QAbstractSocket>
@@ -271,15 +272,50 @@ bool huxRemoteWindowServerClient::wireInputConnection(QThread *thread, QAbstract
 bool huxRemoteWindowServerClient::wireVideoConnection(QThread *thread, QAbstractSocket *socket)
 {
     Q_D(huxRemoteWindowServerClient);
-    Q_UNUSED(thread)
-    // The video worker (huxVideoThreadWorker) is created and wired here: it
-    // grabs the server's shared texture, encodes, sends frames and pings, and
-    // bandwidthTimer starts with it. Until then a video connection is refused
-    // and the client streams input only.
-    qCWarning(lcTelvoraApp) << "Video streaming is not available in this server yet;"
-                            << "closing the video connection of" << d->clientUid << "from"
-                            << socket->peerAddress();
-    return false;
+    qCWarning(lcTelvoraApp) << "New video connection from" << d->clientUid << socket->peerAddress();
+    qCWarning(lcTelvoraApp) << "max fps" << maxFrameRate();
+    qCWarning(lcTelvoraApp) << "max bandwidth" << maxBandwidth();
+    qCWarning(lcTelvoraApp) << "is fixed fps" << isFixedFrameRate();
+    qCWarning(lcTelvoraApp) << "is fixed bandwidth" << isFixedBandwidth();
+
+    QWidget *const window = d->server->servedWindow();
+    auto *worker = new huxVideoThreadWorker(socket, d->server->sharedTex(), d->server->surface(),
+                                            window ? window->size() : QSize(), nullptr);
+    worker->setSocketStreamVersion(clientStreamVersion());
+
+    connect(socket, &QAbstractSocket::disconnected, thread, &QThread::quit, Qt::DirectConnection);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, socket, &QObject::deleteLater);
+    connect(socket, &QAbstractSocket::disconnected, this,
+            &huxRemoteWindowServerClient::onVideoDisconnected);
+    connect(this, &huxRemoteWindowServerClient::updateBandwidth, worker,
+            &huxVideoThreadWorker::setBandwidth);
+    connect(this, &huxRemoteWindowServerClient::updateFrameRate, worker,
+            &huxVideoThreadWorker::setFrameRate);
+    connect(this, &huxRemoteWindowServerClient::latencyUpdated, worker,
+            &huxVideoThreadWorker::setLatencyEstimate);
+    connect(this, &huxRemoteWindowServerClient::quitReasonSent, worker,
+            &huxVideoThreadWorker::closeDevice);
+    connect(this, &huxRemoteWindowServerClient::keyframeRequested, worker,
+            &huxVideoThreadWorker::forceKeyFrame);
+    connect(worker, &huxVideoThreadWorker::sendBufferOverflowed, this,
+            &huxRemoteWindowServerClient::onVideoSendBufferOverflow);
+    connect(worker, &huxVideoThreadWorker::bandwidthUtilization, this,
+            &huxRemoteWindowServerClient::setBandwidthUtilization);
+    connect(d->server, &huxRemoteWindowServer::interactionResumed, this,
+            &huxRemoteWindowServerClient::onInteractionResumed);
+    connect(d->server, &huxRemoteWindowServer::interactionStopped, this,
+            &huxRemoteWindowServerClient::onInteractionStopped);
+
+    worker->setFrameRate(frameRate());
+    worker->setBandwidth(bandwidth());
+    worker->setVideoEncoderType(d->server->videoEncoderType());
+    worker->setMaxClientSize(d->server->maxClientSize());
+    worker->initialize();
+
+    // the timer lives in this object's (GUI) thread: start it there
+    QMetaObject::invokeMethod(d->bandwidthTimer, "start", Qt::QueuedConnection);
+    return true;
 }
 
 void huxRemoteWindowServerClient::reportDisconnected(int streamType)

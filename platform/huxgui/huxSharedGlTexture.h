@@ -1,0 +1,64 @@
+#pragma once
+
+#include "huxgui_export.h"
+
+#include <QScopedPointer>
+#include <QSize>
+
+class QMutex;
+class QOpenGLContext;
+class QWidget;
+class huxSharedGlTexturePrivate;
+
+/*!
+ * The OpenGL texture a host renders its served window into, shared with the
+ * threads that read it (the remote window server's video workers).
+ *
+ * Every context that uses the texture shares objects with the application's
+ * global share context, which Qt makes only when enableSharedContexts() ran
+ * before the application object was created.
+ *
+ * The host updates the texture in its GUI thread (updateFromWidget(),
+ * clear()); the texture has a context and an offscreen surface of its own
+ * for that. Readers lock mutex() and read textureId() and textureSize() while
+ * they hold it; the host holds the same lock while it changes the texture and
+ * has the upload finished before it lets go.
+ *
+ * The texture is a GL_TEXTURE_2D of RGBA8 texels whose first row is the
+ * bottom row of the window, the usual OpenGL order: drawn with texture
+ * coordinate t = 1 at the top, the window comes out upright.
+ */
+class HUXGUI_EXPORT huxSharedGlTexture
+{
+public:
+    //! Asks Qt for the global share context; call before the application object.
+    static void enableSharedContexts();
+
+    huxSharedGlTexture();
+    //! Deletes the texture. GUI thread; no reader may hold the lock.
+    ~huxSharedGlTexture();
+
+    //! The global share context, or null when enableSharedContexts() came too late.
+    QOpenGLContext *shareContext() const;
+    //! Guards the texture; held by readers while they draw from it. Any thread.
+    QMutex *mutex() const;
+    //! The texture name, 0 while there is no texture. Read with mutex() held.
+    unsigned int textureId() const;
+    //! The texture's size in texels. Read with mutex() held.
+    QSize textureSize() const;
+
+    /*!
+     * Renders the widget and uploads the picture into the texture, which is
+     * made or resized as needed. GUI thread. False, with a warning, when
+     * there is no OpenGL (no share context, no context, an empty widget); the
+     * texture then keeps what it had.
+     */
+    bool updateFromWidget(QWidget *widget);
+    //! Deletes the texture; textureId() is 0 afterwards. GUI thread.
+    void clear();
+
+private:
+    Q_DISABLE_COPY(huxSharedGlTexture)
+    Q_DECLARE_PRIVATE(huxSharedGlTexture)
+    QScopedPointer<huxSharedGlTexturePrivate> d_ptr;
+};

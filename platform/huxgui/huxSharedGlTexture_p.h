@@ -1,0 +1,42 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the huxgui API. It may change from version to
+// version without notice, or even be removed.
+//
+
+#include "huxSharedGlTexture.h"
+
+#include <QMutex>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+
+#include <memory>
+
+class QImage;
+
+class huxSharedGlTexturePrivate
+{
+public:
+    // Makes the texture's own context current on its surface, creating both
+    // on first use; the context that was current before is remembered.
+    bool makeCurrent();
+    // Gives the thread back the context that was current before makeCurrent().
+    void restoreCurrent();
+    // Creates or resizes the texture and uploads the picture, bottom row first.
+    bool upload(const QImage &bottomUp);
+    void deleteTexture();
+
+    mutable QMutex mutex;
+    unsigned int texture = 0;
+    QSize size;
+
+    // The uploading context and its surface; GUI thread only.
+    std::unique_ptr<QOffscreenSurface> surface;
+    std::unique_ptr<QOpenGLContext> context;
+    QOpenGLContext *previousContext = nullptr;
+    QSurface *previousSurface = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "huxguiLogging.h"
+
+Q_LOGGING_CATEGORY(lcHuxGui, "hux.gui")

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "telvoraApp_export.h"
+
+#include <QString>
+
+#include <functional>
+
+/*!
+ * A message the streaming client puts in front of the user in a box that
+ * must be closed before the client goes on: a failed connection or the end
+ * of a session.
+ *
+ * exec() shows it as a modal QMessageBox without parent with one OK button
+ * and returns once the user closed it. Whoever wants the boxes elsewhere (a
+ * test, a host without a screen) hands a huxClientMessageBoxPresenter to the
+ * controller instead.
+ */
+class TELVORAAPP_EXPORT huxClientMessageBox
+{
+public:
+    enum Kind {
+        Warning,
+        //! An information box with the program's window icon and a fixed size.
+        SessionClosed,
+    };
+
+    huxClientMessageBox(Kind kind, const QString &title, const QString &text);
+
+    Kind kind() const { return m_kind; }
+    QString title() const { return m_title; }
+    QString text() const { return m_text; }
+
+    void exec() const;
+
+private:
+    Kind m_kind;
+    QString m_title;
+    QString m_text;
+};
+
+//! Shows a box and returns once it is done with; runs in the GUI thread.
+using huxClientMessageBoxPresenter = std::function<void(const huxClientMessageBox &)>;

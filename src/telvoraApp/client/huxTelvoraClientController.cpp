@@ -1,0 +1,823 @@
+#include "huxTelvoraClientController.h"
+#include "huxTelvoraClientController_p.h"
+
+#include "IPacket.h"
+#include "huxClientOfBroker.h"
+#include "huxCommandLine.h"
+#include "huxCursors.h"
+#include "huxDesktopWidget.h"
+#include "huxSettingsManager.h"
+#include "huxStandardMessages.h"
+#include "huxTelvoraClientInitDialog.h"
+#include "huxTelvoraClientWidgetBase.h"
+#include "huxTvrInputSender.h"
+#include "huxVideoReceiverWorker.h"
+#include "telvoraAppLogging.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopWidget>
+#include <QFileOpenEvent>
+#include <QMutexLocker>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+// Threads get this long to finish at the normal end of a session.
+constexpr int SessionEndWaitMs = 5000;
+const QString StudyUidQueryKey = QStringLiteral("studyuid");
+
+// The cursor for one of the served application's cursor types.
+QCursor cursorForType(int cursorType)
+{
+    switch (cursorType) {
+    case 1:
+        return QCursor(Qt::ForbiddenCursor);
+    case 2:
+    case 5:
+    case 6:
+        return QCursor(Qt::ClosedHandCursor);
+    case 3:
+        return hux::cursors::hoverDragCursor();
+    case 4:
+        return hux::cursors::hoverRotateCursor();
+    case 7:
+        return hux::cursors::measureCursor();
+    case 8:
+        return hux::cursors::textCursor();
+    case 9:
+        return hux::cursors::pointCursor();
+    case 10:
+        return hux::cursors::angleCursor();
+    case 11:
+        return hux::cursors::ellipseCursor();
+    case 12:
+        return hux::cursors::bboxCursor();
+    case 13:
+        return hux::cursors::circleCursor();
+    case 14:
+        return hux::cursors::cobbAngleCursor();
+    default:
+        return QCursor(Qt::ArrowCursor);
+    }
+}
+
+// The argument after the first one equal to option, searching from the
+// second argument; an option given last has no value.
+QString optionValue(const QStringList &args, const QString &option)
+{
+    for (int i = 1; i < args.size() - 1; ++i) {
+        if (args.at(i) == option)
+            return args.at(i + 1);
+    }
+    return QString();
+}
+
+QSize devicePixels(const QSize &size, qreal ratio)
+{
+    return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
+}
+
+} // namespace
+
+huxTelvoraClientControllerPrivate::huxTelvoraClientControllerPrivate(huxTelvoraClientController *q)
+    : q_ptr(q)
+    , clientUid(QUuid::createUuid())
+{ }
+
+void huxTelvoraClientControllerPrivate::createWorkers()
+{
+    Q_Q(huxTelvoraClientController);
+
+    inputSender = new huxTvrInputSender;
+    inputSender->setClientUid(clientUid);
+    inputSender->setServer(serverHost, serverPort);
+    inputSender->moveToThread(inputThread);
+
+    receiver = new huxVideoReceiverWorker;
+    receiver->setSharedFramePacket(&frameQueue);
+    receiver->setClientUid(clientUid);
+    receiver->setServer(serverHost, serverPort);
+    receiver->setMaxFrameRate(workerSettings.maxFrameRate);
+    receiver->setIsFixedFrameRate(workerSettings.isFixedFrameRate);
+    receiver->setInitialBandwidth(workerSettings.initialBandwidth);
+    receiver->setIsFixedBandwidth(workerSettings.isFixedBandwidth);
+    receiver->moveToThread(videoThread);
+
+    decoderWorker = new huxVideoDecoderWorker;
+    decoderWorker->setSharedFramePacket(&frameQueue);
+    decoderWorker->setDecoderType(workerSettings.decoderType);
+    decoderWorker->setAccelerationType(workerSettings.accelerationType);
+    if (workerSettings.sharedTexture)
+        decoderWorker->setSharedTexture(workerSettings.sharedTexture);
+    if (workerSettings.sharedImageBuffer)
+        decoderWorker->setSharedImageBuffer(workerSettings.sharedImageBuffer);
+    decoderWorker->moveToThread(decoderThread);
+
+    using Controller = huxTelvoraClientController;
+    QObject::connect(inputThread, &QThread::started, inputSender, &huxTvrInputSender::initialize);
+    QObject::connect(inputThread, &QThread::finished, inputSender, &QObject::deleteLater);
+    QObject::connect(videoThread, &QThread::started, receiver, &huxVideoReceiverWorker::initialize);
+    QObject::connect(videoThread, &QThread::finished, receiver, &QObject::deleteLater);
+    QObject::connect(decoderThread, &QThread::started, decoderWorker,
+                     &huxVideoDecoderWorker::initialize);
+    QObject::connect(decoderThread, &QThread::finished, decoderWorker, &QObject::deleteLater);
+
+    QObject::connect(decoderWorker, &huxVideoDecoderWorker::updateAverageFrameTime, inputSender,
+                     &huxTvrInputSender::setDecoderFrameTime);
+    QObject::connect(receiver, &huxVideoReceiverWorker::packetReady, decoderWorker,
+                     &huxVideoDecoderWorker::processPacket);
+    QObject::connect(receiver, &huxVideoReceiverWorker::pingPacketReceivedByClient, inputSender,
+                     &huxTvrInputSender::onPingPacketReceivedByClient);
+    QObject::connect(receiver, &huxVideoReceiverWorker::decodeBufferOverflow, inputSender,
+                     &huxTvrInputSender::sendKeyFrameRequest);
+    QObject::connect(receiver, &huxVideoReceiverWorker::connectionEstablished, q,
+                     &Controller::onVideoConnectionEstablished);
+    QObject::connect(receiver, &huxVideoReceiverWorker::connectionFailed, q,
+                     &Controller::onVideoConnectionFailed);
+    QObject::connect(inputSender, &huxTvrInputSender::quitPacketReceived, q,
+                     &Controller::onQuitPacketReceived);
+    QObject::connect(inputSender, &huxTvrInputSender::cursorPacketReceived, q,
+                     &Controller::onCursorPacketReceived);
+    QObject::connect(inputSender, &huxTvrInputSender::connectionEstablished, q,
+                     &Controller::onInputConnectionEstablished);
+    QObject::connect(inputSender, &huxTvrInputSender::connectionFailed, q,
+                     &Controller::onInputConnectionFailed);
+    QObject::connect(q, &Controller::studyOpenRequested, inputSender,
+                     &huxTvrInputSender::sendStudyOpenRequest);
+    QObject::connect(inputSender, &huxTvrInputSender::disconnected, q,
+                     &Controller::displayQuitReasonAndExit);
+
+    connectWidget();
+}
+
+void huxTelvoraClientControllerPrivate::connectWidget()
+{
+    Q_Q(huxTelvoraClientController);
+    disconnectWidget();
+    if (!widget)
+        return;
+    using Widget = huxTelvoraClientWidgetBase;
+    widgetConnections << QObject::connect(widget, &Widget::sendPacket, inputSender,
+                                          &huxTvrInputSender::onSendPacket)
+                      << QObject::connect(
+                             widget, &Widget::visibilityChanged, q,
+                             &huxTelvoraClientController::onTelvoraWindowVisibilityChanged)
+                      << QObject::connect(decoderWorker, &huxVideoDecoderWorker::frameUpdate,
+                                          widget, &Widget::render)
+                      << QObject::connect(decoderWorker,
+                                          &huxVideoDecoderWorker::updateAverageFrameTime, widget,
+                                          &Widget::setDecodeTimeStatistic)
+                      << QObject::connect(receiver, &huxVideoReceiverWorker::pingTimeUpdate, widget,
+                                          &Widget::setLatencyStatistic)
+                      << QObject::connect(receiver, &huxVideoReceiverWorker::frameCountsUpdate,
+                                          widget, &Widget::setBacklogStatistic)
+                      << QObject::connect(receiver, &huxVideoReceiverWorker::bandwidthUpdate,
+                                          widget, &Widget::setBandwidthStatistic);
+}
+
+void huxTelvoraClientControllerPrivate::disconnectWidget()
+{
+    for (const QMetaObject::Connection &connection : qAsConst(widgetConnections))
+        QObject::disconnect(connection);
+    widgetConnections.clear();
+}
+
+void huxTelvoraClientControllerPrivate::disconnectWorkers()
+{
+    Q_Q(huxTelvoraClientController);
+    disconnectWidget();
+    for (QObject *worker : { static_cast<QObject *>(inputSender), static_cast<QObject *>(receiver),
+                             static_cast<QObject *>(decoderWorker) }) {
+        if (worker)
+            QObject::disconnect(worker, nullptr, q, nullptr);
+    }
+}
+
+void huxTelvoraClientControllerPrivate::requestThreadsToStop()
+{
+    for (QThread *thread : { decoderThread, videoThread, inputThread }) {
+        thread->requestInterruption();
+        thread->quit();
+    }
+}
+
+void huxTelvoraClientControllerPrivate::waitForThreads(int msecsPerThread, bool logUnfinished)
+{
+    const struct
+    {
+        QThread *thread;
+        const char *unfinished;
+    } threads[] = {
+        { decoderThread, "Decoder thread did not close" },
+        { videoThread, "Video thread did not close" },
+        { inputThread, "Input thread did not close" },
+    };
+    for (const auto &entry : threads) {
+        const bool finished =
+            msecsPerThread < 0 ? entry.thread->wait() : entry.thread->wait(msecsPerThread);
+        if (!finished && logUnfinished)
+            qCDebug(lcTelvoraApp) << entry.unfinished;
+    }
+}
+
+void huxTelvoraClientControllerPrivate::deleteIdleWorkers()
+{
+    // A worker whose thread ran was deleted when the thread finished.
+    delete inputSender.data();
+    delete receiver.data();
+    delete decoderWorker.data();
+}
+
+void huxTelvoraClientControllerPrivate::presentMessageBox(const huxClientMessageBox &box)
+{
+    if (messageBoxPresenter)
+        messageBoxPresenter(box);
+    else
+        box.exec();
+}
+
+void huxTelvoraClientControllerPrivate::reportServerConnectionFailure()
+{
+    Q_Q(huxTelvoraClientController);
+    emit q->showMessage(huxTelvoraClientController::tr("Telvora server connection failed."));
+    emit q->connectionFailed();
+    presentMessageBox(huxClientMessageBox(
+        huxClientMessageBox::Warning,
+        huxTelvoraClientController::tr("Connection to Telvora server failed"),
+        huxTelvoraClientController::tr("Telvora was unable to connect to the Telvora server %1")
+            .arg(QStringLiteral("%1:%2").arg(serverHost).arg(serverPort))));
+    emit q->quitRequested();
+}
+
+huxTelvoraClientController::huxTelvoraClientController(QObject *parent)
+    : QObject(parent)
+    , d_ptr(new huxTelvoraClientControllerPrivate(this))
+{
+    Q_D(huxTelvoraClientController);
+    d->inputThread = new QThread(this);
+    d->videoThread = new QThread(this);
+    d->decoderThread = new QThread(this);
+    d->inputThread->setObjectName(QStringLiteral("telvoraInput"));
+    d->videoThread->setObjectName(QStringLiteral("telvoraVideo"));
+    d->decoderThread->setObjectName(QStringLiteral("telvoraDecoder"));
+    d->createWorkers();
+}
+
+huxTelvoraClientController::~huxTelvoraClientController()
+{
+    Q_D(huxTelvoraClientController);
+    d->disconnectWorkers();
+    // The threads may still be trying to reach the server: interrupt them and
+    // wait until they are gone, so that none outlives its QThread object.
+    d->requestThreadsToStop();
+    d->waitForThreads(-1, false);
+    d->deleteIdleWorkers();
+}
+
+void huxTelvoraClientController::setClientType(const QString &clientType)
+{
+    Q_D(huxTelvoraClientController);
+    d->clientType = clientType;
+}
+
+void huxTelvoraClientController::setClientScreenSize(const QSize &size)
+{
+    Q_D(huxTelvoraClientController);
+    d->clientScreenSize = size;
+}
+
+void huxTelvoraClientController::setClientSize(const QSize &size)
+{
+    Q_D(huxTelvoraClientController);
+    d->clientSize = size;
+}
+
+void huxTelvoraClientController::setClientDPI(int dpi)
+{
+    Q_D(huxTelvoraClientController);
+    d->clientDpi = dpi;
+}
+
+void huxTelvoraClientController::setMaxFrameRate(int framesPerSecond)
+{
+    Q_D(huxTelvoraClientController);
+    d->workerSettings.maxFrameRate = framesPerSecond;
+    if (d->workersAreIdle())
+        d->receiver->setMaxFrameRate(framesPerSecond);
+}
+
+void huxTelvoraClientController::setFixedFrameRate(bool isFixed)
+{
+    Q_D(huxTelvoraClientController);
+    d->workerSettings.isFixedFrameRate = isFixed;
+    if (d->workersAreIdle())
+        d->receiver->setIsFixedFrameRate(isFixed);
+}
+
+void huxTelvoraClientController::setVideoBandwidth(int kiloBitsPerSec)
+{
+    Q_D(huxTelvoraClientController);
+    d->workerSettings.initialBandwidth = kiloBitsPerSec;
+    if (d->workersAreIdle())
+        d->receiver->setInitialBandwidth(kiloBitsPerSec);
+}
+
+void huxTelvoraClientController::setFixedBandwidth(bool isFixed)
+{
+    Q_D(huxTelvoraClientController);
+    d->workerSettings.isFixedBandwidth = isFixed;
+    if (d->workersAreIdle())
+        d->receiver->setIsFixedBandwidth(isFixed);
+}
+
+void huxTelvoraClientController::setBrokerHost(const QString &host)
+{
+    Q_D(huxTelvoraClientController);
+    d->brokerHost = host;
+}
+
+void huxTelvoraClientController::setBrokerPort(int port)
+{
+    Q_D(huxTelvoraClientController);
+    d->brokerPort = port;
+}
+
+void huxTelvoraClientController::setTelvoraClientWidget(huxTelvoraClientWidgetBase *widget)
+{
+    Q_D(huxTelvoraClientController);
+    if (widget == d->widget)
+        return;
+    d->disconnectWidget();
+    d->widget = widget;
+    d->connectWidget();
+}
+
+void huxTelvoraClientController::setVideoDecoderType(int type)
+{
+    Q_D(huxTelvoraClientController);
+    d->workerSettings.decoderType = type;
+    if (d->workersAreIdle())
+        d->decoderWorker->setDecoderType(type);
+}
+
+void huxTelvoraClientController::setVideoDecoderAccelerationType(int type)
+{
+    Q_D(huxTelvoraClientController);
+    d->workerSettings.accelerationType = type;
+    if (d->workersAreIdle())
+        d->decoderWorker->setAccelerationType(type);
+}
+
+void huxTelvoraClientController::setBypassBroker(bool bypass)
+{
+    Q_D(huxTelvoraClientController);
+    d->bypassBroker = bypass;
+}
+
+void huxTelvoraClientController::setOptionalParameter(const QString &key, const QVariant &value)
+{
+    Q_D(huxTelvoraClientController);
+    d->optionalParameters.insert(key, value);
+}
+
+void huxTelvoraClientController::setSharedImageBuffer(huxSharedImageBuffer *buffer)
+{
+    Q_D(huxTelvoraClientController);
+    d->workerSettings.sharedImageBuffer = buffer;
+    if (d->workersAreIdle())
+        d->decoderWorker->setSharedImageBuffer(buffer);
+}
+
+void huxTelvoraClientController::setSharedTexture(huxSharedClientTexture *texture)
+{
+    Q_D(huxTelvoraClientController);
+    d->workerSettings.sharedTexture = texture;
+    if (d->workersAreIdle())
+        d->decoderWorker->setSharedTexture(texture);
+}
+
+void huxTelvoraClientController::setWindowMode(Qt::WindowState mode)
+{
+    Q_D(huxTelvoraClientController);
+    d->windowMode = mode;
+}
+
+void huxTelvoraClientController::setServerCredentials(const QString &host, int port)
+{
+    Q_D(huxTelvoraClientController);
+    d->serverHost = host;
+    d->serverPort = port;
+    if (d->workersAreIdle()) {
+        d->inputSender->setServer(host, port);
+        d->receiver->setServer(host, port);
+    }
+}
+
+void huxTelvoraClientController::setMessageBoxPresenter(huxClientMessageBoxPresenter presenter)
+{
+    Q_D(huxTelvoraClientController);
+    d->messageBoxPresenter = std::move(presenter);
+}
+
+void huxTelvoraClientController::showDialog()
+{
+    Q_D(huxTelvoraClientController);
+    if (!d->dialog) {
+        d->dialog = std::make_unique<huxTelvoraClientInitDialog>();
+        huxTelvoraClientInitDialog *dialog = d->dialog.get();
+        dialog->setMaxFrameRate(d->workerSettings.maxFrameRate);
+        dialog->setFixedFrameRate(d->workerSettings.isFixedFrameRate);
+        dialog->setVideoBandwidth(d->workerSettings.initialBandwidth);
+        dialog->setFixedBandwidth(d->workerSettings.isFixedBandwidth);
+        dialog->setBrokerHost(d->brokerHost);
+        dialog->setBrokerPort(d->brokerPort);
+        const QString sessionIdKey = QString::fromLatin1(huxClientOfBroker::OPTPARAM_SESSION_ID());
+        if (d->optionalParameters.contains(sessionIdKey)) {
+            dialog->setSessionId(d->optionalParameters.value(sessionIdKey).toString());
+            dialog->setNewSession(false);
+        } else {
+            dialog->setNewSession(true);
+        }
+        connect(this, &huxTelvoraClientController::showMessage, dialog,
+                &huxTelvoraClientInitDialog::appendSplashLogMessage);
+        connect(dialog, &huxTelvoraClientInitDialog::quitRequest, this,
+                &huxTelvoraClientController::forceQuit);
+        connect(dialog, &huxTelvoraClientInitDialog::connectRequest, this,
+                &huxTelvoraClientController::onDialogConnectRequest);
+        dialog->setStatus(huxTelvoraClientInitDialog::Idle);
+    }
+    d->dialog->show();
+}
+
+void huxTelvoraClientController::resetDialog()
+{
+    Q_D(huxTelvoraClientController);
+    if (d->dialog)
+        d->dialog->setStatus(huxTelvoraClientInitDialog::Idle);
+}
+
+void huxTelvoraClientController::showDialogAndStartConnect()
+{
+    Q_D(huxTelvoraClientController);
+    showDialog();
+    emit d->dialog->connectRequest();
+}
+
+void huxTelvoraClientController::onDialogConnectRequest()
+{
+    Q_D(huxTelvoraClientController);
+    if (!d->dialog) {
+        qCWarning(lcTelvoraApp) << "Dialog is NULL, cannot connect";
+        return;
+    }
+    huxTelvoraClientInitDialog *dialog = d->dialog.get();
+    setMaxFrameRate(dialog->frameRate());
+    setFixedFrameRate(dialog->isFixedFrameRate());
+    setVideoBandwidth(dialog->videoBandwidth());
+    setFixedBandwidth(dialog->isFixedBandwidth());
+    setBrokerHost(dialog->brokerHost());
+    setBrokerPort(dialog->brokerPort());
+
+    namespace Telvora = huxSettings::Telvora;
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    settings->setValue(Telvora::brokerHost, d->brokerHost);
+    settings->setValue(Telvora::brokerPort, d->brokerPort);
+    settings->setValue(Telvora::framesPerSecond, d->workerSettings.maxFrameRate);
+    settings->setValue(Telvora::isFixedFramePerSecond, d->workerSettings.isFixedFrameRate);
+    settings->setValue(Telvora::bandwidth, d->workerSettings.initialBandwidth);
+    settings->setValue(Telvora::isFixedBandwidth, d->workerSettings.isFixedBandwidth);
+
+    setOptionalParameter(QString::fromLatin1(huxClientOfBroker::OPTPARAM_SESSION_ID()),
+                         dialog->sessionId());
+    initialize();
+
+    connect(this, &huxTelvoraClientController::connectedToServer, dialog, &QWidget::hide,
+            Qt::UniqueConnection);
+    QMetaObject::invokeMethod(dialog, &QWidget::raise, Qt::QueuedConnection);
+}
+
+void huxTelvoraClientController::initialize()
+{
+    Q_D(huxTelvoraClientController);
+    if (!d->widget) {
+        // the sizes below and the session window are needed from here on
+        qCWarning(lcTelvoraApp) << "telvora client widget not set";
+        return;
+    }
+    const qreal ratio = qApp->devicePixelRatio();
+    if (d->clientScreenSize.isNull())
+        d->clientScreenSize = devicePixels(d->widget->size(), ratio);
+    if (d->clientDpi == 0)
+        d->clientDpi = int(QApplication::desktop()->logicalDpiX() * ratio);
+    if (!d->clientSize.isValid())
+        d->clientSize = devicePixels(d->widget->size(), ratio);
+
+    d->state = huxTelvoraClientControllerPrivate::Idle;
+    if (d->bypassBroker) {
+        setServerCredentials(d->brokerHost, d->brokerPort);
+        startThreads();
+    } else {
+        startBrokerContact();
+    }
+    QTimer::singleShot(0, d->widget.data(), &huxTelvoraClientWidgetBase::render);
+}
+
+void huxTelvoraClientController::startBrokerContact()
+{
+    Q_D(huxTelvoraClientController);
+    if (d->state != huxTelvoraClientControllerPrivate::Idle) {
+        qCWarning(lcTelvoraApp) << "Bad State" << d->state;
+        return;
+    }
+    emit showMessage(tr("Connecting to Telvora-Broker %1.").arg(d->brokerHost));
+    d->state = huxTelvoraClientControllerPrivate::NegotiatingWithBroker;
+
+    // the previous one may be the sender of the signal that brought us here
+    if (d->brokerClient)
+        d->brokerClient->deleteLater();
+    d->brokerClient = new huxClientOfBroker;
+    d->brokerClient->setParent(this);
+    connect(d->brokerClient, &huxClientOfBroker::brokerNegotiationFinished, this,
+            &huxTelvoraClientController::onBrokerNegotiationFinished);
+
+    d->brokerClient->setBrokerAddress(d->brokerHost, d->brokerPort);
+    d->brokerClient->setClientDetails(d->clientType, d->clientSize);
+    d->brokerClient->setOptionalParameter(
+        QString::fromLatin1(huxClientOfBroker::OPTPARAM_ROOM_ID()), huxDesktopWidget::roomId());
+    d->brokerClient->setOptionalParameter(QString::fromLatin1(huxClientOfBroker::OPTPARAM_DPI()),
+                                          d->clientDpi);
+    if (d->clientScreenSize.isValid())
+        d->brokerClient->setOptionalParameter(
+            QString::fromLatin1(huxClientOfBroker::OPTPARAM_SCREEN_SIZE()),
+            QStringLiteral("%1x%2")
+                .arg(d->clientScreenSize.width())
+                .arg(d->clientScreenSize.height()));
+    for (auto it = d->optionalParameters.cbegin(); it != d->optionalParameters.cend(); ++it)
+        d->brokerClient->setOptionalParameter(it.key(), it.value());
+    d->brokerClient->initiateNegotiation();
+}
+
+void huxTelvoraClientController::onBrokerNegotiationFinished(int statusCode)
+{
+    Q_D(huxTelvoraClientController);
+    if (statusCode != huxStandardMessages::NoError) {
+        d->sessionId.clear();
+        emit showMessage(tr("Broker connection failed."));
+        emit connectionFailed();
+        d->presentMessageBox(huxClientMessageBox(
+            huxClientMessageBox::Warning,
+            tr("Connection to Broker %1 failed")
+                .arg(QStringLiteral("%1:%2").arg(d->brokerHost).arg(d->brokerPort)),
+            huxStandardMessages::errorCodeToString(statusCode)));
+        emit quitRequested();
+        return;
+    }
+
+    emit showMessage(tr("Broker negotiation complete"));
+    const huxClientOfBroker *broker = d->brokerClient;
+    setServerCredentials(broker->telvoraServerHost(), broker->telvoraServerPort());
+    d->sessionId = broker->sessionIdFromBroker();
+    d->streamVersion = broker->telvoraServerStreamVersion();
+    if (d->streamVersion != IPacket::latestStreamVersion())
+        qCDebug(lcTelvoraApp).noquote()
+            << QStringLiteral("Using legacy stream version %1, latest is %2.")
+                   .arg(d->streamVersion)
+                   .arg(IPacket::latestStreamVersion());
+    startThreads();
+}
+
+void huxTelvoraClientController::startThreads()
+{
+    Q_D(huxTelvoraClientController);
+    if (d->threadsStarted) {
+        // A new attempt after a failed one: the old workers have done their
+        // one connect, so they are stopped and replaced by fresh ones.
+        d->disconnectWorkers();
+        d->requestThreadsToStop();
+        d->waitForThreads(-1, false);
+        {
+            // frames of the old connection mean nothing to the new decoder
+            const QMutexLocker lock(&d->frameQueue.mutex);
+            d->frameQueue.packets.clear();
+        }
+        d->createWorkers();
+    }
+    d->videoConnected = false;
+    d->inputConnected = false;
+
+    const QVariant sessionId =
+        d->optionalParameters.value(QString::fromLatin1(huxClientOfBroker::OPTPARAM_SESSION_ID()));
+    d->isNewSession = sessionId.toString().isEmpty();
+    if (d->widget)
+        d->widget->setViewMode(d->isNewSession ? huxTelvoraClientWidgetBase::NewSession
+                                               : huxTelvoraClientWidgetBase::JoinedSession);
+    emit showMessage(tr("Connecting to Telvora server %1.").arg(d->serverHost));
+
+    d->inputSender->setSocketStreamVersion(d->streamVersion);
+    d->receiver->setSocketStreamVersion(d->streamVersion);
+    d->threadsStarted = true;
+    d->inputThread->start();
+    d->videoThread->start();
+    d->decoderThread->start();
+}
+
+void huxTelvoraClientController::onVideoConnectionEstablished()
+{
+    Q_D(huxTelvoraClientController);
+    d->videoConnected = true;
+    qCDebug(lcTelvoraApp) << "Video connected";
+    checkIfAllOk();
+}
+
+void huxTelvoraClientController::onInputConnectionEstablished()
+{
+    Q_D(huxTelvoraClientController);
+    d->inputConnected = true;
+    qCDebug(lcTelvoraApp) << "Input connected";
+    checkIfAllOk();
+}
+
+void huxTelvoraClientController::checkIfAllOk()
+{
+    Q_D(huxTelvoraClientController);
+    if (!d->videoConnected || !d->inputConnected)
+        return;
+    d->state = huxTelvoraClientControllerPrivate::Connected;
+    emit showMessage(tr("Connected to session %1").arg(d->sessionId));
+    onWindowShow(true);
+    emit connectedToServer();
+}
+
+void huxTelvoraClientController::onVideoConnectionFailed(int iCode)
+{
+    Q_UNUSED(iCode)
+    Q_D(huxTelvoraClientController);
+    d->reportServerConnectionFailure();
+}
+
+void huxTelvoraClientController::onInputConnectionFailed(int iCode)
+{
+    Q_UNUSED(iCode)
+    Q_D(huxTelvoraClientController);
+    d->reportServerConnectionFailure();
+}
+
+void huxTelvoraClientController::onWindowShow(bool isShown)
+{
+    Q_D(huxTelvoraClientController);
+    if (!d->widget) {
+        qCWarning(lcTelvoraApp) << "No window";
+        return;
+    }
+    if (!isShown) {
+        d->widget->hide();
+        if (d->dialog)
+            d->dialog->show();
+        return;
+    }
+    d->widget->setSessionID(d->sessionId);
+    qCDebug(lcTelvoraApp) << "Showing window";
+    switch (d->windowMode) {
+    case Qt::WindowNoState:
+        d->widget->show();
+        break;
+    case Qt::WindowMaximized:
+        d->widget->showMaximized();
+        break;
+    case Qt::WindowFullScreen:
+        d->widget->showFullScreen();
+        break;
+    default:
+        qCWarning(lcTelvoraApp) << "Invalid show mode";
+        d->widget->show();
+        break;
+    }
+    d->widget->render();
+}
+
+void huxTelvoraClientController::onCursorPacketReceived(int cursorType, int action)
+{
+    switch (action) {
+    case 0:
+        QGuiApplication::setOverrideCursor(cursorForType(cursorType));
+        break;
+    case 1:
+        QGuiApplication::changeOverrideCursor(cursorForType(cursorType));
+        break;
+    case 2:
+        QGuiApplication::restoreOverrideCursor();
+        break;
+    default:
+        break;
+    }
+}
+
+void huxTelvoraClientController::onQuitPacketReceived(int code)
+{
+    Q_D(huxTelvoraClientController);
+    d->quitReason = code;
+}
+
+void huxTelvoraClientController::displayQuitReasonAndExit()
+{
+    Q_D(huxTelvoraClientController);
+    // the box below runs an event loop, in which the input connection may
+    // report its end once more
+    if (d->isQuitting)
+        return;
+    d->isQuitting = true;
+    d->requestThreadsToStop();
+    if (d->widget)
+        d->widget->close();
+
+    QString reasonText;
+    if (d->quitReason == 1)
+        reasonText = tr("Your session has been closed due to long inactivity.\n"
+                        "Thank you for using Telvora!");
+    else if (d->quitReason == 2)
+        reasonText = tr("Your session has been closed because the person sharing it with you "
+                        "closed it.\nThank you for using Telvora!");
+    if (!reasonText.isEmpty())
+        d->presentMessageBox(huxClientMessageBox(huxClientMessageBox::SessionClosed,
+                                                 tr("Session closed"), reasonText));
+
+    d->waitForThreads(SessionEndWaitMs, true);
+    emit forceQuit();
+}
+
+void huxTelvoraClientController::onTelvoraWindowVisibilityChanged(bool visible)
+{
+    Q_D(huxTelvoraClientController);
+    if (visible || d->isQuitting)
+        return;
+    qCDebug(lcTelvoraApp) << "Window has been closed, quitting";
+    displayQuitReasonAndExit();
+}
+
+void huxTelvoraClientController::raiseWindowToFront()
+{
+    Q_D(huxTelvoraClientController);
+    if (d->dialog && d->dialog->isVisible())
+        huxDesktopWidget::raiseWidget(d->dialog.get());
+    else if (d->widget)
+        d->widget->raiseToFront();
+}
+
+void huxTelvoraClientController::parseArguments(const QStringList &args)
+{
+    qCDebug(lcTelvoraApp) << "Arguments received:" << args;
+    const QString url = optionValue(args, QStringLiteral("--query"));
+    QString uid;
+    if (url.isEmpty())
+        uid = optionValue(args, huxCommandLine::opt::studyUid());
+    else
+        uid = QUrlQuery(QUrl(url)).queryItemValue(StudyUidQueryKey, QUrl::FullyDecoded);
+
+    if (uid.isEmpty()) {
+        qCDebug(lcTelvoraApp) << "Could not find any valid study instance uid in argument list:"
+                              << args;
+        return;
+    }
+    emit studyOpenRequested(uid);
+}
+
+bool huxTelvoraClientController::eventFilter(QObject *watched, QEvent *event)
+{
+    Q_D(huxTelvoraClientController);
+    if (event->type() != QEvent::FileOpen)
+        return QObject::eventFilter(watched, event);
+
+    const QUrl url = static_cast<QFileOpenEvent *>(event)->url();
+    qCWarning(lcTelvoraApp) << "fileOpen event received with url:" << url;
+    const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    if (d->state == huxTelvoraClientControllerPrivate::Idle) {
+        if (!d->dialog)
+            showDialog();
+        for (const auto &item : items) {
+            if (item.first == huxSettings::Telvora::brokerHost.key()) {
+                if (!item.second.isEmpty())
+                    d->dialog->setBrokerHost(item.second);
+            } else if (item.first == huxSettings::Telvora::brokerPort.key()) {
+                const int port = item.second.toInt();
+                if (port >= 0)
+                    d->dialog->setBrokerPort(port);
+            } else {
+                setOptionalParameter(item.first, item.second);
+            }
+        }
+        emit d->dialog->connectRequest();
+    } else if (d->state == huxTelvoraClientControllerPrivate::Connected) {
+        for (const auto &item : items) {
+            if (item.first == StudyUidQueryKey) {
+                if (!item.second.isEmpty())
+                    emit studyOpenRequested(item.second);
+                break;
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "telvoraApp_export.h"
+
+#include "huxClientMessageBox.h"
+
+#include <QColor>
+#include <QObject>
+#include <QScopedPointer>
+#include <QSize>
+#include <QStringList>
+#include <QVariant>
+
+class huxSharedClientTexture;
+class huxSharedImageBuffer;
+class huxTelvoraClientControllerPrivate;
+class huxTelvoraClientWidgetBase;
+
+/*!
+ * Runs one streaming session of the client.
+ *
+ * Configured through its setters before the session starts, it shows the
+ * connect dialog, negotiates a session with the broker (or takes the broker
+ * address as the session server's when the broker is bypassed), starts the
+ * input, video and decoder threads, which open the two connections to the
+ * session server, shows the session window once both are up, applies the
+ * server's cursor packets and, when the server ends the session, tells the
+ * user why and asks the program to quit (forceQuit()).
+ *
+ * Lives in the GUI thread; its workers run in their own threads and reach
+ * it through queued signals only. Failures that need the user open a modal
+ * message box (see setMessageBoxPresenter()) and then emit quitRequested().
+ *
+ * A new connect after a failed server connection stops the threads of the
+ * failed attempt and gives the new one fresh workers. Destroying the
+ * controller stops its threads, also while they are still trying to reach
+ * an unreachable server, and waits until they have finished.
+ */
+class TELVORAAPP_EXPORT huxTelvoraClientController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit huxTelvoraClientController(QObject *parent = nullptr);
+    ~huxTelvoraClientController() override;
+
+    //! "telvora-server-desktop" or "telvora-server-tablet": the session server the broker starts.
+    void setClientType(const QString &clientType);
+    //! Device pixels; an invalid size sends no "screen-size" option.
+    void setClientScreenSize(const QSize &size);
+    //! Device pixels; an invalid size takes the session window's at initialize().
+    void setClientSize(const QSize &size);
+    //! 0: the desktop's at initialize().
+    void setClientDPI(int dpi);
+    void setMaxFrameRate(int framesPerSecond);
+    void setFixedFrameRate(bool isFixed);
+    //! In kbit/s.
+    void setVideoBandwidth(int kiloBitsPerSec);
+    void setFixedBandwidth(bool isFixed);
+    void setBrokerHost(const QString &host);
+    void setBrokerPort(int port);
+    //! The session window; not owned. It may be deleted at any time.
+    void setTelvoraClientWidget(huxTelvoraClientWidgetBase *widget);
+    //! A huxVideoDecoderWorker::DecoderType number.
+    void setVideoDecoderType(int type);
+    //! A huxAbstractVideoDecoder::AccelerationType number.
+    void setVideoDecoderAccelerationType(int type);
+    //! Connect straight to the broker host and port as the session server.
+    void setBypassBroker(bool bypass);
+    //! An option handed to the broker (and on to the session server).
+    void setOptionalParameter(const QString &key, const QVariant &value);
+    //! Not owned; must outlive the controller.
+    void setSharedImageBuffer(huxSharedImageBuffer *buffer);
+    //! Not owned; must outlive the controller.
+    void setSharedTexture(huxSharedClientTexture *texture);
+    //! How the session window is shown: normal, maximized or full screen.
+    void setWindowMode(Qt::WindowState mode);
+    //! The session server, for both connections.
+    void setServerCredentials(const QString &host, int port);
+
+    /*!
+     * Replaces the modal box for the messages that need the user; the
+     * presenter is called in the GUI thread and the controller goes on once
+     * it returns. A null presenter restores the modal box.
+     */
+    void setMessageBoxPresenter(huxClientMessageBoxPresenter presenter);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    //! A negotiation or a server connection failed, after the user closed the box.
+    void quitRequested();
+    //! Leave the program now.
+    void forceQuit();
+    //! A progress message for the connection log; alignment 65 is bottom left.
+    void showMessage(const QString &msg, int alignment = Qt::AlignLeft | Qt::AlignBottom,
+                     const QColor &color = Qt::white);
+    //! Both connections are up.
+    void connectedToServer();
+    void connectionFailed();
+    //! Reaches the session server as a study packet.
+    void studyOpenRequested(const QString &studyUid);
+
+public slots:
+    void showDialog();
+    //! Unlocks the dialog after a failure.
+    void resetDialog();
+    void showDialogAndStartConnect();
+    void initialize();
+    void raiseWindowToFront();
+    //! The command line of a second instance: asks the server to open the study it names.
+    void parseArguments(const QStringList &args);
+
+protected slots:
+    void displayQuitReasonAndExit();
+    void onBrokerNegotiationFinished(int statusCode);
+    void onVideoConnectionEstablished();
+    void onVideoConnectionFailed(int iCode);
+    void onInputConnectionEstablished();
+    void onInputConnectionFailed(int iCode);
+    void onDialogConnectRequest();
+    void onWindowShow(bool isShown = true);
+    void onTelvoraWindowVisibilityChanged(bool visible);
+    void onQuitPacketReceived(int code);
+    void onCursorPacketReceived(int cursorType, int action);
+
+private:
+    void checkIfAllOk();
+    void startBrokerContact();
+    void startThreads();
+
+    Q_DECLARE_PRIVATE(huxTelvoraClientController)
+    QScopedPointer<huxTelvoraClientControllerPrivate> d_ptr;
+};

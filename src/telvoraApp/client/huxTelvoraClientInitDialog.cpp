@@ -1,0 +1,265 @@
+#include "huxTelvoraClientInitDialog.h"
+#include "huxTelvoraClientInitDialog_p.h"
+
+#include "huxDocumentationPaths.h"
+#include "huxFileSystemHelper.h"
+#include "huxProperty.h"
+#include "huxResourcePaths.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QPixmap>
+#include <QShortcut>
+#include <QUrl>
+
+namespace {
+
+constexpr int NewSessionButtonId = 2;
+constexpr int ExistingSessionButtonId = 1;
+
+QString applicationProperty(const char *name)
+{
+    return qApp->property(name).toString();
+}
+
+} // namespace
+
+huxTelvoraClientInitDialogPrivate::huxTelvoraClientInitDialogPrivate(huxTelvoraClientInitDialog *q)
+    : q_ptr(q)
+{ }
+
+void huxTelvoraClientInitDialogPrivate::setUpLogo()
+{
+    // a resource that is not registered gives a null picture: the label stays empty
+    ui.logoLabel->setPixmap(QPixmap(splashScreenPixmap));
+}
+
+void huxTelvoraClientInitDialogPrivate::setUpAboutText()
+{
+    using namespace huxProperty;
+    QString about =
+        huxTelvoraClientInitDialog::tr("%1 version %2.<br />")
+            .arg(QApplication::applicationDisplayName(), QApplication::applicationVersion());
+    const QString suite = applicationProperty(QtKeys::PartOfVelquistSuite);
+    if (!suite.isEmpty())
+        about += huxTelvoraClientInitDialog::tr("%1<br />").arg(suite);
+    about += huxTelvoraClientInitDialog::tr("<br />Build id: %1<br />")
+                 .arg(applicationProperty(QtKeys::ApplicationVersionGit));
+    const QString certification = applicationProperty(QtKeys::VelquistCertificationString);
+    if (!certification.isEmpty())
+        about += huxTelvoraClientInitDialog::tr("<br />CE %1<br />").arg(certification);
+    about += QApplication::organizationName() + QStringLiteral("<br />\n");
+    about += QStringLiteral("%1<br />\n")
+                 .arg(applicationProperty(QtKeys::ApplicationOrganizationAddress));
+    about += huxTelvoraClientInitDialog::tr("Email: %1<br>\n")
+                 .arg(applicationProperty(QtKeys::ApplicationEmailAddress));
+    about += huxTelvoraClientInitDialog::tr("Phone: %1<br>\n")
+                 .arg(applicationProperty(QtKeys::ApplicationPhoneNumber));
+    ui.aboutTextEdit->setHtml(about);
+}
+
+void huxTelvoraClientInitDialogPrivate::applyStatus()
+{
+    const bool idle = status == huxTelvoraClientInitDialog::Idle;
+    ui.connectBt->setText(idle ? huxTelvoraClientInitDialog::tr("Connect")
+                               : huxTelvoraClientInitDialog::tr("Connecting..."));
+    ui.connectBt->setEnabled(idle);
+    ui.connectionTab->setEnabled(idle);
+    ui.sessionIdEdit->setReadOnly(!idle);
+    ui.newSessionRadioBt->setEnabled(idle);
+    ui.exisitingSessionRadioBt->setEnabled(idle);
+}
+
+huxTelvoraClientInitDialog::huxTelvoraClientInitDialog(QWidget *parent)
+    : QDialog(parent)
+    , d_ptr(new huxTelvoraClientInitDialogPrivate(this))
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->ui.setupUi(this);
+    // the suite's style sheet, when its resources are registered
+    setStyleSheet(
+        QString::fromUtf8(huxFileSystemHelper::readFile(QStringLiteral(":/stylesheets.qss"))));
+    d->setUpLogo();
+
+    d->sessionStartGroup = new QButtonGroup(this);
+    d->sessionStartGroup->setExclusive(true);
+    d->sessionStartGroup->addButton(d->ui.newSessionRadioBt, NewSessionButtonId);
+    d->sessionStartGroup->addButton(d->ui.exisitingSessionRadioBt, ExistingSessionButtonId);
+
+    d->setUpAboutText();
+    onSessionStartGroupChanged();
+    onShowAdvancedToggled(false);
+
+    connect(d->ui.quitButton, &QPushButton::clicked, this,
+            &huxTelvoraClientInitDialog::quitRequest);
+    connect(d->ui.connectBt, &QPushButton::clicked, this,
+            &huxTelvoraClientInitDialog::connectRequest);
+    connect(this, &huxTelvoraClientInitDialog::connectRequest, this,
+            &huxTelvoraClientInitDialog::onConnectRequested);
+    connect(d->sessionStartGroup,
+            QOverload<QAbstractButton *, bool>::of(&QButtonGroup::buttonToggled), this,
+            &huxTelvoraClientInitDialog::onSessionStartGroupChanged);
+    connect(d->ui.showAdvancedCheckBox, &QCheckBox::toggled, this,
+            &huxTelvoraClientInitDialog::onShowAdvancedToggled);
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::ApplicationShortcut);
+    connect(help, &QShortcut::activated, this, &huxTelvoraClientInitDialog::showDocumentation);
+}
+
+huxTelvoraClientInitDialog::~huxTelvoraClientInitDialog() = default;
+
+huxTelvoraClientInitDialog::Status huxTelvoraClientInitDialog::status() const
+{
+    Q_D(const huxTelvoraClientInitDialog);
+    return d->status;
+}
+
+QString huxTelvoraClientInitDialog::brokerHost() const
+{
+    Q_D(const huxTelvoraClientInitDialog);
+    return d->ui.hostEdit->text();
+}
+
+void huxTelvoraClientInitDialog::setBrokerHost(const QString &host)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->ui.hostEdit->setText(host);
+}
+
+int huxTelvoraClientInitDialog::brokerPort() const
+{
+    Q_D(const huxTelvoraClientInitDialog);
+    return d->ui.portSpin->value();
+}
+
+void huxTelvoraClientInitDialog::setBrokerPort(int port)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->ui.portSpin->setValue(port);
+}
+
+int huxTelvoraClientInitDialog::frameRate() const
+{
+    Q_D(const huxTelvoraClientInitDialog);
+    return d->ui.frameRateSpin->value();
+}
+
+void huxTelvoraClientInitDialog::setMaxFrameRate(int framesPerSecond)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->ui.frameRateSpin->setValue(framesPerSecond);
+}
+
+bool huxTelvoraClientInitDialog::isFixedFrameRate() const
+{
+    Q_D(const huxTelvoraClientInitDialog);
+    return !d->ui.dynamicFpsCheck->isChecked();
+}
+
+void huxTelvoraClientInitDialog::setFixedFrameRate(bool isFixed)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->ui.dynamicFpsCheck->setChecked(!isFixed);
+}
+
+int huxTelvoraClientInitDialog::videoBandwidth() const
+{
+    Q_D(const huxTelvoraClientInitDialog);
+    return d->ui.bandwidthSpin->value();
+}
+
+void huxTelvoraClientInitDialog::setVideoBandwidth(int kiloBitsPerSec)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->ui.bandwidthSpin->setValue(kiloBitsPerSec);
+}
+
+bool huxTelvoraClientInitDialog::isFixedBandwidth() const
+{
+    Q_D(const huxTelvoraClientInitDialog);
+    return !d->ui.dynamicBandwidthCheck->isChecked();
+}
+
+void huxTelvoraClientInitDialog::setFixedBandwidth(bool isFixed)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->ui.dynamicBandwidthCheck->setChecked(!isFixed);
+}
+
+bool huxTelvoraClientInitDialog::isNewSession() const
+{
+    Q_D(const huxTelvoraClientInitDialog);
+    return d->ui.newSessionRadioBt->isChecked();
+}
+
+void huxTelvoraClientInitDialog::setNewSession(bool isNew)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->ui.newSessionRadioBt->setChecked(isNew);
+    d->ui.exisitingSessionRadioBt->setChecked(!isNew);
+    onSessionStartGroupChanged();
+}
+
+QString huxTelvoraClientInitDialog::sessionId() const
+{
+    Q_D(const huxTelvoraClientInitDialog);
+    if (d->ui.newSessionRadioBt->isChecked())
+        return QString();
+    return d->ui.sessionIdEdit->text();
+}
+
+void huxTelvoraClientInitDialog::setSessionId(const QString &id)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->ui.sessionIdEdit->setText(id);
+}
+
+void huxTelvoraClientInitDialog::appendSplashLogMessage(QString msg, int alignment, QColor color)
+{
+    Q_UNUSED(alignment)
+    Q_UNUSED(color)
+    appendLogMessage(QDateTime::currentDateTime(), msg, 0);
+}
+
+void huxTelvoraClientInitDialog::appendLogMessage(QDateTime when, QString msg, int severity)
+{
+    Q_UNUSED(severity)
+    Q_D(huxTelvoraClientInitDialog);
+    d->ui.logText->appendPlainText(when.toString(QStringLiteral("[hh:mm:ss.zzz] ")) + msg);
+}
+
+void huxTelvoraClientInitDialog::setStatus(Status status)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    if (status == d->status)
+        return;
+    d->status = status;
+    d->applyStatus();
+}
+
+void huxTelvoraClientInitDialog::onSessionStartGroupChanged()
+{
+    Q_D(huxTelvoraClientInitDialog);
+    const bool joining = d->ui.exisitingSessionRadioBt->isChecked();
+    d->ui.sessionIdLabel->setEnabled(joining);
+    d->ui.sessionIdEdit->setEnabled(joining);
+    d->ui.sessionIdEdit->setReadOnly(!joining);
+}
+
+void huxTelvoraClientInitDialog::onShowAdvancedToggled(bool checked)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->ui.advancedSettingsTabWidget->setVisible(checked);
+    adjustSize();
+}
+
+void huxTelvoraClientInitDialog::showDocumentation()
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(hux::telvoraStreamingDocumentationFilePath()));
+}
+
+void huxTelvoraClientInitDialog::onConnectRequested()
+{
+    setStatus(Connecting);
+}

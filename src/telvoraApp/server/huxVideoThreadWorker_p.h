@@ -1,0 +1,77 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the telvoraApp API. It may change from version to
+// version without notice, or even be removed.
+//
+
+#include "huxVideoThreadWorker.h"
+
+#include "huxFrameSendQueue_p.h"
+#include "huxSendRateMeter_p.h"
+
+#include <QElapsedTimer>
+
+class QOpenGLContext;
+class QTimer;
+class huxAbstractVideoEncoder;
+
+class huxVideoThreadWorkerPrivate
+{
+    Q_DECLARE_PUBLIC(huxVideoThreadWorker)
+public:
+    huxVideoThreadWorkerPrivate(huxVideoThreadWorker *q, QAbstractSocket *socket,
+                                huxSharedGlTexture *texture,
+                                QSharedPointer<QOffscreenSurface> surface, const QSize &windowSize);
+
+    // The encoder of the configured type, or the image encoder.
+    huxAbstractVideoEncoder *createEncoder() const;
+    // The size the encoder starts at: the largest client size when it holds
+    // the window, else the window's size.
+    QSize encoderStartSize() const;
+    // Warns once per run of failures.
+    bool makeContextCurrent();
+    // Copies the texture into the encoder under the texture's lock; false
+    // when there is no texture or the grab failed. textureSize: what was grabbed.
+    bool grabTexture(QSize *textureSize);
+    // Encodes the grabbed picture; false (logged once per run of failures)
+    // when the encoder failed.
+    bool encodeGrabbedPicture();
+    void sendServerPing();
+    void queueFrame(const QSize &textureSize);
+    // Runs sendBufferedFrames() from the event loop, at most once pending.
+    void scheduleSendPass();
+
+    huxVideoThreadWorker *q_ptr;
+    QAbstractSocket *const socket;
+    huxSharedGlTexture *const sharedTex;
+    const QSharedPointer<QOffscreenSurface> surface;
+    const QSize windowSize;
+
+    QTimer *frameTimer = nullptr;
+    QOpenGLContext *context = nullptr;
+    huxAbstractVideoEncoder *encoder = nullptr;
+
+    quint32 frameCounter = 0;
+    int frameRate = 30;
+    int bandwidth = 6000;
+    QSize maxClientSize;
+    QString videoEncoderType;
+    int streamVersion;
+    float latencyEstimate = 0;
+
+    int framesSincePing = 0;
+    int framesSinceKeyFrame = 0;
+    bool noTextureWarned = false;
+    bool encodeFailing = false;
+    bool makeCurrentFailing = false;
+
+    huxFrameSendQueue sendQueue;
+    huxSendRateMeter rateMeter;
+    QElapsedTimer clock;
+    bool inSendPass = false;
+    bool sendPassScheduled = false;
+};

@@ -1,0 +1,93 @@
+// A second Connect after the server could not be reached. Waits out the
+// 30 s of connect tries of the first attempt.
+
+#include "controllerTestSupport.h"
+
+#include "HeaderPacket.h"
+#include "clientTestSupport.h"
+#include "huxTelvoraClientController.h"
+#include "huxTelvoraClientInitDialog.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+class tst_controllerRetry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void connectAgainAfterTheServerFailed();
+};
+
+void tst_controllerRetry::connectAgainAfterTheServerFailed()
+{
+    const quint16 port = unusedPort();
+    QVERIFY(port);
+
+    testSessionWindow window;
+    window.resize(320, 240);
+    messageBoxLog boxes;
+    huxTelvoraClientController controller;
+    controller.setMessageBoxPresenter(boxes.presenter());
+    controller.setTelvoraClientWidget(&window);
+    controller.setBypassBroker(true);
+    controller.setBrokerHost(QStringLiteral("127.0.0.1"));
+    controller.setBrokerPort(port);
+    controller.setMaxFrameRate(24);
+    // as the client program does in dialog mode
+    QObject::connect(&controller, &huxTelvoraClientController::quitRequested, &controller, [&] {
+        controller.resetDialog();
+        controller.showDialog();
+    });
+    QSignalSpy quitRequested(&controller, &huxTelvoraClientController::quitRequested);
+    QSignalSpy failed(&controller, &huxTelvoraClientController::connectionFailed);
+    QSignalSpy connected(&controller, &huxTelvoraClientController::connectedToServer);
+    QSignalSpy forceQuit(&controller, &huxTelvoraClientController::forceQuit);
+    controller.showDialogAndStartConnect();
+
+    // both connections give up: one box each
+    QTRY_COMPARE_WITH_TIMEOUT(quitRequested.count(), 2, 45000);
+    QCOMPARE(failed.count(), 2);
+    QCOMPARE(boxes.count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(boxes.at(i).kind(), huxClientMessageBox::Warning);
+        QCOMPARE(boxes.at(i).title(), QStringLiteral("Connection to Telvora server failed"));
+        QCOMPARE(boxes.at(i).text(),
+                 QStringLiteral("Telvora was unable to connect to the Telvora server 127.0.0.1:%1")
+                     .arg(port));
+    }
+
+    huxTelvoraClientInitDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<huxTelvoraClientInitDialog *>(widget))
+            dialog = found;
+    }
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->status(), huxTelvoraClientInitDialog::Idle);
+
+    // the server is there now; the second attempt opens both connections anew
+    scriptedServer server(IPacket::latestStreamVersion());
+    QVERIFY(server.listen(port));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("connectBt")),
+                      Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+    QVERIFY(window.isVisible());
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(boxes.count(), 2);
+    QCOMPARE(forceQuit.count(), 0);
+
+    // the fresh workers have the same identity and wishes
+    QTRY_VERIFY(server.connection(IPacket::VideoStreamType)
+                && server.connection(IPacket::InputStreamType));
+    const QList<IPacketSharedPointer> videoPackets = server.packets(IPacket::VideoStreamType);
+    const QList<IPacketSharedPointer> inputPackets = server.packets(IPacket::InputStreamType);
+    const auto &video = static_cast<const HeaderPacket &>(*videoPackets.first());
+    const auto &input = static_cast<const HeaderPacket &>(*inputPackets.first());
+    QCOMPARE(video.maxFrameRate(), 24);
+    QCOMPARE(video.clientUuid(), input.clientUuid());
+}
+
+QTEST_MAIN(tst_controllerRetry)
+#include "tst_controllerRetry.moc"

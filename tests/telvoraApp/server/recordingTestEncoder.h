@@ -1,0 +1,70 @@
+#pragma once
+
+#include "huxAbstractVideoEncoder.h"
+
+#include <QList>
+#include <QMutex>
+#include <QPointer>
+
+#include <memory>
+
+// What one recording test encoder was asked to do. Written in the video
+// worker's thread, read by the test: take the mutex for either.
+struct EncoderRecord
+{
+    mutable QMutex mutex;
+    QObject *owner = nullptr; // the video worker, known from initialize() on
+    QSize startSize;
+    QList<int> bandwidthUpdates;
+    QList<int> frameRateUpdates;
+    QList<int> forcedIntraBandwidths;
+    QList<quint32> forcedFrames; // numbers of the frames made intra on request
+};
+
+/*!
+ * A test stand-in for an encoder plug-in, registered in the encoder factory
+ * under typeName. Its frames are made-up bytes whose size follows the
+ * bandwidth (bandwidth / frame rate per frame), so the send rate the server
+ * measures is what the encoder was given. Every IntraPeriod-th frame and each
+ * requested one is intra coded; the first starts the stream. It records the
+ * rate changes and key-frame requests, and fails a given number of updates on
+ * demand.
+ */
+class RecordingTestEncoder : public huxAbstractVideoEncoder
+{
+    Q_OBJECT
+public:
+    static constexpr int IntraPeriod = 10;
+    static const QString typeName;
+
+    // Registers the type once; true when it is registered.
+    static bool registerType();
+    // The records of every encoder made since the last reset, oldest first.
+    static QList<std::shared_ptr<EncoderRecord>> records();
+    static void resetRecords();
+    // The next count updates of any recording encoder fail.
+    static void failNextUpdates(int count);
+
+    RecordingTestEncoder();
+
+    int update() override;
+    QByteArray encodedOutput() const override { return m_output; }
+    QSize outputSize() const override { return m_size; }
+    bool initialize(const QSize &size, int frameRate, int bandwidth) override;
+    void updateFrameRate(int frameRate) override;
+    void updateBandwidth(int bandwidth) override;
+    bool isFirstFrame() const override { return m_frameNumber == 0; }
+    bool isIntraFrame() const override { return m_isIntra; }
+    void forceIntraFrame(int bandwidth) override;
+
+private:
+    std::shared_ptr<EncoderRecord> m_record;
+    QSize m_size;
+    int m_frameRate = 30;
+    int m_bandwidth = 6000;
+    quint32 m_frameNumber = 0; // of the last frame made
+    quint32 m_nextFrameNumber = 0;
+    bool m_intraRequested = false;
+    bool m_isIntra = false;
+    QByteArray m_output;
+};

@@ -117,11 +117,9 @@ void huxTvrInputSender::onSocketReadyRead()
     if (!d->socket || d->socket->atEnd())
         return;
 
-    const qint64 buffered = d->socket->bytesAvailable();
-    const std::unique_ptr<IPacket> packet(IPacket::createPacket(d->socket, d->streamVersion));
-    // Look again on the next pass while packets are being taken; a packet
-    // still arriving is read when its remaining bytes come in.
-    if (packet || d->socket->bytesAvailable() < buffered)
+    bool readAgain = false;
+    const std::unique_ptr<IPacket> packet(IPacket::takePacket(d->socket, d->streamVersion, &readAgain));
+    if (readAgain)
         d->readTimer->start();
     if (!packet)
         return;

@@ -198,11 +198,9 @@ void huxVideoReceiverWorker::readInput()
     if (!d->socket || d->socket->atEnd())
         return;
 
-    const qint64 buffered = d->socket->bytesAvailable();
-    std::unique_ptr<IPacket> packet(IPacket::createPacket(d->socket, d->streamVersion));
-    // Look again on the next pass while packets are being taken; a frame
-    // still arriving is read when its remaining bytes come in.
-    if (packet || d->socket->bytesAvailable() < buffered)
+    bool readAgain = false;
+    std::unique_ptr<IPacket> packet(IPacket::takePacket(d->socket, d->streamVersion, &readAgain));
+    if (readAgain)
         d->readTimer->start();
     if (!packet)
         return;

@@ -133,25 +133,21 @@ void huxInputThreadWorker::checkAndProcessPackets()
     if (d->socket->atEnd())
         return;
 
-    const qint64 buffered = d->socket->bytesAvailable();
-    const IPacketSharedPointer packet(IPacket::createPacket(d->socket, d->streamVersion));
+    bool readAgain = false;
+    const IPacketSharedPointer packet(IPacket::takePacket(d->socket, d->streamVersion, &readAgain));
+    // One packet per pass: the next comes with the next turn of the event
+    // loop, after queued quit and cursor requests. Packets behind one that
+    // was discarded are read at once, not when more bytes arrive.
+    if (readAgain)
+        d->readTimer->start();
     if (!packet) {
         if (!d->socket->isReadable() || !d->socket->isOpen()) {
             qCDebug(lcTelvoraApp) << "Input connection dropped";
             emit finished();
-            return;
         }
-        // A corrupt packet was discarded: what follows it is already here and
-        // must not wait for the next readyRead (a key release could stay
-        // unreplayed). An incomplete packet waits for its remaining bytes.
-        if (d->socket->bytesAvailable() < buffered && !d->socket->atEnd())
-            d->readTimer->start();
         return;
     }
 
-    // One packet per pass: the next comes with the next turn of the event
-    // loop, after queued quit and cursor requests.
-    d->readTimer->start();
     d->dispatch(packet);
 }
 

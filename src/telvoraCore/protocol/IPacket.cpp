@@ -152,6 +152,14 @@ IPacket *IPacket::createPacket(QIODevice *device, int streamVersion)
     return packet;
 }
 
+IPacket *IPacket::takePacket(QIODevice *device, int streamVersion, bool *readAgain)
+{
+    const qint64 buffered = device->bytesAvailable();
+    IPacket *packet = createPacket(device, streamVersion);
+    *readAgain = packet || (device->bytesAvailable() < buffered && !device->atEnd());
+    return packet;
+}
+
 bool IPacket::writePacket(QIODevice *device, int streamVersion) const
 {
     streamVersion = resolvedStreamVersion(streamVersion);

@@ -70,6 +70,12 @@ public:
     // resynchronise on whatever arrives next.
     static IPacket *createPacket(QIODevice *device, int streamVersion);
 
+    // createPacket() for readers that take one packet per pass of their event
+    // loop. *readAgain tells whether the next pass should follow at once
+    // (a packet was taken, or bytes were discarded and more may be buffered
+    // behind them) rather than wait for more bytes to arrive.
+    static IPacket *takePacket(QIODevice *device, int streamVersion, bool *readAgain);
+
     // Writes header and body; true when every piece was accepted whole. A packet
     // that no receiver could accept is refused before anything is written.
     bool writePacket(QIODevice *device, int streamVersion) const;

@@ -1,6 +1,7 @@
 #include "huxDesktopWidget.h"
 
 #include "huxCommandLine.h"
+#include "huxSettingsManager.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -48,4 +49,9 @@ QString huxDesktopWidget::roomId()
     if (!room.isEmpty())
         return room;
     return QSysInfo::machineHostName();
+}
+
+QString huxDesktopWidget::updateServerAddress()
+{
+    return huxSettingsManager::instance()->valueAsString(huxSettings::System::updateServerAddress);
 }

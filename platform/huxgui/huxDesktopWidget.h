@@ -25,6 +25,10 @@ public:
     //! room option on the program's command line, else the machine's host name.
     static QString roomId();
 
+    //! Where the programs ask for updates: the setting
+    //! huxSettings::System::updateServerAddress; empty when none is configured.
+    static QString updateServerAddress();
+
 private:
     huxDesktopWidget() = delete;
 };

@@ -5,6 +5,7 @@
 // when the session ends (the inactivity quit, the last client gone, no client
 // in time), 1 for a bad command line, 3 when it cannot listen on the port.
 
+#include "huxDemoWindowSnapshot.h"
 #include "huxDemoWorkstationWindow.h"
 #include "huxSessionServerArguments.h"
 #include "huxWindowTextureFeeder.h"
@@ -60,6 +61,8 @@ int main(int argc, char *argv[])
         window.setWindowTitle(window.windowTitle() + QLatin1String(" - ")
                               + arguments.sessionUid().toString(QUuid::WithoutBraces));
     window.show();
+    // pictures of the window for whoever compares it with a client's (TELVORA_DEMO_SNAPSHOT)
+    huxDemoWindowSnapshot snapshot(&window);
 
     // The window is rendered into the texture the video workers grab; without
     // OpenGL it is served to input streams only.

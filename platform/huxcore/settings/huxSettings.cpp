@@ -52,6 +52,9 @@ namespace System {
 // minutes between sanity checks of local databases; 0 disables them
 const Setting databaseSanityCheckInterval(systemSectionName,
                                           QStringLiteral("databaseSanityCheckInterval"), 60);
+// an http(s) address; no default, so that nothing is asked unless an administrator says where
+const Setting updateServerAddress(systemSectionName, QStringLiteral("updateServerAddress"),
+                                  QString());
 } // namespace System
 
 namespace Touchless {

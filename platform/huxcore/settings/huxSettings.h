@@ -66,6 +66,8 @@ HUXCORE_EXPORT extern const Setting wasFullScreen;
 
 namespace System {
 HUXCORE_EXPORT extern const Setting databaseSanityCheckInterval;
+// where the programs ask whether a newer version exists; empty: nowhere
+HUXCORE_EXPORT extern const Setting updateServerAddress;
 } // namespace System
 
 // Skeleton (touchless) interaction; all keys lie in the section "kinect".

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+struct huxClientScreen;
+
+/*!
+ * The session settings of the client program, gathered at start-up from its
+ * command line, the settings store and the system's broker-host value, with
+ * the program's defaults where none of them says anything.
+ *
+ * Bad values of "--size", "--screen-size", "--dpi", "--fps" and "--bandwidth"
+ * are reported as warnings and replaced by the defaults.
+ */
+struct huxTelvoraClientOptions
+{
+    using Parameter = QPair<QString, QString>;
+
+    /*!
+     * arguments: the command line, the program first. systemBrokerHost: the
+     * broker host an administrator set for the machine; empty when none.
+     * Reads the process-wide settings store.
+     */
+    static huxTelvoraClientOptions fromArguments(const QStringList &arguments,
+                                                 const huxClientScreen &screen,
+                                                 const QString &systemBrokerHost);
+
+    //! "WxH" with both sides in 1..8191; fallback for anything else.
+    static QSize parseSize(const QString &text, const QSize &fallback);
+
+    bool bypassBroker = false;
+    QString brokerHost;
+    int brokerPort = 0;
+    int decoderType = 0; //!< a huxVideoDecoderWorker::DecoderType number
+    int accelerationType = 2; //!< a huxAbstractVideoDecoder::AccelerationType number
+    int maxFrameRate = 0; //!< always above 0
+    bool fixedFrameRate = false;
+    int bandwidth = 0; //!< kbit/s, always above 0
+    bool fixedBandwidth = false;
+    QSize clientScreenSize; //!< device pixels
+    QSize clientSize; //!< device pixels
+    double clientDpi = 0;
+    bool direct3D = false;
+    QString clientType;
+    bool fullScreen = false;
+    //! Show the connect dialog first; false: connect at once.
+    bool dialogMode = true;
+    bool updateCheck = true;
+    //! The session id given with "--join"; set (maybe empty) only when joining.
+    bool joinsSession = false;
+    QString joinSessionId;
+    //! The framework's patient, study, series, display-list and annotation options given.
+    QList<Parameter> frameworkParameters;
+    //! The items of the "--query" address that are not the broker's host or port.
+    QList<Parameter> queryItems;
+};

@@ -1,0 +1,362 @@
+// telvora-client: the streaming client program. Contacts the session broker
+// (or a session server straight), shows the served window and sends the
+// user's input back.
+//
+// Exit codes: 0 when another instance runs (it gets this command line) and
+// after the usage text; 1 when the OpenGL view is chosen and no valid shared
+// OpenGL context exists; otherwise the event loop's code (0 after a session).
+
+#include "huxBrokerHostOverride.h"
+#include "huxClientScreen.h"
+#include "huxTelvoraClientOptions.h"
+#include "huxTelvoraClientUsage.h"
+#include "huxTelvoraClientWidget.h"
+#include "telvoraClientLogging.h"
+
+#include "huxApplication.h"
+#include "huxClientOfBroker.h"
+#include "huxCommandLine.h"
+#include "huxCrashReportInstaller.h"
+#include "huxDesktopWidget.h"
+#include "huxPluginManager.h"
+#include "huxProperty.h"
+#include "huxSettingsManager.h"
+#include "huxSharedClientTexture.h"
+#include "huxSharedGlTexture.h"
+#include "huxSharedImageBuffer.h"
+#include "huxSingleApplicationVerifier.h"
+#include "huxTelvoraClientController.h"
+#include "huxUpdateChecker.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPointer>
+#include <QScreen>
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <QTranslator>
+#include <QUrl>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char WindowIconPath[] = ":/icons/telvora.ico";
+constexpr int ExitOk = 0;
+constexpr int ExitNoOpenGL = 1;
+
+void setApplicationIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Velquist"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("velquist.com"));
+    QCoreApplication::setApplicationName(QStringLiteral("telvora-client"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TELVORA_CLIENT_VERSION));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Telvora Streaming"));
+}
+
+// What the about box of the connect dialog shows.
+void setApplicationProperties(QCoreApplication &app)
+{
+    namespace keys = huxProperty::QtKeys;
+    app.setProperty(keys::VelquistCertificationString, QStringLiteral("0000"));
+    app.setProperty(keys::ApplicationOrganizationAddress, QStringLiteral("Velquist"));
+    app.setProperty(keys::ApplicationEmailAddress, QStringLiteral("support@velquist.com"));
+    app.setProperty(keys::ApplicationPhoneNumber, QString());
+    app.setProperty(keys::ApplicationVersionGit, QStringLiteral(TELVORA_CLIENT_REVISION));
+    app.setProperty(keys::PartOfVelquistSuite,
+                    QObject::tr("Telvora Streaming is part of the Velquist suite."));
+}
+
+void loadTranslation(QTranslator &translator)
+{
+    if (translator.load(QLocale(), QStringLiteral("j5w"), QStringLiteral("-"),
+                        QStringLiteral(":/languages"), QStringLiteral(".qm")))
+        QCoreApplication::installTranslator(&translator);
+    else
+        qCWarning(lcTelvoraClient) << "failed loading language file";
+}
+
+void showUsage()
+{
+    const QString text = huxTelvoraClientUsage::text();
+    // on a terminal too: that is where a Linux user looks for it
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    QMessageBox box(QMessageBox::Information, huxTelvoraClientUsage::title(), text);
+    box.setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
+    box.exec();
+}
+
+void loadDecoderPlugins()
+{
+    huxPluginManager *plugins = huxPluginManager::instance();
+    plugins->setWhiteList(
+        { QStringLiteral("quickSyncDecoder"), QStringLiteral("cuvidFrameDecoder") });
+    plugins->setVerboseLoading(false);
+    plugins->initialize();
+}
+
+bool hasValidShareContext()
+{
+    const QOpenGLContext *shareContext = QOpenGLContext::globalShareContext();
+    return shareContext && shareContext->isValid();
+}
+
+void showInvalidOpenGlBox()
+{
+    QMessageBox box(QMessageBox::Warning, QObject::tr("Invalid OpenGL Capabilities"),
+                    QObject::tr("The OpenGL specification of this computer do not meet the minimum "
+                                "requirements. The program will now exit."));
+    box.setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
+    box.exec();
+}
+
+void logOpenGlStrings(QOffscreenSurface *surface)
+{
+    QOpenGLContext context;
+    context.setShareContext(QOpenGLContext::globalShareContext());
+    if (!context.create() || !context.makeCurrent(surface)) {
+        qCDebug(lcTelvoraClient) << "OpenGL strings not available";
+        return;
+    }
+    QOpenGLFunctions *gl = context.functions();
+    const auto glString = [gl](GLenum name) {
+        return QString::fromLatin1(reinterpret_cast<const char *>(gl->glGetString(name)));
+    };
+    qCDebug(lcTelvoraClient) << "OpenGL";
+    qCDebug(lcTelvoraClient) << "Vendor: " << glString(GL_VENDOR);
+    qCDebug(lcTelvoraClient) << "Version: " << glString(GL_VERSION);
+    qCDebug(lcTelvoraClient) << "Renderer: " << glString(GL_RENDERER);
+    context.doneCurrent();
+}
+
+/*!
+ * The session window and the picture record it draws from. The OpenGL view
+ * draws the shared client texture; the Direct3D 9 view (a memory picture in
+ * huxSharedImageBuffer) plugs in beside it once it exists.
+ */
+struct ClientView
+{
+    std::unique_ptr<huxTelvoraClientWidgetBase> widget;
+    huxTelvoraClientWidget *openGlView = nullptr; //!< the widget, when it is the OpenGL view
+    std::unique_ptr<huxSharedClientTexture> texture;
+    std::unique_ptr<QOffscreenSurface> surface;
+    std::unique_ptr<huxSharedImageBuffer> imageBuffer;
+
+    void handTo(huxTelvoraClientController &controller) const
+    {
+        if (texture)
+            controller.setSharedTexture(texture.get());
+        else
+            controller.setSharedImageBuffer(imageBuffer.get());
+    }
+
+    // the widget goes first: it draws from the record
+    void release()
+    {
+        openGlView = nullptr;
+        widget.reset();
+        texture.reset();
+        surface.reset();
+        imageBuffer.reset();
+    }
+};
+
+//! The OpenGL view; null after the invalid-OpenGL box when there is no valid share context.
+std::unique_ptr<huxTelvoraClientWidget> createOpenGlView()
+{
+    auto view = std::make_unique<huxTelvoraClientWidget>();
+    QSurfaceFormat format;
+    format.setSamples(0);
+    format.setSwapInterval(0);
+    view->setFormat(format);
+    if (!hasValidShareContext()) {
+        showInvalidOpenGlBox();
+        return nullptr;
+    }
+    return view;
+}
+
+void attachOpenGlTarget(ClientView &view)
+{
+    view.surface = std::make_unique<QOffscreenSurface>();
+    view.surface->setScreen(QGuiApplication::primaryScreen());
+    view.surface->create();
+    view.texture = std::make_unique<huxSharedClientTexture>();
+    view.texture->shareContext = QOpenGLContext::globalShareContext();
+    view.texture->surface = view.surface.get();
+    view.openGlView->setSharedTexture(view.texture.get());
+    logOpenGlStrings(view.surface.get());
+}
+
+void configureController(huxTelvoraClientController &controller,
+                         const huxTelvoraClientOptions &options, huxTelvoraClientWidgetBase *view)
+{
+    controller.setClientType(options.clientType);
+    controller.setClientScreenSize(options.clientScreenSize);
+    controller.setClientSize(options.clientSize);
+    controller.setClientDPI(int(options.clientDpi));
+    controller.setMaxFrameRate(options.maxFrameRate);
+    controller.setFixedFrameRate(options.fixedFrameRate);
+    controller.setVideoBandwidth(options.bandwidth);
+    controller.setFixedBandwidth(options.fixedBandwidth);
+    controller.setBrokerHost(options.brokerHost);
+    controller.setBrokerPort(options.brokerPort);
+    controller.setTelvoraClientWidget(view);
+    controller.setVideoDecoderType(options.decoderType);
+    controller.setVideoDecoderAccelerationType(options.accelerationType);
+    controller.setBypassBroker(options.bypassBroker);
+    for (const huxTelvoraClientOptions::Parameter &parameter : options.frameworkParameters)
+        controller.setOptionalParameter(parameter.first, parameter.second);
+    for (const huxTelvoraClientOptions::Parameter &item : options.queryItems)
+        controller.setOptionalParameter(item.first, item.second);
+}
+
+Qt::WindowState windowMode(const huxTelvoraClientOptions &options)
+{
+    if (options.fullScreen)
+        return Qt::WindowFullScreen;
+    if (huxSettingsManager::instance()->valueAsBool(huxSettings::Application::wasFullScreen))
+        return Qt::WindowMaximized;
+    return Qt::WindowNoState;
+}
+
+void offerUpdate(const QString &version, const QString &url)
+{
+    const QMessageBox::StandardButton answer = QMessageBox::information(
+        nullptr, QObject::tr("Update available"),
+        QObject::tr("An update is available (V%1). Download it now?").arg(version),
+        QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        QDesktopServices::openUrl(QUrl(url));
+}
+
+//! Deletes itself when its check is done; never started with "--no-update-check".
+QPointer<huxUpdateChecker> startUpdateCheck(bool start)
+{
+    auto *checker =
+        new huxUpdateChecker(QUrl(huxDesktopWidget::updateServerAddress(), QUrl::TolerantMode));
+    checker->setApplicationName(QStringLiteral("telvora"));
+    QObject::connect(checker, &huxUpdateChecker::updateAvailable, checker, &offerUpdate);
+    QObject::connect(checker, &huxUpdateChecker::checkFinished, checker, &QObject::deleteLater);
+    if (start)
+        QTimer::singleShot(0, checker, &huxUpdateChecker::checkForUpdate);
+    return checker;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    setApplicationIdentity();
+    huxSharedGlTexture::enableSharedContexts();
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
+
+    huxSingleApplicationVerifier instanceGuard(
+        huxApplication::applicationArgumentsContain(huxCommandLine::opt::noAppCheck()), false,
+        false, QString());
+    if (instanceGuard.anotherInstanceExists())
+        return ExitOk;
+
+    huxDesktopWidget::setInternalSoftwareName(QStringLiteral("telvora-client"));
+    setApplicationProperties(app);
+    huxSettingsManager::instance()->setTargetLevel(huxSettings::Setting::UserLevel);
+    huxApplication::initializeLogging(QString());
+    huxApplication::registerHuxMetaTypes();
+    // IPacketSharedPointer, the packets' queued type, is registered when telvoraCore loads
+    huxCrashReportInstaller crashReports;
+    crashReports.install();
+
+    QTranslator translator;
+    loadTranslation(translator);
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (huxTelvoraClientUsage::isRequested(arguments)) {
+        showUsage();
+        return ExitOk;
+    }
+
+    loadDecoderPlugins();
+
+    const huxTelvoraClientOptions options = huxTelvoraClientOptions::fromArguments(
+        arguments, huxClientScreen::primary(), huxBrokerHostOverride::value());
+
+    ClientView view;
+    if (options.direct3D) {
+        // The Direct3D 9 view (huxDirect3DWidget drawing huxSharedImageBuffer)
+        // is not part of this build yet; the OpenGL view stands in.
+        qCWarning(lcTelvoraClient) << "Direct3D view not available in this build; using the"
+                                   << "OpenGL view";
+    }
+    std::unique_ptr<huxTelvoraClientWidget> openGlView = createOpenGlView();
+    if (!openGlView)
+        return ExitNoOpenGL;
+    view.openGlView = openGlView.get();
+    view.widget = std::move(openGlView);
+
+    const QRect primaryGeometry = huxClientScreen::primary().geometry;
+    view.widget->setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
+    view.widget->setWindowTitle(QStringLiteral("Telvora Streaming"));
+    view.widget->setGeometry(QRect(primaryGeometry.topLeft(), options.clientSize));
+    attachOpenGlTarget(view);
+
+    auto controller = std::make_unique<huxTelvoraClientController>();
+    configureController(*controller, options, view.widget.get());
+    view.handTo(*controller);
+
+    const bool dialogMode = options.dialogMode;
+    QObject::connect(controller.get(), &huxTelvoraClientController::forceQuit, &app,
+                     &QCoreApplication::quit);
+    QObject::connect(controller.get(), &huxTelvoraClientController::quitRequested, &app,
+                     [controller = controller.get(), dialogMode] {
+                         if (dialogMode) {
+                             controller->resetDialog();
+                             controller->showDialog();
+                         } else {
+                             QCoreApplication::quit();
+                         }
+                     });
+    QObject::connect(&instanceGuard, &huxSingleApplicationVerifier::showUp, controller.get(),
+                     &huxTelvoraClientController::raiseWindowToFront);
+    QObject::connect(&instanceGuard, &huxSingleApplicationVerifier::argumentsAcquired,
+                     controller.get(), &huxTelvoraClientController::parseArguments);
+
+    view.widget->readSettings();
+    controller->setWindowMode(windowMode(options));
+
+    auto *startTimer = new QTimer(&app);
+    startTimer->setSingleShot(true);
+    startTimer->setInterval(0);
+    if (options.joinsSession)
+        controller->setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
+                                         options.joinSessionId);
+    if (dialogMode)
+        QObject::connect(startTimer, &QTimer::timeout, controller.get(),
+                         &huxTelvoraClientController::showDialog);
+    else
+        QObject::connect(startTimer, &QTimer::timeout, controller.get(),
+                         &huxTelvoraClientController::showDialogAndStartConnect);
+    startTimer->start();
+
+    const QPointer<huxUpdateChecker> updateChecker = startUpdateCheck(options.updateCheck);
+
+    qCDebug(lcTelvoraClient) << "Entering main event loop";
+    const int exitCode = app.exec();
+
+    if (view.openGlView)
+        qCInfo(lcTelvoraClient).noquote()
+            << "Session statistics:"
+            << view.openGlView->statisticsString().replace(QLatin1Char('\n'), QLatin1String("; "));
+    view.widget->writeSettings();
+    controller.reset(); // stops the session threads, which use the picture record
+    view.release();
+    delete updateChecker.data();
+    return exitCode;
+}

@@ -1,0 +1,3 @@
+#include "telvoraClientLogging.h"
+
+Q_LOGGING_CATEGORY(lcTelvoraClient, "telvora.client")

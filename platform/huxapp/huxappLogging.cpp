@@ -1,0 +1,3 @@
+#include "huxappLogging.h"
+
+Q_LOGGING_CATEGORY(lcHuxApp, "hux.app")

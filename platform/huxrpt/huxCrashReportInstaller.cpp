@@ -1,0 +1,179 @@
+#include "huxCrashReportInstaller.h"
+
+#include "huxStorage.h"
+#include "huxrptLogging.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int FatalSignals[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT };
+constexpr int MaxFrames = 128;
+constexpr std::size_t AlternateStackSize = 64 * 1024;
+
+// State the handler reads; set up before the handlers are installed.
+int reportFd = -1;
+struct sigaction previousActions[std::size(FatalSignals)];
+stack_t previousStack; // the alternate stack serves the main thread only
+char alternateStack[AlternateStackSize];
+
+void writeText(const char *text)
+{
+    std::size_t length = std::strlen(text);
+    while (length > 0) {
+        const ssize_t written = ::write(reportFd, text, length);
+        if (written <= 0)
+            return;
+        text += written;
+        length -= std::size_t(written);
+    }
+}
+
+// Decimal digits of a small non-negative number, without the C library's formatting.
+void writeNumber(int number)
+{
+    char digits[16];
+    int position = int(sizeof digits) - 1;
+    digits[position] = '\0';
+    do {
+        digits[--position] = char('0' + number % 10);
+        number /= 10;
+    } while (number > 0 && position > 0);
+    writeText(digits + position);
+}
+
+const char *signalName(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGSEGV:
+        return "SIGSEGV";
+    case SIGBUS:
+        return "SIGBUS";
+    case SIGILL:
+        return "SIGILL";
+    case SIGFPE:
+        return "SIGFPE";
+    case SIGABRT:
+        return "SIGABRT";
+    default:
+        return "?";
+    }
+}
+
+void onFatalSignal(int signalNumber)
+{
+    writeText("Fatal signal ");
+    writeNumber(signalNumber);
+    writeText(" (");
+    writeText(signalName(signalNumber));
+    writeText(") in process ");
+    writeNumber(int(::getpid()));
+    writeText("\nBacktrace:\n");
+    void *frames[MaxFrames];
+    const int count = ::backtrace(frames, MaxFrames);
+    ::backtrace_symbols_fd(frames, count, reportFd);
+    ::fsync(reportFd);
+    // the handler was installed with SA_RESETHAND: the default action follows
+    ::raise(signalNumber);
+}
+
+// Report files that stayed empty because their process was killed; a
+// running process's file is left alone, it may still need it.
+void removeStaleEmptyReports(const QDir &folder)
+{
+    const QString prefix = QStringLiteral("crash-%1-").arg(QCoreApplication::applicationName());
+    const QFileInfoList files =
+        folder.entryInfoList({ prefix + QStringLiteral("*.txt") }, QDir::Files);
+    for (const QFileInfo &file : files) {
+        if (file.size() != 0)
+            continue;
+        const qint64 pid = file.completeBaseName().section(QLatin1Char('-'), -1).toLongLong();
+        if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
+} // namespace
+
+huxCrashReportInstaller::huxCrashReportInstaller() = default;
+
+huxCrashReportInstaller::~huxCrashReportInstaller()
+{
+    if (!m_installed)
+        return;
+    for (std::size_t index = 0; index < std::size(FatalSignals); ++index)
+        ::sigaction(FatalSignals[index], &previousActions[index], nullptr);
+    ::sigaltstack(&previousStack, nullptr);
+    ::close(reportFd);
+    reportFd = -1;
+    if (QFileInfo(m_reportFilePath).size() == 0)
+        QFile::remove(m_reportFilePath);
+}
+
+bool huxCrashReportInstaller::install()
+{
+    if (m_installed)
+        return true;
+    const QString name =
+        QStringLiteral("crash-%1-%2-%3.txt")
+            .arg(QCoreApplication::applicationName(),
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))
+            .arg(QCoreApplication::applicationPid());
+    const QDir folder(huxStorage::logDirectory());
+    removeStaleEmptyReports(folder);
+    const QString path = folder.filePath(name);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        qCWarning(lcHuxRpt) << "Cannot open the crash report file" << path << ':'
+                            << std::strerror(errno);
+        return false;
+    }
+
+    // backtrace() loads its unwinder on first use; in the handler that could allocate
+    void *frame[1];
+    ::backtrace(frame, 1);
+
+    stack_t stack {};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    if (::sigaltstack(&stack, &previousStack) != 0)
+        qCWarning(lcHuxRpt) << "No alternate signal stack; a stack overflow goes unreported:"
+                            << std::strerror(errno);
+
+    reportFd = fd;
+    struct sigaction action
+    {
+    };
+    action.sa_handler = onFatalSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    for (std::size_t index = 0; index < std::size(FatalSignals); ++index)
+        ::sigaction(FatalSignals[index], &action, &previousActions[index]);
+
+    m_installed = true;
+    m_reportFilePath = path;
+    qCDebug(lcHuxRpt) << "Crash reports go to" << path;
+    return true;
+}
+
+bool huxCrashReportInstaller::isInstalled() const
+{
+    return m_installed;
+}
+
+QString huxCrashReportInstaller::reportFilePath() const
+{
+    return m_reportFilePath;
+}

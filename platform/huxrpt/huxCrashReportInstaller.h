@@ -1,0 +1,40 @@
+#pragma once
+
+#include "huxrpt_export.h"
+
+#include <QString>
+
+/*!
+ * Writes a crash report when the program dies of a fatal signal (SIGSEGV,
+ * SIGBUS, SIGILL, SIGFPE, SIGABRT): the signal and a backtrace, into
+ * "crash-<application>-<date>-<time>-<pid>.txt" in huxStorage::logDirectory().
+ * The process then ends through the signal's default action, as it would
+ * have without the report.
+ *
+ * The handler does only what is safe inside a signal handler: the report
+ * file is opened by install(), the handler writes to it with write(2) and
+ * backtrace_symbols_fd(3) and runs on an alternate stack, so that a stack
+ * overflow is reported too. A report file that stayed empty is removed when
+ * the installer is destroyed.
+ *
+ * One installer per process, created and destroyed in the main thread.
+ */
+class HUXRPT_EXPORT huxCrashReportInstaller
+{
+public:
+    huxCrashReportInstaller();
+    //! Restores the previous handlers.
+    ~huxCrashReportInstaller();
+
+    //! Opens the report file and installs the handlers; false (logged) when
+    //! either fails, and nothing is installed then.
+    bool install();
+    bool isInstalled() const;
+    //! The file a crash would be reported in; empty before install().
+    QString reportFilePath() const;
+
+private:
+    Q_DISABLE_COPY(huxCrashReportInstaller)
+    bool m_installed = false;
+    QString m_reportFilePath;
+};

@@ -1,0 +1,3 @@
+#include "huxrptLogging.h"
+
+Q_LOGGING_CATEGORY(lcHuxRpt, "hux.rpt")

@@ -47,6 +47,11 @@ int main(int argc, char *argv[])
             .arg(huxTelvoraBroker::defaultPort()),
         QStringLiteral("port"), QString::number(huxTelvoraBroker::defaultPort()));
     parser.addOption(portOption);
+    const QCommandLineOption encoderOption(
+        huxCommandLine::opt::encoder().mid(2),
+        QStringLiteral("Video encoder type every session server uses (default: JPEG images)."),
+        QStringLiteral("type"));
+    parser.addOption(encoderOption);
     parser.addOptions(handedOnOptions());
     parser.process(app);
 
@@ -63,6 +68,7 @@ int main(int argc, char *argv[])
 
     huxTelvoraBroker broker;
     broker.setClientPort(port);
+    broker.setVideoEncoder(parser.value(encoderOption));
     if (!broker.start())
         return 1;
     qInfo() << "Broker listening on port" << broker.clientPort();

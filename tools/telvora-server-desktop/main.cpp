@@ -9,6 +9,7 @@
 #include "huxDemoWorkstationWindow.h"
 #include "huxSessionServerArguments.h"
 #include "huxWindowTextureFeeder.h"
+#include "huxX264TestEncoder.h"
 
 #include "huxRemoteWindowServer.h"
 #include "huxSharedGlTexture.h"
@@ -72,6 +73,8 @@ int main(int argc, char *argv[])
     if (!feeding)
         qWarning() << "No OpenGL for the window's texture: serving input only";
 
+    // "--encoder x264TestEncoder" streams H.264 for the clients' hardware decoders
+    huxX264TestEncoder::registerType();
     huxRemoteWindowServer server;
     server.setWidget(&window, feeding ? &texture : nullptr);
     server.setMaxClientSize(arguments.size());

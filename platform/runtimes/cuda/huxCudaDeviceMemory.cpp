@@ -40,10 +40,12 @@ CUresult huxCudaDeviceMemory::allocate(CUcontext owner, size_t bytes, CUdevicept
 {
     if (bytes == 0)
         return huxCudaResult::InvalidValue;
-    std::unique_ptr<unsigned char[]> storage(new (std::nothrow) unsigned char[bytes]);
+    std::lock_guard<std::mutex> locker(m_mutex);
+    std::unique_ptr<unsigned char[]> storage = takeRecycled(bytes);
+    if (!storage)
+        storage.reset(new (std::nothrow) unsigned char[bytes]);
     if (!storage)
         return huxCudaResult::OutOfMemory;
-    std::lock_guard<std::mutex> locker(m_mutex);
     const CUdeviceptr address = m_nextAddress;
     m_nextAddress = roundUp(address + bytes + allocationGap, allocationAlignment);
     if (host)
@@ -56,7 +58,31 @@ CUresult huxCudaDeviceMemory::allocate(CUcontext owner, size_t bytes, CUdevicept
 CUresult huxCudaDeviceMemory::free(CUdeviceptr pointer)
 {
     std::lock_guard<std::mutex> locker(m_mutex);
-    return m_allocations.erase(pointer) == 1 ? CUDA_SUCCESS : huxCudaResult::InvalidValue;
+    const auto found = m_allocations.find(pointer);
+    if (found == m_allocations.end())
+        return huxCudaResult::InvalidValue;
+    recycle(found->second.size, std::move(found->second.bytes));
+    m_allocations.erase(found);
+    return CUDA_SUCCESS;
+}
+
+std::unique_ptr<unsigned char[]> huxCudaDeviceMemory::takeRecycled(size_t bytes)
+{
+    for (auto it = m_recycled.begin(); it != m_recycled.end(); ++it) {
+        if (it->size == bytes) {
+            std::unique_ptr<unsigned char[]> storage = std::move(it->bytes);
+            m_recycled.erase(it);
+            return storage;
+        }
+    }
+    return nullptr;
+}
+
+void huxCudaDeviceMemory::recycle(size_t bytes, std::unique_ptr<unsigned char[]> storage)
+{
+    if (m_recycled.size() == maximumRecycled)
+        m_recycled.erase(m_recycled.begin()); // the oldest goes
+    m_recycled.push_back(Recycled { bytes, std::move(storage) });
 }
 
 void huxCudaDeviceMemory::releaseContext(CUcontext owner)

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -62,6 +63,24 @@ void fillBlack(unsigned char *nv12, unsigned int pitch, unsigned int height)
     std::memset(nv12, blackLuma, static_cast<size_t>(pitch) * height);
     std::memset(nv12 + static_cast<size_t>(pitch) * height, neutralChroma,
                 static_cast<size_t>(pitch) * height / 2);
+}
+
+// Black outside the picture's width x height in an NV12 surface whose pitch is its width.
+void fillBlackAround(unsigned char *nv12, unsigned int pitch, unsigned int height,
+                     unsigned int pictureWidth, unsigned int pictureHeight)
+{
+    auto fillPlane = [&](unsigned char *plane, unsigned int rows, unsigned int pictureRows,
+                         unsigned int pictureBytes, unsigned char value) {
+        for (unsigned int row = 0; row < pictureRows; ++row)
+            std::memset(plane + static_cast<size_t>(row) * pitch + pictureBytes, value,
+                        pitch - pictureBytes);
+        std::memset(plane + static_cast<size_t>(pictureRows) * pitch, value,
+                    static_cast<size_t>(rows - pictureRows) * pitch);
+    };
+    fillPlane(nv12, height, pictureHeight, pictureWidth, blackLuma);
+    // chroma pairs cover two columns and two rows each
+    fillPlane(nv12 + static_cast<size_t>(pitch) * height, height / 2, (pictureHeight + 1) / 2,
+              (pictureWidth + 1) & ~1u, neutralChroma);
 }
 
 void copyRows(const unsigned char *source, size_t sourcePitch, unsigned char *target,
@@ -158,18 +177,21 @@ CUresult huxCuvidVideoDecoderPrivate::store(const AVFrame &decoded, huxCuvidDeco
     if (width > codedWidth() || height > codedHeight())
         return huxCudaResult::InvalidValue;
 
-    surface.nv12.resize(static_cast<size_t>(codedWidth()) * codedHeight() * 3 / 2);
+    if (!surface.nv12)
+        surface.nv12.reset(new (
+            std::nothrow) unsigned char[static_cast<size_t>(codedWidth()) * codedHeight() * 3 / 2]);
+    if (!surface.nv12)
+        return huxCudaResult::OutOfMemory;
     if (width < codedWidth() || height < codedHeight())
-        fillBlack(surface.nv12.data(), codedWidth(), codedHeight());
+        fillBlackAround(surface.nv12.get(), codedWidth(), codedHeight(), width, height);
     surfaceConverter = sws_getCachedContext(surfaceConverter, decoded.width, decoded.height,
                                             AV_PIX_FMT_YUV420P, decoded.width, decoded.height,
                                             AV_PIX_FMT_NV12, SWS_POINT, nullptr, nullptr, nullptr);
     if (!surfaceConverter)
         return huxCudaResult::OutOfMemory;
     // libswscale reads four plane pointers and strides
-    uint8_t *planes[4] = {
-        surface.nv12.data(), surface.nv12.data() + static_cast<size_t>(codedWidth()) * codedHeight()
-    };
+    uint8_t *planes[4] = { surface.nv12.get(),
+                           surface.nv12.get() + static_cast<size_t>(codedWidth()) * codedHeight() };
     const int strides[4] = { static_cast<int>(codedWidth()), static_cast<int>(codedWidth()) };
     sws_scale(surfaceConverter, decoded.data, decoded.linesize, 0, decoded.height, planes, strides);
     surface.state = huxCuvidDecodeSurface::State::Ready;
@@ -188,7 +210,7 @@ void huxCuvidVideoDecoderPrivate::render(const huxCuvidDecodeSurface &surface,
         fillBlack(output, pitch, targetHeight());
 
     const size_t codedPitch = codedWidth();
-    const unsigned char *sourceLuma = surface.nv12.data();
+    const unsigned char *sourceLuma = surface.nv12.get();
     const unsigned char *sourceChroma = sourceLuma + codedPitch * codedHeight();
     const uint8_t *const sourcePlanes[4] = { sourceLuma + source.top * codedPitch + source.left,
                                              sourceChroma + source.top / 2 * codedPitch

@@ -25,14 +25,15 @@ struct AVPacket;
 struct SwsContext;
 
 // One decode surface: the NV12 picture of one picture index, at the
-// decoder's coded size with the coded width as pitch.
+// decoder's coded size with the coded width as pitch. Its memory is taken on
+// first use and not cleared: every picture stored writes all of it.
 struct huxCuvidDecodeSurface
 {
     enum class State { Empty, Pending, Ready };
 
     State state = State::Empty;
     std::int64_t serial = -1; // decoding-order number of the picture it waits for
-    std::vector<unsigned char> nv12;
+    std::unique_ptr<unsigned char[]> nv12;
 };
 
 class huxCuvidVideoDecoderPrivate

@@ -178,7 +178,7 @@ mfxStatus huxMfxDecoder::init(const mfxVideoParam *params)
     m_packet = av_packet_alloc();
     m_received = av_frame_alloc();
     m_parser = std::make_unique<huxMfxH264Parser>();
-    m_converter = std::make_shared<huxMfxFrameConverter>();
+    m_converter = std::make_shared<huxMfxFrameConverter>(huxMfxFrameConverter::Rearrange);
     if (avcodec_open2(m_codec, h264, nullptr) < 0 || !m_packet || !m_received
         || !m_parser->isValid()) {
         avcodec_free_context(&m_codec);

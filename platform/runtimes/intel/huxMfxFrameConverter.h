@@ -4,12 +4,23 @@
 
 struct SwsContext;
 
-// Converts and scales pictures with libswscale; keeps its scaler context
-// between calls of the same geometry.
+// Converts and scales pictures; keeps its scaler context between calls of
+// the same geometry.
 class huxMfxFrameConverter
 {
 public:
-    huxMfxFrameConverter() = default;
+    enum Filter {
+        // Pictures of one size whose formats differ only in the plane layout
+        // (planar to NV12): libswscale copies the samples as they are.
+        Rearrange,
+        // Colour conversion and scaling with the chroma interpolated for
+        // every pixel and accurate rounding, which keeps the colours within
+        // a rounding step of a reference conversion: NV12 to RGB4 of one size
+        // by huxMfxRgb4Converter, everything else by libswscale (bicubic).
+        Interpolate
+    };
+
+    explicit huxMfxFrameConverter(Filter filter);
     ~huxMfxFrameConverter();
     huxMfxFrameConverter(const huxMfxFrameConverter &) = delete;
     huxMfxFrameConverter &operator=(const huxMfxFrameConverter &) = delete;
@@ -17,5 +28,6 @@ public:
     bool convert(const huxMfxImage &source, const huxMfxImage &destination);
 
 private:
+    const Filter m_filter;
     SwsContext *m_context = nullptr;
 };

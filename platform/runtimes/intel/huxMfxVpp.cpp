@@ -113,7 +113,7 @@ mfxStatus huxMfxVpp::init(const mfxVideoParam *params)
     m_params = *params;
     m_params.NumExtParam = 0;
     m_params.ExtParam = nullptr;
-    m_converter = std::make_shared<huxMfxFrameConverter>();
+    m_converter = std::make_shared<huxMfxFrameConverter>(huxMfxFrameConverter::Interpolate);
     m_busyAnswersLeft = m_switches.deviceBusyAnswers;
     m_initialized = true;
     ++huxMfxCounters::liveVpps;

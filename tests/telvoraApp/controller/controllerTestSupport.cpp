@@ -107,7 +107,7 @@ QRegularExpressionMatch waitForFileLine(const QString &path, const QRegularExpre
     }
 }
 
-bool brokerRun::start(quint16 firstServerPort, int maxSessions)
+bool brokerRun::start(quint16 firstServerPort, int maxSessions, const QStringList &arguments)
 {
     if (!m_home.isValid())
         return false;
@@ -139,7 +139,8 @@ bool brokerRun::start(quint16 firstServerPort, int maxSessions)
     environment.insert(QStringLiteral("HUX_DATA_DIR"), m_home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("HUX_LOG_DIR"), m_home.filePath(QStringLiteral("log")));
     if (!m_program.start(QStringLiteral(TELVORA_BROKER_PROGRAM),
-                         { QStringLiteral("--port"), QStringLiteral("0") }, environment))
+                         QStringList { QStringLiteral("--port"), QStringLiteral("0") } + arguments,
+                         environment))
         return false;
     const QRegularExpressionMatch listening = m_program.waitForLine(
         QRegularExpression(QStringLiteral("Broker listening on port (\\d+)")), 20000);

@@ -73,8 +73,9 @@ QRegularExpressionMatch waitForFileLine(const QString &path, const QRegularExpre
 class brokerRun
 {
 public:
-    //! Session servers take the ports from firstServerPort on.
-    bool start(quint16 firstServerPort, int maxSessions);
+    //! Session servers take the ports from firstServerPort on; arguments go to the broker.
+    bool start(quint16 firstServerPort, int maxSessions,
+               const QStringList &arguments = QStringList());
     quint16 port() const { return m_port; }
     QString serverLogPath() const;
     QString output() const { return m_program.output(); }

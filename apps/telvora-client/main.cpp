@@ -8,6 +8,7 @@
 
 #include "huxBrokerHostOverride.h"
 #include "huxClientScreen.h"
+#include "huxDirect3DWidget.h"
 #include "huxTelvoraClientOptions.h"
 #include "huxTelvoraClientUsage.h"
 #include "huxTelvoraClientWidget.h"
@@ -137,14 +138,15 @@ void logOpenGlStrings(QOffscreenSurface *surface)
 }
 
 /*!
- * The session window and the picture record it draws from. The OpenGL view
- * draws the shared client texture; the Direct3D 9 view (a memory picture in
- * huxSharedImageBuffer) plugs in beside it once it exists.
+ * The session window and the picture record it draws from: the OpenGL view
+ * draws the shared client texture, the Direct3D 9 view the memory picture in
+ * huxSharedImageBuffer.
  */
 struct ClientView
 {
     std::unique_ptr<huxTelvoraClientWidgetBase> widget;
     huxTelvoraClientWidget *openGlView = nullptr; //!< the widget, when it is the OpenGL view
+    huxDirect3DWidget *direct3DView = nullptr; //!< the widget, when it is the Direct3D 9 view
     std::unique_ptr<huxSharedClientTexture> texture;
     std::unique_ptr<QOffscreenSurface> surface;
     std::unique_ptr<huxSharedImageBuffer> imageBuffer;
@@ -161,6 +163,7 @@ struct ClientView
     void release()
     {
         openGlView = nullptr;
+        direct3DView = nullptr;
         widget.reset();
         texture.reset();
         surface.reset();
@@ -193,6 +196,12 @@ void attachOpenGlTarget(ClientView &view)
     view.texture->surface = view.surface.get();
     view.openGlView->setSharedTexture(view.texture.get());
     logOpenGlStrings(view.surface.get());
+}
+
+void attachImageBuffer(ClientView &view)
+{
+    view.imageBuffer = std::make_unique<huxSharedImageBuffer>();
+    view.direct3DView->setSharedImageBuffer(view.imageBuffer.get());
 }
 
 void configureController(huxTelvoraClientController &controller,
@@ -290,22 +299,26 @@ int main(int argc, char *argv[])
 
     ClientView view;
     if (options.direct3D) {
-        // The Direct3D 9 view (huxDirect3DWidget drawing huxSharedImageBuffer)
-        // is not part of this build yet; the OpenGL view stands in.
-        qCWarning(lcTelvoraClient) << "Direct3D view not available in this build; using the"
-                                   << "OpenGL view";
+        // the Direct3D path does not need OpenGL
+        auto direct3DView = std::make_unique<huxDirect3DWidget>();
+        view.direct3DView = direct3DView.get();
+        view.widget = std::move(direct3DView);
+    } else {
+        std::unique_ptr<huxTelvoraClientWidget> openGlView = createOpenGlView();
+        if (!openGlView)
+            return ExitNoOpenGL;
+        view.openGlView = openGlView.get();
+        view.widget = std::move(openGlView);
     }
-    std::unique_ptr<huxTelvoraClientWidget> openGlView = createOpenGlView();
-    if (!openGlView)
-        return ExitNoOpenGL;
-    view.openGlView = openGlView.get();
-    view.widget = std::move(openGlView);
 
     const QRect primaryGeometry = huxClientScreen::primary().geometry;
     view.widget->setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
     view.widget->setWindowTitle(QStringLiteral("Telvora Streaming"));
     view.widget->setGeometry(QRect(primaryGeometry.topLeft(), options.clientSize));
-    attachOpenGlTarget(view);
+    if (view.direct3DView)
+        attachImageBuffer(view);
+    else
+        attachOpenGlTarget(view);
 
     auto controller = std::make_unique<huxTelvoraClientController>();
     configureController(*controller, options, view.widget.get());
@@ -350,10 +363,10 @@ int main(int argc, char *argv[])
     qCDebug(lcTelvoraClient) << "Entering main event loop";
     const int exitCode = app.exec();
 
-    if (view.openGlView)
-        qCInfo(lcTelvoraClient).noquote()
-            << "Session statistics:"
-            << view.openGlView->statisticsString().replace(QLatin1Char('\n'), QLatin1String("; "));
+    QString statistics = view.openGlView ? view.openGlView->statisticsString()
+                                         : view.direct3DView->statisticsString();
+    qCInfo(lcTelvoraClient).noquote()
+        << "Session statistics:" << statistics.replace(QLatin1Char('\n'), QLatin1String("; "));
     view.widget->writeSettings();
     controller.reset(); // stops the session threads, which use the picture record
     view.release();

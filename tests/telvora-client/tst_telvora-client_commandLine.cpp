@@ -116,7 +116,7 @@ private slots:
     void helpShowsTheUsage();
     void helpWhileAnotherInstanceRuns();
     void noOpenGlEndsWithOne();
-    void directxFallsBackToOpenGl();
+    void directxNeedsNoOpenGl();
     void updateCheck_data();
     void updateCheck();
     void crashReportOnFatalSignal();
@@ -163,15 +163,16 @@ void tst_telvoraClientCommandLine::noOpenGlEndsWithOne()
     QVERIFY(!client.standardError().contains(EventLoopEntered));
 }
 
-void tst_telvoraClientCommandLine::directxFallsBackToOpenGl()
+void tst_telvoraClientCommandLine::directxNeedsNoOpenGl()
 {
     clientProgramHome home;
     clientProgramRun client(home);
+    client.setEnvironmentVariable(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
     QVERIFY(client.start({ QStringLiteral("--directx"), QStringLiteral("--no-update-check") }));
-    QVERIFY(client.waitForLine(EventLoopEntered, StartMs).hasMatch());
-    QVERIFY(client.standardError().contains(
-        QStringLiteral("Direct3D view not available in this build; using the OpenGL view")));
-    QVERIFY(client.standardError().contains(QStringLiteral("Vendor: ")));
+    QVERIFY2(client.waitForLine(EventLoopEntered, StartMs).hasMatch(),
+             qPrintable(client.standardError()));
+    // the Direct3D view draws from memory: no OpenGL check, no OpenGL strings
+    QVERIFY(!client.standardError().contains(QStringLiteral("Vendor: ")));
 }
 
 void tst_telvoraClientCommandLine::updateCheck_data()

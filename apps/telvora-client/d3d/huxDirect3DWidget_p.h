@@ -1,0 +1,92 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the public API. It may change without notice.
+//
+
+#include "huxDirect3DWidget.h"
+
+#include "huxComPointer.h"
+
+#include <d3d9.h>
+
+#include <QSize>
+
+struct huxSharedImageBuffer;
+
+class huxDirect3DWidgetPrivate
+{
+    Q_DECLARE_PUBLIC(huxDirect3DWidget)
+public:
+    //! One corner of the quad: position, diffuse colour, texture coordinates.
+    struct Vertex
+    {
+        float x, y, z;
+        D3DCOLOR colour;
+        float u, v;
+    };
+    static constexpr DWORD VertexFormat = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+    static constexpr int QuadVertexCount = 4;
+    static constexpr D3DCOLOR BackgroundColour = 0xff630000;
+    static constexpr D3DCOLOR NoPictureColour = 0xffffffff;
+    static constexpr D3DCOLOR BlackColour = 0xff000000;
+
+    //! What the device and the window allow the render to do.
+    enum class DeviceCheck {
+        Draw,
+        Recreate, //!< reset requested, or the client size differs from the back buffer's
+        Skip, //!< lost or failing: draw nothing this time
+    };
+
+    //! The rectangles of the picture's stretch into the texture.
+    struct StretchAreas
+    {
+        RECT source;
+        RECT destination;
+    };
+
+    explicit huxDirect3DWidgetPrivate(huxDirect3DWidget *q);
+
+    bool initialize();
+    bool CreateVideoSurface(int width, int height, D3DFORMAT format);
+    void GetPresentParams(bool windowed);
+    //! Video surface, quad, texture, device and Direct3D object, in that order.
+    void releaseResources();
+
+    DeviceCheck checkDevice(RECT *client);
+    bool recreate(const QSize &imageSize, RECT *client);
+    //! No picture yet: a white window.
+    void presentNoPicture();
+    bool drawPicture(const huxSharedImageBuffer &buffer, const RECT &client);
+    bool copyPicture(const huxSharedImageBuffer &buffer);
+    bool drawQuad();
+    bool stretchPicture(const huxSharedImageBuffer &buffer, const RECT &client);
+    bool createQuad();
+    void setRenderStates();
+    void setTransforms();
+
+    //! The served window's rows of the picture, as wide as the client area
+    //! where the picture is wide enough, at most as wide as the picture.
+    static StretchAreas stretchAreas(const QSize &pictureSize, const QSize &windowSize,
+                                     const RECT &client);
+    //! False, with the result code's name logged, for a failed call.
+    static bool succeeded(HRESULT result);
+
+    huxDirect3DWidget *q_ptr;
+    huxComPointer<IDirect3D9> direct3D;
+    huxComPointer<IDirect3DDevice9> device;
+    huxComPointer<IDirect3DTexture9> texture;
+    huxComPointer<IDirect3DSurface9> textureSurface;
+    huxComPointer<IDirect3DVertexBuffer9> vertexBuffer;
+    huxComPointer<IDirect3DSurface9> videoSurface;
+    D3DDISPLAYMODE displayMode = {};
+    D3DPRESENT_PARAMETERS presentParameters = {};
+    HWND window = nullptr;
+    QSize videoSurfaceSize = QSize(-1, -1);
+    int videoSurfaceFormat = 0; // D3DFORMAT
+    huxSharedImageBuffer *sharedImageBuffer = nullptr;
+    bool firstFrameDrawn = false;
+};

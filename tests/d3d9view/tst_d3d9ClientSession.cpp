@@ -28,24 +28,9 @@ private slots:
 
 private:
     //! Has the demo server grab its window into served.png.
-    bool takeServedSnapshot();
 
     QTemporaryDir m_pictures;
 };
-
-bool tst_d3d9ClientSession::takeServedSnapshot()
-{
-    const QString snapshot = m_pictures.filePath(QStringLiteral("served.png"));
-    QFile request(snapshot + QStringLiteral(".request"));
-    if (!request.open(QIODevice::WriteOnly))
-        return false;
-    request.close();
-    // the server removes the request once the picture is written
-    QDeadlineTimer deadline(10000);
-    while (QFile::exists(request.fileName()) && !deadline.hasExpired())
-        QTest::qWait(50);
-    return QFile::exists(snapshot);
-}
 
 void tst_d3d9ClientSession::clientWindowShowsServedWindow()
 {
@@ -84,7 +69,7 @@ void tst_d3d9ClientSession::clientWindowShowsServedWindow()
     QVERIFY(window);
 
     QTest::qWait(2000); // a few frames after the first
-    QVERIFY(takeServedSnapshot());
+    QVERIFY(requestServedSnapshot(m_pictures.filePath(QStringLiteral("served.png"))));
     const QString served = m_pictures.filePath(QStringLiteral("served.png"));
     const QString shown = m_pictures.filePath(QStringLiteral("client.png"));
     QVERIFY(grabWindow(window, shown));

@@ -35,7 +35,6 @@ private slots:
 
 private:
     //! Has the session server write its window into served.png.
-    bool takeServedSnapshot();
 
     QTemporaryDir m_pictures;
     brokerRun m_broker;
@@ -52,21 +51,6 @@ void tst_decoderPluginEndToEnd::initTestCase()
     QVERIFY2(m_broker.start(firstServerPort, 2,
                             { QStringLiteral("--encoder"), QStringLiteral("x264TestEncoder") }),
              qPrintable(m_broker.output()));
-}
-
-bool tst_decoderPluginEndToEnd::takeServedSnapshot()
-{
-    const QString snapshot = m_pictures.filePath(QStringLiteral("served.png"));
-    QFile::remove(snapshot);
-    QFile request(snapshot + QStringLiteral(".request"));
-    if (!request.open(QIODevice::WriteOnly))
-        return false;
-    request.close();
-    // the server removes the request once the picture is written
-    QDeadlineTimer deadline(10000);
-    while (QFile::exists(request.fileName()) && !deadline.hasExpired())
-        QTest::qWait(50);
-    return QFile::exists(snapshot);
 }
 
 void tst_decoderPluginEndToEnd::clientShowsTheServedWindow_data()
@@ -120,7 +104,7 @@ void tst_decoderPluginEndToEnd::clientShowsTheServedWindow()
     QVERIFY2(!serverLog.readAll().contains("cannot create encoder of type"),
              "the session server fell back to JPEG images");
 
-    QVERIFY(takeServedSnapshot());
+    QVERIFY(requestServedSnapshot(m_pictures.filePath(QStringLiteral("served.png"))));
     const QString served = m_pictures.filePath(QStringLiteral("served.png"));
     const QString shown = m_pictures.filePath(QStringLiteral("client-%1.png").arg(decoder));
     QVERIFY(grabWindow(window, shown));

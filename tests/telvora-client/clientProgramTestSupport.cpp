@@ -203,3 +203,17 @@ double psnr(const QString &picturePath, const QString &referencePath, const QSiz
         return -1;
     return match.captured(1) == QLatin1String("inf") ? 1000.0 : match.captured(1).toDouble();
 }
+
+bool requestServedSnapshot(const QString &snapshotPath)
+{
+    QFile::remove(snapshotPath);
+    QFile request(snapshotPath + QStringLiteral(".request"));
+    if (!request.open(QIODevice::WriteOnly))
+        return false;
+    request.close();
+    // the server removes the request once the picture is written
+    QDeadlineTimer deadline(10000);
+    while (QFile::exists(request.fileName()) && !deadline.hasExpired())
+        QTest::qWait(50);
+    return QFile::exists(snapshotPath);
+}

@@ -70,3 +70,8 @@ bool grabWindow(qulonglong window, const QString &pngPath);
  * halve the chroma resolution by design.
  */
 double psnr(const QString &picturePath, const QString &referencePath, const QSize &referenceSize);
+/*!
+ * Has the demo session server (started with TELVORA_DEMO_SNAPSHOT pointing at
+ * snapshotPath) write a PNG of its window there; true when it did within 10 s.
+ */
+bool requestServedSnapshot(const QString &snapshotPath);

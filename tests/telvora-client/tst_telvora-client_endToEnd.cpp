@@ -36,7 +36,6 @@ private slots:
 
 private:
     //! Has the server grab its window; the controls file lists where its controls sit.
-    bool takeServedSnapshot();
     QPoint servedControl(const QString &text) const;
 
     QTemporaryDir m_pictures;
@@ -88,21 +87,6 @@ void tst_telvoraClientEndToEnd::cleanupTestCase()
     m_client.reset();
 }
 
-bool tst_telvoraClientEndToEnd::takeServedSnapshot()
-{
-    const QString snapshot = m_pictures.filePath(QStringLiteral("served.png"));
-    QFile::remove(snapshot);
-    QFile request(snapshot + QStringLiteral(".request"));
-    if (!request.open(QIODevice::WriteOnly))
-        return false;
-    request.close();
-    // the server removes the request once the picture is written
-    QDeadlineTimer deadline(10000);
-    while (QFile::exists(request.fileName()) && !deadline.hasExpired())
-        QTest::qWait(50);
-    return QFile::exists(snapshot);
-}
-
 QPoint tst_telvoraClientEndToEnd::servedControl(const QString &text) const
 {
     QFile controls(m_pictures.filePath(QStringLiteral("served.png.controls")));
@@ -127,7 +111,7 @@ void tst_telvoraClientEndToEnd::brokerHostFromTheSystemConfiguration()
 void tst_telvoraClientEndToEnd::clientShowsTheServedWindow()
 {
     QTest::qWait(2000); // a few frames after the first
-    QVERIFY(takeServedSnapshot());
+    QVERIFY(requestServedSnapshot(m_pictures.filePath(QStringLiteral("served.png"))));
     const QString served = m_pictures.filePath(QStringLiteral("served.png"));
     const QString shown = m_pictures.filePath(QStringLiteral("client.png"));
     QVERIFY(grabWindow(m_window, shown));
@@ -145,7 +129,7 @@ void tst_telvoraClientEndToEnd::clientShowsTheServedWindow()
 
 void tst_telvoraClientEndToEnd::clickReachesTheServedButton()
 {
-    QVERIFY(takeServedSnapshot());
+    QVERIFY(requestServedSnapshot(m_pictures.filePath(QStringLiteral("served.png"))));
     const QPoint openStudy = servedControl(QStringLiteral("Open study"));
     QVERIFY(!openStudy.isNull());
     QVERIFY(clickAt(m_window, openStudy));

@@ -70,6 +70,17 @@ huxServerConnector::Result huxServerConnector::connectToServer(const QString &ho
     return Failed;
 }
 
+huxServerConnector::Result huxServerConnector::open(const QString &host, int port,
+                                                    const HeaderPacket &header, int streamVersion)
+{
+    const Result connected = connectToServer(host, port);
+    if (connected != Connected)
+        return connected;
+    qCDebug(lcTelvoraApp).noquote() << m_streamName + QStringLiteral(" socket connected");
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return sendHeader(header, streamVersion) ? Connected : Failed;
+}
+
 bool huxServerConnector::sendHeader(const HeaderPacket &header, int streamVersion)
 {
     const bool written = header.writePacket(m_socket, streamVersion);

@@ -35,11 +35,14 @@ public:
     //! streamName starts the log messages: "<name> socket connect failed".
     huxServerConnector(QTcpSocket *socket, const QString &streamName);
 
+    //! Connects (with low delay) and writes the header that names the stream.
+    Result open(const QString &host, int port, const HeaderPacket &header, int streamVersion);
+
+private:
     Result connectToServer(const QString &host, int port);
     //! Writes the header and flushes; false (logged) when it could not be written.
     bool sendHeader(const HeaderPacket &header, int streamVersion);
 
-private:
     enum WaitEnd { SocketSettled = 1, TimedOut, Stopped };
     WaitEnd wait(int msecs, bool untilSocketSettles);
 

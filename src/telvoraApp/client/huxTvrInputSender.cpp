@@ -69,8 +69,11 @@ bool huxTvrInputSender::initialize()
     d->socket = new QTcpSocket(this);
     connect(d->socket, &QTcpSocket::disconnected, this, &huxTvrInputSender::onSocketDisconnected);
 
+    HeaderPacket header;
+    header.setClientUuid(d->clientUid);
+    header.setStreamType(IPacket::InputStreamType);
     huxServerConnector connector(d->socket, QStringLiteral("Input"));
-    switch (connector.connectToServer(d->host, d->port)) {
+    switch (connector.open(d->host, d->port, header, d->streamVersion)) {
     case huxServerConnector::Interrupted:
         return false;
     case huxServerConnector::Failed:
@@ -78,16 +81,6 @@ bool huxTvrInputSender::initialize()
         return false;
     case huxServerConnector::Connected:
         break;
-    }
-    qCDebug(lcTelvoraApp) << "Input socket connected";
-    d->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-
-    HeaderPacket header;
-    header.setClientUuid(d->clientUid);
-    header.setStreamType(IPacket::InputStreamType);
-    if (!connector.sendHeader(header, d->streamVersion)) {
-        emit connectionFailed(ServerConnectionError);
-        return false;
     }
 
     d->isConnected = true;

@@ -149,19 +149,6 @@ bool huxVideoReceiverWorker::initialize()
     d->socket = new QTcpSocket(this);
     connect(d->socket, &QTcpSocket::disconnected, this, &huxVideoReceiverWorker::disconnected);
 
-    huxServerConnector connector(d->socket, QStringLiteral("Video"));
-    switch (connector.connectToServer(d->host, d->port)) {
-    case huxServerConnector::Interrupted:
-        return false;
-    case huxServerConnector::Failed:
-        emit connectionFailed(ServerConnectionError);
-        return false;
-    case huxServerConnector::Connected:
-        break;
-    }
-    qCDebug(lcTelvoraApp) << "Video socket connected";
-    d->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-
     HeaderPacket header;
     header.setClientUuid(d->clientUid);
     header.setStreamType(IPacket::VideoStreamType);
@@ -169,9 +156,15 @@ bool huxVideoReceiverWorker::initialize()
     header.setIsFixedFrameRate(d->isFixedFrameRate);
     header.setInitialBandwidth(d->initialBandwidth);
     header.setIsFixedBandwidth(d->isFixedBandwidth);
-    if (!connector.sendHeader(header, d->streamVersion)) {
+    huxServerConnector connector(d->socket, QStringLiteral("Video"));
+    switch (connector.open(d->host, d->port, header, d->streamVersion)) {
+    case huxServerConnector::Interrupted:
+        return false;
+    case huxServerConnector::Failed:
         emit connectionFailed(ServerConnectionError);
         return false;
+    case huxServerConnector::Connected:
+        break;
     }
     d->socket->flush();
     emit connectionEstablished();

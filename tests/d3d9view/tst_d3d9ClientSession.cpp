@@ -69,14 +69,8 @@ void tst_d3d9ClientSession::clientWindowShowsServedWindow()
     QVERIFY(window);
 
     QTest::qWait(2000); // a few frames after the first
-    QVERIFY(requestServedSnapshot(m_pictures.filePath(QStringLiteral("served.png"))));
-    const QString served = m_pictures.filePath(QStringLiteral("served.png"));
-    const QString shown = m_pictures.filePath(QStringLiteral("client.png"));
-    QVERIFY(grabWindow(window, shown));
-    const QImage servedPicture(served);
-    QCOMPARE(servedPicture.size(), SessionSize);
-    QVERIFY(QImage(shown).width() >= SessionSize.width());
-    const double quality = psnr(shown, served, servedPicture.size());
+    const double quality =
+        servedWindowPsnr(window, m_pictures.path(), QStringLiteral("client.png"), SessionSize);
     if (quality < MinimumPsnr)
         m_pictures.setAutoRemove(false); // kept for a look
     QVERIFY2(quality >= MinimumPsnr,

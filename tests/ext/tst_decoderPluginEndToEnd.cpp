@@ -104,12 +104,8 @@ void tst_decoderPluginEndToEnd::clientShowsTheServedWindow()
     QVERIFY2(!serverLog.readAll().contains("cannot create encoder of type"),
              "the session server fell back to JPEG images");
 
-    QVERIFY(requestServedSnapshot(m_pictures.filePath(QStringLiteral("served.png"))));
-    const QString served = m_pictures.filePath(QStringLiteral("served.png"));
-    const QString shown = m_pictures.filePath(QStringLiteral("client-%1.png").arg(decoder));
-    QVERIFY(grabWindow(window, shown));
-    QCOMPARE(QImage(served).size(), SessionSize);
-    const double quality = psnr(shown, served, SessionSize);
+    const double quality = servedWindowPsnr(
+        window, m_pictures.path(), QStringLiteral("client-%1.png").arg(decoder), SessionSize);
     qInfo().noquote() << decoder << "decoder: PSNR of the client's window" << quality << "dB";
     QVERIFY2(quality >= MinimumPsnr, qPrintable(QStringLiteral("PSNR %1 dB").arg(quality)));
 }

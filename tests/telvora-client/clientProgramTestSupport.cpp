@@ -1,8 +1,10 @@
 #include "clientProgramTestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPoint>
 #include <QSize>
 #include <QTest>
@@ -216,4 +218,23 @@ bool requestServedSnapshot(const QString &snapshotPath)
     while (QFile::exists(request.fileName()) && !deadline.hasExpired())
         QTest::qWait(50);
     return QFile::exists(snapshotPath);
+}
+
+double servedWindowPsnr(qulonglong clientWindow, const QString &folder, const QString &clientPicture,
+                        const QSize &servedSize)
+{
+    const QString served = QDir(folder).filePath(QStringLiteral("served.png"));
+    const QString shown = QDir(folder).filePath(clientPicture);
+    if (!requestServedSnapshot(served) || !grabWindow(clientWindow, shown)) {
+        qWarning() << "No picture of the served or the client window";
+        return -1;
+    }
+    const QSize servedPictureSize = QImage(served).size();
+    const QSize shownPictureSize = QImage(shown).size();
+    if (servedPictureSize != servedSize || shownPictureSize.width() < servedSize.width()) {
+        qWarning() << "Served picture" << servedPictureSize << "client picture" << shownPictureSize
+                   << "for a served window of" << servedSize;
+        return -1;
+    }
+    return psnr(shown, served, servedSize);
 }

@@ -75,3 +75,12 @@ double psnr(const QString &picturePath, const QString &referencePath, const QSiz
  * snapshotPath) write a PNG of its window there; true when it did within 10 s.
  */
 bool requestServedSnapshot(const QString &snapshotPath);
+
+/*!
+ * Grabs the client window into folder/clientPicture and compares it with a
+ * fresh picture of the served window (folder/served.png, which must be
+ * servedSize): the luma PSNR in dB, or -1 (with a warning) when a picture
+ * could not be taken or has the wrong size.
+ */
+double servedWindowPsnr(qulonglong clientWindow, const QString &folder, const QString &clientPicture,
+                        const QSize &servedSize);

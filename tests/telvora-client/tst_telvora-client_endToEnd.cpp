@@ -111,15 +111,8 @@ void tst_telvoraClientEndToEnd::brokerHostFromTheSystemConfiguration()
 void tst_telvoraClientEndToEnd::clientShowsTheServedWindow()
 {
     QTest::qWait(2000); // a few frames after the first
-    QVERIFY(requestServedSnapshot(m_pictures.filePath(QStringLiteral("served.png"))));
-    const QString served = m_pictures.filePath(QStringLiteral("served.png"));
-    const QString shown = m_pictures.filePath(QStringLiteral("client.png"));
-    QVERIFY(grabWindow(m_window, shown));
-
-    const QImage servedPicture(served);
-    QCOMPARE(servedPicture.size(), SessionSize);
-    QVERIFY(QImage(shown).width() >= SessionSize.width());
-    const double quality = psnr(shown, served, servedPicture.size());
+    const double quality =
+        servedWindowPsnr(m_window, m_pictures.path(), QStringLiteral("client.png"), SessionSize);
     if (quality < MinimumPsnr)
         m_pictures.setAutoRemove(false); // kept for a look
     QVERIFY2(quality >= MinimumPsnr,

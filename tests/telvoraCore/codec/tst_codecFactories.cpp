@@ -1,5 +1,6 @@
 #include "huxAbstractVideoDecoderFactory.h"
 #include "huxAbstractVideoEncoderFactory.h"
+#include "nullVideoDecoder.h"
 
 #include <QtTest>
 
@@ -8,20 +9,11 @@
 namespace {
 
 // Codecs that do nothing but carry a class name.
-class firstDecoder : public huxAbstractVideoDecoder
+class firstDecoder : public codecTest::nullVideoDecoder
 {
     Q_OBJECT
 public:
     static huxAbstractVideoDecoder *create() { return new firstDecoder; }
-    bool initialize(const QSize &) override { return true; }
-    bool isInitialized() const override { return true; }
-    void setInput(const QByteArray &, qint64) override { }
-    int update() override { return 1; }
-    QImage imageOutput() const override { return QImage(); }
-    QSize outputSize() const override { return QSize(); }
-    QSize frameSize() const override { return QSize(); }
-    bool renderOutputToTexture(unsigned int) override { return false; }
-    bool copyOutputBGRA(unsigned char *) const override { return false; }
 };
 
 class secondDecoder : public firstDecoder

@@ -1,14 +1,26 @@
-# hux_add_library(<name> [SHARED|MODULE] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+# hux_add_library(<name> [MODULE] [SOURCES ...] [PUBLIC_HEADERS ...]
+#                 [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
+#                 [LOG_CATEGORY <variable> <category>])
 #
-# Adds a library with hidden visibility and a generated export header
-# "<name>_export.h" that defines <NAME>_EXPORT. The library's own folder and
-# the folder of the generated header are public include directories.
+# Adds a shared library (a module with MODULE) with hidden visibility, the
+# alias hux::<name> and a generated export header "<name>_export.h" that
+# defines <NAME>_EXPORT.
+#
+# Only the headers listed under PUBLIC_HEADERS reach the library's users: each
+# gets a forwarding header in a generated include folder, which is the only
+# source folder on the users' include path. The folders that add sources (the
+# library's own folder and its concern folders) are private include paths.
+#
+# LOG_CATEGORY generates "<name>Logging.h" declaring the logging category
+# <variable> named <category> (for example lcHuxCore "hux.core"), compiled
+# into the library and private to it.
 function(hux_add_library name)
-    cmake_parse_arguments(ARG "MODULE" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "MODULE" ""
+        "SOURCES;PUBLIC_HEADERS;PUBLIC_LIBS;PRIVATE_LIBS;LOG_CATEGORY" ${ARGN})
     if(ARG_MODULE)
-        add_library(${name} MODULE ${ARG_SOURCES})
+        add_library(${name} MODULE)
     else()
-        add_library(${name} SHARED ${ARG_SOURCES})
+        add_library(${name} SHARED)
     endif()
     add_library(hux::${name} ALIAS ${name})
 
@@ -18,9 +30,24 @@ function(hux_add_library name)
         BASE_NAME ${upper}
         EXPORT_FILE_NAME "${CMAKE_CURRENT_BINARY_DIR}/${name}_export.h")
 
-    target_include_directories(${name} PUBLIC
-        "${CMAKE_CURRENT_SOURCE_DIR}"
-        "${CMAKE_CURRENT_BINARY_DIR}")
+    set(public_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}_include")
+    file(MAKE_DIRECTORY "${public_dir}")
+    set_target_properties(${name} PROPERTIES HUX_PUBLIC_INCLUDE_DIR "${public_dir}")
+    target_include_directories(${name}
+        PUBLIC "$<BUILD_INTERFACE:${public_dir}>" "$<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}>")
+
+    hux_add_library_sources(${name}
+        SOURCES ${ARG_SOURCES}
+        PUBLIC_HEADERS ${ARG_PUBLIC_HEADERS})
+    # TRANSITION: libraries that list no public headers yet keep their
+    # folder on their users' include path.
+    if(NOT ARG_PUBLIC_HEADERS)
+        target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+
+    if(ARG_LOG_CATEGORY)
+        hux_add_logging_category(${name} ${ARG_LOG_CATEGORY})
+    endif()
     if(ARG_PUBLIC_LIBS)
         target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
     endif()
@@ -28,6 +55,85 @@ function(hux_add_library name)
         target_link_libraries(${name} PRIVATE ${ARG_PRIVATE_LIBS})
     endif()
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# hux_add_library_sources(<name> [SOURCES ...] [PUBLIC_HEADERS ...])
+#
+# Called from a concern folder of library <name>: adds the folder's sources,
+# makes the folder a private include path of the library and publishes the
+# listed headers (paths relative to the calling folder).
+function(hux_add_library_sources name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_HEADERS" ${ARGN})
+    target_sources(${name} PRIVATE ${ARG_SOURCES} ${ARG_PUBLIC_HEADERS})
+    target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+    get_target_property(public_dir ${name} HUX_PUBLIC_INCLUDE_DIR)
+    foreach(header IN LISTS ARG_PUBLIC_HEADERS)
+        get_filename_component(absolute "${header}" ABSOLUTE)
+        get_filename_component(file_name "${header}" NAME)
+        set(forward "#include \"${absolute}\"\n")
+        set(target_file "${public_dir}/${file_name}")
+        if(EXISTS "${target_file}")
+            file(READ "${target_file}" existing)
+        else()
+            set(existing "")
+        endif()
+        if(NOT existing STREQUAL forward)
+            file(WRITE "${target_file}" "${forward}")
+        endif()
+    endforeach()
+endfunction()
+
+# hux_private_include_directories(<target> <library>)
+#
+# Gives <target> (a test of the library's internals) the library's private
+# include paths as well as its public ones.
+function(hux_private_include_directories target library)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:${library},INCLUDE_DIRECTORIES>)
+endfunction()
+
+# hux_add_logging_category(<target> <variable> <category>)
+#
+# Generates "<target>Logging.h/.cpp" declaring and defining the Qt logging
+# category <variable> named <category>, and compiles them into <target>.
+function(hux_add_logging_category target variable category)
+    set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_logging")
+    set(header "${dir}/${target}Logging.h")
+    set(source "${dir}/${target}Logging.cpp")
+    file(GENERATE OUTPUT "${header}" CONTENT
+"// Generated by hux_add_logging_category: the logging category of ${target}.
+#pragma once
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(${variable})
+")
+    file(GENERATE OUTPUT "${source}" CONTENT
+"// Generated by hux_add_logging_category.
+#include \"${target}Logging.h\"
+
+Q_LOGGING_CATEGORY(${variable}, \"${category}\")
+")
+    target_sources(${target} PRIVATE "${header}" "${source}")
+    target_include_directories(${target} PRIVATE "${dir}")
+endfunction()
+
+# hux_add_shared_code(<name> SOURCES ... [PUBLIC_LIBS ...] [LOG_CATEGORY <variable> <category>])
+#
+# Code compiled into several deliverables (src/shared/<name>): a static
+# library with hidden symbols, so each shared object that links it carries its
+# own copy and none exports it. Its folder is its users' include path.
+function(hux_add_shared_code name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;LOG_CATEGORY" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    add_library(hux::${name} ALIAS ${name})
+    target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(ARG_PUBLIC_LIBS)
+        target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
+    endif()
+    if(ARG_LOG_CATEGORY)
+        hux_add_logging_category(${name} ${ARG_LOG_CATEGORY})
+    endif()
 endfunction()
 
 # hux_add_plugin(<name> SOURCES ... [LIBS ...] [OUTPUT_DIRECTORY dir])

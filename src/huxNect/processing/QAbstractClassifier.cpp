@@ -1,0 +1,7 @@
+#include "QAbstractClassifier.h"
+
+QAbstractClassifier::QAbstractClassifier(huxAbstractProcess *parent)
+    : huxAbstractProcess(parent)
+{ }
+
+QAbstractClassifier::~QAbstractClassifier() = default;

@@ -1,0 +1,7 @@
+#include "QSkeletonDataFeatureExtractor.h"
+
+QSkeletonDataFeatureExtractor::QSkeletonDataFeatureExtractor(QObject *parent)
+    : QSkeletonDataAbstractProcess(parent)
+{ }
+
+QSkeletonDataFeatureExtractor::~QSkeletonDataFeatureExtractor() = default;

@@ -462,14 +462,16 @@ QDebug operator<<(QDebug debug, const QSkeletonData &data)
     writePart("Center of mass ", data.centerOfMass());
     debug.nospace() << "Timestamp " << data.timeStamp() << "\n"
                     << "Source" << int(data.source());
-    return debug.space();
+    debug.setAutoInsertSpaces(true);
+    return debug;
 }
 
 QDebug operator<<(QDebug debug, const QSkeletonData *data)
 {
     if (!data) {
         debug.nospace() << "NULL QSkeletonData";
-        return debug.space();
+        debug.setAutoInsertSpaces(true);
+        return debug;
     }
     return debug << *data;
 }

@@ -123,18 +123,21 @@ QDebug operator<<(QDebug debug, const QSkeletonDataPoint &point)
                     << ", First: " << point.firstPos() << ")\n"
                     << "(Current: " << point.vec() << ", Last: " << point.lastVec()
                     << ", First: " << point.firstVec() << ")\n";
-    return debug.space();
+    debug.setAutoInsertSpaces(true);
+    return debug;
 }
 
 QDebug operator<<(QDebug debug, const QSkeletonDataPoint *point)
 {
     if (!point) {
         debug.nospace() << "NULL QSkeletonDataPoint";
-        return debug.space();
+        debug.setAutoInsertSpaces(true);
+        return debug;
     }
     debug.nospace() << "(Current:" << point->pos() << ", Last:" << point->lastPos()
                     << ", First:" << point->firstPos() << ")"
                     << "(Current:" << point->vec() << ", Last: " << point->lastVec()
                     << ", First: " << point->firstVec() << ")\n";
-    return debug.space();
+    debug.setAutoInsertSpaces(true);
+    return debug;
 }

@@ -38,6 +38,19 @@ struct QImageUShortData
         return true;
     }
 
+    // a block over the samples, or null for an invalid size
+    static QImageUShortData *create(unsigned short *pixels, int width, int height, bool ownsBuffer,
+                                    bool readOnly)
+    {
+        auto *data = new QImageUShortData;
+        data->width = width;
+        data->height = height;
+        data->pixels = pixels;
+        data->ownsBuffer = ownsBuffer;
+        data->readOnly = readOnly;
+        return data;
+    }
+
     // a block with a new owned buffer, or null for an invalid size or when
     // memory runs out
     static QImageUShortData *allocate(int width, int height)
@@ -50,24 +63,14 @@ struct QImageUShortData
                                  << "pixels";
             return nullptr;
         }
-        auto *data = new QImageUShortData;
-        data->width = width;
-        data->height = height;
-        data->pixels = pixels;
-        data->ownsBuffer = true;
-        return data;
+        return create(pixels, width, height, true, false);
     }
 
     static QImageUShortData *wrap(unsigned short *pixels, int width, int height, bool readOnly)
     {
         if (!pixels || !isValidSize(width, height))
             return nullptr;
-        auto *data = new QImageUShortData;
-        data->width = width;
-        data->height = height;
-        data->pixels = pixels;
-        data->readOnly = readOnly;
-        return data;
+        return create(pixels, width, height, false, readOnly);
     }
 };
 

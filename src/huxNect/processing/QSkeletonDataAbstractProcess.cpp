@@ -14,22 +14,46 @@ public:
 };
 
 namespace {
-// The sensor's coordinate conversions. Registration and calls may come from
-// different threads, so the pair is read and written under one lock; the
+// One registered sensor conversion. Registration and calls may come from
+// different threads, so the pair is read and written under a lock; the
 // function itself runs outside it.
-struct ConversionRegistry
+template<typename Function> class Conversion
 {
-    QMutex mutex;
-    QSkeletonDataAbstractProcess::ProjectiveToRealWorldFunction toRealWorld = nullptr;
-    void *toRealWorldData = nullptr;
-    QSkeletonDataAbstractProcess::RealWorldToProjectiveFunction toProjective = nullptr;
-    void *toProjectiveData = nullptr;
+public:
+    void set(Function function, void *userData)
+    {
+        QMutexLocker locker(&m_mutex);
+        m_function = function;
+        m_userData = userData;
+    }
+
+    // what the function returns, or a null result with ok false when none is registered
+    template<typename Result, typename Point> Result convert(const Point &point, bool &ok)
+    {
+        ok = false;
+        QMutexLocker locker(&m_mutex);
+        const Function function = m_function;
+        void *const userData = m_userData;
+        locker.unlock();
+        return function ? function(point, userData, ok) : Result();
+    }
+
+private:
+    QMutex m_mutex;
+    Function m_function = nullptr;
+    void *m_userData = nullptr;
 };
 
-ConversionRegistry &conversions()
+Conversion<QSkeletonDataAbstractProcess::ProjectiveToRealWorldFunction> &toRealWorld()
 {
-    static ConversionRegistry registry;
-    return registry;
+    static Conversion<QSkeletonDataAbstractProcess::ProjectiveToRealWorldFunction> conversion;
+    return conversion;
+}
+
+Conversion<QSkeletonDataAbstractProcess::RealWorldToProjectiveFunction> &toProjective()
+{
+    static Conversion<QSkeletonDataAbstractProcess::RealWorldToProjectiveFunction> conversion;
+    return conversion;
 }
 } // namespace
 
@@ -109,39 +133,21 @@ int QSkeletonDataAbstractProcess::generateData()
 void QSkeletonDataAbstractProcess::registerProjectiveToRealWorldFunction(
     ProjectiveToRealWorldFunction function, void *userData)
 {
-    ConversionRegistry &registry = conversions();
-    QMutexLocker locker(&registry.mutex);
-    registry.toRealWorld = function;
-    registry.toRealWorldData = userData;
+    toRealWorld().set(function, userData);
 }
 
 void QSkeletonDataAbstractProcess::registerRealWorlToProjectiveFunction(
     RealWorldToProjectiveFunction function, void *userData)
 {
-    ConversionRegistry &registry = conversions();
-    QMutexLocker locker(&registry.mutex);
-    registry.toProjective = function;
-    registry.toProjectiveData = userData;
+    toProjective().set(function, userData);
 }
 
 QVector3D QSkeletonDataAbstractProcess::convertProjectiveToRealWorld(const QPointF &point, bool &ok)
 {
-    ok = false;
-    ConversionRegistry &registry = conversions();
-    QMutexLocker locker(&registry.mutex);
-    const ProjectiveToRealWorldFunction function = registry.toRealWorld;
-    void *const userData = registry.toRealWorldData;
-    locker.unlock();
-    return function ? function(point, userData, ok) : QVector3D();
+    return toRealWorld().convert<QVector3D>(point, ok);
 }
 
 QPointF QSkeletonDataAbstractProcess::convertRealWorldToProjective(const QVector3D &point, bool &ok)
 {
-    ok = false;
-    ConversionRegistry &registry = conversions();
-    QMutexLocker locker(&registry.mutex);
-    const RealWorldToProjectiveFunction function = registry.toProjective;
-    void *const userData = registry.toProjectiveData;
-    locker.unlock();
-    return function ? function(point, userData, ok) : QPointF();
+    return toProjective().convert<QPointF>(point, ok);
 }

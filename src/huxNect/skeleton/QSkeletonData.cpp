@@ -120,69 +120,54 @@ QPointF QSkeletonData::normalizedHandPosition(QSkeletonSide side) const
     return side == RightSide ? normalizedRightHandPosition() : normalizedLeftHandPosition();
 }
 
+namespace {
+// the left or right value for those two sides, `other` for any other side
+template<typename T>
+T forSide(QSkeletonData::QSkeletonSide side, const T &left, const T &right, const T &other)
+{
+    return side == QSkeletonData::LeftSide ? left
+        : side == QSkeletonData::RightSide ? right
+                                           : other;
+}
+} // namespace
+
 QSkeletonData::HandState QSkeletonData::handState(QSkeletonSide side) const
 {
-    switch (side) {
-    case LeftSide:
-        return d->leftHandState;
-    case RightSide:
-        return d->rightHandState;
-    }
-    return HandElse;
+    return forSide(side, d->leftHandState, d->rightHandState, HandElse);
 }
 
 QSkeletonData::HandGesture QSkeletonData::handGesture(QSkeletonSide side) const
 {
-    switch (side) {
-    case LeftSide:
-        return d->leftHandGesture;
-    case RightSide:
-        return d->rightHandGesture;
-    }
-    return DefaultHandGesture;
+    return forSide(side, d->leftHandGesture, d->rightHandGesture, DefaultHandGesture);
 }
 
 bool QSkeletonData::armAboutToInteract(QSkeletonSide side) const
 {
-    switch (side) {
-    case LeftSide:
-        return d->leftArmAboutToInteract;
-    case RightSide:
-        return d->rightArmAboutToInteract;
-    }
-    return false;
+    return forSide(side, d->leftArmAboutToInteract, d->rightArmAboutToInteract, false);
 }
 
 void QSkeletonData::setHandState(QSkeletonSide side, HandState state)
 {
-    if (side == LeftSide)
-        setLeftHandState(state);
-    else if (side == RightSide)
-        setRightHandState(state);
+    if (side == LeftSide || side == RightSide)
+        (side == LeftSide ? d->leftHandState : d->rightHandState) = state;
 }
 
 void QSkeletonData::setHandGesture(QSkeletonSide side, HandGesture gesture)
 {
-    if (side == LeftSide)
-        setLeftHandGesture(gesture);
-    else if (side == RightSide)
-        setRightHandGesture(gesture);
+    if (side == LeftSide || side == RightSide)
+        (side == LeftSide ? d->leftHandGesture : d->rightHandGesture) = gesture;
 }
 
 void QSkeletonData::setHandSegmentation(QSkeletonSide side, const QImage &image)
 {
-    if (side == LeftSide)
-        setLeftHandSegmentation(image);
-    else if (side == RightSide)
-        setRightHandSegmentation(image);
+    if (side == LeftSide || side == RightSide)
+        (side == LeftSide ? d->leftHandSegmentation : d->rightHandSegmentation) = image;
 }
 
 void QSkeletonData::setArmAboutToInteract(QSkeletonSide side, bool value)
 {
-    if (side == LeftSide)
-        setLeftArmAboutToInteract(value);
-    else if (side == RightSide)
-        setRightArmAboutToInteract(value);
+    if (side == LeftSide || side == RightSide)
+        (side == LeftSide ? d->leftArmAboutToInteract : d->rightArmAboutToInteract) = value;
 }
 
 QSkeletonData::HandState QSkeletonData::leftHandState() const
@@ -267,16 +252,20 @@ void QSkeletonData::setRightArmAboutToInteract(bool value)
 
 bool QSkeletonData::leftArmReliable() const
 {
-    const double threshold = d->reliabilityThreshold;
-    return leftHand().confidence() >= threshold && leftElbow().confidence() >= threshold
-        && leftShoulder().confidence() >= threshold;
+    return isArmReliable(leftHand(), leftElbow(), leftShoulder());
 }
 
 bool QSkeletonData::rightArmReliable() const
 {
+    return isArmReliable(rightHand(), rightElbow(), rightShoulder());
+}
+
+bool QSkeletonData::isArmReliable(const QSkeletonDataPoint &hand, const QSkeletonDataPoint &elbow,
+                                  const QSkeletonDataPoint &shoulder) const
+{
     const double threshold = d->reliabilityThreshold;
-    return rightHand().confidence() >= threshold && rightElbow().confidence() >= threshold
-        && rightShoulder().confidence() >= threshold;
+    return hand.confidence() >= threshold && elbow.confidence() >= threshold
+        && shoulder.confidence() >= threshold;
 }
 
 double QSkeletonData::maxSpanX() const

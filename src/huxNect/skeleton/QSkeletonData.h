@@ -198,6 +198,8 @@ public:
     bool isComplete() const;
 
 private:
+    bool isArmReliable(const QSkeletonDataPoint &hand, const QSkeletonDataPoint &elbow,
+                       const QSkeletonDataPoint &shoulder) const;
     double maxSpanX() const;
     QPointF normalizedHandPosition(const QSkeletonDataPoint &hand, const QSkeletonDataPoint &hip,
                                    QSkeletonSide side) const;

@@ -1,0 +1,6 @@
+#include "QDefaultSkeletonPose.h"
+
+QDefaultSkeletonPose::QDefaultSkeletonPose(QSkeletonPoseType type, float confidence)
+    : QSkeletonPose(confidence)
+    , m_type(type)
+{ }

@@ -1,0 +1,34 @@
+#include "huxRecArmInFront.h"
+
+#include "QSkeletonDataHelper.h"
+#include "VavodiParameters.h"
+#include "huxMathHelper.h"
+
+#include <cmath>
+
+huxRecArmInFront::huxRecArmInFront(QSkeletonData::QSkeletonSide side,
+                                   const VavodiParameters *parameters, QObject *parent)
+    : QSidedSkeletonPoseRecognizer(side, parameters, parent)
+{ }
+
+QString huxRecArmInFront::identifier() const
+{
+    return QStringLiteral("huxRecArmInFront");
+}
+
+QSkeletonPose::Result huxRecArmInFront::recognize(QSkeletonDataHelper &helper)
+{
+    const QSkeletonData &user = helper.user();
+    if (!user.armReliable(side()))
+        return QSkeletonPose::Undetermined;
+    const Limits limit = limits(touchlessParameters()->interactionParams());
+    const QVector3D shoulder = reference(helper).shoulder(side()).vec();
+    const QVector3D hand = user.centeredHand(side()).vec();
+    if (!huxMathHelper::areColinear(shoulder, user.elbow(side()).vec(), hand, limit.stretch))
+        return QSkeletonPose::NotDetected;
+    const QVector3D d = (hand - shoulder).normalized();
+    // single precision throughout, so that a hand exactly on a limit angle counts as inside
+    const bool inside = std::abs(std::atan2(d.x(), -d.z())) <= float(limit.horizontal)
+        && std::abs(std::atan2(d.y(), -d.z())) <= float(limit.vertical);
+    return inside ? QSkeletonPose::Detected : QSkeletonPose::NotDetected;
+}

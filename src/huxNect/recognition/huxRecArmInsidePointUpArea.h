@@ -1,0 +1,17 @@
+#pragma once
+
+#include "QSidedSkeletonPoseRecognizer.h"
+
+/*!
+ * The arm raised above the head (with the alternate area: above the middle
+ * of neck and head, with a looser body-plane tolerance).
+ */
+class HUXNECT_EXPORT huxRecArmInsidePointUpArea : public QSidedSkeletonPoseRecognizer
+{
+public:
+    huxRecArmInsidePointUpArea(QSkeletonData::QSkeletonSide side,
+                               const VavodiParameters *parameters, QObject *parent = nullptr);
+
+    QString identifier() const override;
+    QSkeletonPose::Result recognize(QSkeletonDataHelper &helper) override;
+};

@@ -2,6 +2,8 @@
 
 #include <QQuaternion>
 #include <QRectF>
+#include <QtMath>
+#include <cmath>
 
 namespace {
 using Joints = QHash<QSkeletonData::BodyPartType, QVector3D>;
@@ -38,6 +40,29 @@ void placeArm(Joints &joints, huxSyntheticUser::ArmPose pose, float side,
     joints.insert(customCenteredHand, shoulder + step * 6.0f);
     joints.insert(fingerTip, shoulder + step * 6.8f);
 }
+
+// One arm stretched and swung forward from hanging (0 degrees) through
+// pointing at the sensor (90) to straight up (180), in body space.
+void placeRaisedArm(Joints &joints, double degrees, QSkeletonData::QSkeletonSide side)
+{
+    const bool right = side == QSkeletonData::RightSide;
+    const QVector3D shoulder(right ? 180.0f : -180.0f, 220.0f, 0.0f);
+    const double radians = qDegreesToRadians(degrees);
+    // per 100 mm of arm
+    const QVector3D step(0.0f, float(-100.0 * std::cos(radians)),
+                         float(-100.0 * std::sin(radians)));
+    joints.insert(right ? QSkeletonData::RightElbow : QSkeletonData::LeftElbow,
+                  shoulder + step * 2.8f);
+    joints.insert(right ? QSkeletonData::RightWrist : QSkeletonData::LeftWrist,
+                  shoulder + step * 5.2f);
+    for (const QSkeletonData::BodyPartType hand :
+         { right ? QSkeletonData::RightHand : QSkeletonData::LeftHand,
+           right ? QSkeletonData::RightCenteredHand : QSkeletonData::LeftCenteredHand,
+           right ? QSkeletonData::RightCustomCenteredHand : QSkeletonData::LeftCustomCenteredHand })
+        joints.insert(hand, shoulder + step * 6.0f);
+    joints.insert(right ? QSkeletonData::RightFingerTip : QSkeletonData::LeftFingerTip,
+                  shoulder + step * 6.8f);
+}
 } // namespace
 
 huxSyntheticUser::huxSyntheticUser(int id)
@@ -53,6 +78,13 @@ huxSyntheticUser &huxSyntheticUser::setTorso(const QVector3D &position)
 huxSyntheticUser &huxSyntheticUser::setArmPose(QSkeletonData::QSkeletonSide side, ArmPose pose)
 {
     (side == QSkeletonData::RightSide ? m_rightArm : m_leftArm) = pose;
+    m_raise.remove(side);
+    return *this;
+}
+
+huxSyntheticUser &huxSyntheticUser::setArmRaise(QSkeletonData::QSkeletonSide side, double degrees)
+{
+    m_raise.insert(side, degrees);
     return *this;
 }
 
@@ -111,6 +143,8 @@ QHash<QSkeletonData::BodyPartType, QVector3D> huxSyntheticUser::bodySpaceJoints(
     placeArm(joints, m_rightArm, 1.0f, QSkeletonData::RightElbow, QSkeletonData::RightWrist,
              QSkeletonData::RightHand, QSkeletonData::RightCenteredHand,
              QSkeletonData::RightCustomCenteredHand, QSkeletonData::RightFingerTip);
+    for (auto it = m_raise.cbegin(); it != m_raise.cend(); ++it)
+        placeRaisedArm(joints, it.value(), it.key());
     return joints;
 }
 

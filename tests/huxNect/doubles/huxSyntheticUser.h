@@ -44,6 +44,10 @@ public:
     // where the torso is; default (0, 0, 2000)
     huxSyntheticUser &setTorso(const QVector3D &position);
     huxSyntheticUser &setArmPose(QSkeletonData::QSkeletonSide side, ArmPose pose);
+    // the stretched arm swung forward: 0 degrees hangs down (ArmDown), 90
+    // points at the sensor (ArmForward), 180 straight up; a later
+    // setArmPose() for the side replaces it
+    huxSyntheticUser &setArmRaise(QSkeletonData::QSkeletonSide side, double degrees);
     // sideways lean of the upper body about the torso, degrees; positive
     // leans toward +x (verticalAngle() gives it back)
     huxSyntheticUser &setLean(double degrees);
@@ -74,6 +78,7 @@ private:
     QVector3D m_torso { 0.0f, 0.0f, 2000.0f };
     ArmPose m_leftArm = ArmDown;
     ArmPose m_rightArm = ArmDown;
+    QHash<QSkeletonData::QSkeletonSide, double> m_raise;
     double m_lean = 0.0;
     double m_turn = 0.0;
     bool m_maps = true;

@@ -62,8 +62,7 @@ QImage indexedImage(const cv::Mat_<uchar> &matrix, const QVector<QRgb> &colors)
 }
 
 // `value(y, x)` gives a pixel's value as double.
-template<typename Value>
-QImage rampImage(int rows, int cols, double min, double max, Value value)
+template<typename Value> QImage rampImage(int rows, int cols, double min, double max, Value value)
 {
     QImage image(cols, rows, QImage::Format_RGB32);
     const double scale = 256.0 / (max - min);
@@ -77,15 +76,15 @@ QImage rampImage(int rows, int cols, double min, double max, Value value)
                 line[x] = BelowRange;
             } else {
                 const double level = std::trunc(scale * (c - min));
-                line[x] = grey(std::isfinite(level) ? unsigned(static_cast<long long>(level) & 0xFF) : 0u);
+                line[x] = grey(std::isfinite(level) ? unsigned(static_cast<long long>(level) & 0xFF)
+                                                    : 0u);
             }
         }
     }
     return image;
 }
 
-template<typename T>
-QImage rampImage(const cv::Mat_<T> &matrix, double min, double max)
+template<typename T> QImage rampImage(const cv::Mat_<T> &matrix, double min, double max)
 {
     return rampImage(matrix.rows, matrix.cols, min, max,
                      [&](int y, int x) { return double(matrix(y, x)); });

@@ -123,9 +123,8 @@ private:
             return;
         // A pixel without a valid depth adds no area; it can reach a target
         // only when the target is not above the area already gathered.
-        const float fraction = m_area == target || !valid
-            ? 1.0f
-            : (m_area - target) / m_areaTable[std::size_t(z)];
+        const float fraction =
+            m_area == target || !valid ? 1.0f : (m_area - target) / m_areaTable[std::size_t(z)];
         m_results[m_target] = result(fraction, y, x);
         ++m_target;
         if (m_target == m_targets.size())
@@ -191,8 +190,8 @@ private:
 };
 
 bool checkSubImageCall(const cv::Mat_<cv::Vec3s> &points, const cv::Mat_<uchar> &mask,
-                       const cv::Mat_<uchar> &output, const cv::Range &rows,
-                       const cv::Range &cols, Window &window, const char *function)
+                       const cv::Mat_<uchar> &output, const cv::Range &rows, const cv::Range &cols,
+                       Window &window, const char *function)
 {
     return detail::checkSameSize(points, mask.size(), "3-D point image", function)
         && detail::checkMask(output, mask.size(), "output mask", function)
@@ -202,8 +201,7 @@ bool checkSubImageCall(const cv::Mat_<cv::Vec3s> &points, const cv::Mat_<uchar> 
 // Visits the window in scan order from the start edge: from the bottom, rows
 // upward and, within a row, columns right to left. `take(y, x)` returns false
 // to stop the scan.
-template<typename Take>
-void scanFromEdge(const Window &w, bool fromBottom, Take take)
+template<typename Take> void scanFromEdge(const Window &w, bool fromBottom, Take take)
 {
     for (int i = 0; i < w.rows(); ++i) {
         const int y = fromBottom ? w.r1 - 1 - i : w.r0 + i;

@@ -26,14 +26,12 @@ namespace huxcv {
 // current, a row segment wider than 1.25 times the widest segment before ends
 // the growth. Targets not reached hold the totals with fraction 1.0 and row
 // and column -1. A label count different from the target count is refused.
-HUXCV_EXPORT void floodfillWithTargetSurfaces(const cv::Mat_<uchar> &mask,
-                                              const cv::Mat_<short> &depth,
-                                              const std::vector<float> &areaTable,
-                                              const cv::Range &rows, const cv::Range &cols,
-                                              const std::vector<float> &targetAreas,
-                                              const std::vector<int> &labels, bool fromBottom,
-                                              cv::Mat_<uchar> &output,
-                                              std::vector<Blob::SubBlobInfo> &results);
+HUXCV_EXPORT void
+floodfillWithTargetSurfaces(const cv::Mat_<uchar> &mask, const cv::Mat_<short> &depth,
+                            const std::vector<float> &areaTable, const cv::Range &rows,
+                            const cv::Range &cols, const std::vector<float> &targetAreas,
+                            const std::vector<int> &labels, bool fromBottom,
+                            cv::Mat_<uchar> &output, std::vector<Blob::SubBlobInfo> &results);
 
 // Writes 1 into `output` for the window's mask pixels with a valid depth, in
 // scan order from the start edge (right to left when from the bottom), until
@@ -43,20 +41,19 @@ HUXCV_EXPORT void floodfillWithTargetSurfaces(const cv::Mat_<uchar> &mask,
 // budget is not reached or met exactly).
 HUXCV_EXPORT void extractSubBinImage2(const cv::Mat_<cv::Vec3s> &points,
                                       const cv::Mat_<uchar> &mask,
-                                      const std::vector<float> &areaTable,
-                                      cv::Mat_<uchar> &output, float areaBudget, bool fromBottom,
-                                      const cv::Range &rows, const cv::Range &cols,
-                                      cv::Range &rowExtent, cv::Range &colExtent,
-                                      int &pixelCount, float &lastPixelFraction);
+                                      const std::vector<float> &areaTable, cv::Mat_<uchar> &output,
+                                      float areaBudget, bool fromBottom, const cv::Range &rows,
+                                      const cv::Range &cols, cv::Range &rowExtent,
+                                      cv::Range &colExtent, int &pixelCount,
+                                      float &lastPixelFraction);
 
 // As extractSubBinImage2() with a pixel budget: ceil(pixelBudget) pixels are
 // written; the fraction is |pixelBudget - pixelCount + 1| when the budget
 // stopped the scan, else 1.0.
-HUXCV_EXPORT void extractSubBinImage(const cv::Mat_<cv::Vec3s> &points,
-                                     const cv::Mat_<uchar> &mask, cv::Mat_<uchar> &output,
-                                     float pixelBudget, bool fromBottom, const cv::Range &rows,
-                                     const cv::Range &cols, cv::Range &rowExtent,
-                                     cv::Range &colExtent, int &pixelCount,
+HUXCV_EXPORT void extractSubBinImage(const cv::Mat_<cv::Vec3s> &points, const cv::Mat_<uchar> &mask,
+                                     cv::Mat_<uchar> &output, float pixelBudget, bool fromBottom,
+                                     const cv::Range &rows, const cv::Range &cols,
+                                     cv::Range &rowExtent, cv::Range &colExtent, int &pixelCount,
                                      float &lastPixelFraction);
 
 } // namespace huxcv

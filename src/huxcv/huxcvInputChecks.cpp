@@ -25,10 +25,10 @@ bool checkExplicitWindow(const cv::Range &rows, const cv::Range &cols, const cv:
                          Window &window, const char *function)
 {
     if (!insideExtent(rows, size.height) || !insideExtent(cols, size.width)) {
-        qCWarning(lcHuxCv).nospace() << function << ": window rows [" << rows.start << ", "
-                                     << rows.end << "), columns [" << cols.start << ", "
-                                     << cols.end << ") does not lie inside the " << size.height
-                                     << " x " << size.width << " image";
+        qCWarning(lcHuxCv).nospace()
+            << function << ": window rows [" << rows.start << ", " << rows.end << "), columns ["
+            << cols.start << ", " << cols.end << ") does not lie inside the " << size.height
+            << " x " << size.width << " image";
         return false;
     }
     window.r0 = rows.start;
@@ -50,9 +50,9 @@ bool checkSameSize(const cv::Mat &matrix, const cv::Size &size, const char *what
                    const char *function)
 {
     if (matrix.dims > 2 || matrix.rows != size.height || matrix.cols != size.width) {
-        qCWarning(lcHuxCv).nospace() << function << ": the " << what << " is " << matrix.rows
-                                     << " x " << matrix.cols << ", expected " << size.height
-                                     << " x " << size.width;
+        qCWarning(lcHuxCv).nospace()
+            << function << ": the " << what << " is " << matrix.rows << " x " << matrix.cols
+            << ", expected " << size.height << " x " << size.width;
         return false;
     }
     return true;
@@ -61,8 +61,8 @@ bool checkSameSize(const cv::Mat &matrix, const cv::Size &size, const char *what
 bool checkMask(const cv::Mat &mask, const cv::Size &size, const char *what, const char *function)
 {
     if (mask.type() != CV_8UC1 || (mask.empty() && !size.empty())) {
-        qCWarning(lcHuxCv).nospace() << function << ": the " << what
-                                     << " must be an allocated 8-bit single-channel matrix";
+        qCWarning(lcHuxCv).nospace()
+            << function << ": the " << what << " must be an allocated 8-bit single-channel matrix";
         return false;
     }
     return checkSameSize(mask, size, what, function);
@@ -71,9 +71,9 @@ bool checkMask(const cv::Mat &mask, const cv::Size &size, const char *what, cons
 bool checkAreaTable(const std::vector<float> &areaTable, const char *function)
 {
     if (areaTable.size() < AreaTableSize) {
-        qCWarning(lcHuxCv).nospace() << function << ": the pixel-area table has "
-                                     << areaTable.size() << " entries, at least " << AreaTableSize
-                                     << " are needed";
+        qCWarning(lcHuxCv).nospace()
+            << function << ": the pixel-area table has " << areaTable.size()
+            << " entries, at least " << AreaTableSize << " are needed";
         return false;
     }
     return true;

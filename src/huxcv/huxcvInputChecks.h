@@ -17,8 +17,7 @@ constexpr int DepthLimit = 32000;
 // A pixel-area table is indexed by a valid depth, so it needs this many entries.
 constexpr std::size_t AreaTableSize = std::size_t(DepthLimit);
 
-template<typename T>
-inline bool isValidDepth(T z)
+template<typename T> inline bool isValidDepth(T z)
 {
     return z > 0 && z < DepthLimit;
 }

@@ -39,7 +39,8 @@ bool checkContinuous(const cv::Mat &matrix, const char *function)
 {
     if (!matrix.isContinuous()) {
         qCWarning(lcHuxCv).nospace()
-            << function << ": connected component labeling does not support non-contiguous matrices";
+            << function
+            << ": connected component labeling does not support non-contiguous matrices";
         return false;
     }
     return true;
@@ -104,8 +105,8 @@ void firstPassEightNeighbours(const cv::Mat_<uchar> &mask, ProvisionalLabels &pa
 // neighbour only when its depth lies strictly within the tolerances of the
 // neighbour's depth.
 template<typename T>
-void firstPassByDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask,
-                      float toleranceBelow, float toleranceAbove, ProvisionalLabels &pass)
+void firstPassByDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask, float toleranceBelow,
+                      float toleranceAbove, ProvisionalLabels &pass)
 {
     const int rows = mask.rows;
     const int cols = mask.cols;
@@ -151,9 +152,9 @@ void firstPassByDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask,
 // -1 (after logging, with both outputs untouched) when the result cannot be
 // represented.
 template<typename AreaOf>
-int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf,
-                    float minimumArea, bool fillHoles, cv::Mat_<ushort> &labelsOut,
-                    std::vector<Blob> &blobsOut, const char *function)
+int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf, float minimumArea,
+                    bool fillHoles, cv::Mat_<ushort> &labelsOut, std::vector<Blob> &blobsOut,
+                    const char *function)
 {
     // Final labels in ascending order of provisional labels: a region's
     // smallest provisional label is the one of its first pixel in row-major
@@ -170,8 +171,8 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
         finalOf[std::size_t(label)] = rootFinal;
     }
     if (regionCount > MaxLabels) {
-        qCWarning(lcHuxCv).nospace() << function << ": " << regionCount
-                                     << " regions do not fit the 16-bit label image";
+        qCWarning(lcHuxCv).nospace()
+            << function << ": " << regionCount << " regions do not fit the 16-bit label image";
         return -1;
     }
 
@@ -208,7 +209,7 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
         return -1;
     }
 
-    labelsOut = cv::Mat_<ushort>(size);
+    labelsOut.create(size);
     ushort *out = labelsOut.ptr<ushort>(0);
     for (std::size_t i = 0; i < labels.size(); ++i)
         out[i] = ushort(labels[i]);
@@ -257,8 +258,8 @@ int labelByDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask, cv::Mat_
         const T z = d[i];
         return detail::isValidDepth(z) ? areaTable[std::size_t(z)] : 0.0f;
     };
-    const int count = finishLabelling(pass, depth.size(), areaOf, minimumArea, true, labels,
-                                      blobs, function);
+    const int count =
+        finishLabelling(pass, depth.size(), areaOf, minimumArea, true, labels, blobs, function);
     return std::max(count, 0);
 }
 
@@ -271,9 +272,11 @@ int labelConnectedComponent(const cv::Mat_<uchar> &mask, cv::Mat_<ushort> &label
         return 0;
     ProvisionalLabels pass;
     firstPassEightNeighbours(mask, pass);
-    const auto noArea = [](std::size_t) { return 0.0f; };
-    const int count = finishLabelling(pass, mask.size(), noArea, -1.0f, false, labels, blobs,
-                                      Q_FUNC_INFO);
+    const auto noArea = [](std::size_t) {
+        return 0.0f;
+    };
+    const int count =
+        finishLabelling(pass, mask.size(), noArea, -1.0f, false, labels, blobs, Q_FUNC_INFO);
     return std::max(count, 0);
 }
 

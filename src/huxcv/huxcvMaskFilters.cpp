@@ -103,7 +103,8 @@ void filterMask(const cv::Mat_<cv::Vec3s> &points, cv::Mat_<uchar> &mask, float 
                 mean = mean * float(n) / float(n + 1) + float(z) / float(n + 1);
                 if (n > 0) {
                     const float deviation = float(z) - mean;
-                    variance = variance * float(n) / float(n + 1) + deviation * deviation / float(n);
+                    variance =
+                        variance * float(n) / float(n + 1) + deviation * deviation / float(n);
                 }
                 ++n;
             }

@@ -24,11 +24,15 @@ constexpr Neighbour Neighbours[8] = { { -1, 0, false }, { -1, -1, true }, { 0, -
                                       { 1, -1, true },  { 1, 0, false },  { 1, 1, true },
                                       { 0, 1, false },  { -1, 1, true } };
 
-// First-in first-out queue of points on a vector: every pixel is queued at
-// most once after seeding, so the storage never needs to shrink.
+// First-in first-out queue of the points of one image on a vector. Every
+// pixel is queued at most once (seeds and grown pixels are marked when they
+// are queued), so the storage is reserved once for the whole image and never
+// moves; it is only touched as far as it is used.
 class PointQueue
 {
 public:
+    explicit PointQueue(const cv::Size &size) { m_points.reserve(std::size_t(size.area())); }
+
     bool empty() const { return m_head == m_points.size(); }
     const cv::Point &front() const { return m_points[m_head]; }
     void pop() { ++m_head; }
@@ -100,9 +104,9 @@ void setMaskInRange(const cv::Mat_<T> &depth, cv::Mat_<uchar> &mask, float lower
 }
 
 template<typename T>
-bool connectInRange(const cv::Mat_<T> &depth, cv::Mat &mask, float lower, float upper,
-                    uchar marker, int iterationLimit, const cv::Range &rows,
-                    const cv::Range &cols, bool eightNeighbours, const char *function)
+bool connectInRange(const cv::Mat_<T> &depth, cv::Mat &mask, float lower, float upper, uchar marker,
+                    int iterationLimit, const cv::Range &rows, const cv::Range &cols,
+                    bool eightNeighbours, const char *function)
 {
     Window window;
     if (!detail::checkMask(mask, depth.size(), "mask", function)
@@ -110,7 +114,7 @@ bool connectInRange(const cv::Mat_<T> &depth, cv::Mat &mask, float lower, float 
         || !detail::checkMarker(marker, function))
         return false;
 
-    PointQueue queue;
+    PointQueue queue(depth.size());
     for (int y = window.r0; y < window.r1; ++y) {
         const uchar *maskRow = mask.ptr<uchar>(y);
         for (int x = window.c0; x < window.c1; ++x) {
@@ -130,11 +134,10 @@ bool connectInRange(const cv::Mat_<T> &depth, cv::Mat &mask, float lower, float 
 }
 
 template<typename T>
-bool floodfillFromSeedDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask,
-                            cv::Mat &output, short seedDepth, float toleranceBelow,
-                            float toleranceAbove, uchar marker, int iterationLimit,
-                            const cv::Range &rows, const cv::Range &cols, bool eightNeighbours,
-                            const char *function)
+bool floodfillFromSeedDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask, cv::Mat &output,
+                            short seedDepth, float toleranceBelow, float toleranceAbove,
+                            uchar marker, int iterationLimit, const cv::Range &rows,
+                            const cv::Range &cols, bool eightNeighbours, const char *function)
 {
     Window window;
     if (!detail::checkMask(mask, depth.size(), "mask", function)
@@ -145,7 +148,7 @@ bool floodfillFromSeedDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mas
 
     const float seedLow = float(seedDepth) - toleranceBelow;
     const float seedHigh = float(seedDepth) + toleranceAbove;
-    PointQueue queue;
+    PointQueue queue(depth.size());
     for (int y = window.r0; y < window.r1; ++y) {
         const uchar *maskRow = mask[y];
         const T *depthRow = depth[y];
@@ -172,8 +175,8 @@ bool floodfillFromSeedDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mas
 
 // The checks of the two functions that grow from a caller's queue; their
 // windows are not used and so not checked.
-bool checkSeededCall(const cv::Mat &depth, const cv::Mat &mask, const cv::Mat &output,
-                     uchar marker, const char *function)
+bool checkSeededCall(const cv::Mat &depth, const cv::Mat &mask, const cv::Mat &output, uchar marker,
+                     const char *function)
 {
     return detail::checkMask(mask, depth.size(), "mask", function)
         && detail::checkMask(output, depth.size(), "output mask", function)
@@ -195,16 +198,16 @@ void setMaskWhereDepthIsInRange(const cv::Mat_<float> &depth, cv::Mat_<uchar> &m
 }
 
 bool connectMaskWhereDepthIsInRange(const cv::Mat_<short> &depth, cv::Mat &mask, float lower,
-                                    float upper, uchar marker, int iterationLimit,
-                                    cv::Range rows, cv::Range cols, bool eightNeighbours)
+                                    float upper, uchar marker, int iterationLimit, cv::Range rows,
+                                    cv::Range cols, bool eightNeighbours)
 {
     return connectInRange(depth, mask, lower, upper, marker, iterationLimit, rows, cols,
                           eightNeighbours, Q_FUNC_INFO);
 }
 
 bool connectMaskWhereDepthIsInRange(const cv::Mat_<float> &depth, cv::Mat &mask, float lower,
-                                    float upper, uchar marker, int iterationLimit,
-                                    cv::Range rows, cv::Range cols, bool eightNeighbours)
+                                    float upper, uchar marker, int iterationLimit, cv::Range rows,
+                                    cv::Range cols, bool eightNeighbours)
 {
     return connectInRange(depth, mask, lower, upper, marker, iterationLimit, rows, cols,
                           eightNeighbours, Q_FUNC_INFO);
@@ -215,8 +218,7 @@ bool floodfill(const cv::Mat_<short> &depth, const cv::Mat_<uchar> &mask, cv::Ma
                int iterationLimit, cv::Range rows, cv::Range cols, bool eightNeighbours)
 {
     return floodfillFromSeedDepth(depth, mask, output, seedDepth, toleranceBelow, toleranceAbove,
-                                  marker, iterationLimit, rows, cols, eightNeighbours,
-                                  Q_FUNC_INFO);
+                                  marker, iterationLimit, rows, cols, eightNeighbours, Q_FUNC_INFO);
 }
 
 bool floodfill(const cv::Mat_<float> &depth, const cv::Mat_<uchar> &mask, cv::Mat &output,
@@ -224,8 +226,7 @@ bool floodfill(const cv::Mat_<float> &depth, const cv::Mat_<uchar> &mask, cv::Ma
                int iterationLimit, cv::Range rows, cv::Range cols, bool eightNeighbours)
 {
     return floodfillFromSeedDepth(depth, mask, output, seedDepth, toleranceBelow, toleranceAbove,
-                                  marker, iterationLimit, rows, cols, eightNeighbours,
-                                  Q_FUNC_INFO);
+                                  marker, iterationLimit, rows, cols, eightNeighbours, Q_FUNC_INFO);
 }
 
 void floodfillWithInitialSeeding(const cv::Mat_<float> &depth, const cv::Mat_<uchar> &mask,
@@ -244,10 +245,9 @@ void floodfillWithInitialSeeding(const cv::Mat_<float> &depth, const cv::Mat_<uc
 }
 
 void floodfillWithInitialSeedingStatic(const cv::Mat_<short> &depth, const cv::Mat_<uchar> &mask,
-                                       std::queue<cv::Point> &seeds, cv::Mat &output,
-                                       float lower, float upper, uchar marker,
-                                       int iterationLimit, cv::Range, cv::Range,
-                                       bool eightNeighbours)
+                                       std::queue<cv::Point> &seeds, cv::Mat &output, float lower,
+                                       float upper, uchar marker, int iterationLimit, cv::Range,
+                                       cv::Range, bool eightNeighbours)
 {
     if (!checkSeededCall(depth, mask, output, marker, Q_FUNC_INFO))
         return;

@@ -34,12 +34,12 @@ HUXCV_EXPORT void setMaskWhereDepthIsInRange(const cv::Mat_<float> &depth, cv::M
 // Returns true when the window held at least one seed.
 HUXCV_EXPORT bool connectMaskWhereDepthIsInRange(const cv::Mat_<short> &depth, cv::Mat &mask,
                                                  float lower, float upper, uchar marker,
-                                                 int iterationLimit, cv::Range rows,
-                                                 cv::Range cols, bool eightNeighbours);
+                                                 int iterationLimit, cv::Range rows, cv::Range cols,
+                                                 bool eightNeighbours);
 HUXCV_EXPORT bool connectMaskWhereDepthIsInRange(const cv::Mat_<float> &depth, cv::Mat &mask,
                                                  float lower, float upper, uchar marker,
-                                                 int iterationLimit, cv::Range rows,
-                                                 cv::Range cols, bool eightNeighbours);
+                                                 int iterationLimit, cv::Range rows, cv::Range cols,
+                                                 bool eightNeighbours);
 
 // Seeds are the window's mask pixels whose depth lies in
 // (seedDepth - toleranceBelow, seedDepth + toleranceAbove); they are marked in
@@ -49,12 +49,12 @@ HUXCV_EXPORT bool connectMaskWhereDepthIsInRange(const cv::Mat_<float> &depth, c
 // found; otherwise nothing is written.
 HUXCV_EXPORT bool floodfill(const cv::Mat_<short> &depth, const cv::Mat_<uchar> &mask,
                             cv::Mat &output, short seedDepth, float toleranceBelow,
-                            float toleranceAbove, uchar marker, int iterationLimit,
-                            cv::Range rows, cv::Range cols, bool eightNeighbours);
+                            float toleranceAbove, uchar marker, int iterationLimit, cv::Range rows,
+                            cv::Range cols, bool eightNeighbours);
 HUXCV_EXPORT bool floodfill(const cv::Mat_<float> &depth, const cv::Mat_<uchar> &mask,
                             cv::Mat &output, short seedDepth, float toleranceBelow,
-                            float toleranceAbove, uchar marker, int iterationLimit,
-                            cv::Range rows, cv::Range cols, bool eightNeighbours);
+                            float toleranceAbove, uchar marker, int iterationLimit, cv::Range rows,
+                            cv::Range cols, bool eightNeighbours);
 
 // Grows from the caller's seeds, in queue order, with the chained tolerance of
 // floodfill(). The seeds are neither tested nor marked (a seed outside the mask
@@ -72,10 +72,9 @@ HUXCV_EXPORT void floodfillWithInitialSeeding(const cv::Mat_<float> &depth,
 // lies in the fixed range (lower, upper).
 HUXCV_EXPORT void floodfillWithInitialSeedingStatic(const cv::Mat_<short> &depth,
                                                     const cv::Mat_<uchar> &mask,
-                                                    std::queue<cv::Point> &seeds,
-                                                    cv::Mat &output, float lower, float upper,
-                                                    uchar marker, int iterationLimit,
-                                                    cv::Range rows, cv::Range cols,
-                                                    bool eightNeighbours);
+                                                    std::queue<cv::Point> &seeds, cv::Mat &output,
+                                                    float lower, float upper, uchar marker,
+                                                    int iterationLimit, cv::Range rows,
+                                                    cv::Range cols, bool eightNeighbours);
 
 } // namespace huxcv

@@ -12,9 +12,9 @@ namespace {
 using detail::isValidDepth;
 
 template<typename T>
-void downsample(const cv::Mat_<cv::Vec3s> &points, const cv::Mat_<uchar> &mask,
-                cv::Mat_<T> &depth, cv::Mat_<uchar> &maskOut, float rowFactor,
-                float columnFactor, uchar marker, const char *function)
+void downsample(const cv::Mat_<cv::Vec3s> &points, const cv::Mat_<uchar> &mask, cv::Mat_<T> &depth,
+                cv::Mat_<uchar> &maskOut, float rowFactor, float columnFactor, uchar marker,
+                const char *function)
 {
     if (std::isnan(rowFactor) || std::isnan(columnFactor)) {
         qCWarning(lcHuxCv).nospace() << function << ": the scale factors " << rowFactor << ", "

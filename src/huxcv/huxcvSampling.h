@@ -18,11 +18,11 @@ namespace huxcv {
 // short overload truncates it) with the marker in the mask out. A NaN factor
 // or a mask of another size gives empty outputs and a warning.
 HUXCV_EXPORT void downsampleDepth(const cv::Mat_<cv::Vec3s> &points, const cv::Mat_<uchar> &mask,
-                                  cv::Mat_<short> &depth, cv::Mat_<uchar> &maskOut,
-                                  float rowFactor, float columnFactor, uchar marker);
+                                  cv::Mat_<short> &depth, cv::Mat_<uchar> &maskOut, float rowFactor,
+                                  float columnFactor, uchar marker);
 HUXCV_EXPORT void downsampleDepth(const cv::Mat_<cv::Vec3s> &points, const cv::Mat_<uchar> &mask,
-                                  cv::Mat_<float> &depth, cv::Mat_<uchar> &maskOut,
-                                  float rowFactor, float columnFactor, uchar marker);
+                                  cv::Mat_<float> &depth, cv::Mat_<uchar> &maskOut, float rowFactor,
+                                  float columnFactor, uchar marker);
 
 // A random permutation of 0 to n - 1 (an n x 1 matrix) that forms one single
 // cycle, drawn from `generator`; the same generator state gives the same

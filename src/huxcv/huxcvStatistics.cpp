@@ -53,8 +53,8 @@ float meanOfNonZero(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask, const
 }
 
 template<typename T>
-float meanOfRowMedians(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask,
-                       const cv::Range &rows, const cv::Range &cols, const char *function)
+float meanOfRowMedians(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask, const cv::Range &rows,
+                       const cv::Range &cols, const char *function)
 {
     Window w;
     if (!detail::checkSameSize(mask, depth.size(), "mask", function)
@@ -80,8 +80,7 @@ float meanOfRowMedians(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask,
 }
 
 template<typename T>
-T smallestNonZero(const cv::Mat_<T> &depth, const cv::Mat_<uchar> *mask, T none, int &col,
-                  int &row)
+T smallestNonZero(const cv::Mat_<T> &depth, const cv::Mat_<uchar> *mask, T none, int &col, int &row)
 {
     T smallest = none;
     bool found = false;
@@ -113,14 +112,14 @@ float meanNonZero(const cv::Mat_<float> &depth)
     return meanOfNonZero(depth, nullptr, 0);
 }
 
-float meanNonZero(const cv::Mat_<short> &depth, const cv::Mat_<uchar> &mask,
-                  const cv::Range &rows, const cv::Range &cols, int threshold)
+float meanNonZero(const cv::Mat_<short> &depth, const cv::Mat_<uchar> &mask, const cv::Range &rows,
+                  const cv::Range &cols, int threshold)
 {
     return meanOfNonZero(depth, mask, rows, cols, threshold, Q_FUNC_INFO);
 }
 
-float meanNonZero(const cv::Mat_<float> &depth, const cv::Mat_<uchar> &mask,
-                  const cv::Range &rows, const cv::Range &cols, int threshold)
+float meanNonZero(const cv::Mat_<float> &depth, const cv::Mat_<uchar> &mask, const cv::Range &rows,
+                  const cv::Range &cols, int threshold)
 {
     return meanOfNonZero(depth, mask, rows, cols, threshold, Q_FUNC_INFO);
 }
@@ -342,7 +341,8 @@ bool computeWorldAndImageCoordinates(const cv::Mat_<cv::Vec3s> &points,
         double keptZ = 0;
         for (int i = lo; i < hi; ++i) {
             keptW += depthWeights[std::size_t(i)].second;
-            keptZ += depthWeights[std::size_t(i)].second * float(depthWeights[std::size_t(i)].first);
+            keptZ +=
+                depthWeights[std::size_t(i)].second * float(depthWeights[std::size_t(i)].first);
         }
         if (lo < hi && keptW > 0)
             depth = keptZ / keptW;

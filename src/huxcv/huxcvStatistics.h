@@ -53,11 +53,11 @@ HUXCV_EXPORT float meanNonZeroMedianPoints(const cv::Mat_<float> &depth,
 // found, its column and row (the first in row-major order); 32767, or the
 // largest finite float, when none.
 HUXCV_EXPORT short minNonZero(const cv::Mat_<short> &depth, int &col, int &row);
-HUXCV_EXPORT short minNonZero(const cv::Mat_<short> &depth, const cv::Mat_<uchar> &mask,
-                              int &col, int &row);
+HUXCV_EXPORT short minNonZero(const cv::Mat_<short> &depth, const cv::Mat_<uchar> &mask, int &col,
+                              int &row);
 HUXCV_EXPORT float minNonZero(const cv::Mat_<float> &depth, int &col, int &row);
-HUXCV_EXPORT float minNonZero(const cv::Mat_<float> &depth, const cv::Mat_<uchar> &mask,
-                              int &col, int &row);
+HUXCV_EXPORT float minNonZero(const cv::Mat_<float> &depth, const cv::Mat_<uchar> &mask, int &col,
+                              int &row);
 
 // Mean over the window's rows of (last - first + 1) of the set mask columns;
 // 0 when the window holds no set pixel. Explicit window.
@@ -91,13 +91,9 @@ HUXCV_EXPORT cv::Point3f computeBarycenter(const cv::Mat_<cv::Vec3s> &points,
 // sorted by depth. Writes the world position (x, y, depth) and the image
 // position (column, row) and returns true when the weights sum to more than
 // 0; otherwise returns false and leaves them alone. Explicit ranges only.
-HUXCV_EXPORT bool computeWorldAndImageCoordinates(const cv::Mat_<cv::Vec3s> &points,
-                                                  const cv::Mat_<float> &weights,
-                                                  const cv::Mat_<uchar> &mask,
-                                                  const cv::Range &rows, const cv::Range &cols,
-                                                  float seedWeightFactor, int seedRow,
-                                                  int seedCol, float keptFraction,
-                                                  QVector3D &worldPosition,
-                                                  QPointF &imagePosition, int threshold);
+HUXCV_EXPORT bool computeWorldAndImageCoordinates(
+    const cv::Mat_<cv::Vec3s> &points, const cv::Mat_<float> &weights, const cv::Mat_<uchar> &mask,
+    const cv::Range &rows, const cv::Range &cols, float seedWeightFactor, int seedRow, int seedCol,
+    float keptFraction, QVector3D &worldPosition, QPointF &imagePosition, int threshold);
 
 } // namespace huxcv

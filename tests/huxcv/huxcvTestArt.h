@@ -40,8 +40,7 @@ inline QByteArray drawn(const cv::Mat &mask)
 }
 
 // A depth map from rows of values.
-template<typename T>
-cv::Mat_<T> depths(std::initializer_list<std::initializer_list<double>> rows)
+template<typename T> cv::Mat_<T> depths(std::initializer_list<std::initializer_list<double>> rows)
 {
     cv::Mat_<T> depth(int(rows.size()), int(rows.begin()->size()));
     int y = 0;
@@ -84,8 +83,8 @@ Q_DECLARE_METATYPE(cv::Mat)
 Q_DECLARE_METATYPE(cv::Range)
 
 // QCOMPARE of two masks that prints both as drawings when they differ.
-#define HUXCV_COMPARE_MASKS(actual, expected)                                                   \
-    QVERIFY2(huxcvTest::sameMatrix(actual, expected),                                           \
-             (QByteArray("got:") + huxcvTest::drawn(actual) + "\nexpected:"                    \
-              + huxcvTest::drawn(expected))                                                     \
+#define HUXCV_COMPARE_MASKS(actual, expected)                                                      \
+    QVERIFY2(huxcvTest::sameMatrix(actual, expected),                                              \
+             (QByteArray("got:") + huxcvTest::drawn(actual)                                        \
+              + "\nexpected:" + huxcvTest::drawn(expected))                                        \
                  .constData())

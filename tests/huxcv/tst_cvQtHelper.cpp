@@ -76,8 +76,7 @@ void tst_cvQtHelper::ramps()
     QFETCH(uint, colour);
     QCOMPARE(cvQtHelper::cvToQtImage(cv::Mat_<short>(1, 1, short(value)), 500, 1500).pixel(0, 0),
              colour);
-    QCOMPARE(cvQtHelper::cvToQtImage(cv::Mat_<ushort>(1, 1, ushort(value)), 500, 1500)
-                 .pixel(0, 0),
+    QCOMPARE(cvQtHelper::cvToQtImage(cv::Mat_<ushort>(1, 1, ushort(value)), 500, 1500).pixel(0, 0),
              colour);
     const cv::Mat_<cv::Vec3s> points(1, 1, cv::Vec3s(0, short(value), 0));
     QCOMPARE(cvQtHelper::cvToQtImage(points, 1, 500, 1500).pixel(0, 0), colour);

@@ -109,8 +109,8 @@ void tst_huxcvAreaGrowth::targetFractions_data()
     QTest::addColumn<QVector<float>>("fractions");
     QTest::addColumn<QVector<int>>("counts");
     // four pixels of area 2 each, visited in the column order 2, 1, 3, 0
-    QTest::newRow("exactly reached") << std::vector<float> { 4 } << short(700)
-                                     << QVector<float> { 1.0f } << QVector<int> { 2 };
+    QTest::newRow("exactly reached")
+        << std::vector<float> { 4 } << short(700) << QVector<float> { 1.0f } << QVector<int> { 2 };
     QTest::newRow("a quarter beyond") << std::vector<float> { 3.5f } << short(700)
                                       << QVector<float> { 0.25f } << QVector<int> { 2 };
     QTest::newRow("second target already covered, reached at the next pixel")
@@ -199,9 +199,8 @@ void tst_huxcvAreaGrowth::areaBudgetExcludesLastPixelFromMask()
     cv::Range rowExtent, colExtent;
     int count = 0;
     float fraction = 0;
-    huxcv::extractSubBinImage2(points, mask, flatAreaTable(4), output, 10, false,
-                               cv::Range::all(), cv::Range::all(), rowExtent, colExtent, count,
-                               fraction);
+    huxcv::extractSubBinImage2(points, mask, flatAreaTable(4), output, 10, false, cv::Range::all(),
+                               cv::Range::all(), rowExtent, colExtent, count, fraction);
     // 4 + 4 < 10, the third pixel reaches 12: not written, but inside the extents
     QCOMPARE(count, 2);
     HUXCV_COMPARE_MASKS(output, art({ "....", ".##.", "...." }));
@@ -211,8 +210,8 @@ void tst_huxcvAreaGrowth::areaBudgetExcludesLastPixelFromMask()
 
     // nothing qualifies: the extents come back crossed, as the trackers started
     huxcv::extractSubBinImage2(points, cv::Mat_<uchar>::zeros(3, 4), flatAreaTable(4), output, 10,
-                               false, cv::Range(0, 2), cv::Range(1, 3), rowExtent, colExtent,
-                               count, fraction);
+                               false, cv::Range(0, 2), cv::Range(1, 3), rowExtent, colExtent, count,
+                               fraction);
     QCOMPARE(rowExtent, cv::Range(2, 1));
     QCOMPARE(colExtent, cv::Range(3, 2));
     QCOMPARE(count, 0);

@@ -61,8 +61,8 @@ void tst_huxcvBlobs::extractsAllOrCentralBlob()
     const cv::Mat_<short> depth(mask.size(), short(800));
     cv::Mat_<ushort> labels;
     QVector<huxcv::Blob> blobs(3);
-    QCOMPARE(huxcv::extractBlobsFromDepthMap(depth, mask, 5, 5, labels, blobs, flatAreaTable(),
-                                             10, central),
+    QCOMPARE(huxcv::extractBlobsFromDepthMap(depth, mask, 5, 5, labels, blobs, flatAreaTable(), 10,
+                                             central),
              delivered);
     QVector<int> got;
     for (const huxcv::Blob &blob : qAsConst(blobs))
@@ -78,14 +78,14 @@ void tst_huxcvBlobs::failedExtractionKeepsVector()
     QVector<huxcv::Blob> blobs(1);
     blobs[0].id = 9;
     // every region is smaller than the minimum area
-    QVERIFY(!huxcv::extractBlobsFromDepthMap(depth, mask, 5, 5, labels, blobs, flatAreaTable(),
-                                             50, false));
+    QVERIFY(!huxcv::extractBlobsFromDepthMap(depth, mask, 5, 5, labels, blobs, flatAreaTable(), 50,
+                                             false));
     QCOMPARE(blobs.size(), 1);
     QCOMPARE(blobs[0].id, 9);
 
     // a negative tolerance acts as 0: every pixel is a blob of its own
-    QVERIFY(huxcv::extractBlobsFromDepthMap(depth, mask, -3, -3, labels, blobs, flatAreaTable(),
-                                            0, false));
+    QVERIFY(huxcv::extractBlobsFromDepthMap(depth, mask, -3, -3, labels, blobs, flatAreaTable(), 0,
+                                            false));
     QCOMPARE(blobs.size(), 5);
 }
 

@@ -35,12 +35,11 @@ private:
 // order of each region's first pixel, and blob masks equal to their labels.
 void tst_huxcvLabelling::compareWithOpenCV(const cv::Mat_<uchar> &mask,
                                            const cv::Mat_<ushort> &labels,
-                                           const std::vector<huxcv::Blob> &blobs,
-                                           int connectivity)
+                                           const std::vector<huxcv::Blob> &blobs, int connectivity)
 {
     cv::Mat reference, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(mask, reference, stats, centroids,
-                                                       connectivity, CV_32S);
+    const int count =
+        cv::connectedComponentsWithStats(mask, reference, stats, centroids, connectivity, CV_32S);
     QCOMPARE(int(blobs.size()), count - 1);
     std::map<int, int> oursToTheirs;
     int nextFirst = 1;
@@ -75,8 +74,7 @@ void tst_huxcvLabelling::compareWithOpenCV(const cv::Mat_<uchar> &mask,
 void tst_huxcvLabelling::maskOnlyMatchesOpenCV_data()
 {
     QTest::addColumn<cv::Mat>("mask");
-    QTest::newRow("corner touch is one region")
-        << cv::Mat(art({ "#...", ".#..", "....", "..##" }));
+    QTest::newRow("corner touch is one region") << cv::Mat(art({ "#...", ".#..", "....", "..##" }));
     QTest::newRow("U shape, arms with different provisional labels")
         << cv::Mat(art({ "#...#.#", "#...#.#", "#####.#", "......#", "#######" }));
     QTest::newRow("a region starting lower but further left numbers higher")
@@ -137,8 +135,8 @@ void tst_huxcvLabelling::depthAwareSplitsAndDrops_data()
         << QStringList { "#...", ".#.." } << flat << 5.f << 5.f << 0.f << QVector<int> { 1, 2 };
     QTest::newRow("depth step splits")
         << QStringList { "####", "####" }
-        << cv::Mat(depths<short>({ { 100, 101, 120, 121 }, { 100, 101, 120, 121 } })) << 5.f
-        << 5.f << 0.f << QVector<int> { 1, 2 };
+        << cv::Mat(depths<short>({ { 100, 101, 120, 121 }, { 100, 101, 120, 121 } })) << 5.f << 5.f
+        << 0.f << QVector<int> { 1, 2 };
     QTest::newRow("tolerances 0: every pixel alone")
         << QStringList { "##..", "##.." } << flat << 0.f << 0.f << 0.f
         << QVector<int> { 1, 2, 3, 4 };
@@ -164,9 +162,9 @@ void tst_huxcvLabelling::depthAwareSplitsAndDrops()
     QFETCH(QVector<int>, ids);
     cv::Mat_<ushort> labels;
     std::vector<huxcv::Blob> blobs;
-    const int count = huxcv::labelConnectedComponent(cv::Mat_<short>(depth), art(mask), labels,
-                                                     blobs, below, above, flatAreaTable(),
-                                                     minimumArea);
+    const int count =
+        huxcv::labelConnectedComponent(cv::Mat_<short>(depth), art(mask), labels, blobs, below,
+                                       above, flatAreaTable(), minimumArea);
     QCOMPARE(count, ids.size());
     QVector<int> got;
     for (const huxcv::Blob &blob : blobs)
@@ -184,14 +182,14 @@ void tst_huxcvLabelling::depthOverloadsAgree()
     std::vector<float> table(32000);
     for (std::size_t z = 0; z < table.size(); ++z)
         table[z] = float(z) / 100;
-    const int count = huxcv::labelConnectedComponent(depth, mask, shortLabels, shortBlobs, 20, 20,
-                                                     table, 1.0f);
+    const int count =
+        huxcv::labelConnectedComponent(depth, mask, shortLabels, shortBlobs, 20, 20, table, 1.0f);
     QVERIFY(count > 1);
     QCOMPARE(huxcv::labelConnectedComponent(cv::Mat_<ushort>(depth), mask, ushortLabels,
                                             ushortBlobs, 20, 20, table, 1.0f),
              count);
-    QCOMPARE(huxcv::labelConnectedComponent(cv::Mat_<float>(depth), mask, floatLabels,
-                                            floatBlobs, 20, 20, table, 1.0f),
+    QCOMPARE(huxcv::labelConnectedComponent(cv::Mat_<float>(depth), mask, floatLabels, floatBlobs,
+                                            20, 20, table, 1.0f),
              count);
     QVERIFY(sameMatrix(shortLabels, ushortLabels));
     QVERIFY(sameMatrix(shortLabels, floatLabels));
@@ -209,8 +207,7 @@ void tst_huxcvLabelling::areaSkipsInvalidDepthsAndHolesFillOnlyInDepthAware()
     cv::Mat_<ushort> labels;
     std::vector<huxcv::Blob> blobs;
     // the invalid depths 0 and 32000 fit by tolerance (wide) but add no area
-    QCOMPARE(huxcv::labelConnectedComponent(depth, mask, labels, blobs, 40000, 40000, table, 0),
-             1);
+    QCOMPARE(huxcv::labelConnectedComponent(depth, mask, labels, blobs, 40000, 40000, table, 0), 1);
     QCOMPARE(blobs[0].pixelCount, 8);
     QCOMPARE(blobs[0].area, 3.0f);
     HUXCV_COMPARE_MASKS(blobs[0].mask, art({ "###", "###", "###" }));

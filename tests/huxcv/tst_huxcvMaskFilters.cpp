@@ -38,24 +38,23 @@ void tst_huxcvMaskFilters::fillsOnePixelHoles_data()
     QTest::newRow("a 0 edge neighbour keeps it")
         << QStringList { "#####", "##.##", "#...#", "#####" } << all << all
         << QStringList { "#####", "##.##", "#...#", "#####" };
-    QTest::newRow("two side by side stay")
-        << QStringList { "######", "#..###", "######" } << all << all
-        << QStringList { "######", "#..###", "######" };
+    QTest::newRow("two side by side stay") << QStringList { "######", "#..###", "######" } << all
+                                           << all << QStringList { "######", "#..###", "######" };
     QTest::newRow("3 x 3 window") << QStringList { "###", "#.#", "###" } << all << all
                                   << QStringList { "###", "###", "###" };
-    QTest::newRow("2 rows change nothing") << QStringList { "#.#", "#.#" } << all << all
-                                           << QStringList { "#.#", "#.#" };
+    QTest::newRow("2 rows change nothing")
+        << QStringList { "#.#", "#.#" } << all << all << QStringList { "#.#", "#.#" };
     QTest::newRow("image corners") << QStringList { ".2#3", "####", "4##.", "#5##" } << all << all
                                    << QStringList { "#2#3", "####", "4###", "#5##" };
-    QTest::newRow("window reaching the image corner") << QStringList { ".###", "####", "####" }
-                                                      << cv::Range(0, 3) << cv::Range(0, 3)
-                                                      << QStringList { "####", "####", "####" };
+    QTest::newRow("window reaching the image corner")
+        << QStringList { ".###", "####", "####" } << cv::Range(0, 3) << cv::Range(0, 3)
+        << QStringList { "####", "####", "####" };
     QTest::newRow("corner rule only at the image corner")
-        << QStringList { "#####", "#.###", "#####", "#####" } << cv::Range(1, 4)
-        << cv::Range(1, 5) << QStringList { "#####", "#.###", "#####", "#####" };
+        << QStringList { "#####", "#.###", "#####", "#####" } << cv::Range(1, 4) << cv::Range(1, 5)
+        << QStringList { "#####", "#.###", "#####", "#####" };
     QTest::newRow("window corner inside the image stays")
-        << QStringList { "#####", "#.###", "##.##", "#####" } << cv::Range(1, 4)
-        << cv::Range(1, 4) << QStringList { "#####", "#.###", "#####", "#####" };
+        << QStringList { "#####", "#.###", "##.##", "#####" } << cv::Range(1, 4) << cv::Range(1, 4)
+        << QStringList { "#####", "#.###", "#####", "#####" };
 }
 
 void tst_huxcvMaskFilters::fillsOnePixelHoles()
@@ -149,8 +148,8 @@ void tst_huxcvMaskFilters::refusesWindowOutsideImage()
 
     int top = 0, bottom = 0, left = 0, right = 0;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("window"));
-    QVERIFY(!huxcv::findMaskExtents(mask, top, bottom, left, right, cv::Range(0, 4),
-                                    cv::Range::all()));
+    QVERIFY(
+        !huxcv::findMaskExtents(mask, top, bottom, left, right, cv::Range(0, 4), cv::Range::all()));
     QCOMPARE(top, -1);
 }
 

@@ -124,13 +124,13 @@ void tst_huxcvMasks::connectGrowsFromSeedsIntoRange_data()
     QTest::addColumn<QStringList>("expected");
     const QStringList topLeft { "#....", ".....", "....." };
     const QStringList bottomLeft { ".....", ".....", "#...." };
-    QTest::newRow("stops at the wall") << topLeft << 0 << 0 << 3 << true
-                                       << QStringList { "#5...", "55...", ".5..." };
+    QTest::newRow("stops at the wall")
+        << topLeft << 0 << 0 << 3 << true << QStringList { "#5...", "55...", ".5..." };
     QTest::newRow("iteration limit 1 expands one point")
         << topLeft << 1 << 0 << 3 << true << QStringList { "#5...", "5....", "....." };
     QTest::newRow("window without seeds") << bottomLeft << 0 << 0 << 2 << false << bottomLeft;
-    QTest::newRow("growth leaves the window") << bottomLeft << 0 << 2 << 3 << true
-                                              << QStringList { ".5...", "55...", "#5..." };
+    QTest::newRow("growth leaves the window")
+        << bottomLeft << 0 << 2 << 3 << true << QStringList { ".5...", "55...", "#5..." };
 }
 
 void tst_huxcvMasks::connectGrowsFromSeedsIntoRange()
@@ -190,10 +190,10 @@ void tst_huxcvMasks::staticSeededFill_data()
                                   << QStringList { "#22.", "22..", "...." };
     QTest::newRow("8 neighbours join the corner")
         << 0.f << 100.f << true << QStringList { "#22.", "22..", "..22" };
-    QTest::newRow("bound equal to the depth") << 50.f << 100.f << true
-                                              << QStringList { "#...", "....", "...." };
-    QTest::newRow("lower above upper") << 100.f << 0.f << true
-                                       << QStringList { "#...", "....", "...." };
+    QTest::newRow("bound equal to the depth")
+        << 50.f << 100.f << true << QStringList { "#...", "....", "...." };
+    QTest::newRow("lower above upper")
+        << 100.f << 0.f << true << QStringList { "#...", "....", "...." };
 }
 
 void tst_huxcvMasks::staticSeededFill()

@@ -42,8 +42,8 @@ void tst_huxcvPipeline::segmentsDisparityMap()
 
     cv::Mat_<ushort> labels;
     QVector<huxcv::Blob> blobs;
-    QVERIFY(huxcv::extractBlobsFromDepthMap(depth, mask, 3, 3, labels, blobs, flatAreaTable(),
-                                            2000, true));
+    QVERIFY(huxcv::extractBlobsFromDepthMap(depth, mask, 3, 3, labels, blobs, flatAreaTable(), 2000,
+                                            true));
     QCOMPARE(blobs.size(), 1);
     const huxcv::Blob &plant = blobs.first();
     QVERIFY(plant.pixelCount >= 2000);
@@ -51,8 +51,8 @@ void tst_huxcvPipeline::segmentsDisparityMap()
 
     // growing from the blob with the same tolerance gives at least the blob
     cv::Mat grown = cv::Mat::zeros(depth.size(), CV_8UC1);
-    const short seedDepth = short(huxcv::meanNonZero(depth, plant.mask, cv::Range::all(),
-                                                     cv::Range::all(), 0));
+    const short seedDepth =
+        short(huxcv::meanNonZero(depth, plant.mask, cv::Range::all(), cv::Range::all(), 0));
     QVERIFY(seedDepth > 150);
     QVERIFY(huxcv::floodfill(depth, mask, grown, seedDepth, 3, 3, 1, 0, cv::Range::all(),
                              cv::Range::all(), false));

@@ -63,9 +63,8 @@ void tst_huxcvStatistics::meansMatchOpenCV()
     QVERIFY(qAbs(centre.z - reference[2]) < 0.05);
 
     // sub-matrix windows outside the matrix are OpenCV's to refuse
-    QVERIFY_EXCEPTION_THROWN(huxcv::meanNonZero(m_depth, m_mask, cv::Range(0, 49),
-                                                cv::Range::all(), 0),
-                             cv::Exception);
+    QVERIFY_EXCEPTION_THROWN(
+        huxcv::meanNonZero(m_depth, m_mask, cv::Range(0, 49), cv::Range::all(), 0), cv::Exception);
 }
 
 void tst_huxcvStatistics::minimaMatchOpenCV()
@@ -95,8 +94,7 @@ void tst_huxcvStatistics::rowMediansAndWidths()
     const auto depth = depths<short>({ { 5, 1, 9, 7, 0 }, { 0, 0, 0, 0, 0 }, { 2, 0, 4, 0, 0 } });
     const cv::Mat_<uchar> mask = art({ "####.", "#####", ".####" });
     // rows: median of 1 5 7 9 is 5; no values; only 4 under the mask
-    QCOMPARE(huxcv::meanNonZeroMedianPoints(depth, mask, cv::Range::all(), cv::Range::all()),
-             4.5f);
+    QCOMPARE(huxcv::meanNonZeroMedianPoints(depth, mask, cv::Range::all(), cv::Range::all()), 4.5f);
     QCOMPARE(huxcv::meanNonZeroMedianPoints(cv::Mat_<float>(depth), mask, cv::Range(0, 1),
                                             cv::Range::all()),
              5.0f);
@@ -154,16 +152,15 @@ void tst_huxcvStatistics::barycentreAndWeightedPosition()
     const cv::Scalar reference = cv::mean(points(rows, cols), m_mask(rows, cols) > 50);
     const cv::Point3f centre = huxcv::computeBarycenter(points, m_mask, 50, rows, cols);
     QVERIFY(qAbs(centre.x - reference[0]) < 0.01 && qAbs(centre.z - reference[2]) < 0.05);
-    QCOMPARE(huxcv::computeBarycenter(points, cv::Mat_<uchar>::zeros(m_mask.size()), 0, rows,
-                                      cols),
+    QCOMPARE(huxcv::computeBarycenter(points, cv::Mat_<uchar>::zeros(m_mask.size()), 0, rows, cols),
              cv::Point3f(-1, -1, -1));
 
     // uniform weights: the mean of the valid points, image position the mean pixel
     const cv::Mat_<float> weights(m_depth.size(), 1.0f);
     QVector3D world;
     QPointF image;
-    QVERIFY(huxcv::computeWorldAndImageCoordinates(points, weights, m_mask, rows, cols, 1.0f, 0,
-                                                   0, 1.0f, world, image, 50));
+    QVERIFY(huxcv::computeWorldAndImageCoordinates(points, weights, m_mask, rows, cols, 1.0f, 0, 0,
+                                                   1.0f, world, image, 50));
     const cv::Mat selected = (m_mask(rows, cols) > 50) & (m_depth(rows, cols) > 0);
     const cv::Scalar valid = cv::mean(points(rows, cols), selected);
     QVERIFY(qAbs(world.x() - valid[0]) < 0.01 && qAbs(world.z() - valid[2]) < 0.05);
@@ -171,8 +168,8 @@ void tst_huxcvStatistics::barycentreAndWeightedPosition()
 
     // keeping the middle half of the depths moves the depth, not the position
     QVector3D trimmed;
-    QVERIFY(huxcv::computeWorldAndImageCoordinates(points, weights, m_mask, rows, cols, 1.0f, 0,
-                                                   0, 0.5f, trimmed, image, 50));
+    QVERIFY(huxcv::computeWorldAndImageCoordinates(points, weights, m_mask, rows, cols, 1.0f, 0, 0,
+                                                   0.5f, trimmed, image, 50));
     QCOMPARE(trimmed.x(), world.x());
     QVERIFY(qAbs(trimmed.z() - world.z()) > 1);
 
@@ -191,7 +188,9 @@ void tst_huxcvStatistics::explicitWindowsAreChecked()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not lie inside"));
     QCOMPARE(huxcv::meanWidthNonZero(m_mask, outside, cv::Range::all()), 0.0f);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not lie inside"));
-    QCOMPARE(huxcv::trimmedNonZeroMean(points, m_mask, 0.1f, 0, cv::Range::all(), cv::Range(60, 70)), 0.0f);
+    QCOMPARE(
+        huxcv::trimmedNonZeroMean(points, m_mask, 0.1f, 0, cv::Range::all(), cv::Range(60, 70)),
+        0.0f);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not lie inside"));
     QCOMPARE(huxcv::computeBarycenter(points, m_mask, 0, outside, cv::Range::all()),
              cv::Point3f(-1, -1, -1));

@@ -1,0 +1,184 @@
+// The segmentation hot paths of huxcv, each measured against OpenCV on the
+// same 640 x 480 input in the same iterations, so that the ratio holds on a
+// noisy machine (ratio_to_reference = our time / OpenCV's time):
+//
+// - labelling: labelConnectedComponent() against
+//   cv::connectedComponentsWithStats(), mask-only with eight neighbours and
+//   depth-aware (wide tolerance, so the regions are the same) with four. Ours
+//   also builds each blob's full-size mask, which the Blob record carries.
+// - region growing: floodfill() against cv::floodFill() with a floating range,
+//   the same seed and tolerance, both writing a mask only.
+// - masked statistics: meanNonZero() under a mask against cv::meanStdDev()
+//   with the same mask.
+
+#include "huxcvLabelling.h"
+#include "huxcvMasks.h"
+#include "huxcvStatistics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char *RatioCounter = "ratio_to_reference";
+const cv::Size MapSize(640, 480);
+
+double secondsBetween(Clock::time_point start, Clock::time_point end)
+{
+    return std::chrono::duration<double>(end - start).count();
+}
+
+// A depth scene like a hand segmentation: a sloped background, a few near
+// objects (a palm with fingers, a forearm, small clutter) and sensor noise.
+cv::Mat_<short> makeDepth()
+{
+    cv::Mat_<short> depth(MapSize);
+    for (int y = 0; y < depth.rows; ++y) {
+        for (int x = 0; x < depth.cols; ++x)
+            depth(y, x) = short(2000 + y * 2 + x / 4);
+    }
+    cv::ellipse(depth, cv::Point(320, 260), cv::Size(70, 90), 0, 0, 360, cv::Scalar(800),
+                cv::FILLED);
+    for (int finger = 0; finger < 5; ++finger)
+        cv::rectangle(depth, cv::Rect(250 + finger * 30, 110, 18, 90), cv::Scalar(810), cv::FILLED);
+    cv::rectangle(depth, cv::Rect(290, 340, 70, 140), cv::Scalar(850), cv::FILLED);
+    cv::RNG rng(27);
+    for (int i = 0; i < 12; ++i)
+        cv::circle(depth, cv::Point(rng.uniform(20, 620), rng.uniform(20, 460)), rng.uniform(3, 15),
+                   cv::Scalar(rng.uniform(600, 1500)), cv::FILLED);
+    cv::Mat_<short> noise(MapSize);
+    rng.fill(noise, cv::RNG::NORMAL, 0, 1);
+    return depth + noise;
+}
+
+cv::Mat_<uchar> nearMask(const cv::Mat_<short> &depth)
+{
+    return (depth < 1600) / 255;
+}
+
+void BM_LabellingMaskOnly(benchmark::State &state)
+{
+    const cv::Mat_<uchar> mask = nearMask(makeDepth());
+    cv::Mat_<ushort> labels;
+    std::vector<huxcv::Blob> blobs;
+    cv::Mat reference, stats, centroids;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int count =
+            cv::connectedComponentsWithStats(mask, reference, stats, centroids, 8, CV_32S);
+        const auto middle = Clock::now();
+        const int ourCount = huxcv::labelConnectedComponent(mask, labels, blobs);
+        const auto end = Clock::now();
+        if (ourCount != count - 1) {
+            state.SkipWithError("region counts differ");
+            return;
+        }
+        theirs += secondsBetween(start, middle);
+        ours += secondsBetween(middle, end);
+        state.SetIterationTime(secondsBetween(middle, end));
+        benchmark::DoNotOptimize(blobs.data());
+    }
+    state.counters[RatioCounter] = ours / theirs;
+    state.counters["regions"] = double(blobs.size());
+}
+BENCHMARK(BM_LabellingMaskOnly)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_LabellingDepthAware(benchmark::State &state)
+{
+    const cv::Mat_<short> depth = makeDepth();
+    const cv::Mat_<uchar> mask = nearMask(depth);
+    const std::vector<float> areaTable(32000, 1.0f);
+    cv::Mat_<ushort> labels;
+    std::vector<huxcv::Blob> blobs;
+    cv::Mat reference, stats, centroids;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int count =
+            cv::connectedComponentsWithStats(mask, reference, stats, centroids, 4, CV_32S);
+        const auto middle = Clock::now();
+        const int ourCount =
+            huxcv::labelConnectedComponent(depth, mask, labels, blobs, 30000, 30000, areaTable, 0);
+        const auto end = Clock::now();
+        if (ourCount != count - 1) {
+            state.SkipWithError("region counts differ");
+            return;
+        }
+        theirs += secondsBetween(start, middle);
+        ours += secondsBetween(middle, end);
+        state.SetIterationTime(secondsBetween(middle, end));
+    }
+    state.counters[RatioCounter] = ours / theirs;
+    state.counters["regions"] = double(blobs.size());
+}
+BENCHMARK(BM_LabellingDepthAware)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Growth over the sloped background (most of the image) from its corner.
+void BM_RegionGrowing(benchmark::State &state)
+{
+    const cv::Mat_<short> depth = makeDepth();
+    cv::Mat_<int> intDepth;
+    depth.convertTo(intDepth, CV_32S);
+    const cv::Mat_<uchar> allowed(MapSize, uchar(1));
+    const cv::Point seed(5, 5);
+    const float tolerance = 4.5f; // between whole depths: strict and inclusive bounds agree
+    const int flags = 4 | cv::FLOODFILL_MASK_ONLY | (1 << 8);
+    cv::Mat ours = cv::Mat::zeros(MapSize, CV_8UC1);
+    cv::Mat reference = cv::Mat::zeros(MapSize.height + 2, MapSize.width + 2, CV_8UC1);
+    double ourSeconds = 0, theirSeconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        reference.setTo(0);
+        cv::floodFill(intDepth, reference, seed, 0, nullptr, tolerance, tolerance, flags);
+        const auto middle = Clock::now();
+        ours.setTo(0);
+        huxcv::floodfill(depth, allowed, ours, depth(seed), tolerance, tolerance, 1, 0,
+                         cv::Range(seed.y, seed.y + 1), cv::Range(seed.x, seed.x + 1), false);
+        const auto end = Clock::now();
+        theirSeconds += secondsBetween(start, middle);
+        ourSeconds += secondsBetween(middle, end);
+        state.SetIterationTime(secondsBetween(middle, end));
+    }
+    state.counters[RatioCounter] = ourSeconds / theirSeconds;
+    state.counters["pixels"] = cv::countNonZero(ours);
+    // OpenCV also sets the one-pixel border of its mask: count the image part
+    const cv::Rect image(1, 1, MapSize.width, MapSize.height);
+    state.counters["reference_pixels"] = cv::countNonZero(reference(image));
+}
+BENCHMARK(BM_RegionGrowing)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_MaskedStatistics(benchmark::State &state)
+{
+    const cv::Mat_<short> depth = makeDepth();
+    const cv::Mat_<uchar> mask = nearMask(depth);
+    double ours = 0, theirs = 0;
+    float ourMean = 0;
+    cv::Scalar mean, deviation;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        cv::meanStdDev(depth, mean, deviation, mask);
+        const auto middle = Clock::now();
+        ourMean = huxcv::meanNonZero(depth, mask, cv::Range::all(), cv::Range::all(), 0);
+        const auto end = Clock::now();
+        theirs += secondsBetween(start, middle);
+        ours += secondsBetween(middle, end);
+        state.SetIterationTime(secondsBetween(middle, end));
+        benchmark::DoNotOptimize(ourMean);
+    }
+    if (std::abs(double(ourMean) - mean[0]) > 0.5) {
+        state.SkipWithError("means differ");
+        return;
+    }
+    state.counters[RatioCounter] = ours / theirs;
+}
+BENCHMARK(BM_MaskedStatistics)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -61,30 +61,43 @@ cv::Mat_<uchar> nearMask(const cv::Mat_<short> &depth)
     return (depth < 1600) / 255;
 }
 
+// Runs the reference and ours in turn in every iteration, reports our time
+// as the iteration time and the ratio of the sums. `ours()` returns false
+// when its result disagrees with the reference's.
+template<typename Reference, typename Ours>
+void measureAgainstReference(benchmark::State &state, Reference reference, Ours ours)
+{
+    double ourSeconds = 0, referenceSeconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        reference();
+        const auto middle = Clock::now();
+        const bool agrees = ours();
+        const auto end = Clock::now();
+        if (!agrees) {
+            state.SkipWithError("our result differs from the reference");
+            return;
+        }
+        referenceSeconds += secondsBetween(start, middle);
+        ourSeconds += secondsBetween(middle, end);
+        state.SetIterationTime(secondsBetween(middle, end));
+    }
+    state.counters[RatioCounter] = ourSeconds / referenceSeconds;
+}
+
 void BM_LabellingMaskOnly(benchmark::State &state)
 {
     const cv::Mat_<uchar> mask = nearMask(makeDepth());
     cv::Mat_<ushort> labels;
     std::vector<huxcv::Blob> blobs;
     cv::Mat reference, stats, centroids;
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const int count =
-            cv::connectedComponentsWithStats(mask, reference, stats, centroids, 8, CV_32S);
-        const auto middle = Clock::now();
-        const int ourCount = huxcv::labelConnectedComponent(mask, labels, blobs);
-        const auto end = Clock::now();
-        if (ourCount != count - 1) {
-            state.SkipWithError("region counts differ");
-            return;
-        }
-        theirs += secondsBetween(start, middle);
-        ours += secondsBetween(middle, end);
-        state.SetIterationTime(secondsBetween(middle, end));
-        benchmark::DoNotOptimize(blobs.data());
-    }
-    state.counters[RatioCounter] = ours / theirs;
+    int count = 0;
+    measureAgainstReference(
+        state,
+        [&] {
+            count = cv::connectedComponentsWithStats(mask, reference, stats, centroids, 8, CV_32S);
+        },
+        [&] { return huxcv::labelConnectedComponent(mask, labels, blobs) == count - 1; });
     state.counters["regions"] = double(blobs.size());
 }
 BENCHMARK(BM_LabellingMaskOnly)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -97,24 +110,17 @@ void BM_LabellingDepthAware(benchmark::State &state)
     cv::Mat_<ushort> labels;
     std::vector<huxcv::Blob> blobs;
     cv::Mat reference, stats, centroids;
-    double ours = 0, theirs = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const int count =
-            cv::connectedComponentsWithStats(mask, reference, stats, centroids, 4, CV_32S);
-        const auto middle = Clock::now();
-        const int ourCount =
-            huxcv::labelConnectedComponent(depth, mask, labels, blobs, 30000, 30000, areaTable, 0);
-        const auto end = Clock::now();
-        if (ourCount != count - 1) {
-            state.SkipWithError("region counts differ");
-            return;
-        }
-        theirs += secondsBetween(start, middle);
-        ours += secondsBetween(middle, end);
-        state.SetIterationTime(secondsBetween(middle, end));
-    }
-    state.counters[RatioCounter] = ours / theirs;
+    int count = 0;
+    measureAgainstReference(
+        state,
+        [&] {
+            count = cv::connectedComponentsWithStats(mask, reference, stats, centroids, 4, CV_32S);
+        },
+        [&] {
+            return huxcv::labelConnectedComponent(depth, mask, labels, blobs, 30000, 30000,
+                                                  areaTable, 0)
+                == count - 1;
+        });
     state.counters["regions"] = double(blobs.size());
 }
 BENCHMARK(BM_LabellingDepthAware)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -131,25 +137,23 @@ void BM_RegionGrowing(benchmark::State &state)
     const int flags = 4 | cv::FLOODFILL_MASK_ONLY | (1 << 8);
     cv::Mat ours = cv::Mat::zeros(MapSize, CV_8UC1);
     cv::Mat reference = cv::Mat::zeros(MapSize.height + 2, MapSize.width + 2, CV_8UC1);
-    double ourSeconds = 0, theirSeconds = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        reference.setTo(0);
-        cv::floodFill(intDepth, reference, seed, 0, nullptr, tolerance, tolerance, flags);
-        const auto middle = Clock::now();
-        ours.setTo(0);
-        huxcv::floodfill(depth, allowed, ours, depth(seed), tolerance, tolerance, 1, 0,
-                         cv::Range(seed.y, seed.y + 1), cv::Range(seed.x, seed.x + 1), false);
-        const auto end = Clock::now();
-        theirSeconds += secondsBetween(start, middle);
-        ourSeconds += secondsBetween(middle, end);
-        state.SetIterationTime(secondsBetween(middle, end));
-    }
-    state.counters[RatioCounter] = ourSeconds / theirSeconds;
-    state.counters["pixels"] = cv::countNonZero(ours);
-    // OpenCV also sets the one-pixel border of its mask: count the image part
+    // OpenCV also sets the one-pixel border of its mask: compare the image part
     const cv::Rect image(1, 1, MapSize.width, MapSize.height);
-    state.counters["reference_pixels"] = cv::countNonZero(reference(image));
+    measureAgainstReference(
+        state,
+        [&] {
+            reference.setTo(0);
+            cv::floodFill(intDepth, reference, seed, 0, nullptr, tolerance, tolerance, flags);
+        },
+        [&] {
+            ours.setTo(0);
+            huxcv::floodfill(depth, allowed, ours, depth(seed), tolerance, tolerance, 1, 0,
+                             cv::Range(seed.y, seed.y + 1), cv::Range(seed.x, seed.x + 1), false);
+            return true; // compared once below, outside the timing
+        });
+    if (cv::countNonZero(ours != reference(image)) != 0)
+        state.SkipWithError("our region differs from the reference");
+    state.counters["pixels"] = cv::countNonZero(ours);
 }
 BENCHMARK(BM_RegionGrowing)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -157,25 +161,14 @@ void BM_MaskedStatistics(benchmark::State &state)
 {
     const cv::Mat_<short> depth = makeDepth();
     const cv::Mat_<uchar> mask = nearMask(depth);
-    double ours = 0, theirs = 0;
-    float ourMean = 0;
     cv::Scalar mean, deviation;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        cv::meanStdDev(depth, mean, deviation, mask);
-        const auto middle = Clock::now();
-        ourMean = huxcv::meanNonZero(depth, mask, cv::Range::all(), cv::Range::all(), 0);
-        const auto end = Clock::now();
-        theirs += secondsBetween(start, middle);
-        ours += secondsBetween(middle, end);
-        state.SetIterationTime(secondsBetween(middle, end));
-        benchmark::DoNotOptimize(ourMean);
-    }
-    if (std::abs(double(ourMean) - mean[0]) > 0.5) {
-        state.SkipWithError("means differ");
-        return;
-    }
-    state.counters[RatioCounter] = ours / theirs;
+    measureAgainstReference(
+        state, [&] { cv::meanStdDev(depth, mean, deviation, mask); },
+        [&] {
+            const float ourMean =
+                huxcv::meanNonZero(depth, mask, cv::Range::all(), cv::Range::all(), 0);
+            return std::abs(double(ourMean) - mean[0]) < 0.5;
+        });
 }
 BENCHMARK(BM_MaskedStatistics)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 #include "huxcvMaskFilters.h"
 
 #include "huxcvInputChecks.h"
+#include "huxcvRowSpan.h"
 
 #include <QtGlobal>
 
@@ -180,23 +181,18 @@ bool findMaskExtents(const cv::Mat_<uchar> &mask, int &top, int &bottom, int &le
     if (!detail::resolveWindow(rows, cols, mask.size(), w, Q_FUNC_INFO))
         return false;
     for (int y = w.r0; y < w.r1; ++y) {
-        const uchar *row = mask[y];
-        int first = w.c0;
-        while (first < w.c1 && row[first] == 0)
-            ++first;
-        if (first == w.c1)
+        int first = 0;
+        int last = 0;
+        if (!detail::findSetSpan(mask[y], w.c0, w.c1, first, last))
             continue;
-        int lastSet = w.c1 - 1;
-        while (row[lastSet] == 0)
-            --lastSet;
         if (top < 0) {
             top = y;
             left = first;
-            right = lastSet;
+            right = last;
         }
         bottom = y;
         left = std::min(left, first);
-        right = std::max(right, lastSet);
+        right = std::max(right, last);
     }
     return top >= 0;
 }

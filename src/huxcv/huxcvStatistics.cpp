@@ -1,6 +1,7 @@
 #include "huxcvStatistics.h"
 
 #include "huxcvInputChecks.h"
+#include "huxcvRowSpan.h"
 
 #include <QtGlobal>
 
@@ -189,15 +190,10 @@ float meanWidthNonZero(const cv::Mat_<uchar> &mask, const cv::Range &rows, const
     float sum = 0;
     int rowCount = 0;
     for (int y = w.r0; y < w.r1; ++y) {
-        const uchar *row = mask[y];
-        int first = w.c0;
-        while (first < w.c1 && row[first] == 0)
-            ++first;
-        if (first == w.c1)
+        int first = 0;
+        int last = 0;
+        if (!detail::findSetSpan(mask[y], w.c0, w.c1, first, last))
             continue;
-        int last = w.c1 - 1;
-        while (row[last] == 0)
-            --last;
         sum += float(last - first + 1);
         ++rowCount;
     }

@@ -3,8 +3,9 @@
 // noisy machine (ratio_to_reference = our time / OpenCV's time):
 //
 // - labelling: labelConnectedComponent() against
-//   cv::connectedComponentsWithStats(), mask-only with eight neighbours and
-//   depth-aware (wide tolerance, so the regions are the same) with four. Ours
+//   cv::connectedComponentsWithStats(), mask-only with eight neighbours
+//   (depthAware:0) and depth-aware (depthAware:1, wide tolerance, so the
+//   regions are the same) with four. Ours
 //   also builds each blob's full-size mask, which the Blob record carries.
 // - region growing: floodfill() against cv::floodFill() with a floating range,
 //   the same seed and tolerance, both writing a mask only.
@@ -85,25 +86,10 @@ void measureAgainstReference(benchmark::State &state, Reference reference, Ours 
     state.counters[RatioCounter] = ourSeconds / referenceSeconds;
 }
 
-void BM_LabellingMaskOnly(benchmark::State &state)
+// Argument 0: mask-only labelling (eight neighbours); 1: depth-aware (four).
+void BM_Labelling(benchmark::State &state)
 {
-    const cv::Mat_<uchar> mask = nearMask(makeDepth());
-    cv::Mat_<ushort> labels;
-    std::vector<huxcv::Blob> blobs;
-    cv::Mat reference, stats, centroids;
-    int count = 0;
-    measureAgainstReference(
-        state,
-        [&] {
-            count = cv::connectedComponentsWithStats(mask, reference, stats, centroids, 8, CV_32S);
-        },
-        [&] { return huxcv::labelConnectedComponent(mask, labels, blobs) == count - 1; });
-    state.counters["regions"] = double(blobs.size());
-}
-BENCHMARK(BM_LabellingMaskOnly)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-void BM_LabellingDepthAware(benchmark::State &state)
-{
+    const bool depthAware = state.range(0) == 1;
     const cv::Mat_<short> depth = makeDepth();
     const cv::Mat_<uchar> mask = nearMask(depth);
     const std::vector<float> areaTable(32000, 1.0f);
@@ -114,16 +100,23 @@ void BM_LabellingDepthAware(benchmark::State &state)
     measureAgainstReference(
         state,
         [&] {
-            count = cv::connectedComponentsWithStats(mask, reference, stats, centroids, 4, CV_32S);
+            count = cv::connectedComponentsWithStats(mask, reference, stats, centroids,
+                                                     depthAware ? 4 : 8, CV_32S);
         },
         [&] {
-            return huxcv::labelConnectedComponent(depth, mask, labels, blobs, 30000, 30000,
-                                                  areaTable, 0)
-                == count - 1;
+            const int ours = depthAware ? huxcv::labelConnectedComponent(depth, mask, labels, blobs,
+                                                                         30000, 30000, areaTable, 0)
+                                        : huxcv::labelConnectedComponent(mask, labels, blobs);
+            return ours == count - 1;
         });
     state.counters["regions"] = double(blobs.size());
 }
-BENCHMARK(BM_LabellingDepthAware)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Labelling)
+    ->ArgName("depthAware")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Growth over the sloped background (most of the image) from its corner.
 void BM_RegionGrowing(benchmark::State &state)

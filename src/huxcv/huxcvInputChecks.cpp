@@ -2,6 +2,7 @@
 
 #include "huxcvLogging.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace huxcv {
@@ -77,6 +78,21 @@ bool checkAreaTable(const std::vector<float> &areaTable, const char *function)
         return false;
     }
     return true;
+}
+
+std::vector<short> sortedValidDepths(const cv::Mat_<cv::Vec3s> &points, const cv::Mat_<uchar> &mask,
+                                     const Window &window)
+{
+    std::vector<short> depths;
+    for (int y = window.r0; y < window.r1; ++y) {
+        for (int x = window.c0; x < window.c1; ++x) {
+            const short z = points(y, x)[2];
+            if (mask(y, x) != 0 && isValidDepth(z))
+                depths.push_back(z);
+        }
+    }
+    std::sort(depths.begin(), depths.end());
+    return depths;
 }
 
 bool checkMarker(unsigned char marker, const char *function)

@@ -55,6 +55,10 @@ bool checkMask(const cv::Mat &mask, const cv::Size &size, const char *what, cons
 // True when the table has an entry for every valid depth.
 bool checkAreaTable(const std::vector<float> &areaTable, const char *function);
 
+// The valid depths (third coordinates) of the window's set mask pixels, sorted ascending.
+std::vector<short> sortedValidDepths(const cv::Mat_<cv::Vec3s> &points, const cv::Mat_<uchar> &mask,
+                                     const Window &window);
+
 // Markers must be non-zero: growth marks a pixel as reached by writing it.
 bool checkMarker(unsigned char marker, const char *function);
 

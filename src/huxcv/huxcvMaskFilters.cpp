@@ -147,17 +147,9 @@ void filterMask2(const cv::Mat_<cv::Vec3s> &points, cv::Mat_<uchar> &mask, float
         return;
     }
 
-    std::vector<short> depths;
-    for (int y = w.r0; y < w.r1; ++y) {
-        for (int x = w.c0; x < w.c1; ++x) {
-            const short z = points(y, x)[2];
-            if (mask(y, x) != 0 && isValidDepth(z))
-                depths.push_back(z);
-        }
-    }
+    const std::vector<short> depths = detail::sortedValidDepths(points, mask, w);
     if (depths.empty())
         return;
-    std::sort(depths.begin(), depths.end());
     const std::size_t n = depths.size();
     const float g = std::max(0.0f, std::ceil(float(n) * fraction) - 1.0f);
     const std::size_t index = std::min(std::size_t(g), n - 1);

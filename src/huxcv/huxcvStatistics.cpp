@@ -208,17 +208,9 @@ float trimmedNonZeroMean(const cv::Mat_<cv::Vec3s> &points, const cv::Mat_<uchar
         || !detail::resolveWindow(rows, cols, points.size(), w, Q_FUNC_INFO))
         return 0;
     fraction = clampOrLow(fraction, 0.0f, 0.5f);
-    std::vector<short> depths;
-    for (int y = w.r0; y < w.r1; ++y) {
-        for (int x = w.c0; x < w.c1; ++x) {
-            const short z = points(y, x)[2];
-            if (mask(y, x) != 0 && isValidDepth(z))
-                depths.push_back(z);
-        }
-    }
+    const std::vector<short> depths = detail::sortedValidDepths(points, mask, w);
     if (depths.empty())
         return 0;
-    std::sort(depths.begin(), depths.end());
     const int n = int(depths.size());
     const int c = int(std::ceil(float(n) * fraction));
     int lo = 0;

@@ -1,0 +1,66 @@
+// Equivalences between provisional labels of the connected-component
+// labelling: union by rank with full path compression. Label 0 is the
+// background. Private to the library.
+#pragma once
+
+#include <vector>
+
+namespace huxcv {
+namespace detail {
+
+class LabelUnionFind
+{
+public:
+    // A new label, the next number after the background and the labels before it.
+    int create()
+    {
+        if (m_parent.empty()) {
+            m_parent.push_back(0);
+            m_rank.push_back(0);
+        }
+        const int label = int(m_parent.size());
+        m_parent.push_back(label);
+        m_rank.push_back(0);
+        return label;
+    }
+
+    // Number of entries, background included.
+    int size() const { return int(m_parent.size()); }
+
+    int root(int label)
+    {
+        if (m_parent.empty())
+            return 0;
+        int top = label;
+        while (m_parent[top] != top)
+            top = m_parent[top];
+        while (m_parent[label] != top) {
+            const int next = m_parent[label];
+            m_parent[label] = top;
+            label = next;
+        }
+        return top;
+    }
+
+    void unite(int a, int b)
+    {
+        const int rootA = root(a);
+        const int rootB = root(b);
+        if (rootA == rootB)
+            return;
+        if (m_rank[rootA] >= m_rank[rootB]) {
+            m_parent[rootB] = rootA;
+            if (m_rank[rootA] == m_rank[rootB])
+                ++m_rank[rootA];
+        } else {
+            m_parent[rootA] = rootB;
+        }
+    }
+
+private:
+    std::vector<int> m_parent;
+    std::vector<int> m_rank;
+};
+
+} // namespace detail
+} // namespace huxcv

@@ -1,0 +1,58 @@
+// Connected-component labelling of masks into huxcv::Blob records.
+//
+// The label image (allocated here, 16-bit) holds 0 for the background and a
+// region's id on its pixels; regions are numbered from 1 in the row-major
+// order of their first pixels. The blob vector is cleared and receives one
+// Blob per region, each with a full-size mask of its own.
+//
+// A call is refused with a warning and returns 0, leaving the label image and
+// the blobs untouched, when: a matrix is not stored contiguously; the image
+// is degenerate (0 rows or columns); mask and depth map differ in size; the
+// pixel-area table covers fewer than the 32000 valid depths; the regions
+// would need more than 65535 labels; or their masks together would exceed
+// MaxBlobMaskBytes.
+#pragma once
+
+#include "huxcvBlob.h"
+#include "huxcv_export.h"
+
+#include <opencv2/core.hpp>
+
+#include <cstddef>
+#include <vector>
+
+namespace huxcv {
+
+// Upper bound of the memory that the blob masks of one labelling may take:
+// every blob carries a mask of the whole image, so a noisy mask (or a depth
+// tolerance of 0, which makes every pixel a region) would otherwise ask for
+// one full image per pixel.
+constexpr std::size_t MaxBlobMaskBytes = std::size_t(512) * 1024 * 1024;
+
+// Mask-only labelling with eight-neighbour connectivity. Blob areas stay 0.
+HUXCV_EXPORT int labelConnectedComponent(const cv::Mat_<uchar> &mask, cv::Mat_<ushort> &labels,
+                                         std::vector<Blob> &blobs);
+
+// Depth-aware labelling with four-neighbour connectivity: a set pixel p joins
+// its west or north neighbour q when q is set and
+// depth(q) - toleranceBelow < depth(p) < depth(q) + toleranceAbove.
+// Each region's area is the sum of areaTable[z] over its valid depths
+// (0 < z < 32000; a float depth indexes with its integer part). Regions whose
+// area is below minimumArea are dropped from the blobs but keep their labels
+// in the label image; the masks of the others get their one-pixel holes
+// filled. Returns the number of blobs returned.
+HUXCV_EXPORT int labelConnectedComponent(const cv::Mat_<short> &depth, const cv::Mat_<uchar> &mask,
+                                         cv::Mat_<ushort> &labels, std::vector<Blob> &blobs,
+                                         float toleranceBelow, float toleranceAbove,
+                                         const std::vector<float> &areaTable, float minimumArea);
+HUXCV_EXPORT int labelConnectedComponent(const cv::Mat_<unsigned short> &depth,
+                                         const cv::Mat_<uchar> &mask, cv::Mat_<ushort> &labels,
+                                         std::vector<Blob> &blobs, float toleranceBelow,
+                                         float toleranceAbove, const std::vector<float> &areaTable,
+                                         float minimumArea);
+HUXCV_EXPORT int labelConnectedComponent(const cv::Mat_<float> &depth, const cv::Mat_<uchar> &mask,
+                                         cv::Mat_<ushort> &labels, std::vector<Blob> &blobs,
+                                         float toleranceBelow, float toleranceAbove,
+                                         const std::vector<float> &areaTable, float minimumArea);
+
+} // namespace huxcv

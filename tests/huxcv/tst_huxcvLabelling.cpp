@@ -1,0 +1,287 @@
+#include "huxcvLabelling.h"
+#include "huxcvTestArt.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <opencv2/imgproc.hpp>
+
+#include <map>
+
+using namespace huxcvTest;
+
+class tst_huxcvLabelling : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void maskOnlyMatchesOpenCV_data();
+    void maskOnlyMatchesOpenCV();
+    void depthAwareWithWideToleranceMatchesOpenCV();
+    void depthAwareSplitsAndDrops_data();
+    void depthAwareSplitsAndDrops();
+    void depthOverloadsAgree();
+    void areaSkipsInvalidDepthsAndHolesFillOnlyInDepthAware();
+    void refusesAndLeavesOutputs_data();
+    void refusesAndLeavesOutputs();
+
+private:
+    static void compareWithOpenCV(const cv::Mat_<uchar> &mask, const cv::Mat_<ushort> &labels,
+                                  const std::vector<huxcv::Blob> &blobs, int connectivity);
+};
+
+// Same partition as cv::connectedComponentsWithStats (one to one between the
+// labels), same pixel counts and boxes, our labels numbered in the row-major
+// order of each region's first pixel, and blob masks equal to their labels.
+void tst_huxcvLabelling::compareWithOpenCV(const cv::Mat_<uchar> &mask,
+                                           const cv::Mat_<ushort> &labels,
+                                           const std::vector<huxcv::Blob> &blobs, int connectivity)
+{
+    cv::Mat reference, stats, centroids;
+    const int count =
+        cv::connectedComponentsWithStats(mask, reference, stats, centroids, connectivity, CV_32S);
+    QCOMPARE(int(blobs.size()), count - 1);
+    std::map<int, int> oursToTheirs;
+    int nextFirst = 1;
+    for (int y = 0; y < mask.rows; ++y) {
+        for (int x = 0; x < mask.cols; ++x) {
+            const int ours = labels(y, x);
+            const int theirs = reference.at<int>(y, x);
+            QCOMPARE(ours == 0, theirs == 0);
+            if (ours == 0)
+                continue;
+            const auto known = oursToTheirs.find(ours);
+            if (known == oursToTheirs.end()) {
+                QCOMPARE(ours, nextFirst++);
+                oursToTheirs[ours] = theirs;
+            } else {
+                QCOMPARE(known->second, theirs);
+            }
+        }
+    }
+    for (const huxcv::Blob &blob : blobs) {
+        const int theirs = oursToTheirs.at(blob.id);
+        QCOMPARE(blob.pixelCount, stats.at<int>(theirs, cv::CC_STAT_AREA));
+        QCOMPARE(blob.boundingRect,
+                 cv::Rect(stats.at<int>(theirs, cv::CC_STAT_LEFT),
+                          stats.at<int>(theirs, cv::CC_STAT_TOP),
+                          stats.at<int>(theirs, cv::CC_STAT_WIDTH),
+                          stats.at<int>(theirs, cv::CC_STAT_HEIGHT)));
+        QVERIFY(sameMatrix(blob.mask, (reference == theirs) / 255));
+    }
+}
+
+void tst_huxcvLabelling::maskOnlyMatchesOpenCV_data()
+{
+    QTest::addColumn<cv::Mat>("mask");
+    QTest::newRow("corner touch is one region") << cv::Mat(art({ "#...", ".#..", "....", "..##" }));
+    QTest::newRow("U shape, arms with different provisional labels")
+        << cv::Mat(art({ "#...#.#", "#...#.#", "#####.#", "......#", "#######" }));
+    QTest::newRow("a region starting lower but further left numbers higher")
+        << cv::Mat(art({ "....##", "#.....", "#....." }));
+    for (int density : { 2, 5, 8 }) {
+        cv::Mat_<uchar> noise(120, 160);
+        cv::RNG(density).fill(noise, cv::RNG::UNIFORM, 0, 10);
+        QTest::addRow("random, %d in 10 set", density) << cv::Mat((noise < density) / 255);
+    }
+}
+
+void tst_huxcvLabelling::maskOnlyMatchesOpenCV()
+{
+    QFETCH(cv::Mat, mask);
+    cv::Mat_<ushort> labels;
+    std::vector<huxcv::Blob> blobs(2); // cleared by the call
+    const int count = huxcv::labelConnectedComponent(mask, labels, blobs);
+    QCOMPARE(count, int(blobs.size()));
+    compareWithOpenCV(mask, labels, blobs, 8);
+}
+
+void tst_huxcvLabelling::depthAwareWithWideToleranceMatchesOpenCV()
+{
+    cv::Mat_<uchar> noise(120, 160);
+    cv::RNG(3).fill(noise, cv::RNG::UNIFORM, 0, 10);
+    const cv::Mat_<uchar> mask = (noise < 6) / 255;
+    cv::Mat_<short> depth(mask.size());
+    cv::RNG(4).fill(depth, cv::RNG::UNIFORM, 100, 200);
+    cv::Mat_<ushort> labels;
+    std::vector<huxcv::Blob> blobs;
+    huxcv::labelConnectedComponent(depth, mask, labels, blobs, 1000, 1000, flatAreaTable(), 0);
+    // hole filling changes blob masks, so compare against holes-free labels only
+    cv::Mat reference;
+    QCOMPARE(cv::connectedComponents(mask, reference, 4, CV_32S) - 1, int(blobs.size()));
+    std::map<int, int> oursToTheirs;
+    for (int y = 0; y < mask.rows; ++y) {
+        for (int x = 0; x < mask.cols; ++x) {
+            if (labels(y, x) == 0)
+                continue;
+            const auto inserted = oursToTheirs.emplace(labels(y, x), reference.at<int>(y, x));
+            QCOMPARE(inserted.first->second, reference.at<int>(y, x));
+        }
+    }
+    QCOMPARE(int(oursToTheirs.size()), int(blobs.size()));
+}
+
+void tst_huxcvLabelling::depthAwareSplitsAndDrops_data()
+{
+    QTest::addColumn<QStringList>("mask");
+    QTest::addColumn<cv::Mat>("depth");
+    QTest::addColumn<float>("below");
+    QTest::addColumn<float>("above");
+    QTest::addColumn<float>("minimumArea");
+    QTest::addColumn<QVector<int>>("ids");
+
+    const cv::Mat flat(2, 4, CV_16S, cv::Scalar(100));
+    QTest::newRow("corner touch is two regions")
+        << QStringList { "#...", ".#.." } << flat << 5.f << 5.f << 0.f << QVector<int> { 1, 2 };
+    QTest::newRow("depth step splits")
+        << QStringList { "####", "####" }
+        << cv::Mat(depths<short>({ { 100, 101, 120, 121 }, { 100, 101, 120, 121 } })) << 5.f << 5.f
+        << 0.f << QVector<int> { 1, 2 };
+    QTest::newRow("tolerances 0: every pixel alone")
+        << QStringList { "##..", "##.." } << flat << 0.f << 0.f << 0.f
+        << QVector<int> { 1, 2, 3, 4 };
+    // below 5, above 0: joins a neighbour only when 5 below it < depth < its depth
+    QTest::newRow("asymmetric tolerance")
+        << QStringList { "####", "...." }
+        << cv::Mat(depths<short>({ { 100, 97, 98, 94 }, { 0, 0, 0, 0 } })) << 5.f << 0.f << 0.f
+        << QVector<int> { 1, 2 };
+    QTest::newRow("area equal to the minimum stays")
+        << QStringList { "##.#", "...." } << flat << 5.f << 5.f << 2.f << QVector<int> { 1 };
+    QTest::newRow("small middle region dropped, ids kept")
+        << QStringList { "##.#.##", "......." } << cv::Mat(2, 7, CV_16S, cv::Scalar(100)) << 5.f
+        << 5.f << 2.f << QVector<int> { 1, 3 };
+}
+
+void tst_huxcvLabelling::depthAwareSplitsAndDrops()
+{
+    QFETCH(QStringList, mask);
+    QFETCH(cv::Mat, depth);
+    QFETCH(float, below);
+    QFETCH(float, above);
+    QFETCH(float, minimumArea);
+    QFETCH(QVector<int>, ids);
+    cv::Mat_<ushort> labels;
+    std::vector<huxcv::Blob> blobs;
+    const int count =
+        huxcv::labelConnectedComponent(cv::Mat_<short>(depth), art(mask), labels, blobs, below,
+                                       above, flatAreaTable(), minimumArea);
+    QCOMPARE(count, ids.size());
+    QVector<int> got;
+    for (const huxcv::Blob &blob : blobs)
+        got << blob.id;
+    QCOMPARE(got, ids);
+}
+
+void tst_huxcvLabelling::depthOverloadsAgree()
+{
+    cv::Mat_<short> depth(40, 50);
+    cv::RNG(9).fill(depth, cv::RNG::UNIFORM, 1, 60);
+    const cv::Mat_<uchar> mask(depth.size(), uchar(1));
+    cv::Mat_<ushort> shortLabels, ushortLabels, floatLabels;
+    std::vector<huxcv::Blob> shortBlobs, ushortBlobs, floatBlobs;
+    std::vector<float> table(32000);
+    for (std::size_t z = 0; z < table.size(); ++z)
+        table[z] = float(z) / 100;
+    const int count =
+        huxcv::labelConnectedComponent(depth, mask, shortLabels, shortBlobs, 20, 20, table, 1.0f);
+    QVERIFY(count > 1);
+    QCOMPARE(huxcv::labelConnectedComponent(cv::Mat_<ushort>(depth), mask, ushortLabels,
+                                            ushortBlobs, 20, 20, table, 1.0f),
+             count);
+    QCOMPARE(huxcv::labelConnectedComponent(cv::Mat_<float>(depth), mask, floatLabels, floatBlobs,
+                                            20, 20, table, 1.0f),
+             count);
+    QVERIFY(sameMatrix(shortLabels, ushortLabels));
+    QVERIFY(sameMatrix(shortLabels, floatLabels));
+    for (int i = 0; i < count; ++i) {
+        QCOMPARE(ushortBlobs[i].area, shortBlobs[i].area);
+        QCOMPARE(floatBlobs[i].area, shortBlobs[i].area);
+    }
+}
+
+void tst_huxcvLabelling::areaSkipsInvalidDepthsAndHolesFillOnlyInDepthAware()
+{
+    const cv::Mat_<uchar> mask = art({ "###", "#.#", "###" });
+    const auto depth = depths<short>({ { 0, 100, 100 }, { 100, 100, 100 }, { 100, 100, 32000 } });
+    std::vector<float> table = flatAreaTable(0.5f);
+    cv::Mat_<ushort> labels;
+    std::vector<huxcv::Blob> blobs;
+    // the invalid depths 0 and 32000 fit by tolerance (wide) but add no area
+    QCOMPARE(huxcv::labelConnectedComponent(depth, mask, labels, blobs, 40000, 40000, table, 0), 1);
+    QCOMPARE(blobs[0].pixelCount, 8);
+    QCOMPARE(blobs[0].area, 3.0f);
+    HUXCV_COMPARE_MASKS(blobs[0].mask, art({ "###", "###", "###" }));
+    QCOMPARE(labels(1, 1), ushort(0)); // the hole stays background in the label image
+
+    QCOMPARE(huxcv::labelConnectedComponent(mask, labels, blobs), 1);
+    HUXCV_COMPARE_MASKS(blobs[0].mask, mask);
+    QCOMPARE(blobs[0].area, 0.0f);
+}
+
+void tst_huxcvLabelling::refusesAndLeavesOutputs_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("non-contiguous mask") << 0 << "does not support non-contiguous matrices";
+    QTest::newRow("degenerate mask") << 1 << "cannot label degenerate matrix";
+    QTest::newRow("short area table") << 2 << "pixel-area table has 100 entries";
+    QTest::newRow("mask of another size") << 3 << "mask is 3 x 4";
+    QTest::newRow("more than 65535 regions") << 4 << "do not fit the 16-bit label image";
+    QTest::newRow("blob masks beyond the memory bound") << 5 << "would exceed";
+}
+
+void tst_huxcvLabelling::refusesAndLeavesOutputs()
+{
+    QFETCH(int, call);
+    QFETCH(QString, warning);
+    cv::Mat_<ushort> labels(1, 1, ushort(7));
+    std::vector<huxcv::Blob> blobs(1);
+    blobs[0].id = 42;
+    const cv::Mat_<short> depth(4, 4, short(100));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+    int count = -1;
+    switch (call) {
+    case 0: {
+        const cv::Mat_<uchar> wide(4, 8, uchar(1));
+        count = huxcv::labelConnectedComponent(wide.colRange(0, 4), labels, blobs);
+        break;
+    }
+    case 1:
+        count = huxcv::labelConnectedComponent(cv::Mat_<uchar>(0, 4), labels, blobs);
+        break;
+    case 2:
+        count = huxcv::labelConnectedComponent(depth, cv::Mat_<uchar>(4, 4, uchar(1)), labels,
+                                               blobs, 5, 5, std::vector<float>(100, 1.f), 0);
+        break;
+    case 3:
+        count = huxcv::labelConnectedComponent(depth, cv::Mat_<uchar>(3, 4, uchar(1)), labels,
+                                               blobs, 5, 5, flatAreaTable(), 0);
+        break;
+    case 4: {
+        // isolated pixels on every other row and column: 300 x 300 regions
+        cv::Mat_<uchar> dots = cv::Mat_<uchar>::zeros(600, 600);
+        for (int y = 0; y < dots.rows; y += 2) {
+            for (int x = 0; x < dots.cols; x += 2)
+                dots(y, x) = 1;
+        }
+        count = huxcv::labelConnectedComponent(dots, labels, blobs);
+        break;
+    }
+    case 5: {
+        // 200 regions of a 2000 x 2000 image would take 800 MB of masks
+        cv::Mat_<uchar> dots = cv::Mat_<uchar>::zeros(2000, 2000);
+        for (int i = 0; i < 200; ++i)
+            dots(i * 10, i * 10) = 1;
+        count = huxcv::labelConnectedComponent(dots, labels, blobs);
+        break;
+    }
+    }
+    QCOMPARE(count, 0);
+    QCOMPARE(labels.size(), cv::Size(1, 1));
+    QCOMPARE(labels(0, 0), ushort(7));
+    QCOMPARE(int(blobs.size()), 1);
+    QCOMPARE(blobs[0].id, 42);
+}
+
+QTEST_APPLESS_MAIN(tst_huxcvLabelling)
+#include "tst_huxcvLabelling.moc"

@@ -1,6 +1,7 @@
 // The LDAP client against a private slapd: binds of every kind, searches and
 // the values they return.
 #include "huxLdap.h"
+#include "huxLogRecorder.h"
 #include "huxTestSlapd.h"
 
 #include <QRegularExpression>
@@ -85,6 +86,9 @@ void tst_huxLdap::initialize()
              bound);
     if (!bound)
         return;
+    if (peopleRead == 0) // the base itself is hidden from anonymous binds
+        QTest::ignoreMessage(QtWarningMsg,
+                             "ldap_search_s failed with error \"LDAP_NO_SUCH_OBJECT\"");
     const auto people =
         ldap.search(huxTestSlapd::suffix(), QStringLiteral("(objectClass=inetOrgPerson)"),
                     {QStringLiteral("uid")});
@@ -96,9 +100,13 @@ void tst_huxLdap::dnWithEmptyPasswordIsRefusedWithoutMessage()
     huxLdap ldap;
     QVERIFY(ldap.initialize(huxTestSlapd::host(), huxTestSlapd::adminDn(),
                             huxTestSlapd::adminPassword(), m_slapd.port()));
-    // an empty password would be an unauthenticated bind, which servers accept
-    QVERIFY(!ldap.initialize(huxTestSlapd::host(), huxTestSlapd::adminDn(),
-                             QString(QLatin1String("")), m_slapd.port()));
+    {
+        // an empty password would be an unauthenticated bind, which servers accept
+        huxLogRecorder log;
+        QVERIFY(!ldap.initialize(huxTestSlapd::host(), huxTestSlapd::adminDn(),
+                                 QString(QLatin1String("")), m_slapd.port()));
+        QCOMPARE(log.messages(), QStringList());
+    }
     // the session held before is closed all the same
     QTest::ignoreMessage(QtWarningMsg, "Search failed; LDAP not initialized.");
     QVERIFY(ldap.search(huxTestSlapd::suffix(), QString()).isEmpty());

@@ -179,16 +179,16 @@ void tst_huxLdapValues::entryText()
     entry.attributes.insert(QStringLiteral("objectGUID"), {QByteArray::fromHex("00ff")});
     entry.attributes.insert(QStringLiteral("Zeta"), {});
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Invalid GUID")));
+    const QString text = entry.toString();
     // names sorted case-sensitively; text up to a zero byte; bad GUID as hex
-    QCOMPARE(entry.toString(), QStringLiteral("uid=jdoe,dc=x:\n"
-                                              "cn: John\n"
-                                              "cn: J\n"
-                                              "objectGUID: 00ff\n"
-                                              "objectSid: S-1-5-32-544\n"
-                                              "sn: Doe"));
+    QCOMPARE(text, QStringLiteral("uid=jdoe,dc=x:\n"
+                                  "cn: John\n"
+                                  "cn: J\n"
+                                  "objectGUID: 00ff\n"
+                                  "objectSid: S-1-5-32-544\n"
+                                  "sn: Doe"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Invalid GUID")));
-    QCOMPARE(huxLdap::ldapResultToString({entry, Entry()}),
-             entry.toString() + QStringLiteral("\n:"));
+    QCOMPARE(huxLdap::ldapResultToString({entry, Entry()}), text + QStringLiteral("\n:"));
     QCOMPARE(huxLdap::ldapResultToString({}), QStringLiteral("[Empty result]"));
 }
 

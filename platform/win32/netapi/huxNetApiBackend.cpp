@@ -1,6 +1,6 @@
 #include "huxNetApiBackend.h"
 
-#include "huxPlatformNetApiLogging.h"
+#include "huxNetApiLogging.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -57,9 +57,9 @@ Backend &backend()
     if (!currentBackend) {
         currentBackend = createSambaBackend();
         if (currentBackend) {
-            qCInfo(lcHuxPlatformNetApi) << "Network management through Samba's libnetapi";
+            qCInfo(lcHuxNetApi) << "Network management through Samba's libnetapi";
         } else {
-            qCInfo(lcHuxPlatformNetApi)
+            qCInfo(lcHuxNetApi)
                 << "Network management unavailable: libnetapi could not be set up";
             currentBackend = createUnavailableBackend();
         }

@@ -4,6 +4,8 @@
 // values; statuses are the Windows NET_API_STATUS numbers.
 #pragma once
 
+#include "huxNetApi_export.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -42,7 +44,7 @@ struct UserInfo23
 
 enum class NameFormat { FullyQualifiedDN = 1, DnsDomain = 12 };
 
-class Backend
+class HUXNETAPI_EXPORT Backend
 {
 public:
     virtual ~Backend();
@@ -74,13 +76,13 @@ public:
 // The process's back-end, chosen on first use: Samba's libnetapi when its
 // context can be set up, otherwise one on which every call fails with
 // ERROR_NOT_SUPPORTED. The choice is logged once.
-Backend &backend();
+HUXNETAPI_EXPORT Backend &backend();
 
 // Puts a back-end in place of the chosen one (a host's own, or a test's);
 // null goes back to choosing on the next use.
-void setBackend(std::unique_ptr<Backend> replacement);
+HUXNETAPI_EXPORT void setBackend(std::unique_ptr<Backend> replacement);
 
-std::unique_ptr<Backend> createSambaBackend();
-std::unique_ptr<Backend> createUnavailableBackend();
+HUXNETAPI_EXPORT std::unique_ptr<Backend> createSambaBackend();
+HUXNETAPI_EXPORT std::unique_ptr<Backend> createUnavailableBackend();
 
 } // namespace huxNetApi

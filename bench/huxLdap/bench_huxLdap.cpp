@@ -42,18 +42,18 @@ bool verifyDirectly(const QByteArray &url)
     const int version = LDAP_VERSION3;
     ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
-    berval password{ber_len_t(std::strlen(UserPassword)), const_cast<char *>(UserPassword)};
+    berval password { ber_len_t(std::strlen(UserPassword)), const_cast<char *>(UserPassword) };
     bool member = false;
-    if (ldap_sasl_bind_s(ld, UserDn, LDAP_SASL_SIMPLE, &password, nullptr, nullptr, nullptr) ==
-        LDAP_SUCCESS) {
+    if (ldap_sasl_bind_s(ld, UserDn, LDAP_SASL_SIMPLE, &password, nullptr, nullptr, nullptr)
+        == LDAP_SUCCESS) {
         char memberOf[] = "memberOf";
-        char *attributes[] = {memberOf, nullptr};
-        timeval limit{10, 0};
+        char *attributes[] = { memberOf, nullptr };
+        timeval limit { 10, 0 };
         LDAPMessage *result = nullptr;
         if (ldap_search_ext_s(ld, "ou=people,dc=example,dc=com", LDAP_SCOPE_SUBTREE,
-                              "(&(uid=jdoe))", attributes, 0, nullptr, nullptr, &limit, 0,
-                              &result) == LDAP_SUCCESS &&
-            ldap_count_entries(ld, result) == 1) {
+                              "(&(uid=jdoe))", attributes, 0, nullptr, nullptr, &limit, 0, &result)
+                == LDAP_SUCCESS
+            && ldap_count_entries(ld, result) == 1) {
             LDAPMessage *entry = ldap_first_entry(ld, result);
             berval **values = ldap_get_values_len(ld, entry, memberOf);
             for (int i = 0; values && values[i] && !member; ++i)
@@ -73,14 +73,12 @@ void BM_VerifyUserInThreeGroups(benchmark::State &state)
     verifier.setServerPort(slapd->port());
     verifier.setUserBaseDn(QStringLiteral("ou=people,dc=example,dc=com"));
     verifier.setUidAttribute(QStringLiteral("uid"));
-    verifier.setUserGroups({QStringLiteral("Administrators"), QStringLiteral("Research")});
+    verifier.setUserGroups({ QStringLiteral("Administrators"), QStringLiteral("Research") });
     const QString password = QString::fromLatin1(UserPassword);
-    const QByteArray url = QStringLiteral("ldap://%1:%2")
-                               .arg(huxTestSlapd::host())
-                               .arg(slapd->port())
-                               .toUtf8();
-    if (verifier.verify(QStringLiteral("jdoe"), password) != huxLdapUserVerifier::VerifyOk ||
-        !verifyDirectly(url)) {
+    const QByteArray url =
+        QStringLiteral("ldap://%1:%2").arg(huxTestSlapd::host()).arg(slapd->port()).toUtf8();
+    if (verifier.verify(QStringLiteral("jdoe"), password) != huxLdapUserVerifier::VerifyOk
+        || !verifyDirectly(url)) {
         state.SkipWithError("the test directory does not verify jdoe");
         return;
     }

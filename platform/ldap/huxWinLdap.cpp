@@ -75,8 +75,8 @@ QByteArray sessionUrl(PCWCHAR hostName, ULONG portNumber, bool secure)
         authority += QLatin1Char(':') + QString::number(portNumber);
     else if (colons > 1 && !host.startsWith(QLatin1Char('[')))
         authority = QLatin1Char('[') + host + QLatin1String("]:") + QString::number(portNumber);
-    return (secure ? QByteArrayLiteral("ldaps://") : QByteArrayLiteral("ldap://")) +
-           authority.toUtf8();
+    return (secure ? QByteArrayLiteral("ldaps://") : QByteArrayLiteral("ldap://"))
+        + authority.toUtf8();
 }
 
 LDAP *openSession(PCWCHAR hostName, ULONG portNumber, bool secure)
@@ -102,8 +102,8 @@ bool sessionIsSecure(LDAP *ld)
     if (sessionUri(ld).startsWith("ldaps://"))
         return true;
     int mode = LDAP_OPT_X_TLS_NEVER;
-    return ::ldap_get_option(ld, LDAP_OPT_X_TLS, &mode) == LDAP_OPT_SUCCESS &&
-           mode == LDAP_OPT_X_TLS_HARD;
+    return ::ldap_get_option(ld, LDAP_OPT_X_TLS, &mode) == LDAP_OPT_SUCCESS
+        && mode == LDAP_OPT_X_TLS_HARD;
 }
 
 // SASL asks for the authorization identity and nothing else for EXTERNAL and
@@ -181,7 +181,7 @@ ULONG ldap_connect(LDAP *ld, l_timeval *timeout)
     if (!ld)
         return remember(LDAP_PARAM_ERROR);
     if (timeout) {
-        timeval networkTimeout{timeout->tv_sec, timeout->tv_usec};
+        timeval networkTimeout { timeout->tv_sec, timeout->tv_usec };
         if (::ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &networkTimeout) != LDAP_OPT_SUCCESS)
             return optionResult(LDAP_OPT_ERROR);
     }
@@ -205,10 +205,10 @@ ULONG ldap_bind_sW(LDAP *ld, PCWCHAR dn, PCWCHAR cred, ULONG method)
     }
     const QByteArray name = toUtf8(dn);
     QByteArray password = toUtf8(cred);
-    berval credentials{ber_len_t(password.size()), password.data()};
-    const ULONG code = remember(::ldap_sasl_bind_s(ld, dn ? name.constData() : nullptr,
-                                                   LDAP_SASL_SIMPLE, &credentials, nullptr,
-                                                   nullptr, nullptr));
+    berval credentials { ber_len_t(password.size()), password.data() };
+    const ULONG code =
+        remember(::ldap_sasl_bind_s(ld, dn ? name.constData() : nullptr, LDAP_SASL_SIMPLE,
+                                    &credentials, nullptr, nullptr, nullptr));
     password.fill('\0');
     return code;
 }
@@ -239,15 +239,15 @@ ULONG ldap_search_ext_sW(LDAP *ld, PCWCHAR base, ULONG scope, PCWCHAR filter, PW
             attributes.push_back(text.data());
         attributes.push_back(nullptr);
     }
-    timeval limit{0, 0};
+    timeval limit { 0, 0 };
     const bool limited = timeout && (timeout->tv_sec > 0 || timeout->tv_usec > 0);
     if (limited)
-        limit = timeval{timeout->tv_sec, timeout->tv_usec};
+        limit = timeval { timeout->tv_sec, timeout->tv_usec };
     return remember(::ldap_search_ext_s(ld, base ? baseText.constData() : nullptr, int(scope),
                                         filter ? filterText.constData() : nullptr,
                                         attrs ? attributes.data() : nullptr, int(attrsonly),
-                                        serverControls, clientControls,
-                                        limited ? &limit : nullptr, int(sizeLimit), res));
+                                        serverControls, clientControls, limited ? &limit : nullptr,
+                                        int(sizeLimit), res));
 }
 
 PWCHAR ldap_get_dnW(LDAP *ld, LDAPMessage *entry)

@@ -35,7 +35,7 @@ QString huxActiveDirectoryLdapPrivate::groupDn(const QString &groupName) const
     const QString filter = QStringLiteral("(&(objectCategory=group)(cn=%1))")
                                .arg(huxLdapSyntax::filterValue(groupName));
     const QList<huxLdap::huxLdapEntry> groups =
-        connection->search(baseDn, filter, {QStringLiteral("cn")}, true);
+        connection->search(baseDn, filter, { QStringLiteral("cn") }, true);
     if (groups.isEmpty()) {
         qCWarning(lcHuxLdap) << "Group" << groupName << "not found";
         return QString();
@@ -43,7 +43,9 @@ QString huxActiveDirectoryLdapPrivate::groupDn(const QString &groupName) const
     return groups.first().dn;
 }
 
-huxActiveDirectoryLdap::huxActiveDirectoryLdap() : d_ptr(new huxActiveDirectoryLdapPrivate) {}
+huxActiveDirectoryLdap::huxActiveDirectoryLdap()
+    : d_ptr(new huxActiveDirectoryLdapPrivate)
+{ }
 
 huxActiveDirectoryLdap::~huxActiveDirectoryLdap() = default;
 
@@ -82,8 +84,8 @@ QStringList huxActiveDirectoryLdap::groupsForUser(const QString &userDn) const
     Q_D(const huxActiveDirectoryLdap);
     if (!d->hasConnection())
         return {};
-    const QList<huxLdap::huxLdapEntry> users =
-        d->connection->search(userDn, QStringLiteral("(&(objectCategory=user))"), {MemberOf}, true);
+    const QList<huxLdap::huxLdapEntry> users = d->connection->search(
+        userDn, QStringLiteral("(&(objectCategory=user))"), { MemberOf }, true);
     if (users.isEmpty()) {
         qCWarning(lcHuxLdap) << "User" << userDn << "not found";
         return {};
@@ -104,7 +106,7 @@ bool huxActiveDirectoryLdap::isMemberOfGroup(const QString &userDn, const QStrin
         return false;
     const QString filter = QStringLiteral("(&(objectCategory=user)(memberOf=%1))")
                                .arg(huxLdapSyntax::filterValue(groupDn));
-    return !d->connection->search(userDn, filter, {QStringLiteral("cn")}, true).isEmpty();
+    return !d->connection->search(userDn, filter, { QStringLiteral("cn") }, true).isEmpty();
 }
 
 QStringList huxActiveDirectoryLdap::usersInGroup(const QString &groupName,
@@ -117,16 +119,15 @@ QStringList huxActiveDirectoryLdap::usersInGroup(const QString &groupName,
     if (groupDn.isNull())
         return {};
     // Active Directory's bitwise-AND rule: leave out accounts with the disabled bit (2)
-    const QString enabledOnly =
-        includeDisabledAccounts
-            ? QString()
-            : QStringLiteral("(!(userAccountControl:1.2.840.113556.1.4.803:=2))");
+    const QString enabledOnly = includeDisabledAccounts
+        ? QString()
+        : QStringLiteral("(!(userAccountControl:1.2.840.113556.1.4.803:=2))");
     // both markers filled in one pass: a "%2" inside the DN stays as it is
     const QString filter = QStringLiteral("(&(objectCategory=user)(memberOf=%1)%2)")
                                .arg(huxLdapSyntax::filterValue(groupDn), enabledOnly);
     QStringList users;
     const QList<huxLdap::huxLdapEntry> entries = d->connection->search(
-        d->baseDn, filter, {QStringLiteral("sAMAccountName"), QStringLiteral("name")}, true);
+        d->baseDn, filter, { QStringLiteral("sAMAccountName"), QStringLiteral("name") }, true);
     for (const huxLdap::huxLdapEntry &entry : entries)
         users.append(entry.dn);
     return users;

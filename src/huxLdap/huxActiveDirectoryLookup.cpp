@@ -29,7 +29,8 @@ public:
     QString domainControllerName;
 };
 
-huxActiveDirectoryLookup::huxActiveDirectoryLookup() : d_ptr(new huxActiveDirectoryLookupPrivate)
+huxActiveDirectoryLookup::huxActiveDirectoryLookup()
+    : d_ptr(new huxActiveDirectoryLookupPrivate)
 {
     Q_D(huxActiveDirectoryLookup);
     d->domainControllerName = domainControllerName();
@@ -87,10 +88,10 @@ QStringList huxActiveDirectoryLookup::groupsForUser(const QString &accountName) 
     QStringList local, global;
     const bool localFound =
         appendListed(d->domainControllerName, accountName, &Backend::userGetLocalGroups,
-                     {NERR_UserNotFound}, "NetUserGetLocalGroups", &local);
+                     { NERR_UserNotFound }, "NetUserGetLocalGroups", &local);
     const bool globalFound =
         appendListed(d->domainControllerName, accountName, &Backend::userGetGroups,
-                     {NERR_UserNotFound}, "NetUserGetGroups", &global);
+                     { NERR_UserNotFound }, "NetUserGetGroups", &global);
     if (!localFound && !globalFound)
         qCWarning(lcHuxLdap) << "User was not found in Windows server" << accountName;
     return (localFound ? local : QStringList()) + (globalFound ? global : QStringList());
@@ -105,13 +106,13 @@ QStringList huxActiveDirectoryLookup::usersInGroup(const QString &groupName) con
 {
     Q_D(const huxActiveDirectoryLookup);
     QStringList local, global;
-    const QList<Status> groupMissing{ERROR_NO_SUCH_ALIAS, NERR_GroupNotFound};
+    const QList<Status> groupMissing { ERROR_NO_SUCH_ALIAS, NERR_GroupNotFound };
     const bool localFound =
         appendListed(d->domainControllerName, groupName, &Backend::localGroupGetMembers,
                      groupMissing, "NetLocalGroupGetMembers", &local);
-    const bool globalFound = appendListed(d->domainControllerName, groupName,
-                                          &Backend::groupGetUsers, groupMissing,
-                                          "NetGroupGetUsers", &global);
+    const bool globalFound =
+        appendListed(d->domainControllerName, groupName, &Backend::groupGetUsers, groupMissing,
+                     "NetGroupGetUsers", &global);
     if (!localFound && !globalFound)
         qCWarning(lcHuxLdap) << "Group was not found in Windows server" << groupName;
     return (localFound ? local : QStringList()) + (globalFound ? global : QStringList());

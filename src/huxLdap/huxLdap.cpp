@@ -67,7 +67,7 @@ void warnFailure(const char *call, ULONG code)
 class huxLdapPrivate
 {
 public:
-    l_timeval timeoutPair() const { return {timeout / 1000, (timeout % 1000) * 1000}; }
+    l_timeval timeoutPair() const { return { timeout / 1000, (timeout % 1000) * 1000 }; }
     QList<huxLdap::huxLdapEntry> readEntries(LDAPMessage *result, bool withDn) const;
     huxLdap::huxLdapEntry readEntry(LDAPMessage *entry, bool withDn) const;
 
@@ -75,7 +75,9 @@ public:
     int timeout = DefaultTimeoutMs;
 };
 
-huxLdap::huxLdap() : d_ptr(new huxLdapPrivate) {}
+huxLdap::huxLdap()
+    : d_ptr(new huxLdapPrivate)
+{ }
 
 huxLdap::~huxLdap()
 {
@@ -91,8 +93,7 @@ bool huxLdap::initialize(const QString &host, const QString &bindDn, const QStri
         return false;
 
     std::wstring wideHost, wideDn, widePassword;
-    if (!toWide(host, &wideHost) || !toWide(bindDn, &wideDn) ||
-        !toWide(password, &widePassword)) {
+    if (!toWide(host, &wideHost) || !toWide(bindDn, &wideDn) || !toWide(password, &widePassword)) {
         qCWarning(lcHuxLdap) << "LDAP host, bind DN or password holds a NUL character; not sent";
         return false;
     }
@@ -180,11 +181,10 @@ QList<huxLdap::huxLdapEntry> huxLdap::search(const QString &baseDn, const QStrin
 
     l_timeval timeLimit = d->timeoutPair();
     LDAPMessage *rawResult = nullptr;
-    const ULONG code = ldap_search_ext_sW(
-        d->session.get(), wideBase.c_str(), LDAP_SCOPE_SUBTREE,
-        filter.isNull() ? nullptr : wideFilter.c_str(),
-        attributes.isEmpty() ? nullptr : attributeArray.data(), 0, nullptr, nullptr, &timeLimit,
-        0, &rawResult);
+    const ULONG code = ldap_search_ext_sW(d->session.get(), wideBase.c_str(), LDAP_SCOPE_SUBTREE,
+                                          filter.isNull() ? nullptr : wideFilter.c_str(),
+                                          attributes.isEmpty() ? nullptr : attributeArray.data(), 0,
+                                          nullptr, nullptr, &timeLimit, 0, &rawResult);
     const Message result(rawResult);
     if (code != LDAP_SUCCESS) {
         warnFailure("ldap_search_s", code);
@@ -222,7 +222,7 @@ huxLdap::huxLdapEntry huxLdapPrivate::readEntry(LDAPMessage *entry, bool withDn)
     const std::unique_ptr<BerElement, IteratorFree> iterator(rawIterator);
     while (attribute) {
         QList<QByteArray> values;
-        if (const Values valueArray{ldap_get_values_lenW(ld, entry, attribute.get())}) {
+        if (const Values valueArray { ldap_get_values_lenW(ld, entry, attribute.get()) }) {
             values.reserve(ldap_count_values_len(valueArray.get()));
             for (berval **value = valueArray.get(); *value; ++value)
                 values.append(QByteArray((*value)->bv_val, int((*value)->bv_len)));

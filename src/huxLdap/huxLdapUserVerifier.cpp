@@ -56,7 +56,9 @@ public:
     QString matchingGroup;
 };
 
-huxLdapUserVerifier::huxLdapUserVerifier() : d_ptr(new huxLdapUserVerifierPrivate) {}
+huxLdapUserVerifier::huxLdapUserVerifier()
+    : d_ptr(new huxLdapUserVerifierPrivate)
+{ }
 
 huxLdapUserVerifier::~huxLdapUserVerifier() = default;
 
@@ -135,7 +137,8 @@ int huxLdapUserVerifier::verify(const QString &login, const QString &password)
     // for filters; the password is used exactly as typed.
     const QString trimmedLogin = login.trimmed();
     const QString dnLogin = huxLdap::ldapEscape(trimmedLogin);
-    const bool serviceMode = !config.bindUserDn.isEmpty() && !config.bindUserDn.contains(LoginMarker);
+    const bool serviceMode =
+        !config.bindUserDn.isEmpty() && !config.bindUserDn.contains(LoginMarker);
     QString bindDn = config.bindUserDn;
     if (bindDn.isEmpty()) {
         bindDn = huxLdap::ldapEscape(config.uidAttribute) + QLatin1Char('=') + dnLogin;
@@ -150,22 +153,22 @@ int huxLdapUserVerifier::verify(const QString &login, const QString &password)
     huxLdap ldap;
     if (!ldap.initialize(config.serverAddress, bindDn, bindPassword, config.serverPort,
                          config.useSsl)) {
-        qCDebug(lcHuxLdap).nospace() << "Unable to bind as " << bindDn << " to server "
-                                     << config.serverAddress;
+        qCDebug(lcHuxLdap).nospace()
+            << "Unable to bind as " << bindDn << " to server " << config.serverAddress;
         return VerifyFailed;
     }
 
     const bool groupsConfigured = !config.userGroups.isEmpty();
-    QString filter = QStringLiteral("(&(") + config.uidAttribute + QLatin1Char('=') +
-                     huxLdapSyntax::filterValue(trimmedLogin) + QLatin1Char(')');
+    QString filter = QStringLiteral("(&(") + config.uidAttribute + QLatin1Char('=')
+        + huxLdapSyntax::filterValue(trimmedLogin) + QLatin1Char(')');
     if (!config.additionalFilter.isEmpty())
         filter += QLatin1Char('(') + config.additionalFilter + QLatin1Char(')');
     filter += QLatin1Char(')');
     const QList<huxLdap::huxLdapEntry> found = ldap.search(
-        config.userBaseDn, filter, {groupsConfigured ? MemberOf : NoAttributes}, true);
+        config.userBaseDn, filter, { groupsConfigured ? MemberOf : NoAttributes }, true);
     if (found.size() != 1) {
-        qCDebug(lcHuxLdap).nospace() << "Unable to find user under " << config.userBaseDn
-                                     << " with filter " << filter;
+        qCDebug(lcHuxLdap).nospace()
+            << "Unable to find user under " << config.userBaseDn << " with filter " << filter;
         return VerifyFailed;
     }
     const QString foundDn = found.first().dn;
@@ -183,9 +186,9 @@ int huxLdapUserVerifier::verify(const QString &login, const QString &password)
     // user's own DN and typed password; otherwise bind again as the user.
     bool proved = false;
     if (serviceMode || configuredPassword) {
-        proved = !foundDn.isEmpty() &&
-                 ldap.initialize(config.serverAddress, foundDn, password, config.serverPort,
-                                 config.useSsl);
+        proved = !foundDn.isEmpty()
+            && ldap.initialize(config.serverAddress, foundDn, password, config.serverPort,
+                               config.useSsl);
         ldap.uninitialize();
     } else {
         proved = !foundDn.isNull();

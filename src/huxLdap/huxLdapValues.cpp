@@ -21,12 +21,15 @@ constexpr quint64 SidAuthorityMask = (quint64(1) << 48) - 1;
 // Attributes that hold password hashes or secrets: their values never reach a log.
 bool isPasswordAttribute(const QString &lowerCaseName)
 {
-    static const QSet<QString> names{
-        QStringLiteral("userpassword"),    QStringLiteral("authpassword"),
-        QStringLiteral("unicodepwd"),      QStringLiteral("dbcspwd"),
-        QStringLiteral("ntpwdhistory"),    QStringLiteral("lmpwdhistory"),
-        QStringLiteral("supplementalcredentials"), QStringLiteral("sambantpassword"),
-        QStringLiteral("sambalmpassword")};
+    static const QSet<QString> names { QStringLiteral("userpassword"),
+                                       QStringLiteral("authpassword"),
+                                       QStringLiteral("unicodepwd"),
+                                       QStringLiteral("dbcspwd"),
+                                       QStringLiteral("ntpwdhistory"),
+                                       QStringLiteral("lmpwdhistory"),
+                                       QStringLiteral("supplementalcredentials"),
+                                       QStringLiteral("sambantpassword"),
+                                       QStringLiteral("sambalmpassword") };
     return names.contains(lowerCaseName);
 }
 
@@ -52,7 +55,7 @@ huxLdap::huxLdapEntry &huxLdap::huxLdapEntry::operator=(const huxLdapEntry &othe
 huxLdap::huxLdapEntry::~huxLdapEntry() = default;
 
 QByteArray huxLdap::huxLdapEntry::firstValue(const QString &name,
-                                            const QByteArray &defaultValue) const
+                                             const QByteArray &defaultValue) const
 {
     const auto found = attributes.constFind(name);
     if (found == attributes.constEnd() || found->isEmpty())
@@ -62,7 +65,7 @@ QByteArray huxLdap::huxLdapEntry::firstValue(const QString &name,
 
 QString huxLdap::huxLdapEntry::toString() const
 {
-    QStringList lines{dn + QLatin1Char(':')};
+    QStringList lines { dn + QLatin1Char(':') };
     QStringList names = attributes.keys();
     std::sort(names.begin(), names.end());
     for (const QString &name : qAsConst(names)) {
@@ -119,8 +122,8 @@ QUuid huxLdap::bytesToUuid(const QByteArray &bytes)
     }
     const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
     return QUuid(qFromLittleEndian<quint32>(b), qFromLittleEndian<quint16>(b + 4),
-                 qFromLittleEndian<quint16>(b + 6), b[8], b[9], b[10], b[11], b[12], b[13],
-                 b[14], b[15]);
+                 qFromLittleEndian<quint16>(b + 6), b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                 b[15]);
 }
 
 QByteArray huxLdap::uuidToBytes(const QUuid &uuid)
@@ -146,8 +149,8 @@ QString huxLdap::guidToString(const QByteArray &bytes)
 QString huxLdap::sidToString(const QByteArray &bytes)
 {
     const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
-    if (bytes.size() < SidHeaderSize || bytes.at(0) != SidRevision ||
-        bytes.size() < SidHeaderSize + SidSubAuthoritySize * int(b[1])) {
+    if (bytes.size() < SidHeaderSize || bytes.at(0) != SidRevision
+        || bytes.size() < SidHeaderSize + SidSubAuthoritySize * int(b[1])) {
         qCWarning(lcHuxLdap) << "Invalid SID" << bytes.toHex();
         return QString();
     }

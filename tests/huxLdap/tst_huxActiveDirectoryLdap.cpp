@@ -90,13 +90,12 @@ void tst_huxActiveDirectoryLdap::isMemberOfGroup_data()
     QTest::addColumn<bool>("groupFound");
     QTest::newRow("direct member") << user("jdoe") << "Staff" << true << true;
     QTest::newRow("not a member") << user("jdoe") << "Administrators" << false << true;
-    QTest::newRow("member through a nested group only") << user("jdoe") << "Everyone" << false
-                                                        << true;
+    QTest::newRow("member through a nested group only")
+        << user("jdoe") << "Everyone" << false << true;
     QTest::newRow("group name with comma") << user("jdoe") << "Sales, East" << true << true;
     QTest::newRow("group name with parentheses") << user("jane") << "Paren(s)" << true << true;
     QTest::newRow("wildcard is no group") << user("jdoe") << "*" << false << false;
-    QTest::newRow("injected filter is no group")
-        << user("jdoe") << "*)(cn=*" << false << false;
+    QTest::newRow("injected filter is no group") << user("jdoe") << "*)(cn=*" << false << false;
 }
 
 void tst_huxActiveDirectoryLdap::isMemberOfGroup()
@@ -106,8 +105,8 @@ void tst_huxActiveDirectoryLdap::isMemberOfGroup()
     QFETCH(bool, member);
     QFETCH(bool, groupFound);
     if (!groupFound)
-        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Group \"%1\" not found")
-                                                          .arg(groupName)));
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("Group \"%1\" not found").arg(groupName)));
     QCOMPARE(m_directory->isMemberOfGroup(userDn, groupName), member);
 }
 
@@ -117,10 +116,11 @@ void tst_huxActiveDirectoryLdap::usersInGroup_data()
     QTest::addColumn<bool>("includeDisabled");
     QTest::addColumn<QStringList>("users");
     QTest::newRow("disabled accounts left out")
-        << "Research" << false << QStringList{user("jdoe"), user("jane")};
+        << "Research" << false << QStringList { user("jdoe"), user("jane") };
     QTest::newRow("disabled accounts included")
-        << "Research" << true << QStringList{user("jdoe"), user("gone"), user("jane")};
-    QTest::newRow("group name with parentheses") << "Paren(s)" << true << QStringList{user("jane")};
+        << "Research" << true << QStringList { user("jdoe"), user("gone"), user("jane") };
+    QTest::newRow("group name with parentheses")
+        << "Paren(s)" << true << QStringList { user("jane") };
 }
 
 void tst_huxActiveDirectoryLdap::usersInGroup()
@@ -139,7 +139,8 @@ void tst_huxActiveDirectoryLdap::failedConnectionStaysInPlace()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ldap_bind_s failed")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to connect")));
     // the default port is not the test server's: the host names its port
-    const QString server = huxTestSlapd::host() + QLatin1Char(':') + QString::number(m_slapd.port());
+    const QString server =
+        huxTestSlapd::host() + QLatin1Char(':') + QString::number(m_slapd.port());
     QVERIFY(!m_directory->connectToServer(server, user("jdoe"), QStringLiteral("wrong")));
     // the queries now run on the unbound session the failed call left behind;
     // an unbound session reads nothing here

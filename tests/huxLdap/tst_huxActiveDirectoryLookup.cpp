@@ -84,12 +84,12 @@ void tst_huxActiveDirectoryLookup::currentUserName()
 void tst_huxActiveDirectoryLookup::allGroups()
 {
     huxActiveDirectoryLookup lookup;
-    m_fake->localGroups = {NERR_Success, {"Administrators", "Users"}};
-    m_fake->globalGroups = {NERR_Success, {"Domain Users"}};
-    QCOMPARE(lookup.allGroups(), (QStringList{"Administrators", "Users", "Domain Users"}));
+    m_fake->localGroups = { NERR_Success, { "Administrators", "Users" } };
+    m_fake->globalGroups = { NERR_Success, { "Domain Users" } };
+    QCOMPARE(lookup.allGroups(), (QStringList { "Administrators", "Users", "Domain Users" }));
     m_fake->localGroups.status = ERROR_ACCESS_DENIED;
     huxLogRecorder log;
-    QCOMPARE(lookup.allGroups(), QStringList{"Domain Users"});
+    QCOMPARE(lookup.allGroups(), QStringList { "Domain Users" });
     QCOMPARE(log.messages(), QStringList());
 }
 
@@ -99,14 +99,14 @@ void tst_huxActiveDirectoryLookup::groupsForUser_data()
     QTest::addColumn<Status>("globalStatus");
     QTest::addColumn<QStringList>("groups");
     QTest::addColumn<QStringList>("warnings");
-    QTest::newRow("both") << NERR_Success << NERR_Success
-                          << QStringList{"Users", "Domain Users"} << QStringList();
+    QTest::newRow("both") << NERR_Success << NERR_Success << QStringList { "Users", "Domain Users" }
+                          << QStringList();
     QTest::newRow("unknown user: one summary")
         << NERR_UserNotFound << NERR_UserNotFound << QStringList()
-        << QStringList{"hux.ldap: User was not found in Windows server \"jdoe\""};
+        << QStringList { "hux.ldap: User was not found in Windows server \"jdoe\"" };
     QTest::newRow("one call refused")
-        << NERR_Success << ERROR_ACCESS_DENIED << QStringList{"Users"}
-        << QStringList{"hux.ldap: NetUserGetGroups failed for \"jdoe\" \"ERROR_ACCESS_DENIED\""};
+        << NERR_Success << ERROR_ACCESS_DENIED << QStringList { "Users" }
+        << QStringList { "hux.ldap: NetUserGetGroups failed for \"jdoe\" \"ERROR_ACCESS_DENIED\"" };
 }
 
 void tst_huxActiveDirectoryLookup::groupsForUser()
@@ -116,8 +116,8 @@ void tst_huxActiveDirectoryLookup::groupsForUser()
     QFETCH(QStringList, groups);
     QFETCH(QStringList, warnings);
     huxActiveDirectoryLookup lookup;
-    m_fake->localGroupsOfUser.insert(QStringLiteral("jdoe"), {localStatus, {"Users"}});
-    m_fake->globalGroupsOfUser.insert(QStringLiteral("jdoe"), {globalStatus, {"Domain Users"}});
+    m_fake->localGroupsOfUser.insert(QStringLiteral("jdoe"), { localStatus, { "Users" } });
+    m_fake->globalGroupsOfUser.insert(QStringLiteral("jdoe"), { globalStatus, { "Domain Users" } });
     huxLogRecorder log;
     QCOMPARE(lookup.groupsForUser(QStringLiteral("jdoe")), groups);
     QCOMPARE(log.messages(), warnings);
@@ -126,7 +126,7 @@ void tst_huxActiveDirectoryLookup::groupsForUser()
 void tst_huxActiveDirectoryLookup::isMemberOfGroupIsCaseSensitive()
 {
     huxActiveDirectoryLookup lookup;
-    m_fake->globalGroupsOfUser.insert(QStringLiteral("jdoe"), {NERR_Success, {"Staff"}});
+    m_fake->globalGroupsOfUser.insert(QStringLiteral("jdoe"), { NERR_Success, { "Staff" } });
     huxLogRecorder log; // the local groups call reports the user missing
     QVERIFY(lookup.isMemberOfGroup(QStringLiteral("jdoe"), QStringLiteral("Staff")));
     QVERIFY(!lookup.isMemberOfGroup(QStringLiteral("jdoe"), QStringLiteral("staff")));
@@ -136,23 +136,23 @@ void tst_huxActiveDirectoryLookup::usersInGroup()
 {
     huxActiveDirectoryLookup lookup;
     m_fake->localGroupMembers.insert(QStringLiteral("Staff"),
-                                     {NERR_Success, {"jdoe", "Domain Admins"}});
-    m_fake->globalGroupUsers.insert(QStringLiteral("Staff"), {NERR_Success, {"mroe"}});
+                                     { NERR_Success, { "jdoe", "Domain Admins" } });
+    m_fake->globalGroupUsers.insert(QStringLiteral("Staff"), { NERR_Success, { "mroe" } });
     QCOMPARE(lookup.usersInGroup(QStringLiteral("Staff")),
-             (QStringList{"jdoe", "Domain Admins", "mroe"}));
+             (QStringList { "jdoe", "Domain Admins", "mroe" }));
 
     huxLogRecorder log;
     QVERIFY(lookup.usersInGroup(QStringLiteral("Nobody")).isEmpty());
     QCOMPARE(log.messages(),
-             QStringList{"hux.ldap: Group was not found in Windows server \"Nobody\""});
+             QStringList { "hux.ldap: Group was not found in Windows server \"Nobody\"" });
 }
 
 void tst_huxActiveDirectoryLookup::userInfo()
 {
     huxActiveDirectoryLookup lookup;
     m_fake->userInfos.insert(QStringLiteral("gone"),
-                             {QStringLiteral("gone"), QStringLiteral("Gone User"),
-                              UF_ACCOUNTDISABLE | 0x200, QStringLiteral("S-1-5-21-1-2-3-1002")});
+                             { QStringLiteral("gone"), QStringLiteral("Gone User"),
+                               UF_ACCOUNTDISABLE | 0x200, QStringLiteral("S-1-5-21-1-2-3-1002") });
     const auto info = lookup.userInfoFromUserId(QStringLiteral("gone"));
     QCOMPARE(info.fullName, QStringLiteral("Gone User"));
     QCOMPARE(info.sid, QStringLiteral("S-1-5-21-1-2-3-1002"));

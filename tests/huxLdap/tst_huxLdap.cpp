@@ -91,7 +91,7 @@ void tst_huxLdap::initialize()
                              "ldap_search_s failed with error \"LDAP_NO_SUCH_OBJECT\"");
     const auto people =
         ldap.search(huxTestSlapd::suffix(), QStringLiteral("(objectClass=inetOrgPerson)"),
-                    {QStringLiteral("uid")});
+                    { QStringLiteral("uid") });
     QCOMPARE(people.size(), peopleRead);
 }
 
@@ -135,8 +135,8 @@ void tst_huxLdap::unreachableServerReportsServerDown()
 void tst_huxLdap::textWithNulIsNotSent()
 {
     // cut at the NUL, this DN would bind as jdoe
-    const QString dn = QStringLiteral("uid=jdoe,ou=people,dc=example,dc=com") + QChar(0) +
-                       QStringLiteral("x");
+    const QString dn =
+        QStringLiteral("uid=jdoe,ou=people,dc=example,dc=com") + QChar(0) + QStringLiteral("x");
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("NUL character")));
     huxLdap ldap;
     QVERIFY(!ldap.initialize(huxTestSlapd::host(), dn, QStringLiteral("jdoe-pw"), m_slapd.port()));
@@ -155,7 +155,7 @@ void tst_huxLdap::searchKeepsBinaryValuesWhole()
     QVERIFY(ldap.initialize(huxTestSlapd::host(), huxTestSlapd::adminDn(),
                             huxTestSlapd::adminPassword(), m_slapd.port()));
     const auto found = ldap.search(huxTestSlapd::suffix(), QStringLiteral("(uid=jdoe)"),
-                                   {QStringLiteral("objectGUID"), QStringLiteral("objectSid")});
+                                   { QStringLiteral("objectGUID"), QStringLiteral("objectSid") });
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().dn, QStringLiteral("uid=jdoe,ou=people,dc=example,dc=com"));
     const QByteArray guid = found.first().firstValue(QStringLiteral("objectGUID"));
@@ -175,8 +175,8 @@ void tst_huxLdap::searchWithoutAttributesReturnsAll()
         ldap.search(QStringLiteral("uid=mroe,ou=people,dc=example,dc=com"), QString());
     QCOMPARE(found.size(), 1);
     const auto attributes = found.first().attributes;
-    QCOMPARE(attributes.value(QStringLiteral("sn")), QList<QByteArray>{"Roe"});
-    QCOMPARE(attributes.value(QStringLiteral("cn")), QList<QByteArray>{"Mary Roe"});
+    QCOMPARE(attributes.value(QStringLiteral("sn")), QList<QByteArray> { "Roe" });
+    QCOMPARE(attributes.value(QStringLiteral("cn")), QList<QByteArray> { "Mary Roe" });
     QVERIFY(attributes.contains(QStringLiteral("objectClass")));
 }
 
@@ -186,7 +186,7 @@ void tst_huxLdap::searchWithoutDnLeavesDnNull()
     QVERIFY(ldap.initialize(huxTestSlapd::host(), huxTestSlapd::adminDn(),
                             huxTestSlapd::adminPassword(), m_slapd.port()));
     const auto found = ldap.search(huxTestSlapd::suffix(), QStringLiteral("(sn=Doe)"),
-                                   {QStringLiteral("uid")}, false);
+                                   { QStringLiteral("uid") }, false);
     QCOMPARE(found.size(), 2);
     for (const auto &entry : found) {
         QVERIFY(entry.dn.isNull());

@@ -93,48 +93,50 @@ void tst_huxLdapUserVerifier::verify_data()
     const QString none;
 
     QTest::newRow("direct, no groups") << direct() << "jdoe" << pw << int(V::VerifyOk) << none;
-    QTest::newRow("direct, in group") << direct({"Staff"}) << "jdoe" << pw << int(V::VerifyOk)
-                                      << "Staff";
-    QTest::newRow("direct, wrong password") << direct() << "jdoe" << "wrong"
-                                            << int(V::VerifyFailed) << none;
-    QTest::newRow("direct, login trimmed") << direct() << "  jdoe " << pw << int(V::VerifyOk)
-                                           << none;
-    QTest::newRow("direct, template") << Setup{Template, {}, {}, {}} << "jdoe" << pw
-                                      << int(V::VerifyOk) << none;
+    QTest::newRow("direct, in group")
+        << direct({ "Staff" }) << "jdoe" << pw << int(V::VerifyOk) << "Staff";
+    QTest::newRow("direct, wrong password") << direct() << "jdoe"
+                                            << "wrong" << int(V::VerifyFailed) << none;
+    QTest::newRow("direct, login trimmed")
+        << direct() << "  jdoe " << pw << int(V::VerifyOk) << none;
+    QTest::newRow("direct, template")
+        << Setup { Template, {}, {}, {} } << "jdoe" << pw << int(V::VerifyOk) << none;
     QTest::newRow("direct, comma and space escaped in DN")
-        << direct() << "smith, j" << "smith-pw" << int(V::VerifyOk) << none;
-    QTest::newRow("service, ok") << service({"Research"}) << "jdoe" << pw << int(V::VerifyOk)
+        << direct() << "smith, j"
+        << "smith-pw" << int(V::VerifyOk) << none;
+    QTest::newRow("service, ok") << service({ "Research" }) << "jdoe" << pw << int(V::VerifyOk)
                                  << "Research";
-    QTest::newRow("service, wrong password") << service() << "jdoe" << "wrong"
-                                             << int(V::VerifyFailed) << none;
-    QTest::newRow("service, empty password") << service() << "jdoe" << "" << int(V::VerifyFailed)
-                                             << none;
-    QTest::newRow("service, two entries") << Setup{huxTestSlapd::adminDn(),
-                                                   huxTestSlapd::adminPassword(),
-                                                   {},
-                                                   {},
-                                                   QStringLiteral("sn")}
+    QTest::newRow("service, wrong password") << service() << "jdoe"
+                                             << "wrong" << int(V::VerifyFailed) << none;
+    QTest::newRow("service, empty password") << service() << "jdoe"
+                                             << "" << int(V::VerifyFailed) << none;
+    QTest::newRow("service, two entries") << Setup { huxTestSlapd::adminDn(),
+                                                     huxTestSlapd::adminPassword(),
+                                                     {},
+                                                     {},
+                                                     QStringLiteral("sn") }
                                           << "Doe" << pw << int(V::VerifyFailed) << none;
     QTest::newRow("not in an authorized group")
-        << direct({"Administrators"}) << "jdoe" << pw << int(V::VerifyNotInGroup) << none;
-    QTest::newRow("no server") << Setup{{}, {}, {}, {}, QStringLiteral("uid"), true} << "jdoe"
+        << direct({ "Administrators" }) << "jdoe" << pw << int(V::VerifyNotInGroup) << none;
+    QTest::newRow("no server") << Setup { {}, {}, {}, {}, QStringLiteral("uid"), true } << "jdoe"
                                << pw << int(V::VerifyNotConfigured) << none;
-    QTest::newRow("no uid attribute") << Setup{{}, {}, {}, {}, QString()} << "jdoe" << pw
+    QTest::newRow("no uid attribute") << Setup { {}, {}, {}, {}, QString() } << "jdoe" << pw
                                       << int(V::VerifyNotConfigured) << none;
     QTest::newRow("empty login") << direct() << "" << pw << int(V::VerifyEmptyLogin) << none;
 
     // The typed password is checked even when a configured one made the first bind.
-    const Setup sharedPassword{Template, QStringLiteral("jdoe-pw"), {}, {}};
+    const Setup sharedPassword { Template, QStringLiteral("jdoe-pw"), {}, {} };
     QTest::newRow("configured password, typed one wrong")
-        << sharedPassword << "jdoe" << "wrong" << int(V::VerifyFailed) << none;
+        << sharedPassword << "jdoe"
+        << "wrong" << int(V::VerifyFailed) << none;
     QTest::newRow("configured password, typed one right")
         << sharedPassword << "jdoe" << pw << int(V::VerifyOk) << none;
 
     // Passwords are used as typed.
-    QTest::newRow("password with spaces") << direct() << "spacey" << " padded pw "
-                                          << int(V::VerifyOk) << none;
-    QTest::newRow("password with spaces, trimmed") << direct() << "spacey" << "padded pw"
-                                                   << int(V::VerifyFailed) << none;
+    QTest::newRow("password with spaces") << direct() << "spacey"
+                                          << " padded pw " << int(V::VerifyOk) << none;
+    QTest::newRow("password with spaces, trimmed") << direct() << "spacey"
+                                                   << "padded pw" << int(V::VerifyFailed) << none;
 
     // Logins that would widen the search to jdoe (the only employee 1) unescaped.
     const Setup narrowed = service({}, QStringLiteral("employeeNumber=1"));
@@ -142,26 +144,27 @@ void tst_huxLdapUserVerifier::verify_data()
     QTest::newRow("filter injection")
         << narrowed << "*)(uid=*" << pw << int(V::VerifyFailed) << none;
     QTest::newRow("parentheses") << narrowed << "jdoe)(" << pw << int(V::VerifyFailed) << none;
-    QTest::newRow("wildcard matched literally") << service() << "jd*" << "star-pw"
-                                                << int(V::VerifyOk) << none;
+    QTest::newRow("wildcard matched literally") << service() << "jd*"
+                                                << "star-pw" << int(V::VerifyOk) << none;
     QTest::newRow("literal wildcard is not jdoe")
         << service() << "jd*" << pw << int(V::VerifyFailed) << none;
-    QTest::newRow("NUL in login")
-        << direct() << QString(QStringLiteral("jdoe") + QChar(0) + QStringLiteral("x")) << pw
-        << int(V::VerifyFailed) << none;
+    QTest::newRow("NUL in login") << direct()
+                                  << QString(QStringLiteral("jdoe") + QChar(0)
+                                             + QStringLiteral("x"))
+                                  << pw << int(V::VerifyFailed) << none;
 
     // Groups match by the whole common name, in any letter case, first configured wins.
-    QTest::newRow("prefix of a group name") << direct({"Admin"}) << "mroe" << "mroe-pw"
-                                            << int(V::VerifyNotInGroup) << none;
+    QTest::newRow("prefix of a group name") << direct({ "Admin" }) << "mroe"
+                                            << "mroe-pw" << int(V::VerifyNotInGroup) << none;
     QTest::newRow("whole group name, other case")
-        << direct({"Admin", "ADMINISTRATORS"}) << "mroe" << "mroe-pw" << int(V::VerifyOk)
-        << "ADMINISTRATORS";
+        << direct({ "Admin", "ADMINISTRATORS" }) << "mroe"
+        << "mroe-pw" << int(V::VerifyOk) << "ADMINISTRATORS";
     QTest::newRow("first configured group wins")
-        << direct({"Research", "Staff"}) << "jdoe" << pw << int(V::VerifyOk) << "Research";
+        << direct({ "Research", "Staff" }) << "jdoe" << pw << int(V::VerifyOk) << "Research";
     QTest::newRow("group name with comma and space")
-        << direct({"Sales, East"}) << "jdoe" << pw << int(V::VerifyOk) << "Sales, East";
+        << direct({ "Sales, East" }) << "jdoe" << pw << int(V::VerifyOk) << "Sales, East";
     QTest::newRow("group reached through a nested group only")
-        << direct({"Everyone"}) << "jdoe" << pw << int(V::VerifyNotInGroup) << none;
+        << direct({ "Everyone" }) << "jdoe" << pw << int(V::VerifyNotInGroup) << none;
 }
 
 void tst_huxLdapUserVerifier::verify()
@@ -182,7 +185,7 @@ void tst_huxLdapUserVerifier::verify()
 void tst_huxLdapUserVerifier::emptyLoginKeepsMatchingGroup()
 {
     huxLdapUserVerifier verifier;
-    configure(&verifier, direct({"Staff"}));
+    configure(&verifier, direct({ "Staff" }));
     QCOMPARE(verifier.verify(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")),
              int(huxLdapUserVerifier::VerifyOk));
     QCOMPARE(verifier.verify(QString(), QStringLiteral("jdoe-pw")),
@@ -204,8 +207,9 @@ void tst_huxLdapUserVerifier::secretsNeverReachTheLog()
     QLoggingCategory::setFilterRules(QString());
     const QString text = log.messages().join(QLatin1Char('\n'));
     QVERIFY2(text.contains(QLatin1String("Found user")), qPrintable(text));
-    QVERIFY2(!text.contains(QLatin1String("userPassword"), Qt::CaseInsensitive) &&
-                 !text.contains(QLatin1String("jdoe-pw")) && !text.contains(QLatin1String("typo-pw")),
+    QVERIFY2(!text.contains(QLatin1String("userPassword"), Qt::CaseInsensitive)
+                 && !text.contains(QLatin1String("jdoe-pw"))
+                 && !text.contains(QLatin1String("typo-pw")),
              qPrintable(text));
 }
 

@@ -40,10 +40,14 @@ void tst_huxLdapValues::ldapEscape_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("escaped");
-    QTest::newRow("plain") << "jdoe" << "jdoe";
-    QTest::newRow("name with comma") << "Smith, John" << "Smith\\,\\ John";
-    QTest::newRow("every special") << ",\\#+<>;\"= " << "\\,\\\\\\#\\+\\<\\>\\;\\\"\\=\\ ";
-    QTest::newRow("mixed") << "a,b=c d" << "a\\,b\\=c\\ d";
+    QTest::newRow("plain") << "jdoe"
+                           << "jdoe";
+    QTest::newRow("name with comma") << "Smith, John"
+                                     << "Smith\\,\\ John";
+    QTest::newRow("every special") << ",\\#+<>;\"= "
+                                   << "\\,\\\\\\#\\+\\<\\>\\;\\\"\\=\\ ";
+    QTest::newRow("mixed") << "a,b=c d"
+                           << "a\\,b\\=c\\ d";
 }
 
 void tst_huxLdapValues::ldapEscape()
@@ -63,13 +67,18 @@ void tst_huxLdapValues::filterValue_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("escaped");
-    QTest::newRow("plain") << "jdoe" << "jdoe";
-    QTest::newRow("wildcard") << "jd*" << "jd\\2A";
-    QTest::newRow("filter injection") << "*)(uid=*" << "\\2A\\29\\28uid=\\2A";
-    QTest::newRow("backslash") << "a\\b" << "a\\5Cb";
+    QTest::newRow("plain") << "jdoe"
+                           << "jdoe";
+    QTest::newRow("wildcard") << "jd*"
+                              << "jd\\2A";
+    QTest::newRow("filter injection") << "*)(uid=*"
+                                      << "\\2A\\29\\28uid=\\2A";
+    QTest::newRow("backslash") << "a\\b"
+                               << "a\\5Cb";
     QTest::newRow("NUL") << QString(QStringLiteral("jd") + QChar(0) + QStringLiteral("x"))
                          << "jd\\00x";
-    QTest::newRow("DN characters stay") << "cn=Sales\\, East" << "cn=Sales\\5C, East";
+    QTest::newRow("DN characters stay") << "cn=Sales\\, East"
+                                        << "cn=Sales\\5C, East";
 }
 
 void tst_huxLdapValues::filterValue()
@@ -84,11 +93,12 @@ void tst_huxLdapValues::firstRdn_data()
     QTest::addColumn<QString>("dn");
     QTest::addColumn<QStringList>("pairs");
     QTest::newRow("plain") << "CN=Administrators,CN=Builtin,DC=example,DC=com"
-                           << QStringList{"CN", "Administrators"};
-    QTest::newRow("escaped comma") << "cn=Sales\\, East,ou=groups,dc=example,dc=com"
-                                   << QStringList{"cn", "Sales, East"};
-    QTest::newRow("hex escape") << "cn=Sales\\2C East,ou=groups" << QStringList{"cn", "Sales, East"};
-    QTest::newRow("multi-valued") << "cn=a+uid=b,dc=x" << QStringList{"cn", "a", "uid", "b"};
+                           << QStringList { "CN", "Administrators" };
+    QTest::newRow("escaped comma")
+        << "cn=Sales\\, East,ou=groups,dc=example,dc=com" << QStringList { "cn", "Sales, East" };
+    QTest::newRow("hex escape") << "cn=Sales\\2C East,ou=groups"
+                                << QStringList { "cn", "Sales, East" };
+    QTest::newRow("multi-valued") << "cn=a+uid=b,dc=x" << QStringList { "cn", "a", "uid", "b" };
     QTest::newRow("binary value") << "cn=#0403414243,dc=x" << QStringList();
     QTest::newRow("not a DN") << "Admin" << QStringList();
 }
@@ -106,7 +116,8 @@ void tst_huxLdapValues::firstRdn()
 void tst_huxLdapValues::guids()
 {
     const QByteArray bytes = QByteArray::fromHex("00112233445566778899aabbccddeeff");
-    QCOMPARE(huxLdap::guidToString(bytes), QStringLiteral("{33221100-5544-7766-8899-aabbccddeeff}"));
+    QCOMPARE(huxLdap::guidToString(bytes),
+             QStringLiteral("{33221100-5544-7766-8899-aabbccddeeff}"));
     const QUuid uuid = huxLdap::bytesToUuid(bytes);
     QCOMPARE(uuid, QUuid(QStringLiteral("{33221100-5544-7766-8899-aabbccddeeff}")));
     QCOMPARE(huxLdap::uuidToBytes(uuid), bytes);
@@ -131,8 +142,8 @@ void tst_huxLdapValues::sidToString_data()
         << QByteArray::fromHex("0101ffffffffffffffffffff00") << "S-1-281474976710655-4294967295";
     QTest::newRow("7 bytes") << QByteArray::fromHex("01000000000005") << QString();
     QTest::newRow("revision 2") << QByteArray::fromHex("0200000000000005") << QString();
-    QTest::newRow("count beyond data") << QByteArray::fromHex("010200000000000520000000")
-                                       << QString();
+    QTest::newRow("count beyond data")
+        << QByteArray::fromHex("010200000000000520000000") << QString();
 }
 
 void tst_huxLdapValues::sidToString()
@@ -172,23 +183,24 @@ void tst_huxLdapValues::entryText()
 {
     Entry entry;
     entry.dn = QStringLiteral("uid=jdoe,dc=x");
-    entry.attributes.insert(QStringLiteral("sn"), {"Doe"});
-    entry.attributes.insert(QStringLiteral("cn"), {"John", QByteArray("J\0hidden", 8)});
+    entry.attributes.insert(QStringLiteral("sn"), { "Doe" });
+    entry.attributes.insert(QStringLiteral("cn"), { "John", QByteArray("J\0hidden", 8) });
     entry.attributes.insert(QStringLiteral("objectSid"),
-                            {QByteArray::fromHex("01020000000000052000000020020000")});
-    entry.attributes.insert(QStringLiteral("objectGUID"), {QByteArray::fromHex("00ff")});
+                            { QByteArray::fromHex("01020000000000052000000020020000") });
+    entry.attributes.insert(QStringLiteral("objectGUID"), { QByteArray::fromHex("00ff") });
     entry.attributes.insert(QStringLiteral("Zeta"), {});
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Invalid GUID")));
     const QString text = entry.toString();
     // names sorted case-sensitively; text up to a zero byte; bad GUID as hex
-    QCOMPARE(text, QStringLiteral("uid=jdoe,dc=x:\n"
-                                  "cn: John\n"
-                                  "cn: J\n"
-                                  "objectGUID: 00ff\n"
-                                  "objectSid: S-1-5-32-544\n"
-                                  "sn: Doe"));
+    QCOMPARE(text,
+             QStringLiteral("uid=jdoe,dc=x:\n"
+                            "cn: John\n"
+                            "cn: J\n"
+                            "objectGUID: 00ff\n"
+                            "objectSid: S-1-5-32-544\n"
+                            "sn: Doe"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Invalid GUID")));
-    QCOMPARE(huxLdap::ldapResultToString({entry, Entry()}), text + QStringLiteral("\n:"));
+    QCOMPARE(huxLdap::ldapResultToString({ entry, Entry() }), text + QStringLiteral("\n:"));
     QCOMPARE(huxLdap::ldapResultToString({}), QStringLiteral("[Empty result]"));
 }
 
@@ -196,8 +208,8 @@ void tst_huxLdapValues::entryTextHidesPasswords()
 {
     Entry entry;
     entry.dn = QStringLiteral("uid=jdoe,dc=x");
-    entry.attributes.insert(QStringLiteral("userPassword"), {"{SSHA}c2VjcmV0"});
-    entry.attributes.insert(QStringLiteral("unicodePwd"), {"secret"});
+    entry.attributes.insert(QStringLiteral("userPassword"), { "{SSHA}c2VjcmV0" });
+    entry.attributes.insert(QStringLiteral("unicodePwd"), { "secret" });
     const QString text = entry.toString();
     QVERIFY2(!text.contains(QLatin1String("c2VjcmV0")) && !text.contains(QLatin1String("secret")),
              qPrintable(text));
@@ -207,7 +219,7 @@ void tst_huxLdapValues::entryTextHidesPasswords()
 void tst_huxLdapValues::firstValue()
 {
     Entry entry;
-    entry.attributes.insert(QStringLiteral("cn"), {"first", "second"});
+    entry.attributes.insert(QStringLiteral("cn"), { "first", "second" });
     entry.attributes.insert(QStringLiteral("empty"), {});
     const Entry copy = entry;
     QCOMPARE(copy.firstValue(QStringLiteral("cn")), QByteArray("first"));

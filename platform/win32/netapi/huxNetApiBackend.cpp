@@ -59,8 +59,7 @@ Backend &backend()
         if (currentBackend) {
             qCInfo(lcHuxNetApi) << "Network management through Samba's libnetapi";
         } else {
-            qCInfo(lcHuxNetApi)
-                << "Network management unavailable: libnetapi could not be set up";
+            qCInfo(lcHuxNetApi) << "Network management unavailable: libnetapi could not be set up";
             currentBackend = createUnavailableBackend();
         }
     }

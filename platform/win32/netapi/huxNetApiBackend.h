@@ -69,8 +69,7 @@ public:
                                         QStringList *members) = 0;
     virtual Status groupGetUsers(const QString &server, const QString &group,
                                  QStringList *users) = 0;
-    virtual Status userGetInfo(const QString &server, const QString &account,
-                               UserInfo23 *info) = 0;
+    virtual Status userGetInfo(const QString &server, const QString &account, UserInfo23 *info) = 0;
 };
 
 // The process's back-end, chosen on first use: Samba's libnetapi when its

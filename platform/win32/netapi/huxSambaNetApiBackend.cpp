@@ -55,26 +55,11 @@ struct BufferOwner
     }
 };
 
-// Runs one list call and appends the name field of each record it returned.
-template <typename Record, typename Call>
-Status collectNames(const char *Record::*nameField, QStringList *names, Call call)
-{
-    BufferOwner owner;
-    uint32_t entriesRead = 0;
-    const Status status = Status(call(&owner.buffer, &entriesRead));
-    if (status != NERR_Success || !owner.buffer)
-        return status;
-    const auto *records = reinterpret_cast<const Record *>(owner.buffer);
-    for (uint32_t i = 0; i < entriesRead; ++i)
-        names->append(fromUtf8(records[i].*nameField));
-    return status;
-}
-
 QString loginName()
 {
     const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size_t(suggested > 0 ? suggested : 16384));
-    passwd record{};
+    passwd record {};
     passwd *found = nullptr;
     if (getpwuid_r(geteuid(), &record, buffer.data(), buffer.size(), &found) != 0 || !found)
         return QString();
@@ -84,7 +69,9 @@ QString loginName()
 class SambaBackend : public Backend
 {
 public:
-    explicit SambaBackend(libnetapi_ctx *context) : m_context(context) {}
+    explicit SambaBackend(libnetapi_ctx *context)
+        : m_context(context)
+    { }
     ~SambaBackend() override { libnetapi_free(m_context); }
 
     bool computerDnsDomain(QString *domain) override
@@ -92,7 +79,7 @@ public:
         char host[256] = {};
         if (gethostname(host, sizeof host - 1) != 0)
             return false;
-        addrinfo hints{};
+        addrinfo hints {};
         hints.ai_flags = AI_CANONNAME;
         addrinfo *info = nullptr;
         QString canonical = QString::fromUtf8(host);
@@ -141,84 +128,65 @@ public:
 
     Status localGroupEnum(const QString &server, QStringList *groups) override
     {
-        QMutexLocker lock(&m_mutex);
-        const QByteArray name = serverName(server);
-        return collectNames(&LOCALGROUP_INFO_0::lgrpi0_name, groups,
-                            [&](uint8_t **buffer, uint32_t *read) {
-                                uint32_t total = 0, resume = 0;
-                                return NetLocalGroupEnum(orNull(name), 0, buffer,
-                                                         MaxPreferredLength, read, &total, &resume);
-                            });
+        return listNames(server, QString(), &LOCALGROUP_INFO_0::lgrpi0_name, groups,
+                         [](const char *host, const char *, uint8_t **buffer, uint32_t *read,
+                            uint32_t *total, uint32_t *resume) {
+                             return NetLocalGroupEnum(host, 0, buffer, MaxPreferredLength, read,
+                                                      total, resume);
+                         });
     }
 
     Status groupEnum(const QString &server, QStringList *groups) override
     {
-        QMutexLocker lock(&m_mutex);
-        const QByteArray name = serverName(server);
-        return collectNames(&GROUP_INFO_0::grpi0_name, groups,
-                            [&](uint8_t **buffer, uint32_t *read) {
-                                uint32_t total = 0, resume = 0;
-                                return NetGroupEnum(orNull(name), 0, buffer, MaxPreferredLength,
-                                                    read, &total, &resume);
-                            });
+        return listNames(server, QString(), &GROUP_INFO_0::grpi0_name, groups,
+                         [](const char *host, const char *, uint8_t **buffer, uint32_t *read,
+                            uint32_t *total, uint32_t *resume) {
+                             return NetGroupEnum(host, 0, buffer, MaxPreferredLength, read, total,
+                                                 resume);
+                         });
     }
 
     Status userGetLocalGroups(const QString &server, const QString &account,
                               QStringList *groups) override
     {
-        QMutexLocker lock(&m_mutex);
-        const QByteArray name = serverName(server);
-        const QByteArray user = account.toUtf8();
-        return collectNames(&LOCALGROUP_USERS_INFO_0::lgrui0_name, groups,
-                            [&](uint8_t **buffer, uint32_t *read) {
-                                uint32_t total = 0;
-                                return NetUserGetLocalGroups(orNull(name), user.constData(), 0, 0,
-                                                             buffer, MaxPreferredLength, read,
-                                                             &total);
-                            });
+        return listNames(server, account, &LOCALGROUP_USERS_INFO_0::lgrui0_name, groups,
+                         [](const char *host, const char *user, uint8_t **buffer, uint32_t *read,
+                            uint32_t *total, uint32_t *) {
+                             return NetUserGetLocalGroups(host, user, 0, 0, buffer,
+                                                          MaxPreferredLength, read, total);
+                         });
     }
 
     Status userGetGroups(const QString &server, const QString &account,
                          QStringList *groups) override
     {
-        QMutexLocker lock(&m_mutex);
-        const QByteArray name = serverName(server);
-        const QByteArray user = account.toUtf8();
-        return collectNames(&GROUP_USERS_INFO_0::grui0_name, groups,
-                            [&](uint8_t **buffer, uint32_t *read) {
-                                uint32_t total = 0;
-                                return NetUserGetGroups(orNull(name), user.constData(), 0, buffer,
-                                                        MaxPreferredLength, read, &total);
-                            });
+        return listNames(server, account, &GROUP_USERS_INFO_0::grui0_name, groups,
+                         [](const char *host, const char *user, uint8_t **buffer, uint32_t *read,
+                            uint32_t *total, uint32_t *) {
+                             return NetUserGetGroups(host, user, 0, buffer, MaxPreferredLength,
+                                                     read, total);
+                         });
     }
 
     Status localGroupGetMembers(const QString &server, const QString &group,
                                 QStringList *members) override
     {
-        QMutexLocker lock(&m_mutex);
-        const QByteArray name = serverName(server);
-        const QByteArray groupName = group.toUtf8();
-        return collectNames(&LOCALGROUP_MEMBERS_INFO_1::lgrmi1_name, members,
-                            [&](uint8_t **buffer, uint32_t *read) {
-                                uint32_t total = 0, resume = 0;
-                                return NetLocalGroupGetMembers(orNull(name), groupName.constData(),
-                                                               1, buffer, MaxPreferredLength, read,
-                                                               &total, &resume);
-                            });
+        return listNames(server, group, &LOCALGROUP_MEMBERS_INFO_1::lgrmi1_name, members,
+                         [](const char *host, const char *name, uint8_t **buffer, uint32_t *read,
+                            uint32_t *total, uint32_t *resume) {
+                             return NetLocalGroupGetMembers(
+                                 host, name, 1, buffer, MaxPreferredLength, read, total, resume);
+                         });
     }
 
     Status groupGetUsers(const QString &server, const QString &group, QStringList *users) override
     {
-        QMutexLocker lock(&m_mutex);
-        const QByteArray name = serverName(server);
-        const QByteArray groupName = group.toUtf8();
-        return collectNames(&GROUP_USERS_INFO_0::grui0_name, users,
-                            [&](uint8_t **buffer, uint32_t *read) {
-                                uint32_t total = 0, resume = 0;
-                                return NetGroupGetUsers(orNull(name), groupName.constData(), 0,
-                                                        buffer, MaxPreferredLength, read, &total,
-                                                        &resume);
-                            });
+        return listNames(server, group, &GROUP_USERS_INFO_0::grui0_name, users,
+                         [](const char *host, const char *name, uint8_t **buffer, uint32_t *read,
+                            uint32_t *total, uint32_t *resume) {
+                             return NetGroupGetUsers(host, name, 0, buffer, MaxPreferredLength,
+                                                     read, total, resume);
+                         });
     }
 
     Status userGetInfo(const QString &server, const QString &account, UserInfo23 *info) override
@@ -236,14 +204,35 @@ public:
         info->fullName = fromUtf8(record->usri23_full_name);
         info->flags = record->usri23_flags;
         char *sidText = nullptr;
-        if (record->usri23_user_sid && ConvertSidToStringSid(record->usri23_user_sid, &sidText) &&
-            sidText)
+        if (record->usri23_user_sid && ConvertSidToStringSid(record->usri23_user_sid, &sidText)
+            && sidText)
             info->sid = QString::fromUtf8(sidText);
         std::free(sidText);
         return status;
     }
 
 private:
+    // Runs one list call (one batch of every entry) for the server and name
+    // and appends the name field of each record it returned.
+    template<typename Record, typename Call>
+    Status listNames(const QString &server, const QString &name, const char *Record::*nameField,
+                     QStringList *names, Call call)
+    {
+        QMutexLocker lock(&m_mutex);
+        const QByteArray host = serverName(server);
+        const QByteArray nameText = name.toUtf8();
+        BufferOwner owner;
+        uint32_t read = 0, total = 0, resume = 0;
+        const Status status =
+            Status(call(orNull(host), nameText.constData(), &owner.buffer, &read, &total, &resume));
+        if (status != NERR_Success || !owner.buffer)
+            return status;
+        const auto *records = reinterpret_cast<const Record *>(owner.buffer);
+        for (uint32_t i = 0; i < read; ++i)
+            names->append(fromUtf8(records[i].*nameField));
+        return status;
+    }
+
     libnetapi_ctx *m_context;
     QMutex m_mutex; // libnetapi keeps per-context state
 };

@@ -94,11 +94,11 @@ private:
                              const QString &name, QStringList *names)
     {
         const bool isGroupTable = &table == &localGroupMembers || &table == &globalGroupUsers;
-        const Answer missing{isGroupTable ? (&table == &localGroupMembers
-                                                 ? huxNetApi::ERROR_NO_SUCH_ALIAS
-                                                 : huxNetApi::NERR_GroupNotFound)
-                                          : huxNetApi::NERR_UserNotFound,
-                             {}};
+        const Answer missing { isGroupTable
+                                   ? (&table == &localGroupMembers ? huxNetApi::ERROR_NO_SUCH_ALIAS
+                                                                   : huxNetApi::NERR_GroupNotFound)
+                                   : huxNetApi::NERR_UserNotFound,
+                               {} };
         return answer(table.value(name, missing), server, names);
     }
 };

@@ -28,6 +28,6 @@ void huxLogRecorder::record(QtMsgType, const QMessageLogContext &context, const 
 {
     QMutexLocker lock(&recorderMutex);
     if (activeMessages)
-        activeMessages->append(QString::fromLatin1(context.category) + QLatin1String(": ") +
-                               message);
+        activeMessages->append(QString::fromLatin1(context.category) + QLatin1String(": ")
+                               + message);
 }

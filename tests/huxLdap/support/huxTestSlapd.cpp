@@ -26,8 +26,8 @@ int freePort()
 bool writeFile(const QString &fileName, const QByteArray &content)
 {
     QFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(content) == content.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(content) == content.size();
 }
 
 } // namespace
@@ -51,8 +51,8 @@ QString huxTestSlapd::path(const QString &name) const
 
 QString huxTestSlapd::ldapiUrl() const
 {
-    return QStringLiteral("ldapi://") +
-           QString::fromLatin1(QUrl::toPercentEncoding(path(QStringLiteral("ldapi"))));
+    return QStringLiteral("ldapi://")
+        + QString::fromLatin1(QUrl::toPercentEncoding(path(QStringLiteral("ldapi"))));
 }
 
 QString huxTestSlapd::caCertificateFile() const
@@ -81,10 +81,10 @@ bool huxTestSlapd::runTool(const QString &program, const QStringList &arguments)
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(program, arguments);
-    if (!tool.waitForFinished(ToolTimeoutMs) || tool.exitStatus() != QProcess::NormalExit ||
-        tool.exitCode() != 0) {
-        m_error = program + QLatin1String(" failed: ") + tool.errorString() + QLatin1Char('\n') +
-                  QString::fromLocal8Bit(tool.readAll());
+    if (!tool.waitForFinished(ToolTimeoutMs) || tool.exitStatus() != QProcess::NormalExit
+        || tool.exitCode() != 0) {
+        m_error = program + QLatin1String(" failed: ") + tool.errorString() + QLatin1Char('\n')
+            + QString::fromLocal8Bit(tool.readAll());
         return false;
     }
     return true;
@@ -93,34 +93,35 @@ bool huxTestSlapd::runTool(const QString &program, const QStringList &arguments)
 bool huxTestSlapd::makeCertificates()
 {
     const QString openssl = QStringLiteral("openssl");
-    const QStringList ecKey{QStringLiteral("-newkey"), QStringLiteral("ec"),
-                            QStringLiteral("-pkeyopt"),
-                            QStringLiteral("ec_paramgen_curve:prime256v1"),
-                            QStringLiteral("-nodes")};
+    const QStringList ecKey { QStringLiteral("-newkey"), QStringLiteral("ec"),
+                              QStringLiteral("-pkeyopt"),
+                              QStringLiteral("ec_paramgen_curve:prime256v1"),
+                              QStringLiteral("-nodes") };
     if (!writeFile(path(QStringLiteral("server.ext")),
                    "subjectAltName=IP:127.0.0.1,DNS:localhost\n"
                    "basicConstraints=CA:FALSE\n"
                    "extendedKeyUsage=serverAuth\n"))
         return false;
-    return runTool(openssl, QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ecKey +
-                                QStringList{QStringLiteral("-keyout"), path(QStringLiteral("ca.key")),
-                                            QStringLiteral("-out"), caCertificateFile(),
-                                            QStringLiteral("-days"), QStringLiteral("2"),
-                                            QStringLiteral("-subj"),
-                                            QStringLiteral("/CN=hux test CA")}) &&
-           runTool(openssl, QStringList{QStringLiteral("req"), QStringLiteral("-new")} + ecKey +
-                                QStringList{QStringLiteral("-keyout"),
-                                            path(QStringLiteral("server.key")),
-                                            QStringLiteral("-out"),
-                                            path(QStringLiteral("server.csr")),
-                                            QStringLiteral("-subj"), QStringLiteral("/CN=localhost")}) &&
-           runTool(openssl, {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                             path(QStringLiteral("server.csr")), QStringLiteral("-CA"),
-                             caCertificateFile(), QStringLiteral("-CAkey"),
-                             path(QStringLiteral("ca.key")), QStringLiteral("-CAcreateserial"),
-                             QStringLiteral("-out"), path(QStringLiteral("server.crt")),
-                             QStringLiteral("-days"), QStringLiteral("2"),
-                             QStringLiteral("-extfile"), path(QStringLiteral("server.ext"))});
+    return runTool(openssl,
+                   QStringList { QStringLiteral("req"), QStringLiteral("-x509") } + ecKey
+                       + QStringList { QStringLiteral("-keyout"), path(QStringLiteral("ca.key")),
+                                       QStringLiteral("-out"), caCertificateFile(),
+                                       QStringLiteral("-days"), QStringLiteral("2"),
+                                       QStringLiteral("-subj"), QStringLiteral("/CN=hux test CA") })
+        && runTool(openssl,
+                   QStringList { QStringLiteral("req"), QStringLiteral("-new") } + ecKey
+                       + QStringList { QStringLiteral("-keyout"),
+                                       path(QStringLiteral("server.key")), QStringLiteral("-out"),
+                                       path(QStringLiteral("server.csr")), QStringLiteral("-subj"),
+                                       QStringLiteral("/CN=localhost") })
+        && runTool(openssl,
+                   { QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                     path(QStringLiteral("server.csr")), QStringLiteral("-CA"), caCertificateFile(),
+                     QStringLiteral("-CAkey"), path(QStringLiteral("ca.key")),
+                     QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
+                     path(QStringLiteral("server.crt")), QStringLiteral("-days"),
+                     QStringLiteral("2"), QStringLiteral("-extfile"),
+                     path(QStringLiteral("server.ext")) });
 }
 
 bool huxTestSlapd::writeConfiguration()
@@ -131,29 +132,30 @@ bool huxTestSlapd::writeConfiguration()
     }
     const QString schemaFolder = QStringLiteral("/etc/ldap/schema/");
     QString config;
-    for (const char *schema : {"core", "cosine", "inetorgperson"})
+    for (const char *schema : { "core", "cosine", "inetorgperson" })
         config += QStringLiteral("include %1%2.schema\n").arg(schemaFolder, QLatin1String(schema));
-    config += QStringLiteral("include %1/activeDirectory.schema\n").arg(QLatin1String(SourceFolder));
-    config += QStringLiteral(
-                  "pidfile %1/slapd.pid\n"
-                  "argsfile %1/slapd.args\n"
-                  "modulepath /usr/lib/ldap\n"
-                  "moduleload back_mdb\n"
-                  "moduleload memberof\n"
-                  "TLSCACertificateFile %1/ca.crt\n"
-                  "TLSCertificateFile %1/server.crt\n"
-                  "TLSCertificateKeyFile %1/server.key\n"
-                  "database mdb\n"
-                  "maxsize 16777216\n"
-                  "suffix \"%2\"\n"
-                  "rootdn \"%3\"\n"
-                  "rootpw %4\n"
-                  "directory %1/db\n"
-                  "overlay memberof\n"
-                  "access to attrs=userPassword by self read by anonymous auth by * none\n"
-                  "access to * by dn.regex=\"^gidNumber=[0-9]+\\+uidNumber=[0-9]+,"
-                  "cn=peercred,cn=external,cn=auth$\" read by users read by * none\n")
-                  .arg(m_folder.path(), suffix(), adminDn(), adminPassword());
+    config +=
+        QStringLiteral("include %1/activeDirectory.schema\n").arg(QLatin1String(SourceFolder));
+    config +=
+        QStringLiteral("pidfile %1/slapd.pid\n"
+                       "argsfile %1/slapd.args\n"
+                       "modulepath /usr/lib/ldap\n"
+                       "moduleload back_mdb\n"
+                       "moduleload memberof\n"
+                       "TLSCACertificateFile %1/ca.crt\n"
+                       "TLSCertificateFile %1/server.crt\n"
+                       "TLSCertificateKeyFile %1/server.key\n"
+                       "database mdb\n"
+                       "maxsize 16777216\n"
+                       "suffix \"%2\"\n"
+                       "rootdn \"%3\"\n"
+                       "rootpw %4\n"
+                       "directory %1/db\n"
+                       "overlay memberof\n"
+                       "access to attrs=userPassword by self read by anonymous auth by * none\n"
+                       "access to * by dn.regex=\"^gidNumber=[0-9]+\\+uidNumber=[0-9]+,"
+                       "cn=peercred,cn=external,cn=auth$\" read by users read by * none\n")
+            .arg(m_folder.path(), suffix(), adminDn(), adminPassword());
     if (!writeFile(path(QStringLiteral("slapd.conf")), config.toUtf8())) {
         m_error = QStringLiteral("cannot write slapd.conf");
         return false;
@@ -174,8 +176,8 @@ bool huxTestSlapd::launch()
     m_slapd.setProcessChannelMode(QProcess::MergedChannels);
     // -d keeps slapd in the foreground, a child of this process
     m_slapd.start(QStringLiteral("/usr/sbin/slapd"),
-                  {QStringLiteral("-f"), path(QStringLiteral("slapd.conf")), QStringLiteral("-h"),
-                   urls, QStringLiteral("-d"), QStringLiteral("0")});
+                  { QStringLiteral("-f"), path(QStringLiteral("slapd.conf")), QStringLiteral("-h"),
+                    urls, QStringLiteral("-d"), QStringLiteral("0") });
     if (!m_slapd.waitForStarted(ToolTimeoutMs)) {
         m_error = QStringLiteral("slapd did not start: ") + m_slapd.errorString();
         return false;
@@ -202,7 +204,7 @@ bool huxTestSlapd::loadDirectory()
 {
     // through the server, so that the memberof overlay fills in memberOf
     return runTool(QStringLiteral("ldapadd"),
-                   {QStringLiteral("-x"), QStringLiteral("-H"), ldapiUrl(), QStringLiteral("-D"),
-                    adminDn(), QStringLiteral("-w"), adminPassword(), QStringLiteral("-f"),
-                    QString::fromLatin1(SourceFolder) + QLatin1String("/directory.ldif")});
+                   { QStringLiteral("-x"), QStringLiteral("-H"), ldapiUrl(), QStringLiteral("-D"),
+                     adminDn(), QStringLiteral("-w"), adminPassword(), QStringLiteral("-f"),
+                     QString::fromLatin1(SourceFolder) + QLatin1String("/directory.ldif") });
 }

@@ -1,0 +1,288 @@
+#include "huxWinLdap.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <sasl/sasl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace huxWinLdap {
+
+namespace {
+
+// OpenLDAP's client codes run from -1 (server down) to -17 (referral limit);
+// the Windows API numbers the same conditions 0x51 to 0x61.
+constexpr int FirstClientCode = -1;
+constexpr int LastClientCode = -17;
+constexpr ULONG WindowsClientCodeBase = 0x50;
+
+thread_local ULONG lastError = LDAP_SUCCESS;
+
+ULONG remember(int openLdapCode)
+{
+    lastError = toWindowsResultCode(openLdapCode);
+    return lastError;
+}
+
+ULONG optionResult(int optionCode)
+{
+    lastError = optionCode == LDAP_OPT_SUCCESS ? ULONG(LDAP_SUCCESS) : LDAP_WIN_PARAM_ERROR;
+    return lastError;
+}
+
+QByteArray toUtf8(PCWCHAR text)
+{
+    return text ? QString::fromWCharArray(text).toUtf8() : QByteArray();
+}
+
+// A copy of the UTF-8 text as a wide string the caller releases with
+// ldap_memfreeW; none for no text.
+PWCHAR toWideCopy(const char *utf8)
+{
+    if (!utf8)
+        return nullptr;
+    const QString text = QString::fromUtf8(utf8);
+    auto *copy = static_cast<PWCHAR>(std::malloc(sizeof(wchar_t) * size_t(text.size() + 1)));
+    if (!copy)
+        return nullptr;
+    const int length = text.toWCharArray(copy);
+    copy[length] = L'\0';
+    return copy;
+}
+
+QByteArray sessionUri(LDAP *ld)
+{
+    char *uri = nullptr;
+    if (::ldap_get_option(ld, LDAP_OPT_URI, &uri) != LDAP_OPT_SUCCESS || !uri)
+        return QByteArray();
+    const QByteArray result(uri);
+    ::ldap_memfree(uri);
+    return result;
+}
+
+QByteArray sessionUrl(PCWCHAR hostName, ULONG portNumber, bool secure)
+{
+    const QString host = hostName ? QString::fromWCharArray(hostName).trimmed() : QString();
+    if (host.contains(QLatin1String("://")))
+        return host.toUtf8();
+    QString authority = host;
+    const int colons = host.count(QLatin1Char(':'));
+    if (colons == 0)
+        authority += QLatin1Char(':') + QString::number(portNumber);
+    else if (colons > 1 && !host.startsWith(QLatin1Char('[')))
+        authority = QLatin1Char('[') + host + QLatin1String("]:") + QString::number(portNumber);
+    return (secure ? QByteArrayLiteral("ldaps://") : QByteArrayLiteral("ldap://"))
+        + authority.toUtf8();
+}
+
+LDAP *openSession(PCWCHAR hostName, ULONG portNumber, bool secure)
+{
+    const QByteArray url = sessionUrl(hostName, portNumber, secure);
+    LDAP *ld = nullptr;
+    const int code = ::ldap_initialize(&ld, url.constData());
+    if (code != LDAP_SUCCESS || !ld) {
+        remember(code != LDAP_SUCCESS ? code : LDAP_LOCAL_ERROR);
+        return nullptr;
+    }
+    ::ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    if (secure && !url.startsWith("ldaps://")) {
+        const int hard = LDAP_OPT_X_TLS_HARD;
+        ::ldap_set_option(ld, LDAP_OPT_X_TLS, &hard);
+    }
+    remember(LDAP_SUCCESS);
+    return ld;
+}
+
+bool sessionIsSecure(LDAP *ld)
+{
+    if (sessionUri(ld).startsWith("ldaps://"))
+        return true;
+    int mode = LDAP_OPT_X_TLS_NEVER;
+    return ::ldap_get_option(ld, LDAP_OPT_X_TLS, &mode) == LDAP_OPT_SUCCESS
+        && mode == LDAP_OPT_X_TLS_HARD;
+}
+
+// SASL asks for the authorization identity and nothing else for EXTERNAL and
+// GSSAPI: the default (none) is the identity the credentials prove.
+int acceptDefaults(LDAP *, unsigned, void *, void *prompts)
+{
+    for (auto *prompt = static_cast<sasl_interact_t *>(prompts); prompt->id != SASL_CB_LIST_END;
+         ++prompt) {
+        prompt->result = prompt->defresult ? prompt->defresult : "";
+        prompt->len = unsigned(std::strlen(static_cast<const char *>(prompt->result)));
+    }
+    return LDAP_SUCCESS;
+}
+
+ULONG bindWithCurrentCredentials(LDAP *ld)
+{
+    const char *mechanism = sessionUri(ld).startsWith("ldapi://") ? "EXTERNAL" : "GSSAPI";
+    return remember(::ldap_sasl_interactive_bind_s(ld, nullptr, mechanism, nullptr, nullptr,
+                                                   LDAP_SASL_QUIET, acceptDefaults, nullptr));
+}
+
+} // namespace
+
+ULONG toWindowsResultCode(int openLdapCode)
+{
+    if (openLdapCode >= 0)
+        return ULONG(openLdapCode);
+    if (openLdapCode <= FirstClientCode && openLdapCode >= LastClientCode)
+        return WindowsClientCodeBase + ULONG(-openLdapCode);
+    return LDAP_WIN_LOCAL_ERROR;
+}
+
+LDAP *ldap_initW(PCWCHAR hostName, ULONG portNumber)
+{
+    return openSession(hostName, portNumber, false);
+}
+
+LDAP *ldap_sslinitW(PCWCHAR hostName, ULONG portNumber, int secure)
+{
+    return openSession(hostName, portNumber, secure != 0);
+}
+
+ULONG LdapGetLastError()
+{
+    return lastError;
+}
+
+ULONG ldap_set_optionW(LDAP *ld, int option, const void *invalue)
+{
+    if (option != LDAP_OPT_SSL)
+        return optionResult(::ldap_set_option(ld, option, invalue));
+    if (invalue) {
+        const int hard = LDAP_OPT_X_TLS_HARD;
+        return optionResult(::ldap_set_option(ld, LDAP_OPT_X_TLS, &hard));
+    }
+    // an ldaps:// session cannot be made plain
+    if (sessionUri(ld).startsWith("ldaps://"))
+        return optionResult(LDAP_OPT_ERROR);
+    const int never = LDAP_OPT_X_TLS_NEVER;
+    return optionResult(::ldap_set_option(ld, LDAP_OPT_X_TLS, &never));
+}
+
+ULONG ldap_get_optionW(LDAP *ld, int option, void *outvalue)
+{
+    if (option != LDAP_OPT_SSL)
+        return optionResult(::ldap_get_option(ld, option, outvalue));
+    if (!ld || !outvalue)
+        return optionResult(LDAP_OPT_ERROR);
+    *static_cast<int *>(outvalue) = sessionIsSecure(ld) ? 1 : 0;
+    return optionResult(LDAP_OPT_SUCCESS);
+}
+
+ULONG ldap_connect(LDAP *ld, l_timeval *timeout)
+{
+    if (!ld)
+        return remember(LDAP_PARAM_ERROR);
+    if (timeout) {
+        timeval networkTimeout { timeout->tv_sec, timeout->tv_usec };
+        if (::ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &networkTimeout) != LDAP_OPT_SUCCESS)
+            return optionResult(LDAP_OPT_ERROR);
+    }
+    return remember(::ldap_connect(ld));
+}
+
+ULONG ldap_bind_sW(LDAP *ld, PCWCHAR dn, PCWCHAR cred, ULONG method)
+{
+    if (!ld)
+        return remember(LDAP_PARAM_ERROR);
+    if (method == LDAP_AUTH_NTLM) {
+        if (dn || cred) {
+            lastError = LDAP_WIN_AUTH_METHOD_NOT_SUPPORTED;
+            return lastError;
+        }
+        return bindWithCurrentCredentials(ld);
+    }
+    if (method != LDAP_AUTH_SIMPLE) {
+        lastError = LDAP_WIN_AUTH_METHOD_NOT_SUPPORTED;
+        return lastError;
+    }
+    const QByteArray name = toUtf8(dn);
+    QByteArray password = toUtf8(cred);
+    berval credentials { ber_len_t(password.size()), password.data() };
+    const ULONG code =
+        remember(::ldap_sasl_bind_s(ld, dn ? name.constData() : nullptr, LDAP_SASL_SIMPLE,
+                                    &credentials, nullptr, nullptr, nullptr));
+    password.fill('\0');
+    return code;
+}
+
+ULONG ldap_unbind(LDAP *ld)
+{
+    if (!ld)
+        return remember(LDAP_PARAM_ERROR);
+    return remember(::ldap_unbind_ext(ld, nullptr, nullptr));
+}
+
+ULONG ldap_search_ext_sW(LDAP *ld, PCWCHAR base, ULONG scope, PCWCHAR filter, PWCHAR attrs[],
+                         ULONG attrsonly, LDAPControl **serverControls,
+                         LDAPControl **clientControls, l_timeval *timeout, ULONG sizeLimit,
+                         LDAPMessage **res)
+{
+    if (!ld || !res)
+        return remember(LDAP_PARAM_ERROR);
+    *res = nullptr;
+    const QByteArray baseText = toUtf8(base);
+    const QByteArray filterText = toUtf8(filter);
+    QList<QByteArray> attributeTexts;
+    std::vector<char *> attributes;
+    if (attrs) {
+        for (PWCHAR *attribute = attrs; *attribute; ++attribute)
+            attributeTexts.append(toUtf8(*attribute));
+        for (QByteArray &text : attributeTexts)
+            attributes.push_back(text.data());
+        attributes.push_back(nullptr);
+    }
+    timeval limit { 0, 0 };
+    const bool limited = timeout && (timeout->tv_sec > 0 || timeout->tv_usec > 0);
+    if (limited)
+        limit = timeval { timeout->tv_sec, timeout->tv_usec };
+    return remember(::ldap_search_ext_s(ld, base ? baseText.constData() : nullptr, int(scope),
+                                        filter ? filterText.constData() : nullptr,
+                                        attrs ? attributes.data() : nullptr, int(attrsonly),
+                                        serverControls, clientControls, limited ? &limit : nullptr,
+                                        int(sizeLimit), res));
+}
+
+PWCHAR ldap_get_dnW(LDAP *ld, LDAPMessage *entry)
+{
+    char *dn = ::ldap_get_dn(ld, entry);
+    PWCHAR result = toWideCopy(dn);
+    ::ldap_memfree(dn);
+    return result;
+}
+
+PWCHAR ldap_first_attributeW(LDAP *ld, LDAPMessage *entry, BerElement **ptr)
+{
+    char *attribute = ::ldap_first_attribute(ld, entry, ptr);
+    PWCHAR result = toWideCopy(attribute);
+    ::ldap_memfree(attribute);
+    return result;
+}
+
+PWCHAR ldap_next_attributeW(LDAP *ld, LDAPMessage *entry, BerElement *ptr)
+{
+    char *attribute = ::ldap_next_attribute(ld, entry, ptr);
+    PWCHAR result = toWideCopy(attribute);
+    ::ldap_memfree(attribute);
+    return result;
+}
+
+berval **ldap_get_values_lenW(LDAP *ld, LDAPMessage *entry, PCWCHAR attr)
+{
+    const QByteArray attribute = toUtf8(attr);
+    return ::ldap_get_values_len(ld, entry, attribute.constData());
+}
+
+void ldap_memfreeW(PWCHAR block)
+{
+    std::free(block);
+}
+
+} // namespace huxWinLdap

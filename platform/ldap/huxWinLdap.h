@@ -1,0 +1,64 @@
+// The Windows LDAP client calls the directory code makes, on OpenLDAP's
+// libldap. Names, arguments and result codes are those the callers expect of
+// the Windows API: wide-character strings, ULONG result codes (OpenLDAP's
+// negative client codes become the Windows client codes 0x51 to 0x61), a
+// per-thread last error. Calls whose Windows form is the same as OpenLDAP's
+// (ldap_count_entries, ldap_first_entry, ldap_next_entry, ldap_msgfree,
+// ber_free, ldap_count_values_len, ldap_value_free_len) are OpenLDAP's own.
+//
+// Host names: "name" or "name:port" become ldap:// or ldaps:// URLs with the
+// given port; a full URL ("ldapi://%2Frun%2Fslapd%2Fldapi") is used as it is.
+// Referrals are never chased.
+//
+// The bind with the current credentials (LDAP_AUTH_NTLM with no name and no
+// password) is SASL EXTERNAL on ldapi:// and SASL GSSAPI (the Kerberos ticket
+// cache) elsewhere; it never falls back to an anonymous bind.
+#pragma once
+
+#include <ldap.h>
+
+namespace huxWinLdap {
+
+using ULONG = unsigned long;
+using PWCHAR = wchar_t *;
+using PCWCHAR = const wchar_t *;
+
+struct l_timeval
+{
+    long tv_sec;
+    long tv_usec;
+};
+
+// Windows option and method numbers that OpenLDAP does not define.
+constexpr int LDAP_OPT_SSL = 0x0a;
+constexpr ULONG LDAP_AUTH_NTLM = 0x1086;
+
+// Windows client result codes for OpenLDAP's negative ones.
+constexpr ULONG LDAP_WIN_LOCAL_ERROR = 0x52;
+constexpr ULONG LDAP_WIN_PARAM_ERROR = 0x59;
+constexpr ULONG LDAP_WIN_AUTH_METHOD_NOT_SUPPORTED = 0x07;
+
+ULONG toWindowsResultCode(int openLdapCode);
+
+LDAP *ldap_initW(PCWCHAR hostName, ULONG portNumber);
+LDAP *ldap_sslinitW(PCWCHAR hostName, ULONG portNumber, int secure);
+ULONG LdapGetLastError();
+
+ULONG ldap_set_optionW(LDAP *ld, int option, const void *invalue);
+ULONG ldap_get_optionW(LDAP *ld, int option, void *outvalue);
+ULONG ldap_connect(LDAP *ld, l_timeval *timeout);
+ULONG ldap_bind_sW(LDAP *ld, PCWCHAR dn, PCWCHAR cred, ULONG method);
+ULONG ldap_unbind(LDAP *ld);
+
+ULONG ldap_search_ext_sW(LDAP *ld, PCWCHAR base, ULONG scope, PCWCHAR filter, PWCHAR attrs[],
+                         ULONG attrsonly, LDAPControl **serverControls,
+                         LDAPControl **clientControls, l_timeval *timeout, ULONG sizeLimit,
+                         LDAPMessage **res);
+
+PWCHAR ldap_get_dnW(LDAP *ld, LDAPMessage *entry);
+PWCHAR ldap_first_attributeW(LDAP *ld, LDAPMessage *entry, BerElement **ptr);
+PWCHAR ldap_next_attributeW(LDAP *ld, LDAPMessage *entry, BerElement *ptr);
+berval **ldap_get_values_lenW(LDAP *ld, LDAPMessage *entry, PCWCHAR attr);
+void ldap_memfreeW(PWCHAR block);
+
+} // namespace huxWinLdap

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "huxLdap_export.h"
+
+#include <QScopedPointer>
+#include <QString>
+#include <QStringList>
+
+class huxActiveDirectoryLdapPrivate;
+
+// Membership questions to an Active Directory domain controller over LDAP.
+// Users are named by their DNs; groups by their cn on input and their DNs on
+// output. Only direct memberships count.
+class HUXLDAP_EXPORT huxActiveDirectoryLdap
+{
+public:
+    huxActiveDirectoryLdap();
+    virtual ~huxActiveDirectoryLdap();
+
+    // Replaces the connection; with a null DN and password binds with the
+    // current credentials. The connection stays in place on failure.
+    bool connectToServer(const QString &server, const QString &bindDn, const QString &password);
+
+    QString baseDn() const;
+    void setBaseDn(const QString &baseDn);
+    QString domainName() const; // not provided: always null
+
+    QStringList groupsForUser(const QString &userDn) const;
+    bool isMemberOfGroup(const QString &userDn, const QString &groupName);
+    QStringList usersInGroup(const QString &groupName, bool includeDisabledAccounts) const;
+
+private:
+    Q_DISABLE_COPY(huxActiveDirectoryLdap)
+    Q_DECLARE_PRIVATE(huxActiveDirectoryLdap)
+    QScopedPointer<huxActiveDirectoryLdapPrivate> d_ptr;
+};

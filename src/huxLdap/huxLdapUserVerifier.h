@@ -1,0 +1,63 @@
+#pragma once
+
+#include "huxLdap_export.h"
+
+#include <QScopedPointer>
+#include <QString>
+#include <QStringList>
+
+class huxLdapUserVerifierPrivate;
+
+// Verifies a login and password against a directory: binds, finds the user's
+// entry, checks its memberships against the authorized groups and proves the
+// password with a bind as the user wherever the first bind did not.
+//
+// The bind user DN is either a template holding "$login" (bound with the
+// user's own credentials, "direct mode") or a service account's DN ("service
+// mode"); empty, the DN is formed from the uid attribute and the user base DN.
+class HUXLDAP_EXPORT huxLdapUserVerifier
+{
+public:
+    enum VerifyResult {
+        VerifyOk = 0,
+        VerifyFailed = 1,
+        VerifyNotInGroup = 2,
+        VerifyNotConfigured = 3,
+        VerifyEmptyLogin = 4,
+    };
+
+    huxLdapUserVerifier();
+    virtual ~huxLdapUserVerifier();
+
+    QString serverAddress() const;
+    void setServerAddress(const QString &serverAddress);
+    int serverPort() const;
+    void setServerPort(int serverPort); // negative: 389, or 636 with SSL
+    bool useLdapSSL() const;
+    void setUseLdapSSL(bool useLdapSsl);
+    QString baseDn() const;
+    void setBaseDn(const QString &baseDn);
+    QString userBaseDn() const;
+    void setUserBaseDn(const QString &userBaseDn);
+    QString bindUserDn() const;
+    void setBindUserDn(const QString &bindUserDn);
+    QString bindUserPassword() const;
+    void setBindUserPassword(const QString &bindUserPassword);
+    QString uidAttribute() const;
+    void setUidAttribute(const QString &uidAttribute);
+    QString additionalFilter() const; // a filter body without its outer parentheses
+    void setAdditionalFilter(const QString &additionalFilter);
+    QStringList userGroups() const;
+    void setUserGroups(const QStringList &userGroups);
+
+    // The authorized group that matched in the last verify, or null.
+    QString matchingGroup() const;
+
+    // A VerifyResult. The password is used as typed; the login trimmed.
+    int verify(const QString &login, const QString &password);
+
+private:
+    Q_DISABLE_COPY(huxLdapUserVerifier)
+    Q_DECLARE_PRIVATE(huxLdapUserVerifier)
+    QScopedPointer<huxLdapUserVerifierPrivate> d_ptr;
+};

@@ -1,0 +1,153 @@
+// Active Directory membership questions over LDAP, against a private slapd
+// with the memberof overlay and the Active Directory attributes.
+#include "huxActiveDirectoryLdap.h"
+#include "huxTestSlapd.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+QString user(const char *uid)
+{
+    return QStringLiteral("uid=%1,ou=people,dc=example,dc=com").arg(QLatin1String(uid));
+}
+
+QString group(const char *cn)
+{
+    return QStringLiteral("cn=%1,ou=groups,dc=example,dc=com").arg(QLatin1String(cn));
+}
+
+} // namespace
+
+class tst_huxActiveDirectoryLdap : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void queriesWithoutConnection();
+    void groupsForUser();
+    void isMemberOfGroup_data();
+    void isMemberOfGroup();
+    void usersInGroup_data();
+    void usersInGroup();
+    void failedConnectionStaysInPlace();
+
+private:
+    huxTestSlapd m_slapd;
+    QScopedPointer<huxActiveDirectoryLdap> m_directory;
+};
+
+void tst_huxActiveDirectoryLdap::initTestCase()
+{
+    QVERIFY2(m_slapd.start(), qPrintable(m_slapd.errorString()));
+}
+
+void tst_huxActiveDirectoryLdap::init()
+{
+    m_directory.reset(new huxActiveDirectoryLdap);
+    m_directory->setBaseDn(huxTestSlapd::suffix());
+    // bound with the current credentials: the peer credentials on the socket
+    QVERIFY(m_directory->connectToServer(m_slapd.ldapiUrl(), QString(), QString()));
+}
+
+void tst_huxActiveDirectoryLdap::queriesWithoutConnection()
+{
+    huxActiveDirectoryLdap directory;
+    QTest::ignoreMessage(QtWarningMsg, "Cannot search; invalid connection");
+    QVERIFY(directory.groupsForUser(user("jdoe")).isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, "Cannot search; invalid connection");
+    QVERIFY(!directory.isMemberOfGroup(user("jdoe"), QStringLiteral("Staff")));
+    QTest::ignoreMessage(QtWarningMsg, "Cannot search; invalid connection");
+    QVERIFY(directory.usersInGroup(QStringLiteral("Staff"), true).isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, "Not implemented");
+    QVERIFY(directory.domainName().isNull());
+}
+
+void tst_huxActiveDirectoryLdap::groupsForUser()
+{
+    const QStringList groups = m_directory->groupsForUser(user("jdoe"));
+    QCOMPARE(groups.size(), 3);
+    QVERIFY(groups.contains(group("Staff"), Qt::CaseInsensitive));
+    QVERIFY(groups.contains(group("Research"), Qt::CaseInsensitive));
+
+    // a user without memberships: quietly empty
+    QVERIFY(m_directory->groupsForUser(user("jd*")).isEmpty());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ldap_search_s failed")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^User .* not found$")));
+    QVERIFY(m_directory->groupsForUser(user("nobody")).isEmpty());
+}
+
+void tst_huxActiveDirectoryLdap::isMemberOfGroup_data()
+{
+    QTest::addColumn<QString>("userDn");
+    QTest::addColumn<QString>("groupName");
+    QTest::addColumn<bool>("member");
+    QTest::addColumn<bool>("groupFound");
+    QTest::newRow("direct member") << user("jdoe") << "Staff" << true << true;
+    QTest::newRow("not a member") << user("jdoe") << "Administrators" << false << true;
+    QTest::newRow("member through a nested group only")
+        << user("jdoe") << "Everyone" << false << true;
+    QTest::newRow("group name with comma") << user("jdoe") << "Sales, East" << true << true;
+    QTest::newRow("group name with parentheses") << user("jane") << "Paren(s)" << true << true;
+    QTest::newRow("wildcard is no group") << user("jdoe") << "*" << false << false;
+    QTest::newRow("injected filter is no group") << user("jdoe") << "*)(cn=*" << false << false;
+}
+
+void tst_huxActiveDirectoryLdap::isMemberOfGroup()
+{
+    QFETCH(QString, userDn);
+    QFETCH(QString, groupName);
+    QFETCH(bool, member);
+    QFETCH(bool, groupFound);
+    if (!groupFound)
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("Group \"%1\" not found").arg(groupName)));
+    QCOMPARE(m_directory->isMemberOfGroup(userDn, groupName), member);
+}
+
+void tst_huxActiveDirectoryLdap::usersInGroup_data()
+{
+    QTest::addColumn<QString>("groupName");
+    QTest::addColumn<bool>("includeDisabled");
+    QTest::addColumn<QStringList>("users");
+    QTest::newRow("disabled accounts left out")
+        << "Research" << false << QStringList { user("jdoe"), user("jane") };
+    QTest::newRow("disabled accounts included")
+        << "Research" << true << QStringList { user("jdoe"), user("gone"), user("jane") };
+    QTest::newRow("group name with parentheses")
+        << "Paren(s)" << true << QStringList { user("jane") };
+}
+
+void tst_huxActiveDirectoryLdap::usersInGroup()
+{
+    QFETCH(QString, groupName);
+    QFETCH(bool, includeDisabled);
+    QFETCH(QStringList, users);
+    QStringList found = m_directory->usersInGroup(groupName, includeDisabled);
+    found.sort();
+    users.sort();
+    QCOMPARE(found, users);
+}
+
+void tst_huxActiveDirectoryLdap::failedConnectionStaysInPlace()
+{
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ldap_bind_s failed")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to connect")));
+    // the default port is not the test server's: the host names its port
+    const QString server =
+        huxTestSlapd::host() + QLatin1Char(':') + QString::number(m_slapd.port());
+    QVERIFY(!m_directory->connectToServer(server, user("jdoe"), QStringLiteral("wrong")));
+    // the queries now run on the unbound session the failed call left behind;
+    // an unbound session reads nothing here
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ldap_search_s failed")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^User .* not found$")));
+    QVERIFY(m_directory->groupsForUser(user("jdoe")).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_huxActiveDirectoryLdap)
+#include "tst_huxActiveDirectoryLdap.moc"

@@ -151,4 +151,27 @@ const Setting dummyControllerScreenCalibration(veltapSectionName,
                                                defaultCalibration());
 } // namespace Veltaptouch
 
+namespace Database {
+const Setting viewerClientPassword(databaseSectionName, QStringLiteral("viewerClientPassword"),
+                                   QStringLiteral("kelvo_secretum"));
+const Setting patientDemographicsPassword(databaseSectionName,
+                                          QStringLiteral("patientDemographicsPassword"),
+                                          QStringLiteral("kdz9041Orchards!"));
+const Setting viewerServerPassword(databaseSectionName, QStringLiteral("viewerServerPassword"),
+                                   QStringLiteral("kelvoSecretum"));
+} // namespace Database
+
+namespace Cloud {
+const Setting accountsDatabasePassword(cloudSectionName, QStringLiteral("accountsDatabasePassword"),
+                                       QStringLiteral("Rp$e8v!Lq2@Tz^mW"));
+} // namespace Cloud
+
+namespace Rest {
+const Setting webServiceKey(restSectionName, QStringLiteral("webServiceKey"),
+                            QStringLiteral("Lm4Qz8Tn2Wv6Rb9Xc3Hd7Fk1Jp5Sg0Yt8Ne2Uw6"));
+const Setting webServiceSecondKey(restSectionName, QStringLiteral("webServiceSecondKey"),
+                                  QStringLiteral("Pd7Vk3Ms9Bq1Hz5Lw8Tr2Cx6Fn4Jy0Gu3Ke7Ra1"));
+const Setting webServiceThirdKey(restSectionName, QStringLiteral("webServiceThirdKey"), QString());
+} // namespace Rest
+
 } // namespace huxSettings

@@ -138,4 +138,23 @@ HUXCORE_EXPORT extern const Setting secondaryAmplitudeThreshold;
 HUXCORE_EXPORT extern const Setting dummyControllerScreenCalibration;
 } // namespace Veltaptouch
 
+// Passwords and keys of the suite's databases and web services. Their
+// defaults are the values the suite ships with; an administrator replaces
+// them in the store. Their values are never logged.
+namespace Database {
+HUXCORE_EXPORT extern const Setting viewerClientPassword;
+HUXCORE_EXPORT extern const Setting patientDemographicsPassword;
+HUXCORE_EXPORT extern const Setting viewerServerPassword;
+} // namespace Database
+
+namespace Cloud {
+HUXCORE_EXPORT extern const Setting accountsDatabasePassword;
+} // namespace Cloud
+
+namespace Rest {
+HUXCORE_EXPORT extern const Setting webServiceKey;
+HUXCORE_EXPORT extern const Setting webServiceSecondKey;
+HUXCORE_EXPORT extern const Setting webServiceThirdKey; // no default
+} // namespace Rest
+
 } // namespace huxSettings

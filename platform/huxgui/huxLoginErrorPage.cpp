@@ -31,9 +31,9 @@ QString huxLoginErrorPage::fill(const QString &pageTemplate, QString *errorStrin
     if (!isWebAddress(newUrl))
         return refuse(QStringLiteral("the retry address is not an http(s) URL"), errorString);
     if (websocketPort < 1 || websocketPort > 65535)
-        return refuse(QStringLiteral("the web-socket port %1 lies outside 1 to 65535")
-                          .arg(websocketPort),
-                      errorString);
+        return refuse(
+            QStringLiteral("the web-socket port %1 lies outside 1 to 65535").arg(websocketPort),
+            errorString);
     if (css.contains(QLatin1String("</style"), Qt::CaseInsensitive))
         return refuse(QStringLiteral("the style sheet closes its style element"), errorString);
 

@@ -16,7 +16,11 @@ struct Constant
     const char *name;
     QString value;
 };
-#define CONSTANT(name) Constant { #name, name }
+#define CONSTANT(name)                                                                             \
+    Constant                                                                                       \
+    {                                                                                              \
+#name, name                                                                                \
+    }
 
 const QVector<Constant> qmlDocuments = {
     CONSTANT(commonLoadingIndicatorQml),
@@ -176,28 +180,17 @@ const QVector<Constant> toolIcons = {
 };
 
 const QVector<Constant> splashScreensLogosAndPages = {
-    CONSTANT(splashscreen01Pixmap),
-    CONSTANT(logoLowRez06Pixmap),
-    CONSTANT(splashscreenCohaltPixmap),
-    CONSTANT(splashscreenVelquist04Pixmap),
-    CONSTANT(splashscreenVelquist02Pixmap),
-    CONSTANT(telvoraLogoBackground04Pixmap),
-    CONSTANT(telvoraLogoBackground02Pixmap),
-    CONSTANT(telvoraLogoBackground04Url),
-    CONSTANT(telvoraLogoBackground02Url),
-    CONSTANT(splashscreenVelquist06Pixmap),
-    CONSTANT(splashscreenVelquist05Pixmap),
-    CONSTANT(telvoraLogoBackground06Pixmap),
-    CONSTANT(telvoraLogoBackground05Pixmap),
-    CONSTANT(telvoraLogoBackground06Url),
-    CONSTANT(telvoraLogoBackground05Url),
-    CONSTANT(splashScreenPixmap),
-    CONSTANT(splashscreenVelquist01Pixmap),
-    CONSTANT(telvoraLogoBackground03Pixmap),
-    CONSTANT(telvoraLogoBackground01Pixmap),
-    CONSTANT(telvoraLogoBackground03Url),
-    CONSTANT(telvoraLogoBackground01Url),
-    CONSTANT(loginDialogErrorPage),
+    CONSTANT(splashscreen01Pixmap),          CONSTANT(logoLowRez06Pixmap),
+    CONSTANT(splashscreenCohaltPixmap),      CONSTANT(splashscreenVelquist04Pixmap),
+    CONSTANT(splashscreenVelquist02Pixmap),  CONSTANT(telvoraLogoBackground04Pixmap),
+    CONSTANT(telvoraLogoBackground02Pixmap), CONSTANT(telvoraLogoBackground04Url),
+    CONSTANT(telvoraLogoBackground02Url),    CONSTANT(splashscreenVelquist06Pixmap),
+    CONSTANT(splashscreenVelquist05Pixmap),  CONSTANT(telvoraLogoBackground06Pixmap),
+    CONSTANT(telvoraLogoBackground05Pixmap), CONSTANT(telvoraLogoBackground06Url),
+    CONSTANT(telvoraLogoBackground05Url),    CONSTANT(splashScreenPixmap),
+    CONSTANT(splashscreenVelquist01Pixmap),  CONSTANT(telvoraLogoBackground03Pixmap),
+    CONSTANT(telvoraLogoBackground01Pixmap), CONSTANT(telvoraLogoBackground03Url),
+    CONSTANT(telvoraLogoBackground01Url),    CONSTANT(loginDialogErrorPage),
     CONSTANT(loginDialogStyleSheet),
 };
 
@@ -260,7 +253,8 @@ void tst_huxResourcePaths::namesAResource()
         return;
     }
     // until the documents join the QML tree, which so far holds its script only
-    if (constant.startsWith(QLatin1String("qrc:/qml/")) && !QFile::exists(QStringLiteral(":/qml/common")))
+    if (constant.startsWith(QLatin1String("qrc:/qml/"))
+        && !QFile::exists(QStringLiteral(":/qml/common")))
         QEXPECT_FAIL("", "the QML tree holds no documents yet", Continue);
     QVERIFY2(QFile::exists(path), qPrintable(path));
 }

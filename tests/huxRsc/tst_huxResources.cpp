@@ -11,10 +11,8 @@ namespace {
 
 // one file of each tree
 const QStringList treeProbes = {
-    QStringLiteral(":/stylesheets.qss"),
-    QStringLiteral(":/pixmapsWbq/70/workstation_quit.png"),
-    QStringLiteral(":/languages/j5w-fr.qm"),
-    QStringLiteral(":/qml/scripts/constants.js"),
+    QStringLiteral(":/stylesheets.qss"),     QStringLiteral(":/pixmapsWbq/70/workstation_quit.png"),
+    QStringLiteral(":/languages/j5w-fr.qm"), QStringLiteral(":/qml/scripts/constants.js"),
     QStringLiteral(":/web/loginDialog.css"),
 };
 
@@ -98,8 +96,10 @@ void tst_huxResources::treesHoldTheSourceContent_data()
     QTest::addColumn<QString>("source");
     const QString sources = QStringLiteral(HUX_RSC_SOURCE_DIR);
     QTest::newRow("style sheet") << ":/qmenu.qss" << sources + "/stylesheets/qmenu.qss";
-    QTest::newRow("script") << ":/qml/scripts/constants.js" << sources + "/qml/scripts/constants.js";
-    QTest::newRow("page") << ":/web/loginDialogError.html" << sources + "/web/loginDialogError.html";
+    QTest::newRow("script") << ":/qml/scripts/constants.js"
+                            << sources + "/qml/scripts/constants.js";
+    QTest::newRow("page") << ":/web/loginDialogError.html"
+                          << sources + "/web/loginDialogError.html";
     QTest::newRow("page style") << ":/web/loginDialog.css" << sources + "/web/loginDialog.css";
 }
 

@@ -92,11 +92,12 @@ void tst_huxStyleSheets::sheet_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("partial");
-    for (const char *name : { "stylesheets.qss", "stylesheets-touch.qss", "stylesheets-touch-1280.qss" })
+    for (const char *name :
+         { "stylesheets.qss", "stylesheets-touch.qss", "stylesheets-touch-1280.qss" })
         QTest::newRow(name) << QStringLiteral(":/") + QLatin1String(name) << false;
-    for (const char *name : { "qpushbutton.qss", "qpushbutton-toolbox.qss", "huxpushbutton.qss",
-                              "menu-button.qss", "menu-button-toolbox.qss", "qmenu.qss",
-                              "qmenu-overlay.qss", "huxfinder.qss" })
+    for (const char *name :
+         { "qpushbutton.qss", "qpushbutton-toolbox.qss", "huxpushbutton.qss", "menu-button.qss",
+           "menu-button-toolbox.qss", "qmenu.qss", "qmenu-overlay.qss", "huxfinder.qss" })
         QTest::newRow(name) << QStringLiteral(":/") + QLatin1String(name) << true;
 }
 
@@ -119,7 +120,8 @@ void tst_huxStyleSheets::picturesExist()
     QFETCH(QString, path);
     QFETCH(bool, partial);
     const QString sheet = readResource(path);
-    const QStringList folders = partial ? QStringList { "32", "45", "60", "70" } : QStringList { QString() };
+    const QStringList folders =
+        partial ? QStringList { "32", "45", "60", "70" } : QStringList { QString() };
     const QRegularExpression url(QStringLiteral("url\\(([^)]+)\\)"));
     int checked = 0;
     for (const QString &folder : folders) {
@@ -140,7 +142,8 @@ void tst_huxStyleSheets::picturesExist()
 // the check above would pass on a sheet that Qt never read
 void tst_huxStyleSheets::parseErrorsAreSeen()
 {
-    QVERIFY(!parseErrors(messagesWhileApplying(QStringLiteral("QPushButton { color: }}"))).isEmpty());
+    QVERIFY(
+        !parseErrors(messagesWhileApplying(QStringLiteral("QPushButton { color: }}"))).isEmpty());
 }
 
 QTEST_MAIN(tst_huxStyleSheets)

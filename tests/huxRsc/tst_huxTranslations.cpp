@@ -66,14 +66,27 @@ void tst_huxTranslations::findsTheFileOfTheLocale_data()
     QTest::addColumn<QString>("translation"); // empty: the source text is shown
     const QString dialog = QStringLiteral("huxTelvoraClientInitDialog");
     const QString controller = QStringLiteral("huxTelvoraClientController");
-    QTest::newRow("fr_FR") << "fr_FR" << "j5w-fr.qm" << dialog << "Connect" << "Connecter";
-    QTest::newRow("fr_CA") << "fr_CA" << "j5w-fr.qm" << dialog << "Host to connect to:" << "Hôte :";
-    QTest::newRow("fr_FR session end") << "fr_FR" << "j5w-fr.qm" << controller << "Session closed"
+    QTest::newRow("fr_FR") << "fr_FR"
+                           << "j5w-fr.qm" << dialog << "Connect"
+                           << "Connecter";
+    QTest::newRow("fr_CA") << "fr_CA"
+                           << "j5w-fr.qm" << dialog << "Host to connect to:"
+                           << "Hôte :";
+    QTest::newRow("fr_FR session end") << "fr_FR"
+                                       << "j5w-fr.qm" << controller << "Session closed"
                                        << "Session fermée";
-    QTest::newRow("zh_CN") << "zh_CN" << "j5w-zh.qm" << dialog << "Connect" << "连接";
-    QTest::newRow("zh_CN untranslated") << "zh_CN" << "j5w-zh.qm" << dialog << "Connecting..." << "";
-    QTest::newRow("de_DE") << "de_DE" << "" << dialog << "Connect" << "";
-    QTest::newRow("en_US") << "en_US" << "" << dialog << "Connect" << "";
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "j5w-zh.qm" << dialog << "Connect"
+                           << "连接";
+    QTest::newRow("zh_CN untranslated") << "zh_CN"
+                                        << "j5w-zh.qm" << dialog << "Connecting..."
+                                        << "";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "" << dialog << "Connect"
+                           << "";
+    QTest::newRow("en_US") << "en_US"
+                           << "" << dialog << "Connect"
+                           << "";
 }
 
 // as the client program loads it: folder ":/languages", name "j5w", separator "-"

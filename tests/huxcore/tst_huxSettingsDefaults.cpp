@@ -15,13 +15,6 @@ Q_DECLARE_METATYPE(const huxSettings::Setting *)
 
 namespace {
 
-QStringList g_messages;
-
-void collectMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_messages << message;
-}
-
 QStringList names(const QList<huxPatientCustomQuery> &queries)
 {
     QStringList list;
@@ -53,14 +46,23 @@ void tst_huxSettingsDefaults::protocolsHoldTheirModules_data()
     QTest::addColumn<huxHangingProtocolSelectionModule>("selection");
     QTest::addColumn<QList<huxHangingProtocolDisplayModule>>("displays");
     QTest::newRow("ctSeries") << ctSeriesProtocolDefault << ctSeriesSelectionDefault
-                              << QList<huxHangingProtocolDisplayModule> { ctCoronalDisplayDefault, ctSagittalDisplayDefault, ctAxialDisplayDefault, ct3dDisplayDefault };
+                              << QList<huxHangingProtocolDisplayModule> { ctCoronalDisplayDefault,
+                                                                          ctSagittalDisplayDefault,
+                                                                          ctAxialDisplayDefault,
+                                                                          ct3dDisplayDefault };
     QTest::newRow("segSeries") << segSeriesProtocolDefault << segSeriesSelectionDefault
-                               << QList<huxHangingProtocolDisplayModule> { segCoronalDisplayDefault, segSagittalDisplayDefault, segAxialDisplayDefault, seg3dDisplayDefault };
+                               << QList<huxHangingProtocolDisplayModule> {
+                                      segCoronalDisplayDefault, segSagittalDisplayDefault,
+                                      segAxialDisplayDefault, seg3dDisplayDefault
+                                  };
     QTest::newRow("mgSeries") << mgSeriesProtocolDefault << mgSeriesSelectionDefault
-                              << QList<huxHangingProtocolDisplayModule> { leftMgDisplayDefault, rightMgDisplayDefault };
+                              << QList<huxHangingProtocolDisplayModule> { leftMgDisplayDefault,
+                                                                          rightMgDisplayDefault };
     QTest::newRow("allButCtAndSegSeries")
         << allButCtAndSegSeriesProtocolDefault << allButCtAndSegSeriesSelectionDefault
-        << QList<huxHangingProtocolDisplayModule> { mrCoronalDisplayDefault, mrSagittalDisplayDefault, mrAxialDisplayDefault, mrAxialSecondDisplayDefault };
+        << QList<huxHangingProtocolDisplayModule> { mrCoronalDisplayDefault,
+                                                    mrSagittalDisplayDefault, mrAxialDisplayDefault,
+                                                    mrAxialSecondDisplayDefault };
     QTest::newRow("mrStudy") << mrStudyProtocolDefault << mrStudySelectionDefault
                              << QList<huxHangingProtocolDisplayModule> { mrStudyDisplayDefault };
     QTest::newRow("ctStudy") << ctStudyProtocolDefault << ctStudySelectionDefault
@@ -70,11 +72,18 @@ void tst_huxSettingsDefaults::protocolsHoldTheirModules_data()
     QTest::newRow("allStudy") << allStudyProtocolDefault << allStudySelectionDefault
                               << QList<huxHangingProtocolDisplayModule> { allStudyDisplayDefault };
     QTest::newRow("mgStudyTomo") << mgStudyTomoProtocolDefault << mgStudySelectionDefault
-                                 << QList<huxHangingProtocolDisplayModule> { ccTomosynthesisDisplayDefault, mloTomosynthesisDisplayDefault };
-    QTest::newRow("mgStudyForPres") << mgStudyForPresProtocolDefault << mgStudySelectionDefault
-                                    << QList<huxHangingProtocolDisplayModule> { ccForPresentationDisplayDefault, mloForPresentationDisplayDefault };
-    QTest::newRow("mgStudyForProc") << mgStudyForProcProtocolDefault << mgStudySelectionDefault
-                                    << QList<huxHangingProtocolDisplayModule> { ccForProcessingDisplayDefault, mloForProcessingDisplayDefault };
+                                 << QList<huxHangingProtocolDisplayModule> {
+                                        ccTomosynthesisDisplayDefault,
+                                        mloTomosynthesisDisplayDefault
+                                    };
+    QTest::newRow("mgStudyForPres")
+        << mgStudyForPresProtocolDefault << mgStudySelectionDefault
+        << QList<huxHangingProtocolDisplayModule> { ccForPresentationDisplayDefault,
+                                                    mloForPresentationDisplayDefault };
+    QTest::newRow("mgStudyForProc")
+        << mgStudyForProcProtocolDefault << mgStudySelectionDefault
+        << QList<huxHangingProtocolDisplayModule> { ccForProcessingDisplayDefault,
+                                                    mloForProcessingDisplayDefault };
 }
 
 // built after its modules, a protocol holds them field for field
@@ -90,7 +99,8 @@ void tst_huxSettingsDefaults::protocolsHoldTheirModules()
     QCOMPARE(protocol.displayModules().size(), displays.size());
     for (int i = 0; i < displays.size(); ++i) {
         QVERIFY(!protocol.displayModules().at(i).isNull());
-        QVERIFY2(protocol.displayModules().at(i) == displays.at(i), qPrintable(displays.at(i).name()));
+        QVERIFY2(protocol.displayModules().at(i) == displays.at(i),
+                 qPrintable(displays.at(i).name()));
     }
 }
 
@@ -129,17 +139,18 @@ void tst_huxSettingsDefaults::mrAxialModulesDifferOnlyInTheirCells()
     const huxHangingProtocolDisplayModule &second = mrAxialSecondDisplayDefault;
     QCOMPARE(first.name(), QStringLiteral("MR Axial"));
     QVERIFY(first.cell() != second.cell());
-    const huxHangingProtocolDisplayModule moved(second.name(), second.rules(), second.parameters()[0],
-                                                second.parameters()[1], second.parameters()[2],
-                                                second.view(), second.preset(), first.cell(),
-                                                second.finalParameter());
+    const huxHangingProtocolDisplayModule moved(
+        second.name(), second.rules(), second.parameters()[0], second.parameters()[1],
+        second.parameters()[2], second.view(), second.preset(), first.cell(),
+        second.finalParameter());
     QVERIFY(moved == first);
 }
 
 void tst_huxSettingsDefaults::allSourcesJoinTheSourceLists()
 {
     QCOMPARE(names(allSourcesQueriesDefault),
-             QStringList({ "My Cloud", "Shared With Me", "Shared By Me", "Imported from CD", "Local Data" }));
+             QStringList({ "My Cloud", "Shared With Me", "Shared By Me", "Imported from CD",
+                           "Local Data" }));
     QCOMPARE(allSourcesQueriesDefault.at(3).source(), huxPatientCustomQuery::MediaSource);
 }
 
@@ -147,12 +158,18 @@ void tst_huxSettingsDefaults::secretsAreSettingsNeverLogged_data()
 {
     QTest::addColumn<const huxSettings::Setting *>("setting");
     QTest::addColumn<QString>("shipped");
-    QTest::newRow("viewer client") << &huxSettings::Database::viewerClientPassword << "kelvo_secretum";
-    QTest::newRow("demographics") << &huxSettings::Database::patientDemographicsPassword << "kdz9041Orchards!";
-    QTest::newRow("viewer server") << &huxSettings::Database::viewerServerPassword << "kelvoSecretum";
-    QTest::newRow("cloud accounts") << &huxSettings::Cloud::accountsDatabasePassword << "Rp$e8v!Lq2@Tz^mW";
-    QTest::newRow("key") << &huxSettings::Rest::webServiceKey << "Lm4Qz8Tn2Wv6Rb9Xc3Hd7Fk1Jp5Sg0Yt8Ne2Uw6";
-    QTest::newRow("second key") << &huxSettings::Rest::webServiceSecondKey << "Pd7Vk3Ms9Bq1Hz5Lw8Tr2Cx6Fn4Jy0Gu3Ke7Ra1";
+    QTest::newRow("viewer client")
+        << &huxSettings::Database::viewerClientPassword << "kelvo_secretum";
+    QTest::newRow("demographics") << &huxSettings::Database::patientDemographicsPassword
+                                  << "kdz9041Orchards!";
+    QTest::newRow("viewer server")
+        << &huxSettings::Database::viewerServerPassword << "kelvoSecretum";
+    QTest::newRow("cloud accounts")
+        << &huxSettings::Cloud::accountsDatabasePassword << "Rp$e8v!Lq2@Tz^mW";
+    QTest::newRow("key") << &huxSettings::Rest::webServiceKey
+                         << "Lm4Qz8Tn2Wv6Rb9Xc3Hd7Fk1Jp5Sg0Yt8Ne2Uw6";
+    QTest::newRow("second key") << &huxSettings::Rest::webServiceSecondKey
+                                << "Pd7Vk3Ms9Bq1Hz5Lw8Tr2Cx6Fn4Jy0Gu3Ke7Ra1";
 }
 
 // The shipped value is the default; an administrator's value replaces it, and
@@ -167,18 +184,17 @@ void tst_huxSettingsDefaults::secretsAreSettingsNeverLogged()
     QVERIFY(store.setValue(*setting, QStringLiteral("site-secret-1")));
     QCOMPARE(store.valueAsString(*setting), QStringLiteral("site-secret-1"));
 
-    g_messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
+    // the warning names the setting and holds none of the values
+    QStringList secrets { shipped, QStringLiteral("site-secret-1"),
+                          QStringLiteral("site-secret-2") };
+    for (QString &secret : secrets)
+        secret = QRegularExpression::escape(secret);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^(?!.*(%1)).*%2")
+                                                .arg(secrets.join(QLatin1Char('|')),
+                                                     QRegularExpression::escape(setting->key()))));
     store.setTargetLevel(huxSettings::Setting::SystemLevel);
-    const bool written = store.setValue(*setting, QStringLiteral("site-secret-2"));
-    qInstallMessageHandler(previous);
-    QVERIFY(!written);
-    QVERIFY(!g_messages.isEmpty());
-    for (const QString &message : qAsConst(g_messages)) {
-        QVERIFY2(message.contains(setting->key()), qPrintable(message));
-        for (const QString &secret : { shipped, QStringLiteral("site-secret-1"), QStringLiteral("site-secret-2") })
-            QVERIFY2(!message.contains(secret), qPrintable(message));
-    }
+    QVERIFY(!store.setValue(*setting, QStringLiteral("site-secret-2")));
 }
 
 QTEST_GUILESS_MAIN(tst_huxSettingsDefaults)

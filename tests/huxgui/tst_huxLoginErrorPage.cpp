@@ -99,8 +99,8 @@ void tst_huxLoginErrorPage::hostileValuesStayText_data()
     QTest::newRow("content break-out") << "content" << breakOut;
     QTest::newRow("message1 markup") << "message1" << QStringLiteral("<b>bold</b> & <i>x</i>");
     QTest::newRow("message2 comment") << "message2" << QStringLiteral("<!-- --><iframe src=x>");
-    QTest::newRow("url with query") << "newUrl"
-                                    << QStringLiteral("https://h.example/retry?a=1&b=%22%3E%3Cscript%3E");
+    QTest::newRow("url with query")
+        << "newUrl" << QStringLiteral("https://h.example/retry?a=1&b=%22%3E%3Cscript%3E");
 }
 
 void tst_huxLoginErrorPage::hostileValuesStayText()

@@ -32,33 +32,45 @@ inline huxHangingProtocolRule rule(int attribute, const char *pattern)
 const huxHangingProtocolSelectionModule ctSeriesSelectionDefault(
     huxHangingProtocolSelectionModule::SeriesLevel,
     { huxSettingsDefaultsRules::rule(45, "CT"), huxSettingsDefaultsRules::rule(57, "^true$") }, {});
-const huxHangingProtocolSelectionModule segSeriesSelectionDefault(
-    huxHangingProtocolSelectionModule::SeriesLevel, { huxSettingsDefaultsRules::rule(45, "SEG") }, {});
-const huxHangingProtocolSelectionModule mgSeriesSelectionDefault(
-    huxHangingProtocolSelectionModule::SeriesLevel, { huxSettingsDefaultsRules::rule(45, "MG") }, {});
+const huxHangingProtocolSelectionModule
+    segSeriesSelectionDefault(huxHangingProtocolSelectionModule::SeriesLevel,
+                              { huxSettingsDefaultsRules::rule(45, "SEG") }, {});
+const huxHangingProtocolSelectionModule
+    mgSeriesSelectionDefault(huxHangingProtocolSelectionModule::SeriesLevel,
+                             { huxSettingsDefaultsRules::rule(45, "MG") }, {});
 const huxHangingProtocolSelectionModule allButCtAndSegSeriesSelectionDefault(
     huxHangingProtocolSelectionModule::SeriesLevel,
     { huxSettingsDefaultsRules::rule(45, "^((?!CT|SEG|MG).)*$"),
       huxSettingsDefaultsRules::rule(57, "^true$") },
     {});
 
-const huxHangingProtocolDisplayModule ctAxialDisplayDefault(
-    QStringLiteral("CT Axial"), {}, -1, 0, -1, QStringLiteral("axial"), huxWindowingPreset(), { 0, 0 }, -1);
-const huxHangingProtocolDisplayModule ctSagittalDisplayDefault(
-    QStringLiteral("CT Sagittal"), {}, -1, 0, -1, QStringLiteral("sagittal"), huxWindowingPreset(), { 0, 1 }, -1);
-const huxHangingProtocolDisplayModule ctCoronalDisplayDefault(
-    QStringLiteral("CT Coronal"), {}, -1, 0, -1, QStringLiteral("coronal"), huxWindowingPreset(), { 1, 0 }, -1);
-const huxHangingProtocolDisplayModule ct3dDisplayDefault(
-    QStringLiteral("CT 3D"), {}, -1, 0, -1, QStringLiteral("3d"),
-    huxWindowingPreset(QStringLiteral("Bone"), 300, 1500, 455, 750), { 1, 1 }, -1);
-const huxHangingProtocolDisplayModule segAxialDisplayDefault(
-    QStringLiteral("SEG Axial"), {}, -1, 0, -1, QStringLiteral("axial"), huxWindowingPreset(), { 0, 0 }, -1);
-const huxHangingProtocolDisplayModule segSagittalDisplayDefault(
-    QStringLiteral("SEG Sagittal"), {}, -1, 0, -1, QStringLiteral("sagittal"), huxWindowingPreset(), { 0, 1 }, -1);
-const huxHangingProtocolDisplayModule segCoronalDisplayDefault(
-    QStringLiteral("SEG Coronal"), {}, -1, 0, -1, QStringLiteral("coronal"), huxWindowingPreset(), { 1, 0 }, -1);
-const huxHangingProtocolDisplayModule seg3dDisplayDefault(
-    QStringLiteral("SEG 3D"), {}, -1, 0, -1, QStringLiteral("3d"), huxWindowingPreset(), { 1, 1 }, -1);
+const huxHangingProtocolDisplayModule ctAxialDisplayDefault(QStringLiteral("CT Axial"), {}, -1, 0,
+                                                            -1, QStringLiteral("axial"),
+                                                            huxWindowingPreset(), { 0, 0 }, -1);
+const huxHangingProtocolDisplayModule ctSagittalDisplayDefault(QStringLiteral("CT Sagittal"), {},
+                                                               -1, 0, -1,
+                                                               QStringLiteral("sagittal"),
+                                                               huxWindowingPreset(), { 0, 1 }, -1);
+const huxHangingProtocolDisplayModule ctCoronalDisplayDefault(QStringLiteral("CT Coronal"), {}, -1,
+                                                              0, -1, QStringLiteral("coronal"),
+                                                              huxWindowingPreset(), { 1, 0 }, -1);
+const huxHangingProtocolDisplayModule
+    ct3dDisplayDefault(QStringLiteral("CT 3D"), {}, -1, 0, -1, QStringLiteral("3d"),
+                       huxWindowingPreset(QStringLiteral("Bone"), 300, 1500, 455, 750), { 1, 1 },
+                       -1);
+const huxHangingProtocolDisplayModule segAxialDisplayDefault(QStringLiteral("SEG Axial"), {}, -1, 0,
+                                                             -1, QStringLiteral("axial"),
+                                                             huxWindowingPreset(), { 0, 0 }, -1);
+const huxHangingProtocolDisplayModule segSagittalDisplayDefault(QStringLiteral("SEG Sagittal"), {},
+                                                                -1, 0, -1,
+                                                                QStringLiteral("sagittal"),
+                                                                huxWindowingPreset(), { 0, 1 }, -1);
+const huxHangingProtocolDisplayModule segCoronalDisplayDefault(QStringLiteral("SEG Coronal"), {},
+                                                               -1, 0, -1, QStringLiteral("coronal"),
+                                                               huxWindowingPreset(), { 1, 0 }, -1);
+const huxHangingProtocolDisplayModule seg3dDisplayDefault(QStringLiteral("SEG 3D"), {}, -1, 0, -1,
+                                                          QStringLiteral("3d"),
+                                                          huxWindowingPreset(), { 1, 1 }, -1);
 const huxHangingProtocolDisplayModule leftMgDisplayDefault(
     QStringLiteral("LEFT MG"),
     { huxSettingsDefaultsRules::rule(60, "L"), huxSettingsDefaultsRules::rule(62, "SAME"),
@@ -70,61 +82,81 @@ const huxHangingProtocolDisplayModule rightMgDisplayDefault(
       huxSettingsDefaultsRules::rule(63, "SAME"), huxSettingsDefaultsRules::rule(65, "SAME") },
     -1, 0, -1, QStringLiteral(""), huxWindowingPreset(), { 0, 0 }, -1);
 
-const huxHangingProtocol ctSeriesProtocolDefault(
-    QStringLiteral("ctSeries"), QStringLiteral("Default CT series"), { ctSeriesSelectionDefault },
-    { ctCoronalDisplayDefault, ctSagittalDisplayDefault, ctAxialDisplayDefault, ct3dDisplayDefault },
-    { 2, 2 }, false, false);
-const huxHangingProtocol segSeriesProtocolDefault(
-    QStringLiteral("segSeries"), QStringLiteral("Default SEG series"), { segSeriesSelectionDefault },
-    { segCoronalDisplayDefault, segSagittalDisplayDefault, segAxialDisplayDefault, seg3dDisplayDefault },
-    { 2, 2 }, false, false);
-const huxHangingProtocol mgSeriesProtocolDefault(
-    QStringLiteral("mgSeries"), QStringLiteral("Default MG series"), { mgSeriesSelectionDefault },
-    { leftMgDisplayDefault, rightMgDisplayDefault }, { 1, 2 }, true, true);
+const huxHangingProtocol
+    ctSeriesProtocolDefault(QStringLiteral("ctSeries"), QStringLiteral("Default CT series"),
+                            { ctSeriesSelectionDefault },
+                            { ctCoronalDisplayDefault, ctSagittalDisplayDefault,
+                              ctAxialDisplayDefault, ct3dDisplayDefault },
+                            { 2, 2 }, false, false);
+const huxHangingProtocol
+    segSeriesProtocolDefault(QStringLiteral("segSeries"), QStringLiteral("Default SEG series"),
+                             { segSeriesSelectionDefault },
+                             { segCoronalDisplayDefault, segSagittalDisplayDefault,
+                               segAxialDisplayDefault, seg3dDisplayDefault },
+                             { 2, 2 }, false, false);
+const huxHangingProtocol mgSeriesProtocolDefault(QStringLiteral("mgSeries"),
+                                                 QStringLiteral("Default MG series"),
+                                                 { mgSeriesSelectionDefault },
+                                                 { leftMgDisplayDefault, rightMgDisplayDefault },
+                                                 { 1, 2 }, true, true);
 
-const huxHangingProtocolDisplayModule mrAxialDisplayDefault(
-    QStringLiteral("MR Axial"), {}, -1, 0, -1, QStringLiteral("axial"), huxWindowingPreset(), { 0, 0 }, -1);
+const huxHangingProtocolDisplayModule mrAxialDisplayDefault(QStringLiteral("MR Axial"), {}, -1, 0,
+                                                            -1, QStringLiteral("axial"),
+                                                            huxWindowingPreset(), { 0, 0 }, -1);
 // the same name as the one above, in the next cell
-const huxHangingProtocolDisplayModule mrAxialSecondDisplayDefault(
-    QStringLiteral("MR Axial"), {}, -1, 0, -1, QStringLiteral("axial"), huxWindowingPreset(), { 0, 1 }, -1);
-const huxHangingProtocolDisplayModule mrSagittalDisplayDefault(
-    QStringLiteral("MR Sagittal"), {}, -1, 0, -1, QStringLiteral("sagittal"), huxWindowingPreset(), { 1, 0 }, -1);
-const huxHangingProtocolDisplayModule mrCoronalDisplayDefault(
-    QStringLiteral("MR Coronal"), {}, -1, 0, -1, QStringLiteral("coronal"), huxWindowingPreset(), { 1, 1 }, -1);
+const huxHangingProtocolDisplayModule
+    mrAxialSecondDisplayDefault(QStringLiteral("MR Axial"), {}, -1, 0, -1, QStringLiteral("axial"),
+                                huxWindowingPreset(), { 0, 1 }, -1);
+const huxHangingProtocolDisplayModule mrSagittalDisplayDefault(QStringLiteral("MR Sagittal"), {},
+                                                               -1, 0, -1,
+                                                               QStringLiteral("sagittal"),
+                                                               huxWindowingPreset(), { 1, 0 }, -1);
+const huxHangingProtocolDisplayModule mrCoronalDisplayDefault(QStringLiteral("MR Coronal"), {}, -1,
+                                                              0, -1, QStringLiteral("coronal"),
+                                                              huxWindowingPreset(), { 1, 1 }, -1);
 
-const huxHangingProtocol allButCtAndSegSeriesProtocolDefault(
-    QStringLiteral("allButCtAndSegSeries"), QStringLiteral("All but CT and SEG series"),
-    { allButCtAndSegSeriesSelectionDefault },
-    { mrCoronalDisplayDefault, mrSagittalDisplayDefault, mrAxialDisplayDefault, mrAxialSecondDisplayDefault },
-    { 2, 2 }, false, false);
+const huxHangingProtocol
+    allButCtAndSegSeriesProtocolDefault(QStringLiteral("allButCtAndSegSeries"),
+                                        QStringLiteral("All but CT and SEG series"),
+                                        { allButCtAndSegSeriesSelectionDefault },
+                                        { mrCoronalDisplayDefault, mrSagittalDisplayDefault,
+                                          mrAxialDisplayDefault, mrAxialSecondDisplayDefault },
+                                        { 2, 2 }, false, false);
 
 // ---- hanging protocols of studies
 
-const huxHangingProtocolSelectionModule mrStudySelectionDefault(
-    huxHangingProtocolSelectionModule::StudyLevel, { huxSettingsDefaultsRules::rule(42, "MR") }, {});
-const huxHangingProtocolSelectionModule ctStudySelectionDefault(
-    huxHangingProtocolSelectionModule::StudyLevel, { huxSettingsDefaultsRules::rule(42, "CT") }, {});
-const huxHangingProtocolSelectionModule mgStudySelectionDefault(
-    huxHangingProtocolSelectionModule::StudyLevel, { huxSettingsDefaultsRules::rule(42, "MG") }, {});
-const huxHangingProtocolSelectionModule rxStudySelectionDefault(
-    huxHangingProtocolSelectionModule::StudyLevel,
-    { huxSettingsDefaultsRules::rule(42, "(CR|DX|XA|NM)") }, {});
+const huxHangingProtocolSelectionModule
+    mrStudySelectionDefault(huxHangingProtocolSelectionModule::StudyLevel,
+                            { huxSettingsDefaultsRules::rule(42, "MR") }, {});
+const huxHangingProtocolSelectionModule
+    ctStudySelectionDefault(huxHangingProtocolSelectionModule::StudyLevel,
+                            { huxSettingsDefaultsRules::rule(42, "CT") }, {});
+const huxHangingProtocolSelectionModule
+    mgStudySelectionDefault(huxHangingProtocolSelectionModule::StudyLevel,
+                            { huxSettingsDefaultsRules::rule(42, "MG") }, {});
+const huxHangingProtocolSelectionModule
+    rxStudySelectionDefault(huxHangingProtocolSelectionModule::StudyLevel,
+                            { huxSettingsDefaultsRules::rule(42, "(CR|DX|XA|NM)") }, {});
 const huxHangingProtocolSelectionModule allStudySelectionDefault(
     huxHangingProtocolSelectionModule::StudyLevel,
     { huxSettingsDefaultsRules::rule(42, "^((?!MR|CT|MG|CR|DX|XA|NM).)*$") }, {});
 
-const huxHangingProtocolDisplayModule mrStudyDisplayDefault(
-    QStringLiteral("MR Display"), { huxSettingsDefaultsRules::rule(45, "MR") }, 48, 1, 4, QStringLiteral(""),
-    huxWindowingPreset(), { 0, 0 }, -1);
-const huxHangingProtocolDisplayModule ctStudyDisplayDefault(
-    QStringLiteral("CT Display"), { huxSettingsDefaultsRules::rule(45, "CT") }, 48, 1, 1, QStringLiteral(""),
-    huxWindowingPreset(), { 0, 0 }, -1);
-const huxHangingProtocolDisplayModule rxStudyDisplayDefault(
-    QStringLiteral("RX Display"), { huxSettingsDefaultsRules::rule(45, "(CR|DX|XA|NM|MG)") }, 2, 0, 9,
-    QStringLiteral(""), huxWindowingPreset(), { 0, 0 }, -1);
-const huxHangingProtocolDisplayModule allStudyDisplayDefault(
-    QStringLiteral("ALL Display"), { huxSettingsDefaultsRules::rule(45, "(.*)") }, 48, 1, 1, QStringLiteral(""),
-    huxWindowingPreset(), { 0, 0 }, -1);
+const huxHangingProtocolDisplayModule
+    mrStudyDisplayDefault(QStringLiteral("MR Display"),
+                          { huxSettingsDefaultsRules::rule(45, "MR") }, 48, 1, 4,
+                          QStringLiteral(""), huxWindowingPreset(), { 0, 0 }, -1);
+const huxHangingProtocolDisplayModule
+    ctStudyDisplayDefault(QStringLiteral("CT Display"),
+                          { huxSettingsDefaultsRules::rule(45, "CT") }, 48, 1, 1,
+                          QStringLiteral(""), huxWindowingPreset(), { 0, 0 }, -1);
+const huxHangingProtocolDisplayModule
+    rxStudyDisplayDefault(QStringLiteral("RX Display"),
+                          { huxSettingsDefaultsRules::rule(45, "(CR|DX|XA|NM|MG)") }, 2, 0, 9,
+                          QStringLiteral(""), huxWindowingPreset(), { 0, 0 }, -1);
+const huxHangingProtocolDisplayModule
+    allStudyDisplayDefault(QStringLiteral("ALL Display"),
+                           { huxSettingsDefaultsRules::rule(45, "(.*)") }, 48, 1, 1,
+                           QStringLiteral(""), huxWindowingPreset(), { 0, 0 }, -1);
 const huxHangingProtocolDisplayModule ccTomosynthesisDisplayDefault(
     QStringLiteral("CC TOMOSYNTHESIS"),
     { huxSettingsDefaultsRules::rule(62, "CC|cranio-caudal"),
@@ -156,25 +188,32 @@ const huxHangingProtocolDisplayModule mloForProcessingDisplayDefault(
       huxSettingsDefaultsRules::rule(65, "1.2.840.10008.5.1.4.1.1.1.2.1") },
     2, 0, 1, QStringLiteral(""), huxWindowingPreset(), { 1, 0 }, -1);
 
-const huxHangingProtocol mrStudyProtocolDefault(QStringLiteral("mrStudy"), QStringLiteral("MR Study"),
-                                                { mrStudySelectionDefault }, { mrStudyDisplayDefault },
-                                                { 2, 2 }, false, false);
-const huxHangingProtocol ctStudyProtocolDefault(QStringLiteral("ctStudy"), QStringLiteral("CT Study"),
-                                                { ctStudySelectionDefault }, { ctStudyDisplayDefault },
-                                                { 1, 1 }, false, false);
-const huxHangingProtocol rxStudyProtocolDefault(QStringLiteral("rxStudy"), QStringLiteral("RX Study"),
-                                                { rxStudySelectionDefault }, { rxStudyDisplayDefault },
-                                                { 0, 0 }, false, false);
-const huxHangingProtocol allStudyProtocolDefault(QStringLiteral("allStudy"), QStringLiteral("ALL Study"),
-                                                 { allStudySelectionDefault }, { allStudyDisplayDefault },
-                                                 { 1, 1 }, false, false);
-const huxHangingProtocol mgStudyTomoProtocolDefault(
-    QStringLiteral("mgStudyTomo"), QStringLiteral("MG Tomosythesis Study"), { mgStudySelectionDefault },
-    { ccTomosynthesisDisplayDefault, mloTomosynthesisDisplayDefault }, { 2, 1 }, false, false);
+const huxHangingProtocol mrStudyProtocolDefault(QStringLiteral("mrStudy"),
+                                                QStringLiteral("MR Study"),
+                                                { mrStudySelectionDefault },
+                                                { mrStudyDisplayDefault }, { 2, 2 }, false, false);
+const huxHangingProtocol ctStudyProtocolDefault(QStringLiteral("ctStudy"),
+                                                QStringLiteral("CT Study"),
+                                                { ctStudySelectionDefault },
+                                                { ctStudyDisplayDefault }, { 1, 1 }, false, false);
+const huxHangingProtocol rxStudyProtocolDefault(QStringLiteral("rxStudy"),
+                                                QStringLiteral("RX Study"),
+                                                { rxStudySelectionDefault },
+                                                { rxStudyDisplayDefault }, { 0, 0 }, false, false);
+const huxHangingProtocol allStudyProtocolDefault(QStringLiteral("allStudy"),
+                                                 QStringLiteral("ALL Study"),
+                                                 { allStudySelectionDefault },
+                                                 { allStudyDisplayDefault }, { 1, 1 }, false,
+                                                 false);
+const huxHangingProtocol
+    mgStudyTomoProtocolDefault(QStringLiteral("mgStudyTomo"),
+                               QStringLiteral("MG Tomosythesis Study"), { mgStudySelectionDefault },
+                               { ccTomosynthesisDisplayDefault, mloTomosynthesisDisplayDefault },
+                               { 2, 1 }, false, false);
 const huxHangingProtocol mgStudyForPresProtocolDefault(
     QStringLiteral("mgStudyForPres"), QStringLiteral("MG Study for Presentation"),
-    { mgStudySelectionDefault }, { ccForPresentationDisplayDefault, mloForPresentationDisplayDefault },
-    { 2, 1 }, false, false);
+    { mgStudySelectionDefault },
+    { ccForPresentationDisplayDefault, mloForPresentationDisplayDefault }, { 2, 1 }, false, false);
 const huxHangingProtocol mgStudyForProcProtocolDefault(
     QStringLiteral("mgStudyForProc"), QStringLiteral("MG Study for Processing"),
     { mgStudySelectionDefault }, { ccForProcessingDisplayDefault, mloForProcessingDisplayDefault },
@@ -184,11 +223,29 @@ const huxHangingProtocol mgStudyForProcProtocolDefault(
 
 const QList<huxPatientCustomQuery> cloudQueriesDefault = {
     { QStringLiteral("My Cloud"), QString(), -1, 0, huxPatientCustomQuery::CloudSource, {}, {} },
-    { QStringLiteral("Shared With Me"), QString(), -1, 0, huxPatientCustomQuery::CloudSource, {}, {} },
-    { QStringLiteral("Shared By Me"), QString(), -1, 0, huxPatientCustomQuery::CloudSource, {}, {} },
+    { QStringLiteral("Shared With Me"),
+      QString(),
+      -1,
+      0,
+      huxPatientCustomQuery::CloudSource,
+      {},
+      {} },
+    { QStringLiteral("Shared By Me"),
+      QString(),
+      -1,
+      0,
+      huxPatientCustomQuery::CloudSource,
+      {},
+      {} },
 };
 const QList<huxPatientCustomQuery> mediaQueriesDefault = {
-    { QStringLiteral("Imported from CD"), QString(), -1, 0, huxPatientCustomQuery::MediaSource, {}, {} },
+    { QStringLiteral("Imported from CD"),
+      QString(),
+      -1,
+      0,
+      huxPatientCustomQuery::MediaSource,
+      {},
+      {} },
 };
 const QList<huxPatientCustomQuery> localQueriesDefault = {
     { QStringLiteral("Local Data"), QString(), -1, 0, huxPatientCustomQuery::LocalSource, {}, {} },
@@ -196,11 +253,41 @@ const QList<huxPatientCustomQuery> localQueriesDefault = {
 const QList<huxPatientCustomQuery> allSourcesQueriesDefault =
     cloudQueriesDefault + mediaQueriesDefault + localQueriesDefault;
 const QList<huxPatientCustomQuery> dateQueriesDefault = {
-    { QStringLiteral("Today CT"), QStringLiteral("CT"), 0, 1, huxPatientCustomQuery::DefaultSource, {}, {} },
-    { QStringLiteral("Today MR"), QStringLiteral("MR"), 0, 1, huxPatientCustomQuery::DefaultSource, {}, {} },
-    { QStringLiteral("Today CR"), QStringLiteral("CR|DX|MG|XA"), 0, 1, huxPatientCustomQuery::DefaultSource, {}, {} },
-    { QStringLiteral("Today MG"), QStringLiteral("MG"), 0, 1, huxPatientCustomQuery::DefaultSource, {}, {} },
-    { QStringLiteral("Today PT"), QStringLiteral("PT|NM"), 0, 1, huxPatientCustomQuery::DefaultSource, {}, {} },
+    { QStringLiteral("Today CT"),
+      QStringLiteral("CT"),
+      0,
+      1,
+      huxPatientCustomQuery::DefaultSource,
+      {},
+      {} },
+    { QStringLiteral("Today MR"),
+      QStringLiteral("MR"),
+      0,
+      1,
+      huxPatientCustomQuery::DefaultSource,
+      {},
+      {} },
+    { QStringLiteral("Today CR"),
+      QStringLiteral("CR|DX|MG|XA"),
+      0,
+      1,
+      huxPatientCustomQuery::DefaultSource,
+      {},
+      {} },
+    { QStringLiteral("Today MG"),
+      QStringLiteral("MG"),
+      0,
+      1,
+      huxPatientCustomQuery::DefaultSource,
+      {},
+      {} },
+    { QStringLiteral("Today PT"),
+      QStringLiteral("PT|NM"),
+      0,
+      1,
+      huxPatientCustomQuery::DefaultSource,
+      {},
+      {} },
     { QStringLiteral("Today"), QString(), 0, 1, huxPatientCustomQuery::DefaultSource, {}, {} },
     { QStringLiteral("Yesterday"), QString(), 1, 1, huxPatientCustomQuery::DefaultSource, {}, {} },
     { QStringLiteral("Last Week"), QString(), 0, 7, huxPatientCustomQuery::DefaultSource, {}, {} },
@@ -234,8 +321,10 @@ const QString ldapUsersContainerDefault = QStringLiteral("CN=Users,DC=hospital,D
 // cloud service
 const QString cloudServiceAddressDefault = QStringLiteral("https://cloud.velquist.example");
 const QString cloudStorageAddressDefault = QStringLiteral("https://cloud.velquist.example");
-const QString cloudIntegrationServiceAddressDefault = QStringLiteral("https://integration.cloud.velquist.example");
-const QString cloudIntegrationStorageAddressDefault = QStringLiteral("https://integration.cloud.velquist.example");
+const QString cloudIntegrationServiceAddressDefault =
+    QStringLiteral("https://integration.cloud.velquist.example");
+const QString cloudIntegrationStorageAddressDefault =
+    QStringLiteral("https://integration.cloud.velquist.example");
 // local web endpoints
 const QString localWebServiceAddressDefault = QStringLiteral("http://localhost:3000");
 const QString localNotificationAddressDefault = QStringLiteral("http://localhost:7143");
@@ -289,13 +378,16 @@ const QVariant lastSeriesDefault = QVariant();
 const QVariant lastLayoutDefault = QVariant();
 const QVariant lastPresetDefault = QVariant();
 const QStringList losslessTransferSyntaxesDefault = {
-    QStringLiteral("JPEG Lossless, Non-hierarchical, 1st Order Prediction"), // 1.2.840.10008.1.2.4.70
-    QStringLiteral("JPEG Lossless, Non-hierarchical, Process 14"),           // 1.2.840.10008.1.2.4.57
-    QStringLiteral("JPEG-LS Lossless"),                                      // 1.2.840.10008.1.2.4.80
+    QStringLiteral(
+        "JPEG Lossless, Non-hierarchical, 1st Order Prediction"), // 1.2.840.10008.1.2.4.70
+    QStringLiteral("JPEG Lossless, Non-hierarchical, Process 14"), // 1.2.840.10008.1.2.4.57
+    QStringLiteral("JPEG-LS Lossless"), // 1.2.840.10008.1.2.4.80
 };
 const QTime prefetchingStartDefault = QTime(0, 15);
 const QTime prefetchingEndDefault = QTime(7, 0);
 const QList<bool> workingDaysDefault = { true, true, true, true, true, false, false };
-const QStringList modalitiesDefault = { QStringLiteral("MR"), QStringLiteral("CT"), QStringLiteral("PT"),
-                                        QStringLiteral("CR"), QStringLiteral("DX"), QStringLiteral("MG"),
-                                        QStringLiteral("NM"), QStringLiteral("RG"), QStringLiteral("XA") };
+const QStringList modalitiesDefault = { QStringLiteral("MR"), QStringLiteral("CT"),
+                                        QStringLiteral("PT"), QStringLiteral("CR"),
+                                        QStringLiteral("DX"), QStringLiteral("MG"),
+                                        QStringLiteral("NM"), QStringLiteral("RG"),
+                                        QStringLiteral("XA") };

@@ -32,8 +32,7 @@ public:
         : m_level(level)
         , m_rules(rules)
         , m_exclusionRules(exclusionRules)
-    {
-    }
+    { }
 
     HP_Level level() const { return m_level; }
     const huxHangingProtocolRules &rules() const { return m_rules; }
@@ -41,7 +40,8 @@ public:
 
     bool operator==(const huxHangingProtocolSelectionModule &o) const
     {
-        return m_level == o.m_level && m_rules == o.m_rules && m_exclusionRules == o.m_exclusionRules;
+        return m_level == o.m_level && m_rules == o.m_rules
+            && m_exclusionRules == o.m_exclusionRules;
     }
 
 private:
@@ -66,8 +66,7 @@ public:
         , m_preset(preset)
         , m_cell(cell)
         , m_finalParameter(finalParameter)
-    {
-    }
+    { }
 
     const QString &name() const { return m_name; }
     const huxHangingProtocolRules &rules() const { return m_rules; }
@@ -109,13 +108,18 @@ public:
         , m_displayModules(displayModules)
         , m_grid(grid)
         , m_flags(flag1, flag2)
-    {
-    }
+    { }
 
     const QString &identifier() const { return m_identifier; }
     const QString &displayName() const { return m_displayName; }
-    const QList<huxHangingProtocolSelectionModule> &selectionModules() const { return m_selectionModules; }
-    const QList<huxHangingProtocolDisplayModule> &displayModules() const { return m_displayModules; }
+    const QList<huxHangingProtocolSelectionModule> &selectionModules() const
+    {
+        return m_selectionModules;
+    }
+    const QList<huxHangingProtocolDisplayModule> &displayModules() const
+    {
+        return m_displayModules;
+    }
     const huxHangingProtocolCell &grid() const { return m_grid; }
     const QPair<bool, bool> &flags() const { return m_flags; }
 

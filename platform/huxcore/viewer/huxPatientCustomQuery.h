@@ -24,8 +24,7 @@ public:
         , m_source(source)
         , m_criteria1(criteria1)
         , m_criteria2(criteria2)
-    {
-    }
+    { }
 
     const QString &name() const { return m_name; }
     const QString &modalities() const { return m_modalities; }

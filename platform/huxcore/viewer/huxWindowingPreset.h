@@ -17,8 +17,7 @@ public:
         , m_width(width)
         , m_volumeCenter(volumeCenter)
         , m_volumeWidth(volumeWidth)
-    {
-    }
+    { }
 
     const QString &name() const { return m_name; }
     double center() const { return m_center; }

@@ -7,6 +7,7 @@
 // OpenGL context exists; otherwise the event loop's code (0 after a session).
 
 #include "huxBrokerHostOverride.h"
+#include "huxClientResources.h"
 #include "huxClientScreen.h"
 #include "huxDirect3DWidget.h"
 #include "huxTelvoraClientOptions.h"
@@ -283,6 +284,7 @@ int main(int argc, char *argv[])
     huxCrashReportInstaller crashReports;
     crashReports.install();
 
+    huxClientResources::load(QCoreApplication::applicationDirPath());
     QTranslator translator;
     loadTranslation(translator);
 

@@ -59,7 +59,7 @@ HUXCORE_EXPORT extern const Setting sessionServerDirectory;
 
 // The main window of a program.
 namespace Application {
-HUXCORE_EXPORT extern const Setting pos;  // no default: unset reads as an invalid value
+HUXCORE_EXPORT extern const Setting pos; // no default: unset reads as an invalid value
 HUXCORE_EXPORT extern const Setting size; // no default: unset reads as an invalid value
 HUXCORE_EXPORT extern const Setting wasFullScreen;
 } // namespace Application
@@ -117,7 +117,7 @@ namespace CDRom {
 HUXCORE_EXPORT extern const Setting drivePath;
 HUXCORE_EXPORT extern const Setting copyLocation;
 HUXCORE_EXPORT extern const Setting copyRemoteLocation;
-HUXCORE_EXPORT extern const Setting retentionTime;       // days
+HUXCORE_EXPORT extern const Setting retentionTime; // days
 HUXCORE_EXPORT extern const Setting senderCheckInterval; // milliseconds
 } // namespace CDRom
 
@@ -137,5 +137,24 @@ HUXCORE_EXPORT extern const Setting secondaryIntegrationTime;
 HUXCORE_EXPORT extern const Setting secondaryAmplitudeThreshold;
 HUXCORE_EXPORT extern const Setting dummyControllerScreenCalibration;
 } // namespace Veltaptouch
+
+// Passwords and keys of the suite's databases and web services. Their
+// defaults are the values the suite ships with; an administrator replaces
+// them in the store. Their values are never logged.
+namespace Database {
+HUXCORE_EXPORT extern const Setting viewerClientPassword;
+HUXCORE_EXPORT extern const Setting patientDemographicsPassword;
+HUXCORE_EXPORT extern const Setting viewerServerPassword;
+} // namespace Database
+
+namespace Cloud {
+HUXCORE_EXPORT extern const Setting accountsDatabasePassword;
+} // namespace Cloud
+
+namespace Rest {
+HUXCORE_EXPORT extern const Setting webServiceKey;
+HUXCORE_EXPORT extern const Setting webServiceSecondKey;
+HUXCORE_EXPORT extern const Setting webServiceThirdKey; // no default
+} // namespace Rest
 
 } // namespace huxSettings

@@ -10,12 +10,50 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 
+#include <cerrno>
 #include <unistd.h>
+
+namespace {
+constexpr qint64 copyChunkSize = 8 << 20;
+
+// Copies the next chunk inside the kernel where the file systems allow it,
+// else through a buffer. Returns the bytes copied, 0 at the end, -1 on error.
+qint64 copyChunk(QFile &input, QSaveFile &output, QByteArray &buffer, bool &inKernel)
+{
+    if (inKernel) {
+        const ssize_t copied = ::copy_file_range(input.handle(), nullptr, output.handle(), nullptr,
+                                                 size_t(copyChunkSize), 0);
+        if (copied >= 0)
+            return copied;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return -1;
+        inKernel = false; // the file offsets are unchanged after these errors
+    }
+    buffer.resize(int(copyChunkSize));
+    const ssize_t got = ::read(input.handle(), buffer.data(), size_t(buffer.size()));
+    if (got <= 0)
+        return got;
+    qint64 written = 0;
+    while (written < got) {
+        const ssize_t put = ::write(output.handle(), buffer.constData() + written, size_t(got - written));
+        if (put < 0)
+            return -1;
+        written += put;
+    }
+    return got;
+}
+} // namespace
 
 bool huxFileSystemHelper::copyFile(const QString &source, const QString &destination, bool overwrite)
 {
+    return copyFile(source, destination, overwrite, {});
+}
+
+bool huxFileSystemHelper::copyFile(const QString &source, const QString &destination, bool overwrite,
+                                   const std::function<bool()> &isCancelled)
+{
     QFile input(source);
-    if (!input.open(QIODevice::ReadOnly)) {
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         qCWarning(lcHuxCore) << "Cannot read" << source << ':' << input.errorString();
         return false;
     }
@@ -27,21 +65,24 @@ bool huxFileSystemHelper::copyFile(const QString &source, const QString &destina
         return false;
 
     QSaveFile output(destination);
-    if (!output.open(QIODevice::WriteOnly)) {
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         qCWarning(lcHuxCore) << "Cannot write" << destination << ':' << output.errorString();
         return false;
     }
-    constexpr qint64 chunkSize = 1 << 20;
-    QByteArray chunk;
-    while (!input.atEnd()) {
-        chunk = input.read(chunkSize);
-        if (chunk.isEmpty() && input.error() != QFileDevice::NoError) {
-            qCWarning(lcHuxCore) << "Cannot read" << source << ':' << input.errorString();
+    // the descriptors are used directly: unbuffered Qt devices hold nothing back
+    QByteArray buffer;
+    bool inKernel = true;
+    for (;;) {
+        if (isCancelled && isCancelled()) {
             output.cancelWriting();
             return false;
         }
-        if (output.write(chunk) != chunk.size()) {
-            qCWarning(lcHuxCore) << "Cannot write" << destination << ':' << output.errorString();
+        const qint64 copied = copyChunk(input, output, buffer, inKernel);
+        if (copied == 0)
+            break;
+        if (copied < 0) {
+            qCWarning(lcHuxCore) << "Cannot copy" << source << "to" << destination << ':'
+                                 << qt_error_string(errno);
             output.cancelWriting();
             return false;
         }

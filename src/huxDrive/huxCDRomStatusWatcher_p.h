@@ -8,7 +8,7 @@
 
 class QTimer;
 
-class huxCDRomStatusWatcherPrivate
+class HUXDRIVE_EXPORT huxCDRomStatusWatcherPrivate
 {
 public:
     using StatusQuery = std::function<huxCDRomStatusWatcher::DriveMediaStatus(const QString &drive)>;

@@ -11,6 +11,9 @@
 #include <dcmtk/dcmdata/dcdicdir.h>
 #include <dcmtk/dcmdata/dcdirrec.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcuid.h>
 
 namespace {
 // Walks the record tree DCMTK builds from the record offsets. Every record is
@@ -131,6 +134,15 @@ int huxProcessDicomDirParser::update()
     const QString path = paths->data().constFirst();
     if (!QFile::exists(path)) {
         qWarning() << "DICOMDIR parser: no such file" << path;
+        return 2;
+    }
+    // DcmDicomDir would take any other file for a new, empty DICOMDIR
+    DcmFileFormat file;
+    OFString storageClass;
+    if (file.loadFile(QFile::encodeName(path).constData()).bad()
+        || file.getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPClassUID, storageClass).bad()
+        || storageClass != UID_MediaStorageDirectoryStorage) {
+        qWarning() << "DICOMDIR parser: cannot read" << path << ": not a DICOMDIR";
         return 2;
     }
     // read only: the object is never asked to write the file back

@@ -14,6 +14,7 @@ private slots:
     void storageFollowsEnvironment();
     void copyFileCreatesFoldersAndReplaces();
     void copyFileFailures();
+    void cancelledCopyLeavesNothing();
     void scanDirectoryDoesNotFollowLinkedFolders();
     void sanitizeFilename_data();
     void sanitizeFilename();
@@ -59,6 +60,22 @@ void tst_huxcoreFiles::copyFileCreatesFoldersAndReplaces()
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not replacing"));
     QVERIFY(!huxFileSystemHelper::copyFile(source, destination, false));
+}
+
+void tst_huxcoreFiles::cancelledCopyLeavesNothing()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.bin"));
+    QVERIFY(writeFile(source, QByteArray(20 * 1024 * 1024, 'x')));
+    const QString destination = dir.filePath(QStringLiteral("out/copy.bin"));
+    int asked = 0;
+    // cancelled after the first chunk: no file under the final name, no temporary left
+    QVERIFY(!huxFileSystemHelper::copyFile(source, destination, true, [&asked] { return ++asked > 1; }));
+    QCOMPARE(asked, 2);
+    QVERIFY(QDir(dir.filePath(QStringLiteral("out"))).isEmpty());
+    QVERIFY(huxFileSystemHelper::copyFile(source, destination, true, [] { return false; }));
+    QCOMPARE(QFileInfo(destination).size(), qint64(20 * 1024 * 1024));
+    QCOMPARE(QFileInfo(destination).permissions() & QFile::ReadOther, QFile::ReadOther);
 }
 
 void tst_huxcoreFiles::copyFileFailures()

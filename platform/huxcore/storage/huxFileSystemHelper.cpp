@@ -7,10 +7,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStorageInfo>
 
 #include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,7 +20,7 @@ constexpr qint64 copyChunkSize = 8 << 20;
 
 // Copies the next chunk inside the kernel where the file systems allow it,
 // else through a buffer. Returns the bytes copied, 0 at the end, -1 on error.
-qint64 copyChunk(QFile &input, QSaveFile &output, QByteArray &buffer, bool &inKernel)
+qint64 copyChunk(QFile &input, QFile &output, QByteArray &buffer, bool &inKernel)
 {
     if (inKernel) {
         const ssize_t copied = ::copy_file_range(input.handle(), nullptr, output.handle(), nullptr,
@@ -64,33 +66,35 @@ bool huxFileSystemHelper::copyFile(const QString &source, const QString &destina
     if (!huxStorage::mkpath(QFileInfo(destination).absolutePath()))
         return false;
 
-    QSaveFile output(destination);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    // Written under a temporary name beside the destination and renamed over
+    // it when complete. Unlike QSaveFile this does not force every file to the
+    // disk, which made copying a disc of small files many times slower.
+    QTemporaryFile output(destination + QStringLiteral(".XXXXXX"));
+    if (!output.open()) {
         qCWarning(lcHuxCore) << "Cannot write" << destination << ':' << output.errorString();
         return false;
     }
-    // the descriptors are used directly: unbuffered Qt devices hold nothing back
+    ::fchmod(output.handle(), 0644); // a temporary file starts readable by its owner only
+    // the descriptors are used directly: nothing is buffered by Qt
     QByteArray buffer;
     bool inKernel = true;
     for (;;) {
-        if (isCancelled && isCancelled()) {
-            output.cancelWriting();
-            return false;
-        }
+        if (isCancelled && isCancelled())
+            return false; // the temporary file is removed with its object
         const qint64 copied = copyChunk(input, output, buffer, inKernel);
         if (copied == 0)
             break;
         if (copied < 0) {
             qCWarning(lcHuxCore) << "Cannot copy" << source << "to" << destination << ':'
                                  << qt_error_string(errno);
-            output.cancelWriting();
             return false;
         }
     }
-    if (!output.commit()) {
-        qCWarning(lcHuxCore) << "Cannot complete" << destination << ':' << output.errorString();
+    if (::rename(QFile::encodeName(output.fileName()).constData(), QFile::encodeName(destination).constData()) != 0) {
+        qCWarning(lcHuxCore) << "Cannot complete" << destination << ':' << qt_error_string(errno);
         return false;
     }
+    output.setAutoRemove(false);
     return true;
 }
 

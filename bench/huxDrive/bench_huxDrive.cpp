@@ -49,7 +49,8 @@ double importOnce(const QString &imports)
 double cpOnce(const QString &target)
 {
     const auto start = Clock::now();
-    const int status = QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), discFolder, target });
+    const int status =
+        QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), discFolder, target });
     const auto end = Clock::now();
     return status == 0 ? seconds(start, end) : -1;
 }
@@ -88,7 +89,8 @@ void BM_DiscImport(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * discBytes);
     state.counters[RatioCounter] = cpSeconds / importSeconds;
-    state.counters["import_MB_per_s"] = double(state.iterations()) * discBytes / importSeconds / 1e6;
+    state.counters["import_MB_per_s"] =
+        double(state.iterations()) * discBytes / importSeconds / 1e6;
     state.counters["cp_MB_per_s"] = double(state.iterations()) * discBytes / cpSeconds / 1e6;
 }
 BENCHMARK(BM_DiscImport)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
@@ -105,7 +107,8 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     workFolder = &work;
     discFolder = work.filePath(QStringLiteral("disc"));
-    std::fprintf(stderr, "making a DICOM tree of %d images in %s ...\n", Images, qPrintable(discFolder));
+    std::fprintf(stderr, "making a DICOM tree of %d images in %s ...\n", Images,
+                 qPrintable(discFolder));
     if (!huxDiscFixture::makeDicomTree(discFolder, Images, ImageSide))
         return 1;
     QProcess du;

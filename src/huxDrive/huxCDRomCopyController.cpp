@@ -45,8 +45,7 @@ void finishThread(QThread *thread)
 huxCDRomCopyControllerPrivate::huxCDRomCopyControllerPrivate(huxCDRomCopyController *controller)
     : q_ptr(controller)
     , cleanupRunning(new QAtomicInt(0))
-{
-}
+{ }
 
 void huxCDRomCopyControllerPrivate::buildStateMachine()
 {
@@ -171,16 +170,17 @@ void huxCDRomCopyControllerPrivate::createSender()
     Q_Q(huxCDRomCopyController);
     senderWorker = new huxCdRomSenderWorker;
     senderWorker->setLocalPath(cdromCopyLocation());
-    const QString remoteLocation
-        = huxSettingsManager::instance()->valueAsString(huxSettings::CDRom::copyRemoteLocation, true);
+    const QString remoteLocation =
+        huxSettingsManager::instance()->valueAsString(huxSettings::CDRom::copyRemoteLocation, true);
     if (remoteLocation.isEmpty()) {
         qCDebug(lcHuxDrive) << "remote copy location not set, not mirroring local content";
     } else {
-        const QString name = huxFileSystemHelper::sanitizeFilename(QHostInfo::localHostName(), QStringLiteral("_"));
+        const QString name =
+            huxFileSystemHelper::sanitizeFilename(QHostInfo::localHostName(), QStringLiteral("_"));
         QDir remote(remoteLocation);
         if (!remote.exists(name) && !remote.mkdir(name))
-            qCDebug(lcHuxDrive) << "cannot create folder" << name << "in directory" << remoteLocation
-                                << "(permission issues?)";
+            qCDebug(lcHuxDrive) << "cannot create folder" << name << "in directory"
+                                << remoteLocation << "(permission issues?)";
         remoteMirrorPath = remoteLocation + QLatin1Char('/') + name;
         senderWorker->setRemotePath(remoteMirrorPath);
     }
@@ -223,7 +223,8 @@ QString huxCDRomCopyControllerPrivate::cdromCopyLocation()
 {
     if (!copyLocation.isNull())
         return copyLocation;
-    QString location = huxSettingsManager::instance()->valueAsString(huxSettings::CDRom::copyLocation, true);
+    QString location =
+        huxSettingsManager::instance()->valueAsString(huxSettings::CDRom::copyLocation, true);
     if (location.isEmpty()) {
         location = huxStorage::applicationDataLocation() + QStringLiteral("/import");
         qCDebug(lcHuxDrive) << "Default cd import location: " << location;
@@ -235,7 +236,8 @@ QString huxCDRomCopyControllerPrivate::cdromCopyLocation()
 void huxCDRomCopyControllerPrivate::setCopyLocation(const QString &location)
 {
     // backslashes of a location written for Windows become slashes
-    const QString normalized = QDir::fromNativeSeparators(QString(location).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString normalized =
+        QDir::fromNativeSeparators(QString(location).replace(QLatin1Char('\\'), QLatin1Char('/')));
     QDir().mkdir(normalized);
     copyLocation = normalized;
 }
@@ -267,8 +269,10 @@ huxCDRomCopyController::huxCDRomCopyController(QObject *parent)
     d->retentionMs = qint64(settings->valueAsInt(huxSettings::CDRom::retentionTime, true)) * 1000;
     if (d->retentionMs > 0) {
         // a retention beyond what a timer holds is checked at the longest interval
-        d->retentionTimer.setInterval(int(qMin<qint64>(d->retentionMs, std::numeric_limits<int>::max())));
-        connect(&d->retentionTimer, &QTimer::timeout, this, &huxCDRomCopyController::onRetentionCheckTimeout);
+        d->retentionTimer.setInterval(
+            int(qMin<qint64>(d->retentionMs, std::numeric_limits<int>::max())));
+        connect(&d->retentionTimer, &QTimer::timeout, this,
+                &huxCDRomCopyController::onRetentionCheckTimeout);
         d->retentionTimer.start();
     } else {
         qCDebug(lcHuxDrive) << "Import retention disabled: imports are kept";
@@ -380,7 +384,9 @@ void huxCDRomCopyController::onImportFolder(const QString &folder)
     QString root = QFileInfo(folder).absoluteFilePath();
     if (!root.endsWith(QLatin1Char('/')))
         root += QLatin1Char('/');
-    d->dicomDirPath = root + (matches.contains(QStringLiteral("DICOMDIR")) ? QStringLiteral("DICOMDIR") : matches.first());
+    d->dicomDirPath = root
+        + (matches.contains(QStringLiteral("DICOMDIR")) ? QStringLiteral("DICOMDIR")
+                                                        : matches.first());
     qCDebug(lcHuxDrive) << "Found DICOMDIR:" << d->dicomDirPath;
     emit copyReady();
 }
@@ -399,7 +405,8 @@ void huxCDRomCopyController::checkCurrentDrive()
     d->readingTimer.stop();
     const QString folder = huxOpticalDrive::mountPoint(d->currentDrive);
     const QDir drive(folder);
-    const bool listed = !folder.isEmpty() && !drive.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty();
+    const bool listed =
+        !folder.isEmpty() && !drive.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty();
     if (!listed && d->listingTimer.isActive()) {
         qCDebug(lcHuxDrive) << "cannot list drive content (maybe drive is not ready yet), retrying";
         QTimer::singleShot(listingRetryMs, this, &huxCDRomCopyController::checkCurrentDrive);
@@ -407,8 +414,9 @@ void huxCDRomCopyController::checkCurrentDrive()
     }
     d->listingTimer.stop();
     // discs list their names in upper case; Linux may show them in any case
-    const QStringList matches
-        = folder.isEmpty() ? QStringList() : drive.entryList({ QStringLiteral("DICOMDIR") }, QDir::Files);
+    const QStringList matches = folder.isEmpty()
+        ? QStringList()
+        : drive.entryList({ QStringLiteral("DICOMDIR") }, QDir::Files);
     if (matches.isEmpty()) {
         qCWarning(lcHuxDrive) << "Not a dicom cdrom";
         emit notDicomError();
@@ -416,8 +424,9 @@ void huxCDRomCopyController::checkCurrentDrive()
         QString root = QFileInfo(folder).absoluteFilePath();
         if (!root.endsWith(QLatin1Char('/')))
             root += QLatin1Char('/');
-        d->dicomDirPath
-            = root + (matches.contains(QStringLiteral("DICOMDIR")) ? QStringLiteral("DICOMDIR") : matches.first());
+        d->dicomDirPath = root
+            + (matches.contains(QStringLiteral("DICOMDIR")) ? QStringLiteral("DICOMDIR")
+                                                            : matches.first());
         qCDebug(lcHuxDrive) << "Found DICOMDIR:" << d->dicomDirPath;
         emit copyReady();
     } else {
@@ -464,7 +473,8 @@ void huxCDRomCopyController::onStateEntered()
         emit errorStateActive(tr("Cannot copy the CD"));
     if (d->isActive(d->notDicomErrorState)) {
         d->blockReadyUntilOpen = true;
-        emit errorStateActive(d->currentDrive.isEmpty() ? tr("No DICOMDIR found") : tr("Not a Dicom CD"));
+        emit errorStateActive(d->currentDrive.isEmpty() ? tr("No DICOMDIR found")
+                                                        : tr("Not a Dicom CD"));
     }
     if (d->isActive(d->noSpaceLeftErrorState)) {
         d->blockReadyUntilOpen = true;
@@ -497,9 +507,7 @@ void huxCDRomCopyController::onCDRomWatcherDriveError()
     emit cancelCopy();
 }
 
-void huxCDRomCopyController::onCDRomWatcherDriveNotReady()
-{
-}
+void huxCDRomCopyController::onCDRomWatcherDriveNotReady() { }
 
 void huxCDRomCopyController::onCDRomWatcherDriveReady()
 {
@@ -509,9 +517,9 @@ void huxCDRomCopyController::onCDRomWatcherDriveReady()
     emit cdReady();
     if (d->isActive(d->driveNotReadyState)) {
         qCDebug(lcHuxDrive) << "emitting fake drive added signal";
-        onDriveAdded(d->currentDrive.isEmpty()
-                         ? huxSettingsManager::instance()->valueAsString(huxSettings::CDRom::drivePath, true)
-                         : d->currentDrive);
+        onDriveAdded(d->currentDrive.isEmpty() ? huxSettingsManager::instance()->valueAsString(
+                         huxSettings::CDRom::drivePath, true)
+                                               : d->currentDrive);
     }
 }
 

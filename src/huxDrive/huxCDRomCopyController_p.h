@@ -22,7 +22,10 @@ class huxCDRomCopyControllerPrivate
 public:
     explicit huxCDRomCopyControllerPrivate(huxCDRomCopyController *controller);
 
-    static huxCDRomCopyControllerPrivate *get(huxCDRomCopyController *controller) { return controller->d_func(); }
+    static huxCDRomCopyControllerPrivate *get(huxCDRomCopyController *controller)
+    {
+        return controller->d_func();
+    }
 
     // the object name of the active state, empty before the machine runs
     QString activeStateName() const

@@ -42,7 +42,8 @@ public:
 
 QString huxCDRomCopyWorkerPrivate::createDestinationDirectory() const
 {
-    const QString folder = copyLocation + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithBraces);
+    const QString folder =
+        copyLocation + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithBraces);
     if (!QFileInfo::exists(folder))
         QDir().mkdir(folder);
     const QString absolute = QFileInfo(folder).absoluteFilePath();
@@ -73,7 +74,8 @@ QStringList huxCDRomCopyWorkerPrivate::dicomDirFileList() const
         for (const huxDicomDirStudy &study : patient.studies) {
             for (const huxDicomDirSeries &series : study.series) {
                 for (const huxDicomDirImage &image : series.images)
-                    files.append(QString(image.referencedFile).replace(QLatin1Char('\\'), QLatin1Char('/')));
+                    files.append(
+                        QString(image.referencedFile).replace(QLatin1Char('\\'), QLatin1Char('/')));
             }
         }
     }
@@ -85,7 +87,8 @@ bool huxCDRomCopyWorkerPrivate::writeLockFile(const QString &name, const QByteAr
     if (huxImportLockFiles::write(destinationDirectory + QLatin1Char('/') + name, stamp,
                                   QIODevice::WriteOnly | QIODevice::Append))
         return true;
-    qCWarning(lcHuxDrive) << "Cannot create lock file in directory" << destinationDirectory << ", aborting";
+    qCWarning(lcHuxDrive) << "Cannot create lock file in directory" << destinationDirectory
+                          << ", aborting";
     return false;
 }
 
@@ -98,20 +101,22 @@ void huxCDRomCopyWorkerPrivate::clearDestinationDirectory() const
     if (!folder.exists(huxImportLockFiles::copyLockFileName))
         return;
     bool emptied = true;
-    const QFileInfoList entries = folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                      | QDir::NoDotAndDotDot);
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
         if (entry.fileName() == huxImportLockFiles::copyLockFileName)
             continue;
-        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
-                                                                  : QFile::remove(entry.filePath());
+        const bool removed = entry.isDir() && !entry.isSymLink()
+            ? QDir(entry.filePath()).removeRecursively()
+            : QFile::remove(entry.filePath());
         if (!removed) {
             qCDebug(lcHuxDrive) << "Cannot remove file" << entry.fileName();
             emptied = false;
         }
     }
     // the lock goes last: until then nobody takes the folder for a finished import
-    if (!emptied || !folder.remove(huxImportLockFiles::copyLockFileName) || !QDir().rmdir(destinationDirectory))
+    if (!emptied || !folder.remove(huxImportLockFiles::copyLockFileName)
+        || !QDir().rmdir(destinationDirectory))
         qCDebug(lcHuxDrive) << "Cannot remove directory" << destinationDirectory;
 }
 
@@ -140,7 +145,8 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
         return Outcome::Failure;
     }
     if (destinationDirectory.isEmpty() || !QFileInfo(destinationDirectory).isDir()) {
-        qCWarning(lcHuxDrive) << "Destination directory (" << destinationDirectory << " ) is empty, aborting";
+        qCWarning(lcHuxDrive) << "Destination directory (" << destinationDirectory
+                              << " ) is empty, aborting";
         return Outcome::Failure;
     }
     const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1();
@@ -152,18 +158,22 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
         return failedCopy();
 
     const QFileInfo dicomDir(dicomDirPath);
-    const QString dicomDirTarget = destinationDirectory + QLatin1Char('/') + dicomDir.completeBaseName().toUpper();
+    const QString dicomDirTarget =
+        destinationDirectory + QLatin1Char('/') + dicomDir.completeBaseName().toUpper();
     if (!huxFileSystemHelper::copyFile(dicomDirPath, dicomDirTarget, true)) {
         qCWarning(lcHuxDrive, "failed to copy DICOMDIR (%s) to %s", qUtf8Printable(dicomDirPath),
                   qUtf8Printable(dicomDirTarget));
         return failedCopy();
     }
-    QFile::remove(destinationDirectory + QLatin1Char('/') + huxImportLockFiles::dicomDirLockFileName);
+    QFile::remove(destinationDirectory + QLatin1Char('/')
+                  + huxImportLockFiles::dicomDirLockFileName);
     qCDebug(lcHuxDrive) << "Starting copy of" << dicomDirPath << "to" << destinationDirectory << "("
                         << files.size() << "files )";
 
     huxImportPaths paths(dicomDir.absolutePath());
-    const auto cancelRequested = [this] { return isCancelled(); };
+    const auto cancelRequested = [this] {
+        return isCancelled();
+    };
     for (int i = 0; i < files.size(); ++i) {
         if (isCancelled())
             return cancelledCopy();
@@ -172,12 +182,14 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
         const QString source = paths.resolveSource(files.at(i));
         const QString destination = huxImportPaths::joined(destinationDirectory, upperReference);
         if (source.isEmpty() || destination.isEmpty()) {
-            qCWarning(lcHuxDrive) << "Refusing file reference" << files.at(i) << "of" << dicomDirPath
+            qCWarning(lcHuxDrive) << "Refusing file reference" << files.at(i) << "of"
+                                  << dicomDirPath
                                   << ": it leads outside the disc or the import folder, aborting";
             return failedCopy();
         }
         if (QFileInfo::exists(destination))
-            qCWarning(lcHuxDrive) << "File" << upperReference << "already exists in destination directory"
+            qCWarning(lcHuxDrive) << "File" << upperReference
+                                  << "already exists in destination directory"
                                   << destinationDirectory;
         if (!huxFileSystemHelper::copyFile(source, destination, true, cancelRequested)) {
             if (isCancelled())
@@ -187,7 +199,8 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
         }
         emit q->progress(int((i + 1) * 100.0 / files.size()));
     }
-    if (!QFile::remove(destinationDirectory + QLatin1Char('/') + huxImportLockFiles::copyLockFileName))
+    if (!QFile::remove(destinationDirectory + QLatin1Char('/')
+                       + huxImportLockFiles::copyLockFileName))
         qCDebug(lcHuxDrive) << "Cannot remove lock file from" << destinationDirectory;
     return Outcome::Success;
 }
@@ -195,8 +208,7 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
 huxCDRomCopyWorker::huxCDRomCopyWorker(QObject *parent)
     : QObject(parent)
     , d_ptr(new huxCDRomCopyWorkerPrivate)
-{
-}
+{ }
 
 huxCDRomCopyWorker::~huxCDRomCopyWorker() = default;
 
@@ -206,7 +218,8 @@ void huxCDRomCopyWorker::initialize(const QString &dicomDirPath, const QString &
     d->cancelled.store(false, std::memory_order_release);
     d->dicomDirPath = dicomDirPath;
     d->copyLocation = copyLocation;
-    d->parser = huxAbstractProcessFactory::instance()->createSmartPointer(QStringLiteral("huxProcessDicomDirParser"));
+    d->parser = huxAbstractProcessFactory::instance()->createSmartPointer(
+        QStringLiteral("huxProcessDicomDirParser"));
     if (!d->parser)
         qCWarning(lcHuxDrive) << "Cannot create dicom parser";
     d->destinationDirectory = d->createDestinationDirectory();

@@ -58,7 +58,8 @@ void huxCDRomEjector::requestEject(const QString &drive, bool blocking)
     }
     d->ejectActive = true;
     qCDebug(lcHuxDrive) << "ejecting drive:" << drive;
-    d->watcher.setFuture(QtConcurrent::run(&huxCDRomEjectorPrivate::s_ejectCdRom, drive, &d->mutex));
+    d->watcher.setFuture(
+        QtConcurrent::run(&huxCDRomEjectorPrivate::s_ejectCdRom, drive, &d->mutex));
     if (blocking)
         d->watcher.waitForFinished();
 }

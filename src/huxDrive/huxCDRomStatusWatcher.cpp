@@ -9,7 +9,8 @@ namespace {
 constexpr int pollIntervalMs = 1000;
 }
 
-huxCDRomStatusWatcher::DriveMediaStatus huxCDRomStatusWatcherPrivate::queryDrive(const QString &drive)
+huxCDRomStatusWatcher::DriveMediaStatus
+huxCDRomStatusWatcherPrivate::queryDrive(const QString &drive)
 {
     return huxCDRomStatusWatcher::DriveMediaStatus(huxOpticalDrive::mediaStatus(drive));
 }

@@ -11,9 +11,13 @@ class QTimer;
 class HUXDRIVE_EXPORT huxCDRomStatusWatcherPrivate
 {
 public:
-    using StatusQuery = std::function<huxCDRomStatusWatcher::DriveMediaStatus(const QString &drive)>;
+    using StatusQuery =
+        std::function<huxCDRomStatusWatcher::DriveMediaStatus(const QString &drive)>;
 
-    static huxCDRomStatusWatcherPrivate *get(huxCDRomStatusWatcher *watcher) { return watcher->d_func(); }
+    static huxCDRomStatusWatcherPrivate *get(huxCDRomStatusWatcher *watcher)
+    {
+        return watcher->d_func();
+    }
     // asks the drive itself
     static huxCDRomStatusWatcher::DriveMediaStatus queryDrive(const QString &drive);
 
@@ -22,7 +26,8 @@ public:
     huxCDRomStatusWatcher *q_ptr = nullptr;
     QTimer *pollTimer = nullptr;
     QString drive;
-    huxCDRomStatusWatcher::DriveMediaStatus lastStatus = huxCDRomStatusWatcher::MediaStatusNotPolled;
+    huxCDRomStatusWatcher::DriveMediaStatus lastStatus =
+        huxCDRomStatusWatcher::MediaStatusNotPolled;
     // where the status comes from; tests put a scripted drive here
     StatusQuery queryMediaStatus = &queryDrive;
 };

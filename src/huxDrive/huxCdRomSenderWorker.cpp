@@ -50,7 +50,8 @@ QStringList huxCdRomSenderWorkerPrivate::fileSystemLookup(const QString &root)
     return ready;
 }
 
-bool huxCdRomSenderWorkerPrivate::copyDir(const QString &sourcePath, const QString &remoteRoot) const
+bool huxCdRomSenderWorkerPrivate::copyDir(const QString &sourcePath,
+                                          const QString &remoteRoot) const
 {
     const QStringList files = huxFileSystemHelper::scanDirectory(QDir(sourcePath));
     if (files.isEmpty()) {
@@ -79,8 +80,11 @@ bool huxCdRomSenderWorkerPrivate::copyDir(const QString &sourcePath, const QStri
         qCDebug(lcHuxDrive) << "copy has been canceled, returning";
         return false;
     }
-    qCDebug(lcHuxDrive) << "Starting copy of" << name << "into" << remoteFolder << "(" << files.size() << "files )";
-    const auto cancelRequested = [this] { return isCancelled(); };
+    qCDebug(lcHuxDrive) << "Starting copy of" << name << "into" << remoteFolder << "("
+                        << files.size() << "files )";
+    const auto cancelRequested = [this] {
+        return isCancelled();
+    };
     for (const QString &file : files) {
         const QString relative = file.mid(sourcePath.size() + 1);
         if (isCancelled()) {
@@ -103,8 +107,7 @@ bool huxCdRomSenderWorkerPrivate::copyDir(const QString &sourcePath, const QStri
 huxCdRomSenderWorker::huxCdRomSenderWorker(QObject *parent)
     : QObject(parent)
     , d_ptr(new huxCdRomSenderWorkerPrivate)
-{
-}
+{ }
 
 huxCdRomSenderWorker::~huxCdRomSenderWorker() = default;
 
@@ -127,9 +130,12 @@ void huxCdRomSenderWorker::initialize()
         d->checkTimer = new QTimer(this);
         connect(d->checkTimer, &QTimer::timeout, this, &huxCdRomSenderWorker::checkCopyFolder);
     }
-    const qint64 seconds = huxSettingsManager::instance()->value(huxSettings::CDRom::senderCheckInterval, true).toInt();
+    const qint64 seconds = huxSettingsManager::instance()
+                               ->value(huxSettings::CDRom::senderCheckInterval, true)
+                               .toInt();
     // at least one second, at most what a timer can hold
-    d->checkTimer->setInterval(int(qBound<qint64>(1000, seconds * 1000, std::numeric_limits<int>::max())));
+    d->checkTimer->setInterval(
+        int(qBound<qint64>(1000, seconds * 1000, std::numeric_limits<int>::max())));
     d->checkTimer->start();
 }
 
@@ -161,8 +167,8 @@ void huxCdRomSenderWorker::checkCopyFolder()
         const QStringList folders = huxCdRomSenderWorkerPrivate::fileSystemLookup(d->localPath);
         for (const QString &folder : folders) {
             if (d->copyDir(folder, d->remotePath)) {
-                qCDebug(lcHuxDrive) << "success copying" << folder << "into" << d->remotePath << ". Now, removing"
-                                    << folder;
+                qCDebug(lcHuxDrive) << "success copying" << folder << "into" << d->remotePath
+                                    << ". Now, removing" << folder;
                 if (!QDir(folder).removeRecursively())
                     qCDebug(lcHuxDrive) << "failed to remove" << folder;
             } else {

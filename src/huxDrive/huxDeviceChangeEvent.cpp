@@ -4,8 +4,7 @@ huxDeviceChangeEvent::huxDeviceChangeEvent(Action action, const QString &device)
     : QEvent(registeredType())
     , m_action(action)
     , m_device(device)
-{
-}
+{ }
 
 huxDeviceChangeEvent::huxDeviceChangeEvent(const huxDeviceChangeEvent &other) = default;
 huxDeviceChangeEvent &huxDeviceChangeEvent::operator=(const huxDeviceChangeEvent &other) = default;

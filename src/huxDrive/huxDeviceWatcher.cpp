@@ -21,10 +21,12 @@ struct SingletonCleanup
 huxDeviceWatcherPrivate::huxDeviceWatcherPrivate(huxDeviceWatcher *watcher)
     : q_ptr(watcher)
 {
-    connect(&volumes, &huxVolumeNotifier::volumesMounted, this,
-            [this](const QStringList &drives) { report(huxDeviceChangeEvent::DeviceAdded, drives); });
-    connect(&volumes, &huxVolumeNotifier::volumesUnmounted, this,
-            [this](const QStringList &drives) { report(huxDeviceChangeEvent::DeviceRemoved, drives); });
+    connect(&volumes, &huxVolumeNotifier::volumesMounted, this, [this](const QStringList &drives) {
+        report(huxDeviceChangeEvent::DeviceAdded, drives);
+    });
+    connect(
+        &volumes, &huxVolumeNotifier::volumesUnmounted, this,
+        [this](const QStringList &drives) { report(huxDeviceChangeEvent::DeviceRemoved, drives); });
 }
 
 void huxDeviceWatcherPrivate::invoke(const char *signal, const QString &device)

@@ -22,15 +22,17 @@ bool isLocked(const QString &folder)
 
 bool huxImportCleanup::isImportFolderName(const QString &name)
 {
-    return name.size() == 38 && name.startsWith(QLatin1Char('{')) && !QUuid::fromString(name).isNull();
+    return name.size() == 38 && name.startsWith(QLatin1Char('{'))
+        && !QUuid::fromString(name).isNull();
 }
 
 QStringList huxImportCleanup::run() const
 {
-    qCDebug(lcHuxDrive) << "Import cleanup in progress. Files created before" << cutoff << "will be removed";
+    qCDebug(lcHuxDrive) << "Import cleanup in progress. Files created before" << cutoff
+                        << "will be removed";
     QStringList removed;
-    const QStringList names = QDir(location).entryList({ QStringLiteral("*") }, QDir::Dirs | QDir::NoDotAndDotDot,
-                                                       QDir::Unsorted);
+    const QStringList names = QDir(location).entryList(
+        { QStringLiteral("*") }, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &name : names) {
         if (!isImportFolderName(name))
             continue;
@@ -41,7 +43,8 @@ QStringList huxImportCleanup::run() const
         if (creationTime(folder).secsTo(cutoff) <= 0)
             continue;
         // an empty folder (a copy that failed at once) holds nothing to lose
-        const bool empty = QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const bool empty = QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System
+                                              | QDir::NoDotAndDotDot);
         if (!remotePath.isEmpty() && !empty) {
             const QString mirror = remotePath + QLatin1Char('/') + name;
             if (!QFileInfo(mirror).isDir() || isLocked(mirror)) {

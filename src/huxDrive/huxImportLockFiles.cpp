@@ -2,7 +2,8 @@
 
 #include <QFile>
 
-bool huxImportLockFiles::write(const QString &path, const QByteArray &stamp, QIODevice::OpenMode mode)
+bool huxImportLockFiles::write(const QString &path, const QByteArray &stamp,
+                               QIODevice::OpenMode mode)
 {
     QFile file(path);
     if (!file.open(mode))

@@ -6,12 +6,12 @@
 huxImportPaths::huxImportPaths(const QString &sourceRoot)
     : m_root(QDir::cleanPath(sourceRoot))
     , m_canonicalRoot(QFileInfo(sourceRoot).canonicalFilePath())
-{
-}
+{ }
 
 bool huxImportPaths::isSafeReference(const QString &reference)
 {
-    if (reference.isEmpty() || reference.startsWith(QLatin1Char('/')) || reference.contains(QChar(0)))
+    if (reference.isEmpty() || reference.startsWith(QLatin1Char('/'))
+        || reference.contains(QChar(0)))
         return false;
     const QStringList parts = reference.split(QLatin1Char('/'));
     for (const QString &part : parts) {
@@ -31,8 +31,8 @@ QString huxImportPaths::matchEntry(const QString &folder, const QString &name)
     auto cached = m_entriesByFolder.find(folder);
     if (cached == m_entriesByFolder.end()) {
         QHash<QString, QString> entries;
-        const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                                         | QDir::NoDotAndDotDot);
+        const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden
+                                                         | QDir::System | QDir::NoDotAndDotDot);
         for (const QString &entry : names)
             entries.insert(entry.toLower(), entry);
         cached = m_entriesByFolder.insert(folder, entries);
@@ -52,7 +52,10 @@ QString huxImportPaths::resolveSource(const QString &reference)
     }
     // a link on the disc may point anywhere: what it leads to must stay inside
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (!canonical.isEmpty() && !canonical.startsWith(m_canonicalRoot + QLatin1Char('/')))
+    const QString inside = m_canonicalRoot.endsWith(QLatin1Char('/'))
+        ? m_canonicalRoot
+        : m_canonicalRoot + QLatin1Char('/');
+    if (!canonical.isEmpty() && !canonical.startsWith(inside))
         return {};
     return path;
 }

@@ -42,17 +42,23 @@ using Trigger = void (huxCDRomCopyController::*)();
 Q_DECLARE_METATYPE(Trigger)
 
 namespace {
-const QStringList states = { "default",       "driveNotReady", "driveReady", "copyReady",
-                             "copying",       "copySuccess",   "copyCancelled", "copyError",
+const QStringList states = { "default",       "driveNotReady", "driveReady",      "copyReady",
+                             "copying",       "copySuccess",   "copyCancelled",   "copyError",
                              "notDicomError", "noDiscError",   "noSpaceLeftError" };
 using C = huxCDRomCopyController;
 const QList<QPair<const char *, Trigger>> triggers = {
-    { "resetState", &C::resetState },       { "cdInserted", &C::cdInserted },
-    { "noDisk", &C::noDisk },               { "cdOpen", &C::cdOpen },
-    { "cdReady", &C::cdReady },             { "copyReady", &C::copyReady },
-    { "startCopy", &C::startCopy },         { "copySuccess", &C::copySuccess },
-    { "notDicomError", &C::notDicomError }, { "noSpaceLeftError", &C::noSpaceLeftError },
-    { "cancelCopy", &C::cancelCopy },       { "copyError", &C::copyError },
+    { "resetState", &C::resetState },
+    { "cdInserted", &C::cdInserted },
+    { "noDisk", &C::noDisk },
+    { "cdOpen", &C::cdOpen },
+    { "cdReady", &C::cdReady },
+    { "copyReady", &C::copyReady },
+    { "startCopy", &C::startCopy },
+    { "copySuccess", &C::copySuccess },
+    { "notDicomError", &C::notDicomError },
+    { "noSpaceLeftError", &C::noSpaceLeftError },
+    { "cancelCopy", &C::cancelCopy },
+    { "copyError", &C::copyError },
 };
 // the way from "default" to each state
 const QHash<QString, QList<Trigger>> paths = {
@@ -70,30 +76,64 @@ const QHash<QString, QList<Trigger>> paths = {
 };
 // every transition; any other trigger leaves the state as it is
 const QHash<QString, QHash<QString, QString>> table = {
-    { "default", { { "cdInserted", "driveNotReady" }, { "cdReady", "driveNotReady" }, { "startCopy", "copying" },
-                   { "noDisk", "noDiscError" }, { "notDicomError", "notDicomError" }, { "copyReady", "copyReady" } } },
-    { "driveNotReady", { { "cdReady", "driveReady" }, { "noDisk", "noDiscError" }, { "resetState", "default" },
-                         { "cdOpen", "default" }, { "copyReady", "copyReady" }, { "notDicomError", "notDicomError" },
-                         { "noSpaceLeftError", "noSpaceLeftError" } } },
-    { "driveReady", { { "noSpaceLeftError", "noSpaceLeftError" }, { "notDicomError", "notDicomError" },
-                      { "copyReady", "copyReady" }, { "noDisk", "noDiscError" } } },
-    { "copyReady", { { "startCopy", "copying" }, { "cdOpen", "default" }, { "noDisk", "default" },
-                     { "resetState", "default" } } },
-    { "copying", { { "cancelCopy", "copyCancelled" }, { "copyError", "copyError" }, { "copySuccess", "copySuccess" } } },
+    { "default",
+      { { "cdInserted", "driveNotReady" },
+        { "cdReady", "driveNotReady" },
+        { "startCopy", "copying" },
+        { "noDisk", "noDiscError" },
+        { "notDicomError", "notDicomError" },
+        { "copyReady", "copyReady" } } },
+    { "driveNotReady",
+      { { "cdReady", "driveReady" },
+        { "noDisk", "noDiscError" },
+        { "resetState", "default" },
+        { "cdOpen", "default" },
+        { "copyReady", "copyReady" },
+        { "notDicomError", "notDicomError" },
+        { "noSpaceLeftError", "noSpaceLeftError" } } },
+    { "driveReady",
+      { { "noSpaceLeftError", "noSpaceLeftError" },
+        { "notDicomError", "notDicomError" },
+        { "copyReady", "copyReady" },
+        { "noDisk", "noDiscError" } } },
+    { "copyReady",
+      { { "startCopy", "copying" },
+        { "cdOpen", "default" },
+        { "noDisk", "default" },
+        { "resetState", "default" } } },
+    { "copying",
+      { { "cancelCopy", "copyCancelled" },
+        { "copyError", "copyError" },
+        { "copySuccess", "copySuccess" } } },
     { "copyError", { { "resetState", "default" }, { "cdInserted", "driveNotReady" } } },
-    { "noSpaceLeftError", { { "resetState", "default" }, { "cdInserted", "driveNotReady" }, { "cdOpen", "default" },
-                            { "cdReady", "driveReady" } } },
-    { "noDiscError", { { "resetState", "default" }, { "cdInserted", "driveNotReady" }, { "cdOpen", "default" },
-                       { "cdReady", "driveReady" }, { "copyReady", "copyReady" } } },
-    { "notDicomError", { { "resetState", "default" }, { "cdInserted", "driveNotReady" },
-                         { "cdReady", "driveNotReady" }, { "cdOpen", "default" }, { "copyReady", "copyReady" } } },
+    { "noSpaceLeftError",
+      { { "resetState", "default" },
+        { "cdInserted", "driveNotReady" },
+        { "cdOpen", "default" },
+        { "cdReady", "driveReady" } } },
+    { "noDiscError",
+      { { "resetState", "default" },
+        { "cdInserted", "driveNotReady" },
+        { "cdOpen", "default" },
+        { "cdReady", "driveReady" },
+        { "copyReady", "copyReady" } } },
+    { "notDicomError",
+      { { "resetState", "default" },
+        { "cdInserted", "driveNotReady" },
+        { "cdReady", "driveNotReady" },
+        { "cdOpen", "default" },
+        { "copyReady", "copyReady" } } },
     { "copyCancelled", { { "resetState", "default" }, { "cdInserted", "driveNotReady" } } },
-    { "copySuccess", { { "resetState", "default" }, { "cdInserted", "driveNotReady" }, { "cdOpen", "default" },
-                       { "copyReady", "copyReady" } } },
+    { "copySuccess",
+      { { "resetState", "default" },
+        { "cdInserted", "driveNotReady" },
+        { "cdOpen", "default" },
+        { "copyReady", "copyReady" } } },
 };
 } // namespace
 
-bool tst_huxCDRomCopyController::waitForState(huxCDRomCopyController &controller, const QString &state)
+bool tst_huxCDRomCopyController::waitForState(huxCDRomCopyController &controller,
+                                              const QString &state)
 {
     QDeadlineTimer deadline(30000);
     while (stateOf(controller) != state && !deadline.hasExpired())
@@ -112,7 +152,8 @@ void tst_huxCDRomCopyController::init()
 {
     // a drive that does not exist: the status watcher reports nothing
     huxSettingsManager *settings = huxSettingsManager::instance();
-    m_imports = m_work.filePath(QStringLiteral("imports%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    m_imports =
+        m_work.filePath(QStringLiteral("imports%1").arg(QDateTime::currentMSecsSinceEpoch()));
     m_remote = m_work.filePath(QStringLiteral("remote"));
     QDir().mkpath(m_remote);
     settings->setValue(huxSettings::CDRom::drivePath, m_work.filePath("noDrive"));
@@ -174,11 +215,14 @@ void tst_huxCDRomCopyController::importsAFolderAndMirrorsIt()
     // the remote sender mirrors the import and removes it locally
     const QString mirror = m_remote + QLatin1Char('/')
         + huxFileSystemHelper::sanitizeFilename(QHostInfo::localHostName(), QStringLiteral("_"));
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_imports).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_imports).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot),
+                             30000);
     const QStringList mirrored = QDir(mirror).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     QCOMPARE(mirrored.size(), 1);
-    QVERIFY(QFileInfo::exists(mirror + QLatin1Char('/') + mirrored.first() + QStringLiteral("/IMAGES/S1/IM4")));
-    QVERIFY(!QFileInfo::exists(mirror + QLatin1Char('/') + mirrored.first() + QStringLiteral("/wbqCdRomLockFile")));
+    QVERIFY(QFileInfo::exists(mirror + QLatin1Char('/') + mirrored.first()
+                              + QStringLiteral("/IMAGES/S1/IM4")));
+    QVERIFY(!QFileInfo::exists(mirror + QLatin1Char('/') + mirrored.first()
+                               + QStringLiteral("/wbqCdRomLockFile")));
 }
 
 void tst_huxCDRomCopyController::mountedDisc_data()
@@ -187,10 +231,14 @@ void tst_huxCDRomCopyController::mountedDisc_data()
     QTest::addColumn<bool>("smallImportVolume");
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("error");
-    QTest::newRow("DICOM disc") << "dicom" << false << "copySuccess" << "";
-    QTest::newRow("not a DICOM disc") << "plain" << false << "notDicomError" << "Not a Dicom CD";
-    QTest::newRow("no room for the disc") << "dicom" << true << "noSpaceLeftError" << "Insufficient space";
-    QTest::newRow("reference out of the disc") << "traversal" << false << "copyError" << "Cannot copy the CD";
+    QTest::newRow("DICOM disc") << "dicom" << false << "copySuccess"
+                                << "";
+    QTest::newRow("not a DICOM disc") << "plain" << false << "notDicomError"
+                                      << "Not a Dicom CD";
+    QTest::newRow("no room for the disc") << "dicom" << true << "noSpaceLeftError"
+                                          << "Insufficient space";
+    QTest::newRow("reference out of the disc") << "traversal" << false << "copyError"
+                                               << "Cannot copy the CD";
 }
 
 void tst_huxCDRomCopyController::mountedDisc()
@@ -202,7 +250,8 @@ void tst_huxCDRomCopyController::mountedDisc()
     if (!huxDiscFixture::canMount())
         QSKIP(qPrintable(huxDiscFixture::cannotMountReason()));
 
-    const QString content = m_work.filePath(QStringLiteral("content-") + QString::fromLatin1(QTest::currentDataTag()));
+    const QString content =
+        m_work.filePath(QStringLiteral("content-") + QString::fromLatin1(QTest::currentDataTag()));
     if (disc == QLatin1String("plain")) {
         QVERIFY(QDir().mkpath(content + QStringLiteral("/photos")));
         QFile file(content + QStringLiteral("/photos/holiday.jpg"));
@@ -218,7 +267,8 @@ void tst_huxCDRomCopyController::mountedDisc()
     huxDiscFixture::Mount importVolume;
     if (smallImportVolume) {
         QVERIFY(importVolume.mountTmpfs(QStringLiteral("1m")));
-        huxSettingsManager::instance()->setValue(huxSettings::CDRom::copyLocation, importVolume.mountPoint());
+        huxSettingsManager::instance()->setValue(huxSettings::CDRom::copyLocation,
+                                                 importVolume.mountPoint());
     }
 
     huxDiscFixture::Mount image;
@@ -227,7 +277,8 @@ void tst_huxCDRomCopyController::mountedDisc()
     QVERIFY(waitForState(controller, QStringLiteral("default")));
     QSignalSpy errors(&controller, &huxCDRomCopyController::errorStateActive);
     // the mount point is the drive: watch it before the disc arrives
-    const QString mountPoint = m_work.filePath(QStringLiteral("drive-") + QString::fromLatin1(QTest::currentDataTag()));
+    const QString mountPoint =
+        m_work.filePath(QStringLiteral("drive-") + QString::fromLatin1(QTest::currentDataTag()));
     controller.setCurrentDrive(mountPoint);
     // as the host does when it learns of a disc: the machine waits for the drive
     emit controller.cdInserted();
@@ -236,7 +287,8 @@ void tst_huxCDRomCopyController::mountedDisc()
     // the fixture mounted it elsewhere: a bind mount makes the drive's folder
     QVERIFY(QDir().mkpath(mountPoint));
     QVERIFY(huxDiscFixture::run("mount", { "--bind", image.mountPoint(), mountPoint }));
-    const bool copies = state == QLatin1String("copySuccess") || state == QLatin1String("copyError");
+    const bool copies =
+        state == QLatin1String("copySuccess") || state == QLatin1String("copyError");
     QVERIFY(waitForState(controller, copies ? QStringLiteral("copyReady") : state));
     if (copies) {
         controller.copy();
@@ -248,7 +300,8 @@ void tst_huxCDRomCopyController::mountedDisc()
     const QStringList imports = QDir(importFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     if (state == QLatin1String("copySuccess")) {
         QCOMPARE(imports.size(), 1);
-        QVERIFY(QFileInfo::exists(importFolder + '/' + imports.first() + QStringLiteral("/IMAGES/S1/IM20")));
+        QVERIFY(QFileInfo::exists(importFolder + '/' + imports.first()
+                                  + QStringLiteral("/IMAGES/S1/IM20")));
     } else {
         QVERIFY(imports.isEmpty()); // nothing copied, or the partial import removed
     }

@@ -77,7 +77,8 @@ void tst_huxCDRomCopyWorker::copiesEveryReferencedFileUnderUpperCaseNames()
     QCOMPARE(progress.at(1).at(0).toInt(), 66);
     QCOMPARE(progress.at(2).at(0).toInt(), 100);
     // no lock file left, every byte the same
-    QCOMPARE(relativeFiles(folder), QStringList({ "DICOMDIR", "IMAGES/S1/IM1", "IMAGES/S1/IM2", "IMAGES/S1/IM3" }));
+    QCOMPARE(relativeFiles(folder),
+             QStringList({ "DICOMDIR", "IMAGES/S1/IM1", "IMAGES/S1/IM2", "IMAGES/S1/IM3" }));
     for (const QString &file : relativeFiles(folder)) {
         QFile a(disc + QLatin1Char('/') + file), b(folder + QLatin1Char('/') + file);
         QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
@@ -111,12 +112,18 @@ void tst_huxCDRomCopyWorker::failureRemovesThePartialImport_data()
     QTest::addColumn<QString>("fileId");
     QTest::addColumn<QString>("message");
     // each replaces the third image's reference "IMAGES\\S1\\IM3" (same length)
-    QTest::newRow("missing file") << QStringLiteral("IMAGES\\S1\\GON") << QStringLiteral("\\[Failure\\] copying file");
-    QTest::newRow("parent folder") << QStringLiteral("..\\SECRETFIL1") << QStringLiteral("Refusing file reference");
-    QTest::newRow("dot component") << QStringLiteral("IMAGES\\.\\S1\\X") << QStringLiteral("Refusing file reference");
-    QTest::newRow("absolute") << QStringLiteral("\\ETC\\PASSWORD") << QStringLiteral("Refusing file reference");
-    QTest::newRow("empty component") << QStringLiteral("IMAGES\\\\S1\\IM") << QStringLiteral("Refusing file reference");
-    QTest::newRow("link out of the disc") << QStringLiteral("IMAGES\\LINK00") << QStringLiteral("Refusing file reference");
+    QTest::newRow("missing file") << QStringLiteral("IMAGES\\S1\\GON")
+                                  << QStringLiteral("\\[Failure\\] copying file");
+    QTest::newRow("parent folder")
+        << QStringLiteral("..\\SECRETFIL1") << QStringLiteral("Refusing file reference");
+    QTest::newRow("dot component")
+        << QStringLiteral("IMAGES\\.\\S1\\X") << QStringLiteral("Refusing file reference");
+    QTest::newRow("absolute") << QStringLiteral("\\ETC\\PASSWORD")
+                              << QStringLiteral("Refusing file reference");
+    QTest::newRow("empty component")
+        << QStringLiteral("IMAGES\\\\S1\\IM") << QStringLiteral("Refusing file reference");
+    QTest::newRow("link out of the disc")
+        << QStringLiteral("IMAGES\\LINK00") << QStringLiteral("Refusing file reference");
 }
 
 void tst_huxCDRomCopyWorker::failureRemovesThePartialImport()
@@ -131,7 +138,8 @@ void tst_huxCDRomCopyWorker::failureRemovesThePartialImport()
     secret.close();
     QFile::remove(disc + QStringLiteral("/IMAGES/LINK00"));
     QVERIFY(QFile::link(secret.fileName(), disc + QStringLiteral("/IMAGES/LINK00")));
-    QVERIFY(huxDiscFixture::replaceReferencedFile(disc + QStringLiteral("/DICOMDIR"), QStringLiteral("IMAGES\\S1\\IM3"), fileId));
+    QVERIFY(huxDiscFixture::replaceReferencedFile(disc + QStringLiteral("/DICOMDIR"),
+                                                  QStringLiteral("IMAGES\\S1\\IM3"), fileId));
 
     QTemporaryDir imports;
     huxCDRomCopyWorker worker;
@@ -178,10 +186,13 @@ void tst_huxCDRomCopyWorker::cancelFromAnotherThreadStopsTheCopy()
     QSignalSpy progress(worker, &huxCDRomCopyWorker::progress);
     QSignalSpy success(worker, &huxCDRomCopyWorker::success);
     // the worker stops after the file that saw the request: no signal, no folder
-    connect(worker, &huxCDRomCopyWorker::progress, worker, [worker](int value) {
-        if (value == 1)
-            worker->cancel();
-    }, Qt::DirectConnection);
+    connect(
+        worker, &huxCDRomCopyWorker::progress, worker,
+        [worker](int value) {
+            if (value == 1)
+                worker->cancel();
+        },
+        Qt::DirectConnection);
     thread.start();
     thread.quit();
     QVERIFY(thread.wait(60000));

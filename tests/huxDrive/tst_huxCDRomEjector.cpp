@@ -22,8 +22,10 @@ void tst_huxCDRomEjector::refusesWhatCannotBeEjected_data()
     QTest::addColumn<QString>("drive");
     QTest::addColumn<QString>("warning");
     QTest::newRow("empty drive") << QString() << "No drive path given, cannot eject drive";
-    QTest::newRow("root file system") << "/" << "Cannot eject.  Drive type is incorrect.";
-    QTest::newRow("no such device") << "/dev/nonexistent" << "Cannot eject.  Drive type is incorrect.";
+    QTest::newRow("root file system") << "/"
+                                      << "Cannot eject.  Drive type is incorrect.";
+    QTest::newRow("no such device") << "/dev/nonexistent"
+                                    << "Cannot eject.  Drive type is incorrect.";
 }
 
 void tst_huxCDRomEjector::refusesWhatCannotBeEjected()
@@ -65,7 +67,8 @@ void tst_huxCDRomEjector::loopDeviceStaysMounted()
     huxCDRomEjector ejector;
     QSignalSpy completed(&ejector, &huxCDRomEjector::ejectCompleted);
     // a disc image is not removable: refused before anything is unmounted
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot eject.  Drive type is incorrect."));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("Cannot eject.  Drive type is incorrect."));
     ejector.requestEject(image.mountPoint());
     QTRY_COMPARE(completed.count(), 1);
     QCOMPARE(completed.at(0).at(0).toBool(), false);

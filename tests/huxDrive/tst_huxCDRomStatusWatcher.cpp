@@ -23,11 +23,13 @@ void tst_huxCDRomStatusWatcher::reportsChangesOnly_data()
 {
     QTest::addColumn<QList<int>>("polls");
     QTest::addColumn<QStringList>("signals_");
-    QTest::newRow("first poll only records") << QList<int>{ 2 } << QStringList{};
-    QTest::newRow("ready, ready, tray open") << QList<int>{ 2, 2, 1 } << QStringList{ "driveOpen" };
-    QTest::newRow("every kind") << QList<int>{ -1, 0, 1, 2, -1 }
-                                << QStringList{ "driveNoDisk", "driveOpen", "driveReady", "driveNotReady" };
-    QTest::newRow("ready then gone") << QList<int>{ 2, -1, -1 } << QStringList{ "driveNotReady" };
+    QTest::newRow("first poll only records") << QList<int> { 2 } << QStringList {};
+    QTest::newRow("ready, ready, tray open")
+        << QList<int> { 2, 2, 1 } << QStringList { "driveOpen" };
+    QTest::newRow("every kind") << QList<int> { -1, 0, 1, 2, -1 }
+                                << QStringList { "driveNoDisk", "driveOpen", "driveReady",
+                                                 "driveNotReady" };
+    QTest::newRow("ready then gone") << QList<int> { 2, -1, -1 } << QStringList { "driveNotReady" };
 }
 
 void tst_huxCDRomStatusWatcher::reportsChangesOnly()
@@ -56,12 +58,16 @@ void tst_huxCDRomStatusWatcher::reportsChangesOnly()
 void tst_huxCDRomStatusWatcher::notAnOpticalDriveIsAnError()
 {
     QTemporaryDir folder;
-    QCOMPARE(huxCDRomStatusWatcherPrivate::queryDrive(folder.path()), huxCDRomStatusWatcher::MediaStatusError);
-    QCOMPARE(huxCDRomStatusWatcherPrivate::queryDrive(QStringLiteral("/dev/null")), huxCDRomStatusWatcher::MediaStatusError);
-    QCOMPARE(huxCDRomStatusWatcherPrivate::queryDrive(QStringLiteral("/dev/nonexistent")), huxCDRomStatusWatcher::MediaStatusError);
+    QCOMPARE(huxCDRomStatusWatcherPrivate::queryDrive(folder.path()),
+             huxCDRomStatusWatcher::MediaStatusError);
+    QCOMPARE(huxCDRomStatusWatcherPrivate::queryDrive(QStringLiteral("/dev/null")),
+             huxCDRomStatusWatcher::MediaStatusError);
+    QCOMPARE(huxCDRomStatusWatcherPrivate::queryDrive(QStringLiteral("/dev/nonexistent")),
+             huxCDRomStatusWatcher::MediaStatusError);
     // with no drive named, the machine's first optical drive is asked, if it has one
     if (huxOpticalDrive::findCdRomDrive().isEmpty())
-        QCOMPARE(huxCDRomStatusWatcherPrivate::queryDrive(QString()), huxCDRomStatusWatcher::MediaStatusError);
+        QCOMPARE(huxCDRomStatusWatcherPrivate::queryDrive(QString()),
+                 huxCDRomStatusWatcher::MediaStatusError);
 }
 
 QTEST_GUILESS_MAIN(tst_huxCDRomStatusWatcher)

@@ -50,7 +50,8 @@ void tst_huxCdRomSenderWorker::mirrorsFinishedImportsOnly()
     // a running copy and an empty folder stay where they are
     QVERIFY(QFileInfo::exists(local.filePath("{running}/DICOMDIR")));
     QVERIFY(QFileInfo::exists(local.filePath("{empty}")));
-    QCOMPARE(QDir(remote.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{ "{done}" });
+    QCOMPARE(QDir(remote.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList { "{done}" });
 }
 
 void tst_huxCdRomSenderWorker::partialRemoteCopyIsCompletedOnTheNextPass()

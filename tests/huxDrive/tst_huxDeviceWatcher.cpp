@@ -36,11 +36,11 @@ private slots:
 
 void tst_huxDeviceWatcher::mountTableParsing()
 {
-    const QList<huxMountEntry> entries = huxMountTable::parse(
-        "/dev/sr0 /media/cd\\040rom iso9660 ro 0 0\n"
-        "tmpfs /tmp tmpfs rw 0 0\n"
-        "\n"
-        "/dev/loop3 /mnt/back\\134slash squashfs ro 0 0\n");
+    const QList<huxMountEntry> entries =
+        huxMountTable::parse("/dev/sr0 /media/cd\\040rom iso9660 ro 0 0\n"
+                             "tmpfs /tmp tmpfs rw 0 0\n"
+                             "\n"
+                             "/dev/loop3 /mnt/back\\134slash squashfs ro 0 0\n");
     QCOMPARE(entries.size(), 3);
     QCOMPARE(entries.at(0).mountPoint, QStringLiteral("/media/cd rom"));
     QVERIFY(entries.at(0).isBlockDevice());
@@ -92,7 +92,8 @@ void tst_huxDeviceWatcher::reportsMountsAndUnmounts()
     QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, 10000);
     QCOMPARE(removed.at(0).at(0).toString(), a.mountPoint());
 
-    const QStringList expected = { "0 " + a.mountPoint(), "0 " + b.mountPoint(), "1 " + a.mountPoint() };
+    const QStringList expected = { "0 " + a.mountPoint(), "0 " + b.mountPoint(),
+                                   "1 " + a.mountPoint() };
     QTRY_COMPARE_WITH_TIMEOUT(first.received, expected, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(second.received, expected, 10000);
 

@@ -41,7 +41,7 @@ void tst_huxImportCleanup::removesOnlyFinishedOldImports()
 
     huxImportCleanup cleanup;
     cleanup.location = location.path();
-    cleanup.busyFolders = QStringList{ busy };
+    cleanup.busyFolders = QStringList { busy };
     // a cut-off in the past removes nothing
     cleanup.cutoff = QDateTime::currentDateTime().addSecs(-3600);
     QVERIFY(cleanup.run().isEmpty());
@@ -74,7 +74,7 @@ void tst_huxImportCleanup::keepsImportsNotYetMirrored()
     cleanup.location = location.path();
     cleanup.remotePath = remote.path();
     cleanup.cutoff = QDateTime::currentDateTime().addSecs(3600);
-    QCOMPARE(cleanup.run(), QStringList{ mirrored });
+    QCOMPARE(cleanup.run(), QStringList { mirrored });
     QVERIFY(QFileInfo::exists(pending));
     QVERIFY(QFileInfo::exists(halfMirrored));
 }

@@ -33,8 +33,9 @@ void tst_huxProcessDicomDirParser::initTestCase()
 
 huxDicomDirRecord tst_huxProcessDicomDirParser::parse(const QString &dicomDir, int *result)
 {
-    huxSmartPointer<huxAbstractProcess> parser
-        = huxAbstractProcessFactory::instance()->createSmartPointer(QStringLiteral("huxProcessDicomDirParser"));
+    huxSmartPointer<huxAbstractProcess> parser =
+        huxAbstractProcessFactory::instance()->createSmartPointer(
+            QStringLiteral("huxProcessDicomDirParser"));
     huxSmartPointer<huxStringListData> input(new huxStringListData);
     input->setData({ dicomDir });
     parser->setInput(input.data(), 0);
@@ -70,8 +71,9 @@ void tst_huxProcessDicomDirParser::listsPatientsStudiesSeriesAndFiles()
             files.append(image.referencedFile);
     }
     files.sort();
-    QCOMPARE(files, QStringList({ "IMAGES\\S1\\IM1", "IMAGES\\S1\\IM2", "IMAGES\\S1\\IM3", "IMAGES\\S2\\IM1",
-                                  "IMAGES\\S2\\IM2" }));
+    QCOMPARE(files,
+             QStringList({ "IMAGES\\S1\\IM1", "IMAGES\\S1\\IM2", "IMAGES\\S1\\IM3",
+                           "IMAGES\\S2\\IM1", "IMAGES\\S2\\IM2" }));
 }
 
 void tst_huxProcessDicomDirParser::skipsInactiveRecords()
@@ -112,7 +114,8 @@ void tst_huxProcessDicomDirParser::failures()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot read"));
     parse(notDicom.fileName(), &result);
     QCOMPARE(result, 2);
-    QCOMPARE(huxFileSystemHelper::readFile(notDicom.fileName()), QByteArray("plain text")); // left as it was
+    QCOMPARE(huxFileSystemHelper::readFile(notDicom.fileName()),
+             QByteArray("plain text")); // left as it was
     huxProcessDicomDirParser parser;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no DICOMDIR path given"));
     QCOMPARE(parser.run(), 1);

@@ -8,9 +8,9 @@
 #include <QSet>
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdicdir.h>
 #include <dcmtk/dcmdata/dcdirrec.h>
-#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
@@ -114,8 +114,7 @@ bool huxProcessDicomDirParser::registerProcess()
 
 huxProcessDicomDirParser::huxProcessDicomDirParser(huxAbstractProcess *parent)
     : huxAbstractProcess(parent)
-{
-}
+{ }
 
 huxProcessDicomDirParser::~huxProcessDicomDirParser() = default;
 

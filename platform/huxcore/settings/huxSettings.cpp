@@ -13,8 +13,7 @@ Setting::Setting(const QString &section, const QString &key, const QVariant &def
     , m_key(key)
     , m_defaultValue(defaultValue)
     , m_level(level)
-{
-}
+{ }
 
 QString Setting::path() const
 {
@@ -24,16 +23,19 @@ QString Setting::path() const
 // Every default of the store stands below, in one place.
 
 namespace Telvora {
-const Setting brokerHost(telvoraSectionName, QStringLiteral("brokerHost"), QStringLiteral("localhost"));
+const Setting brokerHost(telvoraSectionName, QStringLiteral("brokerHost"),
+                         QStringLiteral("localhost"));
 const Setting brokerPort(telvoraSectionName, QStringLiteral("brokerPort"), 2562);
 const Setting framesPerSecond(telvoraSectionName, QStringLiteral("framesPerSecond"), 30);
-const Setting isFixedFramePerSecond(telvoraSectionName, QStringLiteral("isFixedFramePerSecond"), false);
+const Setting isFixedFramePerSecond(telvoraSectionName, QStringLiteral("isFixedFramePerSecond"),
+                                    false);
 const Setting bandwidth(telvoraSectionName, QStringLiteral("bandwidth"), 20000);
 const Setting isFixedBandwidth(telvoraSectionName, QStringLiteral("isFixedBandwidth"), false);
 const Setting sessionTimeout(telvoraSectionName, QStringLiteral("sessionTimeout"), 30);
 const Setting clientConnectTimeoutMillisec(telvoraSectionName,
                                            QStringLiteral("clientConnectTimeoutMillisec"), 60000);
-const Setting firstTelvoraServerPort(telvoraSectionName, QStringLiteral("firstTelvoraServerPort"), 3456);
+const Setting firstTelvoraServerPort(telvoraSectionName, QStringLiteral("firstTelvoraServerPort"),
+                                     3456);
 const Setting maxSessions(telvoraSectionName, QStringLiteral("maxSessions"), 10);
 const Setting sessionServerPrograms(telvoraSectionName, QStringLiteral("sessionServerPrograms"),
                                     QStringList { QStringLiteral("telvora-server-desktop"),
@@ -76,7 +78,8 @@ const Setting interactionHAngleIn(kinectSectionName, QStringLiteral("interaction
 const Setting interactionStretchIn(kinectSectionName, QStringLiteral("interactionStretchIn"), 0.7);
 const Setting interactionVAngleOut(kinectSectionName, QStringLiteral("interactionVAngleOut"), 45);
 const Setting interactionHAngleOut(kinectSectionName, QStringLiteral("interactionHAngleOut"), 45);
-const Setting interactionStretchOut(kinectSectionName, QStringLiteral("interactionStretchOut"), 0.5);
+const Setting interactionStretchOut(kinectSectionName, QStringLiteral("interactionStretchOut"),
+                                    0.5);
 const Setting multiVAngleIn(kinectSectionName, QStringLiteral("multiVAngleIn"), 30);
 const Setting multiHAngleIn(kinectSectionName, QStringLiteral("multiHAngleIn"), 30);
 const Setting multiStretchIn(kinectSectionName, QStringLiteral("multiStretchIn"), 0.7);
@@ -90,10 +93,12 @@ const Setting skeletonSpeed(kinectSectionName, QStringLiteral("skeletonSpeed"), 
 const Setting skeletonMinDistance(kinectSectionName, QStringLiteral("skeletonMinDistance"), 800.0);
 const Setting skeletonMaxDistance(kinectSectionName, QStringLiteral("skeletonMaxDistance"), 3500.0);
 const Setting skeletonMotion(kinectSectionName, QStringLiteral("skeletonMotion"), 100.0);
-const Setting skeletonVerticalAngle(kinectSectionName, QStringLiteral("skeletonVerticalAngle"), 30.0);
+const Setting skeletonVerticalAngle(kinectSectionName, QStringLiteral("skeletonVerticalAngle"),
+                                    30.0);
 const Setting speedFactorsSlicing(kinectSectionName, QStringLiteral("speedFactorsSlicing"), 1.0);
 const Setting speedFactorsRotating(kinectSectionName, QStringLiteral("speedFactorsRotating"), 1.0);
-const Setting speedFactorsWindowing(kinectSectionName, QStringLiteral("speedFactorsWindowing"), 1.0);
+const Setting speedFactorsWindowing(kinectSectionName, QStringLiteral("speedFactorsWindowing"),
+                                    1.0);
 const Setting speedFactorsPanning(kinectSectionName, QStringLiteral("speedFactorsPanning"), 1.0);
 const Setting speedFactorsZooming(kinectSectionName, QStringLiteral("speedFactorsZooming"), 1.0);
 const Setting recording(kinectSectionName, QStringLiteral("recording"), false);
@@ -101,13 +106,15 @@ const Setting recordHandPoses(kinectSectionName, QStringLiteral("recordHandPoses
 } // namespace Touchless
 
 namespace CDRom {
-const Setting drivePath(cdromSectionName, QStringLiteral("drivePath"), QStringLiteral("/dev/cdrom"));
+const Setting drivePath(cdromSectionName, QStringLiteral("drivePath"),
+                        QStringLiteral("/dev/cdrom"));
 // empty: the import folder below the application data folder
 const Setting copyLocation(cdromSectionName, QStringLiteral("copyLocation"), QString());
 // empty: no remote mirror
 const Setting copyRemoteLocation(cdromSectionName, QStringLiteral("copyRemoteLocation"), QString());
-const Setting retentionTime(cdromSectionName, QStringLiteral("retentionTime"), 30);
-const Setting senderCheckInterval(cdromSectionName, QStringLiteral("senderCheckInterval"), 60000);
+// imports are kept 30 days, and the remote folder is checked every minute
+const Setting retentionTime(cdromSectionName, QStringLiteral("retentionTime"), 30 * 24 * 3600);
+const Setting senderCheckInterval(cdromSectionName, QStringLiteral("senderCheckInterval"), 60);
 } // namespace CDRom
 
 namespace Veltaptouch {
@@ -126,24 +133,27 @@ static QVariant defaultCalibration()
 const Setting primaryControllerScreenValues(veltapSectionName,
                                             QStringLiteral("primaryControllerScreenValues"),
                                             defaultParameters());
-const Setting primaryControllerScreenCalibration(veltapSectionName,
-                                                 QStringLiteral("primaryControllerScreenCalibration"),
-                                                 defaultCalibration());
-const Setting primaryControllerRequestedSensorId(veltapSectionName,
-                                                 QStringLiteral("primaryControllerRequestedSensorId"),
-                                                 QString());
+const Setting primaryControllerScreenCalibration(
+    veltapSectionName, QStringLiteral("primaryControllerScreenCalibration"), defaultCalibration());
+const Setting primaryControllerRequestedSensorId(
+    veltapSectionName, QStringLiteral("primaryControllerRequestedSensorId"), QString());
 const Setting primaryHistorySize(veltapSectionName, QStringLiteral("primaryHistorySize"), 0);
-const Setting primaryIntegrationTime(veltapSectionName, QStringLiteral("primaryIntegrationTime"), 4000);
-const Setting primaryAmplitudeThreshold(veltapSectionName, QStringLiteral("primaryAmplitudeThreshold"), 0);
+const Setting primaryIntegrationTime(veltapSectionName, QStringLiteral("primaryIntegrationTime"),
+                                     4000);
+const Setting primaryAmplitudeThreshold(veltapSectionName,
+                                        QStringLiteral("primaryAmplitudeThreshold"), 0);
 const Setting secondaryControllerScreenValues(veltapSectionName,
                                               QStringLiteral("secondaryControllerScreenValues"),
                                               defaultParameters());
-const Setting secondaryControllerScreenCalibration(
-    veltapSectionName, QStringLiteral("secondaryControllerScreenCalibration"), defaultCalibration());
+const Setting
+    secondaryControllerScreenCalibration(veltapSectionName,
+                                         QStringLiteral("secondaryControllerScreenCalibration"),
+                                         defaultCalibration());
 const Setting secondaryControllerRequestedSensorId(
     veltapSectionName, QStringLiteral("secondaryControllerRequestedSensorId"), QString());
 const Setting secondaryHistorySize(veltapSectionName, QStringLiteral("secondaryHistorySize"), 0);
-const Setting secondaryIntegrationTime(veltapSectionName, QStringLiteral("secondaryIntegrationTime"), 4000);
+const Setting secondaryIntegrationTime(veltapSectionName,
+                                       QStringLiteral("secondaryIntegrationTime"), 4000);
 const Setting secondaryAmplitudeThreshold(veltapSectionName,
                                           QStringLiteral("secondaryAmplitudeThreshold"), 0);
 const Setting dummyControllerScreenCalibration(veltapSectionName,

@@ -7,8 +7,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -37,7 +37,8 @@ qint64 copyChunk(QFile &input, QFile &output, QByteArray &buffer, bool &inKernel
         return got;
     qint64 written = 0;
     while (written < got) {
-        const ssize_t put = ::write(output.handle(), buffer.constData() + written, size_t(got - written));
+        const ssize_t put =
+            ::write(output.handle(), buffer.constData() + written, size_t(got - written));
         if (put < 0)
             return -1;
         written += put;
@@ -46,13 +47,14 @@ qint64 copyChunk(QFile &input, QFile &output, QByteArray &buffer, bool &inKernel
 }
 } // namespace
 
-bool huxFileSystemHelper::copyFile(const QString &source, const QString &destination, bool overwrite)
+bool huxFileSystemHelper::copyFile(const QString &source, const QString &destination,
+                                   bool overwrite)
 {
     return copyFile(source, destination, overwrite, {});
 }
 
-bool huxFileSystemHelper::copyFile(const QString &source, const QString &destination, bool overwrite,
-                                   const std::function<bool()> &isCancelled)
+bool huxFileSystemHelper::copyFile(const QString &source, const QString &destination,
+                                   bool overwrite, const std::function<bool()> &isCancelled)
 {
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
@@ -90,7 +92,9 @@ bool huxFileSystemHelper::copyFile(const QString &source, const QString &destina
             return false;
         }
     }
-    if (::rename(QFile::encodeName(output.fileName()).constData(), QFile::encodeName(destination).constData()) != 0) {
+    if (::rename(QFile::encodeName(output.fileName()).constData(),
+                 QFile::encodeName(destination).constData())
+        != 0) {
         qCWarning(lcHuxCore) << "Cannot complete" << destination << ':' << qt_error_string(errno);
         return false;
     }
@@ -113,7 +117,9 @@ QStringList huxFileSystemHelper::scanDirectory(const QDir &folder)
 QString huxFileSystemHelper::sanitizeFilename(const QString &name, const QString &replacement)
 {
     static const QString unfit = QStringLiteral("<>:\"/\\|?*");
-    auto isUnfit = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f || unfit.contains(c); };
+    auto isUnfit = [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7f || unfit.contains(c);
+    };
 
     QString safeReplacement = replacement;
     if (std::any_of(safeReplacement.cbegin(), safeReplacement.cend(), isUnfit)

@@ -35,7 +35,8 @@ public:
     static QString sanitizeFilename(const QString &name, const QString &replacement);
 
     // Free and total bytes of the volume holding path; false when unknown.
-    static bool getDiskFreeAndTotalSpace(const QString &path, quint64 &freeBytes, quint64 &totalBytes);
+    static bool getDiskFreeAndTotalSpace(const QString &path, quint64 &freeBytes,
+                                         quint64 &totalBytes);
 
     static bool isRunningAsAdministrator();
 

@@ -11,7 +11,8 @@ bool huxMountEntry::isBlockDevice() const
 
 bool huxMountEntry::operator==(const huxMountEntry &other) const
 {
-    return device == other.device && mountPoint == other.mountPoint && fileSystem == other.fileSystem;
+    return device == other.device && mountPoint == other.mountPoint
+        && fileSystem == other.fileSystem;
 }
 
 QString huxMountTable::defaultPath()
@@ -51,7 +52,8 @@ QList<huxMountEntry> huxMountTable::parse(const QByteArray &text)
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3)
             continue;
-        entries.append({ unescaped(fields.at(0)), unescaped(fields.at(1)), unescaped(fields.at(2)) });
+        entries.append(
+            { unescaped(fields.at(0)), unescaped(fields.at(1)), unescaped(fields.at(2)) });
     }
     return entries;
 }
@@ -60,7 +62,8 @@ QList<huxMountEntry> huxMountTable::read(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcHuxWin32Drive) << "Cannot read the mount table" << path << ':' << file.errorString();
+        qCWarning(lcHuxWin32Drive)
+            << "Cannot read the mount table" << path << ':' << file.errorString();
         return {};
     }
     // proc files report no size: read until the end

@@ -10,7 +10,7 @@
  */
 struct WIN32DRIVE_EXPORT huxMountEntry
 {
-    QString device;     // "/dev/sr0", "/dev/loop3", or a name such as "tmpfs"
+    QString device; // "/dev/sr0", "/dev/loop3", or a name such as "tmpfs"
     QString mountPoint; // absolute path
     QString fileSystem; // "iso9660", "squashfs", ...
 

@@ -36,8 +36,7 @@ class DeviceHandle
 public:
     explicit DeviceHandle(const QString &device)
         : m_fd(::open(QFile::encodeName(device).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
-    {
-    }
+    { }
     ~DeviceHandle()
     {
         if (m_fd >= 0)
@@ -54,7 +53,8 @@ private:
 QString readSysfsFlag(const QString &folder)
 {
     QFile file(folder + QStringLiteral("/removable"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed()) : QString();
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().trimmed())
+                                          : QString();
 }
 
 bool unmount(const QString &mountPoint)
@@ -65,7 +65,8 @@ bool unmount(const QString &mountPoint)
             return true;
         const int error = errno;
         if (error != EBUSY || attempt == unmountAttempts) {
-            qCWarning(lcHuxWin32Drive) << "Cannot unmount" << mountPoint << ':' << qt_error_string(error);
+            qCWarning(lcHuxWin32Drive)
+                << "Cannot unmount" << mountPoint << ':' << qt_error_string(error);
             return false;
         }
         QThread::msleep(unmountRetryMs);
@@ -113,7 +114,8 @@ QString huxOpticalDrive::mountPoint(const QString &drive)
 
 QString huxOpticalDrive::findCdRomDrive()
 {
-    QStringList drives = QDir(QStringLiteral("/sys/block")).entryList({ QStringLiteral("sr*") }, QDir::AllEntries | QDir::System);
+    QStringList drives = QDir(QStringLiteral("/sys/block"))
+                             .entryList({ QStringLiteral("sr*") }, QDir::AllEntries | QDir::System);
     std::sort(drives.begin(), drives.end(), [](const QString &a, const QString &b) {
         return a.mid(2).toInt() < b.mid(2).toInt();
     });
@@ -153,7 +155,8 @@ bool huxOpticalDrive::isRemovable(const QString &devicePath)
     if (name.startsWith(QLatin1String("sr")))
         return true;
     // a partition carries the flag of the disk it lies on
-    const QString folder = QFileInfo(QStringLiteral("/sys/class/block/") + name).canonicalFilePath();
+    const QString folder =
+        QFileInfo(QStringLiteral("/sys/class/block/") + name).canonicalFilePath();
     if (folder.isEmpty())
         return false;
     QString flag = readSysfsFlag(folder);
@@ -173,7 +176,8 @@ bool huxOpticalDrive::eject(const QString &drive)
     const QList<huxMountEntry> mounted = huxMountTable::read();
     // the most recent mount first, as they stack
     for (auto it = mounted.crbegin(); it != mounted.crend(); ++it) {
-        if (it->isBlockDevice() && canonicalDevice(it->device) == canonical && !unmount(it->mountPoint))
+        if (it->isBlockDevice() && canonicalDevice(it->device) == canonical
+            && !unmount(it->mountPoint))
             return false;
     }
     DeviceHandle handle(device);
@@ -182,7 +186,8 @@ bool huxOpticalDrive::eject(const QString &drive)
         return false;
     }
     if (::ioctl(handle.fd(), CDROM_LOCKDOOR, 0) < 0)
-        qCDebug(lcHuxWin32Drive) << "Cannot unlock the door of" << device << ':' << qt_error_string(errno);
+        qCDebug(lcHuxWin32Drive) << "Cannot unlock the door of" << device << ':'
+                                 << qt_error_string(errno);
     if (::ioctl(handle.fd(), CDROMEJECT, 0) < 0) {
         qCWarning(lcHuxWin32Drive) << "Cannot eject" << device << ':' << qt_error_string(errno);
         return false;

@@ -31,8 +31,7 @@ QList<huxMountEntry> huxVolumeNotifierPrivate::readVolumes()
 huxVolumeNotifier::huxVolumeNotifier(QObject *parent)
     : QObject(parent)
     , d_ptr(new huxVolumeNotifierPrivate)
-{
-}
+{ }
 
 huxVolumeNotifier::~huxVolumeNotifier() = default;
 
@@ -42,13 +41,14 @@ bool huxVolumeNotifier::start(const QString &mountTablePath)
     stop();
     d->table.setFileName(mountTablePath);
     if (!d->table.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        qCWarning(lcHuxWin32Drive) << "Cannot watch the mount table" << mountTablePath << ':'
-                                   << d->table.errorString();
+        qCWarning(lcHuxWin32Drive)
+            << "Cannot watch the mount table" << mountTablePath << ':' << d->table.errorString();
         return false;
     }
     d->volumes = d->readVolumes();
     d->notifier.reset(new QSocketNotifier(d->table.handle(), QSocketNotifier::Exception));
-    connect(d->notifier.data(), &QSocketNotifier::activated, this, &huxVolumeNotifier::onTableChanged);
+    connect(d->notifier.data(), &QSocketNotifier::activated, this,
+            &huxVolumeNotifier::onTableChanged);
     return true;
 }
 

@@ -11,7 +11,8 @@
 namespace huxDiscFixture {
 
 // Runs a program; false (with its output as a warning) unless it exits with 0.
-bool run(const QString &program, const QStringList &arguments, const QString &workingDirectory = QString());
+bool run(const QString &program, const QStringList &arguments,
+         const QString &workingDirectory = QString());
 
 // Writes a DICOM tree into folder: files images of side x side pixels (24 bit)
 // under "IMAGES/Sn/IMm" (perSeries files per series) and a DICOMDIR at the root.
@@ -21,7 +22,8 @@ bool makeDicomTree(const QString &folder, int files, int side = 64, int perSerie
 // separated by backslashes). The new one must be as long as the old one, so
 // that the record offsets stay valid; rewriting the file with dcmodify would
 // move them.
-bool replaceReferencedFile(const QString &dicomDir, const QString &fileId, const QString &newFileId);
+bool replaceReferencedFile(const QString &dicomDir, const QString &fileId,
+                           const QString &newFileId);
 
 // Whether this test process may mount: root, inside its own mount namespace.
 bool canMount();
@@ -56,13 +58,13 @@ void enterMountNamespace(int argc, char **argv);
 } // namespace huxDiscFixture
 
 // QTEST_GUILESS_MAIN for tests that mount: each run gets its own mount namespace.
-#define HUX_MOUNTING_TEST_MAIN(TestObject)                                                                             \
-    int main(int argc, char *argv[])                                                                                  \
-    {                                                                                                                  \
-        huxDiscFixture::enterMountNamespace(argc, argv);                                                              \
-        QCoreApplication app(argc, argv);                                                                              \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
-        TestObject tc;                                                                                                 \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+#define HUX_MOUNTING_TEST_MAIN(TestObject)                                                         \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        huxDiscFixture::enterMountNamespace(argc, argv);                                           \
+        QCoreApplication app(argc, argv);                                                          \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }

@@ -30,32 +30,50 @@ QString huxImportPaths::matchEntry(const QString &folder, const QString &name)
 {
     auto cached = m_entriesByFolder.find(folder);
     if (cached == m_entriesByFolder.end()) {
-        QHash<QString, QString> entries;
+        QHash<QString, QStringList> entries;
         const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden
                                                          | QDir::System | QDir::NoDotAndDotDot);
         for (const QString &entry : names)
-            entries.insert(entry.toLower(), entry);
+            entries[entry.toLower()].append(entry);
         cached = m_entriesByFolder.insert(folder, entries);
     }
-    return cached->value(name.toLower(), name);
+    const QStringList candidates = cached->value(name.toLower());
+    // the name as written when it exists, else the first that differs only in case
+    return candidates.contains(name) || candidates.isEmpty() ? name : candidates.first();
+}
+
+bool huxImportPaths::liesInside(const QString &folder, const QString &path)
+{
+    const QString inside = m_canonicalRoot.endsWith(QLatin1Char('/'))
+        ? m_canonicalRoot
+        : m_canonicalRoot + QLatin1Char('/');
+    auto known = m_folderInside.find(folder);
+    if (known == m_folderInside.end()) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        known = m_folderInside.insert(folder,
+                                      canonical.isEmpty() || canonical == m_canonicalRoot
+                                          || canonical.startsWith(inside));
+    }
+    if (!known.value())
+        return false;
+    // a link on the disc may point anywhere: what it leads to must stay inside
+    const QFileInfo file(path);
+    if (!file.isSymLink())
+        return true;
+    const QString target = file.canonicalFilePath();
+    return target.isEmpty() || target.startsWith(inside);
 }
 
 QString huxImportPaths::resolveSource(const QString &reference)
 {
     if (!isSafeReference(reference) || m_canonicalRoot.isEmpty())
         return {};
+    QString folder = m_root;
     QString path = m_root;
     const QStringList parts = reference.split(QLatin1Char('/'));
     for (const QString &part : parts) {
-        const QString exact = path + QLatin1Char('/') + part;
-        path = QFileInfo::exists(exact) ? exact : path + QLatin1Char('/') + matchEntry(path, part);
+        folder = path;
+        path = folder + QLatin1Char('/') + matchEntry(folder, part);
     }
-    // a link on the disc may point anywhere: what it leads to must stay inside
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    const QString inside = m_canonicalRoot.endsWith(QLatin1Char('/'))
-        ? m_canonicalRoot
-        : m_canonicalRoot + QLatin1Char('/');
-    if (!canonical.isEmpty() && !canonical.startsWith(inside))
-        return {};
-    return path;
+    return liesInside(folder, path) ? path : QString();
 }

@@ -31,8 +31,12 @@ public:
 
 private:
     QString matchEntry(const QString &folder, const QString &name);
+    bool liesInside(const QString &folder, const QString &path);
 
     QString m_root;
     QString m_canonicalRoot;
-    QHash<QString, QHash<QString, QString>> m_entriesByFolder; // folder -> lower-case name -> name
+    // each folder is listed and resolved once: a disc holds many files per folder
+    QHash<QString, QHash<QString, QStringList>>
+        m_entriesByFolder; // folder -> lower-case name -> names
+    QHash<QString, bool> m_folderInside;
 };

@@ -14,6 +14,7 @@ private slots:
     void storageFollowsEnvironment();
     void copyFileCreatesFoldersAndReplaces();
     void copyFileFailures();
+    void cancelledCopyLeavesNothing();
     void scanDirectoryDoesNotFollowLinkedFolders();
     void sanitizeFilename_data();
     void sanitizeFilename();
@@ -55,10 +56,28 @@ void tst_huxcoreFiles::copyFileCreatesFoldersAndReplaces()
     QVERIFY(writeFile(destination, "partial"));
     QVERIFY(huxFileSystemHelper::copyFile(source, destination, true));
     QCOMPARE(huxFileSystemHelper::readFile(destination), contents);
-    QCOMPARE(QDir(dir.filePath(QStringLiteral("a/b/c"))).entryList(QDir::Files), QStringList{ QStringLiteral("copy.bin") });
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("a/b/c"))).entryList(QDir::Files),
+             QStringList { QStringLiteral("copy.bin") });
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Not replacing"));
     QVERIFY(!huxFileSystemHelper::copyFile(source, destination, false));
+}
+
+void tst_huxcoreFiles::cancelledCopyLeavesNothing()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.bin"));
+    QVERIFY(writeFile(source, QByteArray(20 * 1024 * 1024, 'x')));
+    const QString destination = dir.filePath(QStringLiteral("out/copy.bin"));
+    int asked = 0;
+    // cancelled after the first chunk: no file under the final name, no temporary left
+    QVERIFY(!huxFileSystemHelper::copyFile(source, destination, true,
+                                           [&asked] { return ++asked > 1; }));
+    QCOMPARE(asked, 2);
+    QVERIFY(QDir(dir.filePath(QStringLiteral("out"))).isEmpty());
+    QVERIFY(huxFileSystemHelper::copyFile(source, destination, true, [] { return false; }));
+    QCOMPARE(QFileInfo(destination).size(), qint64(20 * 1024 * 1024));
+    QCOMPARE(QFileInfo(destination).permissions() & QFile::ReadOther, QFile::ReadOther);
 }
 
 void tst_huxcoreFiles::copyFileFailures()
@@ -86,11 +105,13 @@ void tst_huxcoreFiles::scanDirectoryDoesNotFollowLinkedFolders()
     // a link back to the top would make a naive walk loop for ever
     QVERIFY(QFile::link(root, root + QStringLiteral("/IMAGES/loop")));
 
-    const QStringList expected = { root + QStringLiteral("/.hidden"), root + QStringLiteral("/DICOMDIR"),
+    const QStringList expected = { root + QStringLiteral("/.hidden"),
+                                   root + QStringLiteral("/DICOMDIR"),
                                    root + QStringLiteral("/IMAGES/IM0001"),
                                    root + QStringLiteral("/IMAGES/SUB/IM0002") };
     QCOMPARE(huxFileSystemHelper::scanDirectory(QDir(root)), expected);
-    QVERIFY(huxFileSystemHelper::scanDirectory(QDir(dir.filePath(QStringLiteral("none")))).isEmpty());
+    QVERIFY(
+        huxFileSystemHelper::scanDirectory(QDir(dir.filePath(QStringLiteral("none")))).isEmpty());
 }
 
 void tst_huxcoreFiles::sanitizeFilename_data()
@@ -99,17 +120,38 @@ void tst_huxcoreFiles::sanitizeFilename_data()
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain host name") << "WS-RADIO-01" << "_" << "WS-RADIO-01";
-    QTest::newRow("reserved characters") << "a<b>c:d\"e|f?g*h" << "_" << "a_b_c_d_e_f_g_h";
-    QTest::newRow("separators") << "../etc/passwd" << "_" << ".._etc_passwd";
-    QTest::newRow("backslash") << "dir\\file" << "-" << "dir-file";
-    QTest::newRow("control characters") << QString("a\nb\tc") << "_" << "a_b_c";
-    QTest::newRow("empty") << "" << "_" << "_";
-    QTest::newRow("this folder") << "." << "_" << "_";
-    QTest::newRow("parent folder") << ".." << "_" << "__";
-    QTest::newRow("unsafe replacement") << "a/b" << "/" << "a_b";
-    QTest::newRow("empty replacement") << "a/b" << "" << "ab";
-    QTest::newRow("empty replacement, only separators") << "//" << "" << "_";
+    QTest::newRow("plain host name") << "WS-RADIO-01"
+                                     << "_"
+                                     << "WS-RADIO-01";
+    QTest::newRow("reserved characters") << "a<b>c:d\"e|f?g*h"
+                                         << "_"
+                                         << "a_b_c_d_e_f_g_h";
+    QTest::newRow("separators") << "../etc/passwd"
+                                << "_"
+                                << ".._etc_passwd";
+    QTest::newRow("backslash") << "dir\\file"
+                               << "-"
+                               << "dir-file";
+    QTest::newRow("control characters") << QString("a\nb\tc") << "_"
+                                        << "a_b_c";
+    QTest::newRow("empty") << ""
+                           << "_"
+                           << "_";
+    QTest::newRow("this folder") << "."
+                                 << "_"
+                                 << "_";
+    QTest::newRow("parent folder") << ".."
+                                   << "_"
+                                   << "__";
+    QTest::newRow("unsafe replacement") << "a/b"
+                                        << "/"
+                                        << "a_b";
+    QTest::newRow("empty replacement") << "a/b"
+                                       << ""
+                                       << "ab";
+    QTest::newRow("empty replacement, only separators") << "//"
+                                                        << ""
+                                                        << "_";
 }
 
 void tst_huxcoreFiles::sanitizeFilename()

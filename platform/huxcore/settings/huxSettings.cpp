@@ -112,8 +112,9 @@ const Setting drivePath(cdromSectionName, QStringLiteral("drivePath"),
 const Setting copyLocation(cdromSectionName, QStringLiteral("copyLocation"), QString());
 // empty: no remote mirror
 const Setting copyRemoteLocation(cdromSectionName, QStringLiteral("copyRemoteLocation"), QString());
-const Setting retentionTime(cdromSectionName, QStringLiteral("retentionTime"), 30);
-const Setting senderCheckInterval(cdromSectionName, QStringLiteral("senderCheckInterval"), 60000);
+// imports are kept 30 days, and the remote folder is checked every minute
+const Setting retentionTime(cdromSectionName, QStringLiteral("retentionTime"), 30 * 24 * 3600);
+const Setting senderCheckInterval(cdromSectionName, QStringLiteral("senderCheckInterval"), 60);
 } // namespace CDRom
 
 namespace Veltaptouch {

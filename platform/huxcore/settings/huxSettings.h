@@ -117,8 +117,8 @@ namespace CDRom {
 HUXCORE_EXPORT extern const Setting drivePath;
 HUXCORE_EXPORT extern const Setting copyLocation;
 HUXCORE_EXPORT extern const Setting copyRemoteLocation;
-HUXCORE_EXPORT extern const Setting retentionTime; // days
-HUXCORE_EXPORT extern const Setting senderCheckInterval; // milliseconds
+HUXCORE_EXPORT extern const Setting retentionTime; // seconds; 0 or less keeps imports
+HUXCORE_EXPORT extern const Setting senderCheckInterval; // seconds
 } // namespace CDRom
 
 // Finger-hover sensors.

@@ -7,15 +7,57 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
-bool huxFileSystemHelper::copyFile(const QString &source, const QString &destination, bool overwrite)
+namespace {
+constexpr qint64 copyChunkSize = 8 << 20;
+
+// Copies the next chunk inside the kernel where the file systems allow it,
+// else through a buffer. Returns the bytes copied, 0 at the end, -1 on error.
+qint64 copyChunk(QFile &input, QFile &output, QByteArray &buffer, bool &inKernel)
+{
+    if (inKernel) {
+        const ssize_t copied = ::copy_file_range(input.handle(), nullptr, output.handle(), nullptr,
+                                                 size_t(copyChunkSize), 0);
+        if (copied >= 0)
+            return copied;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return -1;
+        inKernel = false; // the file offsets are unchanged after these errors
+    }
+    buffer.resize(int(copyChunkSize));
+    const ssize_t got = ::read(input.handle(), buffer.data(), size_t(buffer.size()));
+    if (got <= 0)
+        return got;
+    qint64 written = 0;
+    while (written < got) {
+        const ssize_t put =
+            ::write(output.handle(), buffer.constData() + written, size_t(got - written));
+        if (put < 0)
+            return -1;
+        written += put;
+    }
+    return got;
+}
+} // namespace
+
+bool huxFileSystemHelper::copyFile(const QString &source, const QString &destination,
+                                   bool overwrite)
+{
+    return copyFile(source, destination, overwrite, {});
+}
+
+bool huxFileSystemHelper::copyFile(const QString &source, const QString &destination,
+                                   bool overwrite, const std::function<bool()> &isCancelled)
 {
     QFile input(source);
-    if (!input.open(QIODevice::ReadOnly)) {
+    if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         qCWarning(lcHuxCore) << "Cannot read" << source << ':' << input.errorString();
         return false;
     }
@@ -26,30 +68,37 @@ bool huxFileSystemHelper::copyFile(const QString &source, const QString &destina
     if (!huxStorage::mkpath(QFileInfo(destination).absolutePath()))
         return false;
 
-    QSaveFile output(destination);
-    if (!output.open(QIODevice::WriteOnly)) {
+    // Written under a temporary name beside the destination and renamed over
+    // it when complete. Unlike QSaveFile this does not force every file to the
+    // disk, which made copying a disc of small files many times slower.
+    QTemporaryFile output(destination + QStringLiteral(".XXXXXX"));
+    if (!output.open()) {
         qCWarning(lcHuxCore) << "Cannot write" << destination << ':' << output.errorString();
         return false;
     }
-    constexpr qint64 chunkSize = 1 << 20;
-    QByteArray chunk;
-    while (!input.atEnd()) {
-        chunk = input.read(chunkSize);
-        if (chunk.isEmpty() && input.error() != QFileDevice::NoError) {
-            qCWarning(lcHuxCore) << "Cannot read" << source << ':' << input.errorString();
-            output.cancelWriting();
-            return false;
-        }
-        if (output.write(chunk) != chunk.size()) {
-            qCWarning(lcHuxCore) << "Cannot write" << destination << ':' << output.errorString();
-            output.cancelWriting();
+    ::fchmod(output.handle(), 0644); // a temporary file starts readable by its owner only
+    // the descriptors are used directly: nothing is buffered by Qt
+    QByteArray buffer;
+    bool inKernel = true;
+    for (;;) {
+        if (isCancelled && isCancelled())
+            return false; // the temporary file is removed with its object
+        const qint64 copied = copyChunk(input, output, buffer, inKernel);
+        if (copied == 0)
+            break;
+        if (copied < 0) {
+            qCWarning(lcHuxCore) << "Cannot copy" << source << "to" << destination << ':'
+                                 << qt_error_string(errno);
             return false;
         }
     }
-    if (!output.commit()) {
-        qCWarning(lcHuxCore) << "Cannot complete" << destination << ':' << output.errorString();
+    if (::rename(QFile::encodeName(output.fileName()).constData(),
+                 QFile::encodeName(destination).constData())
+        != 0) {
+        qCWarning(lcHuxCore) << "Cannot complete" << destination << ':' << qt_error_string(errno);
         return false;
     }
+    output.setAutoRemove(false);
     return true;
 }
 
@@ -68,7 +117,9 @@ QStringList huxFileSystemHelper::scanDirectory(const QDir &folder)
 QString huxFileSystemHelper::sanitizeFilename(const QString &name, const QString &replacement)
 {
     static const QString unfit = QStringLiteral("<>:\"/\\|?*");
-    auto isUnfit = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f || unfit.contains(c); };
+    auto isUnfit = [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7f || unfit.contains(c);
+    };
 
     QString safeReplacement = replacement;
     if (std::any_of(safeReplacement.cbegin(), safeReplacement.cend(), isUnfit)

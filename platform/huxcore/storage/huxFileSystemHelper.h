@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
+
 class QDir;
 
 /*!
@@ -18,6 +20,10 @@ public:
     // interrupted copy never leaves a partial file under the final name. An
     // existing destination is replaced only when overwrite is true.
     static bool copyFile(const QString &source, const QString &destination, bool overwrite = true);
+    // The same, asking isCancelled between chunks of the file: a cancelled
+    // copy stops within one chunk, leaves no partial file and returns false.
+    static bool copyFile(const QString &source, const QString &destination, bool overwrite,
+                         const std::function<bool()> &isCancelled);
 
     // Paths of all files below the folder, at any depth, each beginning with
     // the folder's path and "/", sorted. Folders reached through a symbolic
@@ -29,7 +35,8 @@ public:
     static QString sanitizeFilename(const QString &name, const QString &replacement);
 
     // Free and total bytes of the volume holding path; false when unknown.
-    static bool getDiskFreeAndTotalSpace(const QString &path, quint64 &freeBytes, quint64 &totalBytes);
+    static bool getDiskFreeAndTotalSpace(const QString &path, quint64 &freeBytes,
+                                         quint64 &totalBytes);
 
     static bool isRunningAsAdministrator();
 

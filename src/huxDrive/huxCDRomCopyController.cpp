@@ -1,0 +1,568 @@
+#include "huxCDRomCopyController.h"
+
+#include "huxCDRomCopyController_p.h"
+#include "huxCDRomCopyWorker.h"
+#include "huxCDRomStatusWatcher.h"
+#include "huxCdRomSenderWorker.h"
+#include "huxDeviceWatcher.h"
+#include "huxDriveLogging.h"
+#include "huxFileSystemHelper.h"
+#include "huxImportCleanup.h"
+#include "huxOpticalDrive.h"
+#include "huxSettingsManager.h"
+#include "huxStorage.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QtConcurrent>
+
+namespace {
+constexpr int readingTimeoutMs = 30000;
+constexpr int listingTimeoutMs = 30000;
+constexpr int listingRetryMs = 500;
+constexpr int timeoutSeconds = 30; // what the time-out messages say
+
+// one copy thread per disc; deleted when it finishes
+class CDRomCopyThread : public QThread
+{
+public:
+    using QThread::QThread;
+};
+
+// stops a worker thread and waits until it has finished: never delete a running thread
+void finishThread(QThread *thread)
+{
+    if (!thread)
+        return;
+    thread->quit();
+    thread->wait();
+}
+} // namespace
+
+huxCDRomCopyControllerPrivate::huxCDRomCopyControllerPrivate(huxCDRomCopyController *controller)
+    : q_ptr(controller)
+    , cleanupRunning(new QAtomicInt(0))
+{ }
+
+void huxCDRomCopyControllerPrivate::buildStateMachine()
+{
+    Q_Q(huxCDRomCopyController);
+    using C = huxCDRomCopyController;
+    defaultState = new QState;
+    driveNotReadyState = new QState;
+    driveReadyState = new QState;
+    copyReadyState = new QState;
+    copyingState = new QState;
+    copySuccessState = new QState;
+    copyCancelledState = new QState;
+    copyErrorState = new QState;
+    notDicomErrorState = new QState;
+    noDiscErrorState = new QState;
+    noSpaceLeftErrorState = new QState;
+
+    const struct
+    {
+        QState *source;
+        void (C::*trigger)();
+        QState *target;
+    } transitions[] = {
+        { defaultState, &C::cdInserted, driveNotReadyState },
+        { defaultState, &C::cdReady, driveNotReadyState },
+        { defaultState, &C::startCopy, copyingState },
+        { defaultState, &C::noDisk, noDiscErrorState },
+        { defaultState, &C::notDicomError, notDicomErrorState },
+        { defaultState, &C::copyReady, copyReadyState },
+        { driveNotReadyState, &C::cdReady, driveReadyState },
+        { driveNotReadyState, &C::noDisk, noDiscErrorState },
+        { driveNotReadyState, &C::resetState, defaultState },
+        { driveNotReadyState, &C::cdOpen, defaultState },
+        { driveNotReadyState, &C::copyReady, copyReadyState },
+        { driveNotReadyState, &C::notDicomError, notDicomErrorState },
+        { driveNotReadyState, &C::noSpaceLeftError, noSpaceLeftErrorState },
+        { driveReadyState, &C::noSpaceLeftError, noSpaceLeftErrorState },
+        { driveReadyState, &C::notDicomError, notDicomErrorState },
+        { driveReadyState, &C::copyReady, copyReadyState },
+        { driveReadyState, &C::noDisk, noDiscErrorState },
+        { copyReadyState, &C::startCopy, copyingState },
+        { copyReadyState, &C::cdOpen, defaultState },
+        { copyReadyState, &C::noDisk, defaultState },
+        { copyReadyState, &C::resetState, defaultState },
+        { copyingState, &C::cancelCopy, copyCancelledState },
+        { copyingState, &C::copyError, copyErrorState },
+        { copyingState, &C::copySuccess, copySuccessState },
+        { copyErrorState, &C::resetState, defaultState },
+        { copyErrorState, &C::cdInserted, driveNotReadyState },
+        { noSpaceLeftErrorState, &C::resetState, defaultState },
+        { noSpaceLeftErrorState, &C::cdInserted, driveNotReadyState },
+        { noSpaceLeftErrorState, &C::cdOpen, defaultState },
+        { noSpaceLeftErrorState, &C::cdReady, driveReadyState },
+        { noDiscErrorState, &C::resetState, defaultState },
+        { noDiscErrorState, &C::cdInserted, driveNotReadyState },
+        { noDiscErrorState, &C::cdOpen, defaultState },
+        { noDiscErrorState, &C::cdReady, driveReadyState },
+        { noDiscErrorState, &C::copyReady, copyReadyState },
+        { notDicomErrorState, &C::resetState, defaultState },
+        { notDicomErrorState, &C::cdInserted, driveNotReadyState },
+        { notDicomErrorState, &C::cdReady, driveNotReadyState },
+        { notDicomErrorState, &C::cdOpen, defaultState },
+        { notDicomErrorState, &C::copyReady, copyReadyState },
+        { copyCancelledState, &C::resetState, defaultState },
+        { copyCancelledState, &C::cdInserted, driveNotReadyState },
+        { copySuccessState, &C::resetState, defaultState },
+        { copySuccessState, &C::cdInserted, driveNotReadyState },
+        { copySuccessState, &C::cdOpen, defaultState },
+        { copySuccessState, &C::copyReady, copyReadyState },
+    };
+    for (const auto &transition : transitions)
+        transition.source->addTransition(q, transition.trigger, transition.target);
+
+    const std::pair<QState *, const char *> named[] = {
+        { defaultState, "default" },
+        { driveNotReadyState, "driveNotReady" },
+        { driveReadyState, "driveReady" },
+        { copyReadyState, "copyReady" },
+        { copyingState, "copying" },
+        { copySuccessState, "copySuccess" },
+        { copyCancelledState, "copyCancelled" },
+        { copyErrorState, "copyError" },
+        { notDicomErrorState, "notDicomError" },
+        { noDiscErrorState, "noDiscError" },
+        { noSpaceLeftErrorState, "noSpaceLeftError" },
+    };
+    for (const auto &state : named)
+        stateMachine.addState(state.first);
+    stateMachine.setInitialState(defaultState);
+    for (const auto &state : named)
+        q->addSignalConnection(state.first, QString::fromLatin1(state.second));
+}
+
+void huxCDRomCopyControllerPrivate::createCDRomWatcherThread(const QString &drive)
+{
+    Q_Q(huxCDRomCopyController);
+    if (drive == currentDrive && statusWatcherThread)
+        return;
+    if (statusWatcherThread) {
+        finishThread(statusWatcherThread);
+        delete statusWatcherThread;
+        statusWatcherThread = nullptr;
+    }
+    currentDrive = drive;
+    qCDebug(lcHuxDrive) << "creating cdrom status watcher on drive" << currentDrive;
+    statusWatcher = new huxCDRomStatusWatcher(currentDrive);
+    statusWatcherThread = new QThread(q);
+    statusWatcher->moveToThread(statusWatcherThread);
+    using C = huxCDRomCopyController;
+    using W = huxCDRomStatusWatcher;
+    QObject::connect(statusWatcherThread, &QThread::started, statusWatcher, &W::initialize);
+    QObject::connect(statusWatcherThread, &QThread::finished, statusWatcher, &QObject::deleteLater);
+    QObject::connect(statusWatcher, &W::driveError, q, &C::onCDRomWatcherDriveError);
+    QObject::connect(statusWatcher, &W::driveNoDisk, q, &C::onCDRomWatcherDriveNoDisc);
+    QObject::connect(statusWatcher, &W::driveNotReady, q, &C::onCDRomWatcherDriveNotReady);
+    QObject::connect(statusWatcher, &W::driveReady, q, &C::onCDRomWatcherDriveReady);
+    QObject::connect(statusWatcher, &W::driveOpen, q, &C::onCDRomWatcherDriveOpened);
+}
+
+void huxCDRomCopyControllerPrivate::createSender()
+{
+    Q_Q(huxCDRomCopyController);
+    senderWorker = new huxCdRomSenderWorker;
+    senderWorker->setLocalPath(cdromCopyLocation());
+    const QString remoteLocation =
+        huxSettingsManager::instance()->valueAsString(huxSettings::CDRom::copyRemoteLocation, true);
+    if (remoteLocation.isEmpty()) {
+        qCDebug(lcHuxDrive) << "remote copy location not set, not mirroring local content";
+    } else {
+        const QString name =
+            huxFileSystemHelper::sanitizeFilename(QHostInfo::localHostName(), QStringLiteral("_"));
+        QDir remote(remoteLocation);
+        if (!remote.exists(name) && !remote.mkdir(name))
+            qCDebug(lcHuxDrive) << "cannot create folder" << name << "in directory"
+                                << remoteLocation << "(permission issues?)";
+        remoteMirrorPath = remoteLocation + QLatin1Char('/') + name;
+        senderWorker->setRemotePath(remoteMirrorPath);
+    }
+    senderThread = new QThread(q);
+    senderWorker->moveToThread(senderThread);
+    using S = huxCdRomSenderWorker;
+    QObject::connect(q, &huxCDRomCopyController::copySuccess, senderWorker, &S::checkCopyFolder);
+    QObject::connect(senderThread, &QThread::started, senderWorker, &S::initialize);
+    QObject::connect(senderThread, &QThread::finished, senderWorker, &S::uninitialize);
+    QObject::connect(senderThread, &QThread::finished, senderWorker, &QObject::deleteLater);
+    if (!remoteLocation.isEmpty())
+        senderThread->start(QThread::InheritPriority);
+}
+
+void huxCDRomCopyControllerPrivate::stopCopy()
+{
+    if (!copyThread)
+        return;
+    if (copyWorker)
+        copyWorker->cancel();
+    // the copy stops within one chunk of its current file
+    finishThread(copyThread);
+}
+
+bool huxCDRomCopyControllerPrivate::hasEnoughSpace(const QString &driveFolder)
+{
+    quint64 importFree = 0;
+    quint64 importTotal = 0;
+    quint64 discFree = 0;
+    quint64 discTotal = 0;
+    // a volume that cannot be measured cannot be trusted to have room
+    if (!huxFileSystemHelper::getDiskFreeAndTotalSpace(cdromCopyLocation(), importFree, importTotal)
+        || !huxFileSystemHelper::getDiskFreeAndTotalSpace(driveFolder, discFree, discTotal))
+        return false;
+    const quint64 discUsed = discTotal > discFree ? discTotal - discFree : 0;
+    return importFree >= discUsed;
+}
+
+QString huxCDRomCopyControllerPrivate::cdromCopyLocation()
+{
+    if (!copyLocation.isNull())
+        return copyLocation;
+    QString location =
+        huxSettingsManager::instance()->valueAsString(huxSettings::CDRom::copyLocation, true);
+    if (location.isEmpty()) {
+        location = huxStorage::applicationDataLocation() + QStringLiteral("/import");
+        qCDebug(lcHuxDrive) << "Default cd import location: " << location;
+    }
+    setCopyLocation(location);
+    return copyLocation;
+}
+
+void huxCDRomCopyControllerPrivate::setCopyLocation(const QString &location)
+{
+    // backslashes of a location written for Windows become slashes
+    const QString normalized =
+        QDir::fromNativeSeparators(QString(location).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    QDir().mkdir(normalized);
+    copyLocation = normalized;
+}
+
+bool huxCDRomCopyControllerPrivate::createCopyLocation()
+{
+    const QString location = cdromCopyLocation();
+    return QFileInfo(location).isDir() || huxStorage::mkpath(location);
+}
+
+huxCDRomCopyController::huxCDRomCopyController(QObject *parent)
+    : QObject(parent)
+    , d_ptr(new huxCDRomCopyControllerPrivate(this))
+{
+    Q_D(huxCDRomCopyController);
+    d->buildStateMachine();
+
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    d->createCDRomWatcherThread(settings->valueAsString(huxSettings::CDRom::drivePath, true));
+    d->statusWatcherThread->start(QThread::InheritPriority);
+
+    d->readingTimer.setInterval(readingTimeoutMs);
+    d->readingTimer.setSingleShot(true);
+    connect(&d->readingTimer, &QTimer::timeout, this, &huxCDRomCopyController::onReadingTimeout);
+    d->listingTimer.setInterval(listingTimeoutMs);
+    d->listingTimer.setSingleShot(true);
+    connect(&d->listingTimer, &QTimer::timeout, this, &huxCDRomCopyController::onListingTimeout);
+
+    d->retentionMs = qint64(settings->valueAsInt(huxSettings::CDRom::retentionTime, true)) * 1000;
+    if (d->retentionMs > 0) {
+        // a retention beyond what a timer holds is checked at the longest interval
+        d->retentionTimer.setInterval(
+            int(qMin<qint64>(d->retentionMs, std::numeric_limits<int>::max())));
+        connect(&d->retentionTimer, &QTimer::timeout, this,
+                &huxCDRomCopyController::onRetentionCheckTimeout);
+        d->retentionTimer.start();
+    } else {
+        qCDebug(lcHuxDrive) << "Import retention disabled: imports are kept";
+    }
+
+    d->createSender();
+
+    huxDeviceWatcher *devices = huxDeviceWatcher::instance();
+    devices->appendEventReceiver(this);
+    connect(devices, &huxDeviceWatcher::deviceAdded, this, &huxCDRomCopyController::onDriveAdded);
+    devices->start();
+
+    d->stateMachine.start();
+}
+
+huxCDRomCopyController::~huxCDRomCopyController()
+{
+    Q_D(huxCDRomCopyController);
+    d->stopCopy();
+    if (d->senderWorker)
+        d->senderWorker->cancel();
+    const bool senderRan = d->senderThread->isRunning();
+    finishThread(d->senderThread);
+    if (!senderRan)
+        delete d->senderWorker; // its thread never ran, so nothing else deletes it
+    finishThread(d->statusWatcherThread);
+}
+
+bool huxCDRomCopyController::initialize()
+{
+    Q_D(huxCDRomCopyController);
+    const bool created = d->createCopyLocation();
+    if (!created)
+        qCWarning(lcHuxDrive) << "Cannot create copy directory";
+    onRetentionCheckTimeout();
+    return created;
+}
+
+void huxCDRomCopyController::copy()
+{
+    Q_D(huxCDRomCopyController);
+    if (!d->isActive(d->copyReadyState))
+        return;
+    emit startCopy();
+
+    auto *thread = new CDRomCopyThread(this);
+    auto *worker = new huxCDRomCopyWorker;
+    d->copyThread = thread;
+    d->copyWorker = worker;
+    worker->moveToThread(thread);
+    worker->initialize(d->dicomDirPath, d->cdromCopyLocation());
+    connect(thread, &QThread::started, worker, &huxCDRomCopyWorker::copy);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &huxCDRomCopyWorker::success, this, &huxCDRomCopyController::copySuccess);
+    connect(worker, &huxCDRomCopyWorker::failure, this, &huxCDRomCopyController::copyError);
+    connect(worker, &huxCDRomCopyWorker::progress, this, &huxCDRomCopyController::copyProgress);
+    connect(worker, &huxCDRomCopyWorker::success, thread, &QThread::quit);
+    connect(worker, &huxCDRomCopyWorker::failure, thread, &QThread::quit);
+    thread->start(QThread::InheritPriority);
+}
+
+void huxCDRomCopyController::cancel()
+{
+    Q_D(huxCDRomCopyController);
+    d->stopCopy();
+    // an outcome the worker reported before it stopped still counts
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    emit cancelCopy();
+}
+
+void huxCDRomCopyController::reset()
+{
+    emit resetState();
+}
+
+void huxCDRomCopyController::setCurrentDrive(const QString &drive)
+{
+    Q_D(huxCDRomCopyController);
+    qCDebug(lcHuxDrive) << "setting current drive to" << drive;
+    d->createCDRomWatcherThread(drive);
+    d->statusWatcherThread->start(QThread::InheritPriority);
+}
+
+QString huxCDRomCopyController::currentDrive() const
+{
+    Q_D(const huxCDRomCopyController);
+    return d->currentDrive;
+}
+
+void huxCDRomCopyController::refreshCopyLocation()
+{
+    Q_D(huxCDRomCopyController);
+    d->copyLocation = QString();
+    d->cdromCopyLocation();
+}
+
+void huxCDRomCopyController::onImportFolder(const QString &folder)
+{
+    Q_D(huxCDRomCopyController);
+    qCDebug(lcHuxDrive) << "Checking folder" << folder;
+    d->currentDrive = QString();
+    const QStringList matches = QDir(folder).entryList({ QStringLiteral("DICOMDIR") }, QDir::Files);
+    if (matches.isEmpty()) {
+        qCWarning(lcHuxDrive) << "Folder contains no DICOMDIR at it's root";
+        emit notDicomError();
+        return;
+    }
+    QString root = QFileInfo(folder).absoluteFilePath();
+    if (!root.endsWith(QLatin1Char('/')))
+        root += QLatin1Char('/');
+    d->dicomDirPath = root
+        + (matches.contains(QStringLiteral("DICOMDIR")) ? QStringLiteral("DICOMDIR")
+                                                        : matches.first());
+    qCDebug(lcHuxDrive) << "Found DICOMDIR:" << d->dicomDirPath;
+    emit copyReady();
+}
+
+void huxCDRomCopyController::addSignalConnection(QState *state, const QString &name)
+{
+    state->setObjectName(name);
+    connect(state, &QState::entered, this, &huxCDRomCopyController::onStateEntered);
+    connect(state, &QState::exited, this, &huxCDRomCopyController::onStateExited);
+}
+
+void huxCDRomCopyController::checkCurrentDrive()
+{
+    Q_D(huxCDRomCopyController);
+    qCDebug(lcHuxDrive) << "Checking device" << d->currentDrive;
+    d->readingTimer.stop();
+    const QString folder = huxOpticalDrive::mountPoint(d->currentDrive);
+    const QDir drive(folder);
+    const bool listed =
+        !folder.isEmpty() && !drive.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty();
+    if (!listed && d->listingTimer.isActive()) {
+        qCDebug(lcHuxDrive) << "cannot list drive content (maybe drive is not ready yet), retrying";
+        QTimer::singleShot(listingRetryMs, this, &huxCDRomCopyController::checkCurrentDrive);
+        return;
+    }
+    d->listingTimer.stop();
+    // discs list their names in upper case; Linux may show them in any case
+    const QStringList matches = folder.isEmpty()
+        ? QStringList()
+        : drive.entryList({ QStringLiteral("DICOMDIR") }, QDir::Files);
+    if (matches.isEmpty()) {
+        qCWarning(lcHuxDrive) << "Not a dicom cdrom";
+        emit notDicomError();
+    } else if (d->hasEnoughSpace(folder)) {
+        QString root = QFileInfo(folder).absoluteFilePath();
+        if (!root.endsWith(QLatin1Char('/')))
+            root += QLatin1Char('/');
+        d->dicomDirPath = root
+            + (matches.contains(QStringLiteral("DICOMDIR")) ? QStringLiteral("DICOMDIR")
+                                                            : matches.first());
+        qCDebug(lcHuxDrive) << "Found DICOMDIR:" << d->dicomDirPath;
+        emit copyReady();
+    } else {
+        emit noSpaceLeftError();
+        qCWarning(lcHuxDrive) << "Not enough space for copying the CD-Rom";
+    }
+}
+
+void huxCDRomCopyController::onDriveAdded(const QString &drive)
+{
+    Q_D(huxCDRomCopyController);
+    if (d->currentDrive.isEmpty())
+        d->currentDrive = drive;
+    if (d->currentDrive == drive) {
+        d->listingTimer.start();
+        checkCurrentDrive();
+    } else {
+        qCDebug(lcHuxDrive) << "ignoring un-watched device" << drive;
+    }
+}
+
+void huxCDRomCopyController::onStateEntered()
+{
+    Q_D(huxCDRomCopyController);
+    if (QObject *state = sender())
+        qCDebug(lcHuxDrive, "Entering state: %s", state->objectName().toLatin1().constData());
+    d->readingTimer.stop();
+    d->listingTimer.stop();
+    if (d->isActive(d->defaultState))
+        emit defaultStateActive();
+    if (d->isActive(d->driveNotReadyState) || d->isActive(d->driveReadyState)) {
+        d->readingTimer.start();
+        emit readingStateActive();
+    }
+    if (d->isActive(d->copyReadyState))
+        emit copyReadyStateActive();
+    if (d->isActive(d->copyingState))
+        emit copyingStateActive();
+    if (d->isActive(d->copyCancelledState))
+        emit cancelStateActive();
+    if (d->isActive(d->copySuccessState))
+        emit successStateActive();
+    if (d->isActive(d->copyErrorState))
+        emit errorStateActive(tr("Cannot copy the CD"));
+    if (d->isActive(d->notDicomErrorState)) {
+        d->blockReadyUntilOpen = true;
+        emit errorStateActive(d->currentDrive.isEmpty() ? tr("No DICOMDIR found")
+                                                        : tr("Not a Dicom CD"));
+    }
+    if (d->isActive(d->noSpaceLeftErrorState)) {
+        d->blockReadyUntilOpen = true;
+        emit errorStateActive(tr("Insufficient space"));
+    }
+    if (d->isActive(d->noDiscErrorState))
+        emit errorStateActive(tr("No disk in drive"));
+}
+
+void huxCDRomCopyController::onStateExited()
+{
+    if (QObject *state = sender())
+        qCDebug(lcHuxDrive, "Exiting state: %s", state->objectName().toLatin1().constData());
+}
+
+void huxCDRomCopyController::onCDRomWatcherDriveOpened()
+{
+    Q_D(huxCDRomCopyController);
+    emit cdOpen();
+    d->blockReadyUntilOpen = false;
+}
+
+void huxCDRomCopyController::onCDRomWatcherDriveError()
+{
+    Q_D(huxCDRomCopyController);
+    if (!d->isActive(d->copyingState))
+        return;
+    qCDebug(lcHuxDrive) << "Cancelling copy (physical button)";
+    d->stopCopy();
+    emit cancelCopy();
+}
+
+void huxCDRomCopyController::onCDRomWatcherDriveNotReady() { }
+
+void huxCDRomCopyController::onCDRomWatcherDriveReady()
+{
+    Q_D(huxCDRomCopyController);
+    if (d->blockReadyUntilOpen)
+        return;
+    emit cdReady();
+    if (d->isActive(d->driveNotReadyState)) {
+        qCDebug(lcHuxDrive) << "emitting fake drive added signal";
+        onDriveAdded(d->currentDrive.isEmpty() ? huxSettingsManager::instance()->valueAsString(
+                         huxSettings::CDRom::drivePath, true)
+                                               : d->currentDrive);
+    }
+}
+
+void huxCDRomCopyController::onCDRomWatcherDriveNoDisc()
+{
+    Q_D(huxCDRomCopyController);
+    if (d->isActive(d->defaultState))
+        emit noDisk();
+}
+
+void huxCDRomCopyController::onRetentionCheckTimeout()
+{
+    Q_D(huxCDRomCopyController);
+    if (d->retentionMs <= 0)
+        return;
+    // everything the clean-up needs is taken now, in the controller's thread
+    huxImportCleanup cleanup;
+    cleanup.location = d->cdromCopyLocation();
+    cleanup.cutoff = QDateTime::currentDateTime().addMSecs(-d->retentionMs);
+    cleanup.remotePath = d->remoteMirrorPath;
+    if (d->copyWorker)
+        cleanup.busyFolders.append(d->copyWorker->destinationDirectory());
+    QSharedPointer<QAtomicInt> running = d->cleanupRunning;
+    if (!running->testAndSetOrdered(0, 1)) {
+        qCDebug(lcHuxDrive) << "Import cleanup still running, skipping this one";
+        return;
+    }
+    QtConcurrent::run([cleanup, running] {
+        cleanup.run();
+        running->storeRelease(0);
+    });
+}
+
+void huxCDRomCopyController::onReadingTimeout()
+{
+    Q_D(huxCDRomCopyController);
+    qCDebug(lcHuxDrive, "Cannot read/mount cdrom within %ds, ejecting", timeoutSeconds);
+    emit requestEjection(d->currentDrive, false);
+}
+
+void huxCDRomCopyController::onListingTimeout()
+{
+    Q_D(huxCDRomCopyController);
+    qCDebug(lcHuxDrive, "Cannot list content of cdrom within %ds, ejecting", timeoutSeconds);
+    emit requestEjection(d->currentDrive, false);
+}

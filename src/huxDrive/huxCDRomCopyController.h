@@ -1,0 +1,96 @@
+#pragma once
+
+#include "huxDrive_export.h"
+
+#include <QObject>
+#include <QScopedPointer>
+
+class QState;
+class huxCDRomCopyControllerPrivate;
+
+/*!
+ * Imports DICOM discs: watches one drive, checks an inserted disc for a
+ * DICOMDIR and for room in the import folder, copies it on a worker thread
+ * when the host calls copy(), asks the host to eject a disc that cannot be
+ * read in time, mirrors finished imports to a remote folder and removes old
+ * imports.
+ *
+ * An eleven-state machine ("default", "driveNotReady", "driveReady",
+ * "copyReady", "copying", "copySuccess", "copyCancelled", "copyError",
+ * "notDicomError", "noDiscError", "noSpaceLeftError") is driven by the
+ * controller's own trigger signals; entering a state is announced by one of
+ * the *StateActive() signals. The controller lives in a thread with an event
+ * loop (the host's GUI thread); the machine starts once that loop runs.
+ *
+ * A drive is named by its mount point or its device node, compared as
+ * written. Settings (section "cdrom"): drivePath, copyLocation,
+ * copyRemoteLocation, retentionTime (seconds; 0 or less keeps imports) and
+ * senderCheckInterval (seconds).
+ */
+class HUXDRIVE_EXPORT huxCDRomCopyController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit huxCDRomCopyController(QObject *parent = nullptr);
+    // cancels a running copy and the remote sender and waits for their threads
+    ~huxCDRomCopyController() override;
+
+    // creates the import folder and starts the first clean-up; false when
+    // the folder cannot be made
+    bool initialize();
+    // starts a copy when the machine is in copyReady
+    void copy();
+    // stops a running copy, then emits cancelCopy()
+    void cancel();
+    void reset();
+
+    void setCurrentDrive(const QString &drive);
+    QString currentDrive() const;
+    void refreshCopyLocation();
+    // checks a folder instead of a disc
+    void onImportFolder(const QString &folder);
+
+signals:
+    void copyProgress(int value);
+    void resetState();
+    void cdInserted();
+    void noDisk();
+    void cdOpen();
+    void cdReady();
+    void copyReady();
+    void startCopy();
+    void copySuccess();
+    void notDicomError();
+    void noSpaceLeftError();
+    void cancelCopy();
+    void copyError();
+    void requestEjection(const QString &drivePath, bool blocking);
+    void defaultStateActive();
+    void readingStateActive();
+    void copyReadyStateActive();
+    void copyingStateActive();
+    void errorStateActive(const QString &error);
+    void cancelStateActive();
+    void successStateActive();
+
+protected:
+    void addSignalConnection(QState *state, const QString &name);
+    void checkCurrentDrive();
+    void onDriveAdded(const QString &drive);
+
+protected slots:
+    void onStateEntered();
+    void onStateExited();
+    void onCDRomWatcherDriveOpened();
+    void onCDRomWatcherDriveError();
+    void onCDRomWatcherDriveNotReady();
+    void onCDRomWatcherDriveReady();
+    void onCDRomWatcherDriveNoDisc();
+    void onRetentionCheckTimeout();
+    void onReadingTimeout();
+    void onListingTimeout();
+
+private:
+    Q_DECLARE_PRIVATE(huxCDRomCopyController)
+    QScopedPointer<huxCDRomCopyControllerPrivate> d_ptr;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+//  Not part of the API: the private part of huxCDRomCopyController.
+
+#include "huxCDRomCopyController.h"
+
+#include <QAtomicInt>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QState>
+#include <QStateMachine>
+#include <QThread>
+#include <QTimer>
+
+class huxCDRomCopyWorker;
+class huxCDRomStatusWatcher;
+class huxCdRomSenderWorker;
+
+class huxCDRomCopyControllerPrivate
+{
+    Q_DECLARE_PUBLIC(huxCDRomCopyController)
+public:
+    explicit huxCDRomCopyControllerPrivate(huxCDRomCopyController *controller);
+
+    static huxCDRomCopyControllerPrivate *get(huxCDRomCopyController *controller)
+    {
+        return controller->d_func();
+    }
+
+    // the object name of the active state, empty before the machine runs
+    QString activeStateName() const
+    {
+        const auto states = stateMachine.configuration();
+        return states.isEmpty() ? QString() : (*states.cbegin())->objectName();
+    }
+    bool isActive(QState *state) const { return stateMachine.configuration().contains(state); }
+
+    void buildStateMachine();
+    void createCDRomWatcherThread(const QString &drive);
+    void createSender();
+    void stopCopy();
+    bool hasEnoughSpace(const QString &driveFolder);
+    QString cdromCopyLocation();
+    void setCopyLocation(const QString &location);
+    bool createCopyLocation();
+
+    huxCDRomCopyController *q_ptr;
+    QStateMachine stateMachine;
+    QState *defaultState;
+    QState *driveNotReadyState;
+    QState *driveReadyState;
+    QState *copyReadyState;
+    QState *copyingState;
+    QState *copySuccessState;
+    QState *copyCancelledState;
+    QState *copyErrorState;
+    QState *notDicomErrorState;
+    QState *noDiscErrorState;
+    QState *noSpaceLeftErrorState;
+    QTimer retentionTimer;
+    QTimer readingTimer;
+    QTimer listingTimer;
+    QPointer<QThread> copyThread;
+    QPointer<huxCDRomCopyWorker> copyWorker;
+    QPointer<huxCdRomSenderWorker> senderWorker;
+    QThread *senderThread = nullptr;
+    QString copyLocation;
+    QString dicomDirPath;
+    QString currentDrive;
+    huxCDRomStatusWatcher *statusWatcher = nullptr;
+    QThread *statusWatcherThread = nullptr;
+    bool blockReadyUntilOpen = false;
+
+    // read once at construction: the retention time (0: keep imports) and the
+    // remote folder of this machine's imports (empty: no mirror)
+    qint64 retentionMs = 0;
+    QString remoteMirrorPath;
+    // set while a clean-up runs on the pool, so clean-ups never overlap
+    QSharedPointer<QAtomicInt> cleanupRunning;
+};

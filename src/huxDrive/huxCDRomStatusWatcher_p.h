@@ -1,0 +1,33 @@
+#pragma once
+
+//  Not part of the API: the private part of huxCDRomStatusWatcher.
+
+#include "huxCDRomStatusWatcher.h"
+
+#include <functional>
+
+class QTimer;
+
+class HUXDRIVE_EXPORT huxCDRomStatusWatcherPrivate
+{
+public:
+    using StatusQuery =
+        std::function<huxCDRomStatusWatcher::DriveMediaStatus(const QString &drive)>;
+
+    static huxCDRomStatusWatcherPrivate *get(huxCDRomStatusWatcher *watcher)
+    {
+        return watcher->d_func();
+    }
+    // asks the drive itself
+    static huxCDRomStatusWatcher::DriveMediaStatus queryDrive(const QString &drive);
+
+    void pollDriveStatus();
+
+    huxCDRomStatusWatcher *q_ptr = nullptr;
+    QTimer *pollTimer = nullptr;
+    QString drive;
+    huxCDRomStatusWatcher::DriveMediaStatus lastStatus =
+        huxCDRomStatusWatcher::MediaStatusNotPolled;
+    // where the status comes from; tests put a scripted drive here
+    StatusQuery queryMediaStatus = &queryDrive;
+};

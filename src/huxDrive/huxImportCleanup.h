@@ -1,0 +1,32 @@
+#pragma once
+
+#include "huxDrive_export.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+/*!
+ * One retention clean-up of the import folder, with everything it needs
+ * captured when it is started, so that it can run on a pool thread.
+ *
+ * It removes only import folders (named by a braced UUID) created before the
+ * cut-off that are finished: not the folder of a running copy, never one that
+ * still holds the copy's lock file, and, while a remote folder is set, only
+ * those whose mirror there is complete, so that an unreachable remote folder
+ * loses no import.
+ */
+struct HUXDRIVE_EXPORT huxImportCleanup
+{
+    QString location;
+    QDateTime cutoff;
+    // the remote folder that receives this machine's imports; empty: no mirror
+    QString remotePath;
+    // absolute paths of folders being copied into
+    QStringList busyFolders;
+
+    // the absolute paths removed
+    QStringList run() const;
+
+    static bool isImportFolderName(const QString &name);
+};

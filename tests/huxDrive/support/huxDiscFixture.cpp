@@ -1,0 +1,167 @@
+#include "huxDiscFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QtDebug>
+
+#include <unistd.h>
+
+namespace {
+const char *namespaceVariable = "HUX_TEST_MOUNT_NAMESPACE";
+}
+
+bool huxDiscFixture::run(const QString &program, const QStringList &arguments,
+                         const QString &workingDirectory)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        qWarning().noquote() << program << arguments.join(QLatin1Char(' '))
+                             << "failed:" << process.errorString() << process.readAll();
+        return false;
+    }
+    return true;
+}
+
+bool huxDiscFixture::makeDicomTree(const QString &folder, int files, int side, int perSeries)
+{
+    QDir root(folder);
+    if (!root.mkpath(QStringLiteral("IMAGES")))
+        return false;
+    QImage picture(side, side, QImage::Format_RGB888);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            picture.setPixel(x, y, qRgb(x & 0xff, y & 0xff, (x ^ y) & 0xff));
+    }
+    const QString bitmap = root.filePath(QStringLiteral("picture.bmp"));
+    const QString first = root.filePath(QStringLiteral("first.dcm"));
+    if (!picture.save(bitmap, "BMP")
+        || !run(QStringLiteral("img2dcm"),
+                { QStringLiteral("-i"), QStringLiteral("BMP"), bitmap, first, QStringLiteral("-k"),
+                  QStringLiteral("PatientName=Doe^Jane"), QStringLiteral("-k"),
+                  QStringLiteral("PatientID=P1"), QStringLiteral("-k"),
+                  QStringLiteral("Modality=OT") }))
+        return false;
+    QStringList written;
+    for (int i = 0; i < files; ++i) {
+        const QString relative =
+            QStringLiteral("IMAGES/S%1/IM%2").arg(i / perSeries + 1).arg(i % perSeries + 1);
+        root.mkpath(QFileInfo(root.filePath(relative)).path());
+        if (!QFile::copy(first, root.filePath(relative)))
+            return false;
+        written.append(relative);
+    }
+    QFile::remove(first);
+    QFile::remove(bitmap);
+    // every file its own instance; the series by folder
+    for (int s = 0; s * perSeries < files; ++s) {
+        const QStringList series = written.mid(s * perSeries, perSeries);
+        if (!run(QStringLiteral("dcmodify"),
+                 QStringList {
+                     QStringLiteral("-nb"), QStringLiteral("-gin"), QStringLiteral("-m"),
+                     QStringLiteral("SeriesInstanceUID=1.2.826.0.1.3680043.9.7.%1").arg(s + 1),
+                     QStringLiteral("-m"),
+                     QStringLiteral("StudyInstanceUID=1.2.826.0.1.3680043.9.7.0") }
+                     + series,
+                 folder))
+            return false;
+    }
+    return run(QStringLiteral("dcmmkdir"),
+               { QStringLiteral("+r"), QStringLiteral("+I"), QStringLiteral("IMAGES") }, folder);
+}
+
+bool huxDiscFixture::replaceReferencedFile(const QString &dicomDir, const QString &fileId,
+                                           const QString &newFileId)
+{
+    QFile file(dicomDir);
+    if (fileId.size() != newFileId.size() || !file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray contents = file.readAll();
+    const int at = contents.indexOf(fileId.toLatin1());
+    if (at < 0)
+        return false;
+    contents.replace(at, fileId.size(), newFileId.toLatin1());
+    return file.seek(0) && file.write(contents) == contents.size();
+}
+
+bool huxDiscFixture::canMount()
+{
+    return geteuid() == 0 && qEnvironmentVariableIsSet(namespaceVariable);
+}
+
+QString huxDiscFixture::cannotMountReason()
+{
+    return geteuid() != 0
+        ? QStringLiteral("mounting disc images needs root (run the tests as root)")
+        : QStringLiteral("no private mount namespace (unshare -m failed)");
+}
+
+void huxDiscFixture::enterMountNamespace(int argc, char **argv)
+{
+    if (geteuid() != 0 || qEnvironmentVariableIsSet(namespaceVariable))
+        return;
+    // does this machine allow mount namespaces at all?
+    if (!run(QStringLiteral("unshare"), { QStringLiteral("-m"), QStringLiteral("true") }))
+        return;
+    qputenv(namespaceVariable, "1");
+    QVector<char *> arguments = { const_cast<char *>("unshare"), const_cast<char *>("-m"),
+                                  const_cast<char *>("--propagation"),
+                                  const_cast<char *>("private") };
+    for (int i = 0; i < argc; ++i)
+        arguments.append(argv[i]);
+    arguments.append(nullptr);
+    ::execvp("unshare", arguments.data());
+    qunsetenv(namespaceVariable); // exec failed: go on without mounting
+}
+
+huxDiscFixture::Mount::~Mount()
+{
+    unmount();
+}
+
+bool huxDiscFixture::Mount::mountImage(const QString &folder, Kind kind)
+{
+    m_mountPoint = m_work.filePath(QStringLiteral("mnt"));
+    QDir().mkpath(m_mountPoint);
+    const QString image = m_work.filePath(QStringLiteral("disc.img"));
+    const bool made = kind == Squashfs
+        ? run(QStringLiteral("mksquashfs"),
+              { folder, image, QStringLiteral("-quiet"), QStringLiteral("-noappend"),
+                QStringLiteral("-no-progress") })
+        : run(QStringLiteral("mke2fs"),
+              { QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ext2"),
+                QStringLiteral("-d"), folder, image, QStringLiteral("16M") });
+    m_mounted = made
+        && run(QStringLiteral("mount"),
+               { QStringLiteral("-o"), QStringLiteral("loop,ro"), image, m_mountPoint });
+    return m_mounted;
+}
+
+bool huxDiscFixture::Mount::mountTmpfs(const QString &size)
+{
+    m_mountPoint = m_work.filePath(QStringLiteral("tmpfs"));
+    QDir().mkpath(m_mountPoint);
+    m_mounted = run(QStringLiteral("mount"),
+                    { QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                      QStringLiteral("size=") + size, QStringLiteral("tmpfs"), m_mountPoint });
+    return m_mounted;
+}
+
+bool huxDiscFixture::Mount::unmount()
+{
+    if (!m_mounted)
+        return true;
+    m_mounted = !run(QStringLiteral("umount"), { m_mountPoint });
+    return !m_mounted;
+}
+
+QString huxDiscFixture::Mount::mountPoint() const
+{
+    return m_mountPoint;
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+/*!
+ * Discs for the import tests, made at run time with DCMTK's tools
+ * (img2dcm, dcmodify, dcmmkdir), squashfs-tools and e2fsprogs.
+ */
+namespace huxDiscFixture {
+
+// Runs a program; false (with its output as a warning) unless it exits with 0.
+bool run(const QString &program, const QStringList &arguments,
+         const QString &workingDirectory = QString());
+
+// Writes a DICOM tree into folder: files images of side x side pixels (24 bit)
+// under "IMAGES/Sn/IMm" (perSeries files per series) and a DICOMDIR at the root.
+bool makeDicomTree(const QString &folder, int files, int side = 64, int perSeries = 100);
+
+// Rewrites a Referenced File ID in the DICOMDIR in place (components
+// separated by backslashes). The new one must be as long as the old one, so
+// that the record offsets stay valid; rewriting the file with dcmodify would
+// move them.
+bool replaceReferencedFile(const QString &dicomDir, const QString &fileId,
+                           const QString &newFileId);
+
+// Whether this test process may mount: root, inside its own mount namespace.
+bool canMount();
+QString cannotMountReason();
+
+/*!
+ * A folder mounted as a read-only disc image (squashfs or ext2) on a loop
+ * device, or a tmpfs of a given size; unmounted when destroyed.
+ */
+class Mount
+{
+public:
+    enum Kind { Squashfs, Ext2 };
+    Mount() = default;
+    ~Mount();
+    bool mountImage(const QString &folder, Kind kind = Squashfs);
+    bool mountTmpfs(const QString &size);
+    bool unmount();
+    QString mountPoint() const;
+
+private:
+    Q_DISABLE_COPY(Mount)
+    QTemporaryDir m_work;
+    QString m_mountPoint;
+    bool m_mounted = false;
+};
+
+// Re-runs the test program in a private mount namespace when it is root and
+// not in one yet; returns only when no re-run happened.
+void enterMountNamespace(int argc, char **argv);
+
+} // namespace huxDiscFixture
+
+// QTEST_GUILESS_MAIN for tests that mount: each run gets its own mount namespace.
+#define HUX_MOUNTING_TEST_MAIN(TestObject)                                                         \
+    int main(int argc, char *argv[])                                                               \
+    {                                                                                              \
+        huxDiscFixture::enterMountNamespace(argc, argv);                                           \
+        QCoreApplication app(argc, argv);                                                          \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }

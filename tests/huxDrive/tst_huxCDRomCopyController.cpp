@@ -1,0 +1,312 @@
+#include "huxCDRomCopyController.h"
+#include "huxCDRomCopyController_p.h"
+#include "huxDiscFixture.h"
+#include "huxFileSystemHelper.h"
+#include "huxProcessDicomDirParser.h"
+#include "huxSettingsManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The import controller: its eleven-state machine, and whole imports from a
+// folder and from disc images mounted in the test's own mount namespace.
+class tst_huxCDRomCopyController : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void transitions_data();
+    void transitions();
+    void importsAFolderAndMirrorsIt();
+    void mountedDisc_data();
+    void mountedDisc();
+
+private:
+    static QString stateOf(huxCDRomCopyController &controller)
+    {
+        return huxCDRomCopyControllerPrivate::get(&controller)->activeStateName();
+    }
+    static bool waitForState(huxCDRomCopyController &controller, const QString &state);
+
+    QTemporaryDir m_work;
+    QString m_imports;
+    QString m_remote;
+};
+
+using Trigger = void (huxCDRomCopyController::*)();
+Q_DECLARE_METATYPE(Trigger)
+
+namespace {
+const QStringList states = { "default",       "driveNotReady", "driveReady",      "copyReady",
+                             "copying",       "copySuccess",   "copyCancelled",   "copyError",
+                             "notDicomError", "noDiscError",   "noSpaceLeftError" };
+using C = huxCDRomCopyController;
+const QList<QPair<const char *, Trigger>> triggers = {
+    { "resetState", &C::resetState },
+    { "cdInserted", &C::cdInserted },
+    { "noDisk", &C::noDisk },
+    { "cdOpen", &C::cdOpen },
+    { "cdReady", &C::cdReady },
+    { "copyReady", &C::copyReady },
+    { "startCopy", &C::startCopy },
+    { "copySuccess", &C::copySuccess },
+    { "notDicomError", &C::notDicomError },
+    { "noSpaceLeftError", &C::noSpaceLeftError },
+    { "cancelCopy", &C::cancelCopy },
+    { "copyError", &C::copyError },
+};
+// the way from "default" to each state
+const QHash<QString, QList<Trigger>> paths = {
+    { "default", {} },
+    { "driveNotReady", { &C::cdInserted } },
+    { "driveReady", { &C::cdInserted, &C::cdReady } },
+    { "copyReady", { &C::copyReady } },
+    { "copying", { &C::startCopy } },
+    { "copySuccess", { &C::startCopy, &C::copySuccess } },
+    { "copyCancelled", { &C::startCopy, &C::cancelCopy } },
+    { "copyError", { &C::startCopy, &C::copyError } },
+    { "notDicomError", { &C::notDicomError } },
+    { "noDiscError", { &C::noDisk } },
+    { "noSpaceLeftError", { &C::cdInserted, &C::noSpaceLeftError } },
+};
+// every transition; any other trigger leaves the state as it is
+const QHash<QString, QHash<QString, QString>> table = {
+    { "default",
+      { { "cdInserted", "driveNotReady" },
+        { "cdReady", "driveNotReady" },
+        { "startCopy", "copying" },
+        { "noDisk", "noDiscError" },
+        { "notDicomError", "notDicomError" },
+        { "copyReady", "copyReady" } } },
+    { "driveNotReady",
+      { { "cdReady", "driveReady" },
+        { "noDisk", "noDiscError" },
+        { "resetState", "default" },
+        { "cdOpen", "default" },
+        { "copyReady", "copyReady" },
+        { "notDicomError", "notDicomError" },
+        { "noSpaceLeftError", "noSpaceLeftError" } } },
+    { "driveReady",
+      { { "noSpaceLeftError", "noSpaceLeftError" },
+        { "notDicomError", "notDicomError" },
+        { "copyReady", "copyReady" },
+        { "noDisk", "noDiscError" } } },
+    { "copyReady",
+      { { "startCopy", "copying" },
+        { "cdOpen", "default" },
+        { "noDisk", "default" },
+        { "resetState", "default" } } },
+    { "copying",
+      { { "cancelCopy", "copyCancelled" },
+        { "copyError", "copyError" },
+        { "copySuccess", "copySuccess" } } },
+    { "copyError", { { "resetState", "default" }, { "cdInserted", "driveNotReady" } } },
+    { "noSpaceLeftError",
+      { { "resetState", "default" },
+        { "cdInserted", "driveNotReady" },
+        { "cdOpen", "default" },
+        { "cdReady", "driveReady" } } },
+    { "noDiscError",
+      { { "resetState", "default" },
+        { "cdInserted", "driveNotReady" },
+        { "cdOpen", "default" },
+        { "cdReady", "driveReady" },
+        { "copyReady", "copyReady" } } },
+    { "notDicomError",
+      { { "resetState", "default" },
+        { "cdInserted", "driveNotReady" },
+        { "cdReady", "driveNotReady" },
+        { "cdOpen", "default" },
+        { "copyReady", "copyReady" } } },
+    { "copyCancelled", { { "resetState", "default" }, { "cdInserted", "driveNotReady" } } },
+    { "copySuccess",
+      { { "resetState", "default" },
+        { "cdInserted", "driveNotReady" },
+        { "cdOpen", "default" },
+        { "copyReady", "copyReady" } } },
+};
+} // namespace
+
+bool tst_huxCDRomCopyController::waitForState(huxCDRomCopyController &controller,
+                                              const QString &state)
+{
+    QDeadlineTimer deadline(30000);
+    while (stateOf(controller) != state && !deadline.hasExpired())
+        QTest::qWait(10);
+    if (stateOf(controller) != state)
+        qWarning() << "state" << stateOf(controller) << "instead of" << state;
+    return stateOf(controller) == state;
+}
+
+void tst_huxCDRomCopyController::initTestCase()
+{
+    QVERIFY(huxProcessDicomDirParser::registerProcess());
+}
+
+void tst_huxCDRomCopyController::init()
+{
+    // a drive that does not exist: the status watcher reports nothing
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    m_imports =
+        m_work.filePath(QStringLiteral("imports%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    m_remote = m_work.filePath(QStringLiteral("remote"));
+    QDir().mkpath(m_remote);
+    settings->setValue(huxSettings::CDRom::drivePath, m_work.filePath("noDrive"));
+    settings->setValue(huxSettings::CDRom::copyLocation, m_imports);
+    settings->setValue(huxSettings::CDRom::copyRemoteLocation, QString());
+    settings->setValue(huxSettings::CDRom::retentionTime, 0);
+}
+
+void tst_huxCDRomCopyController::transitions_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<Trigger>("trigger");
+    QTest::addColumn<QString>("target");
+    for (const QString &source : states) {
+        for (const auto &trigger : triggers) {
+            const QString target = table.value(source).value(QLatin1String(trigger.first), source);
+            QTest::addRow("%s --%s-> %s", qPrintable(source), trigger.first, qPrintable(target))
+                << source << trigger.second << target;
+        }
+    }
+}
+
+void tst_huxCDRomCopyController::transitions()
+{
+    QFETCH(QString, source);
+    QFETCH(Trigger, trigger);
+    QFETCH(QString, target);
+    huxCDRomCopyController controller;
+    QVERIFY(waitForState(controller, QStringLiteral("default")));
+    for (Trigger step : paths.value(source))
+        (controller.*step)();
+    QCOMPARE(stateOf(controller), source);
+    (controller.*trigger)();
+    QCOMPARE(stateOf(controller), target);
+}
+
+void tst_huxCDRomCopyController::importsAFolderAndMirrorsIt()
+{
+    huxSettingsManager::instance()->setValue(huxSettings::CDRom::copyRemoteLocation, m_remote);
+    const QString disc = m_work.filePath(QStringLiteral("folderDisc"));
+    QVERIFY(huxDiscFixture::makeDicomTree(disc, 4));
+
+    huxCDRomCopyController controller;
+    QVERIFY(controller.initialize());
+    QVERIFY(waitForState(controller, QStringLiteral("default")));
+    QSignalSpy errors(&controller, &huxCDRomCopyController::errorStateActive);
+    controller.onImportFolder(m_work.path()); // no DICOMDIR there
+    QCOMPARE(stateOf(controller), QStringLiteral("notDicomError"));
+    QCOMPARE(errors.value(0).value(0).toString(), QStringLiteral("No DICOMDIR found"));
+
+    QSignalSpy progress(&controller, &huxCDRomCopyController::copyProgress);
+    controller.onImportFolder(disc);
+    QCOMPARE(stateOf(controller), QStringLiteral("copyReady"));
+    controller.copy();
+    QVERIFY(waitForState(controller, QStringLiteral("copySuccess")));
+    QCOMPARE(progress.count(), 4);
+    QCOMPARE(progress.last().value(0).toInt(), 100);
+
+    // the remote sender mirrors the import and removes it locally
+    const QString mirror = m_remote + QLatin1Char('/')
+        + huxFileSystemHelper::sanitizeFilename(QHostInfo::localHostName(), QStringLiteral("_"));
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_imports).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot),
+                             30000);
+    const QStringList mirrored = QDir(mirror).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(mirrored.size(), 1);
+    QVERIFY(QFileInfo::exists(mirror + QLatin1Char('/') + mirrored.first()
+                              + QStringLiteral("/IMAGES/S1/IM4")));
+    QVERIFY(!QFileInfo::exists(mirror + QLatin1Char('/') + mirrored.first()
+                               + QStringLiteral("/wbqCdRomLockFile")));
+}
+
+void tst_huxCDRomCopyController::mountedDisc_data()
+{
+    QTest::addColumn<QString>("disc");
+    QTest::addColumn<bool>("smallImportVolume");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("DICOM disc") << "dicom" << false << "copySuccess"
+                                << "";
+    QTest::newRow("not a DICOM disc") << "plain" << false << "notDicomError"
+                                      << "Not a Dicom CD";
+    QTest::newRow("no room for the disc") << "dicom" << true << "noSpaceLeftError"
+                                          << "Insufficient space";
+    QTest::newRow("reference out of the disc") << "traversal" << false << "copyError"
+                                               << "Cannot copy the CD";
+}
+
+void tst_huxCDRomCopyController::mountedDisc()
+{
+    QFETCH(QString, disc);
+    QFETCH(bool, smallImportVolume);
+    QFETCH(QString, state);
+    QFETCH(QString, error);
+    if (!huxDiscFixture::canMount())
+        QSKIP(qPrintable(huxDiscFixture::cannotMountReason()));
+
+    const QString content =
+        m_work.filePath(QStringLiteral("content-") + QString::fromLatin1(QTest::currentDataTag()));
+    if (disc == QLatin1String("plain")) {
+        QVERIFY(QDir().mkpath(content + QStringLiteral("/photos")));
+        QFile file(content + QStringLiteral("/photos/holiday.jpg"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        // 20 images of about 300 kB: more than the small import volume holds
+        QVERIFY(huxDiscFixture::makeDicomTree(content, 20, 320));
+        if (disc == QLatin1String("traversal"))
+            QVERIFY(huxDiscFixture::replaceReferencedFile(content + QStringLiteral("/DICOMDIR"),
+                                                          QStringLiteral("IMAGES\\S1\\IM9"),
+                                                          QStringLiteral("..\\..\\ETC\\PWD")));
+    }
+    huxDiscFixture::Mount importVolume;
+    if (smallImportVolume) {
+        QVERIFY(importVolume.mountTmpfs(QStringLiteral("1m")));
+        huxSettingsManager::instance()->setValue(huxSettings::CDRom::copyLocation,
+                                                 importVolume.mountPoint());
+    }
+
+    huxDiscFixture::Mount image;
+    huxCDRomCopyController controller;
+    QVERIFY(controller.initialize());
+    QVERIFY(waitForState(controller, QStringLiteral("default")));
+    QSignalSpy errors(&controller, &huxCDRomCopyController::errorStateActive);
+    // the mount point is the drive: watch it before the disc arrives
+    const QString mountPoint =
+        m_work.filePath(QStringLiteral("drive-") + QString::fromLatin1(QTest::currentDataTag()));
+    controller.setCurrentDrive(mountPoint);
+    // as the host does when it learns of a disc: the machine waits for the drive
+    emit controller.cdInserted();
+    QCOMPARE(stateOf(controller), QStringLiteral("driveNotReady"));
+    QVERIFY(image.mountImage(content, huxDiscFixture::Mount::Ext2));
+    // the fixture mounted it elsewhere: a bind mount makes the drive's folder
+    QVERIFY(QDir().mkpath(mountPoint));
+    QVERIFY(huxDiscFixture::run("mount", { "--bind", image.mountPoint(), mountPoint }));
+    const bool copies =
+        state == QLatin1String("copySuccess") || state == QLatin1String("copyError");
+    QVERIFY(waitForState(controller, copies ? QStringLiteral("copyReady") : state));
+    if (copies) {
+        controller.copy();
+        QVERIFY(waitForState(controller, state));
+    }
+    if (!error.isEmpty())
+        QCOMPARE(errors.value(0).value(0).toString(), error);
+    const QString importFolder = smallImportVolume ? importVolume.mountPoint() : m_imports;
+    const QStringList imports = QDir(importFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (state == QLatin1String("copySuccess")) {
+        QCOMPARE(imports.size(), 1);
+        QVERIFY(QFileInfo::exists(importFolder + '/' + imports.first()
+                                  + QStringLiteral("/IMAGES/S1/IM20")));
+    } else {
+        QVERIFY(imports.isEmpty()); // nothing copied, or the partial import removed
+    }
+    QVERIFY(huxDiscFixture::run("umount", { mountPoint }));
+}
+
+HUX_MOUNTING_TEST_MAIN(tst_huxCDRomCopyController)
+#include "tst_huxCDRomCopyController.moc"

@@ -1,0 +1,108 @@
+#include "huxCdRomSenderWorker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The remote sender: which import folders it mirrors, and that it removes a
+// local folder only once its remote copy is complete.
+class tst_huxCdRomSenderWorker : public QObject
+{
+    Q_OBJECT
+private slots:
+    void mirrorsFinishedImportsOnly();
+    void partialRemoteCopyIsCompletedOnTheNextPass();
+    void cancelledSenderCopiesNothing();
+    void unreachableRemoteKeepsEverything();
+
+private:
+    static void writeFile(const QString &path, const QByteArray &contents = "data");
+};
+
+void tst_huxCdRomSenderWorker::writeFile(const QString &path, const QByteArray &contents)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(contents), qint64(contents.size()));
+}
+
+void tst_huxCdRomSenderWorker::mirrorsFinishedImportsOnly()
+{
+    QTemporaryDir local, remote;
+    writeFile(local.filePath("{done}/DICOMDIR"), "dicomdir");
+    writeFile(local.filePath("{done}/IMAGES/S1/IM1"), "image");
+    writeFile(local.filePath("{running}/DICOMDIR"));
+    writeFile(local.filePath("{running}/wbqCdRomLockFile"));
+    QVERIFY(QDir().mkpath(local.filePath("{empty}")));
+
+    huxCdRomSenderWorker sender;
+    sender.setLocalPath(local.path());
+    sender.setRemotePath(remote.path());
+    sender.checkCopyFolder();
+
+    QCOMPARE(QFile(remote.filePath("{done}/IMAGES/S1/IM1")).size(), qint64(5));
+    QVERIFY(QFileInfo::exists(remote.filePath("{done}/DICOMDIR")));
+    QVERIFY(!QFileInfo::exists(remote.filePath("{done}/wbqCdRomLockFile")));
+    QVERIFY(!QFileInfo::exists(local.filePath("{done}")));
+    // a running copy and an empty folder stay where they are
+    QVERIFY(QFileInfo::exists(local.filePath("{running}/DICOMDIR")));
+    QVERIFY(QFileInfo::exists(local.filePath("{empty}")));
+    QCOMPARE(QDir(remote.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList { "{done}" });
+}
+
+void tst_huxCdRomSenderWorker::partialRemoteCopyIsCompletedOnTheNextPass()
+{
+    QTemporaryDir local, remote;
+    writeFile(local.filePath("{a}/DICOMDIR"), "complete");
+    // left by an interrupted pass: a partial file and the remote lock with a longer stamp
+    writeFile(remote.filePath("{a}/DICOMDIR"), "part");
+    writeFile(remote.filePath("{a}/wbqCdRomLockFile"), "an older, much longer stamp");
+
+    huxCdRomSenderWorker sender;
+    sender.setLocalPath(local.path());
+    sender.setRemotePath(remote.path());
+    sender.checkCopyFolder();
+    QFile copied(remote.filePath("{a}/DICOMDIR"));
+    QVERIFY(copied.open(QIODevice::ReadOnly));
+    QCOMPARE(copied.readAll(), QByteArray("complete"));
+    QVERIFY(!QFileInfo::exists(remote.filePath("{a}/wbqCdRomLockFile")));
+    QVERIFY(!QFileInfo::exists(local.filePath("{a}")));
+}
+
+void tst_huxCdRomSenderWorker::cancelledSenderCopiesNothing()
+{
+    QTemporaryDir local, remote;
+    writeFile(local.filePath("{a}/DICOMDIR"));
+    huxCdRomSenderWorker sender;
+    sender.setLocalPath(local.path());
+    sender.setRemotePath(remote.path());
+    sender.cancel();
+    for (int pass = 0; pass < 2; ++pass) {
+        sender.checkCopyFolder();
+        // the remote copy stays marked incomplete and the local folder stays
+        QVERIFY(QFileInfo::exists(remote.filePath("{a}/wbqCdRomLockFile")));
+        QVERIFY(!QFileInfo::exists(remote.filePath("{a}/DICOMDIR")));
+        QVERIFY(QFileInfo::exists(local.filePath("{a}/DICOMDIR")));
+    }
+}
+
+void tst_huxCdRomSenderWorker::unreachableRemoteKeepsEverything()
+{
+    QTemporaryDir local, remote;
+    writeFile(local.filePath("{a}/DICOMDIR"));
+    huxCdRomSenderWorker sender;
+    sender.setLocalPath(local.path());
+    for (const QString &path : { QString(), remote.filePath("missing") }) {
+        sender.setRemotePath(path);
+        sender.checkCopyFolder();
+        QVERIFY(QFileInfo::exists(local.filePath("{a}/DICOMDIR")));
+    }
+    QVERIFY(QDir(remote.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_huxCdRomSenderWorker)
+#include "tst_huxCdRomSenderWorker.moc"

@@ -1,0 +1,157 @@
+#include "huxProcessDicomDirParser.h"
+
+#include "huxAbstractProcessFactory.h"
+#include "huxStringListData.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSet>
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcdicdir.h>
+#include <dcmtk/dcmdata/dcdirrec.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
+namespace {
+// Walks the record tree DCMTK builds from the record offsets. Every record is
+// visited once, so offsets that lead back up the tree cannot loop.
+class RecordWalker
+{
+public:
+    huxDicomDirRecord walk(DcmDirectoryRecord &root)
+    {
+        huxDicomDirRecord result;
+        for (DcmDirectoryRecord *record : children(root)) {
+            if (record->getRecordType() == ERT_Patient)
+                result.patients.append(patient(*record));
+        }
+        return result;
+    }
+
+private:
+    QList<DcmDirectoryRecord *> children(DcmDirectoryRecord &parent)
+    {
+        QList<DcmDirectoryRecord *> result;
+        const unsigned long count = parent.cardSub();
+        for (unsigned long i = 0; i < count; ++i) {
+            DcmDirectoryRecord *record = parent.getSub(i);
+            if (!record || m_visited.contains(record))
+                continue;
+            m_visited.insert(record);
+            // a record in use carries 0xFFFF; 0 marks a deleted (inactive) one
+            Uint16 inUse = 0xFFFF;
+            if (record->findAndGetUint16(DCM_RecordInUseFlag, inUse).good() && inUse == 0)
+                continue;
+            result.append(record);
+        }
+        return result;
+    }
+
+    static QString text(DcmItem &record, const DcmTagKey &tag)
+    {
+        OFString value;
+        if (record.findAndGetOFStringArray(tag, value).bad())
+            return {};
+        return QString::fromLatin1(value.c_str()).trimmed();
+    }
+
+    huxDicomDirPatient patient(DcmDirectoryRecord &record)
+    {
+        huxDicomDirPatient result;
+        result.patientId = text(record, DCM_PatientID);
+        result.patientName = text(record, DCM_PatientName);
+        for (DcmDirectoryRecord *child : children(record)) {
+            if (child->getRecordType() == ERT_Study)
+                result.studies.append(study(*child));
+        }
+        return result;
+    }
+
+    huxDicomDirStudy study(DcmDirectoryRecord &record)
+    {
+        huxDicomDirStudy result;
+        result.studyInstanceUid = text(record, DCM_StudyInstanceUID);
+        result.studyDescription = text(record, DCM_StudyDescription);
+        for (DcmDirectoryRecord *child : children(record)) {
+            if (child->getRecordType() == ERT_Series)
+                result.series.append(series(*child));
+        }
+        return result;
+    }
+
+    huxDicomDirSeries series(DcmDirectoryRecord &record)
+    {
+        huxDicomDirSeries result;
+        result.seriesInstanceUid = text(record, DCM_SeriesInstanceUID);
+        result.modality = text(record, DCM_Modality);
+        for (DcmDirectoryRecord *child : children(record)) {
+            // every lower record that names a file: images, reports, waveforms ...
+            const QString file = text(*child, DCM_ReferencedFileID);
+            if (!file.isEmpty())
+                result.images.append({ file, text(*child, DCM_ReferencedSOPInstanceUIDInFile) });
+        }
+        return result;
+    }
+
+    QSet<DcmDirectoryRecord *> m_visited;
+};
+} // namespace
+
+QString huxProcessDicomDirParser::processIdentifier()
+{
+    return QStringLiteral("huxProcessDicomDirParser");
+}
+
+bool huxProcessDicomDirParser::registerProcess()
+{
+    huxAbstractProcessFactory *factory = huxAbstractProcessFactory::instance();
+    factory->registerProcess(processIdentifier(), [] { return new huxProcessDicomDirParser; });
+    return factory->isRegistered(processIdentifier());
+}
+
+huxProcessDicomDirParser::huxProcessDicomDirParser(huxAbstractProcess *parent)
+    : huxAbstractProcess(parent)
+{ }
+
+huxProcessDicomDirParser::~huxProcessDicomDirParser() = default;
+
+QString huxProcessDicomDirParser::identifier() const
+{
+    return processIdentifier();
+}
+
+int huxProcessDicomDirParser::update()
+{
+    auto *paths = qobject_cast<huxStringListData *>(input(0));
+    if (!paths || paths->data().isEmpty() || paths->data().constFirst().isEmpty()) {
+        qWarning() << "DICOMDIR parser: no DICOMDIR path given";
+        return 1;
+    }
+    const QString path = paths->data().constFirst();
+    if (!QFile::exists(path)) {
+        qWarning() << "DICOMDIR parser: no such file" << path;
+        return 2;
+    }
+    // DcmDicomDir would take any other file for a new, empty DICOMDIR
+    DcmFileFormat file;
+    OFString storageClass;
+    if (file.loadFile(QFile::encodeName(path).constData()).bad()
+        || file.getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPClassUID, storageClass).bad()
+        || storageClass != UID_MediaStorageDirectoryStorage) {
+        qWarning() << "DICOMDIR parser: cannot read" << path << ": not a DICOMDIR";
+        return 2;
+    }
+    // read only: the object is never asked to write the file back
+    DcmDicomDir dicomDir(QFile::encodeName(path).constData());
+    if (dicomDir.error().bad()) {
+        qWarning() << "DICOMDIR parser: cannot read" << path << ':' << dicomDir.error().text();
+        return 2;
+    }
+    m_result.reset(new huxDicomDirData);
+    m_result->setData(RecordWalker().walk(dicomDir.getRootRecord()));
+    setOutput(m_result.data());
+    return 0;
+}

@@ -2,13 +2,13 @@
 
 #include "QImageUShort.h"
 #include "QSkeletonData.h"
+#include "huxDepthMapPass.h"
 #include "huxNectLogging.h"
 
 #include <algorithm>
 
-namespace {
-// Gives `output` the input's size and a pixel buffer of its own; false when
-// that buffer cannot be allocated.
+namespace huxDepthMapPass {
+
 bool prepareOutput(const QImageUShort &input, QImageUShort &output)
 {
     if (output.size() != input.size() || output.constBits() == input.constBits())
@@ -20,11 +20,7 @@ bool prepareOutput(const QImageUShort &input, QImageUShort &output)
     return true;
 }
 
-qint64 pixelCount(const QImageUShort &image)
-{
-    return qint64(image.width()) * image.height();
-}
-} // namespace
+} // namespace huxDepthMapPass
 
 QSkeletonDepthMapFilter::QSkeletonDepthMapFilter(QObject *parent)
     : QObject(parent)
@@ -61,32 +57,16 @@ const QVector<unsigned short> &QSkeletonDepthMapFilter::lut() const
 
 int QSkeletonDepthMapFilter::applyToDepths(const QImageUShort &input, QImageUShort &output) const
 {
-    if (input.isNull())
-        return 0;
-    if (!prepareOutput(input, output))
-        return -1;
     const unsigned short *table = m_lut.constData();
-    const unsigned short *in = input.constBits();
-    unsigned short *out = output.bits();
-    const qint64 n = pixelCount(input);
-    for (qint64 i = 0; i < n; ++i)
-        out[i] = table[std::min(in[i], maxDepth)];
-    return 0;
+    return huxDepthMapPass::rewrite(
+        input, output, [table](unsigned short depth) { return table[std::min(depth, maxDepth)]; });
 }
 
 int QSkeletonDepthMapFilter::applyToPlayerDepths(const QImageUShort &input,
                                                  QImageUShort &output) const
 {
-    if (input.isNull())
-        return 0;
-    if (!prepareOutput(input, output))
-        return -1;
     const unsigned short *table = m_lut.constData();
-    const unsigned short *in = input.constBits();
-    unsigned short *out = output.bits();
-    const qint64 n = pixelCount(input);
     // a 16-bit pixel shifted by the 3 player bits always lies within the table
-    for (qint64 i = 0; i < n; ++i)
-        out[i] = table[in[i] >> 3];
-    return 0;
+    return huxDepthMapPass::rewrite(input, output,
+                                    [table](unsigned short pixel) { return table[pixel >> 3]; });
 }

@@ -1,5 +1,9 @@
 #include "QSkeletonDepthMapInvertFilter.h"
 
+#include "huxDepthMapPass.h"
+
+#include <algorithm>
+
 QSkeletonDepthMapInvertFilter::QSkeletonDepthMapInvertFilter(QObject *parent)
     : QSkeletonDepthMapFilter(parent)
 {
@@ -14,11 +18,18 @@ QSkeletonDepthMapInvertFilter::~QSkeletonDepthMapInvertFilter() = default;
 int QSkeletonDepthMapInvertFilter::processONI(const QImageUShort &input, QImageUShort &output,
                                               const QSkeletonData &)
 {
-    return applyToDepths(input, output);
+    // the table's values, computed: the compiler vectorises this pass
+    return huxDepthMapPass::rewrite(input, output, [](unsigned short pixel) {
+        const unsigned short depth = std::min(pixel, maxDepth);
+        return static_cast<unsigned short>(depth == 0 ? 0 : lutSize - depth);
+    });
 }
 
 int QSkeletonDepthMapInvertFilter::processMS(const QImageUShort &input, QImageUShort &output,
                                              const QSkeletonData &)
 {
-    return applyToPlayerDepths(input, output);
+    return huxDepthMapPass::rewrite(input, output, [](unsigned short pixel) {
+        const unsigned short depth = pixel >> 3;
+        return static_cast<unsigned short>(depth == 0 ? 0 : lutSize - depth);
+    });
 }

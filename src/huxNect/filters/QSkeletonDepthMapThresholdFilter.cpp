@@ -1,5 +1,9 @@
 #include "QSkeletonDepthMapThresholdFilter.h"
 
+#include "huxDepthMapPass.h"
+
+#include <algorithm>
+
 QSkeletonDepthMapThresholdFilter::QSkeletonDepthMapThresholdFilter(QObject *parent)
     : QSkeletonDepthMapFilter(parent)
 {
@@ -27,11 +31,24 @@ void QSkeletonDepthMapThresholdFilter::setThreshold(unsigned short threshold)
 int QSkeletonDepthMapThresholdFilter::processONI(const QImageUShort &input, QImageUShort &output,
                                                  const QSkeletonData &)
 {
-    return applyToDepths(input, output);
+    // the table's values, computed: the compiler vectorises this pass
+    const unsigned short threshold = m_threshold;
+    return huxDepthMapPass::rewrite(input, output, [threshold](unsigned short pixel) {
+        const unsigned short depth = std::min(pixel, maxDepth);
+        // 0 stays 0, nearer than the threshold gives 1, the rest maxDepth
+        return static_cast<unsigned short>((depth != 0)
+                                           * (1 + (depth >= threshold) * (maxDepth - 1)));
+    });
 }
 
 int QSkeletonDepthMapThresholdFilter::processMS(const QImageUShort &input, QImageUShort &output,
                                                 const QSkeletonData &)
 {
-    return applyToPlayerDepths(input, output);
+    const unsigned short threshold = m_threshold;
+    return huxDepthMapPass::rewrite(input, output, [threshold](unsigned short pixel) {
+        const unsigned short depth = pixel >> 3;
+        // 0 stays 0, nearer than the threshold gives 1, the rest maxDepth
+        return static_cast<unsigned short>((depth != 0)
+                                           * (1 + (depth >= threshold) * (maxDepth - 1)));
+    });
 }

@@ -23,6 +23,15 @@ std::unique_ptr<QSkeletonDepthMapFilter> makeFilter(int threshold)
     filter->setThreshold(static_cast<unsigned short>(threshold));
     return filter;
 }
+// runs a filter's table through the base class's table passes
+template<typename Filter> class TableFilter : public Filter
+{
+public:
+    int byTable(const QImageUShort &input, QImageUShort &output, bool ms) const
+    {
+        return ms ? this->applyToPlayerDepths(input, output) : this->applyToDepths(input, output);
+    }
+};
 } // namespace
 
 class tst_QSkeletonDepthMapFilter : public QObject
@@ -32,6 +41,8 @@ private slots:
     void mapsPixels_data();
     void mapsPixels();
     void newThresholdFilterSendsEveryReadingFar();
+    void computedPassesMatchTheTables_data();
+    void computedPassesMatchTheTables();
     void refusesNullInputAndUnknownSource();
     void sizesOutputFromInput_data();
     void sizesOutputFromInput();
@@ -91,6 +102,44 @@ void tst_QSkeletonDepthMapFilter::newThresholdFilterSendsEveryReadingFar()
     QCOMPARE(int(output.pixel(0, 0)), 0);
     for (int x = 1; x < 8192; ++x)
         QCOMPARE(int(output.pixel(x, 0)), 8191);
+}
+
+void tst_QSkeletonDepthMapFilter::computedPassesMatchTheTables_data()
+{
+    QTest::addColumn<int>("threshold");
+    QTest::addColumn<int>("source");
+    for (const int source : { 0, 1 }) {
+        const QByteArray path = source == 0 ? "ONI" : "MS";
+        QTest::newRow(path + " invert") << -1 << source;
+        for (const int threshold : { 0, 1, 800, 8191, 8192, 65535 })
+            QTest::newRow(path + " threshold " + QByteArray::number(threshold))
+                << threshold << source;
+    }
+}
+
+// the filters compute their table's values; every 16-bit pixel must agree
+void tst_QSkeletonDepthMapFilter::computedPassesMatchTheTables()
+{
+    QFETCH(int, threshold);
+    QFETCH(int, source);
+
+    QImageUShort input(256, 256);
+    for (int i = 0; i < 65536; ++i)
+        input.bits()[i] = static_cast<unsigned short>(i);
+    QImageUShort computed;
+    QImageUShort tabled;
+    if (threshold < 0) {
+        TableFilter<QSkeletonDepthMapInvertFilter> filter;
+        QCOMPARE(filter.process(input, computed, frameFrom(QSkeletonData::Source(source))), 0);
+        QCOMPARE(filter.byTable(input, tabled, source == 1), 0);
+    } else {
+        TableFilter<QSkeletonDepthMapThresholdFilter> filter;
+        filter.setThreshold(static_cast<unsigned short>(threshold));
+        QCOMPARE(filter.process(input, computed, frameFrom(QSkeletonData::Source(source))), 0);
+        QCOMPARE(filter.byTable(input, tabled, source == 1), 0);
+    }
+    for (int i = 0; i < 65536; ++i)
+        QVERIFY2(computed.constBits()[i] == tabled.constBits()[i], qPrintable(QString::number(i)));
 }
 
 void tst_QSkeletonDepthMapFilter::refusesNullInputAndUnknownSource()

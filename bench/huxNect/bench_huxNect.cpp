@@ -1,0 +1,251 @@
+// Depth-map filters and pose-library records: each benchmark runs our code and
+// a reference on the same input in the same iterations, so that the ratio
+// holds on a busy machine.
+#include "QImageUShort.h"
+#include "QSkeletonData.h"
+#include "QSkeletonDepthMapFilterEngine.h"
+#include "QSkeletonDepthMapInvertFilter.h"
+#include "QSkeletonDepthMapThresholdFilter.h"
+#include "QSkeletonReader.h"
+#include "QSkeletonWriter.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr const char *RatioCounter = "ratio_to_reference";
+constexpr int Width = 640;
+constexpr int Height = 480;
+constexpr unsigned short User = 2;
+
+double secondsBetween(Clock::time_point start, Clock::time_point end)
+{
+    return std::chrono::duration<double>(end - start).count();
+}
+
+// A standing user in front of a wall: a smooth body at about 1.5 m with a
+// hand reaching forward, the wall at 3 to 4 m, a few dropped readings.
+struct Scene
+{
+    QImageUShort depth { Width, Height };
+    QImageUShort users { Width, Height };
+    QSkeletonData frame;
+
+    Scene()
+    {
+        for (int y = 0; y < Height; ++y) {
+            for (int x = 0; x < Width; ++x) {
+                const double dx = (x - Width / 2) / 90.0;
+                const double dy = (y - Height / 2) / 180.0;
+                const bool body = dx * dx + dy * dy < 1.0;
+                const bool hand = std::hypot(x - 470, y - 200) < 30;
+                unsigned short d = static_cast<unsigned short>(3000 + 4 * x / 3 + (y % 7));
+                if (body)
+                    d = static_cast<unsigned short>(1500 + 200 * (dx * dx + dy * dy));
+                if (hand)
+                    d = static_cast<unsigned short>(900 + (x + y) % 11);
+                if ((x * 7 + y * 13) % 97 == 0)
+                    d = 0;
+                depth.setPixel(x, y, d);
+                users.setPixel(x, y, body || hand ? User : 0);
+            }
+        }
+        frame.setId(User);
+        frame.setSource(QSkeletonData::ONI);
+        frame.setDepthMap(depth);
+        frame.setUserMap(users);
+    }
+    cv::Mat depthMat() const
+    {
+        return cv::Mat(Height, Width, CV_16UC1, const_cast<unsigned short *>(depth.constBits()));
+    }
+};
+
+const Scene &scene()
+{
+    static const Scene s;
+    return s;
+}
+
+// Times `ours` and `reference` in every iteration and reports their ratio.
+template<typename Ours, typename Reference>
+void compare(benchmark::State &state, Ours ours, Reference reference)
+{
+    double oursSeconds = 0;
+    double referenceSeconds = 0;
+    for (auto _ : state) {
+        const auto referenceStart = Clock::now();
+        reference();
+        const auto oursStart = Clock::now();
+        ours();
+        const auto oursEnd = Clock::now();
+        referenceSeconds += secondsBetween(referenceStart, oursStart);
+        oursSeconds += secondsBetween(oursStart, oursEnd);
+        state.SetIterationTime(secondsBetween(oursStart, oursEnd));
+    }
+    state.counters[RatioCounter] = oursSeconds / referenceSeconds;
+}
+
+// threshold filter against cv::threshold on the same 16-bit map
+void BM_ThresholdFilter(benchmark::State &state)
+{
+    const Scene &s = scene();
+    QSkeletonDepthMapThresholdFilter filter;
+    filter.setThreshold(1200);
+    QSkeletonDepthMapFilterEngine engine;
+    engine.addFilter(&filter);
+    const cv::Mat depth = s.depthMat();
+    cv::Mat reference;
+    compare(
+        state, [&] { benchmark::DoNotOptimize(engine.process(s.frame)); },
+        [&] {
+            cv::threshold(depth, reference, 1199, 8191, cv::THRESH_BINARY);
+            benchmark::DoNotOptimize(reference.data);
+        });
+}
+BENCHMARK(BM_ThresholdFilter)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// invert filter against cv::subtract (8192 - depth) on the same 16-bit map
+void BM_InvertFilter(benchmark::State &state)
+{
+    const Scene &s = scene();
+    QSkeletonDepthMapInvertFilter filter;
+    QSkeletonDepthMapFilterEngine engine;
+    engine.addFilter(&filter);
+    const cv::Mat depth = s.depthMat();
+    cv::Mat reference;
+    compare(
+        state, [&] { benchmark::DoNotOptimize(engine.process(s.frame)); },
+        [&] {
+            cv::subtract(cv::Scalar(8192), depth, reference);
+            benchmark::DoNotOptimize(reference.data);
+        });
+}
+BENCHMARK(BM_InvertFilter)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The coloured user image from the thresholded map against OpenCV's table
+// look-ups over the same pixels: cv::LUT of the 8-bit user labels into ARGB
+// words and cv::LUT of an 8-bit grey image into alpha, joined by a bitwise and.
+void BM_ColouredUserImage(benchmark::State &state)
+{
+    const Scene &s = scene();
+    QSkeletonDepthMapThresholdFilter filter;
+    filter.setThreshold(1200);
+    QSkeletonDepthMapFilterEngine engine;
+    engine.addFilter(&filter);
+    engine.process(s.frame);
+    const QColor colour(70, 130, 180, 200);
+
+    cv::Mat labels;
+    cv::Mat(Height, Width, CV_16UC1, const_cast<unsigned short *>(s.users.constBits()))
+        .convertTo(labels, CV_8U);
+    cv::Mat grey;
+    s.depthMat().convertTo(grey, CV_8U, 1.0 / 32);
+    cv::Mat userLut(1, 256, CV_32SC1, cv::Scalar(0));
+    userLut.at<int>(User) = int(colour.rgba() | 0xff000000u);
+    cv::Mat alphaLut(1, 256, CV_32SC1);
+    for (int g = 0; g < 256; ++g)
+        alphaLut.at<int>(g) = int((quint32(255 - g) << 24) | 0x00ffffffu);
+    cv::Mat coloured, alpha, reference;
+    compare(
+        state,
+        [&] {
+            const QImage image = engine.createDepthImageFromOutput(s.frame, colour);
+            benchmark::DoNotOptimize(image.constBits());
+        },
+        [&] {
+            cv::LUT(labels, userLut, coloured);
+            cv::LUT(grey, alphaLut, alpha);
+            cv::bitwise_and(coloured, alpha, reference);
+            benchmark::DoNotOptimize(reference.data);
+        });
+}
+BENCHMARK(BM_ColouredUserImage)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// One record with a 640x480 depth map written to and read from a pose
+// library, against the floor of that work: qCompress + Base64 of the same
+// bytes and back.
+void BM_PoseRecordWithDepthMap(benchmark::State &state)
+{
+    const Scene &s = scene();
+    QSkeletonData frame = s.frame;
+    frame.setUserMap(QImageUShort());
+    QSkeletonDataPoint joint;
+    joint.setPos({ 0.5, 0.25 });
+    joint.setVec({ 10, 20, 1500 });
+    joint.setConfidence(1);
+    for (const auto part : { QSkeletonData::Head, QSkeletonData::Torso, QSkeletonData::LeftHand,
+                             QSkeletonData::RightHand })
+        frame.setBodyPart(part, joint);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("record.xml");
+    const QByteArray raw = QByteArray::fromRawData(
+        reinterpret_cast<const char *>(s.depth.constBits()), Width * Height * 2);
+    bool same = true;
+    compare(
+        state,
+        [&] {
+            {
+                QSkeletonWriter writer;
+                writer.setIncludeDepthMap(true);
+                writer.open(path, false);
+                writer.serializeQSkeletonData(frame);
+            }
+            QSkeletonReader reader;
+            reader.open(path);
+            same = reader.readNext() && reader.data().depthMap() == s.depth;
+        },
+        [&] {
+            const QByteArray text = qCompress(raw, 4).toBase64();
+            const QByteArray back = qUncompress(QByteArray::fromBase64(text));
+            benchmark::DoNotOptimize(back.constData());
+        });
+    if (!same)
+        state.SkipWithError("the record did not read back");
+}
+BENCHMARK(BM_PoseRecordWithDepthMap)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Prints the table as usual and the ratios in a closing summary.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            const auto ratio = run.counters.find(RatioCounter);
+            if (ratio != run.counters.end() && !run.error_occurred)
+                m_ratios[run.benchmark_name()] = ratio->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printSummary() const
+    {
+        for (const auto &[name, ratio] : m_ratios)
+            std::printf("%s: ours takes %.2fx the time of the reference (goal: within 1.5x)\n",
+                        name.c_str(), ratio);
+    }
+
+private:
+    std::map<std::string, double> m_ratios;
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary();
+    return 0;
+}

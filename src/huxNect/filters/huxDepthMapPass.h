@@ -1,0 +1,31 @@
+#pragma once
+
+#include "QImageUShort.h"
+
+// One pass over a depth map: output pixel i = map(input pixel i). The output
+// gets the input's size and a pixel buffer of its own first; -1 when that
+// buffer cannot be allocated, else 0 (a null input changes nothing).
+namespace huxDepthMapPass {
+
+bool prepareOutput(const QImageUShort &input, QImageUShort &output);
+
+// the loop itself, on buffers that do not overlap, so that it vectorises
+template<typename Map>
+void mapSamples(const unsigned short *__restrict in, unsigned short *__restrict out, qint64 n,
+                Map map)
+{
+    for (qint64 i = 0; i < n; ++i)
+        out[i] = map(in[i]);
+}
+
+template<typename Map> int rewrite(const QImageUShort &input, QImageUShort &output, Map map)
+{
+    if (input.isNull())
+        return 0;
+    if (!prepareOutput(input, output))
+        return -1;
+    mapSamples(input.constBits(), output.bits(), qint64(input.width()) * input.height(), map);
+    return 0;
+}
+
+} // namespace huxDepthMapPass

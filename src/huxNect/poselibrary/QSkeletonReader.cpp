@@ -1,0 +1,174 @@
+#include "QSkeletonReader.h"
+
+#include "QImageUShort.h"
+#include "huxNectLogging.h"
+#include "huxPoseLibraryPayload.h"
+#include "huxXmlHelper.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+
+class QSkeletonReaderPrivate
+{
+public:
+    QScopedPointer<QFile> file;
+    QScopedPointer<QXmlStreamReader> xmlReader;
+    QSkeletonData data;
+};
+
+namespace {
+bool refuseImage(QXmlStreamReader &reader, const char *why)
+{
+    qCWarning(lcHuxNect) << "pose library image"
+                         << reader.attributes().value(QStringLiteral("name")) << "refused:" << why;
+    reader.skipCurrentElement();
+    return false;
+}
+} // namespace
+
+QSkeletonReader::QSkeletonReader()
+    : d_ptr(new QSkeletonReaderPrivate)
+{ }
+
+QSkeletonReader::~QSkeletonReader() = default;
+
+bool QSkeletonReader::open(const QString &path)
+{
+    Q_D(QSkeletonReader);
+    d->xmlReader.reset();
+    d->file.reset(new QFile(path));
+    if (!d->file->open(QIODevice::ReadOnly)) {
+        qCWarning(lcHuxNect) << "could not open pose library" << path << ":"
+                             << d->file->errorString();
+        d->file.reset();
+        return false;
+    }
+    d->xmlReader.reset(new QXmlStreamReader(d->file.data()));
+    huxXmlHelper::ensureStartElement(*d->xmlReader, QStringLiteral("poseLibrary"));
+    return true;
+}
+
+bool QSkeletonReader::readNext()
+{
+    Q_D(QSkeletonReader);
+    d->data = QSkeletonData();
+    if (!d->xmlReader) {
+        qCWarning(lcHuxNect) << "pose library reader has no open file";
+        return false;
+    }
+    return unserializeSkeletonData(*d->xmlReader, d->data);
+}
+
+QSkeletonData QSkeletonReader::data() const
+{
+    Q_D(const QSkeletonReader);
+    return d->data;
+}
+
+bool QSkeletonReader::unserializeSkeletonData(QXmlStreamReader &reader, QSkeletonData &data)
+{
+    if (!huxXmlHelper::ensureStartElement(reader, QStringLiteral("QSkeletonData")))
+        return false;
+
+    const QXmlStreamAttributes attributes = reader.attributes();
+    bool ok = false;
+    const uint id = locale().toUInt(attributes.value(QStringLiteral("id")), &ok);
+    if (ok)
+        data.setId(int(id));
+    const qulonglong timeStamp =
+        locale().toULongLong(attributes.value(QStringLiteral("timestamp")), &ok);
+    if (ok)
+        data.setTimeStamp(qint64(timeStamp));
+    const QSkeletonData::Source source =
+        sourceFromName(attributes.value(QStringLiteral("source")).toString(), &ok);
+    if (ok)
+        data.setSource(source);
+
+    while (reader.readNextStartElement()) {
+        const QStringRef element = reader.name();
+        if (element == QLatin1String("QSkeletonDataPoint")) {
+            const auto part =
+                bodyPartFromName(reader.attributes().value(QStringLiteral("name")).toString());
+            QSkeletonDataPoint point;
+            if (!unserializeSkeletonDataPoint(reader, point))
+                return false;
+            data.setBodyPart(part, point);
+        } else if (element == QLatin1String("QImageUShort")) {
+            const QStringRef name = reader.attributes().value(QStringLiteral("name"));
+            QImageUShort image;
+            if (name == QLatin1String("DepthMap")) {
+                if (unserializeQImageUShort(reader, image))
+                    data.setDepthMap(image);
+            } else if (name == QLatin1String("UserMap")) {
+                if (unserializeQImageUShort(reader, image))
+                    data.setUserMap(image);
+            } else {
+                reader.skipCurrentElement();
+            }
+        } else {
+            reader.skipCurrentElement();
+        }
+    }
+    // a record that breaks off or holds malformed XML is not a record
+    if (reader.hasError()) {
+        qCWarning(lcHuxNect) << "pose library record" << data.id()
+                             << "refused:" << reader.errorString() << "at line"
+                             << reader.lineNumber();
+        return false;
+    }
+    return true;
+}
+
+bool QSkeletonReader::unserializeQImageUShort(QXmlStreamReader &reader, QImageUShort &image)
+{
+    if (!huxXmlHelper::ensureStartElement(reader, QStringLiteral("QImageUShort")))
+        return false;
+    const QXmlStreamAttributes attributes = reader.attributes();
+    if (attributes.value(QStringLiteral("encoding")) != QLatin1String("base64"))
+        return refuseImage(reader, "encoding is not base64");
+    bool widthOk = false;
+    bool heightOk = false;
+    bool compressionOk = false;
+    const int width = locale().toInt(attributes.value(QStringLiteral("width")), &widthOk);
+    const int height = locale().toInt(attributes.value(QStringLiteral("height")), &heightOk);
+    const int compression =
+        locale().toInt(attributes.value(QStringLiteral("compression")), &compressionOk);
+    if (!widthOk || !heightOk || !compressionOk || width <= 0 || height <= 0)
+        return refuseImage(reader, "bad width, height or compression");
+    if (qint64(width) * height * 2 > huxPoseLibraryPayload::maxByteCount)
+        return refuseImage(reader, "too large");
+
+    const QString text = reader.readElementText();
+    if (reader.hasError())
+        return false;
+    return huxPoseLibraryPayload::decode(text.toLatin1(), width, height, compression, image);
+}
+
+bool QSkeletonReader::unserializeSkeletonDataPoint(QXmlStreamReader &reader,
+                                                   QSkeletonDataPoint &point)
+{
+    if (!huxXmlHelper::ensureStartElement(reader, QStringLiteral("QSkeletonDataPoint")))
+        return false;
+    const QXmlStreamAttributes attributes = reader.attributes();
+    const auto number = [&](const char *name, bool *ok) {
+        return locale().toDouble(attributes.value(QLatin1String(name)), ok);
+    };
+    bool ok = false;
+    const double confidence = number("confidence", &ok);
+    if (ok)
+        point.setConfidence(confidence);
+
+    bool xOk = false, yOk = false, zOk = false;
+    const double posX = number("posX", &xOk);
+    const double posY = number("posY", &yOk);
+    if (xOk && yOk)
+        point.setPos(QPointF(posX, posY));
+    const double vecX = number("vecX", &xOk);
+    const double vecY = number("vecY", &yOk);
+    const double vecZ = number("vecZ", &zOk);
+    if (xOk && yOk && zOk)
+        point.setVec(QVector3D(float(vecX), float(vecY), float(vecZ)));
+
+    reader.skipCurrentElement();
+    return true;
+}

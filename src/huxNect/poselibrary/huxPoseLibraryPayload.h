@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+
+class QImageUShort;
+
+/*!
+ * The pixel payload of the pose library's image elements: width x height
+ * little-endian 16-bit samples, optionally compressed the way qCompress does
+ * it (a 4-byte big-endian length of the uncompressed bytes, then a zlib
+ * stream), and written as Base64 text in lines of 120 characters.
+ */
+namespace huxPoseLibraryPayload {
+
+// Images with more payload bytes are refused when read (8192 x 8192
+// samples), far beyond any depth sensor; it bounds what a file can make the
+// reader allocate.
+constexpr qint64 maxByteCount = qint64(8192) * 8192 * 2;
+
+// a line break, then the Base64 text in lines of 120 characters, each ending
+// in a line break
+QByteArray toBase64Lines(const QByteArray &bytes);
+
+// the Base64 text of an image's payload; `image` must have a valid size
+QByteArray encode(const QImageUShort &image, int compression);
+
+// The image the Base64 text holds: false (and `image` unchanged) unless the
+// payload is exactly width x height x 2 bytes once decompressed. The declared
+// length of a compressed payload is checked before anything is allocated.
+bool decode(const QByteArray &base64, int width, int height, int compression, QImageUShort &image);
+
+} // namespace huxPoseLibraryPayload

@@ -3,7 +3,7 @@ import QtQuick 1.1
 // An arrow of the touchless icon set, scaled to the item.
 Item {
     id: arrow
-    property string imageFile: "qrc:/iconsVstl/Touchless_icons-rightArrow.png"
+    property string imageFile: "qrc:/iconsVstl/Touchless_icons-02.png"
 
     Image {
         anchors.fill: parent

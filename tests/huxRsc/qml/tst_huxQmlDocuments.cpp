@@ -56,11 +56,12 @@ public slots:
     {
         huxResources::initialize(); // the pictures the documents show
         QVERIFY2(m_tree.isValid(), "no temporary folder");
-        copyTree(QStringLiteral(HUX_QML_SOURCE_DIR), m_tree.path());
+        const QStringList documents = copyTree(QStringLiteral(HUX_QML_SOURCE_DIR), m_tree.path());
         engine->addImportPath(QStringLiteral(HUX_TEST_SOURCE_DIR "/qml/stubs"));
         QQmlContext *context = engine->rootContext();
         context->setContextProperty(QStringLiteral("qmlTree"),
                                     QUrl::fromLocalFile(m_tree.path()).toString());
+        context->setContextProperty(QStringLiteral("qmlDocuments"), documents);
         context->setContextProperty(QStringLiteral("screenProperties"),
                                     new HostScreenProperties(engine));
         // models the host sets; the tests give the documents their own rows
@@ -74,8 +75,10 @@ public slots:
     }
 
 private:
-    static void copyTree(const QString &source, const QString &target)
+    // copies the tree and returns its documents, by path below the tree
+    static QStringList copyTree(const QString &source, const QString &target)
     {
+        QStringList documents;
         static const QRegularExpression quick1(QStringLiteral("^import QtQuick 1\\.[01]\\s*$"),
                                                QRegularExpression::MultilineOption);
         QDirIterator files(source, { QStringLiteral("*.qml"), QStringLiteral("*.js") },
@@ -91,7 +94,11 @@ private:
             QString text = QString::fromUtf8(in.readAll());
             text.replace(quick1, QStringLiteral("import QtQuick 2.0; import HuxQuick1 1.0"));
             out.write(text.toUtf8());
+            if (path.endsWith(QLatin1String(".qml")))
+                documents << path.mid(source.size() + 1);
         }
+        documents.sort();
+        return documents;
     }
 
     QTemporaryDir m_tree;

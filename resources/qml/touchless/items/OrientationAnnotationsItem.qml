@@ -17,16 +17,16 @@ Rectangle {
         model: 4
         Item {
             // corner index: 0 top left, 1 top right, 2 bottom left, 3 bottom right
-            property bool right: index % 2 === 1
-            property bool bottom: index >= 2
-            x: right ? annotations.width - annotations.cornerSize : 0
-            y: bottom ? annotations.height - annotations.cornerSize : 0
+            property bool isRight: index % 2 === 1
+            property bool isBottom: index >= 2
+            x: isRight ? annotations.width - annotations.cornerSize : 0
+            y: isBottom ? annotations.height - annotations.cornerSize : 0
             width: annotations.cornerSize
             height: annotations.cornerSize
-            Rectangle { x: parent.right ? parent.width - 6 : 0; width: 6; height: parent.height; color: "#222222" }
-            Rectangle { y: parent.bottom ? parent.height - 6 : 0; width: parent.width; height: 6; color: "#222222" }
-            Rectangle { x: parent.right ? parent.width - 5 : 1; width: 4; height: parent.height; color: "white" }
-            Rectangle { y: parent.bottom ? parent.height - 5 : 1; width: parent.width; height: 4; color: "white" }
+            Rectangle { x: parent.isRight ? parent.width - 6 : 0; width: 6; height: parent.height; color: "#222222" }
+            Rectangle { y: parent.isBottom ? parent.height - 6 : 0; width: parent.width; height: 6; color: "#222222" }
+            Rectangle { x: parent.isRight ? parent.width - 5 : 1; width: 4; height: parent.height; color: "white" }
+            Rectangle { y: parent.isBottom ? parent.height - 5 : 1; width: parent.width; height: 4; color: "white" }
         }
     }
     Text { anchors { top: parent.top; horizontalCenter: parent.horizontalCenter } text: annotations.northDirection; color: "white"; font.bold: true }

@@ -130,6 +130,7 @@ LayoutItem {
         interactive: false
         model: toolbox.internalModel
         delegate: GenericToolboxButton {
+            itemIndex: index
             width: listView.width
             height: toolbox.itemHeight
             distanceFactor: toolbox.distanceFactor

@@ -5,7 +5,7 @@ import "../../scripts/constants.js" as Constants
 // centre and is chosen by sliding it sideways across its drag width.
 Item {
     id: button
-    property int itemIndex: index
+    property int itemIndex: -1
     property real distanceFactor: 0.0
     property real sigma: 0
     property real maxAmplitude: 0

@@ -37,8 +37,8 @@ public:
     }
     Q_INVOKABLE bool patientIsFromMedia(const QVariant &) const { return false; }
     Q_INVOKABLE bool patientIsFromCloud(const QVariant &) const { return false; }
-    Q_INVOKABLE void requestSoftwareInputPanel() {}
-    Q_INVOKABLE void closeSoftwareInputPanel() {}
+    Q_INVOKABLE void requestSoftwareInputPanel() { }
+    Q_INVOKABLE void closeSoftwareInputPanel() { }
 
 signals:
     void isCloudCapableChanged();
@@ -65,12 +65,11 @@ public slots:
         context->setContextProperty(QStringLiteral("screenProperties"),
                                     new HostScreenProperties(engine));
         // models the host sets; the tests give the documents their own rows
-        for (const char *model : { "patientModel", "pacsModel", "studiesModel", "seriesModel",
-                                   "customOrientationModel", "customWlModel", "menuLevelModel",
-                                   "worklistModel", "queryModel", "studyModel",
-                                   "presentationModel", "tagModel", "annotationModel", "jobModel",
-                                   "meshModel", "sessionModel", "nodeModel", "serviceModel",
-                                   "modelMap" })
+        for (const char *model :
+             { "patientModel", "pacsModel", "studiesModel", "seriesModel", "customOrientationModel",
+               "customWlModel", "menuLevelModel", "worklistModel", "queryModel", "studyModel",
+               "presentationModel", "tagModel", "annotationModel", "jobModel", "meshModel",
+               "sessionModel", "nodeModel", "serviceModel", "modelMap" })
             context->setContextProperty(QLatin1String(model), QVariant::fromValue(QVariantList()));
     }
 
@@ -81,8 +80,8 @@ private:
         QStringList documents;
         static const QRegularExpression quick1(QStringLiteral("^import QtQuick 1\\.[01]\\s*$"),
                                                QRegularExpression::MultilineOption);
-        QDirIterator files(source, { QStringLiteral("*.qml"), QStringLiteral("*.js") },
-                           QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(source, { QStringLiteral("*.qml"), QStringLiteral("*.js") }, QDir::Files,
+                           QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
             const QString copy = target + path.mid(source.size());

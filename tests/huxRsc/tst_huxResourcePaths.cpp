@@ -252,10 +252,6 @@ void tst_huxResourcePaths::namesAResource()
         QVERIFY2(!QFile::exists(path), qPrintable(path));
         return;
     }
-    // until the documents join the QML tree, which so far holds its script only
-    if (constant.startsWith(QLatin1String("qrc:/qml/"))
-        && !QFile::exists(QStringLiteral(":/qml/common")))
-        QEXPECT_FAIL("", "the QML tree holds no documents yet", Continue);
     QVERIFY2(QFile::exists(path), qPrintable(path));
 }
 

@@ -1,0 +1,57 @@
+import QtQuick 1.1
+import "../components"
+
+// The horizontal strip of the study's series. When the first item is added,
+// the current one is selected after 200 ms; a click selects a series.
+Rectangle {
+    id: view
+    property string studyInstUID: ""
+    property real position: strip.visibleArea.xPosition
+    property real pageSize: strip.visibleArea.widthRatio
+
+    signal serieSelected(string uid)
+
+    function signalFirstItemAdded() { firstItemTimer.restart(); }
+    function updateSeries(index) { strip.currentIndex = index; }
+    function resetViews() { strip.currentIndex = -1; strip.contentX = 0; }
+    function update(studyIndex) { resetViews(); }
+
+    function selectCurrent() {
+        if (strip.currentIndex < 0 && strip.count > 0)
+            strip.currentIndex = 0;
+        if (strip.currentIndex >= 0)
+            serieSelected(uidAt(strip.currentIndex));
+    }
+
+    function uidAt(row) {
+        var model = strip.model;
+        return model.get ? model.get(row).InstUID : model[row].InstUID;
+    }
+
+    color: "#212121"
+    height: 220
+
+    Timer { id: firstItemTimer; interval: 200; onTriggered: view.selectCurrent() }
+
+    ListView {
+        id: strip
+        objectName: "seriesStrip"
+        anchors { fill: parent; margins: 10 }
+        orientation: ListView.Horizontal
+        spacing: 10
+        model: pacsModel
+        onCountChanged: if (count === 1) view.signalFirstItemAdded()
+        delegate: SeriesDelegate2 {
+            modality: Modality
+            itemDate: ItemDate
+            sliceCount: SliceCount
+            studyName: StudyName
+            seriesName: SeriesName
+            subSeriesCount: SubSeriesCount
+            downloadState: DownloadState
+            downloadProgress: DownloadProgress !== undefined ? DownloadProgress : 0
+            selected: ListView.isCurrentItem
+            onClicked: { strip.currentIndex = index; view.serieSelected(InstUID); }
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick 1.1
+import PacsItem 1.0
+import "../../scripts/constants.js" as Constants
+
+// A path of five series thumbnails over pacsModel with the current one held in
+// the middle; it fades in within 100 ms and out over 2500 ms.
+Rectangle {
+    id: navigator
+    property int itemCount: pathView.count
+    property int currentSeriesIndex: 0
+    property real itemMiniHeight: height / 5
+    property real itemMiniWidth: itemMiniHeight
+    property string seriesInstUID: ""
+    property bool mini: false
+    property variant currentItem: pathView.currentItem
+    property variant seriesListModel: pacsModel
+
+    color: "transparent"
+    state: "HIDDEN"
+
+    PathView {
+        id: pathView
+        anchors.fill: parent
+        model: navigator.seriesListModel
+        pathItemCount: 5
+        interactive: false
+        currentIndex: navigator.currentSeriesIndex
+        preferredHighlightBegin: 0.5
+        preferredHighlightEnd: 0.5
+        path: Path {
+            startX: navigator.width / 2; startY: 0
+            PathLine { x: navigator.width / 2; y: navigator.height }
+        }
+        delegate: Rectangle {
+            width: navigator.itemMiniWidth
+            height: navigator.itemMiniHeight
+            color: PathView.isCurrentItem ? Constants.wbqBlue4 : Constants.wbqGrey2
+            border { width: 1; color: Constants.wbqGrey1 }
+            opacity: DownloadState === PacsItem.Suspended ? 0.5 : 1
+            Text {
+                anchors { fill: parent; margins: 4 }
+                text: SeriesName !== undefined ? SeriesName : ""
+                textFormat: Text.PlainText
+                color: "white"
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+            }
+        }
+        onCurrentIndexChanged: if (currentItem) navigator.seriesInstUID = navigator.seriesListModel.get ? navigator.seriesListModel.get(currentIndex).InstUID : ""
+    }
+
+    states: [
+        State { name: "VISIBLE"; PropertyChanges { target: navigator; opacity: 1 } },
+        State { name: "HIDDEN"; PropertyChanges { target: navigator; opacity: 0 } }
+    ]
+    transitions: [
+        Transition { to: "VISIBLE"; NumberAnimation { property: "opacity"; duration: 100 } },
+        Transition { to: "HIDDEN"; NumberAnimation { property: "opacity"; duration: 2500 } }
+    ]
+}

@@ -1,0 +1,302 @@
+import QtQuick 1.1
+import "../components"
+import "../../scripts/constants.js" as Constants
+
+// The touchless menu: a left column (studies and series, reformat, presets,
+// exit) and the list of the open part. The host moves the hand cursor with
+// placeBlueLight(); holding the cursor past a list's right edge selects, moving
+// it further confirms.
+Rectangle {
+    id: menu
+    property real screenProportion: 3
+    property bool interactive: true
+    property bool touchlessInteraction: false
+    property bool selectionActive: false
+    property string currentReformatOrientation: "axial"
+    property real currentWindow: 0
+    property real currentLevel: 0
+    property int currentPresetsIndex: -1
+    property int currentReformatIndex: -1
+    property int currentStudyIndex: -1
+    property int currentSeriesIndex: -1
+    property string currentInstitutionUID: ""
+    property string currentStudyUID: ""
+    property string currentSeriesUID: ""
+    // the host's models; a test may give its own
+    property variant studiesListModel: studiesModel
+    property variant seriesListModel: seriesModel
+    property variant reformatListModel: customOrientationModel
+    property variant presetsListModel: customWlModel
+
+    property real columnWidth: width / (screenProportion * screenProportion)
+    property real listWidth: 2 * width / (screenProportion * screenProportion)
+
+    signal exitClicked()
+    signal reformatClicked()
+    signal presetsClicked()
+    signal studySelected(string institutionUid, string studyUid)
+    signal seriesSelected(string institutionUid, string studyUid, string seriesUid)
+
+    // the part of the menu that a point over the left column opens; a point on
+    // a boundary belongs to the band below it
+    function bandAt(y) {
+        if (y < height / 4)
+            return "STUDIES";
+        if (y < height / 2)
+            return "REFORMAT";
+        if (y < height * 3 / 4)
+            return "PRESETS";
+        return "EXIT";
+    }
+
+    function open(part) {
+        state = "INITIAL";
+        currentPresetsIndex = -1;
+        currentReformatIndex = -1;
+        currentStudyIndex = -1;
+        currentSeriesIndex = -1;
+        selectionActive = false;
+        studiesList.stopScrolling();
+        seriesList.stopScrolling();
+        state = part;
+    }
+
+    function placeBlueLight(normX, normY) {
+        touchlessInteraction = true;
+        var x = normX * width;
+        var y = normY * height;
+        blueLight.x = x - blueLight.width / 2;
+        blueLight.y = y - blueLight.height / 2;
+        if (x < columnWidth) {
+            var part = bandAt(y);
+            if (part !== state)
+                open(part);
+            return;
+        }
+        if (state === "REFORMAT" || state === "PRESETS")
+            pointAtChoices(state === "REFORMAT" ? reformatList : presetsList, x, y);
+        else if (state === "STUDIES")
+            pointAtStudies(x, y);
+        else if (state === "EXIT")
+            pointAtExit(x, y);
+    }
+
+    function pointAtChoices(list, x, y) {
+        var listX = x - list.x;
+        if (listX > 1.1 * list.width) {
+            confirmChoice(list);
+        } else if (listX > list.width) {
+            selectionActive = true;
+        } else {
+            selectionActive = false;
+            var row = list.rowAt(listX, y - list.y);
+            if (row >= 0)
+                setChoice(list, row);
+        }
+    }
+
+    function setChoice(list, row) {
+        if (list === reformatList) {
+            currentReformatIndex = row;
+        } else {
+            currentPresetsIndex = row;
+            var preset = presetsListModel.get ? presetsListModel.get(row) : presetsListModel[row];
+            currentWindow = preset.window;
+            currentLevel = preset.level;
+        }
+    }
+
+    function confirmChoice(list) {
+        if (list === reformatList && currentReformatIndex >= 0)
+            reformatClicked();
+        else if (list === presetsList && currentPresetsIndex >= 0)
+            presetsClicked();
+        else
+            return;
+        open("INITIAL");
+    }
+
+    function rowOf(model, row) {
+        return model.get ? model.get(row) : model[row];
+    }
+
+    function pointAtStudies(x, y) {
+        var listX = x - studiesList.x;
+        if (listX < studiesList.width) {
+            selectionActive = false;
+            seriesList.stopScrolling();
+            studiesList.edgeScroll(y - studiesList.y);
+            var study = studiesList.rowAt(listX, y - studiesList.y);
+            if (study >= 0 && study !== currentStudyIndex)
+                chooseStudy(study);
+        } else if (listX < 2 * studiesList.width) {
+            selectionActive = false;
+            studiesList.stopScrolling();
+            seriesList.edgeScroll(y - seriesList.y);
+            var series = seriesList.rowAt(x - seriesList.x, y - seriesList.y);
+            if (series >= 0)
+                chooseSeries(series);
+        } else if (currentSeriesIndex >= 0) {
+            studiesList.stopScrolling();
+            seriesList.stopScrolling();
+            selectionActive = true;
+            if (listX > 2.1 * studiesList.width) {
+                seriesSelected(currentInstitutionUID, currentStudyUID, currentSeriesUID);
+                open("INITIAL");
+            }
+        }
+    }
+
+    function chooseStudy(study) {
+        currentStudyIndex = study;
+        currentSeriesIndex = -1;
+        var row = rowOf(studiesListModel, study);
+        currentInstitutionUID = row.InstitutionUid;
+        currentStudyUID = row.StudyInstanceUID;
+        studySelected(currentInstitutionUID, currentStudyUID);
+        seriesList.contentY = 0;
+    }
+
+    function chooseSeries(series) {
+        currentSeriesIndex = series;
+        currentSeriesUID = rowOf(seriesListModel, series).SeriesInstanceUID;
+    }
+
+    function pointAtExit(x, y) {
+        if (y < exitItem.y || x <= exitItem.width) {
+            selectionActive = false;
+            return;
+        }
+        selectionActive = true;
+        if (x > 1.1 * exitItem.width) {
+            exitClicked();
+            open("INITIAL");
+        }
+    }
+
+    function reformatIcon() {
+        if (currentReformatOrientation === "sagittal")
+            return "qrc:/iconsVstl/Touchless_icons-16.png";
+        if (currentReformatOrientation === "coronal")
+            return "qrc:/iconsVstl/Touchless_icons-17.png";
+        if (currentReformatOrientation === "3d")
+            return "qrc:/iconsVstl/Touchless_icons-18.png";
+        return "qrc:/iconsVstl/Touchless_icons-15.png";
+    }
+
+    // the touchless menu does not use swipes
+    function swipe(direction) {
+    }
+
+    function clickColumnItem(part) {
+        open(state === part ? "INITIAL" : part);
+    }
+
+    width: 1920
+    height: 1080
+    color: Constants.wbqGrey4
+    state: "INITIAL"
+
+    Column {
+        id: menuColumn
+        width: menu.columnWidth
+        height: menu.height
+        MenuColumnItem {
+            width: parent.width; height: menu.height / 4
+            caption: qsTr("Studies"); icon: "qrc:/iconsVstl/Touchless_icons-05.png"
+            open: menu.state === "STUDIES"
+            onClicked: menu.clickColumnItem("STUDIES")
+        }
+        MenuColumnItem {
+            width: parent.width; height: menu.height / 4
+            caption: qsTr("Reformat"); icon: menu.reformatIcon()
+            open: menu.state === "REFORMAT"
+            onClicked: menu.clickColumnItem("REFORMAT")
+        }
+        MenuColumnItem {
+            width: parent.width; height: menu.height / 4
+            caption: qsTr("Presets"); icon: "qrc:/iconsVstl/Touchless_icons-06.png"
+            open: menu.state === "PRESETS"
+            onClicked: menu.clickColumnItem("PRESETS")
+        }
+        MenuColumnItem {
+            id: exitItem
+            width: parent.width; height: menu.height / 4
+            caption: qsTr("Exit"); icon: "qrc:/iconsVstl/Touchless_icons-22.png"
+            open: menu.state === "EXIT"
+            onClicked: menu.clickColumnItem("EXIT")
+        }
+    }
+
+    MenuList {
+        id: studiesList
+        x: menu.columnWidth
+        width: menu.listWidth
+        height: menu.height
+        visible: menu.state === "STUDIES"
+        model: menu.studiesListModel
+        textRole: "StudyDescription"
+        currentIndex: menu.currentStudyIndex
+        onRowClicked: menu.chooseStudy(index)
+    }
+    MenuList {
+        id: seriesList
+        x: studiesList.x + studiesList.width
+        width: menu.listWidth
+        height: menu.height
+        visible: menu.state === "STUDIES" && menu.currentStudyIndex >= 0
+        model: menu.seriesListModel
+        textRole: "SeriesDescription"
+        currentIndex: menu.currentSeriesIndex
+        onRowClicked: {
+            menu.chooseSeries(index);
+            menu.seriesSelected(menu.currentInstitutionUID, menu.currentStudyUID, menu.currentSeriesUID);
+            menu.open("INITIAL");
+        }
+    }
+    MenuList {
+        id: reformatList
+        x: menu.columnWidth
+        y: menu.height / 4
+        width: menu.listWidth
+        height: menu.height * 3 / 4
+        visible: menu.state === "REFORMAT"
+        model: menu.reformatListModel
+        currentIndex: menu.currentReformatIndex
+        onRowClicked: { menu.setChoice(reformatList, index); menu.confirmChoice(reformatList); }
+    }
+    MenuList {
+        id: presetsList
+        x: menu.columnWidth
+        y: menu.height / 2
+        width: menu.listWidth
+        height: menu.height / 2
+        visible: menu.state === "PRESETS"
+        model: menu.presetsListModel
+        currentIndex: menu.currentPresetsIndex
+        onRowClicked: { menu.setChoice(presetsList, index); menu.confirmChoice(presetsList); }
+    }
+    MouseArea {
+        // a press in a list means the mouse, not the hand, drives the menu
+        x: menu.columnWidth
+        width: menu.width - menu.columnWidth
+        height: menu.height
+        onPressed: { menu.touchlessInteraction = false; mouse.accepted = false; }
+    }
+    Image {
+        id: blueLight
+        objectName: "blueLight"
+        width: 60
+        height: 60
+        visible: menu.touchlessInteraction
+        source: "qrc:/iconsVstl/Touchless_icons-rightHand.png"
+    }
+
+    states: [
+        State { name: "INITIAL" },
+        State { name: "STUDIES" },
+        State { name: "REFORMAT" },
+        State { name: "PRESETS" },
+        State { name: "EXIT" }
+    ]
+}

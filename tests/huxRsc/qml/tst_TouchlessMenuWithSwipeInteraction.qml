@@ -1,0 +1,143 @@
+import QtQuick 2.0
+import QtTest 1.0
+import "documents.js" as Documents
+
+// The swipe menu: button height, how the active button swells with the
+// cursor's distance from its centre, and what clicks choose.
+Item {
+    id: root
+    width: 1920
+    height: 1080
+
+    ListModel {
+        id: orientations
+        ListElement { name: "axial" }
+        ListElement { name: "sagittal"; forbidden: true }
+        ListElement { name: "coronal" }
+    }
+    ListModel {
+        id: studies
+        ListElement { StudyDescription: "CT chest"; StudyInstanceUID: "1.1"; InstitutionUid: "I1" }
+    }
+    ListModel {
+        id: series
+        ListElement { SeriesDescription: "axial 1 mm"; SeriesInstanceUID: "1.1.7" }
+    }
+    SignalSpy { id: exitSpy; signalName: "exitClicked" }
+    SignalSpy { id: reformatSpy; signalName: "reformatClicked" }
+    SignalSpy { id: seriesSpy; signalName: "seriesSelected" }
+
+    TestCase {
+        id: testCase
+        name: "TouchlessMenuWithSwipeInteraction"
+        when: windowShown
+
+        function createMenu() {
+            var menu = Documents.create(testCase, root, "touchless/menus/TouchlessMenuWithSwipeInteraction.qml",
+                                        { reformatListModel: orientations, studiesListModel: studies,
+                                          seriesListModel: series, presetsListModel: orientations });
+            exitSpy.clear(); exitSpy.target = menu;
+            reformatSpy.clear(); reformatSpy.target = menu;
+            seriesSpy.clear(); seriesSpy.target = menu;
+            return menu;
+        }
+
+        function buttonOf(menu, row) {
+            var found = null;
+            var visit = function(item) {
+                if (item.row === row && item.active !== undefined && item.active)
+                    found = item;
+                for (var i = 0; i < item.children.length; ++i)
+                    visit(item.children[i]);
+            };
+            visit(menu);
+            return found;
+        }
+
+        // the cursor on button row, offset times c from its centre
+        function pointAt(menu, row, offset) {
+            var h = menu.buttonHeight;
+            var c = h / 2 - 0.05 * h;
+            menu.placeBlueLight(0.1, ((row + 0.5) * h + offset * c) / menu.height);
+        }
+
+        function test_buttonHeight() {
+            var menu = createMenu();
+            fuzzyCompare(menu.buttonHeight, 1080 / 3.3, 1e-9);
+            // two buttons at rest and one magnified fill the screen
+            fuzzyCompare(2 * menu.buttonHeight + 1.3 * menu.buttonHeight, 1080, 1e-9);
+            menu.destroy();
+        }
+
+        function test_remap_data() {
+            return [
+                { tag: "centre", offset: 0, scale: 1.3 },
+                { tag: "0.1 c", offset: 0.1, scale: 1.3 },
+                { tag: "0.2 c", offset: 0.2, scale: 1.3 },
+                { tag: "0.4 c", offset: 0.4, scale: 1 + 0.85 * 0.3 },
+                { tag: "0.6 c", offset: 0.6, scale: 1 + 0.7 * 0.3 },
+                { tag: "0.8 c", offset: 0.8, scale: 1 + 0.35 * 0.3 },
+                { tag: "0.8 c above", offset: -0.8, scale: 1 + 0.35 * 0.3 },
+                { tag: "c", offset: 1.0, scale: 1 },
+                { tag: "in the hysteresis", offset: 1.05, scale: 1 }
+            ];
+        }
+
+        function test_remap(data) {
+            var menu = createMenu();
+            pointAt(menu, 1, data.offset);
+            compare(menu.activeButton, 1);
+            var button = buttonOf(menu, 1);
+            verify(button !== null);
+            fuzzyCompare(button.targetScale, data.scale, 1e-9);
+            menu.destroy();
+        }
+
+        function test_hysteresis() {
+            var menu = createMenu();
+            pointAt(menu, 1, 0);
+            var h = menu.buttonHeight;
+            // 4% of a height into the next button keeps the active one, 6% moves on
+            menu.placeBlueLight(0.1, (2 * h + 0.04 * h) / menu.height);
+            compare(menu.activeButton, 1);
+            menu.placeBlueLight(0.1, (2 * h + 0.06 * h) / menu.height);
+            compare(menu.activeButton, 2);
+            menu.destroy();
+        }
+
+        function test_clicks() {
+            var menu = createMenu();
+            pointAt(menu, 1, 0);
+            mouseClick(menu, 10, 10, Qt.LeftButton);
+            compare(menu.currentLevelIndex, 1);
+            compare(menu.levelKind, "reformat");
+            pointAt(menu, 1, 0);
+            compare(menu.activeButton, -1, "a forbidden button never activates");
+            pointAt(menu, 2, 0);
+            mouseClick(menu, 10, 10, Qt.LeftButton);
+            compare(reformatSpy.count, 1);
+            compare(menu.currentReformatIndex, 2);
+            mouseClick(menu, 10, 10, Qt.RightButton);
+            compare(menu.currentLevelIndex, 0);
+            compare(exitSpy.count, 0);
+            mouseClick(menu, 10, 10, Qt.RightButton);
+            compare(exitSpy.count, 1, "back from the main level exits");
+            menu.destroy();
+        }
+
+        function test_seriesChoiceExits() {
+            var menu = createMenu();
+            pointAt(menu, 0, 0);
+            menu.swipe("left");
+            pointAt(menu, 0, 0);
+            menu.swipe("left");
+            compare(menu.currentLevelIndex, 2);
+            pointAt(menu, 0, 0);
+            menu.swipe("left");
+            compare(seriesSpy.count, 1);
+            compare(Array.prototype.slice.call(seriesSpy.signalArguments[0]), ["I1", "1.1", "1.1.7"]);
+            compare(exitSpy.count, 1);
+            menu.destroy();
+        }
+    }
+}

@@ -27,6 +27,10 @@ class TELVORACORE_EXPORT huxAbstractVideoDecoderFactory : public huxAbstractFact
 public:
     using Creator = huxAbstractVideoDecoder *(*)();
 
+    //! The type names of the hardware decoders the decoder plug-ins register.
+    static constexpr char quickSyncDecoderType[] = "quickSyncDecoder";
+    static constexpr char cudaDecoderType[] = "cudaVideoDecoder";
+
     //! The singleton, made on first call.
     static huxAbstractVideoDecoderFactory *instance();
     //! Deletes the singleton; a later instance() makes a new, empty one.

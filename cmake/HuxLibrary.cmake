@@ -39,11 +39,6 @@ function(hux_add_library name)
     hux_add_library_sources(${name}
         SOURCES ${ARG_SOURCES}
         PUBLIC_HEADERS ${ARG_PUBLIC_HEADERS})
-    # TRANSITION: libraries that list no public headers yet keep their
-    # folder on their users' include path.
-    if(NOT ARG_PUBLIC_HEADERS)
-        target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
-    endif()
 
     if(ARG_LOG_CATEGORY)
         hux_add_logging_category(${name} ${ARG_LOG_CATEGORY})
@@ -95,7 +90,8 @@ endfunction()
 # hux_add_logging_category(<target> <variable> <category>)
 #
 # Generates "<target>Logging.h/.cpp" declaring and defining the Qt logging
-# category <variable> named <category>, and compiles them into <target>.
+# category <variable> named <category>, and compiles them into <target>. The
+# target property HUX_LOGGING_SOURCE names the generated source.
 function(hux_add_logging_category target variable category)
     set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_logging")
     set(header "${dir}/${target}Logging.h")
@@ -116,6 +112,8 @@ Q_LOGGING_CATEGORY(${variable}, \"${category}\")
 ")
     target_sources(${target} PRIVATE "${header}" "${source}")
     target_include_directories(${target} PRIVATE "${dir}")
+    # for targets that compile some of <target>'s sources themselves (fuzzers)
+    set_target_properties(${target} PROPERTIES HUX_LOGGING_SOURCE "${source}")
 endfunction()
 
 # hux_add_shared_code(<name> SOURCES ... [PUBLIC_LIBS ...] [LOG_CATEGORY <variable> <category>])

@@ -1,6 +1,6 @@
 #include "huxClientResources.h"
 
-#include "telvoraClientLogging.h"
+#include "telvoraClientProgramLogging.h"
 
 #include <QDir>
 #include <QLibrary>

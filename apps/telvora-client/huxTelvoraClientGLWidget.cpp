@@ -3,7 +3,7 @@
 #include "huxGlErrorCheck.h"
 #include "huxSharedClientTexture.h"
 #include "huxTelvoraClientWidget.h"
-#include "telvoraClientLogging.h"
+#include "telvoraClientProgramLogging.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,11 +1,12 @@
 #include "huxTelvoraClientOptions.h"
 
 #include "huxApplication.h"
+#include "huxBrokerQuery.h"
 #include "huxClientScreen.h"
 #include "huxCommandLine.h"
 #include "huxSettingsManager.h"
 #include "huxVideoDecoderWorker.h"
-#include "telvoraClientLogging.h"
+#include "telvoraClientProgramLogging.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -196,17 +197,13 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
     if (!query.isEmpty()) {
         options.dialogMode = false;
         const QUrl url(query, QUrl::TolerantMode);
-        options.queryItems = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
-        const QList<Parameter> items = options.queryItems;
-        for (const Parameter &item : items) {
-            if (item.first == Telvora::brokerHost.key()) {
-                options.brokerHost = item.second;
-                options.queryItems.removeAll(item);
-            } else if (item.first == Telvora::brokerPort.key()) {
-                options.brokerPort = item.second.toInt();
-                options.queryItems.removeAll(item);
-            }
-        }
+        const huxBrokerQuery broker =
+            huxBrokerQuery::read(QUrlQuery(url).queryItems(QUrl::FullyDecoded));
+        if (!broker.host.isEmpty())
+            options.brokerHost = broker.host;
+        if (broker.port > 0)
+            options.brokerPort = broker.port;
+        options.queryItems = broker.otherItems;
     }
     return options;
 }

@@ -13,7 +13,7 @@
 #include "huxTelvoraClientOptions.h"
 #include "huxTelvoraClientUsage.h"
 #include "huxTelvoraClientWidget.h"
-#include "telvoraClientLogging.h"
+#include "telvoraClientProgramLogging.h"
 
 #include "huxApplication.h"
 #include "huxClientOfBroker.h"

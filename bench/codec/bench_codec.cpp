@@ -13,6 +13,7 @@
 //   RGB32-to-NV12 conversion.
 
 #include "huxAbstractVideoEncoder.h"
+#include "huxBenchRatioReporter.h"
 #include "qtImageVideoDecoder.h"
 #include "qtImageVideoEncoder.h"
 
@@ -290,33 +291,6 @@ BENCHMARK(BM_Nv12Conversion)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Prints the table as usual and remembers the ratios for a closing summary.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            const auto ratio = run.counters.find(RatioCounter);
-            if (ratio != run.counters.end() && !run.error_occurred)
-                m_ratios[run.benchmark_name()] = ratio->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printSummary() const
-    {
-        for (const auto &[name, ratio] : m_ratios) {
-            const bool nv12 = name.find("Nv12") != std::string::npos;
-            std::printf("%s: ours takes %.2fx the time of %s (goal: within %s)\n", name.c_str(),
-                        ratio, nv12 ? "libswscale" : "TurboJPEG", nv12 ? "2x" : "1.3x");
-        }
-    }
-
-private:
-    std::map<std::string, double> m_ratios;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -332,13 +306,14 @@ int main(int argc, char **argv)
         environment.context.create() && environment.context.makeCurrent(&environment.surface);
     gl = &environment;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    reporter.printSummary();
+    huxBenchRatioReporter reporter(
+        { RatioCounter }, [](const std::string &name, const std::vector<double> &ratios) {
+            const bool nv12 = name.find("Nv12") != std::string::npos;
+            return huxBenchRatioReporter::line(
+                "%s: ours takes %.2fx the time of %s (goal: within %s)", name.c_str(), ratios.at(0),
+                nv12 ? "libswscale" : "TurboJPEG", nv12 ? "2x" : "1.3x");
+        });
+    const int exitCode = reporter.run(argc, argv);
     gl = nullptr;
-    return 0;
+    return exitCode;
 }

@@ -14,8 +14,9 @@
 // folders on LD_LIBRARY_PATH (the dynamic loader reads it only at start-up).
 
 #include "decoderPluginTest.h"
-#include "h264TestStream.h"
 #include "huxAbstractVideoDecoder.h"
+#include "huxBenchRatioReporter.h"
+#include "huxH264TestStream.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -41,7 +42,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int streamFrames = 60;
-const h264TestStream *stream = nullptr;
+const huxH264TestStream *stream = nullptr;
 
 double secondsBetween(Clock::time_point start, Clock::time_point end)
 {
@@ -171,33 +172,6 @@ BENCHMARK_CAPTURE(BM_H264Decode, cuvidFrameDecoder, "cuvidFrameDecoder", "cudaVi
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Prints the table as usual and the frame-rate ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            const auto decode = run.counters.find("ratio_decode");
-            const auto bgra = run.counters.find("ratio_decode_bgra");
-            if (!run.error_occurred && decode != run.counters.end() && bgra != run.counters.end())
-                m_ratios[run.benchmark_name()] = { decode->second.value, bgra->second.value };
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printSummary() const
-    {
-        for (const auto &[name, ratios] : m_ratios)
-            std::printf("%s: %.2f of libavcodec's frame rate decoding, %.2f with the BGRA copy "
-                        "(goal: at least 0.8)\n",
-                        name.c_str(), ratios.first, ratios.second);
-    }
-
-private:
-    std::map<std::string, std::pair<double, double>> m_ratios;
-};
-
 bool hasLibrary(const char *soname)
 {
     void *library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
@@ -234,8 +208,8 @@ int main(int argc, char **argv)
     QCoreApplication application(argc, argv);
 
     QTemporaryDir folder;
-    h264TestStream made;
-    const h264TestStreamMaker maker(folder.path(), h264TestStreamMaker::NoReference);
+    huxH264TestStream made;
+    const huxH264TestStreamMaker maker(folder.path(), huxH264TestStreamMaker::NoReference);
     if (!folder.isValid()
         || !maker.make("bench", QSize(1920, 1080), streamFrames,
                        { "-preset", "ultrafast", "-profile:v", "baseline" }, &made)) {
@@ -244,13 +218,15 @@ int main(int argc, char **argv)
     }
     stream = &made;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    reporter.printSummary();
+    huxBenchRatioReporter reporter(
+        { "ratio_decode", "ratio_decode_bgra" },
+        [](const std::string &name, const std::vector<double> &ratios) {
+            return huxBenchRatioReporter::line(
+                "%s: %.2f of libavcodec's frame rate decoding, %.2f with the BGRA copy "
+                "(goal: at least 0.8)",
+                name.c_str(), ratios.at(0), ratios.at(1));
+        });
+    const int exitCode = reporter.run(argc, argv);
     stream = nullptr;
-    return 0;
+    return exitCode;
 }

@@ -5,6 +5,7 @@
 
 #include "FramePacket.h"
 #include "MousePacket.h"
+#include "huxBenchRatioReporter.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -143,41 +144,15 @@ void BM_MousePackets(benchmark::State &state)
 }
 BENCHMARK(BM_MousePackets)->Unit(benchmark::kMicrosecond);
 
-// Prints the table as usual and remembers the ratios for a closing summary.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            const auto ratio = run.counters.find(RatioCounter);
-            if (ratio != run.counters.end())
-                m_ratios[run.benchmark_name()] = ratio->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printSummary() const
-    {
-        for (const auto &[name, ratio] : m_ratios)
-            std::printf("%s: write + parse takes %.2fx the time of memcpy (goal: within 3x)\n",
-                        name.c_str(), ratio);
-    }
-
-private:
-    std::map<std::string, double> m_ratios;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    reporter.printSummary();
-    return 0;
+    huxBenchRatioReporter reporter(
+        { RatioCounter }, [](const std::string &name, const std::vector<double> &ratios) {
+            return huxBenchRatioReporter::line(
+                "%s: write + parse takes %.2fx the time of memcpy (goal: within 3x)", name.c_str(),
+                ratios.at(0));
+        });
+    return reporter.run(argc, argv);
 }

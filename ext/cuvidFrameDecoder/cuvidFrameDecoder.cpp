@@ -196,7 +196,7 @@ cuvidFrameDecoder::~cuvidFrameDecoder() = default;
 bool cuvidFrameDecoder::registered()
 {
     return huxAbstractVideoDecoderFactory::instance()->registerDecoderType(
-        QStringLiteral("cudaVideoDecoder"), &cuvidFrameDecoder::create);
+        QLatin1String(huxAbstractVideoDecoderFactory::cudaDecoderType), &cuvidFrameDecoder::create);
 }
 
 huxAbstractVideoDecoder *cuvidFrameDecoder::create()

@@ -1,6 +1,6 @@
 #include "huxDecoderPlugin.h"
 
-#include "huxDecoderPluginLogging.h"
+#include "huxDecoderPluginShellLogging.h"
 
 class huxDecoderPluginPrivate
 {

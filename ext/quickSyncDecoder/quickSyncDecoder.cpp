@@ -240,7 +240,8 @@ quickSyncDecoder::~quickSyncDecoder()
 bool quickSyncDecoder::registered()
 {
     return huxAbstractVideoDecoderFactory::instance()->registerDecoderType(
-        QStringLiteral("quickSyncDecoder"), &quickSyncDecoder::create);
+        QLatin1String(huxAbstractVideoDecoderFactory::quickSyncDecoderType),
+        &quickSyncDecoder::create);
 }
 
 huxAbstractVideoDecoder *quickSyncDecoder::create()

@@ -1,13 +1,13 @@
 #include "huxD3D9Adapter.h"
 
-#include "huxD3D9Window.h"
+#include "huxWin32Window.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 bool huxD3D9Adapter::displayMode(D3DDISPLAYMODE *mode)
 {
-    const QRect screen = huxD3D9Window::primaryScreen();
+    const QRect screen = huxWin32Window::primaryScreen();
     if (screen.isEmpty())
         return false;
     mode->Width = UINT(screen.width());

@@ -1,5 +1,6 @@
 #include "huxD3D9Resource.h"
 
+#include "huxD3D9InvalidCall.h"
 #include "huxDirect3DDevice9.h"
 #include "huxd3d9Logging.h"
 

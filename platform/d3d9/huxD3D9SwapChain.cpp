@@ -1,7 +1,8 @@
 #include "huxD3D9SwapChain.h"
 
 #include "huxD3D9Adapter.h"
-#include "huxD3D9Window.h"
+#include "huxD3D9InvalidCall.h"
+#include "huxWin32Window.h"
 #include "huxd3d9Logging.h"
 
 namespace {
@@ -51,11 +52,11 @@ HRESULT huxD3D9SwapChain::create(HWND focusWindow, D3DPRESENT_PARAMETERS *parame
     if (FAILED(supported))
         return supported;
     QWidget *window =
-        huxD3D9Window::widget(parameters->hDeviceWindow ? parameters->hDeviceWindow : focusWindow);
+        huxWin32Window::widget(parameters->hDeviceWindow ? parameters->hDeviceWindow : focusWindow);
     if (!window)
         return huxD3D9InvalidCall(call, "no device window");
 
-    const QSize client = huxD3D9Window::clientSize(window);
+    const QSize client = huxWin32Window::clientSize(window);
     const UINT width =
         parameters->BackBufferWidth ? parameters->BackBufferWidth : UINT(client.width());
     const UINT height =

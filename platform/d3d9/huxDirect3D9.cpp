@@ -2,8 +2,9 @@
 
 #include "huxD3D9Adapter.h"
 #include "huxD3D9DeviceLoss.h"
-#include "huxD3D9Window.h"
+#include "huxD3D9InvalidCall.h"
 #include "huxDirect3DDevice9.h"
+#include "huxWin32Window.h"
 #include "huxd3d9Logging.h"
 
 namespace {
@@ -45,7 +46,7 @@ HRESULT huxDirect3D9::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFo
     if (!ppReturnedDeviceInterface)
         return huxD3D9InvalidCall(call, "no device pointer to fill");
     *ppReturnedDeviceInterface = nullptr;
-    if (!huxD3D9Window::inGuiThread(call))
+    if (!huxWin32Window::inGuiThread(call))
         return D3DERR_INVALIDCALL;
     if (Adapter != D3DADAPTER_DEFAULT)
         return huxD3D9InvalidCall(call, "only the default adapter");

@@ -2,13 +2,14 @@
 
 #include "huxD3D9Adapter.h"
 #include "huxD3D9DeviceLoss.h"
+#include "huxD3D9InvalidCall.h"
 #include "huxD3D9QuadRasterizer.h"
 #include "huxD3D9Rect.h"
 #include "huxD3D9SwapChain.h"
-#include "huxD3D9Window.h"
 #include "huxDirect3DSurface9.h"
 #include "huxDirect3DTexture9.h"
 #include "huxDirect3DVertexBuffer9.h"
+#include "huxWin32Window.h"
 #include "huxd3d9Logging.h"
 
 #include <cstring>
@@ -90,7 +91,7 @@ HRESULT huxDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS *pPresentationParameters
 {
     static const char call[] = "Reset";
     QMutexLocker locker(&m_mutex);
-    if (!huxD3D9Window::inGuiThread(call))
+    if (!huxWin32Window::inGuiThread(call))
         return D3DERR_INVALIDCALL;
     if (huxD3D9DeviceLoss::creationLevel() == D3DERR_DEVICELOST)
         return D3DERR_DEVICELOST;
@@ -119,7 +120,7 @@ HRESULT huxDirect3DDevice9::Present(const RECT *pSourceRect, const RECT *pDestRe
 {
     static const char call[] = "Present";
     QMutexLocker locker(&m_mutex);
-    if (!huxD3D9Window::inGuiThread(call))
+    if (!huxWin32Window::inGuiThread(call))
         return D3DERR_INVALIDCALL;
     if (pSourceRect || pDestRect || hDestWindowOverride || pDirtyRegion)
         return huxD3D9InvalidCall(call, "only the whole back buffer into the device window");

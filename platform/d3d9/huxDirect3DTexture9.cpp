@@ -1,5 +1,6 @@
 #include "huxDirect3DTexture9.h"
 
+#include "huxD3D9InvalidCall.h"
 #include "huxDirect3DDevice9.h"
 #include "huxDirect3DSurface9.h"
 #include "huxd3d9Logging.h"

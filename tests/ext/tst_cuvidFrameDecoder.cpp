@@ -1,10 +1,11 @@
 #include "codecTestSupport.h"
 #include "cudaDeviceSelection.h"
 #include "decoderPluginTest.h"
-#include "h264TestStream.h"
 #include "huxAbstractVideoDecoder.h"
 #include "huxCudaApi.h"
 #include "huxCudaStandInCounters.h"
+#include "huxCudaStandInSwitches.h"
+#include "huxH264TestStream.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,16 +15,6 @@
 using namespace decoderPluginTest;
 
 namespace {
-
-const char *const switchNames[] = {
-    "HUX_CUDA_STANDIN_DEVICE_COUNT", "HUX_CUDA_STANDIN_FAIL_INIT",
-    "HUX_CUDA_STANDIN_FAIL_CONTEXT", "HUX_CUDA_STANDIN_FAIL_PUSH",
-    "HUX_CUDA_STANDIN_FAIL_CTXLOCK", "HUX_CUDA_STANDIN_FAIL_DECODER",
-    "HUX_CUDA_STANDIN_FAIL_PARSER",  "HUX_CUDA_STANDIN_FAIL_PARSE",
-    "HUX_CUDA_STANDIN_FAIL_DECODE",  "HUX_CUDA_STANDIN_FAIL_DECODE_AT",
-    "HUX_CUDA_STANDIN_FAIL_MAP",     "HUX_CUDA_STANDIN_FAIL_COPY",
-    "HUX_CUDA_STANDIN_FAIL_UNMAP"
-};
 
 bool nothingAlive(const HuxCudaStandInCounters &counters)
 {
@@ -76,7 +67,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QMap<QString, h264TestStream> m_streams;
+    QMap<QString, huxH264TestStream> m_streams;
 };
 
 void tst_cuvidFrameDecoder::initTestCase()
@@ -84,26 +75,17 @@ void tst_cuvidFrameDecoder::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY2(loadPlugin("cuvidFrameDecoder"), "the cuvidFrameDecoder plug-in does not load");
 
-    const h264TestStreamMaker maker(m_dir.path(), h264TestStreamMaker::BlockChroma);
-    const QStringList baseline { "-preset", "ultrafast", "-profile:v", "baseline" };
-    QVERIFY(maker.make("baseline", QSize(320, 240), 12, baseline, &m_streams["baseline"]));
+    const huxH264TestStreamMaker maker(m_dir.path(), huxH264TestStreamMaker::BlockChroma);
     // CUVID shows pictures in decoding order: no B-frames
-    QVERIFY(maker.make("main", QSize(320, 240), 12,
-                       { "-preset", "veryfast", "-profile:v", "main", "-bf", "0" },
-                       &m_streams["main"]));
-    QVERIFY(maker.make("hd", QSize(1920, 1080), 3, baseline, &m_streams["hd"]));
+    QVERIFY(makeCommonStreams(maker, { "-bf", "0" }, &m_streams));
     // as many bytes per frame as 320x240: both take a 512-byte pitch
-    QVERIFY(maker.make("wide", QSize(480, 240), 2, baseline, &m_streams["wide"]));
-    QVERIFY(maker.make("large", QSize(1920, 1080), 2,
-                       { "-preset", "ultrafast", "-profile:v", "baseline", "-qp", "1" },
-                       &m_streams["large"],
-                       "nullsrc=size=1920x1080:rate=25,format=yuv420p,"
-                       "geq=lum='random(1)*255':cb=128:cr=128"));
+    QVERIFY(maker.make("wide", QSize(480, 240), 2,
+                       { "-preset", "ultrafast", "-profile:v", "baseline" }, &m_streams["wide"]));
 }
 
 void tst_cuvidFrameDecoder::init()
 {
-    for (const char *name : switchNames)
+    for (const char *name : huxCudaStandInSwitch::all)
         qunsetenv(name);
 }
 
@@ -130,7 +112,7 @@ void tst_cuvidFrameDecoder::decodesLikeFfmpegWithoutDelay()
 {
     QFETCH(QString, streamName);
     QFETCH(QSize, outputSize);
-    const h264TestStream &input = m_streams[streamName];
+    const huxH264TestStream &input = m_streams[streamName];
     const auto decoder = newDecoder();
     QVERIFY(decoder);
     QCOMPARE(decoder->metaObject()->className(), "cuvidFrameDecoder");
@@ -180,7 +162,7 @@ void tst_cuvidFrameDecoder::refusesSession()
     QFETCH(QByteArray, switchName);
     QFETCH(QByteArray, value);
     QFETCH(QString, warning);
-    const h264TestStream &input = m_streams["baseline"];
+    const huxH264TestStream &input = m_streams["baseline"];
     const auto decoder = newDecoder();
 
     qputenv("HUX_CUDA_STANDIN_" + switchName, value);
@@ -229,7 +211,7 @@ void tst_cuvidFrameDecoder::failsFrameStep()
     QFETCH(QByteArray, switchName);
     QFETCH(QByteArray, value);
     QFETCH(QStringList, warnings);
-    const h264TestStream &input = m_streams["baseline"];
+    const huxH264TestStream &input = m_streams["baseline"];
     {
         const auto decoder = newDecoder();
         QVERIFY(decoder->initialize(input.size));
@@ -251,12 +233,12 @@ void tst_cuvidFrameDecoder::recoversAtKeyFrameAfterDecodeError()
 {
     qputenv("HUX_CUDA_STANDIN_FAIL_DECODE", "CUDA_ERROR_LAUNCH_FAILED");
     qputenv("HUX_CUDA_STANDIN_FAIL_DECODE_AT", "3");
-    const h264TestStream &input = m_streams["baseline"];
+    const huxH264TestStream &input = m_streams["baseline"];
     const auto decoder = newDecoder();
     QVERIFY(decoder->initialize(input.size));
 
     const int failing = 2; // the third picture
-    const int nextKeyFrame = h264TestStreamMaker::keyFrameInterval;
+    const int nextKeyFrame = huxH264TestStreamMaker::keyFrameInterval;
     for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
         decoder->setInput(input.accessUnits.at(unit), unit * 40);
         if (unit == failing) {
@@ -278,7 +260,7 @@ void tst_cuvidFrameDecoder::recoversAtKeyFrameAfterDecodeError()
 
 void tst_cuvidFrameDecoder::decodesFrameOverOneMebibyte()
 {
-    const h264TestStream &input = m_streams["large"];
+    const huxH264TestStream &input = m_streams["large"];
     QVERIFY(input.accessUnits.first().size() > 0x100000);
     const auto decoder = newDecoder();
     QVERIFY(decoder->initialize(input.size));
@@ -294,8 +276,8 @@ void tst_cuvidFrameDecoder::decodesFrameOverOneMebibyte()
 // its own width and pitch.
 void tst_cuvidFrameDecoder::followsFrameGeometry()
 {
-    const h264TestStream &first = m_streams["baseline"];
-    const h264TestStream &second = m_streams["wide"];
+    const huxH264TestStream &first = m_streams["baseline"];
+    const huxH264TestStream &second = m_streams["wide"];
     const auto decoder = newDecoder();
     QVERIFY(decoder->initialize(first.size));
     decoder->setInput(first.accessUnits.first(), 0);
@@ -311,7 +293,7 @@ void tst_cuvidFrameDecoder::followsFrameGeometry()
 
 void tst_cuvidFrameDecoder::reinitialisationsLeaveOneContext()
 {
-    const h264TestStream &input = m_streams["baseline"];
+    const huxH264TestStream &input = m_streams["baseline"];
     {
         const auto decoder = newDecoder();
         QLoggingCategory::setFilterRules("telvora.cuvid.debug=false");

@@ -4,8 +4,10 @@
 // plug-in on the stand-in runtimes (found through LD_LIBRARY_PATH). Runs
 // under Xvfb; ffmpeg compares the client's window with the served window.
 
-#include "clientProgramTestSupport.h"
+#include "clientSession.h"
 #include "controllerTestSupport.h"
+#include "servedWindowPicture.h"
+#include "x11TestTools.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -17,10 +19,8 @@
 
 namespace {
 
-// 600 rows are not whole macroblocks: the encoder's pictures are 608 high
-const QSize SessionSize(800, 600);
+// H.264 sessions start slower than JPEG ones
 constexpr int SessionStartMs = 90000;
-constexpr double MinimumPsnr = 35.0;
 
 } // namespace
 
@@ -34,8 +34,6 @@ private slots:
     void clientShowsTheServedWindow();
 
 private:
-    //! Has the session server write its window into served.png.
-
     QTemporaryDir m_pictures;
     brokerRun m_broker;
 };
@@ -43,13 +41,9 @@ private:
 void tst_decoderPluginEndToEnd::initTestCase()
 {
     QVERIFY(m_pictures.isValid());
-    // the session servers inherit this from the broker
-    qputenv("TELVORA_DEMO_SNAPSHOT",
-            m_pictures.filePath(QStringLiteral("served.png")).toLocal8Bit());
-    const quint16 firstServerPort = unusedPorts(2);
-    QVERIFY(firstServerPort);
-    QVERIFY2(m_broker.start(firstServerPort, 2,
-                            { QStringLiteral("--encoder"), QStringLiteral("x264TestEncoder") }),
+    QVERIFY2(m_broker.startForSnapshots(
+                 m_pictures.filePath(QStringLiteral("served.png")), 2,
+                 { QStringLiteral("--encoder"), QStringLiteral("x264TestEncoder") }),
              qPrintable(m_broker.output()));
 }
 
@@ -71,29 +65,19 @@ void tst_decoderPluginEndToEnd::clientShowsTheServedWindow()
     QFETCH(QString, runtimeFolder);
     QFETCH(QString, decoderStarted);
 
-    clientProgramHome home;
-    QVERIFY(home.isValid());
-    {
-        // the session window at the top-left corner, as large as the session
-        QSettings settings(home.settingsFile(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("application/pos"), QPoint(0, 0));
-        settings.setValue(QStringLiteral("application/size"), SessionSize);
-    }
-    clientProgramRun client(home);
+    // 600 rows are not whole macroblocks: the encoder's pictures are 608 high
+    clientSession session(demoSession::size);
+    QVERIFY(session.home().isValid());
+    clientProgramRun &client = session.client();
     client.setEnvironmentVariable(QStringLiteral("LD_LIBRARY_PATH"), runtimeFolder);
-    const QString size = QStringLiteral("%1x%2").arg(SessionSize.width()).arg(SessionSize.height());
-    QVERIFY(client.start({ QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
-                           QStringLiteral("--port"), QString::number(m_broker.port()),
-                           QStringLiteral("--decoder"), decoder, QStringLiteral("--size"), size,
-                           QStringLiteral("--screen-size"), size, QStringLiteral("--no-dialog"),
-                           QStringLiteral("--no-update-check") }));
-    QVERIFY2(
-        client.waitForLine(QRegularExpression(QStringLiteral("First frame drawn")), SessionStartMs)
-            .hasMatch(),
-        qPrintable(client.standardError()));
-    const qulonglong window = waitForWindow(QStringLiteral("^Session ID - [0-9]{8}"), 10000);
-    QVERIFY(window);
-    QTest::qWait(2000); // a few frames after the first
+    QVERIFY2(session.start(m_broker.port(),
+                           { QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
+                             QStringLiteral("--decoder"), decoder },
+                           SessionStartMs),
+             qPrintable(session.error()));
+    // a few frames after the first: the client shows the served window
+    const double quality =
+        session.waitForServedPicture(m_pictures, QStringLiteral("client-%1.png").arg(decoder));
 
     // the frames came as H.264 and the hardware decoder drew them
     QVERIFY2(client.standardError().contains(decoderStarted), qPrintable(client.standardError()));
@@ -104,10 +88,9 @@ void tst_decoderPluginEndToEnd::clientShowsTheServedWindow()
     QVERIFY2(!serverLog.readAll().contains("cannot create encoder of type"),
              "the session server fell back to JPEG images");
 
-    const double quality = servedWindowPsnr(
-        window, m_pictures.path(), QStringLiteral("client-%1.png").arg(decoder), SessionSize);
     qInfo().noquote() << decoder << "decoder: PSNR of the client's window" << quality << "dB";
-    QVERIFY2(quality >= MinimumPsnr, qPrintable(QStringLiteral("PSNR %1 dB").arg(quality)));
+    QVERIFY2(quality >= demoSession::minimumPsnr,
+             qPrintable(QStringLiteral("PSNR %1 dB").arg(quality)));
 }
 
 QTEST_GUILESS_MAIN(tst_decoderPluginEndToEnd)

@@ -1,7 +1,8 @@
 #include "codecTestSupport.h"
 #include "decoderPluginTest.h"
-#include "h264TestStream.h"
 #include "huxAbstractVideoDecoder.h"
+#include "huxGlTestContext.h"
+#include "huxH264TestStream.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -74,9 +75,8 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QMap<QString, h264TestStream> m_streams;
-    QOffscreenSurface m_surface;
-    QOpenGLContext m_context;
+    QMap<QString, huxH264TestStream> m_streams;
+    huxGlTestContext m_gl;
 };
 
 void tst_decoderPluginTextures::initTestCase_data()
@@ -94,7 +94,7 @@ void tst_decoderPluginTextures::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(loadPlugin("quickSyncDecoder"));
     QVERIFY(loadPlugin("cuvidFrameDecoder"));
-    const h264TestStreamMaker maker(m_dir.path(), h264TestStreamMaker::BlockChroma);
+    const huxH264TestStreamMaker maker(m_dir.path(), huxH264TestStreamMaker::BlockChroma);
     const QStringList baseline { "-preset", "ultrafast", "-profile:v", "baseline" };
     // smooth colours: where chroma changes sharply the two conversions differ by design
     const QString softPattern = QStringLiteral("gradients=size=%1x%2:rate=25:seed=1");
@@ -103,14 +103,12 @@ void tst_decoderPluginTextures::initTestCase()
     QVERIFY(maker.make("hd", QSize(1920, 1080), 2, baseline, &m_streams["hd"],
                        softPattern.arg(1920).arg(1080)));
 
-    m_surface.create();
-    QVERIFY(m_context.create());
-    QVERIFY(m_context.makeCurrent(&m_surface));
+    QVERIFY(m_gl.create());
 }
 
 void tst_decoderPluginTextures::cleanupTestCase()
 {
-    m_context.doneCurrent();
+    m_gl.doneCurrent();
 }
 
 void tst_decoderPluginTextures::drawsCopiedPicture_data()
@@ -125,11 +123,11 @@ void tst_decoderPluginTextures::drawsCopiedPicture()
     QFETCH_GLOBAL(QString, key);
     QFETCH_GLOBAL(double, minimumPsnr);
     QFETCH(QString, streamName);
-    const h264TestStream &input = m_streams[streamName];
+    const huxH264TestStream &input = m_streams[streamName];
     const std::unique_ptr<huxAbstractVideoDecoder> decoder(createDecoder(key));
     QVERIFY(decoder);
     QVERIFY(decoder->initialize(input.size));
-    QOpenGLFunctions *functions = m_context.functions();
+    QOpenGLFunctions *functions = m_gl.functions();
     const scopedTexture texture(functions);
 
     // each picture into the same texture: the first upload allocates, later ones update
@@ -144,7 +142,7 @@ void tst_decoderPluginTextures::drawsCopiedPicture()
             QCOMPARE(drawn, copied);
         } else {
             // every column, the last one included: filtering never reaches the row padding
-            const double quality = codecTest::psnr(drawn, copied);
+            const double quality = huxTestPictures::psnr(drawn, copied);
             QVERIFY2(quality >= minimumPsnr, qPrintable(QString::number(quality)));
         }
     }
@@ -155,7 +153,7 @@ void tst_decoderPluginTextures::refusesWithoutPicture()
     QFETCH_GLOBAL(QString, key);
     const std::unique_ptr<huxAbstractVideoDecoder> decoder(createDecoder(key));
     QVERIFY(decoder->initialize(QSize(320, 240)));
-    const scopedTexture texture(m_context.functions());
+    const scopedTexture texture(m_gl.functions());
     if (key == QLatin1String("quickSyncDecoder"))
         QTest::ignoreMessage(QtWarningMsg, "No frame to render");
     QVERIFY(!decoder->renderOutputToTexture(texture.id()));

@@ -1,8 +1,9 @@
 #include "codecTestSupport.h"
 #include "decoderPluginTest.h"
-#include "h264TestStream.h"
 #include "huxAbstractVideoDecoder.h"
+#include "huxH264TestStream.h"
 #include "huxMfxStandInCounters.h"
+#include "huxMfxStandInSwitches.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -19,12 +20,6 @@ namespace {
 // statuses of the Intel Media SDK that the decoder passes on
 constexpr int deviceFailed = -17; // MFX_ERR_DEVICE_FAILED
 constexpr int moreData = -10; // MFX_ERR_MORE_DATA
-
-const char *const switchNames[] = {
-    "HUX_MFX_STANDIN_ALLOW_HARDWARE", "HUX_MFX_STANDIN_DEVICE_BUSY",
-    "HUX_MFX_STANDIN_MORE_SURFACE",   "HUX_MFX_STANDIN_KEEP_LOCKED",
-    "HUX_MFX_STANDIN_DECODE_ERROR",
-};
 
 HuxMfxStandInCounters counters()
 {
@@ -69,10 +64,10 @@ private slots:
     void linksDebianDispatcher();
 
 private:
-    bool decodeAll(huxAbstractVideoDecoder *decoder, const h264TestStream &stream);
+    bool decodeAll(huxAbstractVideoDecoder *decoder, const huxH264TestStream &stream);
 
     QTemporaryDir m_dir;
-    QMap<QString, h264TestStream> m_streams;
+    QMap<QString, huxH264TestStream> m_streams;
 };
 
 void tst_quickSyncDecoder::initTestCase()
@@ -80,30 +75,22 @@ void tst_quickSyncDecoder::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY2(loadPlugin("quickSyncDecoder"), "the quickSyncDecoder plug-in does not load");
 
-    const h264TestStreamMaker maker(m_dir.path(), h264TestStreamMaker::InterpolatedChroma);
-    const QStringList baseline { "-preset", "ultrafast", "-profile:v", "baseline" };
-    QVERIFY(maker.make("baseline", QSize(320, 240), 12, baseline, &m_streams["baseline"]));
-    QVERIFY(maker.make("main", QSize(320, 240), 12,
-                       { "-preset", "veryfast", "-profile:v", "main", "-bf", "2" },
-                       &m_streams["main"]));
-    QVERIFY(maker.make("hd", QSize(1920, 1080), 3, baseline, &m_streams["hd"]));
-    QVERIFY(maker.make("smaller", QSize(176, 144), 3, baseline, &m_streams["smaller"]));
-    // noise in the luma makes a key frame of more than 1 MiB
-    QVERIFY(maker.make("large", QSize(1920, 1080), 2,
-                       { "-preset", "ultrafast", "-profile:v", "baseline", "-qp", "1" },
-                       &m_streams["large"],
-                       "nullsrc=size=1920x1080:rate=25,format=yuv420p,"
-                       "geq=lum='random(1)*255':cb=128:cr=128"));
+    const huxH264TestStreamMaker maker(m_dir.path(), huxH264TestStreamMaker::InterpolatedChroma);
+    QVERIFY(makeCommonStreams(maker, { "-bf", "2" }, &m_streams));
+    QVERIFY(maker.make("smaller", QSize(176, 144), 3,
+                       { "-preset", "ultrafast", "-profile:v", "baseline" },
+                       &m_streams["smaller"]));
 }
 
 void tst_quickSyncDecoder::init()
 {
-    for (const char *name : switchNames)
+    for (const char *name : huxMfxStandInSwitch::all)
         qunsetenv(name);
 }
 
 // Feeds every access unit and checks each picture against ffmpeg's, in order.
-bool tst_quickSyncDecoder::decodeAll(huxAbstractVideoDecoder *decoder, const h264TestStream &stream)
+bool tst_quickSyncDecoder::decodeAll(huxAbstractVideoDecoder *decoder,
+                                     const huxH264TestStream &stream)
 {
     int shown = 0;
     for (int unit = 0; unit < stream.accessUnits.size(); ++unit) {
@@ -138,7 +125,7 @@ void tst_quickSyncDecoder::decodesLikeFfmpeg()
     QFETCH(QString, streamName);
     QFETCH(QSize, outputSize);
     QFETCH(int, reorderDelay);
-    const h264TestStream &input = m_streams[streamName];
+    const huxH264TestStream &input = m_streams[streamName];
     const auto decoder = newDecoder();
     QVERIFY(decoder);
     QVERIFY(decoder->initialize(input.size));
@@ -180,7 +167,7 @@ void tst_quickSyncDecoder::opensSessionForAccelerationType()
     QFETCH(QString, implementation);
     if (hardwareAvailable)
         qputenv("HUX_MFX_STANDIN_ALLOW_HARDWARE", "1");
-    const h264TestStream &input = m_streams["baseline"];
+    const huxH264TestStream &input = m_streams["baseline"];
     const auto decoder = newDecoder();
     decoder->setAccelerationType(huxAbstractVideoDecoder::AccelerationType(acceleration));
 
@@ -219,7 +206,7 @@ void tst_quickSyncDecoder::decodesThroughRuntimeAnswers()
     QFETCH(QByteArray, switchName);
     QFETCH(QByteArray, value);
     qputenv("HUX_MFX_STANDIN_" + switchName, value);
-    const h264TestStream &input = m_streams["baseline"];
+    const huxH264TestStream &input = m_streams["baseline"];
     const auto decoder = newDecoder();
     QVERIFY(decoder->initialize(input.size));
     QVERIFY(decodeAll(decoder.get(), input));
@@ -228,12 +215,12 @@ void tst_quickSyncDecoder::decodesThroughRuntimeAnswers()
 void tst_quickSyncDecoder::recoversAtKeyFrameAfterDecodeError()
 {
     qputenv("HUX_MFX_STANDIN_DECODE_ERROR", "3");
-    const h264TestStream &input = m_streams["baseline"];
+    const huxH264TestStream &input = m_streams["baseline"];
     const auto decoder = newDecoder();
     QVERIFY(decoder->initialize(input.size));
 
     const int failing = 2; // the third access unit
-    const int nextKeyFrame = h264TestStreamMaker::keyFrameInterval;
+    const int nextKeyFrame = huxH264TestStreamMaker::keyFrameInterval;
     for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
         decoder->setInput(input.accessUnits.at(unit), unit * 40);
         if (unit == failing) {
@@ -254,7 +241,7 @@ void tst_quickSyncDecoder::recoversAtKeyFrameAfterDecodeError()
 
 void tst_quickSyncDecoder::decodesFrameOverOneMebibyteWhole()
 {
-    const h264TestStream &input = m_streams["large"];
+    const huxH264TestStream &input = m_streams["large"];
     QVERIFY2(input.accessUnits.first().size() > 0x100000,
              qPrintable(QString::number(input.accessUnits.first().size())));
     const auto decoder = newDecoder();
@@ -264,7 +251,7 @@ void tst_quickSyncDecoder::decodesFrameOverOneMebibyteWhole()
 
 void tst_quickSyncDecoder::waitsForStreamHeader()
 {
-    const h264TestStream &input = m_streams["baseline"];
+    const huxH264TestStream &input = m_streams["baseline"];
     const auto decoder = newDecoder();
     QVERIFY(decoder->initialize(input.size));
 
@@ -284,8 +271,8 @@ void tst_quickSyncDecoder::waitsForStreamHeader()
 // runtime announces the new header and every access unit still gives its picture.
 void tst_quickSyncDecoder::keepsDecodingAcrossSequenceHeaderChange()
 {
-    const h264TestStream &first = m_streams["baseline"];
-    const h264TestStream &second = m_streams["smaller"];
+    const huxH264TestStream &first = m_streams["baseline"];
+    const huxH264TestStream &second = m_streams["smaller"];
     const auto decoder = newDecoder();
     QVERIFY(decoder->initialize(first.size));
     QVERIFY(decodeAll(decoder.get(), first));
@@ -298,7 +285,7 @@ void tst_quickSyncDecoder::keepsDecodingAcrossSequenceHeaderChange()
 
 void tst_quickSyncDecoder::reinitialisationsLeaveOneSession()
 {
-    const h264TestStream &input = m_streams["baseline"];
+    const huxH264TestStream &input = m_streams["baseline"];
     auto decoder = newDecoder();
     QVERIFY(decoder->initialize(input.size));
     const qint64 openedBefore = counters().sessionsOpened;

@@ -1,6 +1,7 @@
 #include "codecTestSupport.h"
 #include "h264StreamCheck.h"
 #include "huxAbstractVideoEncoderFactory.h"
+#include "huxGlTestContext.h"
 #include "huxX264TestEncoder.h"
 
 #include <QOffscreenSurface>
@@ -37,47 +38,28 @@ private:
     bool encodeFrame(huxX264TestEncoder *encoder, const QSize &size, GLuint texture);
 
     QTemporaryDir m_folder;
-    QOffscreenSurface m_surface;
-    QOpenGLContext m_context;
-    QOpenGLFunctions *m_functions = nullptr;
-    std::vector<GLuint> m_textures;
+    huxGlTestContext m_gl;
 };
 
 void tst_huxX264TestEncoder::initTestCase()
 {
     QVERIFY(huxX264TestEncoder::registerType());
-    m_surface.create();
-    QVERIFY(m_context.create());
-    QVERIFY(m_context.makeCurrent(&m_surface));
-    m_functions = m_context.functions();
+    QVERIFY(m_gl.create());
 }
 
 void tst_huxX264TestEncoder::cleanupTestCase()
 {
-    m_context.makeCurrent(&m_surface);
-    m_functions->glDeleteTextures(GLsizei(m_textures.size()), m_textures.data());
-    m_context.doneCurrent();
+    m_gl.doneCurrent();
 }
 
 void tst_huxX264TestEncoder::init()
 {
-    QVERIFY(m_context.makeCurrent(&m_surface));
+    QVERIFY(m_gl.makeCurrent());
 }
 
 GLuint tst_huxX264TestEncoder::windowTexture(const QImage &window)
 {
-    const QImage rgba = window.mirrored().convertToFormat(QImage::Format_RGBA8888);
-    GLuint texture = 0;
-    m_functions->glGenTextures(1, &texture);
-    m_functions->glBindTexture(GL_TEXTURE_2D, texture);
-    m_functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    m_functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    m_functions->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    m_functions->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba.width(), rgba.height(), 0, GL_RGBA,
-                              GL_UNSIGNED_BYTE, rgba.constBits());
-    m_functions->glBindTexture(GL_TEXTURE_2D, 0);
-    m_textures.push_back(texture);
-    return texture;
+    return m_gl.uploadTexture(window.mirrored());
 }
 
 std::unique_ptr<huxX264TestEncoder> tst_huxX264TestEncoder::createEncoder()
@@ -123,7 +105,7 @@ void tst_huxX264TestEncoder::encodesTheServedWindow()
     QFETCH(QSize, encoderSize);
     QFETCH(QSize, outputSize);
 
-    const QImage window = codecTest::testPattern(windowSize);
+    const QImage window = huxTestPictures::testPattern(windowSize);
     const GLuint texture = windowTexture(window);
     const std::unique_ptr<huxX264TestEncoder> encoder = createEncoder();
     QVERIFY(encoder->initialize(encoderSize, 30, 6000));
@@ -139,7 +121,7 @@ void tst_huxX264TestEncoder::encodesTheServedWindow()
     // the client's view shows the bottom-left window-sized part of the picture
     const QRect shown(QPoint(0, outputSize.height() - windowSize.height()), windowSize);
     for (const QImage &picture : decoded) {
-        const double quality = codecTest::psnr(picture.copy(shown), window);
+        const double quality = huxTestPictures::psnr(picture.copy(shown), window);
         QVERIFY2(quality >= 35., qPrintable(QString::number(quality)));
     }
 }
@@ -147,7 +129,7 @@ void tst_huxX264TestEncoder::encodesTheServedWindow()
 void tst_huxX264TestEncoder::startAndKeyFrames()
 {
     const QSize size(128, 96);
-    const GLuint texture = windowTexture(codecTest::testPattern(size));
+    const GLuint texture = windowTexture(huxTestPictures::testPattern(size));
     const std::unique_ptr<huxX264TestEncoder> encoder = createEncoder();
     QVERIFY(encoder->initialize(size, 30, 2000));
 
@@ -192,7 +174,7 @@ void tst_huxX264TestEncoder::failedFrameSendsNothing()
     QCOMPARE(recorder.matching(QtWarningMsg, QStringLiteral("Input is not set")).size(), 1);
 
     const QSize size(64, 48);
-    const GLuint texture = windowTexture(codecTest::testPattern(size));
+    const GLuint texture = windowTexture(huxTestPictures::testPattern(size));
     QVERIFY(encoder->initialize(size, 30, 2000));
     QVERIFY(encodeFrame(encoder.get(), size, texture));
     QVERIFY(!encoder->encodedOutput().isEmpty());

@@ -1,6 +1,7 @@
 #include "huxCudaFailureSwitch.h"
 
 #include "huxCudaResultTable.h"
+#include "huxCudaStandInSwitches.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +11,7 @@ namespace {
 
 const char *switchValue(const std::string &name)
 {
-    return std::getenv(("HUX_CUDA_STANDIN_" + name).c_str());
+    return std::getenv((huxCudaStandInSwitch::prefix + name).c_str());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "huxMfxSwitches.h"
 
+#include "huxMfxStandInSwitches.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -20,15 +22,15 @@ int nonNegativeNumber(const char *name)
 huxMfxSwitches huxMfxSwitches::fromEnvironment()
 {
     huxMfxSwitches switches;
-    const char *hardware = std::getenv("HUX_MFX_STANDIN_ALLOW_HARDWARE");
+    const char *hardware = std::getenv(huxMfxStandInSwitch::allowHardware);
     switches.allowHardware = hardware && std::strcmp(hardware, "1") == 0;
-    switches.deviceBusyAnswers = nonNegativeNumber("HUX_MFX_STANDIN_DEVICE_BUSY");
-    switches.moreSurfaceAnswers = nonNegativeNumber("HUX_MFX_STANDIN_MORE_SURFACE");
-    switches.keptLockedSurfaces = nonNegativeNumber("HUX_MFX_STANDIN_KEEP_LOCKED");
-    switches.decodeErrorAccessUnit = nonNegativeNumber("HUX_MFX_STANDIN_DECODE_ERROR");
+    switches.deviceBusyAnswers = nonNegativeNumber(huxMfxStandInSwitch::deviceBusy);
+    switches.moreSurfaceAnswers = nonNegativeNumber(huxMfxStandInSwitch::moreSurface);
+    switches.keptLockedSurfaces = nonNegativeNumber(huxMfxStandInSwitch::keepLocked);
+    switches.decodeErrorAccessUnit = nonNegativeNumber(huxMfxStandInSwitch::decodeError);
 
     // "N:status" picks the status the N-th access unit fails with
-    if (const char *error = std::getenv("HUX_MFX_STANDIN_DECODE_ERROR")) {
+    if (const char *error = std::getenv(huxMfxStandInSwitch::decodeError)) {
         if (const char *colon = std::strchr(error, ':')) {
             const long status = std::strtol(colon + 1, nullptr, 10);
             if (status < 0 && status != MFX_ERR_MORE_DATA && status != MFX_ERR_MORE_SURFACE)

@@ -2,6 +2,7 @@
 #include "huxTelvoraClientController_p.h"
 
 #include "IPacket.h"
+#include "huxBrokerQuery.h"
 #include "huxClientOfBroker.h"
 #include "huxCommandLine.h"
 #include "huxCursors.h"
@@ -797,18 +798,13 @@ bool huxTelvoraClientController::eventFilter(QObject *watched, QEvent *event)
     if (d->state == huxTelvoraClientControllerPrivate::Idle) {
         if (!d->dialog)
             showDialog();
-        for (const auto &item : items) {
-            if (item.first == huxSettings::Telvora::brokerHost.key()) {
-                if (!item.second.isEmpty())
-                    d->dialog->setBrokerHost(item.second);
-            } else if (item.first == huxSettings::Telvora::brokerPort.key()) {
-                const int port = item.second.toInt();
-                if (port >= 0)
-                    d->dialog->setBrokerPort(port);
-            } else {
-                setOptionalParameter(item.first, item.second);
-            }
-        }
+        const huxBrokerQuery broker = huxBrokerQuery::read(items);
+        if (!broker.host.isEmpty())
+            d->dialog->setBrokerHost(broker.host);
+        if (broker.port > 0)
+            d->dialog->setBrokerPort(broker.port);
+        for (const auto &item : broker.otherItems)
+            setOptionalParameter(item.first, item.second);
         emit d->dialog->connectRequest();
     } else if (d->state == huxTelvoraClientControllerPrivate::Connected) {
         for (const auto &item : items) {

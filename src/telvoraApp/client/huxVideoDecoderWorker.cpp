@@ -49,13 +49,15 @@ std::unique_ptr<huxAbstractVideoDecoder> huxVideoDecoderWorkerPrivate::createDec
         return std::make_unique<qtImageVideoDecoder>();
     case huxVideoDecoderWorker::CudaDecoder:
         return std::unique_ptr<huxAbstractVideoDecoder>(
-            huxAbstractVideoDecoderFactory::instance()->create(QStringLiteral("cudaVideoDecoder")));
+            huxAbstractVideoDecoderFactory::instance()->create(
+                QLatin1String(huxAbstractVideoDecoderFactory::cudaDecoderType)));
     case huxVideoDecoderWorker::VtfDecoder:
         return std::unique_ptr<huxAbstractVideoDecoder>(
             huxAbstractVideoDecoderFactory::instance()->create(QStringLiteral("vtfVideoDecoder")));
     default:
         return std::unique_ptr<huxAbstractVideoDecoder>(
-            huxAbstractVideoDecoderFactory::instance()->create(QStringLiteral("quickSyncDecoder")));
+            huxAbstractVideoDecoderFactory::instance()->create(
+                QLatin1String(huxAbstractVideoDecoderFactory::quickSyncDecoderType)));
     }
 }
 

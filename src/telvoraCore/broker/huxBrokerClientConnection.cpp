@@ -4,7 +4,6 @@
 #include "huxTcpCommandBrokerToClientHandshake.h"
 #include "huxTcpCommandClientToBrokerHandshake.h"
 #include "huxTcpSocket.h"
-#include "huxTelvoraBroker.h"
 #include "telvoraCoreLogging.h"
 
 #include <QTcpSocket>
@@ -29,9 +28,11 @@ QHostAddress withoutIpv4Mapping(const QHostAddress &address)
 } // namespace
 
 huxBrokerClientConnectionPrivate::huxBrokerClientConnectionPrivate(huxBrokerClientConnection *q,
-                                                                   int id)
+                                                                   int id,
+                                                                   const QString &readyMarker)
     : q_ptr(q)
     , id(id)
+    , readyMarker(readyMarker)
 { }
 
 QTimer *huxBrokerClientConnectionPrivate::startTimer(void (huxBrokerClientConnection::*onTimeout)())
@@ -72,9 +73,10 @@ void huxBrokerClientConnectionPrivate::sendReply(const huxTcpCommand &reply)
         closeTimer = startTimer(&huxBrokerClientConnection::onWaitForCloseTimeout);
 }
 
-huxBrokerClientConnection::huxBrokerClientConnection(int id, QObject *parent)
+huxBrokerClientConnection::huxBrokerClientConnection(int id, const QString &readyMarker,
+                                                     QObject *parent)
     : QObject(parent)
-    , d_ptr(new huxBrokerClientConnectionPrivate(this, id))
+    , d_ptr(new huxBrokerClientConnectionPrivate(this, id, readyMarker))
 { }
 
 huxBrokerClientConnection::~huxBrokerClientConnection()
@@ -251,9 +253,7 @@ void huxBrokerClientConnection::onSocketCommandReceived(const huxTcpCommand &cmd
 void huxBrokerClientConnection::onProcessMsg(const QString &msg)
 {
     Q_D(huxBrokerClientConnection);
-    if (d->state == WaitingForServer
-        && msg.contains(QLatin1String(huxTelvoraBroker::TELVORA_SERVER_IS_READY()),
-                        Qt::CaseSensitive))
+    if (d->state == WaitingForServer && msg.contains(d->readyMarker, Qt::CaseSensitive))
         serverIsReady();
 }
 

@@ -53,7 +53,8 @@ public:
     };
     Q_ENUM(State)
 
-    huxBrokerClientConnection(int id, QObject *parent);
+    //! readyMarker: what the session server prints once it takes clients.
+    huxBrokerClientConnection(int id, const QString &readyMarker, QObject *parent);
     ~huxBrokerClientConnection() override;
 
     int id() const;

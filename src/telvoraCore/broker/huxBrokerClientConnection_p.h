@@ -19,7 +19,8 @@ class huxBrokerClientConnectionPrivate
 {
     Q_DECLARE_PUBLIC(huxBrokerClientConnection)
 public:
-    huxBrokerClientConnectionPrivate(huxBrokerClientConnection *q, int id);
+    huxBrokerClientConnectionPrivate(huxBrokerClientConnection *q, int id,
+                                     const QString &readyMarker);
 
     // a started single-shot 30 s timer, child of the connection
     QTimer *startTimer(void (huxBrokerClientConnection::*onTimeout)());
@@ -32,6 +33,7 @@ public:
     huxTcpSocket *socket = nullptr;
     const int connectionWaitMs = 30000;
     const int id;
+    const QString readyMarker;
     QString clientIdentifier;
     QSize clientSize;
     QMap<QString, QVariant> optionalArguments;

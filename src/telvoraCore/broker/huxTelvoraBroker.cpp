@@ -342,8 +342,9 @@ void huxTelvoraBroker::onNewConnection()
     }
 
     const int id = d->chooseConnectionId();
-    QSharedPointer<huxBrokerClientConnection> connection(new huxBrokerClientConnection(id, this),
-                                                         &QObject::deleteLater);
+    QSharedPointer<huxBrokerClientConnection> connection(
+        new huxBrokerClientConnection(id, QLatin1String(TELVORA_SERVER_IS_READY()), this),
+        &QObject::deleteLater);
     d->connections.insert(id, connection);
     connect(connection.data(), &huxBrokerClientConnection::clientHandshake, this,
             &huxTelvoraBroker::onClientHandshake);

@@ -8,7 +8,7 @@
 #include <QScopedPointer>
 #include <QString>
 
-template<typename Codec> class huxCodecTypeRegistry;
+template<typename Interface> class huxTypeRegistry;
 template<typename Factory> class huxFactorySingleton;
 
 /*!
@@ -26,6 +26,10 @@ class TELVORACORE_EXPORT huxAbstractVideoDecoderFactory : public huxAbstractFact
     Q_OBJECT
 public:
     using Creator = huxAbstractVideoDecoder *(*)();
+
+    //! The type names of the hardware decoders the decoder plug-ins register.
+    static constexpr char quickSyncDecoderType[] = "quickSyncDecoder";
+    static constexpr char cudaDecoderType[] = "cudaVideoDecoder";
 
     //! The singleton, made on first call.
     static huxAbstractVideoDecoderFactory *instance();
@@ -47,5 +51,5 @@ protected:
 
 private:
     friend class huxFactorySingleton<huxAbstractVideoDecoderFactory>;
-    QScopedPointer<huxCodecTypeRegistry<huxAbstractVideoDecoder>> m_registry;
+    QScopedPointer<huxTypeRegistry<huxAbstractVideoDecoder>> m_registry;
 };

@@ -57,7 +57,23 @@ double visiblePsnr(const QImage &picture, const QImage &reference)
 {
     if (picture.width() < reference.width() || picture.height() < reference.height())
         return 0.;
-    return codecTest::psnr(picture.copy(QRect(QPoint(0, 0), reference.size())), reference);
+    return huxTestPictures::psnr(picture.copy(QRect(QPoint(0, 0), reference.size())), reference);
+}
+
+bool makeCommonStreams(const huxH264TestStreamMaker &maker, const QStringList &mainOptions,
+                       QMap<QString, huxH264TestStream> *streams)
+{
+    const QStringList baseline { "-preset", "ultrafast", "-profile:v", "baseline" };
+    return maker.make("baseline", QSize(320, 240), 12, baseline, &(*streams)["baseline"])
+        && maker.make("main", QSize(320, 240), 12,
+                      QStringList { "-preset", "veryfast", "-profile:v", "main" } + mainOptions,
+                      &(*streams)["main"])
+        && maker.make("hd", QSize(1920, 1080), 3, baseline, &(*streams)["hd"])
+        // noise in the luma makes a key frame of more than 1 MiB
+        && maker.make("large", QSize(1920, 1080), 2, baseline + QStringList { "-qp", "1" },
+                      &(*streams)["large"],
+                      "nullsrc=size=1920x1080:rate=25,format=yuv420p,"
+                      "geq=lum='random(1)*255':cb=128:cr=128");
 }
 
 } // namespace decoderPluginTest

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "huxH264TestStream.h"
+
 #include <QByteArray>
 #include <QImage>
+#include <QMap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class huxAbstractVideoDecoder;
 
@@ -31,5 +35,14 @@ QImage outputImage(const QByteArray &bgra, const QSize &outputSize);
 
 //! PSNR of the visible part (the reference's size, from the top left) of a picture, in dB.
 double visiblePsnr(const QImage &picture, const QImage &reference);
+
+/*!
+ * The streams both decoder suites decode, twelve or fewer pictures each:
+ * "baseline" and "main" (320x240, main with the extra mainOptions), "hd"
+ * (1920x1080) and "large", whose key frame takes more than 1 MiB. False when
+ * ffmpeg could not make one.
+ */
+bool makeCommonStreams(const huxH264TestStreamMaker &maker, const QStringList &mainOptions,
+                       QMap<QString, huxH264TestStream> *streams);
 
 } // namespace decoderPluginTest

@@ -1,5 +1,7 @@
 #include "huxCudaApi.h"
 #include "huxCudaStandInCounters.h"
+#include "huxCudaStandInSwitches.h"
+#include "huxH264TestStream.h"
 
 #include <QProcess>
 #include <QSemaphore>
@@ -20,33 +22,6 @@ constexpr int InvalidContext = 201;
 constexpr int ContextIsDestroyed = 709;
 constexpr int LaunchFailed = 719;
 constexpr int UnknownError = 999;
-
-const char *const switchNames[] = {
-    "HUX_CUDA_STANDIN_DEVICE_COUNT", "HUX_CUDA_STANDIN_FAIL_INIT",
-    "HUX_CUDA_STANDIN_FAIL_CONTEXT", "HUX_CUDA_STANDIN_FAIL_PUSH",
-    "HUX_CUDA_STANDIN_FAIL_CTXLOCK", "HUX_CUDA_STANDIN_FAIL_DECODER",
-    "HUX_CUDA_STANDIN_FAIL_PARSER",  "HUX_CUDA_STANDIN_FAIL_PARSE",
-    "HUX_CUDA_STANDIN_FAIL_DECODE",  "HUX_CUDA_STANDIN_FAIL_DECODE_AT",
-    "HUX_CUDA_STANDIN_FAIL_MAP",     "HUX_CUDA_STANDIN_FAIL_COPY",
-    "HUX_CUDA_STANDIN_FAIL_UNMAP"
-};
-
-// An H.264 stream made by ffmpeg (libx264), its access units as ffprobe
-// sees them and ffmpeg's own decode of it as packed NV12.
-struct TestStream
-{
-    QSize size;
-    QByteArray bytes;
-    QVector<int> accessUnitSizes;
-    QByteArray reference;
-
-    int frameCount() const { return reference.size() / (size.width() * size.height() * 3 / 2); }
-    const uchar *referenceFrame(int index) const
-    {
-        return reinterpret_cast<const uchar *>(reference.constData())
-            + static_cast<qsizetype>(index) * size.width() * size.height() * 3 / 2;
-    }
-};
 
 struct DecodedFrame
 {
@@ -252,49 +227,23 @@ private slots:
 
 private:
     bool makeStream(const QString &name, QSize size, int frames);
-    const TestStream &stream(const QString &name) const { return *m_streams.constFind(name); }
-    static void feed(CuvidSession &session, const TestStream &stream, int pieceSize,
+    const huxH264TestStream &stream(const QString &name) const
+    {
+        return *m_streams.constFind(name);
+    }
+    static void feed(CuvidSession &session, const huxH264TestStream &stream, int pieceSize,
                      unsigned long flags, int expectedDelay);
 
     QTemporaryDir m_dir;
-    QHash<QString, TestStream> m_streams;
+    QHash<QString, huxH264TestStream> m_streams;
 };
 
 bool tst_cudaStandIn::makeStream(const QString &name, QSize size, int frames)
 {
-    const QString h264 = m_dir.filePath(name + ".h264");
-    const QString nv12 = m_dir.filePath(name + ".nv12");
-    const QString source =
-        QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(size.width()).arg(size.height());
-    const QStringList encode = { "-v",       "error",   "-f",        "lavfi",
-                                 "-i",       source,    "-frames:v", QString::number(frames),
-                                 "-c:v",     "libx264", "-preset",   "ultrafast",
-                                 "-bf",      "0",       "-g",        "4",
-                                 "-pix_fmt", "yuv420p", "-y",        h264 };
-    const QStringList decode = { "-v",       "error",    "-i",   h264, "-f",
-                                 "rawvideo", "-pix_fmt", "nv12", "-y", nv12 };
-    if (QProcess::execute("ffmpeg", encode) != 0 || QProcess::execute("ffmpeg", decode) != 0)
-        return false;
-    QProcess probe;
-    probe.start(
-        "ffprobe",
-        { "-v", "error", "-show_packets", "-show_entries", "packet=size", "-of", "csv=p=0", h264 });
-    if (!probe.waitForFinished() || probe.exitCode() != 0)
-        return false;
-
-    TestStream made;
-    made.size = size;
-    for (const QByteArray &line : probe.readAllStandardOutput().split('\n')) {
-        if (!line.trimmed().isEmpty())
-            made.accessUnitSizes.append(line.trimmed().toInt());
-    }
-    QFile stream(h264), reference(nv12);
-    if (!stream.open(QIODevice::ReadOnly) || !reference.open(QIODevice::ReadOnly))
-        return false;
-    made.bytes = stream.readAll();
-    made.reference = reference.readAll();
-    m_streams.insert(name, made);
-    return made.frameCount() == frames && made.accessUnitSizes.size() == frames;
+    const huxH264TestStreamMaker maker(m_dir.path(), huxH264TestStreamMaker::Nv12,
+                                       huxH264TestStreamMaker::Plain);
+    return maker.make(name, size, frames, { "-preset", "ultrafast", "-bf", "0", "-g", "4" },
+                      &m_streams[name]);
 }
 
 void tst_cudaStandIn::initTestCase()
@@ -306,7 +255,7 @@ void tst_cudaStandIn::initTestCase()
 
 void tst_cudaStandIn::init()
 {
-    for (const char *name : switchNames)
+    for (const char *name : huxCudaStandInSwitch::all)
         qunsetenv(name);
 }
 
@@ -321,7 +270,7 @@ void tst_cudaStandIn::cleanup()
 
 // Gives the session the stream in pieces (0: one access unit per call) and
 // checks that each call delivered all pictures but the last expectedDelay.
-void tst_cudaStandIn::feed(CuvidSession &session, const TestStream &stream, int pieceSize,
+void tst_cudaStandIn::feed(CuvidSession &session, const huxH264TestStream &stream, int pieceSize,
                            unsigned long flags, int expectedDelay)
 {
     int offset = 0;
@@ -357,7 +306,7 @@ void tst_cudaStandIn::decodesLikeFfmpeg()
     QFETCH(int, pieceSize);
     QFETCH(unsigned long, flags);
     QFETCH(int, expectedDelay);
-    const TestStream &input = stream(streamName);
+    const huxH264TestStream &input = stream(streamName);
     {
         CuvidSession session(input.size);
         QVERIFY2(session.initialize(), qPrintable(session.failedStep));
@@ -383,7 +332,7 @@ void tst_cudaStandIn::decodesLikeFfmpeg()
             QCOMPARE(frame.pictureIndex, i % 16);
             QVERIFY(frame.pitch > unsigned(session.alignedSize.width()));
             const double quality =
-                psnr(frame, input.referenceFrame(i), input.size, session.alignedSize.height());
+                psnr(frame, input.nv12Frame(i), input.size, session.alignedSize.height());
             QVERIFY2(quality >= 40.0,
                      qPrintable(QStringLiteral("frame %1: %2 dB").arg(i).arg(quality)));
         }
@@ -423,7 +372,7 @@ void tst_cudaStandIn::injectedSessionFailures()
     QFETCH(QString, failingStep);
     QFETCH(int, expected);
 
-    const TestStream &input = stream("small");
+    const huxH264TestStream &input = stream("small");
     qputenv("HUX_CUDA_STANDIN_" + switchName, value);
     {
         CuvidSession session(input.size);
@@ -441,7 +390,7 @@ void tst_cudaStandIn::injectedSessionFailures()
 
 void tst_cudaStandIn::decodeErrorOnPictureN()
 {
-    const TestStream &input = stream("small");
+    const huxH264TestStream &input = stream("small");
     qputenv("HUX_CUDA_STANDIN_FAIL_DECODE", "CUDA_ERROR_LAUNCH_FAILED");
     qputenv("HUX_CUDA_STANDIN_FAIL_DECODE_AT", "3");
     CuvidSession session(input.size);
@@ -461,7 +410,7 @@ void tst_cudaStandIn::decodeErrorOnPictureN()
     QCOMPARE(int(session.failure), LaunchFailed);
     QCOMPARE(session.frames.size(), input.frameCount() - 1);
     for (int i = 0; i < 2; ++i)
-        QVERIFY(psnr(session.frames.at(i), input.referenceFrame(i), input.size, 240) >= 40.0);
+        QVERIFY(psnr(session.frames.at(i), input.nv12Frame(i), input.size, 240) >= 40.0);
 }
 
 void tst_cudaStandIn::frameStepFailures_data()
@@ -481,7 +430,7 @@ void tst_cudaStandIn::frameStepFailures()
     QFETCH(QString, failingStep);
     QFETCH(int, mappedAfterwards);
 
-    const TestStream &input = stream("small");
+    const huxH264TestStream &input = stream("small");
     qputenv("HUX_CUDA_STANDIN_" + switchName, "CUDA_ERROR_LAUNCH_FAILED");
     {
         CuvidSession session(input.size);
@@ -499,7 +448,7 @@ void tst_cudaStandIn::frameStepFailures()
 
 void tst_cudaStandIn::mappedFramesNeedUnmapping()
 {
-    const TestStream &input = stream("small");
+    const huxH264TestStream &input = stream("small");
     CuvidSession session(input.size);
     session.copyFrames = false;
     QVERIFY(session.initialize());
@@ -534,7 +483,7 @@ void tst_cudaStandIn::mappedFramesNeedUnmapping()
     QCOMPARE(int(cuMemcpyDtoH(bytes.data(), frames[0], bytes.size())), InvalidValue);
     DecodedFrame third { 2, pitch, QByteArray((240 + 120) * pitch, 0) };
     QCOMPARE(cuMemcpyDtoH(third.nv12.data(), frames[2], third.nv12.size()), Success);
-    QVERIFY(psnr(third, input.referenceFrame(2), input.size, 240) >= 40.0);
+    QVERIFY(psnr(third, input.nv12Frame(2), input.size, 240) >= 40.0);
     // one byte more than the frame is refused
     QCOMPARE(int(cuMemcpyDtoH(third.nv12.data(), frames[2] + 1, third.nv12.size())), InvalidValue);
 
@@ -597,7 +546,7 @@ void tst_cudaStandIn::contextStacksPerThread()
 
 void tst_cudaStandIn::reinitialisationsLeaveOneContext()
 {
-    const TestStream &input = stream("small");
+    const huxH264TestStream &input = stream("small");
     std::unique_ptr<CuvidSession> session;
     for (int i = 0; i < 100; ++i) {
         session.reset(); // releases the previous parser, decoder, lock and context

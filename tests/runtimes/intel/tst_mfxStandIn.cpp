@@ -1,5 +1,8 @@
+#include "huxH264TestStream.h"
 #include "huxMfxStandInCounters.h"
+#include "huxMfxStandInSwitches.h"
 #include "huxMfxTestPipeline.h"
+#include "huxTestPictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,40 +17,6 @@ using UnofferedCall = std::function<mfxStatus(mfxSession)>;
 Q_DECLARE_METATYPE(UnofferedCall)
 
 namespace {
-
-const char *const switchNames[] = {
-    "HUX_MFX_STANDIN_ALLOW_HARDWARE", "HUX_MFX_STANDIN_DEVICE_BUSY",
-    "HUX_MFX_STANDIN_MORE_SURFACE",   "HUX_MFX_STANDIN_KEEP_LOCKED",
-    "HUX_MFX_STANDIN_DECODE_ERROR",
-};
-
-struct TestStream
-{
-    QSize size;
-    QByteArray bytes;
-    QList<QByteArray> frames; // one access unit each, as a network packet would carry it
-    QList<QImage> reference; // ffmpeg's own decode, converted to BGRA by ffmpeg
-};
-
-// peak signal-to-noise ratio over the colour channels, in dB
-double psnr(const QImage &picture, const QImage &reference)
-{
-    if (picture.size() != reference.size() || picture.isNull())
-        return 0.0;
-    double squares = 0.0;
-    for (int y = 0; y < picture.height(); ++y) {
-        const QRgb *line = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
-        const QRgb *expected = reinterpret_cast<const QRgb *>(reference.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            const int r = qRed(line[x]) - qRed(expected[x]);
-            const int g = qGreen(line[x]) - qGreen(expected[x]);
-            const int b = qBlue(line[x]) - qBlue(expected[x]);
-            squares += r * r + g * g + b * b;
-        }
-    }
-    const double mse = squares / (3.0 * picture.width() * picture.height());
-    return mse == 0.0 ? 100.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
 
 HuxMfxStandInCounters counters()
 {
@@ -94,73 +63,19 @@ private slots:
 private:
     bool makeStream(const QString &name, const QSize &size, int frames,
                     const QStringList &encoderOptions);
-    bool runFfmpeg(const QStringList &arguments);
 
     QTemporaryDir m_dir;
-    QMap<QString, TestStream> m_streams;
+    QMap<QString, huxH264TestStream> m_streams;
 };
-
-bool tst_mfxStandIn::runFfmpeg(const QStringList &arguments)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral(HUX_FFMPEG), QStringList { "-v", "error", "-y" } + arguments);
-    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0) {
-        qWarning() << "ffmpeg failed:" << arguments << ffmpeg.readAllStandardError();
-        return false;
-    }
-    return true;
-}
 
 bool tst_mfxStandIn::makeStream(const QString &name, const QSize &size, int frames,
                                 const QStringList &encoderOptions)
 {
-    const QString stream = m_dir.filePath(name + ".h264");
-    const QString source =
-        QStringLiteral("testsrc2=size=%1x%2:rate=25").arg(size.width()).arg(size.height());
-    if (!runFfmpeg(QStringList { "-f", "lavfi", "-i", source, "-frames:v", QString::number(frames),
-                                 "-c:v", "libx264", "-pix_fmt", "yuv420p" }
-                   + encoderOptions + QStringList { stream }))
-        return false;
-    // ffmpeg's image muxer writes each packet, one access unit, to a file of its own
     // BT.601 with accurate rounding and full chroma interpolation: the sharp
     // colour edges of the test pattern leave no room for ffmpeg's fast path
-    const QString referenceScaling =
-        QStringLiteral("bicubic+accurate_rnd+full_chroma_int+full_chroma_inp");
-    const QString unitPattern = m_dir.filePath(name + "-%03d.au");
-    const QString reference = m_dir.filePath(name + ".bgra");
-    if (!runFfmpeg({ "-i", stream, "-c:v", "copy", "-f", "image2", unitPattern })
-        || !runFfmpeg({ "-i", stream, "-sws_flags", referenceScaling, "-f", "rawvideo", "-pix_fmt",
-                        "bgra", reference }))
-        return false;
-
-    TestStream result;
-    result.size = size;
-    QFile whole(stream);
-    if (!whole.open(QIODevice::ReadOnly))
-        return false;
-    result.bytes = whole.readAll();
-    for (int i = 1;; ++i) {
-        QFile unit(m_dir.filePath(QString::asprintf("%s-%03d.au", qPrintable(name), i)));
-        if (!unit.open(QIODevice::ReadOnly))
-            break;
-        result.frames << unit.readAll();
-    }
-    QFile pictures(reference);
-    if (!pictures.open(QIODevice::ReadOnly))
-        return false;
-    const qint64 pictureSize = qint64(size.width()) * size.height() * 4;
-    while (true) {
-        const QByteArray bytes = pictures.read(pictureSize);
-        if (bytes.size() != pictureSize)
-            break;
-        result.reference << QImage(reinterpret_cast<const uchar *>(bytes.constData()), size.width(),
-                                   size.height(), QImage::Format_ARGB32)
-                                .copy();
-    }
-    if (result.frames.size() != frames || result.reference.size() != frames)
-        return false;
-    m_streams.insert(name, result);
-    return true;
+    const huxH264TestStreamMaker maker(m_dir.path(), huxH264TestStreamMaker::InterpolatedChroma,
+                                       huxH264TestStreamMaker::Plain);
+    return maker.make(name, size, frames, encoderOptions, &m_streams[name]);
 }
 
 void tst_mfxStandIn::initTestCase()
@@ -177,7 +92,7 @@ void tst_mfxStandIn::initTestCase()
 
 void tst_mfxStandIn::init()
 {
-    for (const char *name : switchNames)
+    for (const char *name : huxMfxStandInSwitch::all)
         qunsetenv(name);
 }
 
@@ -244,15 +159,15 @@ void tst_mfxStandIn::readsHeader_data()
     QTest::addColumn<QSize>("cropSize");
     QTest::addColumn<int>("leftInBitstream");
 
-    const QByteArray keyFrame = m_streams["small"].frames.at(0);
+    const QByteArray keyFrame = m_streams["small"].accessUnits.at(0);
     QTest::newRow("key frame") << keyFrame << true << int(MFX_ERR_NONE) << QSize(320, 240)
                                << QSize(320, 240) << keyFrame.size();
     QTest::newRow("1080p is coded as 1088 lines")
-        << m_streams["fullhd"].frames.at(0) << true << int(MFX_ERR_NONE) << QSize(1920, 1088)
-        << QSize(1920, 1080) << m_streams["fullhd"].frames.at(0).size();
+        << m_streams["fullhd"].accessUnits.at(0) << true << int(MFX_ERR_NONE) << QSize(1920, 1088)
+        << QSize(1920, 1080) << m_streams["fullhd"].accessUnits.at(0).size();
     QTest::newRow("picture without header is skipped")
-        << m_streams["small"].frames.at(1) << true << int(MFX_ERR_MORE_DATA) << QSize() << QSize()
-        << 0;
+        << m_streams["small"].accessUnits.at(1) << true << int(MFX_ERR_MORE_DATA) << QSize()
+        << QSize() << 0;
     QTest::newRow("start of a header waits for more")
         << keyFrame.left(12) << false << int(MFX_ERR_MORE_DATA) << QSize() << QSize() << 12;
     QTest::newRow("empty") << QByteArray() << true << int(MFX_ERR_MORE_DATA) << QSize() << QSize()
@@ -301,7 +216,7 @@ void tst_mfxStandIn::decodesLikeFfmpeg()
 {
     QFETCH(QString, stream);
     QFETCH(bool, byteStream);
-    const TestStream &input = m_streams[stream];
+    const huxH264TestStream &input = m_streams[stream];
 
     huxMfxTestPipeline pipeline;
     QCOMPARE(pipeline.openStatus(), MFX_ERR_NONE);
@@ -336,7 +251,7 @@ void tst_mfxStandIn::decodesLikeFfmpeg()
         while (pipeline.decodePicture(true) == MFX_ERR_NONE)
             pictures << pipeline.outputPicture();
     } else {
-        for (const QByteArray &frame : input.frames) {
+        for (const QByteArray &frame : input.accessUnits) {
             pipeline.append(frame);
             decodeAvailable();
         }
@@ -349,7 +264,7 @@ void tst_mfxStandIn::decodesLikeFfmpeg()
     QCOMPARE(pipeline.vppSurfaces().front().Info.Height, decoded.Height);
     QCOMPARE(pictures.size(), input.reference.size());
     for (int i = 0; i < pictures.size(); ++i) {
-        const double quality = psnr(pictures.at(i), input.reference.at(i));
+        const double quality = huxTestPictures::psnr(pictures.at(i), input.reference.at(i));
         if (quality < 40.0)
             QFAIL(qPrintable(QStringLiteral("picture %1: %2 dB").arg(i).arg(quality)));
     }
@@ -360,7 +275,7 @@ void tst_mfxStandIn::decodesLikeFfmpeg()
 void tst_mfxStandIn::locksSurfacesUntilSynchronised()
 {
     huxMfxTestPipeline pipeline;
-    pipeline.append(m_streams["small"].frames.at(0));
+    pipeline.append(m_streams["small"].accessUnits.at(0));
     QCOMPARE(pipeline.setUp(), MFX_ERR_NONE);
     mfxFrameSurface1 &work = pipeline.decodeSurfaces().at(0);
     mfxFrameSurface1 &rgb = pipeline.vppSurfaces().at(0);
@@ -434,11 +349,11 @@ void tst_mfxStandIn::survivesInjectedFailures()
     QFETCH(int, failure);
     qputenv(name.constData(), value);
 
-    const TestStream &input = m_streams["small"];
+    const huxH264TestStream &input = m_streams["small"];
     huxMfxTestPipeline pipeline;
     int pictures = 0;
-    for (int i = 0; i < input.frames.size(); ++i) {
-        pipeline.append(input.frames.at(i));
+    for (int i = 0; i < input.accessUnits.size(); ++i) {
+        pipeline.append(input.accessUnits.at(i));
         if (i == 0)
             QCOMPARE(pipeline.setUp(), MFX_ERR_NONE);
         const mfxStatus status = pipeline.decodePicture();
@@ -447,7 +362,7 @@ void tst_mfxStandIn::survivesInjectedFailures()
             continue;
         }
         QCOMPARE(status, MFX_ERR_NONE);
-        QVERIFY(psnr(pipeline.outputPicture(), input.reference.at(i)) >= 40.0);
+        QVERIFY(huxTestPictures::psnr(pipeline.outputPicture(), input.reference.at(i)) >= 40.0);
         ++pictures;
     }
     QCOMPARE(pipeline.busyAnswers(), busyPerPicture * pictures);
@@ -470,16 +385,16 @@ void tst_mfxStandIn::keptLockedSurfaces()
     QFETCH(bool, poolRunsOut);
     qputenv("HUX_MFX_STANDIN_KEEP_LOCKED", QByteArray::number(kept));
 
-    const TestStream &input = m_streams["small"];
+    const huxH264TestStream &input = m_streams["small"];
     {
         huxMfxTestPipeline pipeline;
-        pipeline.append(input.frames.at(0));
+        pipeline.append(input.accessUnits.at(0));
         QCOMPARE(pipeline.setUp(), MFX_ERR_NONE);
         const int pool = int(pipeline.decodeSurfaces().size());
-        QVERIFY(pool < input.frames.size());
-        for (int i = 0; i < input.frames.size(); ++i) {
+        QVERIFY(pool < input.accessUnits.size());
+        for (int i = 0; i < input.accessUnits.size(); ++i) {
             if (i > 0)
-                pipeline.append(input.frames.at(i));
+                pipeline.append(input.accessUnits.at(i));
             const mfxStatus status = pipeline.decodePicture();
             if (poolRunsOut && i >= pool) {
                 QCOMPARE(status, MFX_ERR_NOT_FOUND); // no unlocked surface left
@@ -495,14 +410,14 @@ void tst_mfxStandIn::keptLockedSurfaces()
 
 void tst_mfxStandIn::announcesSmallerSequenceHeader()
 {
-    const TestStream &first = m_streams["small"];
-    const TestStream &second = m_streams["smaller"];
+    const huxH264TestStream &first = m_streams["small"];
+    const huxH264TestStream &second = m_streams["smaller"];
     huxMfxTestPipeline pipeline;
-    pipeline.append(first.frames.at(0));
+    pipeline.append(first.accessUnits.at(0));
     QCOMPARE(pipeline.setUp(), MFX_ERR_NONE);
     QCOMPARE(pipeline.decodePicture(), MFX_ERR_NONE);
 
-    pipeline.append(second.frames.at(0));
+    pipeline.append(second.accessUnits.at(0));
     const mfxU32 waiting = pipeline.bitstream().DataLength;
     QCOMPARE(pipeline.decodePicture(), MFX_WRN_VIDEO_PARAM_CHANGED);
     QVERIFY(!pipeline.output());
@@ -520,11 +435,11 @@ void tst_mfxStandIn::announcesSmallerSequenceHeader()
 void tst_mfxStandIn::refusesLargerSequenceHeader()
 {
     huxMfxTestPipeline pipeline;
-    pipeline.append(m_streams["small"].frames.at(0));
+    pipeline.append(m_streams["small"].accessUnits.at(0));
     QCOMPARE(pipeline.setUp(), MFX_ERR_NONE);
     QCOMPARE(pipeline.decodePicture(), MFX_ERR_NONE);
 
-    pipeline.append(m_streams["larger"].frames.at(0));
+    pipeline.append(m_streams["larger"].accessUnits.at(0));
     const mfxU32 offset = pipeline.bitstream().DataOffset;
     const mfxU32 waiting = pipeline.bitstream().DataLength;
     QCOMPARE(pipeline.decodePicture(), MFX_ERR_INCOMPATIBLE_VIDEO_PARAM);
@@ -541,7 +456,7 @@ void tst_mfxStandIn::refusesLargerSequenceHeader()
 
 void tst_mfxStandIn::countsLiveSessions()
 {
-    const TestStream &input = m_streams["small"];
+    const huxH264TestStream &input = m_streams["small"];
     const int64_t openedBefore = counters().sessionsOpened;
 
     // re-initialising the way a decoder does when a stream restarts
@@ -549,7 +464,7 @@ void tst_mfxStandIn::countsLiveSessions()
     for (int i = 0; i < 100; ++i) {
         pipeline.reset(); // the previous session is closed before the next opens
         pipeline = std::make_unique<huxMfxTestPipeline>();
-        pipeline->append(input.frames.at(0));
+        pipeline->append(input.accessUnits.at(0));
         QCOMPARE(pipeline->setUp(), MFX_ERR_NONE);
         QCOMPARE(pipeline->decodePicture(), MFX_ERR_NONE);
     }

@@ -4,6 +4,7 @@
 #include "huxSharedClientTexture.h"
 #include "huxSharedFramePacket.h"
 #include "huxSharedImageBuffer.h"
+#include "huxTestPictures.h"
 #include "huxVideoDecoderWorker.h"
 
 #include <QFile>
@@ -21,39 +22,6 @@
 #include <memory>
 
 namespace {
-
-// A smooth picture with edges, like a screen's content.
-QImage testPattern(const QSize &size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y,
-                           qRgb(x * 255 / (size.width() - 1), y * 255 / (size.height() - 1),
-                                (x + y) * 127 / (size.width() + size.height()) + 64));
-    }
-    QPainter painter(&image);
-    painter.fillRect(QRect(QPoint(size.width() / 4, size.height() / 4), size / 4), Qt::white);
-    painter.fillRect(QRect(QPoint(size.width() / 2, size.height() / 2), size / 5), Qt::darkBlue);
-    return image;
-}
-
-// Peak signal-to-noise ratio over R, G and B, in dB.
-double psnr(const QImage &a, const QImage &b)
-{
-    double squaredError = 0.;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb l = a.pixel(x, y);
-            const QRgb r = b.pixel(x, y);
-            for (const int d : { qRed(l) - qRed(r), qGreen(l) - qGreen(r), qBlue(l) - qBlue(r) })
-                squaredError += d * d;
-        }
-    }
-    if (squaredError == 0.)
-        return std::numeric_limits<double>::infinity();
-    return 10. * std::log10(255. * 255. * 3. * a.width() * a.height() / squaredError);
-}
 
 // The picture as Debian's cjpeg compresses it.
 QByteArray cjpeg(const QImage &image, const QTemporaryDir &folder)
@@ -203,7 +171,7 @@ void tst_clientDecoder::handsOverDecodedPicture()
     QFETCH(QList<QSize>, frameSizes);
 
     for (int i = 0; i < frameSizes.size(); ++i) {
-        const QImage source = testPattern(frameSizes.at(i));
+        const QImage source = huxTestPictures::testPattern(frameSizes.at(i));
         const QByteArray jpeg = cjpeg(source, m_folder);
         QVERIFY(jpeg.startsWith("\xFF\xD8"));
 
@@ -223,7 +191,7 @@ void tst_clientDecoder::handsOverDecodedPicture()
         const QImage picture = handedOverPicture(&pictureSize, &windowSize);
         QCOMPARE(pictureSize, source.size());
         QCOMPARE(windowSize, source.size() + QSize(1, 2));
-        const double quality = psnr(picture, source);
+        const double quality = huxTestPictures::psnr(picture, source);
         QVERIFY2(quality > 35., qPrintable(QString::number(quality)));
     }
 }

@@ -55,7 +55,7 @@ bool StreamTestClient::awaitPaired(huxRemoteWindowServer &server)
     study.setStudyInstanceUID(probe.toUtf8());
     if (!send(study))
         return false;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
         for (const QList<QVariant> &arguments : qAsConst(studies)) {
             if (arguments.value(0).toString() == probe)

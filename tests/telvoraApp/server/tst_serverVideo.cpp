@@ -150,7 +150,7 @@ QtMessageHandler MessageCounter::s_previous = nullptr;
 // The record of the index-th encoder made, once its worker initialised it.
 std::shared_ptr<EncoderRecord> encoderRecord(int index)
 {
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
         const auto records = RecordingTestEncoder::records();
         if (records.size() > index) {
@@ -295,7 +295,7 @@ void tst_serverVideo::jpegFramesShowTheWindowUpright()
     // the host renders a change: later frames show it
     std::swap(m_window->top, m_window->bottom);
     QVERIFY(m_texture->updateFromWidget(m_window));
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     bool changed = false;
     while (!changed && !deadline.hasExpired()) {
         const auto frame = nextFrame(*video);

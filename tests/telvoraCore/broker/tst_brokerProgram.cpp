@@ -6,6 +6,7 @@
 #include "huxClientOfBroker.h"
 #include "huxStandardMessages.h"
 #include "huxStorage.h"
+#include "huxTestProgram.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,36 +23,24 @@ class BrokerProgram
 public:
     explicit BrokerProgram(const QStringList &extraArguments = {})
     {
-        m_process.setReadChannel(QProcess::StandardError);
-        m_process.start(QStringLiteral(TELVORA_BROKER_PROGRAM),
-                        QStringList { QStringLiteral("--port"), QStringLiteral("0") }
-                            + extraArguments);
+        if (!m_program.start(QStringLiteral(TELVORA_BROKER_PROGRAM),
+                             QStringList { QStringLiteral("--port"), QStringLiteral("0") }
+                                 + extraArguments))
+            return;
         // it logs "Broker listening on port <n>" on standard error
-        const QRegularExpression listening(QStringLiteral("Broker listening on port (\\d+)"));
-        QByteArray log;
-        QDeadlineTimer deadline(20000);
-        while (!m_port && !deadline.hasExpired() && m_process.waitForReadyRead(1000)) {
-            log += m_process.readAllStandardError();
-            const QRegularExpressionMatch match = listening.match(QString::fromUtf8(log));
-            if (match.hasMatch())
-                m_port = match.captured(1).toUShort();
-        }
-        if (!m_port)
-            qWarning() << "The broker did not start:" << log;
-    }
-    ~BrokerProgram()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            m_process.waitForFinished(10000);
-        }
+        const QRegularExpressionMatch listening = m_program.waitForLine(
+            QRegularExpression(QStringLiteral("Broker listening on port (\\d+)")), 20000);
+        if (listening.hasMatch())
+            m_port = listening.captured(1).toUShort();
+        else
+            qWarning() << "The broker did not start:" << m_program.output();
     }
 
     quint16 port() const { return m_port; }
-    QProcess &process() { return m_process; }
+    QProcess &process() { return m_program.process(); }
 
 private:
-    QProcess m_process;
+    huxTestProgram m_program;
     quint16 m_port = 0;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "huxTestPictures.h"
+
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -39,11 +41,5 @@ namespace codecTest {
 
 //! Runs a Debian tool to its end; false (and a test warning) when it fails.
 bool runTool(const QString &program, const QStringList &arguments);
-
-//! Peak signal-to-noise ratio of the R, G and B channels of two images of one size, in dB.
-double psnr(const QImage &a, const QImage &b);
-
-//! A smooth picture with some edges, like a screen's content; opaque ARGB32.
-QImage testPattern(const QSize &size);
 
 } // namespace codecTest

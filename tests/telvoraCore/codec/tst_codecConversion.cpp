@@ -207,7 +207,7 @@ void tst_codecConversion::imageToYuv420()
 
 void tst_codecConversion::imageToYuv420PitchZeroMeansWidth()
 {
-    const QImage image = codecTest::testPattern(QSize(640, 6));
+    const QImage image = huxTestPictures::testPattern(QSize(640, 6));
     nv12Frame withZero(image.size(), 640);
     nv12Frame withWidth(image.size(), 640);
     QVERIFY(

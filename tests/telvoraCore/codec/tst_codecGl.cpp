@@ -1,4 +1,5 @@
 #include "codecTestSupport.h"
+#include "huxGlTestContext.h"
 
 #include "huxAbstractVideoDecoder.h"
 #include "huxGlErrorCheck.h"
@@ -77,73 +78,37 @@ private slots:
     void jpegRoundTripThroughLibjpegTools();
 
 private:
-    GLuint uploadTexture(const QImage &image);
-    QImage readTexture(GLuint texture, const QSize &size);
+    GLuint uploadTexture(const QImage &image) { return m_gl.uploadTexture(image); }
+    QImage readTexture(GLuint texture, const QSize &size)
+    {
+        return m_gl.readTexture(texture, size);
+    }
 
-    QOffscreenSurface m_surface;
-    QOpenGLContext m_context;
+    huxGlTestContext m_gl;
     QOpenGLFunctions *m_functions = nullptr;
-    std::vector<GLuint> m_textures;
 };
 
 void tst_codecGl::initTestCase()
 {
-    m_surface.create();
-    QVERIFY(m_context.create());
-    QVERIFY(m_context.makeCurrent(&m_surface));
-    m_functions = m_context.functions();
+    QVERIFY(m_gl.create());
+    m_functions = m_gl.functions();
     // the codecs need a desktop compatibility context
-    QVERIFY(!m_context.isOpenGLES());
-    QVERIFY(m_context.format().profile() != QSurfaceFormat::CoreProfile);
-    QVERIFY(m_context.hasExtension("GL_ARB_texture_rectangle")
-            || m_context.format().version() >= qMakePair(3, 1));
+    const QOpenGLContext &context = m_gl.context();
+    QVERIFY(!context.isOpenGLES());
+    QVERIFY(context.format().profile() != QSurfaceFormat::CoreProfile);
+    QVERIFY(context.hasExtension("GL_ARB_texture_rectangle")
+            || context.format().version() >= qMakePair(3, 1));
 }
 
 void tst_codecGl::cleanupTestCase()
 {
-    m_context.makeCurrent(&m_surface);
-    m_functions->glDeleteTextures(GLsizei(m_textures.size()), m_textures.data());
-    m_context.doneCurrent();
+    m_gl.doneCurrent();
 }
 
 void tst_codecGl::init()
 {
-    QVERIFY(m_context.makeCurrent(&m_surface));
-    while (m_functions->glGetError() != GL_NO_ERROR) { }
-}
-
-GLuint tst_codecGl::uploadTexture(const QImage &image)
-{
-    // row 0 of the texture is the image's first row
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    GLuint texture = 0;
-    m_functions->glGenTextures(1, &texture);
-    m_functions->glBindTexture(GL_TEXTURE_2D, texture);
-    m_functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    m_functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    m_functions->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    m_functions->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba.width(), rgba.height(), 0, GL_RGBA,
-                              GL_UNSIGNED_BYTE, rgba.constBits());
-    m_functions->glBindTexture(GL_TEXTURE_2D, 0);
-    m_textures.push_back(texture);
-    return texture;
-}
-
-QImage tst_codecGl::readTexture(GLuint texture, const QSize &size)
-{
-    // row 0 of the result is row 0 of the texture
-    GLuint framebuffer = 0;
-    m_functions->glGenFramebuffers(1, &framebuffer);
-    m_functions->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    m_functions->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                                        texture, 0);
-    QImage image(size, QImage::Format_RGBA8888);
-    m_functions->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    m_functions->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                              image.bits());
-    m_functions->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    m_functions->glDeleteFramebuffers(1, &framebuffer);
-    return image.convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(m_gl.makeCurrent());
+    m_gl.clearErrors();
 }
 
 void tst_codecGl::glErrorName_data()
@@ -194,7 +159,7 @@ void tst_codecGl::checkReportsErrorAtCallersLine()
 
 void tst_codecGl::checkWithoutContext()
 {
-    m_context.doneCurrent();
+    m_gl.doneCurrent();
     const messageRecorder recorder;
     QVERIFY(!huxCheckGlError("caller.cpp", 7));
     QCOMPARE(recorder.messages().size(), 1);
@@ -208,7 +173,7 @@ void tst_codecGl::renderImageToTexture()
     drawingDecoder decoder;
     GLuint texture = uploadTexture(QImage(QSize(4, 4), QImage::Format_ARGB32));
     for (const QSize &size : { QSize(64, 48), QSize(33, 17) }) {
-        const QImage source = codecTest::testPattern(size);
+        const QImage source = huxTestPictures::testPattern(size);
         const messageRecorder recorder;
         QVERIFY(decoder.renderImageToTexture(texture, source));
         QCOMPARE(recorder.messages().size(), 0);
@@ -305,7 +270,7 @@ void tst_codecGl::grab()
     QFETCH(QSize, inputSize);
     QFETCH(QSize, outputSize);
 
-    const QImage source = codecTest::testPattern(inputSize);
+    const QImage source = huxTestPictures::testPattern(inputSize);
     grabbingEncoder encoder;
     encoder.initialize(outputSize, 25, 5000);
     encoder.setFlipVerticalWhenGrapping(flip);
@@ -377,7 +342,7 @@ void tst_codecGl::jpegRoundTripThroughLibjpegTools()
     QFETCH(QSize, size);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QImage source = codecTest::testPattern(size);
+    const QImage source = huxTestPictures::testPattern(size);
 
     grabbingEncoder encoder;
     encoder.initialize(source.size(), 25, 5000);
@@ -410,8 +375,8 @@ void tst_codecGl::jpegRoundTripThroughLibjpegTools()
     const QImage ours(folder.filePath("ours.ppm"));
     const QImage tool(folder.filePath("tool.ppm"));
     QCOMPARE(ours.size(), source.size());
-    const double oursQuality = codecTest::psnr(ours, source);
-    const double toolQuality = codecTest::psnr(tool, source);
+    const double oursQuality = huxTestPictures::psnr(ours, source);
+    const double toolQuality = huxTestPictures::psnr(tool, source);
     QVERIFY2(
         oursQuality > 25. && oursQuality > toolQuality - 0.5,
         qPrintable(QStringLiteral("PSNR %1 dB, cjpeg's %2 dB").arg(oursQuality).arg(toolQuality)));

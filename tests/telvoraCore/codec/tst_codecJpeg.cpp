@@ -71,7 +71,8 @@ void tst_codecJpeg::decoderRefusesBadInput_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("warning");
 
-    const QByteArray jpeg = cjpeg(codecTest::testPattern(QSize(64, 48)), { "-quality", "90" });
+    const QByteArray jpeg =
+        cjpeg(huxTestPictures::testPattern(QSize(64, 48)), { "-quality", "90" });
     QVERIFY(jpeg.startsWith("\xFF\xD8"));
     const int startOfScan = jpeg.indexOf("\xFF\xDA");
     QVERIFY(startOfScan > 0);
@@ -86,7 +87,7 @@ void tst_codecJpeg::decoderRefusesBadInput_data()
     QByteArray png;
     QBuffer pngBuffer(&png);
     QVERIFY(pngBuffer.open(QIODevice::WriteOnly));
-    QVERIFY(codecTest::testPattern(QSize(64, 48)).save(&pngBuffer, "PNG"));
+    QVERIFY(huxTestPictures::testPattern(QSize(64, 48)).save(&pngBuffer, "PNG"));
     QTest::newRow("PNG picture") << png << "Image read failed.";
 
     // a header that announces 30000 x 30000 pixels: nothing is allocated for it
@@ -104,7 +105,7 @@ void tst_codecJpeg::decoderRefusesBadInput()
     qtImageVideoDecoder decoder;
     decoder.initialize(QSize(64, 48));
     // a good frame first: a failure must not leave the previous picture behind
-    decoder.setInput(cjpeg(codecTest::testPattern(QSize(64, 48)), {}), 1);
+    decoder.setInput(cjpeg(huxTestPictures::testPattern(QSize(64, 48)), {}), 1);
     QCOMPARE(decoder.update(), 0);
 
     decoder.setInput(input, 2);
@@ -120,12 +121,12 @@ void tst_codecJpeg::decoderReadsToolOutput_data()
 {
     QTest::addColumn<QImage>("source");
 
-    QTest::newRow("colour 64 x 48") << codecTest::testPattern(QSize(64, 48));
-    QTest::newRow("colour 33 x 17") << codecTest::testPattern(QSize(33, 17));
+    QTest::newRow("colour 64 x 48") << huxTestPictures::testPattern(QSize(64, 48));
+    QTest::newRow("colour 33 x 17") << huxTestPictures::testPattern(QSize(33, 17));
     QTest::newRow("grey-scale 64 x 48")
-        << codecTest::testPattern(QSize(64, 48)).convertToFormat(QImage::Format_Grayscale8);
+        << huxTestPictures::testPattern(QSize(64, 48)).convertToFormat(QImage::Format_Grayscale8);
     QTest::newRow("grey-scale 33 x 17")
-        << codecTest::testPattern(QSize(33, 17)).convertToFormat(QImage::Format_Grayscale8);
+        << huxTestPictures::testPattern(QSize(33, 17)).convertToFormat(QImage::Format_Grayscale8);
 }
 
 void tst_codecJpeg::decoderReadsToolOutput()
@@ -152,7 +153,7 @@ void tst_codecJpeg::decoderReadsToolOutput()
                         [](unsigned char b) { return b == guard; }));
 
     const QImage copied(destination.data(), source.width(), source.height(), QImage::Format_RGB32);
-    const double quality = codecTest::psnr(copied, reference);
+    const double quality = huxTestPictures::psnr(copied, reference);
     QVERIFY2(quality > 40., qPrintable(QStringLiteral("PSNR %1 dB").arg(quality)));
 }
 
@@ -162,7 +163,7 @@ void tst_codecJpeg::decoderReportsFrameSizeMismatch()
     QVERIFY(!decoder.isInitialized());
     QVERIFY(decoder.initialize(QSize(800, 600)));
     QVERIFY(decoder.isInitialized());
-    decoder.setInput(cjpeg(codecTest::testPattern(QSize(640, 480)), {}), 7);
+    decoder.setInput(cjpeg(huxTestPictures::testPattern(QSize(640, 480)), {}), 7);
 
     const messageRecorder recorder;
     QCOMPARE(decoder.update(), 0);

@@ -1,3 +1,0 @@
-#include "telvoraClientLogging.h"
-
-Q_LOGGING_CATEGORY(lcTelvoraClient, "telvora.client")

@@ -1,3 +1,0 @@
-#include "cuvidFrameDecoderLogging.h"
-
-Q_LOGGING_CATEGORY(lcCuvid, "telvora.cuvid")

@@ -1,3 +1,0 @@
-#include "huxDecoderPluginLogging.h"
-
-Q_LOGGING_CATEGORY(lcDecoderPlugin, "telvora.decoderplugin")

@@ -1,3 +1,0 @@
-#include "quickSyncDecoderLogging.h"
-
-Q_LOGGING_CATEGORY(lcQuickSync, "telvora.quicksync")

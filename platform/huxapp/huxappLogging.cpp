@@ -1,3 +1,0 @@
-#include "huxappLogging.h"
-
-Q_LOGGING_CATEGORY(lcHuxApp, "hux.app")

@@ -1,3 +1,0 @@
-#include "huxcoreLogging.h"
-
-Q_LOGGING_CATEGORY(lcHuxCore, "hux.core")

@@ -1,3 +1,0 @@
-#include "huxguiLogging.h"
-
-Q_LOGGING_CATEGORY(lcHuxGui, "hux.gui")

@@ -1,3 +1,0 @@
-#include "huxrptLogging.h"
-
-Q_LOGGING_CATEGORY(lcHuxRpt, "hux.rpt")

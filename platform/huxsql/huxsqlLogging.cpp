@@ -1,3 +1,0 @@
-#include "huxsqlLogging.h"
-
-Q_LOGGING_CATEGORY(lcHuxSql, "hux.sql")

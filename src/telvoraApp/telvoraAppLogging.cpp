@@ -1,3 +1,0 @@
-#include "telvoraAppLogging.h"
-
-Q_LOGGING_CATEGORY(lcTelvoraApp, "telvora.app")

@@ -1,3 +1,0 @@
-#include "telvoraCoreLogging.h"
-
-Q_LOGGING_CATEGORY(lcTelvoraCore, "telvora.core")

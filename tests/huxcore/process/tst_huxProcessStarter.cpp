@@ -1,0 +1,150 @@
+#include "huxProcessStarter.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <signal.h>
+
+namespace {
+
+QString script(const char *name)
+{
+    return QStringLiteral(HUX_TEST_SOURCE_DIR "/scripts/") + QLatin1String(name);
+}
+
+// a starter of /bin/sh, so that the scripts need no execute permission
+huxProcessStarter *shellStarter(QObject *parent)
+{
+    return new huxProcessStarter(QStringLiteral("sh"), QStringLiteral("/bin/sh"), true, parent);
+}
+
+} // namespace
+
+class tst_huxProcessStarter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void notifyDeliversWholeLines();
+    void finishedReportsExitCode_data();
+    void finishedReportsExitCode();
+    void stop_data();
+    void stop();
+    void startFailure();
+    void destroyingStopsProgram();
+};
+
+void tst_huxProcessStarter::notifyDeliversWholeLines()
+{
+    huxProcessStarter *starter = shellStarter(this);
+    QSignalSpy notified(starter, &huxProcessStarter::notify);
+    QStringList order;
+    connect(starter, &huxProcessStarter::notify, this, [&order] { order << "notify"; });
+    connect(starter, &huxProcessStarter::finished, this, [&order] { order << "finished"; });
+
+    QVERIFY(starter->start({ script("split-marker.sh") }, 5000));
+    QVERIFY(starter->isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(order.value(order.size() - 1), QStringLiteral("finished"), 10000);
+
+    QStringList lines;
+    for (const QList<QVariant> &arguments : qAsConst(notified))
+        lines << arguments.at(0).toString();
+    QCOMPARE(lines,
+             (QStringList { "starting", "on stderr", "server TELVORA_SERVER_IS_READY on port 3456",
+                            "tail without newline" }));
+    QCOMPARE(order.count("finished"), 1);
+    QVERIFY(!starter->isRunning());
+}
+
+void tst_huxProcessStarter::finishedReportsExitCode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("success") << QStringList { "0" } << 0;
+    QTest::newRow("out of resources") << QStringList { "3" } << 3;
+    QTest::newRow("failure") << QStringList { "1" } << 1;
+    QTest::newRow("segmentation fault") << QStringList { "signal", "SEGV" } << -1;
+    QTest::newRow("killed") << QStringList { "signal", "KILL" } << -1;
+}
+
+void tst_huxProcessStarter::finishedReportsExitCode()
+{
+    QFETCH(QStringList, arguments);
+
+    huxProcessStarter *starter = shellStarter(this);
+    QSignalSpy finished(starter, &huxProcessStarter::finished);
+    QVERIFY(starter->start(QStringList { script("exit-with.sh") } + arguments, 5000));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.count(), 1);
+    QTEST(finished.at(0).at(0).toInt(), "exitCode");
+    QVERIFY(!starter->isRunning());
+}
+
+void tst_huxProcessStarter::stop_data()
+{
+    QTest::addColumn<bool>("ignoresTerm");
+
+    QTest::newRow("ends on SIGTERM") << false;
+    QTest::newRow("ignores SIGTERM") << true;
+}
+
+void tst_huxProcessStarter::stop()
+{
+    QFETCH(bool, ignoresTerm);
+
+    huxProcessStarter *starter = shellStarter(this);
+    QSignalSpy notified(starter, &huxProcessStarter::notify);
+    QSignalSpy finished(starter, &huxProcessStarter::finished);
+    QStringList arguments { script("run-until-stopped.sh") };
+    if (ignoresTerm)
+        arguments << "ignore-term";
+    QVERIFY(starter->start(arguments, 5000));
+    // the trap is set before the script prints
+    QVERIFY(notified.wait(5000));
+
+    if (ignoresTerm)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ignored the request to end"));
+    QElapsedTimer timer;
+    timer.start();
+    starter->stop(500);
+    QVERIFY(!starter->isRunning());
+    QCOMPARE(starter->processInstance()->state(), QProcess::NotRunning);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), -1);
+    if (ignoresTerm)
+        QVERIFY(timer.elapsed() >= 450);
+    else
+        QVERIFY(timer.elapsed() < 450);
+
+    // a second stop has nothing to do
+    starter->stop(500);
+    QCOMPARE(finished.count(), 1);
+}
+
+void tst_huxProcessStarter::startFailure()
+{
+    huxProcessStarter starter(QStringLiteral("missing"), QStringLiteral("/nonexistent/program"),
+                              true);
+    QSignalSpy finished(&starter, &huxProcessStarter::finished);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Process \"missing\" did not start"));
+    QVERIFY(!starter.start({}, 5000));
+    QVERIFY(!starter.isRunning());
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 0);
+}
+
+void tst_huxProcessStarter::destroyingStopsProgram()
+{
+    auto *starter = shellStarter(nullptr);
+    QVERIFY(starter->start({ script("run-until-stopped.sh") }, 5000));
+    const qint64 pid = starter->processInstance()->processId();
+    QVERIFY(pid > 0);
+    delete starter;
+    // the process is gone (and reaped): no signal can reach it
+    QCOMPARE(::kill(pid_t(pid), 0), -1);
+}
+
+QTEST_GUILESS_MAIN(tst_huxProcessStarter)
+#include "tst_huxProcessStarter.moc"

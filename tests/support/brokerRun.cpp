@@ -1,0 +1,64 @@
+#include "brokerRun.h"
+
+#include "huxSettingsManager.h"
+#include "testPorts.h"
+
+#include <QDir>
+#include <QFile>
+
+bool brokerRun::start(quint16 firstServerPort, int maxSessions, const QStringList &arguments)
+{
+    if (!m_home.isValid())
+        return false;
+    const QString settingsDir = m_home.filePath(QStringLiteral("settings"));
+    const QString serverDir = m_home.filePath(QStringLiteral("servers"));
+    if (!QDir().mkpath(settingsDir) || !QDir().mkpath(serverDir))
+        return false;
+
+    // the demo server under the name the client asks for, its errors kept in a file
+    QFile script(serverDir + QStringLiteral("/telvora-server-desktop"));
+    if (!script.open(QIODevice::WriteOnly))
+        return false;
+    script.write(QStringLiteral("#!/bin/sh\nexec '%1' \"$@\" 2>>'%2'\n")
+                     .arg(QStringLiteral(TELVORA_SERVER_PROGRAM), serverLogPath())
+                     .toLocal8Bit());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    {
+        huxSettingsManager settings(settingsDir + QStringLiteral("/settings.ini"));
+        namespace Telvora = huxSettings::Telvora;
+        settings.setValue(Telvora::sessionServerDirectory, serverDir, false);
+        settings.setValue(Telvora::firstTelvoraServerPort, firstServerPort, false);
+        settings.setValue(Telvora::maxSessions, maxSessions, false);
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HUX_SETTINGS_DIR"), settingsDir);
+    environment.insert(QStringLiteral("HUX_DATA_DIR"), m_home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("HUX_LOG_DIR"), m_home.filePath(QStringLiteral("log")));
+    // the session servers inherit it from the broker
+    if (!m_snapshotPath.isEmpty())
+        environment.insert(QStringLiteral("TELVORA_DEMO_SNAPSHOT"), m_snapshotPath);
+    m_program.setEnvironment(environment);
+    if (!m_program.start(QStringLiteral(TELVORA_BROKER_PROGRAM),
+                         QStringList { QStringLiteral("--port"), QStringLiteral("0") } + arguments))
+        return false;
+    const QRegularExpressionMatch listening = m_program.waitForLine(
+        QRegularExpression(QStringLiteral("Broker listening on port (\\d+)")), 20000);
+    m_port = listening.hasMatch() ? listening.captured(1).toUShort() : 0;
+    return m_port != 0;
+}
+
+bool brokerRun::startForSnapshots(const QString &snapshotPath, int maxSessions,
+                                  const QStringList &arguments)
+{
+    m_snapshotPath = snapshotPath;
+    const quint16 firstServerPort = unusedPorts(qMax(2, maxSessions));
+    return firstServerPort && start(firstServerPort, maxSessions, arguments);
+}
+
+QString brokerRun::serverLogPath() const
+{
+    return m_home.filePath(QStringLiteral("servers.log"));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "huxTestProgram.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+/*!
+ * The telvora-broker program with settings and data of its own. It starts
+ * the demo session server through a small script that appends the server's
+ * standard error to serverLogPath().
+ */
+class brokerRun
+{
+public:
+    //! Session servers take the ports from firstServerPort on; arguments go to the broker.
+    bool start(quint16 firstServerPort, int maxSessions,
+               const QStringList &arguments = QStringList());
+    /*!
+     * Starts the broker for whole client sessions: its demo session servers
+     * take free ports and write their window to snapshotPath when asked
+     * (see requestServedSnapshot()).
+     */
+    bool startForSnapshots(const QString &snapshotPath, int maxSessions,
+                           const QStringList &arguments = QStringList());
+    quint16 port() const { return m_port; }
+    QString serverLogPath() const;
+    QString output() { return m_program.output(); }
+
+private:
+    QTemporaryDir m_home;
+    QString m_snapshotPath;
+    huxTestProgram m_program;
+    quint16 m_port = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "huxTestProgram.h"
+
+#include <QTemporaryDir>
+
+/*!
+ * A home of the telvora-client program: settings, data, log and runtime
+ * folders, and the system configuration folders (XDG_CONFIG_DIRS) in which
+ * an administrator's broker host would lie. Two runs that share a home see
+ * each other as instances of the same user.
+ */
+class clientProgramHome
+{
+public:
+    clientProgramHome();
+    bool isValid() const { return m_home.isValid(); }
+    QString path(const QString &name) const { return m_home.filePath(name); }
+    QString settingsFile() const { return path(QStringLiteral("settings/settings.ini")); }
+    QString logFolder() const { return path(QStringLiteral("log")); }
+    //! Writes the system-wide broker host the program reads at start.
+    bool setSystemBrokerHost(const QString &host);
+    QProcessEnvironment environment() const;
+
+private:
+    QTemporaryDir m_home;
+};
+
+//! One run of the telvora-client program in a home.
+class clientProgramRun : public huxTestProgram
+{
+public:
+    explicit clientProgramRun(const clientProgramHome &home);
+
+    //! Extra variables for the program's environment, before start().
+    void setEnvironmentVariable(const QString &name, const QString &value);
+    bool start(const QStringList &arguments);
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "clientProgramRun.h"
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+//! The demo session of the end-to-end tests and what they expect of it.
+namespace demoSession {
+inline const QSize size(800, 600);
+constexpr int startMs = 60000; //!< until the client drew its first frame
+constexpr double minimumPsnr = 35.0; //!< of the client's window against the served one
+constexpr int pictureMs = 20000; //!< until the client's window shows the served one
+} // namespace demoSession
+
+/*!
+ * The telvora-client program in a whole session against a broker: its
+ * window at the top-left corner of the screen, as large as the session, the
+ * first frame drawn and the session window found on the X server.
+ *
+ * Change home() (settings, system broker host) before start().
+ */
+class clientSession
+{
+public:
+    explicit clientSession(const QSize &sessionSize);
+
+    clientProgramHome &home() { return m_home; }
+    clientProgramRun &client() { return m_client; }
+    qulonglong window() const { return m_window; }
+
+    /*!
+     * Starts the client against the broker on brokerPort with the extra
+     * arguments ("--decoder", "image", ...) and waits up to timeoutMs for its
+     * first frame, then for its window. False, with error() saying why, when
+     * either did not come.
+     */
+    bool start(quint16 brokerPort, const QStringList &arguments, int timeoutMs);
+    QString error() const { return m_error; }
+
+    /*!
+     * Waits until the client's window shows the served window with a luma
+     * PSNR of at least demoSession::minimumPsnr dB, comparing fresh pictures
+     * (kept in folder, which is kept on failure for a look) until timeoutMs
+     * has passed: the last PSNR, -1 when no comparison could be made.
+     */
+    double waitForServedPicture(QTemporaryDir &folder, const QString &clientPicture,
+                                int timeoutMs = demoSession::pictureMs);
+
+private:
+    QSize m_sessionSize;
+    clientProgramHome m_home;
+    clientProgramRun m_client;
+    qulonglong m_window = 0;
+    QString m_error;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+namespace huxTestPictures {
+
+/*!
+ * Peak signal-to-noise ratio of the R, G and B channels of two pictures of
+ * one size, in dB: infinity for equal pictures, 0 when the sizes differ or a
+ * picture is null (so that any minimum fails).
+ */
+double psnr(const QImage &a, const QImage &b);
+
+//! A smooth picture with some edges, like a screen's content; opaque ARGB32.
+QImage testPattern(const QSize &size);
+
+} // namespace huxTestPictures

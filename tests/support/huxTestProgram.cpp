@@ -1,0 +1,124 @@
+#include "huxTestProgram.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTest>
+#include <QtDebug>
+
+namespace {
+
+QRegularExpressionMatch firstMatchingLine(const QString &text, const QRegularExpression &pattern)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = pattern.match(line);
+        if (match.hasMatch())
+            return match;
+    }
+    return QRegularExpressionMatch();
+}
+
+} // namespace
+
+huxTestProgram::~huxTestProgram()
+{
+    terminate();
+}
+
+bool huxTestProgram::start(const QString &program, const QStringList &arguments)
+{
+    m_process.setProcessEnvironment(m_environment);
+    m_process.start(program, arguments);
+    if (m_process.waitForStarted(10000))
+        return true;
+    qWarning() << program << "did not start:" << m_process.errorString();
+    return false;
+}
+
+void huxTestProgram::readOutput()
+{
+    m_output += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+    m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
+}
+
+QRegularExpressionMatch huxTestProgram::waitForLine(const QRegularExpression &pattern,
+                                                    int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    forever
+    {
+        // whether it ended is read before its last output, so nothing written
+        // just before the end is missed
+        const bool ended = m_process.state() == QProcess::NotRunning;
+        readOutput();
+        for (const QString *text : { &m_errors, &m_output }) {
+            const QRegularExpressionMatch match = firstMatchingLine(*text, pattern);
+            if (match.hasMatch())
+                return match;
+        }
+        if (ended || deadline.hasExpired())
+            return pattern.match(QString());
+        // the test's own event loop keeps running: a client may live in it
+        QTest::qWait(20);
+    }
+}
+
+int huxTestProgram::waitForExit(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (m_process.state() != QProcess::NotRunning && !deadline.hasExpired())
+        QTest::qWait(20);
+    readOutput();
+    if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return m_process.exitCode();
+}
+
+void huxTestProgram::terminate()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    readOutput();
+}
+
+QString huxTestProgram::standardOutput()
+{
+    readOutput();
+    return m_output;
+}
+
+QString huxTestProgram::standardError()
+{
+    readOutput();
+    return m_errors;
+}
+
+QString huxTestProgram::output()
+{
+    readOutput();
+    return m_output + m_errors;
+}
+
+QRegularExpressionMatch waitForFileLine(const QString &path, const QRegularExpression &pattern,
+                                        int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    forever
+    {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            const QRegularExpressionMatch match =
+                firstMatchingLine(QString::fromLocal8Bit(file.readAll()), pattern);
+            if (match.hasMatch())
+                return match;
+        }
+        if (deadline.hasExpired())
+            return pattern.match(QString());
+        QTest::qWait(50);
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+/*!
+ * A program of the tree run by a test: started, watched line by line on its
+ * standard output and error, and stopped (terminated, then killed) at the
+ * latest when the runner goes.
+ *
+ * waitForLine() waits until its deadline for a matching line; it gives up
+ * early only when the program has exited, never because the program was
+ * quiet for a while (a busy machine may keep a starting program quiet for
+ * seconds). It keeps the test's event loop running while it waits.
+ */
+class huxTestProgram
+{
+public:
+    huxTestProgram() = default;
+    ~huxTestProgram();
+
+    void setEnvironment(const QProcessEnvironment &environment) { m_environment = environment; }
+    QProcessEnvironment environment() const { return m_environment; }
+    //! False (with a test warning) when the program did not start within 10 s.
+    bool start(const QString &program, const QStringList &arguments);
+
+    //! The first line of either channel (also one seen before) that matches;
+    //! no match when the deadline passed or the program ended without one.
+    QRegularExpressionMatch waitForLine(const QRegularExpression &pattern, int timeoutMs);
+    //! Waits for the program to end; its exit code, or -1 when it did not end
+    //! in time or crashed.
+    int waitForExit(int timeoutMs);
+    void terminate();
+
+    QString standardOutput();
+    QString standardError();
+    //! Standard output followed by standard error.
+    QString output();
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return m_process.processId(); }
+    QProcess &process() { return m_process; }
+
+private:
+    void readOutput();
+
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
+    QProcess m_process;
+    QString m_output;
+    QString m_errors;
+};
+
+//! Waits for a line of a text file that matches; no match after the time.
+QRegularExpressionMatch waitForFileLine(const QString &path, const QRegularExpression &pattern,
+                                        int timeoutMs);

@@ -1,0 +1,67 @@
+#include "servedWindowPicture.h"
+
+#include "x11TestTools.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QtDebug>
+
+double lumaPsnr(const QString &picturePath, const QString &referencePath,
+                const QSize &referenceSize)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    const QString filter = QStringLiteral("[0:v]crop=%1:%2:0:0,format=yuv444p[a];"
+                                          "[1:v]format=yuv444p[b];[a][b]psnr")
+                               .arg(referenceSize.width())
+                               .arg(referenceSize.height());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 { QStringLiteral("-hide_banner"), QStringLiteral("-i"), picturePath,
+                   QStringLiteral("-i"), referencePath, QStringLiteral("-filter_complex"), filter,
+                   QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-") });
+    if (!ffmpeg.waitForFinished(30000) || ffmpeg.exitCode() != 0)
+        return -1;
+    static const QRegularExpression luma(QStringLiteral("PSNR y:([0-9.]+|inf)"));
+    const QRegularExpressionMatch match = luma.match(QString::fromLocal8Bit(ffmpeg.readAll()));
+    if (!match.hasMatch())
+        return -1;
+    return match.captured(1) == QLatin1String("inf") ? 1000.0 : match.captured(1).toDouble();
+}
+
+bool requestServedSnapshot(const QString &snapshotPath)
+{
+    QFile::remove(snapshotPath);
+    QFile request(snapshotPath + QStringLiteral(".request"));
+    if (!request.open(QIODevice::WriteOnly))
+        return false;
+    request.close();
+    // the server removes the request once the picture is written
+    QDeadlineTimer deadline(10000);
+    while (QFile::exists(request.fileName()) && !deadline.hasExpired())
+        QTest::qWait(50);
+    return QFile::exists(snapshotPath);
+}
+
+double servedWindowPsnr(qulonglong clientWindow, const QString &folder,
+                        const QString &clientPicture, const QSize &servedSize)
+{
+    const QString served = QDir(folder).filePath(QStringLiteral("served.png"));
+    const QString shown = QDir(folder).filePath(clientPicture);
+    if (!requestServedSnapshot(served) || !grabWindow(clientWindow, shown)) {
+        qWarning() << "No picture of the served or the client window";
+        return -1;
+    }
+    const QSize servedPictureSize = QImage(served).size();
+    const QSize shownPictureSize = QImage(shown).size();
+    if (servedPictureSize != servedSize || shownPictureSize.width() < servedSize.width()) {
+        qWarning() << "Served picture" << servedPictureSize << "client picture" << shownPictureSize
+                   << "for a served window of" << servedSize;
+        return -1;
+    }
+    return lumaPsnr(shown, served, servedSize);
+}

@@ -1,0 +1,74 @@
+#include "x11TestTools.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QtDebug>
+
+namespace {
+
+// Runs an outside tool; false (with its complaint logged) when it failed.
+bool runTool(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        qWarning().noquote() << program << arguments.join(QLatin1Char(' '))
+                             << "failed:" << process.readAllStandardError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+qulonglong waitForWindow(const QString &titlePattern, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    forever
+    {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--name"), titlePattern });
+        search.waitForFinished(10000);
+        const QString found = QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
+        if (!found.isEmpty())
+            return found.section(QLatin1Char('\n'), 0, 0).toULongLong();
+        if (deadline.hasExpired())
+            return 0;
+        QTest::qWait(100);
+    }
+}
+
+bool pressKey(qulonglong window, const QString &key)
+{
+    return runTool(QStringLiteral("xdotool"),
+                   { QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                     QString::number(window), QStringLiteral("key"), key });
+}
+
+bool clickAt(qulonglong window, const QPoint &position)
+{
+    return runTool(QStringLiteral("xdotool"),
+                   { QStringLiteral("mousemove"), QStringLiteral("--window"),
+                     QString::number(window), QString::number(position.x()),
+                     QString::number(position.y()), QStringLiteral("click"), QStringLiteral("1") });
+}
+
+bool grabWindow(qulonglong window, const QString &pngPath)
+{
+    const QString xwdPath = pngPath + QStringLiteral(".xwd");
+    if (!runTool(QStringLiteral("xwd"),
+                 { QStringLiteral("-silent"), QStringLiteral("-id"), QString::number(window),
+                   QStringLiteral("-out"), xwdPath }))
+        return false;
+    const bool converted =
+        runTool(QStringLiteral("ffmpeg"),
+                { QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                  QStringLiteral("-i"), xwdPath, pngPath });
+    QFile::remove(xwdPath);
+    return converted;
+}

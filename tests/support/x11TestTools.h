@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+
+// Windows of the X server driven by xdotool and grabbed by xwd.
+
+//! The first visible X window whose title matches the pattern; 0 when none came in time.
+qulonglong waitForWindow(const QString &titlePattern, int timeoutMs);
+//! Presses a key in a window (focus moved there first); true when xdotool succeeded.
+bool pressKey(qulonglong window, const QString &key);
+//! A click with the left button at a window position.
+bool clickAt(qulonglong window, const QPoint &position);
+//! Saves the window's picture as the X server shows it (xwd, converted by ffmpeg).
+bool grabWindow(qulonglong window, const QString &pngPath);

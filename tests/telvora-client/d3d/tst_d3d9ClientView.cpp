@@ -1,0 +1,201 @@
+#include "d3d9ViewTestSupport.h"
+
+#include "huxDirect3DWidget.h"
+#include "huxSharedImageBuffer.h"
+
+#include <huxD3D9Testing.h>
+
+#include <QPainter>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+class tst_d3d9ClientView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void showsPicture_data();
+    void showsPicture();
+    void showsWhiteBeforeFirstPicture();
+    void followsPictureSizeChange();
+    void hideShowAndResizeCyclesReleaseEverything();
+    void resumesAfterDeviceLoss();
+
+private:
+    //! Each presentation shows the picture of the render before: two renders
+    //! bring the newest picture to the window.
+    void renderNewest();
+    QImage shown() const;
+    void verifyShows(const QImage &expected);
+
+    huxSharedImageBuffer m_buffer;
+    std::unique_ptr<huxDirect3DWidget> m_view;
+};
+
+namespace {
+const QSize ClientSize(320, 240);
+
+//! What the window shows for a picture: the served window's rows at the
+//! bottom of the picture, from the top-left corner, black where the picture
+//! does not reach.
+QImage expectedView(const QImage &picture, const QSize &windowSize, const QSize &clientSize)
+{
+    QImage view(clientSize, QImage::Format_RGB32);
+    view.fill(Qt::black);
+    const int top = picture.height() - windowSize.height();
+    QPainter(&view).drawImage(QPoint(0, 0),
+                              picture.copy(0, top, picture.width(), windowSize.height()));
+    return view;
+}
+} // namespace
+
+void tst_d3d9ClientView::init()
+{
+    {
+        QMutexLocker locker(&m_buffer.mutex);
+        m_buffer.pixels.clear();
+        m_buffer.imageSize = QSize(-1, -1);
+        m_buffer.windowSize = QSize(-1, -1);
+    }
+    m_view = std::make_unique<huxDirect3DWidget>();
+    m_view->resize(ClientSize);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    m_view->setSharedImageBuffer(&m_buffer);
+}
+
+void tst_d3d9ClientView::cleanup()
+{
+    huxD3D9EndDeviceLoss();
+    m_view.reset();
+    QCOMPARE(huxD3D9LiveObjectCount(), 0);
+}
+
+void tst_d3d9ClientView::renderNewest()
+{
+    m_view->customRender();
+    m_view->customRender();
+}
+
+QImage tst_d3d9ClientView::shown() const
+{
+    return m_view->screen()
+        ->grabWindow(m_view->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+void tst_d3d9ClientView::verifyShows(const QImage &expected)
+{
+    const QImage window = shown();
+    QCOMPARE(window.size(), expected.size());
+    const double quality = huxTestPictures::psnr(window, expected);
+    QVERIFY2(quality >= 35., qPrintable(QStringLiteral("PSNR %1 dB").arg(quality)));
+}
+
+void tst_d3d9ClientView::showsPicture_data()
+{
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::addColumn<QSize>("windowSize"); // of the served window
+
+    QTest::newRow("picture of the client's size") << ClientSize << ClientSize;
+    // encoders round the height up; the rows above the served window are padding
+    QTest::newRow("padding rows above the served window") << QSize(320, 256) << ClientSize;
+    QTest::newRow("picture wider than the client") << QSize(400, 240) << QSize(400, 240);
+    QTest::newRow("picture narrower than the client") << QSize(200, 240) << QSize(200, 240);
+}
+
+void tst_d3d9ClientView::showsPicture()
+{
+    QFETCH(QSize, pictureSize);
+    QFETCH(QSize, windowSize);
+
+    QSignalSpy firstFrame(m_view.get(), &huxTelvoraClientWidgetBase::renderedFirstFrame);
+    const QImage picture = d3d9ViewTest::testPicture(pictureSize);
+    d3d9ViewTest::handOver(m_buffer, picture, windowSize);
+    renderNewest();
+    verifyShows(expectedView(picture, windowSize, ClientSize));
+    m_view->customRender();
+    QCOMPARE(firstFrame.count(), 1);
+}
+
+void tst_d3d9ClientView::showsWhiteBeforeFirstPicture()
+{
+    QSignalSpy firstFrame(m_view.get(), &huxTelvoraClientWidgetBase::renderedFirstFrame);
+    QTest::ignoreMessage(QtWarningMsg, "Could not create video surface");
+    renderNewest();
+    QImage white(ClientSize, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QCOMPARE(shown(), white);
+    QCOMPARE(firstFrame.count(), 0);
+}
+
+void tst_d3d9ClientView::followsPictureSizeChange()
+{
+    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 1), ClientSize);
+    renderNewest();
+    const int liveObjects = huxD3D9LiveObjectCount();
+    QVERIFY(liveObjects > 0);
+
+    const QImage padded = d3d9ViewTest::testPicture(QSize(320, 272), 2);
+    d3d9ViewTest::handOver(m_buffer, padded, ClientSize);
+    renderNewest();
+    verifyShows(expectedView(padded, ClientSize, ClientSize));
+    // the video surface of the old size is gone
+    QCOMPARE(huxD3D9LiveObjectCount(), liveObjects);
+}
+
+void tst_d3d9ClientView::hideShowAndResizeCyclesReleaseEverything()
+{
+    const QSize sizes[] = { QSize(400, 300), QSize(256, 192), ClientSize };
+    int seed = 0;
+    for (const QSize &size : sizes) {
+        // resized while visible: the next render makes a device of the new size
+        d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, ++seed), ClientSize);
+        renderNewest();
+        const QImage picture = d3d9ViewTest::testPicture(size, ++seed);
+        d3d9ViewTest::handOver(m_buffer, picture, size);
+        m_view->resize(size);
+        renderNewest();
+        verifyShows(picture);
+        QVERIFY(huxD3D9LiveObjectCount() > 0);
+
+        m_view->hide();
+        QCOMPARE(huxD3D9LiveObjectCount(), 0);
+        m_view->customRender(); // a hidden window makes no device
+        QCOMPARE(huxD3D9LiveObjectCount(), 0);
+
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        renderNewest();
+        verifyShows(picture);
+    }
+}
+
+void tst_d3d9ClientView::resumesAfterDeviceLoss()
+{
+    const QImage before = d3d9ViewTest::testPicture(ClientSize, 3);
+    d3d9ViewTest::handOver(m_buffer, before, ClientSize);
+    renderNewest();
+    const int liveObjects = huxD3D9LiveObjectCount();
+
+    huxD3D9InjectDeviceLost();
+    const QImage after = d3d9ViewTest::testPicture(ClientSize, 4);
+    d3d9ViewTest::handOver(m_buffer, after, ClientSize);
+    QTest::ignoreMessage(QtWarningMsg, "Bad HRESULT code D3DERR_DEVICELOST");
+    m_view->customRender();
+    verifyShows(before); // nothing is drawn while the device is lost
+
+    huxD3D9EndDeviceLoss();
+    QTest::ignoreMessage(QtWarningMsg, "D3DERR_DEVICENOTRESET detected, reseting device...");
+    renderNewest();
+    verifyShows(after);
+    QCOMPARE(huxD3D9LiveObjectCount(), liveObjects);
+}
+
+QTEST_MAIN(tst_d3d9ClientView)
+#include "tst_d3d9ClientView.moc"

@@ -1,0 +1,258 @@
+// The telvora-client program's start-up, run as a program under Xvfb: the
+// usage text, the single-instance guard, the OpenGL check, the Direct3D
+// stand-in, the update check against a real HTTP server (python3's
+// http.server) and the crash report.
+
+#include "clientProgramRun.h"
+#include "huxTestProgram.h"
+#include "servedWindowPicture.h"
+#include "testPorts.h"
+#include "x11TestTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+constexpr int StartMs = 20000;
+const QRegularExpression EventLoopEntered(QStringLiteral("Entering main event loop"));
+
+// The usage text as the program's documentation gives it, piece by piece.
+QString expectedUsage()
+{
+    return QStringLiteral(
+        "Usage:\n"
+        "telvora-client [--no-broker] [--hostname hostname] [--port portnum] [--device {desktop, "
+        "tablet}] [--decoder {intel, cuda, image}] [--accel {sw, hw, auto}] [--directx] [--size "
+        "wxh] [--dpi dpi] [--screen-size wxh] [--fps framesPerSecond]\n"
+        " [--fixed-fps]\n"
+        " [--bandwidth [average bit rate in KB/s (kilo bits per second)]]\n"
+        " [--fixed-bandwidth]\n"
+        " [--no-app-check]\n"
+        " [--patient-id <patient id>]\n"
+        " [--study-uid <study uid>]\n"
+        " [--series-uid <series uid>]\n"
+        " [--fullscreen]\n"
+        " [--join <sessionId>]\n"
+        " [--no-dialog]\n"
+        " [--no-update-check]\n"
+        "\n"
+        "Where:\n"
+        "--no-broker allows the broker to be by-passed and connection is made to a pre-existing "
+        "session.\n"
+        "hostname defaults to localhost.\n"
+        "portnum  defaults to 2534 when --no-broker is used, otherwise it uses the standard "
+        "broker port.\n"
+        "decoder defaults to intel.\n"
+        "accel stands for \"acceleration\" and defaults to auto (sw: software, hw: hardware, "
+        "auto: chosen by decoder)\n"
+        "fps defaults to a dynamic value based on network and client performance, starting "
+        "at30.\n"
+        "Dynamic fps adjustment can be disabled using --fixed-fps\n"
+        "bandwidth defaults to 20000.\n"
+        "Dynamic bandwidth adjustment can be disabled using --fixed-bandwidth\n"
+        "--directx uses directX for the rendering rather the OpenGL. The default is OpenGL.\n"
+        "--joincauses the startup dialog to being displayed.\n"
+        "--no-dialogautomatically starts connection without allowing the settings to be changed. "
+        "Connection settings are taken from the command line only.\n"
+        "--no-update-checkskip update check at startup.\n"
+        "\n");
+}
+
+//! python3's web server on loopback, serving a folder.
+class webServer
+{
+public:
+    bool start(const QString &folder)
+    {
+        // another program may take the free port first: then try another one
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            m_port = unusedPort();
+            m_program = std::make_unique<huxTestProgram>();
+            if (!m_program->start(QStringLiteral("python3"),
+                                  { QStringLiteral("-u"), QStringLiteral("-m"),
+                                    QStringLiteral("http.server"), QStringLiteral("--bind"),
+                                    QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
+                                    folder, QString::number(m_port) }))
+                return false;
+            // serving once it says so
+            if (m_program->waitForLine(QRegularExpression(QStringLiteral("Serving HTTP")), 60000)
+                    .hasMatch())
+                return true;
+            qWarning().noquote() << "python3's web server did not start:" << m_program->output();
+        }
+        return false;
+    }
+    quint16 port() const { return m_port; }
+    QString log() { return m_program ? m_program->output() : QString(); }
+
+private:
+    std::unique_ptr<huxTestProgram> m_program;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+class tst_telvoraClientCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void helpShowsTheUsage();
+    void helpWhileAnotherInstanceRuns();
+    void noOpenGlEndsWithOne();
+    void directxNeedsNoOpenGl();
+    void updateCheck_data();
+    void updateCheck();
+    void crashReportOnFatalSignal();
+};
+
+void tst_telvoraClientCommandLine::helpShowsTheUsage()
+{
+    clientProgramHome home;
+    clientProgramRun client(home);
+    QVERIFY(client.start({ QStringLiteral("--help") }));
+    const qulonglong box = waitForWindow(QStringLiteral("^Usage of telvora-client$"), StartMs);
+    QVERIFY2(box, qPrintable(client.standardError()));
+    QVERIFY(pressKey(box, QStringLiteral("Return")));
+    QCOMPARE(client.waitForExit(10000), 0);
+    QCOMPARE(client.standardOutput(), expectedUsage());
+}
+
+void tst_telvoraClientCommandLine::helpWhileAnotherInstanceRuns()
+{
+    clientProgramHome home;
+    clientProgramRun first(home);
+    QVERIFY(first.start({ QStringLiteral("--no-update-check") }));
+    QVERIFY(first.waitForLine(EventLoopEntered, StartMs).hasMatch());
+
+    clientProgramRun second(home);
+    QVERIFY(second.start({ QStringLiteral("-h") }));
+    QCOMPARE(second.waitForExit(StartMs), 0);
+    QCOMPARE(second.standardOutput(), QString()); // no usage
+    QVERIFY(
+        first.waitForLine(QRegularExpression(QStringLiteral("Arguments received:.*\"-h\"")), 10000)
+            .hasMatch());
+}
+
+void tst_telvoraClientCommandLine::noOpenGlEndsWithOne()
+{
+    clientProgramHome home;
+    clientProgramRun client(home);
+    client.setEnvironmentVariable(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    QVERIFY(client.start({ QStringLiteral("--no-update-check") }));
+    const qulonglong box = waitForWindow(QStringLiteral("^Invalid OpenGL Capabilities$"), StartMs);
+    QVERIFY2(box, qPrintable(client.standardError()));
+    QVERIFY(pressKey(box, QStringLiteral("Return")));
+    QCOMPARE(client.waitForExit(10000), 1);
+    QVERIFY(!client.standardError().contains(EventLoopEntered));
+}
+
+void tst_telvoraClientCommandLine::directxNeedsNoOpenGl()
+{
+    clientProgramHome home;
+    clientProgramRun client(home);
+    client.setEnvironmentVariable(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    QVERIFY(client.start({ QStringLiteral("--directx"), QStringLiteral("--no-update-check") }));
+    QVERIFY2(client.waitForLine(EventLoopEntered, StartMs).hasMatch(),
+             qPrintable(client.standardError()));
+    // the Direct3D view draws from memory: no OpenGL check, no OpenGL strings
+    QVERIFY(!client.standardError().contains(QStringLiteral("Vendor: ")));
+}
+
+void tst_telvoraClientCommandLine::updateCheck_data()
+{
+    QTest::addColumn<QString>("offered"); // empty: the server has no answer file
+    QTest::addColumn<bool>("serverRuns");
+    QTest::addColumn<QString>("expectedLine");
+
+    QTest::newRow("newer version") << QStringLiteral("99.1.0.0") << true
+                                   << QStringLiteral("Update available: version 99.1.0.0 at "
+                                                     "https://updates.example/telvora-99.msi");
+    QTest::newRow("same version") << QStringLiteral("1.0.0.0") << true
+                                  << QStringLiteral("No update: the server offers \"1.0.0.0\"");
+    QTest::newRow("no answer file")
+        << QString() << true << QStringLiteral("No answer from the update server");
+    QTest::newRow("no server") << QString() << false
+                               << QStringLiteral("No answer from the update server");
+}
+
+void tst_telvoraClientCommandLine::updateCheck()
+{
+    QFETCH(QString, offered);
+    QFETCH(bool, serverRuns);
+    QFETCH(QString, expectedLine);
+
+    QTemporaryDir site;
+    QVERIFY(QDir(site.path()).mkpath(QStringLiteral("updates")));
+    if (!offered.isEmpty()) {
+        QFile answer(site.filePath(QStringLiteral("updates/telvora.json")));
+        QVERIFY(answer.open(QIODevice::WriteOnly));
+        answer.write(QStringLiteral("{\"version\": \"%1\", \"url\": "
+                                    "\"https://updates.example/telvora-99.msi\"}\n")
+                         .arg(offered)
+                         .toUtf8());
+    }
+    webServer server;
+    quint16 port = unusedPort();
+    if (serverRuns) {
+        QVERIFY(server.start(site.path()));
+        port = server.port();
+    }
+
+    clientProgramHome home;
+    {
+        QSettings settings(home.settingsFile(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("system/updateServerAddress"),
+                          QStringLiteral("http://127.0.0.1:%1/updates").arg(port));
+    }
+    clientProgramRun client(home);
+    QVERIFY(client.start({}));
+    QVERIFY2(
+        client.waitForLine(QRegularExpression(QRegularExpression::escape(expectedLine)), StartMs)
+            .hasMatch(),
+        qPrintable(client.standardError()));
+    if (serverRuns)
+        QTRY_VERIFY(server.log().contains(QStringLiteral("GET /updates/telvora.json")));
+
+    // a newer version is offered to the user; the program goes on either way
+    const qulonglong box = waitForWindow(QStringLiteral("^Update available$"),
+                                         offered.startsWith(QLatin1String("99")) ? StartMs : 1000);
+    QCOMPARE(box != 0, offered.startsWith(QLatin1String("99")));
+    if (box)
+        QVERIFY(pressKey(box, QStringLiteral("Escape")));
+    QTest::qWait(500);
+    QCOMPARE(client.waitForExit(0), -1); // still running
+}
+
+void tst_telvoraClientCommandLine::crashReportOnFatalSignal()
+{
+    clientProgramHome home;
+    clientProgramRun client(home);
+    QVERIFY(client.start({ QStringLiteral("--no-update-check") }));
+    QVERIFY(client.waitForLine(EventLoopEntered, StartMs).hasMatch());
+    const qint64 pid = client.processId();
+    QVERIFY(::kill(pid_t(pid), SIGSEGV) == 0);
+    QCOMPARE(client.waitForExit(10000), -1); // ended by the signal
+
+    const QStringList reports =
+        QDir(home.logFolder()).entryList({ QStringLiteral("crash-telvora-client-*.txt") });
+    QCOMPARE(reports.size(), 1);
+    QFile report(QDir(home.logFolder()).filePath(reports.first()));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLocal8Bit(report.readAll());
+    QVERIFY2(text.startsWith(
+                 QStringLiteral("Fatal signal 11 (SIGSEGV) in process %1\nBacktrace:\n").arg(pid)),
+             qPrintable(text));
+    // frames of the program and of the C library, one per line
+    QVERIFY2(text.count(QLatin1Char('\n')) > 5, qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("libc.so")), qPrintable(text));
+}
+
+QTEST_GUILESS_MAIN(tst_telvoraClientCommandLine)
+#include "tst_telvoraClientCommandLine.moc"

@@ -1,0 +1,201 @@
+// The OpenGL view of the client program against a texture record filled by
+// the test, as the decoder thread would fill it.
+
+#include "huxSharedClientTexture.h"
+#include "huxTelvoraClientWidget.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLWidget>
+#include <QtTest>
+
+namespace {
+
+const QSize PictureSize(200, 100);
+const QSize WindowSize(400, 300);
+
+// Red, green, blue and white quarters, the first row at the top.
+QImage quarteredPicture()
+{
+    QImage picture(PictureSize, QImage::Format_RGBA8888);
+    const int w = PictureSize.width() / 2;
+    const int h = PictureSize.height() / 2;
+    picture.fill(Qt::white);
+    for (int y = 0; y < PictureSize.height(); ++y) {
+        for (int x = 0; x < PictureSize.width(); ++x) {
+            if (x < w && y < h)
+                picture.setPixelColor(x, y, Qt::red);
+            else if (y < h)
+                picture.setPixelColor(x, y, Qt::green);
+            else if (x < w)
+                picture.setPixelColor(x, y, Qt::blue);
+        }
+    }
+    return picture;
+}
+
+bool isColour(const QImage &image, const QPoint &point, const QColor &colour)
+{
+    const QColor pixel = image.pixelColor(point);
+    return qAbs(pixel.red() - colour.red()) < 8 && qAbs(pixel.green() - colour.green()) < 8
+        && qAbs(pixel.blue() - colour.blue()) < 8;
+}
+
+} // namespace
+
+class tst_telvoraClientGlView : public QObject
+{
+    Q_OBJECT
+public:
+    static void initMain() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void drawsNothingBeforeTheFirstPicture();
+    void drawsThePictureFromTheTopLeft();
+    void statisticsBoxInTheBottomRightCorner();
+
+private:
+    //! Puts the picture into the record's texture, as the decoder does.
+    void deliverPicture(const QImage &picture);
+    QImage shownPicture();
+
+    QOffscreenSurface m_surface;
+    QOpenGLContext m_decoderContext;
+    huxSharedClientTexture m_record;
+    std::unique_ptr<huxTelvoraClientWidget> m_view;
+};
+
+void tst_telvoraClientGlView::initTestCase()
+{
+    QVERIFY(QOpenGLContext::globalShareContext());
+    m_surface.create();
+    m_decoderContext.setShareContext(QOpenGLContext::globalShareContext());
+    QVERIFY(m_decoderContext.create());
+    m_record.shareContext = QOpenGLContext::globalShareContext();
+    m_record.surface = &m_surface;
+}
+
+void tst_telvoraClientGlView::init()
+{
+    m_view = std::make_unique<huxTelvoraClientWidget>();
+    QSurfaceFormat format;
+    format.setSamples(0);
+    format.setSwapInterval(0);
+    m_view->setFormat(format);
+    m_view->setSharedTexture(&m_record);
+    m_view->resize(WindowSize);
+}
+
+void tst_telvoraClientGlView::cleanup()
+{
+    m_view.reset();
+    const QMutexLocker lock(&m_record.mutex);
+    m_record.textureSize = QSize(-1, -1);
+    m_record.windowSize = QSize(-1, -1);
+}
+
+void tst_telvoraClientGlView::cleanupTestCase()
+{
+    if (m_record.texture && m_decoderContext.makeCurrent(&m_surface))
+        m_decoderContext.functions()->glDeleteTextures(1, &m_record.texture);
+}
+
+void tst_telvoraClientGlView::deliverPicture(const QImage &picture)
+{
+    QVERIFY(m_decoderContext.makeCurrent(&m_surface));
+    QOpenGLFunctions *gl = m_decoderContext.functions();
+    const QMutexLocker lock(&m_record.mutex);
+    if (!m_record.texture)
+        gl->glGenTextures(1, &m_record.texture);
+    gl->glBindTexture(GL_TEXTURE_2D, m_record.texture);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture.width(), picture.height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, picture.constBits());
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    gl->glFinish();
+    m_record.textureSize = picture.size();
+    m_record.windowSize = picture.size();
+    m_decoderContext.doneCurrent();
+}
+
+QImage tst_telvoraClientGlView::shownPicture()
+{
+    auto *child = m_view->findChild<QOpenGLWidget *>();
+    return child ? child->grabFramebuffer() : QImage();
+}
+
+void tst_telvoraClientGlView::drawsNothingBeforeTheFirstPicture()
+{
+    QSignalSpy firstFrame(m_view.get(), &huxTelvoraClientWidgetBase::renderedFirstFrame);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QTest::qWait(300); // many paints: the view keeps asking for them
+    QCOMPARE(firstFrame.count(), 0);
+
+    QTest::ignoreMessage(QtDebugMsg, "First frame drawn");
+    deliverPicture(quarteredPicture());
+    QTRY_COMPARE(firstFrame.count(), 1);
+    QTest::qWait(300); // and many more, all drawing the picture
+    QCOMPARE(firstFrame.count(), 1);
+}
+
+void tst_telvoraClientGlView::drawsThePictureFromTheTopLeft()
+{
+    deliverPicture(quarteredPicture());
+    QSignalSpy firstFrame(m_view.get(), &huxTelvoraClientWidgetBase::renderedFirstFrame);
+    QTest::ignoreMessage(QtDebugMsg, "First frame drawn");
+    m_view->show();
+    QTRY_COMPARE(firstFrame.count(), 1);
+
+    const QImage shown = shownPicture();
+    QCOMPARE(shown.size(), WindowSize);
+    QVERIFY(isColour(shown, QPoint(10, 10), Qt::red));
+    QVERIFY(isColour(shown, QPoint(190, 10), Qt::green));
+    QVERIFY(isColour(shown, QPoint(10, 90), Qt::blue));
+    QVERIFY(isColour(shown, QPoint(190, 90), Qt::white));
+    // outside the picture the view is cleared
+    QVERIFY(isColour(shown, QPoint(300, 200), Qt::black));
+    QVERIFY(isColour(shown, QPoint(10, 110), Qt::black));
+}
+
+void tst_telvoraClientGlView::statisticsBoxInTheBottomRightCorner()
+{
+    deliverPicture(quarteredPicture());
+    QSignalSpy firstFrame(m_view.get(), &huxTelvoraClientWidgetBase::renderedFirstFrame);
+    QTest::ignoreMessage(QtDebugMsg, "First frame drawn");
+    m_view->show();
+    QTRY_COMPARE(firstFrame.count(), 1);
+    const int right = WindowSize.width() - 1;
+    const int bottom = WindowSize.height() - 1;
+    QVERIFY(isColour(shownPicture(), QPoint(right - 2, bottom - 3), Qt::black));
+
+    // Ctrl+F2, as the user presses it
+    QTest::keyClick(m_view.get(), Qt::Key_F2, Qt::ControlModifier);
+    QVERIFY(m_view->isShowingStatistics());
+    const QImage shown = shownPicture();
+    // white inside, black frame at the right edge, the bottom row free
+    QVERIFY(isColour(shown, QPoint(right - 2, bottom - 3), Qt::white));
+    QVERIFY(isColour(shown, QPoint(right - 238, bottom - 3), Qt::white));
+    QVERIFY(isColour(shown, QPoint(right - 2, bottom - 48), Qt::white));
+    QVERIFY(isColour(shown, QPoint(right - 2, bottom), Qt::black));
+    QVERIFY(isColour(shown, QPoint(right - 300, bottom - 3), Qt::black));
+    // some of the text, in the box's top-left part
+    int darkPixels = 0;
+    for (int y = bottom - 48; y < bottom - 30; ++y)
+        for (int x = right - 236; x < right - 100; ++x)
+            darkPixels += shown.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+    QVERIFY(darkPixels > 0);
+
+    QTest::keyClick(m_view.get(), Qt::Key_F2, Qt::ControlModifier);
+    QVERIFY(isColour(shownPicture(), QPoint(right - 2, bottom - 3), Qt::black));
+}
+
+QTEST_MAIN(tst_telvoraClientGlView)
+#include "tst_telvoraClientGlView.moc"

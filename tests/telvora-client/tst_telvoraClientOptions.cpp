@@ -1,0 +1,286 @@
+// How the client program turns its command line, the settings store and the
+// machine's broker host into session settings.
+
+#include "huxClientScreen.h"
+#include "huxSettingsManager.h"
+#include "huxTelvoraClientOptions.h"
+
+#include <QtTest>
+
+namespace {
+
+const huxClientScreen FullHd { QRect(0, 0, 1920, 1080), 1.0, 96.0 };
+
+huxTelvoraClientOptions parse(const QStringList &arguments, const huxClientScreen &screen = FullHd,
+                              const QString &systemBrokerHost = QString())
+{
+    return huxTelvoraClientOptions::fromArguments(
+        QStringList { QStringLiteral("telvora-client") } + arguments, screen, systemBrokerHost);
+}
+
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class tst_telvoraClientOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void brokerAddress_data();
+    void brokerAddress();
+    void decoderChoice_data();
+    void decoderChoice();
+    void sizes_data();
+    void sizes();
+    void rates_data();
+    void rates();
+    void queryConnectsAtOnce();
+    void joinAndFrameworkParameters_data();
+    void joinAndFrameworkParameters();
+};
+
+void tst_telvoraClientOptions::init()
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    namespace Telvora = huxSettings::Telvora;
+    settings->setValue(Telvora::brokerHost, QStringLiteral("settings-host"));
+    settings->setValue(Telvora::brokerPort, 2562);
+    settings->setValue(Telvora::framesPerSecond, 30);
+    settings->setValue(Telvora::bandwidth, 20000);
+}
+
+void tst_telvoraClientOptions::brokerAddress_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("systemBrokerHost");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("bypass");
+
+    QTest::newRow("settings") << QStringList() << QString() << "settings-host" << 2562 << false;
+    QTest::newRow("system host") << QStringList() << "system-host"
+                                 << "system-host" << 2562 << false;
+    QTest::newRow("hostname over system host") << words("--hostname cli-host") << "system-host"
+                                               << "cli-host" << 2562 << false;
+    QTest::newRow("port") << words("--port 4000") << QString() << "settings-host" << 4000 << false;
+    QTest::newRow("port 0 keeps the default")
+        << words("--port 0") << QString() << "settings-host" << 2562 << false;
+    QTest::newRow("port not a number")
+        << words("--port abc") << QString() << "settings-host" << 2562 << false;
+    QTest::newRow("no broker") << words("--no-broker") << QString() << "settings-host" << 2534
+                               << true;
+    QTest::newRow("no broker with port")
+        << words("--no-broker --port 4000") << QString() << "settings-host" << 4000 << true;
+    QTest::newRow("hostname without value")
+        << words("--hostname") << QString() << "settings-host" << 2562 << false;
+}
+
+void tst_telvoraClientOptions::brokerAddress()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, systemBrokerHost);
+    const huxTelvoraClientOptions options = parse(arguments, FullHd, systemBrokerHost);
+    QTEST(options.brokerHost, "host");
+    QTEST(options.brokerPort, "port");
+    QTEST(options.bypassBroker, "bypass");
+}
+
+void tst_telvoraClientOptions::decoderChoice_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("decoder");
+    QTest::addColumn<int>("acceleration");
+    QTest::addColumn<QString>("clientType");
+
+    QTest::newRow("defaults") << QStringList() << 0 << 2 << "telvora-server-desktop";
+    QTest::newRow("cuda, software")
+        << words("--decoder cuda --accel sw") << 1 << 0 << "telvora-server-desktop";
+    QTest::newRow("image, hardware")
+        << words("--decoder image --accel hw") << 3 << 1 << "telvora-server-desktop";
+    QTest::newRow("unknown names")
+        << words("--decoder intelx --accel HW") << 0 << 2 << "telvora-server-desktop";
+    QTest::newRow("tablet") << words("--device tablet") << 0 << 2 << "telvora-server-tablet";
+    QTest::newRow("other device") << words("--device phone") << 0 << 2 << "telvora-server-desktop";
+}
+
+void tst_telvoraClientOptions::decoderChoice()
+{
+    QFETCH(QStringList, arguments);
+    const huxTelvoraClientOptions options = parse(arguments);
+    QTEST(options.decoderType, "decoder");
+    QTEST(options.accelerationType, "acceleration");
+    QTEST(options.clientType, "clientType");
+}
+
+void tst_telvoraClientOptions::sizes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QRect>("screenGeometry");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSize>("screenSize");
+    QTest::addColumn<QSize>("clientSize");
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<QString>("warning");
+
+    const QRect fullHd(0, 0, 1920, 1080);
+    QTest::newRow("defaults") << QStringList() << fullHd << 1.0 << QSize(1920, 1080)
+                              << QSize(1344, 756) << 96.0 << QString();
+    QTest::newRow("truncated seven tenths")
+        << QStringList() << QRect(0, 0, 1440, 900) << 1.0 << QSize(1440, 900) << QSize(1007, 630)
+        << 96.0 << QString();
+    QTest::newRow("device pixels") << QStringList() << QRect(0, 0, 1280, 800) << 2.0
+                                   << QSize(2560, 1600) << QSize(1792, 1120) << 192.0 << QString();
+    QTest::newRow("size") << words("--size 1280x720") << fullHd << 1.0 << QSize(1920, 1080)
+                          << QSize(1280, 720) << 96.0 << QString();
+    QTest::newRow("size too wide") << words("--size 9000x10") << fullHd << 1.0 << QSize(1920, 1080)
+                                   << QSize(1920, 1080) << 96.0 << "Bad size argument";
+    QTest::newRow("size zero") << words("--size 0x10") << fullHd << 1.0 << QSize(1920, 1080)
+                               << QSize(1920, 1080) << 96.0 << "Bad size argument";
+    QTest::newRow("size star") << words("--size 1280*720") << QRect(0, 0, 1280, 800) << 2.0
+                               << QSize(2560, 1600) << QSize(1280, 800) << 192.0
+                               << "Bad size argument";
+    QTest::newRow("screen size") << words("--screen-size 1000x500") << fullHd << 1.0
+                                 << QSize(1000, 500) << QSize(700, 350) << 96.0 << QString();
+    QTest::newRow("bad screen size")
+        << words("--screen-size 1000") << fullHd << 1.0 << QSize(1920, 1080) << QSize(1344, 756)
+        << 96.0 << "Bad screenSize argument";
+    QTest::newRow("dpi") << words("--dpi 120.5") << fullHd << 1.0 << QSize(1920, 1080)
+                         << QSize(1344, 756) << 120.5 << QString();
+    QTest::newRow("dpi zero") << words("--dpi 0") << fullHd << 1.0 << QSize(1920, 1080)
+                              << QSize(1344, 756) << 96.0 << "Bad dpi argument";
+    QTest::newRow("dpi not a number") << words("--dpi many") << fullHd << 1.0 << QSize(1920, 1080)
+                                      << QSize(1344, 756) << 96.0 << "Bad dpi argument";
+}
+
+void tst_telvoraClientOptions::sizes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QRect, screenGeometry);
+    QFETCH(qreal, ratio);
+    QFETCH(QString, warning);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QLatin1Char('^') + warning + ".*using default\\.$"));
+    const huxTelvoraClientOptions options =
+        parse(arguments, huxClientScreen { screenGeometry, ratio, 96.0 });
+    QTEST(options.clientScreenSize, "screenSize");
+    QTEST(options.clientSize, "clientSize");
+    QTEST(options.clientDpi, "dpi");
+}
+
+void tst_telvoraClientOptions::rates_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QVariant>("storedFps");
+    QTest::addColumn<QVariant>("storedBandwidth");
+    QTest::addColumn<int>("fps");
+    QTest::addColumn<int>("bandwidth");
+
+    QTest::newRow("settings") << QStringList() << QVariant(25) << QVariant(8000) << 25 << 8000;
+    QTest::newRow("options") << words("--fps 15 --bandwidth 5000") << QVariant(25) << QVariant(8000)
+                             << 15 << 5000;
+    // a frame rate of 0 would reach the server as a divisor
+    QTest::newRow("fps 0") << words("--fps 0") << QVariant(25) << QVariant(8000) << 25 << 8000;
+    QTest::newRow("fps negative") << words("--fps -5") << QVariant(25) << QVariant(8000) << 25
+                                  << 8000;
+    QTest::newRow("fps not a number")
+        << words("--fps fast") << QVariant(25) << QVariant(8000) << 25 << 8000;
+    QTest::newRow("fps last argument")
+        << words("--fps") << QVariant(25) << QVariant(8000) << 25 << 8000;
+    QTest::newRow("stored fps 0") << QStringList() << QVariant(0) << QVariant(8000) << 30 << 8000;
+    QTest::newRow("stored fps text")
+        << QStringList() << QVariant("x") << QVariant(8000) << 30 << 8000;
+    QTest::newRow("bandwidth 0") << words("--bandwidth 0") << QVariant(25) << QVariant(8000) << 25
+                                 << 20000;
+    QTest::newRow("stored bandwidth 0")
+        << QStringList() << QVariant(25) << QVariant(0) << 25 << 20000;
+    QTest::newRow("bandwidth negative")
+        << words("--bandwidth -100") << QVariant(25) << QVariant(8000) << 25 << 20000;
+}
+
+void tst_telvoraClientOptions::rates()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QVariant, storedFps);
+    QFETCH(QVariant, storedBandwidth);
+    huxSettingsManager::instance()->setValue(huxSettings::Telvora::framesPerSecond, storedFps);
+    huxSettingsManager::instance()->setValue(huxSettings::Telvora::bandwidth, storedBandwidth);
+    if (arguments.size() == 2 && arguments.first() == QLatin1String("--fps"))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Bad fps argument")));
+    const huxTelvoraClientOptions options = parse(arguments);
+    QTEST(options.maxFrameRate, "fps");
+    QTEST(options.bandwidth, "bandwidth");
+}
+
+void tst_telvoraClientOptions::queryConnectsAtOnce()
+{
+    const huxTelvoraClientOptions plain = parse({});
+    QVERIFY(plain.dialogMode);
+    QVERIFY(!parse(words("--no-dialog")).dialogMode);
+
+    const huxTelvoraClientOptions options =
+        parse({ QStringLiteral("--port"), QStringLiteral("4000"), QStringLiteral("--query"),
+                QStringLiteral(
+                    "telvora://open?a=1&brokerHost=query-host&b=2%203&brokerHost=query-host") });
+    QVERIFY(!options.dialogMode);
+    QCOMPARE(options.brokerHost, QStringLiteral("query-host"));
+    QCOMPARE(options.brokerPort, 4000);
+    const QList<huxTelvoraClientOptions::Parameter> expected {
+        { QStringLiteral("a"), QStringLiteral("1") }, { QStringLiteral("b"), QStringLiteral("2 3") }
+    };
+    QCOMPARE(options.queryItems, expected);
+
+    QCOMPARE(
+        parse({ QStringLiteral("--query"), QStringLiteral("x://y?brokerPort=5000") }).brokerPort,
+        5000);
+
+    // an empty host or a port that is no port leaves the settings' broker
+    const huxTelvoraClientOptions unusable = parse(
+        { QStringLiteral("--query"), QStringLiteral("x://y?brokerHost=&brokerPort=none&c=4") });
+    QCOMPARE(unusable.brokerHost, QStringLiteral("settings-host"));
+    QCOMPARE(unusable.brokerPort, 2562);
+    QCOMPARE(unusable.queryItems,
+             (QList<huxTelvoraClientOptions::Parameter> {
+                 { QStringLiteral("c"), QStringLiteral("4") } }));
+}
+
+void tst_telvoraClientOptions::joinAndFrameworkParameters_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("joins");
+    QTest::addColumn<QString>("sessionId");
+    QTest::addColumn<QStringList>("parameters"); // name=value
+
+    QTest::newRow("nothing") << QStringList() << false << QString() << QStringList();
+    QTest::newRow("join") << words("--join 12345678") << true << "12345678" << QStringList();
+    QTest::newRow("join followed by an option")
+        << words("--join -x") << true << QString() << QStringList();
+    QTest::newRow("join last") << words("--join") << true << QString() << QStringList();
+    QTest::newRow("framework options")
+        << words("--series-uid 3.4 --patient-id P1 --redirect-annotations-to-file /tmp/a "
+                 "--display-list L --study-uid 1.2")
+        << false << QString()
+        << QStringList { "patient-id=P1", "study-uid=1.2", "series-uid=3.4", "display-list=L",
+                         "redirect-annotations-to-file=/tmp/a" };
+}
+
+void tst_telvoraClientOptions::joinAndFrameworkParameters()
+{
+    QFETCH(QStringList, arguments);
+    const huxTelvoraClientOptions options = parse(arguments);
+    QTEST(options.joinsSession, "joins");
+    QTEST(options.joinSessionId, "sessionId");
+    QStringList parameters;
+    for (const huxTelvoraClientOptions::Parameter &parameter : options.frameworkParameters)
+        parameters << parameter.first + QLatin1Char('=') + parameter.second;
+    QTEST(parameters, "parameters");
+}
+
+QTEST_GUILESS_MAIN(tst_telvoraClientOptions)
+#include "tst_telvoraClientOptions.moc"

@@ -1,0 +1,29 @@
+#include "controllerTestSupport.h"
+
+#include "huxDemoWorkstationWindow.h"
+
+#include <QPushButton>
+#include <QTest>
+
+huxClientMessageBoxPresenter messageBoxLog::presenter()
+{
+    return [this](const huxClientMessageBox &box) {
+        m_boxes.push_back(box);
+    };
+}
+
+QPoint demoButtonCentre(const QSize &windowSize, const QString &text)
+{
+    // the same window the server shows, laid out at the same size
+    huxDemoWorkstationWindow window;
+    window.resize(windowSize);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return QPoint();
+    const QList<QPushButton *> buttons = window.findChildren<QPushButton *>();
+    for (const QPushButton *button : buttons) {
+        if (button->text() == text)
+            return button->mapTo(&window, button->rect().center());
+    }
+    return QPoint();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "brokerRun.h"
+#include "huxClientMessageBox.h"
+#include "huxTelvoraClientWidgetBase.h"
+#include "huxTestProgram.h"
+#include "testPorts.h"
+
+#include <QPoint>
+#include <QSize>
+
+#include <vector>
+
+//! A session window that draws nothing.
+class testSessionWindow : public huxTelvoraClientWidgetBase
+{
+    Q_OBJECT
+public:
+    using huxTelvoraClientWidgetBase::huxTelvoraClientWidgetBase;
+    void customRender() override { }
+    void toggleStatistics() override { }
+};
+
+//! The boxes a controller would have shown; hand presenter() to the controller.
+class messageBoxLog
+{
+public:
+    huxClientMessageBoxPresenter presenter();
+    int count() const { return int(m_boxes.size()); }
+    const huxClientMessageBox &at(int index) const { return m_boxes.at(std::size_t(index)); }
+
+private:
+    std::vector<huxClientMessageBox> m_boxes;
+};
+
+//! Where the push button with the text sits in the demo window at that size.
+QPoint demoButtonCentre(const QSize &windowSize, const QString &text);

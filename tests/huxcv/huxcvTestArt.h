@@ -85,6 +85,8 @@ Q_DECLARE_METATYPE(cv::Range)
 Q_DECLARE_METATYPE(cv::Point2f)
 Q_DECLARE_METATYPE(cv::Size)
 Q_DECLARE_METATYPE(cv::Rect)
+Q_DECLARE_METATYPE(cv::Size2f)
+Q_DECLARE_METATYPE(std::vector<cv::Point2f>)
 Q_DECLARE_METATYPE(std::vector<cv::Point>)
 
 // QCOMPARE of two masks that prints both as drawings when they differ.

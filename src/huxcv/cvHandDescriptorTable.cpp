@@ -56,14 +56,6 @@ bool checkTableWindow(int top, int bottom, int left, int right, const cv::Mat &d
         cv::Range(top, bottom + 1), cv::Range(left, right + 1), depth.size(), window, function);
 }
 
-void warnOnFeatureCount(std::size_t count, int expected, const char *function)
-{
-    if (count != std::size_t(expected)) {
-        qCWarning(lcHuxCv).nospace()
-            << function << ": mismatch between computed and expeceted number of features";
-    }
-}
-
 } // namespace
 
 cvHandDescriptorTablePrivate::cvHandDescriptorTablePrivate(int top, int bottom, int left, int right,
@@ -104,15 +96,7 @@ void cvHandDescriptorTable::extractHandDescriptors(int top, int bottom, int left
                                                    const cv::Mat_<uchar> &mask,
                                                    PartialHandDescriptorMetrics &out)
 {
-    if (!checkTableWindow(top, bottom, left, right, depth, mask, Q_FUNC_INFO))
-        return;
-    cvHandDescriptorTable table(top, bottom, left, right, depth, mask);
-    table.computeTable();
-    table.computeGlobalValues();
-    table.computeFeatures();
-    const std::vector<double> &features = table.d_func()->features;
-    warnOnFeatureCount(features.size(), PartialFeatureCount, Q_FUNC_INFO);
-    out.features = QVector<double>(features.begin(), features.end());
+    describe(top, bottom, left, right, depth, mask, nullptr, out.features, Q_FUNC_INFO);
 }
 
 void cvHandDescriptorTable::extractHandDescriptors(int top, int bottom, int left, int right,
@@ -121,16 +105,30 @@ void cvHandDescriptorTable::extractHandDescriptors(int top, int bottom, int left
                                                    float circleY, float circleRadius,
                                                    FullHandDescriptorMetrics &out)
 {
-    if (!checkTableWindow(top, bottom, left, right, depth, mask, Q_FUNC_INFO))
+    const float circle[3] = { circleX, circleY, circleRadius };
+    describe(top, bottom, left, right, depth, mask, circle, out.features, Q_FUNC_INFO);
+}
+
+void cvHandDescriptorTable::describe(int top, int bottom, int left, int right,
+                                     const cv::Mat_<short> &depth, const cv::Mat_<uchar> &mask,
+                                     const float *circle, QVector<double> &out,
+                                     const char *function)
+{
+    if (!checkTableWindow(top, bottom, left, right, depth, mask, function))
         return;
     cvHandDescriptorTable table(top, bottom, left, right, depth, mask);
     table.computeTable();
     table.computeGlobalValues();
     table.computeFeatures();
-    table.computeExtraFeaturesFromCircleInfo(circleX, circleY, circleRadius);
+    if (circle)
+        table.computeExtraFeaturesFromCircleInfo(circle[0], circle[1], circle[2]);
     const std::vector<double> &features = table.d_func()->features;
-    warnOnFeatureCount(features.size(), FullFeatureCount, Q_FUNC_INFO);
-    out.features = QVector<double>(features.begin(), features.end());
+    const std::size_t expected = circle ? FullFeatureCount : PartialFeatureCount;
+    if (features.size() != expected) {
+        qCWarning(lcHuxCv).nospace()
+            << function << ": mismatch between computed and expeceted number of features";
+    }
+    out = QVector<double>(features.begin(), features.end());
 }
 
 void cvHandDescriptorTable::computeTable()

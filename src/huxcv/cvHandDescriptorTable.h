@@ -83,6 +83,12 @@ protected:
     void printGlobalValuesVector() const;
 
 private:
+    // Runs the steps on the window (after checking it) and copies the
+    // features to `out`; with a circle (x, y, radius) the circle features too.
+    static void describe(int top, int bottom, int left, int right, const cv::Mat_<short> &depth,
+                         const cv::Mat_<uchar> &mask, const float *circle, QVector<double> &out,
+                         const char *function);
+
     QScopedPointer<cvHandDescriptorTablePrivate> d_ptr;
     Q_DECLARE_PRIVATE(cvHandDescriptorTable)
 };

@@ -11,7 +11,12 @@
 //   the same seed and tolerance, both writing a mask only.
 // - masked statistics: meanNonZero() under a mask against cv::meanStdDev()
 //   with the same mask.
+// - convexity defects: our defect loop against OpenCV's structure-based
+//   cvConvexityDefects() (with the copy out of its sequence, as a caller
+//   needs it) on the same hand contours and hull indices, contours simplified
+//   (approximation 0) or with every boundary pixel (1).
 
+#include "huxcvConvexityDefects.h"
 #include "huxcvLabelling.h"
 #include "huxcvMasks.h"
 #include "huxcvStatistics.h"
@@ -19,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgproc.hpp>
+#include <opencv2/imgproc/imgproc_c.h>
 
 #include <chrono>
 
@@ -164,6 +170,87 @@ void BM_MaskedStatistics(benchmark::State &state)
         });
 }
 BENCHMARK(BM_MaskedStatistics)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Hands of several sizes and poses: a palm, four fingers and a thumb.
+std::vector<cv::Mat_<uchar>> handMasks()
+{
+    std::vector<cv::Mat_<uchar>> masks;
+    for (int scale = 1; scale <= 4; scale *= 2) {
+        for (int pose = 0; pose < 3; ++pose) {
+            cv::Mat_<uchar> mask = cv::Mat_<uchar>::zeros(240 * scale, 200 * scale);
+            const auto at = [&](int x, int y) {
+                return cv::Point(x * scale, y * scale);
+            };
+            cv::circle(mask, at(100, 150), 40 * scale, cv::Scalar(1), cv::FILLED);
+            for (int finger = 0; finger < 4; ++finger) {
+                const int spread = (finger - 1) * 4 * pose;
+                cv::line(mask, at(76 + finger * 17, 140),
+                         at(72 + finger * 19 + spread, 55 + 8 * (finger % 3)), cv::Scalar(1),
+                         12 * scale);
+            }
+            cv::ellipse(mask, at(150, 150), cv::Size(30 * scale, 8 * scale), -40 + 15 * pose, 0,
+                        360, cv::Scalar(1), cv::FILLED);
+            masks.push_back(mask);
+        }
+    }
+    return masks;
+}
+
+// Argument 0: contours as cv::CHAIN_APPROX_SIMPLE gives them; 1: every pixel.
+void BM_ConvexityDefects(benchmark::State &state)
+{
+    const int approximation = state.range(0) == 0 ? cv::CHAIN_APPROX_SIMPLE : cv::CHAIN_APPROX_NONE;
+    std::vector<std::vector<cv::Point>> contours;
+    std::vector<std::vector<int>> hulls;
+    for (cv::Mat_<uchar> mask : handMasks()) {
+        std::vector<std::vector<cv::Point>> found;
+        cv::findContours(mask, found, cv::RETR_EXTERNAL, approximation);
+        for (std::vector<cv::Point> &contour : found) {
+            hulls.emplace_back();
+            cv::convexHull(contour, hulls.back(), false);
+            contours.push_back(std::move(contour));
+        }
+    }
+    CvMemStorage *storage = cvCreateMemStorage(0);
+    std::vector<std::vector<CvConvexityDefect>> reference(contours.size());
+    std::vector<std::vector<huxcv::detail::ConvexityDefect>> ours(contours.size());
+    measureAgainstReference(
+        state,
+        [&] {
+            for (std::size_t i = 0; i < contours.size(); ++i) {
+                cvClearMemStorage(storage);
+                CvMat points = cvMat(1, int(contours[i].size()), CV_32SC2, contours[i].data());
+                CvMat indices = cvMat(1, int(hulls[i].size()), CV_32SC1, hulls[i].data());
+                const CvSeq *defects = cvConvexityDefects(&points, &indices, storage);
+                reference[i].resize(std::size_t(defects->total));
+                if (defects->total > 0)
+                    cvCvtSeqToArray(defects, reference[i].data());
+            }
+        },
+        [&] {
+            bool agrees = true;
+            for (std::size_t i = 0; i < contours.size(); ++i) {
+                huxcv::detail::findConvexityDefects(contours[i], hulls[i], ours[i]);
+                agrees = agrees && ours[i].size() == reference[i].size()
+                    && (ours[i].empty() || ours[i].back().depth == reference[i].back().depth);
+            }
+            return agrees;
+        });
+    cvReleaseMemStorage(&storage);
+    std::size_t points = 0, defects = 0;
+    for (std::size_t i = 0; i < contours.size(); ++i) {
+        points += contours[i].size();
+        defects += ours[i].size();
+    }
+    state.counters["points"] = double(points);
+    state.counters["defects"] = double(defects);
+}
+BENCHMARK(BM_ConvexityDefects)
+    ->ArgName("everyPixel")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <opencv2/core.hpp>
 
 #include <initializer_list>
+#include <vector>
 
 namespace huxcvTest {
 
@@ -81,6 +82,12 @@ inline std::vector<float> flatAreaTable(float area = 1.0f)
 // matrices and windows as columns of case tables
 Q_DECLARE_METATYPE(cv::Mat)
 Q_DECLARE_METATYPE(cv::Range)
+Q_DECLARE_METATYPE(cv::Point2f)
+Q_DECLARE_METATYPE(cv::Size)
+Q_DECLARE_METATYPE(cv::Rect)
+Q_DECLARE_METATYPE(cv::Size2f)
+Q_DECLARE_METATYPE(std::vector<cv::Point2f>)
+Q_DECLARE_METATYPE(std::vector<cv::Point>)
 
 // QCOMPARE of two masks that prints both as drawings when they differ.
 #define HUXCV_COMPARE_MASKS(actual, expected)                                                      \

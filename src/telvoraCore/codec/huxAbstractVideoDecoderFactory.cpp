@@ -1,14 +1,14 @@
 #include "huxAbstractVideoDecoderFactory.h"
 
-#include "huxCodecTypeRegistry_p.h"
-#include "huxFactorySingleton_p.h"
+#include "huxFactorySingleton.h"
+#include "huxTypeRegistry.h"
 
 namespace {
 huxFactorySingleton<huxAbstractVideoDecoderFactory> singleton;
 } // namespace
 
 huxAbstractVideoDecoderFactory::huxAbstractVideoDecoderFactory()
-    : m_registry(new huxCodecTypeRegistry<huxAbstractVideoDecoder>)
+    : m_registry(new huxTypeRegistry<huxAbstractVideoDecoder>)
 { }
 
 huxAbstractVideoDecoderFactory::~huxAbstractVideoDecoderFactory() = default;

@@ -8,7 +8,7 @@
 #include <QScopedPointer>
 #include <QString>
 
-template<typename Codec> class huxCodecTypeRegistry;
+template<typename Interface> class huxTypeRegistry;
 template<typename Factory> class huxFactorySingleton;
 
 /*!
@@ -47,5 +47,5 @@ protected:
 
 private:
     friend class huxFactorySingleton<huxAbstractVideoDecoderFactory>;
-    QScopedPointer<huxCodecTypeRegistry<huxAbstractVideoDecoder>> m_registry;
+    QScopedPointer<huxTypeRegistry<huxAbstractVideoDecoder>> m_registry;
 };

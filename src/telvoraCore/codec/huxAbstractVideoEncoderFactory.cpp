@@ -1,14 +1,14 @@
 #include "huxAbstractVideoEncoderFactory.h"
 
-#include "huxCodecTypeRegistry_p.h"
-#include "huxFactorySingleton_p.h"
+#include "huxFactorySingleton.h"
+#include "huxTypeRegistry.h"
 
 namespace {
 huxFactorySingleton<huxAbstractVideoEncoderFactory> singleton;
 } // namespace
 
 huxAbstractVideoEncoderFactory::huxAbstractVideoEncoderFactory()
-    : m_registry(new huxCodecTypeRegistry<huxAbstractVideoEncoder>)
+    : m_registry(new huxTypeRegistry<huxAbstractVideoEncoder>)
 { }
 
 huxAbstractVideoEncoderFactory::~huxAbstractVideoEncoderFactory() = default;

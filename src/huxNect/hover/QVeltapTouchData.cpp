@@ -255,12 +255,11 @@ QVeltapTouchData::readDataFromDepth(const QString &path,
 
 QDebug operator<<(QDebug debug, const QVeltapTouchData::Finger &finger)
 {
-    const bool spacing = debug.autoInsertSpaces();
+    QDebugStateSaver saver(debug); // restores the caller's spacing
     debug.nospace() << "finger tip:" << finger.fingerTip
                     << ", hand barycenter:" << finger.handBarycenter
                     << ", hand pose:" << QVeltapTouchData::handPoseToString(finger.handPose)
                     << ", hand speed:" << finger.handSpeed
                     << ", swipe direction:" << finger.swipeDirection;
-    debug.setAutoInsertSpaces(spacing);
     return debug;
 }

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QScopedPointer>
 
@@ -51,3 +52,5 @@ private:
     Q_DECLARE_PRIVATE(huxVeltapTouchLog)
     QScopedPointer<huxVeltapTouchLogPrivate> d_ptr;
 };
+
+Q_DECLARE_METATYPE(huxVeltapTouchLog::ControllerInformation)

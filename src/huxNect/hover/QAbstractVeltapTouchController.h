@@ -2,6 +2,7 @@
 
 #include "huxAbstractObject.h"
 #include "huxNect_export.h"
+#include "huxVeltaptouchSettings.h"
 
 #include <QPointF>
 #include <QScopedPointer>
@@ -88,16 +89,10 @@ public:
     };
 
     // o1, a, b: sensor space to normalized display; o2, c, d: back to the
-    // sensor plane whose second coordinate is 0
-    struct HUXNECT_EXPORT CalibrationParameters
+    // sensor plane whose second coordinate is 0. The fields are those of the
+    // calibration the settings store keeps.
+    struct HUXNECT_EXPORT CalibrationParameters : public huxSettings::Veltaptouch::ScreenCalibration
     {
-        QPointF o1;
-        QVector3D a;
-        QVector3D b;
-        QPointF o2;
-        QVector3D c;
-        QVector3D d;
-
         QPointF sensorToNormalizedDisplay(const QVector3D &v) const;
         QVector3D normalizedDisplayToSensor(const QPointF &p) const;
         // none of a, b, c, d is the null vector

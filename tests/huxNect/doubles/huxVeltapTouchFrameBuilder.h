@@ -1,0 +1,29 @@
+#pragma once
+
+#include "QVeltapTouchData.h"
+
+#include <QRect>
+
+/*!
+ * Builds finger-hover frames for tests: a depth grid of a given size and
+ * fingers whose blob and finger masks are rectangles of that grid.
+ */
+class huxVeltapTouchFrameBuilder
+{
+public:
+    explicit huxVeltapTouchFrameBuilder(int width = 8, int height = 6);
+
+    // an 8-bit indexed mask of the grid's size, non-zero inside `area`
+    QImage mask(const QRect &area) const;
+    // a finger with rectangular masks (empty rectangles give empty masks)
+    QVeltapTouchData::Finger finger(int id, const QRect &blob, const QRect &tip) const;
+
+    huxVeltapTouchFrameBuilder &setTimestamp(qint64 timestamp);
+    huxVeltapTouchFrameBuilder &addFinger(const QVeltapTouchData::Finger &finger);
+    QVeltapTouchData build() const;
+
+private:
+    int m_width;
+    int m_height;
+    QVeltapTouchData m_frame;
+};

@@ -63,6 +63,8 @@ huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket 
 {
     huxAbstractVideoDecoder *target = decoder.get();
     if (packet.encoding() != FramePacket::DefaultEncoding) {
+        if (!admitImageFrame(packet))
+            return nullptr;
         if (!imageDecoder)
             imageDecoder = std::make_unique<qtImageVideoDecoder>();
         target = imageDecoder.get();
@@ -77,6 +79,28 @@ huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket 
         return nullptr;
     }
     return target;
+}
+
+bool huxVideoDecoderWorkerPrivate::admitImageFrame(const FramePacket &packet)
+{
+    const QSize picture = qtImageVideoDecoder::announcedSize(packet.data());
+    const QSize frame = packet.frameSize();
+    const bool fits = frame.width() <= huxVideoDecoderWorker::LargestFrameSide
+        && frame.height() <= huxVideoDecoderWorker::LargestFrameSide;
+    // an unreadable picture is the image decoder's to report
+    if (!picture.isValid() || (picture == frame && fits)) {
+        if (refusedImageFrames > 1)
+            qCInfo(lcTelvoraApp) << refusedImageFrames << "frames were refused before decoding";
+        refusedImageFrames = 0;
+        return true;
+    }
+    if (refusedImageFrames++ == 0) {
+        qCWarning(lcTelvoraApp).nospace()
+            << "Frame refused before decoding: its picture announces " << picture.width() << "x"
+            << picture.height() << " pixels, the frame " << frame.width() << "x" << frame.height()
+            << " (largest side " << huxVideoDecoderWorker::LargestFrameSide << ")";
+    }
+    return false;
 }
 
 bool huxVideoDecoderWorkerPrivate::makeContextCurrent()

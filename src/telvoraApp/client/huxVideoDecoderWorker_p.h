@@ -30,6 +30,8 @@ public:
     std::unique_ptr<huxAbstractVideoDecoder> createDecoder() const;
     //! Decodes one packet; the decoder used, or null when decoding failed.
     huxAbstractVideoDecoder *decode(const FramePacket &packet);
+    //! Whether an image frame's announced picture may be decoded.
+    bool admitImageFrame(const FramePacket &packet);
     bool renderIntoTexture(huxAbstractVideoDecoder *source, const QSize &outputSize,
                            const QSize &windowSize);
     bool copyIntoImageBuffer(huxAbstractVideoDecoder *source, const QSize &outputSize,
@@ -45,6 +47,7 @@ public:
     huxSharedFramePacket *sharedFramePacket = nullptr;
     QOpenGLContext *context = nullptr; // child of the worker
     bool contextFailureLogged = false;
+    int refusedImageFrames = 0; // in the current run of refusals
     int decoderType = huxVideoDecoderWorker::IntelDecoder;
     int accelerationType = huxAbstractVideoDecoder::AutomaticAcceleration;
     QElapsedTimer frameTimer;

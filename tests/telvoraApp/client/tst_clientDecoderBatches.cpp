@@ -1,3 +1,5 @@
+#include "codecTestSupport.h"
+
 #include "FramePacket.h"
 #include "huxAbstractVideoDecoderFactory.h"
 #include "huxSharedClientTexture.h"
@@ -8,6 +10,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cstring>
@@ -80,6 +83,41 @@ QSharedPointer<FramePacket> frame(const frameSpec &spec, const QSize &windowSize
 
 const QSize small(64, 48);
 
+QByteArray jpegOf(const QImage &picture)
+{
+    QByteArray jpeg;
+    QBuffer device(&jpeg);
+    device.open(QIODevice::WriteOnly);
+    picture.save(&device, "JPEG", 90);
+    return jpeg;
+}
+
+//! A small JPEG whose frame header announces the size; decoding it would take
+//! memory and time for every pixel announced.
+QByteArray jpegAnnouncing(const QSize &size)
+{
+    QImage picture(QSize(16, 16), QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    QByteArray jpeg = jpegOf(picture);
+    const int startOfFrame = jpeg.indexOf("\xFF\xC0");
+    if (startOfFrame < 0)
+        return QByteArray();
+    uchar *dimensions = reinterpret_cast<uchar *>(jpeg.data()) + startOfFrame + 5;
+    qToBigEndian<quint16>(quint16(size.height()), dimensions);
+    qToBigEndian<quint16>(quint16(size.width()), dimensions + 2);
+    return jpeg;
+}
+
+QSharedPointer<FramePacket> jpegFrame(const QByteArray &jpeg, const QSize &frameSize)
+{
+    auto packet = QSharedPointer<FramePacket>::create();
+    packet->setData(jpeg);
+    packet->setFrameSize(frameSize);
+    packet->setEncoding(FramePacket::JpegEncoding);
+    packet->setWindowSize(frameSize);
+    return packet;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(frameSpec)
@@ -102,6 +140,8 @@ private slots:
     void decodesBatch();
     void takesTenFramesPerCall();
     void imageFramesGoToImageDecoder();
+    void refusesImageFramesBeforeDecoding_data();
+    void refusesImageFramesBeforeDecoding();
     void reportsAverageBatchTime();
     void unusableContextHandsNothingOver();
 
@@ -242,9 +282,8 @@ void tst_clientDecoderBatches::imageFramesGoToImageDecoder()
 {
     QImage picture(QSize(32, 16), QImage::Format_RGB32);
     picture.fill(QColor(10, 200, 30));
-    QByteArray jpeg;
-    QBuffer device(&jpeg);
-    QVERIFY(picture.save(&device, "JPEG", 100));
+    const QByteArray jpeg = jpegOf(picture);
+    QVERIFY(!jpeg.isEmpty());
 
     startWorker();
     const QList<frameSpec> specs { { "ok 1", small, true },
@@ -267,6 +306,64 @@ void tst_clientDecoderBatches::imageFramesGoToImageDecoder()
     const QRgb centre = copied.pixel(16, 8);
     QVERIFY(qAbs(qRed(centre) - 10) <= 3 && qAbs(qGreen(centre) - 200) <= 3
             && qAbs(qBlue(centre) - 30) <= 3);
+}
+
+void tst_clientDecoderBatches::refusesImageFramesBeforeDecoding_data()
+{
+    QTest::addColumn<QSize>("announced"); // by the picture's header
+    QTest::addColumn<QSize>("stated"); // by the packet
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("8192 x 8192 picture in a 64 x 48 frame")
+        << QSize(8192, 8192) << small
+        << "Frame refused before decoding: its picture announces 8192x8192 pixels, the frame "
+           "64x48 (largest side 8191)";
+    QTest::newRow("8192 x 8192 picture in a frame of that size")
+        << QSize(8192, 8192) << QSize(8192, 8192)
+        << "Frame refused before decoding: its picture announces 8192x8192 pixels, the frame "
+           "8192x8192 (largest side 8191)";
+    QTest::newRow("one pixel taller than its frame")
+        << QSize(64, 49) << small
+        << "Frame refused before decoding: its picture announces 64x49 pixels, the frame 64x48 "
+           "(largest side 8191)";
+}
+
+void tst_clientDecoderBatches::refusesImageFramesBeforeDecoding()
+{
+    QFETCH(QSize, announced);
+    QFETCH(QSize, stated);
+    QFETCH(QString, warning);
+
+    const QByteArray crafted = jpegAnnouncing(announced);
+    QVERIFY(!crafted.isEmpty());
+    QImage picture(small, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QByteArray good = jpegOf(picture);
+
+    startWorker(huxVideoDecoderWorker::ImageDecoder);
+    QSignalSpy updates(m_worker.data(), &huxVideoDecoderWorker::frameUpdate);
+    const messageRecorder recorder;
+    for (int i = 0; i < 3; ++i) {
+        m_queue.append(jpegFrame(crafted, stated));
+        m_worker->processPacket();
+    }
+    QCOMPARE(updates.count(), 0);
+    QCOMPARE(m_buffer.imageSize, QSize(-1, -1));
+    // one warning for the run, and nothing from a JPEG decoder
+    QCOMPARE(recorder.messages().size(), 1);
+    QCOMPARE(recorder.messages().first().type, QtWarningMsg);
+    QCOMPARE(recorder.messages().first().text, warning);
+
+    // a good frame ends the run; the next refusal is warned about again
+    m_queue.append(jpegFrame(good, small));
+    m_worker->processPacket();
+    QCOMPARE(updates.count(), 1);
+    QCOMPARE(m_buffer.imageSize, small);
+    QCOMPARE(recorder.matching(QtInfoMsg, "3 frames were refused before decoding").size(), 1);
+    m_queue.append(jpegFrame(crafted, stated));
+    m_worker->processPacket();
+    QCOMPARE(recorder.matching(QtWarningMsg, "Frame refused before decoding").size(), 2);
+    QCOMPARE(updates.count(), 1);
 }
 
 void tst_clientDecoderBatches::reportsAverageBatchTime()

@@ -1,6 +1,10 @@
 // telvora-broker: hosts the session broker on the broker port until SIGINT or
 // SIGTERM, logging to standard error. On the signal it stops every session
 // server it started and ends with 0.
+//
+// Any peer can make the broker log, so by default it logs informational
+// messages and problems only: a line per session start, end and refusal.
+// "--debug" or the logging rules (QT_LOGGING_RULES) ask for debug messages.
 
 #include "huxTerminationSignalWatcher.h"
 
@@ -9,6 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QtDebug>
 
 namespace {
@@ -52,8 +57,15 @@ int main(int argc, char *argv[])
         QStringLiteral("Video encoder type every session server uses (default: JPEG images)."),
         QStringLiteral("type"));
     parser.addOption(encoderOption);
+    const QCommandLineOption debugOption(
+        QStringLiteral("debug"),
+        QStringLiteral("Log debug messages too (QT_LOGGING_RULES may also ask for them)."));
+    parser.addOption(debugOption);
     parser.addOptions(handedOnOptions());
     parser.process(app);
+    // rules from QT_LOGGING_RULES take precedence over these
+    if (!parser.isSet(debugOption))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
     bool portIsNumber = false;
     const int port = parser.value(portOption).toInt(&portIsNumber);

@@ -4,9 +4,9 @@
 // whatever the machine allows.
 
 #include "controllerTestSupport.h"
+#include "serverTestSupport.h"
 
-#include "FramePacket.h"
-#include "HeaderPacket.h"
+#include "IPacket.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -56,37 +56,20 @@ processFigures figuresOf(qint64 pid)
     return figures;
 }
 
-//! A client's video connection that counts the frames it receives.
-class frameReceiver : public QObject
+//! Frame packets the server sent from now on, count at most, within the time.
+int receiveFrames(StreamTestClient &client, int count, int timeoutMs)
 {
-public:
-    bool open(quint16 port)
-    {
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!m_socket.waitForConnected(10000))
-            return false;
-        HeaderPacket header;
-        header.setStreamType(IPacket::VideoStreamType);
-        header.setClientUuid(QUuid::createUuid());
-        header.setMaxFrameRate(10);
-        connect(&m_socket, &QIODevice::readyRead, this, &frameReceiver::read);
-        return header.writePacket(&m_socket, IPacket::UseNewestStreamVersion);
+    // what came meanwhile was sent before
+    while (client.nextPacket(0)) { }
+    QDeadlineTimer deadline(timeoutMs);
+    int frames = 0;
+    while (frames < count && !deadline.hasExpired()) {
+        const std::unique_ptr<IPacket> packet = client.nextPacket(int(deadline.remainingTime()));
+        if (packet && packet->type() == IPacket::FramePacketType)
+            ++frames;
     }
-    int frames() const { return m_frames; }
-
-private:
-    void read()
-    {
-        while (IPacket *packet = IPacket::createPacket(&m_socket, IPacket::NewestStreamVersion)) {
-            if (packet->type() == IPacket::FramePacketType)
-                ++m_frames;
-            delete packet;
-        }
-    }
-
-    QTcpSocket m_socket;
-    int m_frames = 0;
-};
+    return frames;
+}
 
 //! Connections opened together, each of which may send some bytes once connected.
 class connectionBurst
@@ -175,9 +158,9 @@ int tst_IncomingConnectionHandler::outputLines(const QString &text)
 void tst_IncomingConnectionHandler::idleConnectionsLeaveTheSessionServed()
 {
     const qint64 pid = m_server->process().processId();
-    frameReceiver client;
-    QVERIFY(client.open(m_port));
-    QTRY_VERIFY_WITH_TIMEOUT(client.frames() >= 3, 30000);
+    StreamTestClient client(m_port, QUuid::createUuid(), IPacket::VideoStreamType);
+    QVERIFY(client.open());
+    QCOMPARE(receiveFrames(client, 3, 30000), 3);
     const processFigures start = figuresOf(pid);
 
     // In waves the server's listen queue can take: everything beyond the
@@ -196,16 +179,14 @@ void tst_IncomingConnectionHandler::idleConnectionsLeaveTheSessionServed()
     const int refused = idle.closed();
     const int held = idle.size() - refused;
     const processFigures attacked = figuresOf(pid);
-    const int framesDuringAttack = client.frames();
-    QTRY_VERIFY_WITH_TIMEOUT(client.frames() >= framesDuringAttack + 5, 20000);
+    QCOMPARE(receiveFrames(client, 5, 20000), 5);
     QCOMPARE(outputLines(QStringLiteral("connections are waiting for their header")), 1);
 
     idle.close();
     QTRY_VERIFY_WITH_TIMEOUT(figuresOf(pid).descriptors == start.descriptors
                                  && figuresOf(pid).threads == start.threads,
                              20000);
-    const int framesAfterAttack = client.frames();
-    QTRY_VERIFY_WITH_TIMEOUT(client.frames() >= framesAfterAttack + 5, 20000);
+    QCOMPARE(receiveFrames(client, 5, 20000), 5);
     QCOMPARE(m_server->process().state(), QProcess::Running);
 
     qInfo("700 idle connections: %d held, %d closed at once; descriptors %d -> %d -> %d, "

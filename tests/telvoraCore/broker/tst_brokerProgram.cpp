@@ -34,8 +34,10 @@ public:
                             + extraArguments);
         // it logs "Broker listening on port <n>" on standard error
         const QRegularExpression listening(QStringLiteral("Broker listening on port (\\d+)"));
+        // the first line it writes may be this one, after a slow start
         QDeadlineTimer deadline(20000);
-        while (!m_port && !deadline.hasExpired() && m_process.waitForReadyRead(1000)) {
+        while (!m_port && !deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+            m_process.waitForReadyRead(int(deadline.remainingTime()));
             m_log += m_process.readAllStandardError();
             const QRegularExpressionMatch match = listening.match(QString::fromUtf8(m_log));
             if (match.hasMatch())

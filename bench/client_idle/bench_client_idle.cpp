@@ -118,7 +118,10 @@ void useDisplay(char **argv)
     if (std::getenv("DISPLAY"))
         return;
     std::vector<char *> arguments { const_cast<char *>("xvfb-run"), const_cast<char *>("-a") };
-    char self[] = "/proc/self/exe";
+    // this program's own path: /proc/self/exe would be xvfb-run's
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+        return;
     arguments.push_back(self);
     for (char **argument = argv + 1; *argument; ++argument)
         arguments.push_back(*argument);

@@ -60,8 +60,8 @@ private slots:
     void init();
     void cleanup();
 
-    void decodesLikeFfmpegWithoutDelay_data();
-    void decodesLikeFfmpegWithoutDelay();
+    void decodesLikeFfmpeg_data();
+    void decodesLikeFfmpeg();
     void refusesSession_data();
     void refusesSession();
     void failsFrameStep_data();
@@ -87,9 +87,8 @@ void tst_cuvidFrameDecoder::initTestCase()
     const h264TestStreamMaker maker(m_dir.path(), h264TestStreamMaker::BlockChroma);
     const QStringList baseline { "-preset", "ultrafast", "-profile:v", "baseline" };
     QVERIFY(maker.make("baseline", QSize(320, 240), 12, baseline, &m_streams["baseline"]));
-    // CUVID shows pictures in decoding order: no B-frames
     QVERIFY(maker.make("main", QSize(320, 240), 12,
-                       { "-preset", "veryfast", "-profile:v", "main", "-bf", "0" },
+                       { "-preset", "veryfast", "-profile:v", "main", "-bf", "2" },
                        &m_streams["main"]));
     QVERIFY(maker.make("hd", QSize(1920, 1080), 3, baseline, &m_streams["hd"]));
     // as many bytes per frame as 320x240: both take a 512-byte pitch
@@ -116,20 +115,22 @@ void tst_cuvidFrameDecoder::cleanup()
     QVERIFY2(nothingAlive(counters), "a test left CUDA objects alive");
 }
 
-void tst_cuvidFrameDecoder::decodesLikeFfmpegWithoutDelay_data()
+void tst_cuvidFrameDecoder::decodesLikeFfmpeg_data()
 {
     QTest::addColumn<QString>("streamName");
     QTest::addColumn<QSize>("outputSize");
+    QTest::addColumn<int>("reorderDelay");
 
-    QTest::newRow("baseline, 320x240") << "baseline" << QSize(320, 240);
-    QTest::newRow("main, 320x240") << "main" << QSize(320, 240);
-    QTest::newRow("1920x1080 in 1088 lines") << "hd" << QSize(1920, 1088);
+    QTest::newRow("baseline, 320x240") << "baseline" << QSize(320, 240) << 0;
+    QTest::newRow("main, B-frames") << "main" << QSize(320, 240) << 2;
+    QTest::newRow("1920x1080 in 1088 lines") << "hd" << QSize(1920, 1088) << 0;
 }
 
-void tst_cuvidFrameDecoder::decodesLikeFfmpegWithoutDelay()
+void tst_cuvidFrameDecoder::decodesLikeFfmpeg()
 {
     QFETCH(QString, streamName);
     QFETCH(QSize, outputSize);
+    QFETCH(int, reorderDelay);
     const h264TestStream &input = m_streams[streamName];
     const auto decoder = newDecoder();
     QVERIFY(decoder);
@@ -137,16 +138,23 @@ void tst_cuvidFrameDecoder::decodesLikeFfmpegWithoutDelay()
     QVERIFY(decoder->initialize(input.size));
     QCOMPARE(decoder->frameSize(), input.size);
 
+    // ffmpeg's pictures in ffmpeg's order: a picture held back for
+    // reordering comes with a later access unit
+    int shown = 0;
     for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
         decoder->setInput(input.accessUnits.at(unit), unit * 40);
         QCOMPARE(decoder->update(), 0);
-        // each access unit's own picture, at once
+        if (decoder->outputSize().isEmpty()) {
+            QVERIFY2(reorderDelay > 0, qPrintable(QString::number(unit)));
+            continue;
+        }
         QCOMPARE(decoder->outputSize(), outputSize);
         const QImage picture = currentPicture(*decoder);
-        const double quality = visiblePsnr(picture, input.reference.at(unit));
+        const double quality = visiblePsnr(picture, input.reference.at(shown++));
         QVERIFY2(quality >= 40., qPrintable(describe(unit, quality)));
         QCOMPARE(decoder->imageOutput(), picture);
     }
+    QVERIFY2(shown >= input.accessUnits.size() - reorderDelay, qPrintable(QString::number(shown)));
     QCOMPARE(huxCudaStandInCounters().contextStackDepth, 0);
 }
 

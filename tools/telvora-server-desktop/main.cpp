@@ -17,7 +17,9 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QLabel>
 #include <QLoggingCategory>
+#include <QTime>
 #include <QTimer>
 #include <QtDebug>
 
@@ -62,6 +64,15 @@ int main(int argc, char *argv[])
         window.setWindowTitle(window.windowTitle() + QLatin1String(" - ")
                               + arguments.sessionUid().toString(QUuid::WithoutBraces));
     window.show();
+    // a window that never stands still, for measuring a busy session (TELVORA_DEMO_ANIMATE)
+    QTimer animation;
+    if (qEnvironmentVariableIsSet("TELVORA_DEMO_ANIMATE")) {
+        QObject::connect(&animation, &QTimer::timeout, &window, [&window] {
+            if (auto *status = window.findChild<QLabel *>(QStringLiteral("status")))
+                status->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        });
+        animation.start(20);
+    }
     // pictures of the window for whoever compares it with a client's (TELVORA_DEMO_SNAPSHOT)
     huxDemoWindowSnapshot snapshot(&window);
 
@@ -92,15 +103,16 @@ int main(int argc, char *argv[])
         qInfo() << "Session ends, quit reason" << reason;
         QTimer::singleShot(QuitGraceMs, qApp, [] { QCoreApplication::exit(0); });
     });
-    QObject::connect(
-        &server, &huxRemoteWindowServer::studyOpenRequested, &app,
-        [](const QString &studyUid) {
-            // a study UID identifies a patient's examination: log only a
-            // fingerprint, enough to tell that the request arrived intact
-            const QByteArray fingerprint =
-                QCryptographicHash::hash(studyUid.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
-            qInfo().noquote() << "Client asks for a study, fingerprint" << fingerprint;
-        });
+    QObject::connect(&server, &huxRemoteWindowServer::studyOpenRequested, &app,
+                     [](const QString &studyUid) {
+                         // a study UID identifies a patient's examination: log only a
+                         // fingerprint, enough to tell that the request arrived intact
+                         const QByteArray fingerprint =
+                             QCryptographicHash::hash(studyUid.toUtf8(), QCryptographicHash::Sha256)
+                                 .toHex()
+                                 .left(12);
+                         qInfo().noquote() << "Client asks for a study, fingerprint" << fingerprint;
+                     });
 
     if (!server.listen(QHostAddress::Any, arguments.port())) {
         qCritical().noquote() << "Cannot listen on port" << arguments.port() << ':'

@@ -22,6 +22,8 @@ huxMfxSwitches huxMfxSwitches::fromEnvironment()
     huxMfxSwitches switches;
     const char *hardware = std::getenv("HUX_MFX_STANDIN_ALLOW_HARDWARE");
     switches.allowHardware = hardware && std::strcmp(hardware, "1") == 0;
+    const char *stuck = std::getenv("HUX_MFX_STANDIN_STUCK_SYNC");
+    switches.stuckSync = stuck && std::strcmp(stuck, "1") == 0;
     switches.deviceBusyAnswers = nonNegativeNumber("HUX_MFX_STANDIN_DEVICE_BUSY");
     switches.moreSurfaceAnswers = nonNegativeNumber("HUX_MFX_STANDIN_MORE_SURFACE");
     switches.keptLockedSurfaces = nonNegativeNumber("HUX_MFX_STANDIN_KEEP_LOCKED");

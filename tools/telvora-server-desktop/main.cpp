@@ -3,7 +3,8 @@
 //
 // Prints the ready marker on standard output once it listens. Exit codes: 0
 // when the session ends (the inactivity quit, the last client gone, no client
-// in time), 1 for a bad command line, 3 when it cannot listen on the port.
+// in time), 1 for a bad command line (an unknown video encoder too), 3 when
+// it cannot listen on the port. "--help" prints the usage and ends with 0.
 
 #include "huxDemoWindowSnapshot.h"
 #include "huxDemoWorkstationWindow.h"
@@ -11,6 +12,7 @@
 #include "huxWindowTextureFeeder.h"
 #include "huxX264TestEncoder.h"
 
+#include "huxAbstractVideoEncoderFactory.h"
 #include "huxRemoteWindowServer.h"
 #include "huxSharedGlTexture.h"
 #include "huxTelvoraBroker.h"
@@ -50,6 +52,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("telvora-server-desktop"));
 
     const huxSessionServerArguments arguments(QCoreApplication::arguments());
+    if (arguments.isHelpRequested()) {
+        std::fputs(qPrintable(huxSessionServerArguments::usage() + QLatin1Char('\n')), stdout);
+        return 0;
+    }
     if (!arguments.isValid()) {
         qCritical().noquote() << arguments.errorString();
         qCritical().noquote() << huxSessionServerArguments::usage();
@@ -57,6 +63,15 @@ int main(int argc, char *argv[])
     }
     if (arguments.isDebug())
         QLoggingCategory::setFilterRules(QStringLiteral("telvora.*.debug=true"));
+
+    // "--encoder x264TestEncoder" streams H.264 for the clients' hardware decoders
+    huxX264TestEncoder::registerType();
+    const QString encoderError =
+        huxAbstractVideoEncoderFactory::instance()->unknownTypeError(arguments.videoEncoder());
+    if (!encoderError.isEmpty()) {
+        qCritical().noquote() << encoderError;
+        return ExitBadCommandLine;
+    }
 
     huxDemoWorkstationWindow window;
     window.resize(arguments.size());
@@ -84,8 +99,6 @@ int main(int argc, char *argv[])
     if (!feeding)
         qWarning() << "No OpenGL for the window's texture: serving input only";
 
-    // "--encoder x264TestEncoder" streams H.264 for the clients' hardware decoders
-    huxX264TestEncoder::registerType();
     huxRemoteWindowServer server;
     server.setWidget(&window, feeding ? &texture : nullptr);
     server.setMaxClientSize(arguments.size());

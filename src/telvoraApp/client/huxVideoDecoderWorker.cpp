@@ -69,15 +69,31 @@ huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket 
             imageDecoder = std::make_unique<qtImageVideoDecoder>();
         target = imageDecoder.get();
     }
-    if (!target->isInitialized() || packet.isStartFrame()
-        || target->frameSize() != packet.frameSize())
-        target->initialize(packet.frameSize());
+    // A decoder that cannot start (its runtime missing, no device) is tried
+    // again when the stream starts anew, not with every frame.
+    const bool failed = target == failedDecoder;
+    const QSize knownSize = failed ? failedFrameSize : target->frameSize();
+    const bool newStream = packet.isStartFrame() || knownSize != packet.frameSize();
+    if (newStream || (!failed && !target->isInitialized())) {
+        if (!target->initialize(packet.frameSize())) {
+            failedDecoder = target;
+            failedFrameSize = packet.frameSize();
+            decodeFailures.fail(QStringLiteral("the decoder could not be started"));
+            return nullptr;
+        }
+        failedDecoder = nullptr;
+    }
+    if (target == failedDecoder) {
+        decodeFailures.fail();
+        return nullptr;
+    }
 
     target->setInput(packet.data(), packet.timestamp());
     if (target->update() != 0) {
-        qCWarning(lcTelvoraApp) << "Frame decode failed";
+        decodeFailures.fail();
         return nullptr;
     }
+    decodeFailures.succeed();
     return target;
 }
 
@@ -140,9 +156,10 @@ bool huxVideoDecoderWorkerPrivate::renderIntoTexture(huxAbstractVideoDecoder *so
     // drawing must be complete by then, not merely queued in this context.
     functions->glFinish();
     if (!rendered) {
-        qCWarning(lcTelvoraApp) << "rendering failed";
+        renderFailures.fail();
         return false;
     }
+    renderFailures.succeed();
     sharedTexture->windowSize = windowSize;
     return true;
 }
@@ -158,9 +175,10 @@ bool huxVideoDecoderWorkerPrivate::copyIntoImageBuffer(huxAbstractVideoDecoder *
     }
     if (!source->copyOutputBGRA(
             reinterpret_cast<unsigned char *>(sharedImageBuffer->pixels.data()))) {
-        qCWarning(lcTelvoraApp) << "Buffer copy failed";
+        copyFailures.fail();
         return false;
     }
+    copyFailures.succeed();
     sharedImageBuffer->windowSize = windowSize;
     return true;
 }

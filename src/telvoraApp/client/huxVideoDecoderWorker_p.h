@@ -10,6 +10,8 @@
 #include "huxVideoDecoderWorker.h"
 
 #include "huxAbstractVideoDecoder.h"
+#include "huxFailureRun.h"
+#include "telvoraAppLogging.h"
 
 #include <QElapsedTimer>
 #include <QSize>
@@ -47,6 +49,13 @@ public:
     huxSharedFramePacket *sharedFramePacket = nullptr;
     QOpenGLContext *context = nullptr; // child of the worker
     bool contextFailureLogged = false;
+    // failures that repeat with every frame, logged once per run
+    huxFailureRun decodeFailures { lcTelvoraApp, QStringLiteral("Frame decode failed") };
+    huxFailureRun renderFailures { lcTelvoraApp, QStringLiteral("rendering failed") };
+    huxFailureRun copyFailures { lcTelvoraApp, QStringLiteral("Buffer copy failed") };
+    // the decoder whose initialisation failed, until the stream starts anew
+    huxAbstractVideoDecoder *failedDecoder = nullptr;
+    QSize failedFrameSize;
     int refusedImageFrames = 0; // in the current run of refusals
     int decoderType = huxVideoDecoderWorker::IntelDecoder;
     int accelerationType = huxAbstractVideoDecoder::AutomaticAcceleration;

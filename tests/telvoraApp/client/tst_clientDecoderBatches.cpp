@@ -18,6 +18,7 @@
 namespace {
 
 QStringList decoderCalls;
+constexpr int CannotStartWidth = 13;
 
 /*!
  * Stands for a hardware decoder plug-in. A frame's data is "ok <n>" or
@@ -30,6 +31,11 @@ public:
     {
         decoderCalls.append(
             QStringLiteral("init %1x%2").arg(frameSize.width()).arg(frameSize.height()));
+        // a width of 13 stands for a decoder that cannot start (no runtime)
+        if (frameSize.width() == CannotStartWidth) {
+            m_frameSize = QSize();
+            return false;
+        }
         m_frameSize = frameSize;
         return true;
     }
@@ -142,6 +148,8 @@ private slots:
     void imageFramesGoToImageDecoder();
     void refusesImageFramesBeforeDecoding_data();
     void refusesImageFramesBeforeDecoding();
+    void repeatedFailuresAreLoggedOncePerRun_data();
+    void repeatedFailuresAreLoggedOncePerRun();
     void reportsAverageBatchTime();
     void unusableContextHandsNothingOver();
 
@@ -364,6 +372,57 @@ void tst_clientDecoderBatches::refusesImageFramesBeforeDecoding()
     m_worker->processPacket();
     QCOMPARE(recorder.matching(QtWarningMsg, "Frame refused before decoding").size(), 2);
     QCOMPARE(updates.count(), 1);
+}
+
+void tst_clientDecoderBatches::repeatedFailuresAreLoggedOncePerRun_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QByteArray>("failing"); // the data of every frame of the run
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QStringList>("runCalls"); // the decoder's calls during the run
+
+    QStringList fails { QStringLiteral("init 64x48") };
+    for (int i = 0; i < 6; ++i)
+        fails << QStringLiteral("fail 2");
+    QTest::newRow("frames fail to decode")
+        << small << QByteArray("fail 2") << QStringLiteral("Frame decode failed") << fails;
+    // started once at the run's start frame, not again for every frame
+    QTest::newRow("decoder cannot start")
+        << QSize(CannotStartWidth, 8) << QByteArray("ok 2")
+        << QStringLiteral("Frame decode failed: the decoder could not be started")
+        << QStringList { QStringLiteral("init 13x8") };
+}
+
+void tst_clientDecoderBatches::repeatedFailuresAreLoggedOncePerRun()
+{
+    QFETCH(QSize, size);
+    QFETCH(QByteArray, failing);
+    QFETCH(QString, warning);
+    QFETCH(QStringList, runCalls);
+
+    startWorker();
+    const messageRecorder messages;
+    // six frames of a failing run, one batch each, as they come at a frame rate
+    for (int i = 0; i < 6; ++i) {
+        m_queue.append(frame({ failing, size, i == 0 }));
+        m_worker->processPacket();
+    }
+    QCOMPARE(decoderCalls, runCalls);
+    // a good start frame ends the run
+    m_queue.append(frame({ "ok 3", small, true }));
+    m_worker->processPacket();
+
+    const auto warnings = messages.matching(QtWarningMsg, QString());
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().text, warning);
+    const auto counts = messages.matching(QtInfoMsg, QStringLiteral("Frame decode failed"));
+    QCOMPARE(counts.size(), 1);
+    QCOMPARE(counts.first().text, QStringLiteral("Frame decode failed: 6 times in a row"));
+
+    // the next failure starts a new run, with its own warning
+    m_queue.append(frame({ "fail 4", small, false }));
+    m_worker->processPacket();
+    QCOMPARE(messages.matching(QtWarningMsg, QString()).size(), 2);
 }
 
 void tst_clientDecoderBatches::reportsAverageBatchTime()

@@ -63,8 +63,8 @@ void tst_toolCommandLines::commandLine_data()
         << broker << QStringList { QStringLiteral("--no-such-option") } << 1
         << QStringLiteral("Unknown option 'no-such-option'");
     QTest::newRow("broker stray argument")
-        << broker << QStringList { QStringLiteral("--port"), QStringLiteral("0"),
-                                   QStringLiteral("stray") }
+        << broker
+        << QStringList { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("stray") }
         << 1 << QStringLiteral("Unexpected argument stray");
     QTest::newRow("broker unknown encoder")
         << broker << QStringList { QStringLiteral("--encoder"), QStringLiteral("h265") } << 1
@@ -80,7 +80,8 @@ void tst_toolCommandLines::commandLine_data()
         << QStringLiteral("Unexpected argument \"stray\"");
     QTest::newRow("server unknown encoder")
         << server
-        << QStringList(serverBase) + QStringList { QStringLiteral("--encoder"), QStringLiteral("h265") }
+        << QStringList(serverBase)
+            + QStringList { QStringLiteral("--encoder"), QStringLiteral("h265") }
         << 1 << QStringLiteral("Unknown video encoder \"h265\" (known: x264TestEncoder");
     QTest::newRow("server without size")
         << server << QStringList { QStringLiteral("--port"), QStringLiteral("1") } << 1

@@ -68,7 +68,8 @@ int main(int argc, char *argv[])
     // --help prints the usage and ends with 0; an unknown option ends with 1
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
-        qCritical().noquote() << "Unexpected argument" << parser.positionalArguments().join(QLatin1Char(' '));
+        qCritical().noquote() << "Unexpected argument"
+                              << parser.positionalArguments().join(QLatin1Char(' '));
         qCritical().noquote() << parser.helpText();
         return 1;
     }

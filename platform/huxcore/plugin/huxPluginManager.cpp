@@ -66,8 +66,7 @@ huxPluginManager *huxPluginManager::instance()
 
 huxPluginManager::huxPluginManager()
     : d_ptr(new huxPluginManagerPrivate)
-{
-}
+{ }
 
 huxPluginManager::~huxPluginManager() = default;
 

@@ -63,8 +63,10 @@ void tst_clientHandOver::appendPrunes_data()
     QTest::addColumn<int>("lost"); // by the overflow pass
     QTest::addColumn<bool>("overflow");
 
-    QTest::newRow("plain packets are queued as they come") << plain(5) << range(0, 4) << 0 << 0 << false;
-    QTest::newRow("200 plain packets are not pruned") << plain(200) << range(0, 199) << 0 << 0 << false;
+    QTest::newRow("plain packets are queued as they come")
+        << plain(5) << range(0, 4) << 0 << 0 << false;
+    QTest::newRow("200 plain packets are not pruned")
+        << plain(200) << range(0, 199) << 0 << 0 << false;
     QTest::newRow("intra frame drops the 150 before it")
         << plain(150) + "i" << QList<int> { 150 } << 150 << 0 << false;
     QTest::newRow("intra frame behind 12 plain ones")
@@ -80,7 +82,8 @@ void tst_clientHandOver::appendPrunes_data()
     QString startFrames = plain(250);
     for (int i = 0; i < 30; ++i)
         startFrames[i * 8] = QLatin1Char('S');
-    QTest::newRow("30 start frames among 250") << startFrames << range(232, 249) << 232 << 0 << false;
+    QTest::newRow("30 start frames among 250")
+        << startFrames << range(232, 249) << 232 << 0 << false;
 }
 
 void tst_clientHandOver::appendPrunes()

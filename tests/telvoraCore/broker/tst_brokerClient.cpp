@@ -5,6 +5,7 @@
 #include "huxTcpSocket.h"
 
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,7 +13,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -313,8 +313,7 @@ void tst_brokerClient::refusedConnectionEndsAtOnce()
     QElapsedTimer elapsed;
     elapsed.start();
     // the negotiation timer would end it after 30 s
-    QCOMPARE(negotiate(client, 300),
-             QList<int> { huxStandardMessages::BrokerConnectionError });
+    QCOMPARE(negotiate(client, 300), QList<int> { huxStandardMessages::BrokerConnectionError });
     QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(client.errorString(), QStringLiteral("Connection refused"));
 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int BypassPort = 2534;
 constexpr int FallbackBandwidth = 20000;
-constexpr int MaxSizeSide = 8191;
+constexpr int MaxSizeSide = huxVideoDecoderWorker::LargestFrameSide;
 const QSize InvalidSize(-1, -1);
 
 // The value after the first "--option" among the arguments after the program; else fallback.

@@ -52,6 +52,8 @@ namespace {
 const char WindowIconPath[] = ":/icons/telvora.ico";
 constexpr int ExitOk = 0;
 constexpr int ExitNoOpenGL = 1;
+// the program ends because its session could not be opened
+constexpr int ExitSessionFailed = 2;
 
 void setApplicationIdentity()
 {
@@ -327,15 +329,21 @@ int main(int argc, char *argv[])
     view.handTo(*controller);
 
     const bool dialogMode = options.dialogMode;
+    // Without the dialog a failed session ends the program, and its exit code
+    // tells a calling script so.
+    bool sessionFailed = false;
+    QObject::connect(controller.get(), &huxTelvoraClientController::connectionFailed, &app,
+                     [&sessionFailed] { sessionFailed = true; });
     QObject::connect(controller.get(), &huxTelvoraClientController::forceQuit, &app,
                      &QCoreApplication::quit);
     QObject::connect(controller.get(), &huxTelvoraClientController::quitRequested, &app,
-                     [controller = controller.get(), dialogMode] {
+                     [controller = controller.get(), dialogMode, &sessionFailed] {
                          if (dialogMode) {
+                             sessionFailed = false;
                              controller->resetDialog();
                              controller->showDialog();
                          } else {
-                             QCoreApplication::quit();
+                             QCoreApplication::exit(sessionFailed ? ExitSessionFailed : ExitOk);
                          }
                      });
     QObject::connect(&instanceGuard, &huxSingleApplicationVerifier::showUp, controller.get(),

@@ -82,6 +82,14 @@ QSize devicePixels(const QSize &size, qreal ratio)
     return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
 }
 
+// The standard sentence for the code, and what the socket or the look-up
+// said, so that the user sees a refused connection as refused.
+QString brokerFailureText(int statusCode, const QString &detail)
+{
+    const QString text = huxStandardMessages::errorCodeToString(statusCode);
+    return detail.isEmpty() ? text : QStringLiteral("%1\n%2").arg(text, detail);
+}
+
 } // namespace
 
 huxTelvoraClientControllerPrivate::huxTelvoraClientControllerPrivate(huxTelvoraClientController *q)
@@ -573,7 +581,7 @@ void huxTelvoraClientController::onBrokerNegotiationFinished(int statusCode)
             huxClientMessageBox::Warning,
             tr("Connection to Broker %1 failed")
                 .arg(QStringLiteral("%1:%2").arg(d->brokerHost).arg(d->brokerPort)),
-            huxStandardMessages::errorCodeToString(statusCode)));
+            brokerFailureText(statusCode, d->brokerClient->errorString())));
         emit quitRequested();
         return;
     }

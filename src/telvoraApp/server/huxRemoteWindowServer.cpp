@@ -10,6 +10,7 @@
 
 #include <QMutexLocker>
 #include <QOffscreenSurface>
+#include <QTcpSocket>
 
 namespace {
 
@@ -32,6 +33,24 @@ QList<huxRemoteWindowServerClient *> huxRemoteWindowServerPrivate::liveClients()
             live.append(client.data());
     }
     return live;
+}
+
+bool huxRemoteWindowServerPrivate::admitConnection()
+{
+    if (connectionsAwaitingHeader.loadAcquire() >= MaxConnectionsAwaitingHeader) {
+        if (refusedConnections++ == 0)
+            qCWarning(lcTelvoraApp) << MaxConnectionsAwaitingHeader
+                                    << "connections are waiting for their header; new connections"
+                                       " are closed until one of them is served or given up";
+        return false;
+    }
+    if (refusedConnections > 0) {
+        qCInfo(lcTelvoraApp) << "Accepting connections again," << refusedConnections
+                             << "were closed while others waited for their header";
+        refusedConnections = 0;
+    }
+    connectionsAwaitingHeader.ref();
+    return true;
 }
 
 huxRemoteWindowServer::huxRemoteWindowServer(QObject *parent)
@@ -177,6 +196,12 @@ int huxRemoteWindowServer::sessionTimeoutMs() const
 void huxRemoteWindowServer::incomingConnection(qintptr socketDescriptor)
 {
     Q_D(huxRemoteWindowServer);
+    if (!d->admitConnection()) {
+        QTcpSocket refused;
+        if (refused.setSocketDescriptor(socketDescriptor))
+            refused.abort();
+        return;
+    }
     auto *handler = new IncomingConnectionHandler(socketDescriptor, d, this, nullptr);
     d->handlers.append(handler);
     // A thread whose connection has ended is forgotten and released, so a

@@ -173,6 +173,8 @@ void huxBrokerClientConnection::startWaitingForServer()
 void huxBrokerClientConnection::sendClientFailResponse(eClientResponse code, const QString &text)
 {
     Q_D(huxBrokerClientConnection);
+    qCInfo(lcTelvoraCore).noquote()
+        << "Refusing client" << d->peerAddress.toString() << "with code" << int(code) << text;
     d->sendReply(huxTcpCommandBrokerToClientHandshake(code, text));
 }
 

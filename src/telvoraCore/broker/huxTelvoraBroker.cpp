@@ -413,7 +413,8 @@ void huxTelvoraBroker::onClientHandshake(int id)
                                            QStringLiteral("Failed to create resource"));
         return;
     }
-    qCDebug(lcTelvoraCore) << "New session" << sessionUuid.toString() << session.shortId;
+    qCInfo(lcTelvoraCore).noquote() << "New session" << sessionUuid.toString() << session.shortId
+                                    << "of" << clientIdentifier << "on port" << location.port;
 
     if (location.host.isEmpty())
         location.host = d->determineServerAddress(connection->peerAddress());
@@ -436,6 +437,7 @@ void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
         qCWarning(lcTelvoraCore) << "Duplicate Session Ids" << shortSessionId;
 
     const huxBrokerDatabase::Session &session = sessions.constFirst();
+    qCInfo(lcTelvoraCore).noquote() << "Client joins session" << session.shortId;
     QString host = session.hostname;
     if (host.isEmpty())
         host = d->determineServerAddress(connection->peerAddress());
@@ -505,11 +507,12 @@ void huxTelvoraBroker::onClientDisconnected(int id)
 
 void huxTelvoraBroker::onProcessStarterFinished(int exitCode)
 {
-    Q_UNUSED(exitCode)
     Q_D(huxTelvoraBroker);
     const auto *starter = qobject_cast<huxProcessStarter *>(sender());
     for (auto it = d->sessionProcesses.cbegin(); it != d->sessionProcesses.cend(); ++it) {
         if (it->starter.data() == starter) {
+            qCInfo(lcTelvoraCore).noquote() << "Session" << it.key().toString() << "on port"
+                                            << it->port << "ended with exit code" << exitCode;
             sessionFinished(it.key());
             return;
         }

@@ -184,8 +184,13 @@ void huxRemoteWindowServerClient::applyVideoWishes(const HeaderPacket &header)
     setMaxFrameRate(frameRate);
     setFrameRate(frameRate);
     setIsFixedFrameRate(header.isFixedFrameRate());
-    setMaxBandwidth(header.initialBandwidth());
-    setBandwidth(header.initialBandwidth());
+    const int bandwidthWish = header.initialBandwidth();
+    const int bandwidth = qBound(MinBandwidthWish, bandwidthWish, MaxBandwidthWish);
+    if (bandwidth != bandwidthWish)
+        qCWarning(lcTelvoraApp) << "Bandwidth wish" << bandwidthWish << "of client" << clientUid()
+                                << "out of range; using" << bandwidth;
+    setMaxBandwidth(bandwidth);
+    setBandwidth(bandwidth);
     setIsFixedBandwidth(header.isFixedBandwidth());
 }
 
@@ -205,6 +210,15 @@ bool huxRemoteWindowServerClient::releaseStream(int streamType)
     QMutexLocker lock(&d->mutex);
     d->openStreams.remove(streamType);
     return d->openStreams.isEmpty();
+}
+
+bool huxRemoteWindowServerClient::hasBothConnections() const
+{
+    Q_D(const huxRemoteWindowServerClient);
+    QMutexLocker lock(&d->mutex);
+    // a stream's value is true once its disconnection was reported
+    return d->openStreams.value(IPacket::InputStreamType, true) == false
+        && d->openStreams.value(IPacket::VideoStreamType, true) == false;
 }
 
 bool huxRemoteWindowServerClient::handleNewConnection(QThread *thread, QAbstractSocket *socket,

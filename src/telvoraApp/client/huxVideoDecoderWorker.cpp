@@ -59,16 +59,28 @@ std::unique_ptr<huxAbstractVideoDecoder> huxVideoDecoderWorkerPrivate::createDec
     }
 }
 
-huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket &packet)
+huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decoderFor(const FramePacket &packet)
 {
-    huxAbstractVideoDecoder *target = decoder.get();
+    Q_Q(huxVideoDecoderWorker);
     if (packet.encoding() != FramePacket::DefaultEncoding) {
         if (!admitImageFrame(packet))
             return nullptr;
         if (!imageDecoder)
             imageDecoder = std::make_unique<qtImageVideoDecoder>();
-        target = imageDecoder.get();
+        return imageDecoder.get();
     }
+    if (!decoder && !missingDecoderReported) {
+        missingDecoderReported = true;
+        emit q->decoderMissing(huxVideoDecoderWorker::decoderString(decoderType));
+    }
+    return decoder.get();
+}
+
+huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket &packet)
+{
+    huxAbstractVideoDecoder *const target = decoderFor(packet);
+    if (!target)
+        return nullptr;
     if (!target->isInitialized() || packet.isStartFrame()
         || target->frameSize() != packet.frameSize())
         target->initialize(packet.frameSize());
@@ -249,6 +261,9 @@ bool huxVideoDecoderWorker::initialize()
             qCWarning(lcTelvoraApp) << "cannot create the decoder's OpenGL context";
     }
 
+    // Image frames are decoded without the chosen decoder, so a missing
+    // plug-in only stops the frames of its own encoding.
+    d->frameTimer.start();
     d->decoder = d->createDecoder();
     if (!d->decoder) {
         qCWarning(lcTelvoraApp).noquote() << "cannot create video decoder of type"
@@ -256,14 +271,13 @@ bool huxVideoDecoderWorker::initialize()
         return false;
     }
     d->decoder->setAccelerationType(huxAbstractVideoDecoder::AccelerationType(d->accelerationType));
-    d->frameTimer.start();
     return true;
 }
 
 void huxVideoDecoderWorker::processPacket()
 {
     Q_D(huxVideoDecoderWorker);
-    if (!d->decoder || !d->sharedFramePacket)
+    if (!d->sharedFramePacket)
         return;
 
     const qint64 start = d->frameTimer.nsecsElapsed();

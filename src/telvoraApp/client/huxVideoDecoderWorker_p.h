@@ -29,6 +29,9 @@ public:
 
     std::unique_ptr<huxAbstractVideoDecoder> createDecoder() const;
     //! Decodes one packet; the decoder used, or null when decoding failed.
+    // The decoder for the packet's encoding: the image decoder for images,
+    // else the chosen one; null (reported once) when that one is missing.
+    huxAbstractVideoDecoder *decoderFor(const FramePacket &packet);
     huxAbstractVideoDecoder *decode(const FramePacket &packet);
     //! Whether an image frame's announced picture may be decoded.
     bool admitImageFrame(const FramePacket &packet);
@@ -48,6 +51,7 @@ public:
     QOpenGLContext *context = nullptr; // child of the worker
     bool contextFailureLogged = false;
     int refusedImageFrames = 0; // in the current run of refusals
+    bool missingDecoderReported = false;
     int decoderType = huxVideoDecoderWorker::IntelDecoder;
     int accelerationType = huxAbstractVideoDecoder::AutomaticAcceleration;
     QElapsedTimer frameTimer;

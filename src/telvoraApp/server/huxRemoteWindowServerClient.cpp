@@ -174,21 +174,25 @@ void huxRemoteWindowServerClient::setClientStreamVersion(int streamVersion)
     d->clientStreamVersion = streamVersion;
 }
 
+int huxRemoteWindowServerClient::boundedWish(const char *what, int wish, int lowest,
+                                             int highest) const
+{
+    const int bounded = qBound(lowest, wish, highest);
+    if (bounded != wish)
+        qCWarning(lcTelvoraApp) << what << "wish" << wish << "of client" << clientUid()
+                                << "out of range; using" << bounded;
+    return bounded;
+}
+
 void huxRemoteWindowServerClient::applyVideoWishes(const HeaderPacket &header)
 {
-    const int wish = header.maxFrameRate();
-    const int frameRate = qBound(MinFrameRateWish, wish, MaxFrameRateWish);
-    if (frameRate != wish)
-        qCWarning(lcTelvoraApp) << "Frame-rate wish" << wish << "of client" << clientUid()
-                                << "out of range; using" << frameRate;
+    const int frameRate =
+        boundedWish("Frame-rate", header.maxFrameRate(), MinFrameRateWish, MaxFrameRateWish);
     setMaxFrameRate(frameRate);
     setFrameRate(frameRate);
     setIsFixedFrameRate(header.isFixedFrameRate());
-    const int bandwidthWish = header.initialBandwidth();
-    const int bandwidth = qBound(MinBandwidthWish, bandwidthWish, MaxBandwidthWish);
-    if (bandwidth != bandwidthWish)
-        qCWarning(lcTelvoraApp) << "Bandwidth wish" << bandwidthWish << "of client" << clientUid()
-                                << "out of range; using" << bandwidth;
+    const int bandwidth =
+        boundedWish("Bandwidth", header.initialBandwidth(), MinBandwidthWish, MaxBandwidthWish);
     setMaxBandwidth(bandwidth);
     setBandwidth(bandwidth);
     setIsFixedBandwidth(header.isFixedBandwidth());

@@ -111,6 +111,8 @@ protected slots:
     void onInputDisconnected();
 
 private:
+    // The wish bounded to lowest..highest; a wish out of range is logged.
+    int boundedWish(const char *what, int wish, int lowest, int highest) const;
     bool wireInputConnection(QThread *thread, QAbstractSocket *socket);
     bool wireVideoConnection(QThread *thread, QAbstractSocket *socket);
     // The connection's socket closed: tells the server once per connection.

@@ -2,6 +2,7 @@
 
 #include "huxDemoWorkstationWindow.h"
 #include "huxSettingsManager.h"
+#include "huxTelvoraClientController.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -14,6 +15,19 @@ huxClientMessageBoxPresenter messageBoxLog::presenter()
     return [this](const huxClientMessageBox &box) {
         m_boxes.push_back(box);
     };
+}
+
+std::unique_ptr<huxTelvoraClientController> bypassingController(huxTelvoraClientWidgetBase *window,
+                                                                messageBoxLog &boxes,
+                                                                const QString &host, int port)
+{
+    auto controller = std::make_unique<huxTelvoraClientController>();
+    controller->setMessageBoxPresenter(boxes.presenter());
+    controller->setTelvoraClientWidget(window);
+    controller->setBypassBroker(true);
+    controller->setBrokerHost(host);
+    controller->setBrokerPort(port);
+    return controller;
 }
 
 quint16 unusedPort()

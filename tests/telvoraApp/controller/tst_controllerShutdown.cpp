@@ -86,12 +86,7 @@ void tst_controllerShutdown::quitWhileTheServerIsUnreachable()
     testSessionWindow window;
     window.resize(320, 240);
     messageBoxLog boxes;
-    auto controller = std::make_unique<huxTelvoraClientController>();
-    controller->setMessageBoxPresenter(boxes.presenter());
-    controller->setTelvoraClientWidget(&window);
-    controller->setBypassBroker(true);
-    controller->setBrokerHost(host);
-    controller->setBrokerPort(port);
+    auto controller = bypassingController(&window, boxes, host, port);
     QSignalSpy forceQuit(controller.get(), &huxTelvoraClientController::forceQuit);
     QSignalSpy connectionFailed(controller.get(), &huxTelvoraClientController::connectionFailed);
     controller->showDialogAndStartConnect();
@@ -127,12 +122,8 @@ void tst_controllerShutdown::stuckDecoderDoesNotHoldTheExit()
     testSessionWindow window;
     window.resize(320, 240);
     messageBoxLog boxes;
-    auto controller = std::make_unique<huxTelvoraClientController>();
-    controller->setMessageBoxPresenter(boxes.presenter());
-    controller->setTelvoraClientWidget(&window);
-    controller->setBypassBroker(true);
-    controller->setBrokerHost(QStringLiteral("127.0.0.1"));
-    controller->setBrokerPort(server.port());
+    auto controller =
+        bypassingController(&window, boxes, QStringLiteral("127.0.0.1"), server.port());
     QSignalSpy connected(controller.get(), &huxTelvoraClientController::connectedToServer);
     controller->initialize();
     QVERIFY(connected.wait(10000));

@@ -106,6 +106,7 @@ private slots:
     void helpShowsTheUsage();
     void helpWhileAnotherInstanceRuns();
     void noOpenGlEndsWithOne();
+    void badCommandLineEndsWithOne();
     void directxNeedsNoOpenGl();
     void updateCheck_data();
     void updateCheck();
@@ -152,6 +153,21 @@ void tst_telvoraClientCommandLine::noOpenGlEndsWithOne()
     QVERIFY2(box, qPrintable(client.standardError()));
     QVERIFY(pressKey(box, QStringLiteral("Return")));
     QCOMPARE(client.waitForExit(10000), 1);
+    QVERIFY(!client.standardError().contains(EventLoopEntered));
+}
+
+void tst_telvoraClientCommandLine::badCommandLineEndsWithOne()
+{
+    // the whole table of refusals is in tst_telvoraClientOptions
+    clientProgramHome home;
+    clientProgramRun client(home);
+    QVERIFY(client.start(
+        { QStringLiteral("--no-update-check"), QStringLiteral("--port"), QStringLiteral("-1") }));
+    const qulonglong box = waitForWindow(QStringLiteral("^Invalid command line$"), StartMs);
+    QVERIFY2(box, qPrintable(client.standardError()));
+    QVERIFY(pressKey(box, QStringLiteral("Return")));
+    QCOMPARE(client.waitForExit(10000), 1);
+    QVERIFY(client.standardError().contains(QStringLiteral("The port \"-1\" given with --port")));
     QVERIFY(!client.standardError().contains(EventLoopEntered));
 }
 

@@ -61,16 +61,28 @@ std::unique_ptr<huxAbstractVideoDecoder> huxVideoDecoderWorkerPrivate::createDec
     }
 }
 
-huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket &packet)
+huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decoderFor(const FramePacket &packet)
 {
-    huxAbstractVideoDecoder *target = decoder.get();
+    Q_Q(huxVideoDecoderWorker);
     if (packet.encoding() != FramePacket::DefaultEncoding) {
         if (!admitImageFrame(packet))
             return nullptr;
         if (!imageDecoder)
             imageDecoder = std::make_unique<qtImageVideoDecoder>();
-        target = imageDecoder.get();
+        return imageDecoder.get();
     }
+    if (!decoder && !missingDecoderReported) {
+        missingDecoderReported = true;
+        emit q->decoderMissing(huxVideoDecoderWorker::decoderString(decoderType));
+    }
+    return decoder.get();
+}
+
+huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket &packet)
+{
+    huxAbstractVideoDecoder *const target = decoderFor(packet);
+    if (!target)
+        return nullptr;
     // A decoder that cannot start (its runtime missing, no device) is tried
     // again when the stream starts anew, not with every frame.
     const bool failed = target == failedDecoder;
@@ -269,6 +281,9 @@ bool huxVideoDecoderWorker::initialize()
             qCWarning(lcTelvoraApp) << "cannot create the decoder's OpenGL context";
     }
 
+    // Image frames are decoded without the chosen decoder, so a missing
+    // plug-in only stops the frames of its own encoding.
+    d->frameTimer.start();
     d->decoder = d->createDecoder();
     if (!d->decoder) {
         qCWarning(lcTelvoraApp).noquote() << "cannot create video decoder of type"
@@ -276,14 +291,13 @@ bool huxVideoDecoderWorker::initialize()
         return false;
     }
     d->decoder->setAccelerationType(huxAbstractVideoDecoder::AccelerationType(d->accelerationType));
-    d->frameTimer.start();
     return true;
 }
 
 void huxVideoDecoderWorker::processPacket()
 {
     Q_D(huxVideoDecoderWorker);
-    if (!d->decoder || !d->sharedFramePacket)
+    if (!d->sharedFramePacket)
         return;
 
     const qint64 start = d->frameTimer.nsecsElapsed();

@@ -65,6 +65,8 @@ signals:
     void frameUpdate();
     //! The mean time of a batch over the last second, in milliseconds.
     void updateAverageFrameTime(float u);
+    //! A frame needs the chosen decoder, whose plug-in is missing; emitted once.
+    void decoderMissing(const QString &decoderName);
 
 public slots:
     //! Creates the decoder; false (logged) when its type is not available.

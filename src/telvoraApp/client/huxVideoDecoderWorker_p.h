@@ -31,6 +31,9 @@ public:
 
     std::unique_ptr<huxAbstractVideoDecoder> createDecoder() const;
     //! Decodes one packet; the decoder used, or null when decoding failed.
+    // The decoder for the packet's encoding: the image decoder for images,
+    // else the chosen one; null (reported once) when that one is missing.
+    huxAbstractVideoDecoder *decoderFor(const FramePacket &packet);
     huxAbstractVideoDecoder *decode(const FramePacket &packet);
     //! Whether an image frame's announced picture may be decoded.
     bool admitImageFrame(const FramePacket &packet);
@@ -57,6 +60,7 @@ public:
     huxAbstractVideoDecoder *failedDecoder = nullptr;
     QSize failedFrameSize;
     int refusedImageFrames = 0; // in the current run of refusals
+    bool missingDecoderReported = false;
     int decoderType = huxVideoDecoderWorker::IntelDecoder;
     int accelerationType = huxAbstractVideoDecoder::AutomaticAcceleration;
     QElapsedTimer frameTimer;

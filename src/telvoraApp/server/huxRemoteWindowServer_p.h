@@ -44,6 +44,9 @@ public:
     QTimer *inactivityTimer = nullptr;
     QTimer noInteractionTimer;
     int sessionTimeoutMs = 0;
+    // Set once the first client has both connections: from then on the
+    // session ends on inactivity even when nobody ever gives input.
+    bool inactivityArmed = false;
 
     // What the host configured; read by the connection threads.
     mutable QMutex configMutex;

@@ -298,6 +298,9 @@ void huxBrokerClientConnection::onSocketDisconnected()
 {
     Q_D(huxBrokerClientConnection);
     d->stopTimers();
+    const bool wasWaitingForServer = d->state == WaitingForServer && !d->replySent;
     d->state = Closed;
+    if (wasWaitingForServer)
+        emit leftWhileWaitingForServer(d->id);
     emit disconnected(d->id);
 }

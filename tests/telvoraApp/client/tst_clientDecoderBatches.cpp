@@ -141,7 +141,7 @@ private slots:
 
     void decoderString_data();
     void decoderString();
-    void missingPluginIsReported();
+    void missingPluginLeavesImageFramesToTheImageDecoder();
     void decodesBatch_data();
     void decodesBatch();
     void takesTenFramesPerCall();
@@ -203,7 +203,7 @@ void tst_clientDecoderBatches::decoderString()
     QCOMPARE(huxVideoDecoderWorker::decoderString(type), name);
 }
 
-void tst_clientDecoderBatches::missingPluginIsReported()
+void tst_clientDecoderBatches::missingPluginLeavesImageFramesToTheImageDecoder()
 {
     huxVideoDecoderWorker worker;
     worker.setDecoderType(huxVideoDecoderWorker::VtfDecoder);
@@ -211,12 +211,30 @@ void tst_clientDecoderBatches::missingPluginIsReported()
     worker.setSharedImageBuffer(&m_buffer);
     QTest::ignoreMessage(QtWarningMsg, "cannot create video decoder of type vtf (plugin missing?)");
     QVERIFY(!worker.initialize());
-
     QSignalSpy updates(&worker, &huxVideoDecoderWorker::frameUpdate);
+    QSignalSpy missing(&worker, &huxVideoDecoderWorker::decoderMissing);
+
+    // a frame for the missing decoder: nothing shown, the decoder named once
     m_queue.append(frame({ "ok 1", small, true }));
     worker.processPacket();
     QCOMPARE(updates.count(), 0);
-    QCOMPARE(m_queue.packets.size(), 1);
+    QCOMPARE(missing.count(), 1);
+    QCOMPARE(missing.at(0).at(0).toString(), QStringLiteral("vtf"));
+
+    // image frames are shown all the same
+    QImage picture(QSize(32, 16), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QByteArray jpeg = jpegOf(picture);
+    m_queue.append(jpegFrame(jpeg, picture.size()));
+    worker.processPacket();
+    QCOMPARE(updates.count(), 1);
+    QCOMPARE(m_buffer.imageSize, picture.size());
+
+    m_queue.append(frame({ "ok 2", small, false }));
+    worker.processPacket();
+    QCOMPARE(updates.count(), 1);
+    QCOMPARE(missing.count(), 1);
+    QVERIFY(m_queue.packets.isEmpty());
 }
 
 void tst_clientDecoderBatches::decodesBatch_data()

@@ -2,6 +2,7 @@
 // the test, as the decoder thread would fill it.
 
 #include "codecTestSupport.h"
+#include "eventLoopTurns.h"
 #include "huxSharedClientTexture.h"
 #include "huxTelvoraClientWidget.h"
 
@@ -35,14 +36,6 @@ QImage quarteredPicture()
         }
     }
     return picture;
-}
-
-// Enough turns of the event loop for a view that asks for its next paint in
-// every paint to draw again many times.
-void runEventLoopTurns()
-{
-    for (int turn = 0; turn < 50; ++turn)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 bool isColour(const QImage &image, const QPoint &point, const QColor &colour)

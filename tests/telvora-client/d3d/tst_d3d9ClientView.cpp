@@ -1,4 +1,5 @@
 #include "d3d9ViewTestSupport.h"
+#include "eventLoopTurns.h"
 
 #include "huxDirect3DWidget.h"
 #include "huxSharedImageBuffer.h"
@@ -199,16 +200,6 @@ void tst_d3d9ClientView::resumesAfterDeviceLoss()
     verifyShows(after);
     QCOMPARE(huxD3D9LiveObjectCount(), liveObjects);
 }
-
-namespace {
-// Enough turns of the event loop for a view that asks for its next paint in
-// every paint to draw again many times.
-void runEventLoopTurns()
-{
-    for (int turn = 0; turn < 50; ++turn)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-} // namespace
 
 // A still picture costs nothing: the view draws for a new picture or a
 // resize, and then waits.

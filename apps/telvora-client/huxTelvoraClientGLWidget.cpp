@@ -5,7 +5,6 @@
 #include "huxTelvoraClientWidget.h"
 #include "telvoraClientProgramLogging.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -82,7 +81,7 @@ void huxTelvoraClientGLWidget::resizeGL(int, int) { }
 
 bool huxTelvoraClientGLWidget::initializeShaderProgram()
 {
-    m_program.reset(new QOpenGLShaderProgram);
+    m_program.reset(new QOpenGLShaderProgram(this));
     if (!m_program->addShaderFromSourceCode(QOpenGLShader::Vertex, VertexShader)) {
         qCWarning(lcTelvoraClient) << "Cannot add shader";
         return false;
@@ -125,9 +124,8 @@ void huxTelvoraClientGLWidget::paintGL()
             m_sharedTexture->textureSize.width() >= 0 && m_sharedTexture->textureSize.height() >= 0;
     }
     if (!hasPicture) {
+        // no picture yet: the decoder's first one asks for the next paint
         paintDefault();
-        // no picture yet: the parent's next update request brings another paint
-        QCoreApplication::postEvent(parent, new QEvent(QEvent::UpdateRequest));
         return;
     }
 
@@ -153,12 +151,12 @@ void huxTelvoraClientGLWidget::paintGL()
     // the texture from the top-left corner; the window's bottom at the drawn texture's bottom
     gl->glViewport(0, int(deviceSize.height() - windowSize.height() * scale),
                    int(textureSize.width() * scale), int(textureSize.height() * scale));
-    drawTexture(m_sharedTexture->texture);
+    // without the shader nothing of this paint is a picture
+    if (!drawTexture(m_sharedTexture->texture))
+        return;
 
     if (parent->isShowingStatistics())
         drawStatistics(deviceSize);
-
-    update(); // paint again as soon as the event loop allows
 
     if (!m_firstFrameDrawn && textureSize.width() >= 0 && textureSize.height() >= 0) {
         qCDebug(lcTelvoraClient) << "First frame drawn";
@@ -167,13 +165,16 @@ void huxTelvoraClientGLWidget::paintGL()
     }
 }
 
-void huxTelvoraClientGLWidget::drawTexture(unsigned int texture)
+bool huxTelvoraClientGLWidget::drawTexture(unsigned int texture)
 {
     if (!m_program)
         initializeShaderProgram();
     if (!m_program->bind()) {
-        qCWarning(lcTelvoraClient) << "Cannot bind shader";
-        return;
+        // the program stays as it is, so every paint would fail alike
+        if (!m_shaderFailureLogged)
+            qCWarning(lcTelvoraClient) << "Cannot bind shader";
+        m_shaderFailureLogged = true;
+        return false;
     }
     QOpenGLFunctions *gl = context()->functions();
     const int vertexLocation = m_program->attributeLocation("a_vertex");
@@ -196,6 +197,7 @@ void huxTelvoraClientGLWidget::drawTexture(unsigned int texture)
     CHECK_GL();
     gl->glBindTexture(GL_TEXTURE_2D, 0);
     CHECK_GL();
+    return true;
 }
 
 void huxTelvoraClientGLWidget::drawStatistics(const QSize &deviceSize)

@@ -13,10 +13,12 @@ class huxTelvoraClientWidget;
  * scale, the served window's bottom edge at the drawn texture's bottom, and
  * the statistics box in the bottom-right corner when the parent shows it.
  *
- * Repaints continuously while visible; before the first decoded picture it
- * draws nothing and keeps asking the parent for updates. The texture is read
- * with the record's mutex held, so a picture is never drawn while the
- * decoder renders it.
+ * Paints only when asked: for a new picture (the parent's customRender()),
+ * a resize or an expose; a still picture costs nothing. Before the first
+ * decoded picture it draws nothing. When the shader program cannot be bound
+ * it draws nothing either, says so once and reports no first frame. The
+ * texture is read with the record's mutex held, so a picture is never drawn
+ * while the decoder renders it.
  *
  * GUI thread only; every OpenGL call runs in the widget's own context.
  */
@@ -38,11 +40,13 @@ protected:
 private:
     bool initializeShaderProgram();
     void paintDefault();
-    void drawTexture(unsigned int texture);
+    //! False when the shader program cannot be bound: nothing drawn.
+    bool drawTexture(unsigned int texture);
     void drawStatistics(const QSize &deviceSize);
     huxTelvoraClientWidget *clientWidget() const;
 
     bool m_firstFrameDrawn = false;
+    bool m_shaderFailureLogged = false;
     huxSharedClientTexture *m_sharedTexture = nullptr;
     QScopedPointer<QOpenGLShaderProgram> m_program;
 };

@@ -8,6 +8,7 @@
 #include "huxVideoDecoderWorker.h"
 #include "telvoraClientProgramLogging.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -15,7 +16,8 @@ namespace {
 
 constexpr int BypassPort = 2534;
 constexpr int FallbackBandwidth = 20000;
-constexpr int MaxSizeSide = 8191;
+constexpr int HighestPort = 65535;
+constexpr int MaxSizeSide = huxVideoDecoderWorker::LargestFrameSide;
 const QSize InvalidSize(-1, -1);
 
 // The value after the first "--option" among the arguments after the program; else fallback.
@@ -76,6 +78,26 @@ int bandwidthKiloBits(const QStringList &arguments)
     return kiloBits > 0 ? kiloBits : FallbackBandwidth;
 }
 
+// A port given as text: false for anything but a whole number in 0..65535.
+bool parsePort(const QString &text, int *port)
+{
+    bool isNumber = false;
+    const int number = text.toInt(&isNumber, 10);
+    if (!isNumber || number < 0 || number > HighestPort)
+        return false;
+    *port = number;
+    return true;
+}
+
+QString badPortText(const QString &text, const QString &where)
+{
+    return QCoreApplication::translate("huxTelvoraClientOptions",
+                                       "The port \"%1\" given %2 is not a port: a port is a "
+                                       "whole number from 1 to %3.")
+        .arg(text, where)
+        .arg(HighestPort);
+}
+
 } // namespace
 
 QSize huxTelvoraClientOptions::parseSize(const QString &text, const QSize &fallback)
@@ -114,7 +136,12 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
 
     options.brokerPort =
         options.bypassBroker ? BypassPort : settings->valueAsInt(Telvora::brokerPort);
-    if (const int port = optionValue(arguments, QStringLiteral("--port"), QString()).toInt())
+    // 0 keeps the default; a port that is no port would only fail later, as a socket error
+    const QString portText = optionValue(arguments, QStringLiteral("--port"), QString());
+    int port = 0;
+    if (!portText.isNull() && !parsePort(portText, &port))
+        options.refusal = badPortText(portText, QStringLiteral("with --port"));
+    else if (port != 0)
         options.brokerPort = port;
 
     options.decoderType = decoderTypeFromName(
@@ -183,6 +210,10 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
         // an option after "--join" is no session id
         if (options.joinSessionId.startsWith(QLatin1Char('-')))
             options.joinSessionId.clear();
+        if (options.joinSessionId.isEmpty())
+            options.refusal = QCoreApplication::translate(
+                "huxTelvoraClientOptions",
+                "--join needs the id of the session to join, for example --join 12345678.");
     }
 
     namespace opt = huxCommandLine::opt;
@@ -197,8 +228,15 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
     if (!query.isEmpty()) {
         options.dialogMode = false;
         const QUrl url(query, QUrl::TolerantMode);
-        const huxBrokerQuery broker =
-            huxBrokerQuery::read(QUrlQuery(url).queryItems(QUrl::FullyDecoded));
+        const QList<Parameter> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+        // a broker port that is no port refuses the command line
+        for (const Parameter &item : items) {
+            int port = 0;
+            if (item.first == Telvora::brokerPort.key() && !parsePort(item.second, &port))
+                options.refusal =
+                    badPortText(item.second, QStringLiteral("as %1 in --query").arg(item.first));
+        }
+        const huxBrokerQuery broker = huxBrokerQuery::read(items);
         if (!broker.host.isEmpty())
             options.brokerHost = broker.host;
         if (broker.port > 0)

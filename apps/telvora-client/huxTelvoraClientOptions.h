@@ -14,7 +14,9 @@ struct huxClientScreen;
  * the program's defaults where none of them says anything.
  *
  * Bad values of "--size", "--screen-size", "--dpi", "--fps" and "--bandwidth"
- * are reported as warnings and replaced by the defaults.
+ * are reported as warnings and replaced by the defaults. A port that is not a
+ * port ("--port", a broker port in "--query") and "--join" without a session
+ * id are refused: see refusal.
  */
 struct huxTelvoraClientOptions
 {
@@ -57,4 +59,6 @@ struct huxTelvoraClientOptions
     QList<Parameter> frameworkParameters;
     //! The items of the "--query" address that are not the broker's host or port.
     QList<Parameter> queryItems;
+    //! Why the program must not start with this command line; empty when it may.
+    QString refusal;
 };

@@ -21,8 +21,6 @@ QString huxTelvoraClientUsage::title()
 QString huxTelvoraClientUsage::text()
 {
     namespace opt = huxCommandLine::opt;
-    // The pieces are joined without separators, as they always were: the
-    // option names of the last lines run into their explanations.
     QString text;
     text += QStringLiteral("Usage:\n") + QLatin1String(ProgramName)
         + QStringLiteral(" [--no-broker] [--hostname hostname] [--port portnum]")
@@ -55,7 +53,7 @@ QString huxTelvoraClientUsage::text()
                 "accel stands for \"acceleration\" and defaults to auto (sw: software, hw: "
                 "hardware, auto: chosen by decoder)\n")
         + QStringLiteral("fps defaults to a dynamic value based on network and client performance, "
-                         "starting at")
+                         "starting at ")
         + QString::number(DefaultFrameRate) + QStringLiteral(".\n")
         + QStringLiteral("Dynamic fps adjustment can be disabled using --fixed-fps\n")
         + QStringLiteral("bandwidth defaults to ") + QString::number(DefaultBandwidth)
@@ -65,11 +63,11 @@ QString huxTelvoraClientUsage::text()
                 "--directx uses directX for the rendering rather the OpenGL. The default is "
                 "OpenGL.\n")
         + QStringLiteral("--join")
-        + QStringLiteral("causes the startup dialog to being displayed.\n")
+        + QStringLiteral(" causes the startup dialog to being displayed.\n")
         + QStringLiteral("--no-dialog")
-        + QStringLiteral("automatically starts connection without allowing the settings to be "
+        + QStringLiteral(" automatically starts connection without allowing the settings to be "
                          "changed. Connection settings are taken from the command line only.\n")
-        + QStringLiteral("--no-update-check") + QStringLiteral("skip update check at startup.\n")
+        + QStringLiteral("--no-update-check") + QStringLiteral(" skip update check at startup.\n")
         + QStringLiteral("\n");
     return text;
 }

@@ -45,6 +45,9 @@ void huxTelvoraClientWidget::toggleStatistics()
 {
     Q_D(huxTelvoraClientWidget);
     d->showStatistics = !d->showStatistics;
+    // the box comes or goes at once, not with the next picture
+    if (d->glWidget)
+        d->glWidget->update();
 }
 
 QObject *huxTelvoraClientWidget::updateObject()

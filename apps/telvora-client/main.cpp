@@ -52,6 +52,9 @@ namespace {
 const char WindowIconPath[] = ":/icons/telvora.ico";
 constexpr int ExitOk = 0;
 constexpr int ExitNoOpenGL = 1;
+constexpr int ExitBadCommandLine = 1;
+// the program ends because its session could not be opened
+constexpr int ExitSessionFailed = 2;
 
 void setApplicationIdentity()
 {
@@ -110,13 +113,18 @@ bool hasValidShareContext()
     return shareContext && shareContext->isValid();
 }
 
-void showInvalidOpenGlBox()
+void showWarningBox(const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QObject::tr("Invalid OpenGL Capabilities"),
-                    QObject::tr("The OpenGL specification of this computer do not meet the minimum "
-                                "requirements. The program will now exit."));
+    QMessageBox box(QMessageBox::Warning, title, text);
     box.setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
     box.exec();
+}
+
+void showInvalidOpenGlBox()
+{
+    showWarningBox(QObject::tr("Invalid OpenGL Capabilities"),
+                   QObject::tr("The OpenGL specification of this computer do not meet the minimum "
+                               "requirements. The program will now exit."));
 }
 
 void logOpenGlStrings(QOffscreenSurface *surface)
@@ -298,6 +306,11 @@ int main(int argc, char *argv[])
 
     const huxTelvoraClientOptions options = huxTelvoraClientOptions::fromArguments(
         arguments, huxClientScreen::primary(), huxBrokerHostOverride::value());
+    if (!options.refusal.isEmpty()) {
+        qCCritical(lcTelvoraClient).noquote() << options.refusal;
+        showWarningBox(QObject::tr("Invalid command line"), options.refusal);
+        return ExitBadCommandLine;
+    }
 
     ClientView view;
     if (options.direct3D) {
@@ -327,15 +340,21 @@ int main(int argc, char *argv[])
     view.handTo(*controller);
 
     const bool dialogMode = options.dialogMode;
+    // Without the dialog a failed session ends the program, and its exit code
+    // tells a calling script so.
+    bool sessionFailed = false;
+    QObject::connect(controller.get(), &huxTelvoraClientController::connectionFailed, &app,
+                     [&sessionFailed] { sessionFailed = true; });
     QObject::connect(controller.get(), &huxTelvoraClientController::forceQuit, &app,
                      &QCoreApplication::quit);
     QObject::connect(controller.get(), &huxTelvoraClientController::quitRequested, &app,
-                     [controller = controller.get(), dialogMode] {
+                     [controller = controller.get(), dialogMode, &sessionFailed] {
                          if (dialogMode) {
+                             sessionFailed = false;
                              controller->resetDialog();
                              controller->showDialog();
                          } else {
-                             QCoreApplication::quit();
+                             QCoreApplication::exit(sessionFailed ? ExitSessionFailed : ExitOk);
                          }
                      });
     QObject::connect(&instanceGuard, &huxSingleApplicationVerifier::showUp, controller.get(),

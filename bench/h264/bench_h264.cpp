@@ -1,13 +1,15 @@
-// Decoding frame rate of the hardware decoder plug-ins against libavcodec
-// decoding the same 1920x1080 H.264 stream (made by ffmpeg/libx264 at start)
-// in the same iterations, so that the ratio holds on a noisy machine:
+// The decoder plug-ins' own work per 1920x1080 picture, against libswscale
+// converting the same picture from NV12 to BGRA in the same iterations, so
+// that the ratio holds on a noisy machine.
 //
-// - reference: libavcodec's H.264 decoder, one thread and low delay (as the
-//   stand-in runtimes use it), from access unit to decoded YUV picture;
-// - each plug-in, loaded by the plug-in manager and created by the decoder
-//   factory: setInput() and update() per access unit ("decode"), and the
-//   same plus copyOutputBGRA() ("decode + BGRA"), the whole picture in the
-//   caller's memory as the Direct3D view takes it.
+// On a real device the decoding and, for Quick Sync, the colour conversion
+// run on the GPU; what the plug-in itself spends per picture is taking the
+// picture out into the caller's memory (copyOutputBGRA(), as the Direct3D
+// view takes it): Quick Sync copies the converted BGRA surface, CUVID
+// converts its host NV12 copy on the CPU. The stand-in runtimes' software
+// decoding is left out: each plug-in decodes the stream's first picture once
+// and then takes it out again and again. The goal is at most 1.0 times
+// libswscale's time.
 //
 // Where the machine has no vendor runtime the plug-ins run on the stand-in
 // runtimes of platform/runtimes: the program starts itself again with their
@@ -25,8 +27,10 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +45,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int streamFrames = 60;
+constexpr int streamFrames = 5;
 const huxH264TestStream *stream = nullptr;
 
 double secondsBetween(Clock::time_point start, Clock::time_point end)
@@ -49,55 +53,77 @@ double secondsBetween(Clock::time_point start, Clock::time_point end)
     return std::chrono::duration<double>(end - start).count();
 }
 
-// libavcodec's decoder, one picture out per access unit in.
-class referenceDecoder
+// The stream's first picture as NV12 (decoded by libavcodec) and
+// libswscale's conversion of it into BGRA.
+class referenceConversion
 {
 public:
-    referenceDecoder()
+    referenceConversion()
     {
         const AVCodec *h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
-        m_codec = avcodec_alloc_context3(h264);
-        m_packet = av_packet_alloc();
-        m_picture = av_frame_alloc();
-        if (!m_codec || !m_packet || !m_picture)
-            return;
-        m_codec->thread_count = 1;
-        m_codec->flags |= AV_CODEC_FLAG_LOW_DELAY;
-        m_ready = avcodec_open2(m_codec, h264, nullptr) == 0;
+        AVCodecContext *codec = avcodec_alloc_context3(h264);
+        AVPacket *packet = av_packet_alloc();
+        AVFrame *picture = av_frame_alloc();
+        const QByteArray &first = stream->accessUnits.first();
+        if (codec && packet && picture && avcodec_open2(codec, h264, nullptr) == 0
+            && av_new_packet(packet, first.size()) == 0) {
+            std::copy(first.begin(), first.end(), packet->data);
+            if (avcodec_send_packet(codec, packet) == 0 && avcodec_send_packet(codec, nullptr) == 0
+                && avcodec_receive_frame(codec, picture) == 0)
+                takeNv12(*picture);
+        }
+        av_frame_free(&picture);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        m_scaler = sws_getContext(m_width, m_height, AV_PIX_FMT_NV12, m_width, m_height,
+                                  AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+        m_bgra.resize(std::size_t(m_width) * std::size_t(m_height) * 4);
     }
-    ~referenceDecoder()
-    {
-        av_frame_free(&m_picture);
-        av_packet_free(&m_packet);
-        avcodec_free_context(&m_codec);
-    }
-    referenceDecoder(const referenceDecoder &) = delete;
-    referenceDecoder &operator=(const referenceDecoder &) = delete;
+    ~referenceConversion() { sws_freeContext(m_scaler); }
+    referenceConversion(const referenceConversion &) = delete;
+    referenceConversion &operator=(const referenceConversion &) = delete;
 
-    bool isReady() const { return m_ready; }
-    void restart() { avcodec_flush_buffers(m_codec); }
+    bool isReady() const { return m_scaler && !m_nv12.empty(); }
 
-    // false when the access unit gives no picture
-    bool decode(const QByteArray &accessUnit)
+    void convert()
     {
-        m_packet->data = reinterpret_cast<uint8_t *>(const_cast<char *>(accessUnit.constData()));
-        m_packet->size = accessUnit.size();
-        if (avcodec_send_packet(m_codec, m_packet) < 0)
-            return false;
-        const bool decoded = avcodec_receive_frame(m_codec, m_picture) == 0;
-        av_frame_unref(m_picture);
-        return decoded;
+        const uint8_t *const planes[4] = { m_nv12.data(),
+                                           m_nv12.data() + std::size_t(m_width) * m_height };
+        const int strides[4] = { m_width, m_width };
+        uint8_t *const target[4] = { m_bgra.data() };
+        const int targetStrides[4] = { m_width * 4 };
+        sws_scale(m_scaler, planes, strides, 0, m_height, target, targetStrides);
+        benchmark::DoNotOptimize(m_bgra.data());
     }
 
 private:
-    AVCodecContext *m_codec = nullptr;
-    AVPacket *m_packet = nullptr;
-    AVFrame *m_picture = nullptr;
-    bool m_ready = false;
+    void takeNv12(const AVFrame &picture)
+    {
+        m_width = picture.width;
+        m_height = picture.height;
+        m_nv12.resize(std::size_t(m_width) * std::size_t(m_height) * 3 / 2);
+        for (int row = 0; row < m_height; ++row)
+            std::copy_n(picture.data[0] + row * picture.linesize[0], m_width,
+                        m_nv12.data() + std::size_t(row) * m_width);
+        uint8_t *chroma = m_nv12.data() + std::size_t(m_width) * m_height;
+        for (int row = 0; row < m_height / 2; ++row)
+            for (int column = 0; column < m_width / 2; ++column) {
+                chroma[std::size_t(row) * m_width + 2 * column] =
+                    picture.data[1][row * picture.linesize[1] + column];
+                chroma[std::size_t(row) * m_width + 2 * column + 1] =
+                    picture.data[2][row * picture.linesize[2] + column];
+            }
+    }
+
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<uint8_t> m_nv12;
+    std::vector<uint8_t> m_bgra;
+    SwsContext *m_scaler = nullptr;
 };
 
-// One pass over the whole stream from its first key frame; false when a frame fails.
-bool decodeStream(huxAbstractVideoDecoder *decoder, std::vector<unsigned char> *bgra)
+// Decodes the stream until the decoder shows its first picture.
+bool decodeFirstPicture(huxAbstractVideoDecoder *decoder)
 {
     if (!decoder->initialize(stream->size))
         return false;
@@ -105,17 +131,13 @@ bool decodeStream(huxAbstractVideoDecoder *decoder, std::vector<unsigned char> *
         decoder->setInput(accessUnit, 0);
         if (decoder->update() != 0)
             return false;
-        if (bgra) {
-            const QSize size = decoder->outputSize();
-            bgra->resize(std::size_t(size.width()) * std::size_t(size.height()) * 4);
-            if (!decoder->copyOutputBGRA(bgra->data()))
-                return false;
-        }
+        if (!decoder->outputSize().isEmpty())
+            return true;
     }
-    return true;
+    return false;
 }
 
-void BM_H264Decode(benchmark::State &state, const char *pluginName, const char *factoryKey)
+void BM_H264PictureOut(benchmark::State &state, const char *pluginName, const char *factoryKey)
 {
     if (!decoderPluginTest::loadPlugin(QString::fromLatin1(pluginName))) {
         state.SkipWithError("the plug-in does not load");
@@ -123,52 +145,48 @@ void BM_H264Decode(benchmark::State &state, const char *pluginName, const char *
     }
     const std::unique_ptr<huxAbstractVideoDecoder> decoder(
         decoderPluginTest::createDecoder(QString::fromLatin1(factoryKey)));
-    referenceDecoder reference;
+    referenceConversion reference;
     if (!decoder || !reference.isReady()) {
         state.SkipWithError("no decoder");
         return;
     }
+    if (!decodeFirstPicture(decoder.get())) {
+        state.SkipWithError("the plug-in's decoder failed");
+        return;
+    }
+    const QSize size = decoder->outputSize();
+    std::vector<unsigned char> bgra(std::size_t(size.width()) * std::size_t(size.height()) * 4);
 
-    std::vector<unsigned char> bgra;
-    double referenceSeconds = 0, decodeSeconds = 0, bgraSeconds = 0;
+    constexpr int picturesPerIteration = 20;
+    double referenceSeconds = 0, pluginSeconds = 0;
     for (auto _ : state) {
         const auto referenceStart = Clock::now();
-        reference.restart();
-        for (const QByteArray &accessUnit : stream->accessUnits) {
-            if (!reference.decode(accessUnit)) {
-                state.SkipWithError("libavcodec failed");
+        for (int picture = 0; picture < picturesPerIteration; ++picture)
+            reference.convert();
+        const auto pluginStart = Clock::now();
+        for (int picture = 0; picture < picturesPerIteration; ++picture) {
+            if (!decoder->copyOutputBGRA(bgra.data())) {
+                state.SkipWithError("the plug-in gave no picture");
                 return;
             }
-        }
-        const auto decodeStart = Clock::now();
-        if (!decodeStream(decoder.get(), nullptr)) {
-            state.SkipWithError("the plug-in's decoder failed");
-            return;
-        }
-        const auto bgraStart = Clock::now();
-        if (!decodeStream(decoder.get(), &bgra)) {
-            state.SkipWithError("the plug-in's decoder failed");
-            return;
+            benchmark::DoNotOptimize(bgra.data());
         }
         const auto end = Clock::now();
-        referenceSeconds += secondsBetween(referenceStart, decodeStart);
-        decodeSeconds += secondsBetween(decodeStart, bgraStart);
-        bgraSeconds += secondsBetween(bgraStart, end);
-        state.SetIterationTime(secondsBetween(decodeStart, bgraStart));
+        referenceSeconds += secondsBetween(referenceStart, pluginStart);
+        pluginSeconds += secondsBetween(pluginStart, end);
+        state.SetIterationTime(secondsBetween(pluginStart, end) / picturesPerIteration);
     }
-    const double frames = double(state.iterations()) * stream->accessUnits.size();
-    state.counters["fps_libavcodec"] = frames / referenceSeconds;
-    state.counters["fps_decode"] = frames / decodeSeconds;
-    state.counters["fps_decode_bgra"] = frames / bgraSeconds;
-    state.counters["ratio_decode"] = referenceSeconds / decodeSeconds;
-    state.counters["ratio_decode_bgra"] = referenceSeconds / bgraSeconds;
+    const double pictures = double(state.iterations()) * picturesPerIteration;
+    state.counters["ms_libswscale"] = referenceSeconds * 1000 / pictures;
+    state.counters["ms_plugin"] = pluginSeconds * 1000 / pictures;
+    state.counters["ratio"] = pluginSeconds / referenceSeconds;
 }
-BENCHMARK_CAPTURE(BM_H264Decode, quickSyncDecoder, "quickSyncDecoder", "quickSyncDecoder")
-    ->Iterations(3)
+BENCHMARK_CAPTURE(BM_H264PictureOut, quickSyncDecoder, "quickSyncDecoder", "quickSyncDecoder")
+    ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_H264Decode, cuvidFrameDecoder, "cuvidFrameDecoder", "cudaVideoDecoder")
-    ->Iterations(3)
+BENCHMARK_CAPTURE(BM_H264PictureOut, cuvidFrameDecoder, "cuvidFrameDecoder", "cudaVideoDecoder")
+    ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -219,12 +237,12 @@ int main(int argc, char **argv)
     stream = &made;
 
     huxBenchRatioReporter reporter(
-        { "ratio_decode", "ratio_decode_bgra" },
-        [](const std::string &name, const std::vector<double> &ratios) {
+        { "ratio", "ms_plugin", "ms_libswscale" },
+        [](const std::string &name, const std::vector<double> &figures) {
             return huxBenchRatioReporter::line(
-                "%s: %.2f of libavcodec's frame rate decoding, %.2f with the BGRA copy "
-                "(goal: at least 0.8)",
-                name.c_str(), ratios.at(0), ratios.at(1));
+                "%s: %.3f ms per 1080p picture, %.2fx libswscale's NV12 to BGRA "
+                "(%.3f ms; goal: at most 1.0x)",
+                name.c_str(), figures.at(1), figures.at(0), figures.at(2));
         });
     const int exitCode = reporter.run(argc, argv);
     stream = nullptr;

@@ -95,6 +95,7 @@ bool cuvidFrameDecoderPrivate::createSession()
     parserParams.pUserData = this;
     parserParams.pfnSequenceCallback = &cuvidFrameDecoderPrivate::handleVideoSequence;
     parserParams.pfnDecodePicture = &cuvidFrameDecoderPrivate::handlePictureDecode;
+    parserParams.pfnDisplayPicture = &cuvidFrameDecoderPrivate::handlePictureDisplay;
     result = cuvidCreateVideoParser(&parser, &parserParams);
     if (result != CUDA_SUCCESS) {
         warn("cuvidCreateVideoParser failed", result);
@@ -150,15 +151,19 @@ int CUDAAPI cuvidFrameDecoderPrivate::handlePictureDecode(void *user, CUVIDPICPA
         warn("cuvidDecodePicture failed", result);
         return 0;
     }
-    // no display queue: every decoded picture is shown at once
-    CUVIDPARSERDISPINFO display;
-    std::memset(&display, 0, sizeof display);
-    display.picture_index = picture->CurrPicIdx;
-    display.progressive_frame = 1;
-    return d->handlePictureDisplay(display);
+    // the parser shows the picture through handlePictureDisplay() once its turn comes
+    return 1;
 }
 
-int cuvidFrameDecoderPrivate::handlePictureDisplay(const CUVIDPARSERDISPINFO &display)
+int CUDAAPI cuvidFrameDecoderPrivate::handlePictureDisplay(void *user, CUVIDPARSERDISPINFO *display)
+{
+    if (!display)
+        return 1; // the end of a stream: nothing to show
+    auto *d = static_cast<cuvidFrameDecoderPrivate *>(user);
+    return d->showPicture(*display);
+}
+
+int cuvidFrameDecoderPrivate::showPicture(const CUVIDPARSERDISPINFO &display)
 {
     CUVIDPROCPARAMS processing;
     std::memset(&processing, 0, sizeof processing);
@@ -183,6 +188,7 @@ int cuvidFrameDecoderPrivate::handlePictureDisplay(const CUVIDPARSERDISPINFO &di
     const bool unmapped = result == CUDA_SUCCESS;
     if (!unmapped)
         warn("cuvidUnmapVideoFrame failed", result);
+    pictureShown = pictureShown || copied;
     return copied && unmapped ? 1 : 0;
 }
 
@@ -227,6 +233,7 @@ void cuvidFrameDecoder::setInput(const QByteArray &data, qint64 timestamp)
     Q_D(cuvidFrameDecoder);
     d->input = data;
     d->timestamp = timestamp;
+    d->pictureShown = false;
 }
 
 int cuvidFrameDecoder::update()
@@ -265,7 +272,8 @@ QImage cuvidFrameDecoder::imageOutput() const
 QSize cuvidFrameDecoder::outputSize() const
 {
     Q_D(const cuvidFrameDecoder);
-    return d->frame.size();
+    // a picture held back for reordering leaves nothing new to show
+    return d->pictureShown ? d->frame.size() : QSize(0, 0);
 }
 
 QSize cuvidFrameDecoder::frameSize() const

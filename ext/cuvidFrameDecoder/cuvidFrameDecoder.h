@@ -9,9 +9,11 @@ class cuvidFrameDecoderPrivate;
 /*!
  * Decodes H.264 on an NVIDIA GPU with the CUDA driver API and the CUVID
  * video decoder: each update() hands one access unit to a CUVID video
- * parser, whose callbacks decode the picture, map the NV12 frame and copy it
- * into host memory at once (no display queue, no reordering: the stream must
- * not use B-frames).
+ * parser, whose decode callback decodes the picture and whose display
+ * callback, called in display order once the stream's reordering lets a
+ * picture go, maps the NV12 frame and copies it into host memory. A stream
+ * with B-frames therefore shows its pictures in display order, some access
+ * units later than they were decoded.
  *
  * The host NV12 frame is the output, frameSize() wide and the frame height
  * rounded up to a multiple of 16 high (1920 x 1088 for 1920 x 1080). It is
@@ -42,7 +44,7 @@ public:
     //! 0 when the access unit was parsed (and its picture, if it completes one, decoded), else 1.
     int update() override;
     QImage imageOutput() const override;
-    //! The size of the host frame; (0, 0) before the first picture.
+    //! The size of the host frame when the last update() showed a picture; (0, 0) otherwise.
     QSize outputSize() const override;
     QSize frameSize() const override;
     bool renderOutputToTexture(unsigned int texture) override;

@@ -24,7 +24,10 @@ public:
     // parser callbacks, called synchronously inside cuvidParseVideoData()
     static int CUDAAPI handleVideoSequence(void *user, CUVIDEOFORMAT *format);
     static int CUDAAPI handlePictureDecode(void *user, CUVIDPICPARAMS *picture);
-    int handlePictureDisplay(const CUVIDPARSERDISPINFO &display);
+    //! Called in display order; null at the end of a stream.
+    static int CUDAAPI handlePictureDisplay(void *user, CUVIDPARSERDISPINFO *display);
+    //! Copies the picture into the host frame.
+    int showPicture(const CUVIDPARSERDISPINFO &display);
 
     QByteArray input;
     qint64 timestamp = 0;
@@ -38,4 +41,5 @@ public:
     CUvideoparser parser = nullptr;
     bool initialized = false;
     cuvidHostFrame frame;
+    bool pictureShown = false; // the last update() put a picture into frame
 };

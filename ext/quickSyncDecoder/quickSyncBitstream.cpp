@@ -27,10 +27,20 @@ void quickSyncBitstream::release()
     m_buffer.reset();
 }
 
-bool quickSyncBitstream::append(const QByteArray &data)
+bool quickSyncBitstream::append(const QByteArray &data, mfxU32 *dropped)
 {
+    if (dropped)
+        *dropped = 0;
     if (!m_buffer)
         return false;
+    // whole frames the runtime did not take would pile up without end
+    if (m_bitstream.DataLength > 0
+        && quint64(m_bitstream.DataLength) + quint64(data.size()) > unreadLimit) {
+        if (dropped)
+            *dropped = m_bitstream.DataLength;
+        m_bitstream.DataOffset = 0;
+        m_bitstream.DataLength = 0;
+    }
     // the unread bytes move to the front, the new ones go right behind them
     std::memmove(m_buffer.get(), m_buffer.get() + m_bitstream.DataOffset, m_bitstream.DataLength);
     m_bitstream.DataOffset = 0;

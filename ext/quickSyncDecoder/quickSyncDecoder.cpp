@@ -14,9 +14,6 @@
 
 namespace {
 
-// the SDK's wait for one picture, in milliseconds
-constexpr mfxU32 syncTimeout = 60000;
-
 mfxIMPL implementationFor(huxAbstractVideoDecoder::AccelerationType acceleration)
 {
     switch (acceleration) {
@@ -174,6 +171,7 @@ mfxStatus quickSyncDecoderPrivate::decodePicture(mfxSyncPoint *syncPoint)
     // is not complete yet, or is held back for reordering.
     mfxStatus status = MFX_ERR_NONE;
     int surfaceIndex = MFX_ERR_NOT_FOUND;
+    int warningsWithoutPicture = 0;
     for (;;) {
         if (status == MFX_ERR_NONE || status == MFX_ERR_MORE_SURFACE) {
             surfaceIndex = decodeSurfaces.freeIndex();
@@ -184,17 +182,41 @@ mfxStatus quickSyncDecoderPrivate::decodePicture(mfxSyncPoint *syncPoint)
         status = decoder->DecodeFrameAsync(bitstream.get(), decodeSurfaces.surface(surfaceIndex),
                                            &decodedSurface, syncPoint);
         if (status == MFX_WRN_DEVICE_BUSY) {
-            QThread::msleep(1);
+            if (!waitWhileBusy())
+                return MFX_ERR_DEVICE_FAILED;
             if (*syncPoint)
                 return status;
             continue; // again, with the same surface
         }
-        if (status > MFX_ERR_NONE && !*syncPoint)
-            continue; // a warning without a picture, such as a new sequence header: call again
+        // a warning without a picture, such as a new sequence header: call again, a few times
+        if (status > MFX_ERR_NONE && !*syncPoint && ++warningsWithoutPicture < warningRetryLimit)
+            continue;
         if (status == MFX_ERR_MORE_SURFACE)
             continue;
         return status;
     }
+}
+
+bool quickSyncDecoderPrivate::waitWhileBusy()
+{
+    if (deviceDeadline.hasExpired()) {
+        qCWarning(lcQuickSync) << "The device stayed busy for" << deviceWaitLimitMs
+                               << "ms; the frame is given up";
+        return false;
+    }
+    QThread::msleep(1);
+    return true;
+}
+
+mfxStatus quickSyncDecoderPrivate::waitFor(mfxSyncPoint syncPoint)
+{
+    const mfxStatus status =
+        session.SyncOperation(syncPoint, mfxU32(qMax<qint64>(0, deviceDeadline.remainingTime())));
+    if (status != MFX_WRN_IN_EXECUTION)
+        return status;
+    qCWarning(lcQuickSync) << "The device did not finish the frame within" << deviceWaitLimitMs
+                           << "ms; the frame is given up";
+    return MFX_ERR_DEVICE_FAILED;
 }
 
 mfxStatus quickSyncDecoderPrivate::convertPicture(mfxSyncPoint decodeSyncPoint,
@@ -202,9 +224,9 @@ mfxStatus quickSyncDecoderPrivate::convertPicture(mfxSyncPoint decodeSyncPoint,
 {
     const int surfaceIndex = vppSurfaces.freeIndex();
     if (surfaceIndex == MFX_ERR_NOT_FOUND) {
-        // let the decode finish, so that its surfaces come free, and drop the picture
-        const mfxStatus status = session.SyncOperation(decodeSyncPoint, syncTimeout);
-        return failed(status) ? status : MFX_ERR_MEMORY_ALLOC;
+        // let the decode finish, so that its surfaces come free; the picture is dropped
+        qCWarning(lcQuickSync) << "No free surface for the colour conversion; a picture is dropped";
+        return waitFor(decodeSyncPoint);
     }
     mfxFrameSurface1 *target = vppSurfaces.surface(surfaceIndex);
     mfxSyncPoint syncPoint = nullptr;
@@ -213,13 +235,14 @@ mfxStatus quickSyncDecoderPrivate::convertPicture(mfxSyncPoint decodeSyncPoint,
         status = vpp->RunFrameVPPAsync(decodedSurface, target, nullptr, &syncPoint);
         if (status != MFX_WRN_DEVICE_BUSY)
             break;
-        QThread::msleep(1);
+        if (!waitWhileBusy())
+            return MFX_ERR_DEVICE_FAILED;
         if (syncPoint)
             break;
     }
     if (failed(status) || !syncPoint)
         return status;
-    status = session.SyncOperation(syncPoint, syncTimeout);
+    status = waitFor(syncPoint);
     if (!failed(status))
         *converted = target;
     return status;
@@ -262,6 +285,7 @@ bool quickSyncDecoder::initialize(const QSize &frameSize)
         quickSyncStatus::logFailure(MFX_ERR_MEMORY_ALLOC, __FILE__, __LINE__);
         return false;
     }
+    d->droppedInputWarned = false;
     d->frameSize = frameSize;
     d->needsHeader = true;
     d->initialized = true;
@@ -291,8 +315,14 @@ void quickSyncDecoder::setInput(const QByteArray &data, qint64 timestamp)
     d->output = nullptr;
     if (!d->initialized)
         return;
-    if (!d->bitstream.append(data))
+    mfxU32 dropped = 0;
+    if (!d->bitstream.append(data, &dropped))
         quickSyncStatus::logFailure(MFX_ERR_MEMORY_ALLOC, __FILE__, __LINE__);
+    if (dropped > 0 && !d->droppedInputWarned) {
+        qCWarning(lcQuickSync) << "The runtime left" << dropped
+                               << "bytes of input unread; they are dropped";
+        d->droppedInputWarned = true;
+    }
 }
 
 int quickSyncDecoder::update()
@@ -301,6 +331,8 @@ int quickSyncDecoder::update()
     if (!d->initialized)
         return 1;
     d->output = nullptr;
+    // a stuck device must not hold the decoder thread: retries and waits share one limit
+    d->deviceDeadline.setRemainingTime(quickSyncDecoderPrivate::deviceWaitLimitMs);
     if (d->needsHeader) {
         const mfxStatus status = d->setUpStream();
         if (status != MFX_ERR_NONE)
@@ -311,6 +343,8 @@ int quickSyncDecoder::update()
     mfxStatus status = d->decodePicture(&syncPoint);
     if (status == MFX_ERR_MORE_DATA)
         return 0; // no picture yet
+    if (!failed(status) && !syncPoint)
+        return 0; // warnings without a picture: nothing to convert this time
     if (!failed(status)) {
         mfxFrameSurface1 *converted = nullptr;
         status = d->convertPicture(syncPoint, &converted);

@@ -2,6 +2,7 @@
 
 #include "huxD3D9DeviceLoss.h"
 #include "huxD3D9LiveObjects.h"
+#include "huxD3D9PresentProbe.h"
 #include "huxDirect3D9.h"
 #include "huxWin32Window.h"
 #include "huxd3d9Logging.h"
@@ -37,4 +38,14 @@ void huxD3D9EndDeviceLoss()
 int huxD3D9LiveObjectCount()
 {
     return huxD3D9LiveObjects::count();
+}
+
+int huxD3D9PresentCount()
+{
+    return huxD3D9PresentProbe::count();
+}
+
+void huxD3D9SetPresentObserver(void (*observer)(void *context), void *context)
+{
+    huxD3D9PresentProbe::setObserver(observer, context);
 }

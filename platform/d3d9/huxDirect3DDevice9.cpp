@@ -1,5 +1,7 @@
 #include "huxDirect3DDevice9.h"
 
+#include "huxD3D9PresentProbe.h"
+
 #include "huxD3D9Adapter.h"
 #include "huxD3D9DeviceLoss.h"
 #include "huxD3D9InvalidCall.h"
@@ -129,6 +131,7 @@ HRESULT huxDirect3DDevice9::Present(const RECT *pSourceRect, const RECT *pDestRe
     const HRESULT usable = checkUsable(call);
     if (FAILED(usable))
         return usable;
+    huxD3D9PresentProbe::presenting();
     return m_swapChain->present();
 }
 

@@ -14,17 +14,24 @@
 #include <cstring>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int FatalSignals[] = { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT };
+// Signals that end the program without a fault (kill, Ctrl+C, a closed
+// terminal): no report, and the empty report file goes with the process.
+constexpr int EndingSignals[] = { SIGTERM, SIGINT, SIGHUP };
+constexpr std::size_t MaxPathLength = 4096;
 constexpr int MaxFrames = 128;
 constexpr std::size_t AlternateStackSize = 64 * 1024;
 
 // State the handler reads; set up before the handlers are installed.
 int reportFd = -1;
 struct sigaction previousActions[std::size(FatalSignals)];
+struct sigaction previousEndingActions[std::size(EndingSignals)];
+char reportPath[MaxPathLength];
 stack_t previousStack; // the alternate stack serves the main thread only
 char alternateStack[AlternateStackSize];
 
@@ -88,6 +95,17 @@ void onFatalSignal(int signalNumber)
     ::raise(signalNumber);
 }
 
+void onEndingSignal(int signalNumber)
+{
+    struct stat status
+    {
+    };
+    if (reportFd >= 0 && ::fstat(reportFd, &status) == 0 && status.st_size == 0)
+        ::unlink(reportPath);
+    // the handler was installed with SA_RESETHAND: the default action follows
+    ::raise(signalNumber);
+}
+
 // Report files that stayed empty because their process was killed; a
 // running process's file is left alone, it may still need it.
 void removeStaleEmptyReports(const QDir &folder)
@@ -114,6 +132,8 @@ huxCrashReportInstaller::~huxCrashReportInstaller()
         return;
     for (std::size_t index = 0; index < std::size(FatalSignals); ++index)
         ::sigaction(FatalSignals[index], &previousActions[index], nullptr);
+    for (std::size_t index = 0; index < std::size(EndingSignals); ++index)
+        ::sigaction(EndingSignals[index], &previousEndingActions[index], nullptr);
     ::sigaltstack(&previousStack, nullptr);
     ::close(reportFd);
     reportFd = -1;
@@ -153,6 +173,8 @@ bool huxCrashReportInstaller::install()
                             << std::strerror(errno);
 
     reportFd = fd;
+    const QByteArray encodedPath = QFile::encodeName(path);
+    std::strncpy(reportPath, encodedPath.constData(), MaxPathLength - 1);
     struct sigaction action
     {
     };
@@ -161,6 +183,15 @@ bool huxCrashReportInstaller::install()
     action.sa_flags = SA_RESETHAND | SA_ONSTACK;
     for (std::size_t index = 0; index < std::size(FatalSignals); ++index)
         ::sigaction(FatalSignals[index], &action, &previousActions[index]);
+    // Only where nobody else handles the signal: a program with its own
+    // handler ends in its own way, and its normal exit removes the file.
+    struct sigaction ending = action;
+    ending.sa_handler = onEndingSignal;
+    for (std::size_t index = 0; index < std::size(EndingSignals); ++index) {
+        ::sigaction(EndingSignals[index], nullptr, &previousEndingActions[index]);
+        if (previousEndingActions[index].sa_handler == SIG_DFL)
+            ::sigaction(EndingSignals[index], &ending, nullptr);
+    }
 
     m_installed = true;
     m_reportFilePath = path;

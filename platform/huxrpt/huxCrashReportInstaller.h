@@ -15,7 +15,8 @@
  * file is opened by install(), the handler writes to it with write(2) and
  * backtrace_symbols_fd(3) and runs on an alternate stack, so that a stack
  * overflow is reported too. A report file that stayed empty is removed when
- * the installer is destroyed.
+ * the installer is destroyed, and when SIGTERM, SIGINT or SIGHUP ends the
+ * process (where the program left these signals at their default action).
  *
  * One installer per process, created and destroyed in the main thread.
  */

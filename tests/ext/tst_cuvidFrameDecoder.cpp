@@ -51,8 +51,8 @@ private slots:
     void init();
     void cleanup();
 
-    void decodesLikeFfmpegWithoutDelay_data();
-    void decodesLikeFfmpegWithoutDelay();
+    void decodesLikeFfmpeg_data();
+    void decodesLikeFfmpeg();
     void refusesSession_data();
     void refusesSession();
     void failsFrameStep_data();
@@ -76,8 +76,7 @@ void tst_cuvidFrameDecoder::initTestCase()
     QVERIFY2(loadPlugin("cuvidFrameDecoder"), "the cuvidFrameDecoder plug-in does not load");
 
     const huxH264TestStreamMaker maker(m_dir.path(), huxH264TestStreamMaker::BlockChroma);
-    // CUVID shows pictures in decoding order: no B-frames
-    QVERIFY(makeCommonStreams(maker, { "-bf", "0" }, &m_streams));
+    QVERIFY(makeCommonStreams(maker, { "-bf", "2" }, &m_streams));
     // as many bytes per frame as 320x240: both take a 512-byte pitch
     QVERIFY(maker.make("wide", QSize(480, 240), 2,
                        { "-preset", "ultrafast", "-profile:v", "baseline" }, &m_streams["wide"]));
@@ -98,20 +97,22 @@ void tst_cuvidFrameDecoder::cleanup()
     QVERIFY2(nothingAlive(counters), "a test left CUDA objects alive");
 }
 
-void tst_cuvidFrameDecoder::decodesLikeFfmpegWithoutDelay_data()
+void tst_cuvidFrameDecoder::decodesLikeFfmpeg_data()
 {
     QTest::addColumn<QString>("streamName");
     QTest::addColumn<QSize>("outputSize");
+    QTest::addColumn<int>("reorderDelay");
 
-    QTest::newRow("baseline, 320x240") << "baseline" << QSize(320, 240);
-    QTest::newRow("main, 320x240") << "main" << QSize(320, 240);
-    QTest::newRow("1920x1080 in 1088 lines") << "hd" << QSize(1920, 1088);
+    QTest::newRow("baseline, 320x240") << "baseline" << QSize(320, 240) << 0;
+    QTest::newRow("main, B-frames") << "main" << QSize(320, 240) << 2;
+    QTest::newRow("1920x1080 in 1088 lines") << "hd" << QSize(1920, 1088) << 0;
 }
 
-void tst_cuvidFrameDecoder::decodesLikeFfmpegWithoutDelay()
+void tst_cuvidFrameDecoder::decodesLikeFfmpeg()
 {
     QFETCH(QString, streamName);
     QFETCH(QSize, outputSize);
+    QFETCH(int, reorderDelay);
     const huxH264TestStream &input = m_streams[streamName];
     const auto decoder = newDecoder();
     QVERIFY(decoder);
@@ -119,16 +120,23 @@ void tst_cuvidFrameDecoder::decodesLikeFfmpegWithoutDelay()
     QVERIFY(decoder->initialize(input.size));
     QCOMPARE(decoder->frameSize(), input.size);
 
+    // ffmpeg's pictures in ffmpeg's order: a picture held back for
+    // reordering comes with a later access unit
+    int shown = 0;
     for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
         decoder->setInput(input.accessUnits.at(unit), unit * 40);
         QCOMPARE(decoder->update(), 0);
-        // each access unit's own picture, at once
+        if (decoder->outputSize().isEmpty()) {
+            QVERIFY2(reorderDelay > 0, qPrintable(QString::number(unit)));
+            continue;
+        }
         QCOMPARE(decoder->outputSize(), outputSize);
         const QImage picture = currentPicture(*decoder);
-        const double quality = visiblePsnr(picture, input.reference.at(unit));
+        const double quality = visiblePsnr(picture, input.reference.at(shown++));
         QVERIFY2(quality >= 40., qPrintable(describe(unit, quality)));
         QCOMPARE(decoder->imageOutput(), picture);
     }
+    QVERIFY2(shown >= input.accessUnits.size() - reorderDelay, qPrintable(QString::number(shown)));
     QCOMPARE(huxCudaStandInCounters().contextStackDepth, 0);
 }
 

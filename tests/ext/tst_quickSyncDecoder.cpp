@@ -55,6 +55,8 @@ private slots:
     void opensSessionForAccelerationType();
     void decodesThroughRuntimeAnswers_data();
     void decodesThroughRuntimeAnswers();
+    void givesUpOnStuckDevice_data();
+    void givesUpOnStuckDevice();
     void recoversAtKeyFrameAfterDecodeError();
     void decodesFrameOverOneMebibyteWhole();
     void waitsForStreamHeader();
@@ -65,6 +67,9 @@ private slots:
 
 private:
     bool decodeAll(huxAbstractVideoDecoder *decoder, const huxH264TestStream &stream);
+    //! A decoder for the baseline stream on a runtime with the test switch set; null on failure.
+    std::unique_ptr<huxAbstractVideoDecoder> baselineDecoderWith(const QByteArray &switchName,
+                                                                 const QByteArray &value);
 
     QTemporaryDir m_dir;
     QMap<QString, huxH264TestStream> m_streams;
@@ -107,6 +112,17 @@ bool tst_quickSyncDecoder::decodeAll(huxAbstractVideoDecoder *decoder,
         }
     }
     return shown == stream.accessUnits.size();
+}
+
+std::unique_ptr<huxAbstractVideoDecoder>
+tst_quickSyncDecoder::baselineDecoderWith(const QByteArray &switchName, const QByteArray &value)
+{
+    // the runtime reads its switches when the decoder opens its session
+    qputenv(QByteArray("HUX_MFX_STANDIN_") + switchName, value);
+    auto decoder = newDecoder();
+    if (!decoder || !decoder->initialize(m_streams["baseline"].size))
+        return nullptr;
+    return decoder;
 }
 
 void tst_quickSyncDecoder::decodesLikeFfmpeg_data()
@@ -205,11 +221,43 @@ void tst_quickSyncDecoder::decodesThroughRuntimeAnswers()
 {
     QFETCH(QByteArray, switchName);
     QFETCH(QByteArray, value);
-    qputenv("HUX_MFX_STANDIN_" + switchName, value);
+    const auto decoder = baselineDecoderWith(switchName, value);
+    QVERIFY(decoder);
+    QVERIFY(decodeAll(decoder.get(), m_streams["baseline"]));
+}
+
+void tst_quickSyncDecoder::givesUpOnStuckDevice_data()
+{
+    QTest::addColumn<QByteArray>("switchName");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("warning");
+
+    // about a quarter of an hour of busy answers at 1 ms each
+    QTest::newRow("device busy without end")
+        << QByteArray("DEVICE_BUSY") << QByteArray("999999") << "The device stayed busy";
+    QTest::newRow("frame never finishes")
+        << QByteArray("STUCK_SYNC") << QByteArray("1") << "The device did not finish";
+}
+
+// A stuck device must leave the decoder thread free within a few seconds,
+// the frame reported as failed.
+void tst_quickSyncDecoder::givesUpOnStuckDevice()
+{
+    QFETCH(QByteArray, switchName);
+    QFETCH(QByteArray, value);
+    QFETCH(QString, warning);
+    const auto decoder = baselineDecoderWith(switchName, value);
+    QVERIFY(decoder);
     const huxH264TestStream &input = m_streams["baseline"];
-    const auto decoder = newDecoder();
-    QVERIFY(decoder->initialize(input.size));
-    QVERIFY(decodeAll(decoder.get(), input));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^" + warning));
+    QTest::ignoreMessage(QtWarningMsg, "Device operation failure.");
+    QElapsedTimer clock;
+    clock.start();
+    decoder->setInput(input.accessUnits.first(), 0);
+    QCOMPARE(decoder->update(), deviceFailed);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(decoder->outputSize(), QSize(-1, -1));
 }
 
 void tst_quickSyncDecoder::recoversAtKeyFrameAfterDecodeError()

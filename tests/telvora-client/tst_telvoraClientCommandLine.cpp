@@ -52,15 +52,15 @@ QString expectedUsage()
         "accel stands for \"acceleration\" and defaults to auto (sw: software, hw: hardware, "
         "auto: chosen by decoder)\n"
         "fps defaults to a dynamic value based on network and client performance, starting "
-        "at30.\n"
+        "at 30.\n"
         "Dynamic fps adjustment can be disabled using --fixed-fps\n"
         "bandwidth defaults to 20000.\n"
         "Dynamic bandwidth adjustment can be disabled using --fixed-bandwidth\n"
         "--directx uses directX for the rendering rather the OpenGL. The default is OpenGL.\n"
-        "--joincauses the startup dialog to being displayed.\n"
-        "--no-dialogautomatically starts connection without allowing the settings to be changed. "
+        "--join causes the startup dialog to being displayed.\n"
+        "--no-dialog automatically starts connection without allowing the settings to be changed. "
         "Connection settings are taken from the command line only.\n"
-        "--no-update-checkskip update check at startup.\n"
+        "--no-update-check skip update check at startup.\n"
         "\n");
 }
 
@@ -106,10 +106,13 @@ private slots:
     void helpShowsTheUsage();
     void helpWhileAnotherInstanceRuns();
     void noOpenGlEndsWithOne();
+    void badCommandLineEndsWithOne();
     void directxNeedsNoOpenGl();
     void updateCheck_data();
     void updateCheck();
     void crashReportOnFatalSignal();
+    void noCrashReportWhenTerminated();
+    void refusedBrokerEndsAtOnce();
 };
 
 void tst_telvoraClientCommandLine::helpShowsTheUsage()
@@ -150,6 +153,21 @@ void tst_telvoraClientCommandLine::noOpenGlEndsWithOne()
     QVERIFY2(box, qPrintable(client.standardError()));
     QVERIFY(pressKey(box, QStringLiteral("Return")));
     QCOMPARE(client.waitForExit(10000), 1);
+    QVERIFY(!client.standardError().contains(EventLoopEntered));
+}
+
+void tst_telvoraClientCommandLine::badCommandLineEndsWithOne()
+{
+    // the whole table of refusals is in tst_telvoraClientOptions
+    clientProgramHome home;
+    clientProgramRun client(home);
+    QVERIFY(client.start(
+        { QStringLiteral("--no-update-check"), QStringLiteral("--port"), QStringLiteral("-1") }));
+    const qulonglong box = waitForWindow(QStringLiteral("^Invalid command line$"), StartMs);
+    QVERIFY2(box, qPrintable(client.standardError()));
+    QVERIFY(pressKey(box, QStringLiteral("Return")));
+    QCOMPARE(client.waitForExit(10000), 1);
+    QVERIFY(client.standardError().contains(QStringLiteral("The port \"-1\" given with --port")));
     QVERIFY(!client.standardError().contains(EventLoopEntered));
 }
 
@@ -252,6 +270,39 @@ void tst_telvoraClientCommandLine::crashReportOnFatalSignal()
     // frames of the program and of the C library, one per line
     QVERIFY2(text.count(QLatin1Char('\n')) > 5, qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("libc.so")), qPrintable(text));
+}
+
+void tst_telvoraClientCommandLine::noCrashReportWhenTerminated()
+{
+    clientProgramHome home;
+    clientProgramRun client(home);
+    QVERIFY(client.start({ QStringLiteral("--no-update-check") }));
+    QVERIFY(client.waitForLine(EventLoopEntered, StartMs).hasMatch());
+    const QStringList filter { QStringLiteral("crash-telvora-client-*.txt") };
+    QCOMPARE(QDir(home.logFolder()).entryList(filter).size(), 1); // opened at start
+    client.terminate();
+    QCOMPARE(client.waitForExit(10000), -1); // ended by the signal
+    QCOMPARE(QDir(home.logFolder()).entryList(filter), QStringList());
+}
+
+void tst_telvoraClientCommandLine::refusedBrokerEndsAtOnce()
+{
+    const quint16 closedPort = unusedPort();
+    QVERIFY(closedPort);
+    clientProgramHome home;
+    clientProgramRun client(home);
+    QVERIFY(client.start({ QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--port"), QString::number(closedPort),
+                           QStringLiteral("--no-dialog"), QStringLiteral("--no-update-check") }));
+    QVERIFY(client.waitForLine(EventLoopEntered, StartMs).hasMatch());
+    // the negotiation timer would take 30 s; the refusal is known at once
+    const qulonglong box = waitForWindow(
+        QStringLiteral("^Connection to Broker 127\\.0\\.0\\.1:%1 failed$").arg(closedPort), 10000);
+    QVERIFY2(box, qPrintable(client.standardError()));
+    QVERIFY2(client.standardError().contains(QStringLiteral("Connection refused")),
+             qPrintable(client.standardError()));
+    QVERIFY(pressKey(box, QStringLiteral("Return")));
+    QCOMPARE(client.waitForExit(10000), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_telvoraClientCommandLine)

@@ -1,12 +1,15 @@
 // The OpenGL view of the client program against a texture record filled by
 // the test, as the decoder thread would fill it.
 
+#include "codecTestSupport.h"
+#include "eventLoopTurns.h"
 #include "huxSharedClientTexture.h"
 #include "huxTelvoraClientWidget.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
 #include <QtTest>
 
@@ -57,6 +60,8 @@ private slots:
     void cleanupTestCase();
 
     void drawsNothingBeforeTheFirstPicture();
+    void drawsOnlyWhenSomethingChanges();
+    void drawsNothingWithoutShader();
     void drawsThePictureFromTheTopLeft();
     void statisticsBoxInTheBottomRightCorner();
 
@@ -64,6 +69,7 @@ private:
     //! Puts the picture into the record's texture, as the decoder does.
     void deliverPicture(const QImage &picture);
     QImage shownPicture();
+    QOpenGLWidget *child() const { return m_view->findChild<QOpenGLWidget *>(); }
 
     QOffscreenSurface m_surface;
     QOpenGLContext m_decoderContext;
@@ -136,14 +142,89 @@ void tst_telvoraClientGlView::drawsNothingBeforeTheFirstPicture()
     QSignalSpy firstFrame(m_view.get(), &huxTelvoraClientWidgetBase::renderedFirstFrame);
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    QTest::qWait(300); // many paints: the view keeps asking for them
+    QSignalSpy drawn(child(), &QOpenGLWidget::frameSwapped);
+    runEventLoopTurns();
+    // no picture: no endless requests for paints either
+    const int settled = drawn.count();
+    runEventLoopTurns();
+    QCOMPARE(drawn.count(), settled);
     QCOMPARE(firstFrame.count(), 0);
 
     QTest::ignoreMessage(QtDebugMsg, "First frame drawn");
     deliverPicture(quarteredPicture());
+    m_view->render(); // as the decoder thread's frameUpdate() does
     QTRY_COMPARE(firstFrame.count(), 1);
-    QTest::qWait(300); // and many more, all drawing the picture
+    QCOMPARE(drawn.count(), settled + 1);
+}
+
+// A still picture costs nothing: the view draws for a new picture, a resize
+// or an expose, once each, and then waits.
+void tst_telvoraClientGlView::drawsOnlyWhenSomethingChanges()
+{
+    QSignalSpy firstFrame(m_view.get(), &huxTelvoraClientWidgetBase::renderedFirstFrame);
+    QTest::ignoreMessage(QtDebugMsg, "First frame drawn");
+    deliverPicture(quarteredPicture());
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QTRY_COMPARE(firstFrame.count(), 1);
+    runEventLoopTurns(); // what showing the window brings
+    QSignalSpy drawn(child(), &QOpenGLWidget::frameSwapped);
+    runEventLoopTurns();
+    QCOMPARE(drawn.count(), 0);
+
+    // pictures faster than the window paints: one paint for all of them
+    for (int picture = 0; picture < 3; ++picture) {
+        deliverPicture(quarteredPicture().mirrored(picture % 2 == 0, false));
+        m_view->render();
+    }
+    QTRY_COMPARE(drawn.count(), 1);
+    runEventLoopTurns();
+    QCOMPARE(drawn.count(), 1);
+    // and the next picture is drawn too: the merged request was answered
+    m_view->render();
+    QTRY_COMPARE(drawn.count(), 2);
+    runEventLoopTurns();
+    QCOMPARE(drawn.count(), 2);
+
+    // the window system may answer a resize with more than one expose
+    m_view->resize(WindowSize + QSize(40, 30));
+    QTRY_VERIFY(drawn.count() > 2);
+    QTRY_COMPARE(m_view->size(), WindowSize + QSize(40, 30));
+    runEventLoopTurns();
+    const int afterResize = drawn.count();
+    runEventLoopTurns();
+    QCOMPARE(drawn.count(), afterResize);
     QCOMPARE(firstFrame.count(), 1);
+}
+
+void tst_telvoraClientGlView::drawsNothingWithoutShader()
+{
+    QSignalSpy firstFrame(m_view.get(), &huxTelvoraClientWidgetBase::renderedFirstFrame);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    // a second vertex shader with its own main(): the program no longer links
+    auto *program = child()->findChild<QOpenGLShaderProgram *>();
+    QVERIFY(program);
+    child()->makeCurrent();
+    QVERIFY(program->addShaderFromSourceCode(QOpenGLShader::Vertex,
+                                             "void main(void) { gl_Position = vec4(0.0); }"));
+    child()->doneCurrent();
+
+    messageRecorder messages;
+    deliverPicture(quarteredPicture());
+    runEventLoopTurns(); // what showing the window brings
+    QSignalSpy drawn(child(), &QOpenGLWidget::frameSwapped);
+    for (int picture = 0; picture < 3; ++picture) {
+        m_view->render();
+        QTRY_COMPARE(drawn.count(), picture + 1);
+    }
+    QCOMPARE(messages.matching(QtWarningMsg, QStringLiteral("Cannot bind shader")).size(), 1);
+    QCOMPARE(messages.matching(QtDebugMsg, QStringLiteral("First frame drawn")).size(), 0);
+    QCOMPARE(firstFrame.count(), 0);
+    // nothing drawn, not even the statistics box
+    QTest::keyClick(m_view.get(), Qt::Key_F2, Qt::ControlModifier);
+    QVERIFY(isColour(shownPicture(), QPoint(WindowSize.width() - 3, WindowSize.height() - 4),
+                     Qt::black));
 }
 
 void tst_telvoraClientGlView::drawsThePictureFromTheTopLeft()

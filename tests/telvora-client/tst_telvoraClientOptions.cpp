@@ -43,6 +43,8 @@ private slots:
     void queryConnectsAtOnce();
     void joinAndFrameworkParameters_data();
     void joinAndFrameworkParameters();
+    void refusedCommandLines_data();
+    void refusedCommandLines();
 };
 
 void tst_telvoraClientOptions::init()
@@ -71,8 +73,6 @@ void tst_telvoraClientOptions::brokerAddress_data()
     QTest::newRow("port") << words("--port 4000") << QString() << "settings-host" << 4000 << false;
     QTest::newRow("port 0 keeps the default")
         << words("--port 0") << QString() << "settings-host" << 2562 << false;
-    QTest::newRow("port not a number")
-        << words("--port abc") << QString() << "settings-host" << 2562 << false;
     QTest::newRow("no broker") << words("--no-broker") << QString() << "settings-host" << 2534
                                << true;
     QTest::newRow("no broker with port")
@@ -259,9 +259,6 @@ void tst_telvoraClientOptions::joinAndFrameworkParameters_data()
 
     QTest::newRow("nothing") << QStringList() << false << QString() << QStringList();
     QTest::newRow("join") << words("--join 12345678") << true << "12345678" << QStringList();
-    QTest::newRow("join followed by an option")
-        << words("--join -x") << true << QString() << QStringList();
-    QTest::newRow("join last") << words("--join") << true << QString() << QStringList();
     QTest::newRow("framework options")
         << words("--series-uid 3.4 --patient-id P1 --redirect-annotations-to-file /tmp/a "
                  "--display-list L --study-uid 1.2")
@@ -280,6 +277,34 @@ void tst_telvoraClientOptions::joinAndFrameworkParameters()
     for (const huxTelvoraClientOptions::Parameter &parameter : options.frameworkParameters)
         parameters << parameter.first + QLatin1Char('=') + parameter.second;
     QTEST(parameters, "parameters");
+}
+
+void tst_telvoraClientOptions::refusedCommandLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("refusal"); // empty: the program may start
+
+    const QString badPort = QStringLiteral(
+        "The port \"%1\" given %2 is not a port: a port is a whole number from 1 to 65535.");
+    const QString joinWithoutId =
+        QStringLiteral("--join needs the id of the session to join, for example --join 12345678.");
+    QTest::newRow("fine") << words("--port 4000 --join 12345678") << QString();
+    QTest::newRow("port 0 keeps the default") << words("--port 0") << QString();
+    QTest::newRow("port not a number") << words("--port abc") << badPort.arg("abc", "with --port");
+    QTest::newRow("port negative") << words("--port -5") << badPort.arg("-5", "with --port");
+    QTest::newRow("port too high") << words("--port 65536") << badPort.arg("65536", "with --port");
+    QTest::newRow("query port not a number") << QStringList { "--query", "x://y?brokerPort=abc" }
+                                             << badPort.arg("abc", "as brokerPort in --query");
+    QTest::newRow("query port negative") << QStringList { "--query", "x://y?brokerPort=-1" }
+                                         << badPort.arg("-1", "as brokerPort in --query");
+    QTest::newRow("join followed by an option") << words("--join -x") << joinWithoutId;
+    QTest::newRow("join last") << words("--join") << joinWithoutId;
+}
+
+void tst_telvoraClientOptions::refusedCommandLines()
+{
+    QFETCH(QStringList, arguments);
+    QTEST(parse(arguments).refusal, "refusal");
 }
 
 QTEST_GUILESS_MAIN(tst_telvoraClientOptions)

@@ -1,14 +1,22 @@
 // telvora-broker: hosts the session broker on the broker port until SIGINT or
 // SIGTERM, logging to standard error. On the signal it stops every session
-// server it started and ends with 0.
+// server it started and ends with 0. "--help" prints the usage; an unknown
+// option, a stray argument or an unknown video encoder ends it with 1.
+//
+// Any peer can make the broker log, so by default it logs informational
+// messages and problems only: a line per session start, end and refusal.
+// "--debug" or the logging rules (QT_LOGGING_RULES) ask for debug messages.
 
 #include "huxTerminationSignalWatcher.h"
 
+#include "huxAbstractVideoEncoderFactory.h"
 #include "huxCommandLine.h"
 #include "huxTelvoraBroker.h"
+#include "huxX264TestEncoder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QtDebug>
 
 namespace {
@@ -52,8 +60,29 @@ int main(int argc, char *argv[])
         QStringLiteral("Video encoder type every session server uses (default: JPEG images)."),
         QStringLiteral("type"));
     parser.addOption(encoderOption);
+    const QCommandLineOption debugOption(
+        QStringLiteral("debug"),
+        QStringLiteral("Log debug messages too (QT_LOGGING_RULES may also ask for them)."));
+    parser.addOption(debugOption);
     parser.addOptions(handedOnOptions());
+    // --help prints the usage and ends with 0; an unknown option ends with 1
     parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        qCritical().noquote() << "Unexpected argument"
+                              << parser.positionalArguments().join(QLatin1Char(' '));
+        qCritical().noquote() << parser.helpText();
+        return 1;
+    }
+    huxX264TestEncoder::registerType();
+    const QString encoderError =
+        huxAbstractVideoEncoderFactory::instance()->unknownTypeError(parser.value(encoderOption));
+    if (!encoderError.isEmpty()) {
+        qCritical().noquote() << encoderError;
+        return 1;
+    }
+    // rules from QT_LOGGING_RULES take precedence over these
+    if (!parser.isSet(debugOption))
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
     bool portIsNumber = false;
     const int port = parser.value(portOption).toInt(&portIsNumber);

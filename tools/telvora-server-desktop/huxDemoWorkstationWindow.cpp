@@ -48,6 +48,7 @@ huxDemoWorkstationWindow::huxDemoWorkstationWindow(QWidget *parent)
     auto *touchArea = new huxDemoTouchArea(this);
     layout->addWidget(touchArea, 1, 1);
     m_status = new QLabel(tr("Ready"), this);
+    m_status->setObjectName(QStringLiteral("status"));
     layout->addWidget(m_status, 2, 0, 1, 2);
     layout->setColumnStretch(0, 3);
     layout->setColumnStretch(1, 1);

@@ -24,10 +24,30 @@ QSize sizeFromText(const QString &text)
     return QSize(match.captured(1).toInt(), match.captured(2).toInt());
 }
 
+// The first word that stands where an option name belongs ("--key value"
+// pairs and the framework's switches); null when there is none.
+QString strayArgument(const QStringList &arguments)
+{
+    namespace opt = huxCommandLine::opt;
+    const QStringList switches { opt::debug(), opt::noAppCheck(), opt::quietAppCheck() };
+    for (int index = 1; index < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        if (!argument.startsWith(QLatin1String("--")))
+            return argument;
+        if (!switches.contains(argument))
+            ++index; // its value
+    }
+    return QString();
+}
+
 } // namespace
 
 huxSessionServerArguments::huxSessionServerArguments(const QStringList &arguments)
 {
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        m_isHelpRequested = true;
+        return;
+    }
     const huxCommandLine::Parser framework(arguments);
     m_videoEncoder = framework.value(huxCommandLine::opt::encoder());
     m_isDebug = framework.isSet(huxCommandLine::opt::debug());
@@ -48,10 +68,14 @@ huxSessionServerArguments::huxSessionServerArguments(const QStringList &argument
         return;
     }
     m_port = quint16(port);
+
+    const QString stray = strayArgument(arguments);
+    if (!stray.isNull())
+        m_errorString = QStringLiteral("Unexpected argument \"%1\"").arg(stray);
 }
 
 QString huxSessionServerArguments::usage()
 {
     return QStringLiteral("usage: telvora-server-desktop --size WxH --port N [--sessionUid UUID] "
-                          "[--encoder TYPE] [--debug] [--key value ...]");
+                          "[--encoder TYPE] [--debug] [--key value ...] | --help");
 }

@@ -17,7 +17,10 @@ public:
     // Reads the arguments (the first is the program); see isValid().
     explicit huxSessionServerArguments(const QStringList &arguments);
 
-    // False when the port or the size is missing or malformed; errorString() tells which.
+    // "--help" or "-h" among the arguments: nothing else is read.
+    bool isHelpRequested() const { return m_isHelpRequested; }
+    // False when the port or the size is missing or malformed, or a word
+    // stands where an option name belongs; errorString() tells which.
     bool isValid() const { return m_errorString.isEmpty(); }
     QString errorString() const { return m_errorString; }
 
@@ -35,5 +38,6 @@ private:
     QUuid m_sessionUid;
     QString m_videoEncoder;
     bool m_isDebug = false;
+    bool m_isHelpRequested = false;
     QString m_errorString;
 };

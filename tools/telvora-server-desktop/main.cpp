@@ -3,7 +3,8 @@
 //
 // Prints the ready marker on standard output once it listens. Exit codes: 0
 // when the session ends (the inactivity quit, the last client gone, no client
-// in time), 1 for a bad command line, 3 when it cannot listen on the port.
+// in time), 1 for a bad command line (an unknown video encoder too), 3 when
+// it cannot listen on the port. "--help" prints the usage and ends with 0.
 
 #include "huxDemoWindowSnapshot.h"
 #include "huxDemoWorkstationWindow.h"
@@ -11,13 +12,16 @@
 #include "huxWindowTextureFeeder.h"
 #include "huxX264TestEncoder.h"
 
+#include "huxAbstractVideoEncoderFactory.h"
 #include "huxRemoteWindowServer.h"
 #include "huxSharedGlTexture.h"
 #include "huxTelvoraBroker.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QLabel>
 #include <QLoggingCategory>
+#include <QTime>
 #include <QTimer>
 #include <QtDebug>
 
@@ -48,6 +52,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("telvora-server-desktop"));
 
     const huxSessionServerArguments arguments(QCoreApplication::arguments());
+    if (arguments.isHelpRequested()) {
+        std::fputs(qPrintable(huxSessionServerArguments::usage() + QLatin1Char('\n')), stdout);
+        return 0;
+    }
     if (!arguments.isValid()) {
         qCritical().noquote() << arguments.errorString();
         qCritical().noquote() << huxSessionServerArguments::usage();
@@ -56,12 +64,30 @@ int main(int argc, char *argv[])
     if (arguments.isDebug())
         QLoggingCategory::setFilterRules(QStringLiteral("telvora.*.debug=true"));
 
+    // "--encoder x264TestEncoder" streams H.264 for the clients' hardware decoders
+    huxX264TestEncoder::registerType();
+    const QString encoderError =
+        huxAbstractVideoEncoderFactory::instance()->unknownTypeError(arguments.videoEncoder());
+    if (!encoderError.isEmpty()) {
+        qCritical().noquote() << encoderError;
+        return ExitBadCommandLine;
+    }
+
     huxDemoWorkstationWindow window;
     window.resize(arguments.size());
     if (!arguments.sessionUid().isNull())
         window.setWindowTitle(window.windowTitle() + QLatin1String(" - ")
                               + arguments.sessionUid().toString(QUuid::WithoutBraces));
     window.show();
+    // a window that never stands still, for measuring a busy session (TELVORA_DEMO_ANIMATE)
+    QTimer animation;
+    if (qEnvironmentVariableIsSet("TELVORA_DEMO_ANIMATE")) {
+        QObject::connect(&animation, &QTimer::timeout, &window, [&window] {
+            if (auto *status = window.findChild<QLabel *>(QStringLiteral("status")))
+                status->setText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        });
+        animation.start(20);
+    }
     // pictures of the window for whoever compares it with a client's (TELVORA_DEMO_SNAPSHOT)
     huxDemoWindowSnapshot snapshot(&window);
 
@@ -73,8 +99,6 @@ int main(int argc, char *argv[])
     if (!feeding)
         qWarning() << "No OpenGL for the window's texture: serving input only";
 
-    // "--encoder x264TestEncoder" streams H.264 for the clients' hardware decoders
-    huxX264TestEncoder::registerType();
     huxRemoteWindowServer server;
     server.setWidget(&window, feeding ? &texture : nullptr);
     server.setMaxClientSize(arguments.size());
@@ -92,15 +116,16 @@ int main(int argc, char *argv[])
         qInfo() << "Session ends, quit reason" << reason;
         QTimer::singleShot(QuitGraceMs, qApp, [] { QCoreApplication::exit(0); });
     });
-    QObject::connect(
-        &server, &huxRemoteWindowServer::studyOpenRequested, &app,
-        [](const QString &studyUid) {
-            // a study UID identifies a patient's examination: log only a
-            // fingerprint, enough to tell that the request arrived intact
-            const QByteArray fingerprint =
-                QCryptographicHash::hash(studyUid.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
-            qInfo().noquote() << "Client asks for a study, fingerprint" << fingerprint;
-        });
+    QObject::connect(&server, &huxRemoteWindowServer::studyOpenRequested, &app,
+                     [](const QString &studyUid) {
+                         // a study UID identifies a patient's examination: log only a
+                         // fingerprint, enough to tell that the request arrived intact
+                         const QByteArray fingerprint =
+                             QCryptographicHash::hash(studyUid.toUtf8(), QCryptographicHash::Sha256)
+                                 .toHex()
+                                 .left(12);
+                         qInfo().noquote() << "Client asks for a study, fingerprint" << fingerprint;
+                     });
 
     if (!server.listen(QHostAddress::Any, arguments.port())) {
         qCritical().noquote() << "Cannot listen on port" << arguments.port() << ':'

@@ -338,10 +338,9 @@ huxDirect3DWidgetPrivate::stretchAreas(const QSize &pictureSize, const QSize &wi
     return areas;
 }
 
-bool huxDirect3DWidgetPrivate::stretchPicture(const huxSharedImageBuffer &buffer,
-                                              const RECT &client)
+bool huxDirect3DWidgetPrivate::stretchPicture(const QSize &windowSize, const RECT &client)
 {
-    const StretchAreas areas = stretchAreas(buffer.imageSize, buffer.windowSize, client);
+    const StretchAreas areas = stretchAreas(videoSurfaceSize, windowSize, client);
     if (areas.destination.right < client.right) {
         const RECT uncovered = { areas.destination.right, client.top, client.right, client.bottom };
         if (!succeeded(device->ColorFill(textureSurface.get(), &uncovered, BlackColour)))
@@ -351,13 +350,24 @@ bool huxDirect3DWidgetPrivate::stretchPicture(const huxSharedImageBuffer &buffer
                                          &areas.destination, D3DTEXF_LINEAR));
 }
 
-bool huxDirect3DWidgetPrivate::drawPicture(const huxSharedImageBuffer &buffer, const RECT &client)
+bool huxDirect3DWidgetPrivate::drawPicture(huxSharedImageBuffer &buffer, const RECT &client)
 {
+    QSize windowSize;
+    {
+        // the decoder waits for this mutex: it is held for the copy only
+        const QMutexLocker locker(&buffer.mutex);
+        // a picture of another size came since the surface was made; its
+        // own render makes the surface anew
+        if (buffer.imageSize != videoSurfaceSize)
+            return false;
+        if (!copyPicture(buffer))
+            return false;
+        windowSize = buffer.windowSize;
+    }
     // the quad shows what the texture got in the render before; the new
     // picture goes into the texture after the scene
-    return copyPicture(buffer)
-        && succeeded(device->Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColour, 1.f, 0))
-        && drawQuad() && stretchPicture(buffer, client)
+    return succeeded(device->Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColour, 1.f, 0))
+        && drawQuad() && stretchPicture(windowSize, client)
         && succeeded(device->Present(nullptr, nullptr, nullptr, nullptr));
 }
 
@@ -406,9 +416,11 @@ void huxDirect3DWidget::customRender()
         return;
     }
 
-    QMutexLocker locker(&d->sharedImageBuffer->mutex);
-    const huxSharedImageBuffer &buffer = *d->sharedImageBuffer;
-    const QSize imageSize = buffer.imageSize;
+    QSize imageSize;
+    {
+        const QMutexLocker locker(&d->sharedImageBuffer->mutex);
+        imageSize = d->sharedImageBuffer->imageSize;
+    }
     RECT client = {};
     bool needsDevice = d->device.isEmpty();
     if (!needsDevice) {
@@ -431,12 +443,11 @@ void huxDirect3DWidget::customRender()
     if (needsDevice && !d->recreate(imageSize, &client))
         return;
 
-    if (!d->drawPicture(buffer, client))
+    if (!d->drawPicture(*d->sharedImageBuffer, client))
         return;
     if (!d->firstFrameDrawn && imageSize.width() >= 0 && imageSize.height() >= 0) {
         qCDebug(lcTelvoraClientD3DView) << "First frame drawn";
         d->firstFrameDrawn = true;
-        locker.unlock(); // whoever hears of it may look at the record too
         emit renderedFirstFrame();
     }
 }

@@ -60,10 +60,12 @@ public:
     bool recreate(const QSize &imageSize, RECT *client);
     //! No picture yet: a white window.
     void presentNoPicture();
-    bool drawPicture(const huxSharedImageBuffer &buffer, const RECT &client);
+    //! Takes the picture under the buffer's mutex, then draws and presents without it.
+    bool drawPicture(huxSharedImageBuffer &buffer, const RECT &client);
     bool copyPicture(const huxSharedImageBuffer &buffer);
     bool drawQuad();
-    bool stretchPicture(const huxSharedImageBuffer &buffer, const RECT &client);
+    //! The video surface's picture, of which the bottom windowSize rows are the served window.
+    bool stretchPicture(const QSize &windowSize, const RECT &client);
     bool createQuad();
     void setRenderStates();
     void setTransforms();

@@ -16,3 +16,11 @@ HUXD3D9_EXPORT void huxD3D9EndDeviceLoss();
 // The number of live objects of the layer: Direct3D objects, devices,
 // textures, surfaces (a texture level counts as one) and vertex buffers.
 HUXD3D9_EXPORT int huxD3D9LiveObjectCount();
+
+// The number of presentations of all devices so far (Present calls that got
+// past their checks).
+HUXD3D9_EXPORT int huxD3D9PresentCount();
+
+// Calls observer(context) in every presentation of a device, before the back
+// buffer reaches the window; null stops it. GUI thread.
+HUXD3D9_EXPORT void huxD3D9SetPresentObserver(void (*observer)(void *context), void *context);

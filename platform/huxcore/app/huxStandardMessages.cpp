@@ -19,6 +19,8 @@ const char *errorText(int code)
                                  "The broker refused the connection for an unknown reason.");
     case huxStandardMessages::BrokerHostLookupError:
         return QT_TRANSLATE_NOOP("huxStandardMessages", "The broker host could not be found.");
+    case huxStandardMessages::BrokerConnectionError:
+        return QT_TRANSLATE_NOOP("huxStandardMessages", "The connection to the broker failed.");
     case huxStandardMessages::BrokerTimeoutError:
         return QT_TRANSLATE_NOOP("huxStandardMessages", "The broker did not answer in time.");
     case huxStandardMessages::ServerConnectionError:

@@ -19,6 +19,7 @@ public:
         BrokerRejectedError = 65,
         BrokerUnknownRefusalError = 66,
         BrokerHostLookupError = 67,
+        BrokerConnectionError = 68,
         BrokerTimeoutError = 69,
         ServerConnectionError = 70,
         SessionNotFoundError = 71,

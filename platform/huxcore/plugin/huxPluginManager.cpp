@@ -33,10 +33,18 @@ bool huxPluginManagerPrivate::load(const QFileInfo &file)
         return false;
     }
     QObject *instance = loader.instance();
+    if (!instance) {
+        // Mostly a library the plug-in needs is absent (a vendor runtime on a
+        // machine without that hardware): normal there, and only a problem
+        // for a program that asks for the plug-in, which then says so.
+        qCInfo(lcHuxCore) << "Plug-in" << file.completeBaseName()
+                          << "not loaded:" << loader.errorString();
+        return false;
+    }
     huxPlugin *plugin = qobject_cast<huxPlugin *>(instance);
     if (!plugin) {
-        qCWarning(lcHuxCore) << "Cannot load plug-in" << file.absoluteFilePath() << ':'
-                             << (instance ? QStringLiteral("no plug-in object") : loader.errorString());
+        qCWarning(lcHuxCore) << "Cannot load plug-in" << file.absoluteFilePath()
+                             << ": no plug-in object";
         return false;
     }
     if (!plugin->initialize()) {
@@ -58,8 +66,7 @@ huxPluginManager *huxPluginManager::instance()
 
 huxPluginManager::huxPluginManager()
     : d_ptr(new huxPluginManagerPrivate)
-{
-}
+{ }
 
 huxPluginManager::~huxPluginManager() = default;
 

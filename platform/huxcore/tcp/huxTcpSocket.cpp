@@ -136,6 +136,12 @@ bool huxTcpSocket::isConnected() const
     return d->socket && d->socket->state() == QAbstractSocket::ConnectedState;
 }
 
+QString huxTcpSocket::errorString() const
+{
+    Q_D(const huxTcpSocket);
+    return d->socket ? d->socket->errorString() : QString();
+}
+
 void huxTcpSocket::disconnectFromHost()
 {
     Q_D(huxTcpSocket);

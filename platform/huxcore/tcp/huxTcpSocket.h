@@ -52,6 +52,8 @@ public:
 
     bool isConnected() const;
     void disconnectFromHost();
+    // The text of the last socket error ("Connection refused", ...).
+    QString errorString() const;
 
     // Writes one command. With flushNow the bytes are handed to the
     // operating system at once instead of at the next turn of the event

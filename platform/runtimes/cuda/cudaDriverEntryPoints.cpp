@@ -236,17 +236,6 @@ CUresult cuGetErrorString(CUresult error, const char **text)
     return *text ? CUDA_SUCCESS : huxCudaResult::InvalidValue;
 }
 
-// The plain names of the entry points that have a "_v2" version.
-tcuCtxCreate_v2 cuCtxCreate __attribute__((alias("cuCtxCreate_v2")));
-tcuCtxDestroy_v2 cuCtxDestroy __attribute__((alias("cuCtxDestroy_v2")));
-tcuCtxPushCurrent_v2 cuCtxPushCurrent __attribute__((alias("cuCtxPushCurrent_v2")));
-tcuCtxPopCurrent_v2 cuCtxPopCurrent __attribute__((alias("cuCtxPopCurrent_v2")));
-tcuMemAlloc_v2 cuMemAlloc __attribute__((alias("cuMemAlloc_v2")));
-tcuMemFree_v2 cuMemFree __attribute__((alias("cuMemFree_v2")));
-tcuMemcpyHtoD_v2 cuMemcpyHtoD __attribute__((alias("cuMemcpyHtoD_v2")));
-tcuMemcpyDtoH_v2 cuMemcpyDtoH __attribute__((alias("cuMemcpyDtoH_v2")));
-tcuMemcpy2D_v2 cuMemcpy2D __attribute__((alias("cuMemcpy2D_v2")));
-
 // Counters for tests and the interface of the stand-in libnvcuvid.so.1.
 
 HuxCudaStandInCounters huxCudaStandInCounters(void)

@@ -70,23 +70,6 @@ CUresult cuvidCtxLockDestroy(CUvideoctxlock lock)
     return CUDA_SUCCESS;
 }
 
-CUresult cuvidCtxLock(CUvideoctxlock lock, unsigned int)
-{
-    const std::shared_ptr<huxCuvidContextLock> found = contextLocks().find(lock);
-    if (!found)
-        return huxCudaResult::InvalidHandle;
-    found->lock();
-    return CUDA_SUCCESS;
-}
-
-CUresult cuvidCtxUnlock(CUvideoctxlock lock, unsigned int)
-{
-    const std::shared_ptr<huxCuvidContextLock> found = contextLocks().find(lock);
-    if (!found)
-        return huxCudaResult::InvalidHandle;
-    return found->unlock() ? CUDA_SUCCESS : huxCudaResult::InvalidValue;
-}
-
 CUresult cuvidCreateDecoder(CUvideodecoder *decoder, CUVIDDECODECREATEINFO *info)
 {
     if (!decoder || !info)

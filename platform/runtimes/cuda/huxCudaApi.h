@@ -6,8 +6,11 @@
 // loading; here each function type declares the function of that name, so a
 // caller links against libcuda.so.1 / libnvcuvid.so.1 by soname.
 //
-// The driver exports both the plain and the "_v2" names of the entry points
-// whose ABI gained a "_v2" version; both take the signature given here.
+// Where the driver's ABI gained a "_v2" version of an entry point, only the
+// "_v2" name is declared: the driver keeps the plain name for the old entry
+// point, which takes 32-bit device pointers and sizes (cuMemAlloc,
+// cuMemcpyDtoH, ...) or has the old context semantics (cuCtxCreate,
+// cuCtxDestroy, ...), and must not be called with the "_v2" signature.
 
 #include <ffnvcodec/dynlink_cuda.h>
 #include <ffnvcodec/dynlink_nvcuvid.h>
@@ -27,26 +30,17 @@ tcuDeviceComputeCapability cuDeviceComputeCapability;
 
 // libcuda.so.1: contexts (per-thread current-context stacks)
 tcuCtxCreate_v2 cuCtxCreate_v2;
-tcuCtxCreate_v2 cuCtxCreate;
 tcuCtxDestroy_v2 cuCtxDestroy_v2;
-tcuCtxDestroy_v2 cuCtxDestroy;
 tcuCtxPushCurrent_v2 cuCtxPushCurrent_v2;
-tcuCtxPushCurrent_v2 cuCtxPushCurrent;
 tcuCtxPopCurrent_v2 cuCtxPopCurrent_v2;
-tcuCtxPopCurrent_v2 cuCtxPopCurrent;
 tcuCtxGetDevice cuCtxGetDevice;
 
 // libcuda.so.1: device memory
 tcuMemAlloc_v2 cuMemAlloc_v2;
-tcuMemAlloc_v2 cuMemAlloc;
 tcuMemFree_v2 cuMemFree_v2;
-tcuMemFree_v2 cuMemFree;
 tcuMemcpyHtoD_v2 cuMemcpyHtoD_v2;
-tcuMemcpyHtoD_v2 cuMemcpyHtoD;
 tcuMemcpyDtoH_v2 cuMemcpyDtoH_v2;
-tcuMemcpyDtoH_v2 cuMemcpyDtoH;
 tcuMemcpy2D_v2 cuMemcpy2D_v2;
-tcuMemcpy2D_v2 cuMemcpy2D;
 
 // libcuda.so.1: error texts
 tcuGetErrorName cuGetErrorName;
@@ -55,8 +49,6 @@ tcuGetErrorString cuGetErrorString;
 // libnvcuvid.so.1: context locks
 tcuvidCtxLockCreate cuvidCtxLockCreate;
 tcuvidCtxLockDestroy cuvidCtxLockDestroy;
-tcuvidCtxLock cuvidCtxLock;
-tcuvidCtxUnlock cuvidCtxUnlock;
 
 // libnvcuvid.so.1: decoder
 tcuvidCreateDecoder cuvidCreateDecoder;

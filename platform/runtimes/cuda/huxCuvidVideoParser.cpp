@@ -29,6 +29,8 @@ const LevelLimit levelLimits[] = { { 9, 396 },     { 10, 396 },    { 11, 900 }, 
                                    { 41, 32768 },  { 42, 34816 },  { 50, 110400 }, { 51, 184320 },
                                    { 52, 184320 }, { 60, 696320 }, { 61, 696320 }, { 62, 696320 } };
 constexpr int maximumDpbFrames = 16;
+// pictures held for display at most: a whole decoded picture buffer and more
+constexpr std::size_t maximumWaitingPictures = 2 * maximumDpbFrames;
 // H.264 decoders tick twice per frame; libavcodec's parser counts in ticks
 constexpr int h264TicksPerFrame = 2;
 // video_format "unspecified" of the VUI
@@ -75,6 +77,79 @@ huxCuvidVideoParserPrivate::huxCuvidVideoParserPrivate(const CUVIDPARSERPARAMS &
 huxCuvidVideoParserPrivate::~huxCuvidVideoParserPrivate()
 {
     closeParser();
+    closeOrderer();
+}
+
+bool huxCuvidVideoParserPrivate::openOrderer()
+{
+    const AVCodec *h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
+    orderer = h264 ? avcodec_alloc_context3(h264) : nullptr;
+    orderPacket = av_packet_alloc();
+    orderedPicture = av_frame_alloc();
+    if (!orderer || !orderPacket || !orderedPicture)
+        return false;
+    // only the order counts: no threads that would delay the output further,
+    // and as little filtering as the decoder allows
+    orderer->thread_count = 1;
+    orderer->skip_loop_filter = AVDISCARD_ALL;
+    orderer->flags2 |= AV_CODEC_FLAG2_FAST;
+    return avcodec_open2(orderer, h264, nullptr) == 0;
+}
+
+void huxCuvidVideoParserPrivate::closeOrderer()
+{
+    av_frame_free(&orderedPicture);
+    av_packet_free(&orderPacket);
+    avcodec_free_context(&orderer);
+    waitingForDisplay.clear();
+}
+
+void huxCuvidVideoParserPrivate::show(CUVIDPARSERDISPINFO display)
+{
+    if (params.pfnDisplayPicture && params.pfnDisplayPicture(params.pUserData, &display) == 0)
+        fail(huxCudaResult::Unknown);
+}
+
+void huxCuvidVideoParserPrivate::showOrderedPictures()
+{
+    while (avcodec_receive_frame(orderer, orderedPicture) == 0) {
+        const auto waiting = waitingForDisplay.find(orderedPicture->pts);
+        av_frame_unref(orderedPicture);
+        if (waiting == waitingForDisplay.end())
+            continue;
+        const CUVIDPARSERDISPINFO display = waiting->second;
+        waitingForDisplay.erase(waiting);
+        show(display);
+    }
+}
+
+void huxCuvidVideoParserPrivate::order(const unsigned char *accessUnit, int size,
+                                       const CUVIDPARSERDISPINFO &display)
+{
+    const std::int64_t number = decodedPictures++;
+    if (av_new_packet(orderPacket, size) < 0)
+        return fail(huxCudaResult::OutOfMemory);
+    std::memcpy(orderPacket->data, accessUnit, static_cast<size_t>(size));
+    orderPacket->pts = number;
+    const int sent = avcodec_send_packet(orderer, orderPacket);
+    av_packet_unref(orderPacket);
+    if (sent < 0) {
+        // a picture the decoder cannot place is shown where it stands
+        show(display);
+        return;
+    }
+    waitingForDisplay.emplace(number, display);
+    // a picture the decoder dropped never comes out: the oldest goes once
+    // more wait than any stream holds back
+    if (waitingForDisplay.size() > maximumWaitingPictures)
+        waitingForDisplay.erase(waitingForDisplay.begin());
+    showOrderedPictures();
+}
+
+void huxCuvidVideoParserPrivate::flushOrderer()
+{
+    if (avcodec_send_packet(orderer, nullptr) == 0)
+        showOrderedPictures();
 }
 
 bool huxCuvidVideoParserPrivate::openParser()
@@ -229,17 +304,14 @@ void huxCuvidVideoParserPrivate::deliver(const unsigned char *accessUnit, int si
     if (params.pfnDecodePicture && params.pfnDecodePicture(params.pUserData, picture.get()) == 0)
         return fail(huxCudaResult::Unknown);
 
-    if (params.pfnDisplayPicture) {
-        CUVIDPARSERDISPINFO display;
-        std::memset(&display, 0, sizeof display);
-        display.picture_index = picture->CurrPicIdx;
-        display.progressive_frame = progressive;
-        display.top_field_first =
-            parser->field_order == AV_FIELD_TT || parser->field_order == AV_FIELD_TB;
-        display.timestamp = timestamp == AV_NOPTS_VALUE ? 0 : timestamp;
-        if (params.pfnDisplayPicture(params.pUserData, &display) == 0)
-            fail(huxCudaResult::Unknown);
-    }
+    CUVIDPARSERDISPINFO display;
+    std::memset(&display, 0, sizeof display);
+    display.picture_index = picture->CurrPicIdx;
+    display.progressive_frame = progressive;
+    display.top_field_first =
+        parser->field_order == AV_FIELD_TT || parser->field_order == AV_FIELD_TB;
+    display.timestamp = timestamp == AV_NOPTS_VALUE ? 0 : timestamp;
+    order(accessUnit, size, display);
 }
 
 void huxCuvidVideoParserPrivate::fail(CUresult failure)
@@ -265,7 +337,7 @@ huxCuvidVideoParser::~huxCuvidVideoParser() = default;
 
 CUresult huxCuvidVideoParser::open()
 {
-    return d->openParser() ? CUDA_SUCCESS : huxCudaResult::OutOfMemory;
+    return d->openParser() && d->openOrderer() ? CUDA_SUCCESS : huxCudaResult::OutOfMemory;
 }
 
 CUresult huxCuvidVideoParser::parse(const CUVIDSOURCEDATAPACKET &packet)
@@ -279,8 +351,10 @@ CUresult huxCuvidVideoParser::parse(const CUVIDSOURCEDATAPACKET &packet)
     if (packet.flags & (CUVID_PKT_ENDOFPICTURE | CUVID_PKT_ENDOFSTREAM))
         d->drain();
     if (packet.flags & CUVID_PKT_ENDOFSTREAM) {
+        d->flushOrderer();
         d->closeParser();
-        if (!d->openParser())
+        d->closeOrderer();
+        if (!d->openParser() || !d->openOrderer())
             d->fail(huxCudaResult::OutOfMemory);
         if ((packet.flags & CUVID_PKT_NOTIFY_EOS) && d->params.pfnDisplayPicture)
             d->params.pfnDisplayPicture(d->params.pUserData, nullptr);

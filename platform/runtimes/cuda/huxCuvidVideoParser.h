@@ -11,12 +11,15 @@ class huxCuvidVideoParserPrivate;
 // into pictures with libavcodec's parser and calls back synchronously, as the
 // vendor parser does: the sequence callback before the first picture and on
 // every change of the sequence (0 fails the parse, a value above 1 sets the
-// number of decode surfaces the picture indices cycle through), then per
-// picture the decode callback and the display callback (decoding order; 0
-// fails the parse). A picture is complete when the next one starts, so
-// without CUVID_PKT_ENDOFPICTURE a picture is delivered by the call that
-// brings the start of the following one; CUVID_PKT_ENDOFSTREAM delivers the
-// last picture and starts a new stream.
+// number of decode surfaces the picture indices cycle through), the decode
+// callback per picture in decoding order, and the display callback per
+// picture in display order as soon as the stream's reordering lets it go
+// (0 from either fails the parse). The display order is the one libavcodec's
+// H.264 decoder gives out, which the parser runs beside the callbacks for
+// nothing else. A picture is complete when the next one starts, so without
+// CUVID_PKT_ENDOFPICTURE a picture is delivered by the call that brings the
+// start of the following one; CUVID_PKT_ENDOFSTREAM delivers the last
+// picture, shows every picture still held back and starts a new stream.
 class huxCuvidVideoParser
 {
 public:

@@ -12,9 +12,12 @@
 #include <ffnvcodec/dynlink_nvcuvid.h>
 
 #include <cstdint>
+#include <map>
 
 struct AVCodecContext;
 struct AVCodecParserContext;
+struct AVFrame;
+struct AVPacket;
 
 class huxCuvidVideoParserPrivate
 {
@@ -24,6 +27,15 @@ public:
 
     bool openParser();
     void closeParser();
+    // the H.264 decoder whose output order is the display order
+    bool openOrderer();
+    void closeOrderer();
+    // hands a decoded picture to the orderer and shows what it gives out
+    void order(const unsigned char *accessUnit, int size, const CUVIDPARSERDISPINFO &display);
+    // shows every picture the orderer still holds back
+    void flushOrderer();
+    void showOrderedPictures();
+    void show(CUVIDPARSERDISPINFO display);
     // runs libavcodec's parser over the bytes, delivering every picture it completes
     void feed(const unsigned char *data, size_t size, std::int64_t timestamp);
     // delivers the picture still held by libavcodec's parser
@@ -42,5 +54,10 @@ public:
     CUVIDEOFORMAT sequence;
     unsigned int surfaceCount;
     unsigned int pictureCount = 0;
+    AVCodecContext *orderer = nullptr;
+    AVPacket *orderPacket = nullptr;
+    AVFrame *orderedPicture = nullptr;
+    std::int64_t decodedPictures = 0; // decoding-order number of the next picture
+    std::map<std::int64_t, CUVIDPARSERDISPINFO> waitingForDisplay; // by decoding-order number
     CUresult result = CUDA_SUCCESS; // the first failure of the running parse
 };

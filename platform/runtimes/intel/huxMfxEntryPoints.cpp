@@ -16,6 +16,9 @@
 #include "huxMfxCounters.h"
 #include "huxMfxSession.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 template<typename Call> mfxStatus withSession(mfxSession handle, Call call)
@@ -79,10 +82,17 @@ mfxStatus MFXQueryVersion(mfxSession session, mfxVersion *version)
     });
 }
 
-mfxStatus MFXVideoCORE_SyncOperation(mfxSession session, mfxSyncPoint syncp, mfxU32)
+mfxStatus MFXVideoCORE_SyncOperation(mfxSession session, mfxSyncPoint syncp, mfxU32 wait)
 {
-    // tasks run when they are synchronised, so there is never anything to wait for
-    return withSession(session, [syncp](huxMfxSession &s) { return s.tasks().synchronize(syncp); });
+    // tasks run when they are synchronised, so there is never anything to wait for,
+    // unless a test plays a device that never finishes
+    return withSession(session, [syncp, wait](huxMfxSession &s) {
+        if (s.switches().stuckSync) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            return MFX_WRN_IN_EXECUTION;
+        }
+        return s.tasks().synchronize(syncp);
+    });
 }
 
 // decoding

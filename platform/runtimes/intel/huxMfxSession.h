@@ -22,6 +22,7 @@ public:
     static huxMfxSession *lock(mfxSession handle, std::unique_lock<std::mutex> *guard);
 
     mfxIMPL implementation() const { return m_implementation; }
+    const huxMfxSwitches &switches() const { return m_switches; }
     static mfxVersion version();
 
     huxMfxTaskQueue &tasks() { return m_tasks; }

@@ -24,6 +24,8 @@ huxMfxSwitches huxMfxSwitches::fromEnvironment()
     huxMfxSwitches switches;
     const char *hardware = std::getenv(huxMfxStandInSwitch::allowHardware);
     switches.allowHardware = hardware && std::strcmp(hardware, "1") == 0;
+    const char *stuck = std::getenv(huxMfxStandInSwitch::stuckSync);
+    switches.stuckSync = stuck && std::strcmp(stuck, "1") == 0;
     switches.deviceBusyAnswers = nonNegativeNumber(huxMfxStandInSwitch::deviceBusy);
     switches.moreSurfaceAnswers = nonNegativeNumber(huxMfxStandInSwitch::moreSurface);
     switches.keptLockedSurfaces = nonNegativeNumber(huxMfxStandInSwitch::keepLocked);

@@ -13,6 +13,7 @@ struct huxMfxSwitches
     int keptLockedSurfaces = 0; // HUX_MFX_STANDIN_KEEP_LOCKED=N
     int decodeErrorAccessUnit = 0; // HUX_MFX_STANDIN_DECODE_ERROR=N[:status]
     mfxStatus decodeErrorStatus = MFX_ERR_DEVICE_FAILED;
+    bool stuckSync = false; // HUX_MFX_STANDIN_STUCK_SYNC=1
 
     static huxMfxSwitches fromEnvironment();
 };

@@ -19,7 +19,9 @@ huxSharedFramePacket::append(const QSharedPointer<FramePacket> &packet)
     const int sizeBeforePruning = packets.size();
     if (sizeBeforePruning > 2 * QueueLimit || packet->isIntraCoded()) {
         pruneToNewestKeyPoint();
+        const int sizeAtKeyPoint = packets.size();
         result.overflow = pruneToQueueLimit();
+        result.lost = sizeAtKeyPoint - packets.size();
     }
     result.dropped = sizeBeforePruning - packets.size();
     return result;

@@ -29,6 +29,10 @@ public:
     {
         int queuedBefore = 0; //!< packets queued before the new one
         int dropped = 0; //!< packets removed by the pruning
+        //! of these, packets removed by the overflow pass: lost, not
+        //! superseded by a newer key point (an image codec prunes every
+        //! older frame that way, as it should)
+        int lost = 0;
         bool overflow = false; //!< the overflow pass removed packets: a key frame is needed
     };
 

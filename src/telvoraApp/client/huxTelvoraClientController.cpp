@@ -29,6 +29,10 @@ namespace {
 
 // Threads get this long to finish at the normal end of a session.
 constexpr int SessionEndWaitMs = 5000;
+// ... and this long when the controller goes or a new attempt replaces them.
+constexpr int ThreadStopWaitMs = 1000;
+// How long a quit packet may trail the end of the video connection.
+constexpr int QuitPacketWaitMs = 2000;
 const QString StudyUidQueryKey = QStringLiteral("studyuid");
 
 // The cursor for one of the served application's cursor types.
@@ -80,6 +84,14 @@ QString optionValue(const QStringList &args, const QString &option)
 QSize devicePixels(const QSize &size, qreal ratio)
 {
     return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
+}
+
+// The standard sentence for the code, and what the socket or the look-up
+// said, so that the user sees a refused connection as refused.
+QString brokerFailureText(int statusCode, const QString &detail)
+{
+    const QString text = huxStandardMessages::errorCodeToString(statusCode);
+    return detail.isEmpty() ? text : QStringLiteral("%1\n%2").arg(text, detail);
 }
 
 } // namespace
@@ -151,6 +163,22 @@ void huxTelvoraClientControllerPrivate::createWorkers()
                      &huxTvrInputSender::sendStudyOpenRequest);
     QObject::connect(inputSender, &huxTvrInputSender::disconnected, q,
                      &Controller::displayQuitReasonAndExit);
+    huxVideoReceiverWorker *const videoWorker = receiver;
+    QObject::connect(receiver, &huxVideoReceiverWorker::disconnected, q, [this, videoWorker] {
+        // a replaced worker's end, queued before it was replaced, is no news
+        if (videoWorker == receiver)
+            onVideoConnectionEnded();
+    });
+    QObject::connect(decoderWorker, &huxVideoDecoderWorker::decoderMissing, q,
+                     [this](const QString &decoderName) {
+                         presentMessageBox(huxClientMessageBox(
+                             huxClientMessageBox::Warning,
+                             huxTelvoraClientController::tr("Video decoder missing"),
+                             huxTelvoraClientController::tr(
+                                 "The video decoder \"%1\" is not installed on this computer, so "
+                                 "the pictures of this session cannot be shown.")
+                                 .arg(decoderName)));
+                     });
 
     connectWidget();
 }
@@ -218,11 +246,33 @@ void huxTelvoraClientControllerPrivate::waitForThreads(int msecsPerThread, bool 
         { inputThread, "Input thread did not close" },
     };
     for (const auto &entry : threads) {
-        const bool finished =
-            msecsPerThread < 0 ? entry.thread->wait() : entry.thread->wait(msecsPerThread);
-        if (!finished && logUnfinished)
+        if (!entry.thread->wait(msecsPerThread) && logUnfinished)
             qCDebug(lcTelvoraApp) << entry.unfinished;
     }
+}
+
+void huxTelvoraClientControllerPrivate::giveUpStuckThreads()
+{
+    Q_Q(huxTelvoraClientController);
+    const auto giveUp = [q](QThread *&thread, auto &worker, const char *workerName) {
+        if (!thread->isRunning())
+            return;
+        qCCritical(lcTelvoraApp).noquote()
+            << QStringLiteral("The %1 is stuck: its thread %2 did not end within %3 ms. It is "
+                              "left running so that the client does not hang.")
+                   .arg(QLatin1String(workerName), thread->objectName())
+                   .arg(ThreadStopWaitMs);
+        thread->setParent(nullptr);
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        const QString name = thread->objectName();
+        thread = new QThread(q);
+        thread->setObjectName(name);
+        // deleted with its thread, if that ever ends; never from here
+        worker = nullptr;
+    };
+    giveUp(decoderThread, decoderWorker, "decoder worker");
+    giveUp(videoThread, receiver, "video receiver worker");
+    giveUp(inputThread, inputSender, "input sender worker");
 }
 
 void huxTelvoraClientControllerPrivate::deleteIdleWorkers()
@@ -244,6 +294,11 @@ void huxTelvoraClientControllerPrivate::presentMessageBox(const huxClientMessage
 void huxTelvoraClientControllerPrivate::reportServerConnectionFailure()
 {
     Q_Q(huxTelvoraClientController);
+    if (failureReported) {
+        qCInfo(lcTelvoraApp) << "The other connection to the Telvora server failed as well";
+        return;
+    }
+    failureReported = true;
     emit q->showMessage(huxTelvoraClientController::tr("Telvora server connection failed."));
     emit q->connectionFailed();
     presentMessageBox(huxClientMessageBox(
@@ -254,11 +309,29 @@ void huxTelvoraClientControllerPrivate::reportServerConnectionFailure()
     emit q->quitRequested();
 }
 
+void huxTelvoraClientControllerPrivate::onVideoConnectionEnded()
+{
+    Q_Q(huxTelvoraClientController);
+    if (isQuitting || videoEnded)
+        return;
+    videoEnded = true;
+    qCDebug(lcTelvoraApp) << "Video connection ended";
+    if (quitReason != 0)
+        q->displayQuitReasonAndExit();
+    else
+        quitPacketWait->start();
+}
+
 huxTelvoraClientController::huxTelvoraClientController(QObject *parent)
     : QObject(parent)
     , d_ptr(new huxTelvoraClientControllerPrivate(this))
 {
     Q_D(huxTelvoraClientController);
+    d->quitPacketWait = new QTimer(this);
+    d->quitPacketWait->setSingleShot(true);
+    d->quitPacketWait->setInterval(QuitPacketWaitMs);
+    connect(d->quitPacketWait, &QTimer::timeout, this,
+            &huxTelvoraClientController::displayQuitReasonAndExit);
     d->inputThread = new QThread(this);
     d->videoThread = new QThread(this);
     d->decoderThread = new QThread(this);
@@ -273,9 +346,11 @@ huxTelvoraClientController::~huxTelvoraClientController()
     Q_D(huxTelvoraClientController);
     d->disconnectWorkers();
     // The threads may still be trying to reach the server: interrupt them and
-    // wait until they are gone, so that none outlives its QThread object.
+    // wait a little; one that does not end is given up rather than waited
+    // for, so that the program can always exit.
     d->requestThreadsToStop();
-    d->waitForThreads(-1, false);
+    d->waitForThreads(ThreadStopWaitMs, false);
+    d->giveUpStuckThreads();
     d->deleteIdleWorkers();
 }
 
@@ -573,7 +648,7 @@ void huxTelvoraClientController::onBrokerNegotiationFinished(int statusCode)
             huxClientMessageBox::Warning,
             tr("Connection to Broker %1 failed")
                 .arg(QStringLiteral("%1:%2").arg(d->brokerHost).arg(d->brokerPort)),
-            huxStandardMessages::errorCodeToString(statusCode)));
+            brokerFailureText(statusCode, d->brokerClient->errorString())));
         emit quitRequested();
         return;
     }
@@ -599,7 +674,8 @@ void huxTelvoraClientController::startThreads()
         // one connect, so they are stopped and replaced by fresh ones.
         d->disconnectWorkers();
         d->requestThreadsToStop();
-        d->waitForThreads(-1, false);
+        d->waitForThreads(ThreadStopWaitMs, false);
+        d->giveUpStuckThreads();
         {
             // frames of the old connection mean nothing to the new decoder
             const QMutexLocker lock(&d->frameQueue.mutex);
@@ -609,6 +685,9 @@ void huxTelvoraClientController::startThreads()
     }
     d->videoConnected = false;
     d->inputConnected = false;
+    d->failureReported = false;
+    d->videoEnded = false;
+    d->quitPacketWait->stop();
 
     const QVariant sessionId =
         d->optionalParameters.value(QString::fromLatin1(huxClientOfBroker::OPTPARAM_SESSION_ID()));
@@ -657,6 +736,9 @@ void huxTelvoraClientController::onVideoConnectionFailed(int iCode)
 {
     Q_UNUSED(iCode)
     Q_D(huxTelvoraClientController);
+    // a failure that a replaced worker queued before it was replaced is ignored
+    if (sender() && sender() != d->receiver.data())
+        return;
     d->reportServerConnectionFailure();
 }
 
@@ -664,6 +746,8 @@ void huxTelvoraClientController::onInputConnectionFailed(int iCode)
 {
     Q_UNUSED(iCode)
     Q_D(huxTelvoraClientController);
+    if (sender() && sender() != d->inputSender.data())
+        return;
     d->reportServerConnectionFailure();
 }
 
@@ -721,6 +805,8 @@ void huxTelvoraClientController::onQuitPacketReceived(int code)
 {
     Q_D(huxTelvoraClientController);
     d->quitReason = code;
+    if (d->videoEnded)
+        displayQuitReasonAndExit();
 }
 
 void huxTelvoraClientController::displayQuitReasonAndExit()
@@ -731,6 +817,7 @@ void huxTelvoraClientController::displayQuitReasonAndExit()
     if (d->isQuitting)
         return;
     d->isQuitting = true;
+    d->quitPacketWait->stop();
     d->requestThreadsToStop();
     if (d->widget)
         d->widget->close();

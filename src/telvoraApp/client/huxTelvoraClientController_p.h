@@ -26,6 +26,7 @@
 #include <memory>
 
 class QThread;
+class QTimer;
 class huxClientOfBroker;
 class huxTelvoraClientInitDialog;
 class huxTelvoraClientWidgetBase;
@@ -71,14 +72,25 @@ public:
     void disconnectWorkers();
     // Interrupts the connect loops and ends the threads' event loops.
     void requestThreadsToStop();
-    // Waits for the decoder, video and input threads in that order; a
-    // negative time waits until each has finished. With logging, a thread
-    // still running after its time is named.
+    // Waits for the decoder, video and input threads in that order, each
+    // for at most msecsPerThread. With logging, a thread still running
+    // after its time is named.
     void waitForThreads(int msecsPerThread, bool logUnfinished);
+    // A thread still running now is stuck in its worker (a decoder call that
+    // does not return): it is named in a critical message, taken from the
+    // controller so that it is never deleted while it runs (it deletes
+    // itself if it ever ends), and a new thread object takes its place.
+    void giveUpStuckThreads();
     // Deletes the workers whose thread never ran (the others went with it).
     void deleteIdleWorkers();
     void presentMessageBox(const huxClientMessageBox &box);
+    // One box per failed attempt: the other connection's failure of the same
+    // attempt is the same failure.
     void reportServerConnectionFailure();
+    // The server closes the video connection after the quit packet went out
+    // on the input connection: the session ends with its reason, or after a
+    // short wait for a quit packet still on its way.
+    void onVideoConnectionEnded();
 
     huxTelvoraClientController *q_ptr;
 
@@ -89,6 +101,9 @@ public:
     QPointer<huxVideoReceiverWorker> receiver;
     QPointer<huxVideoDecoderWorker> decoderWorker;
     bool threadsStarted = false;
+    bool failureReported = false; // in the current attempt
+    bool videoEnded = false;
+    QTimer *quitPacketWait = nullptr;
     huxClientWorkerSettings workerSettings;
 
     huxSharedFramePacket frameQueue;

@@ -91,8 +91,36 @@ void huxTelvoraClientWidgetBase::render()
     // pictures that come faster than the window paints are merged into one update
     if (d->updatePending)
         return;
+    QObject *target = updateObject();
+    if (!target)
+        return;
+    // another object's update requests clear the flag here, as the widget's own do
+    if (target != this && target != d->watchedUpdateObject) {
+        if (d->watchedUpdateObject)
+            d->watchedUpdateObject->removeEventFilter(this);
+        target->installEventFilter(this);
+        d->watchedUpdateObject = target;
+    }
     d->updatePending = true;
-    QCoreApplication::postEvent(updateObject(), new QEvent(QEvent::UpdateRequest));
+    QCoreApplication::postEvent(target, new QEvent(QEvent::UpdateRequest));
+}
+
+void huxTelvoraClientWidgetBase::handleUpdateRequest()
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    d->updatePending = false;
+    customRender();
+}
+
+bool huxTelvoraClientWidgetBase::eventFilter(QObject *watched, QEvent *event)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    if (watched == d->watchedUpdateObject && event->type() == QEvent::UpdateRequest) {
+        // consumed: customRender() schedules the paint, once
+        handleUpdateRequest();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void huxTelvoraClientWidgetBase::raiseToFront()
@@ -157,13 +185,14 @@ void huxTelvoraClientWidgetBase::showDocumentation()
 
 bool huxTelvoraClientWidgetBase::event(QEvent *event)
 {
-    Q_D(huxTelvoraClientWidgetBase);
     switch (event->type()) {
     case QEvent::UpdateRequest:
-        d->updatePending = false;
-        customRender();
         // Qt also asks a top-level widget this way to bring its backing store
-        // up to date; without it the window would never paint.
+        // up to date; without it the window would never paint. With another
+        // update object that is all it is: answering it with customRender()
+        // would ask for the next one, without end.
+        if (updateObject() == this)
+            handleUpdateRequest();
         QWidget::event(event);
         return true;
     case QEvent::TouchBegin:

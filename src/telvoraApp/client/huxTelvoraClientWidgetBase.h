@@ -74,6 +74,8 @@ public slots:
 
 protected:
     bool event(QEvent *event) override;
+    //! Watches updateObject(), when it is another object, for the update requests.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -94,6 +96,7 @@ protected:
     virtual void restoreAppPosition();
     virtual void storeAppPosition();
     //! The object that receives the update requests; the widget itself here.
+    //! Another object's update requests are handled here too (customRender()).
     virtual QObject *updateObject();
 
     double contentScale() const;
@@ -107,6 +110,7 @@ private:
     void emitInputPacket(InputPacket *packet);
     void sendTextAsKeys(const QString &text);
     void updateContentScale(const QSize &windowSize, const QSize &contentSize);
+    void handleUpdateRequest();
 
     Q_DECLARE_PRIVATE(huxTelvoraClientWidgetBase)
     QScopedPointer<huxTelvoraClientWidgetBasePrivate> d_ptr;

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
+#include <QPointer>
 #include <QRectF>
 #include <QSize>
 
@@ -27,6 +28,7 @@ public:
     huxTelvoraClientWidgetBase *q_ptr;
     huxTelvoraClientWidgetBase::ViewMode viewMode = huxTelvoraClientWidgetBase::NewSession;
     bool updatePending = false;
+    QPointer<QObject> watchedUpdateObject; // updateObject() when it is not the widget
     QSize lastWindowSize; // device pixels
     float latencyStat = 0.f;
     float decodeTimeStat = 0.f;

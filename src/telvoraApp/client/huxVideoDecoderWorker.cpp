@@ -61,24 +61,76 @@ std::unique_ptr<huxAbstractVideoDecoder> huxVideoDecoderWorkerPrivate::createDec
     }
 }
 
-huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket &packet)
+huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decoderFor(const FramePacket &packet)
 {
-    huxAbstractVideoDecoder *target = decoder.get();
+    Q_Q(huxVideoDecoderWorker);
     if (packet.encoding() != FramePacket::DefaultEncoding) {
+        if (!admitImageFrame(packet))
+            return nullptr;
         if (!imageDecoder)
             imageDecoder = std::make_unique<qtImageVideoDecoder>();
-        target = imageDecoder.get();
+        return imageDecoder.get();
     }
-    if (!target->isInitialized() || packet.isStartFrame()
-        || target->frameSize() != packet.frameSize())
-        target->initialize(packet.frameSize());
+    if (!decoder && !missingDecoderReported) {
+        missingDecoderReported = true;
+        emit q->decoderMissing(huxVideoDecoderWorker::decoderString(decoderType));
+    }
+    return decoder.get();
+}
+
+huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket &packet)
+{
+    huxAbstractVideoDecoder *const target = decoderFor(packet);
+    if (!target)
+        return nullptr;
+    // A decoder that cannot start (its runtime missing, no device) is tried
+    // again when the stream starts anew, not with every frame.
+    const bool failed = target == failedDecoder;
+    const QSize knownSize = failed ? failedFrameSize : target->frameSize();
+    const bool newStream = packet.isStartFrame() || knownSize != packet.frameSize();
+    if (newStream || (!failed && !target->isInitialized())) {
+        if (!target->initialize(packet.frameSize())) {
+            failedDecoder = target;
+            failedFrameSize = packet.frameSize();
+            decodeFailures.fail(QStringLiteral("the decoder could not be started"));
+            return nullptr;
+        }
+        failedDecoder = nullptr;
+    }
+    if (target == failedDecoder) {
+        decodeFailures.fail();
+        return nullptr;
+    }
 
     target->setInput(packet.data(), packet.timestamp());
     if (target->update() != 0) {
-        qCWarning(lcTelvoraApp) << "Frame decode failed";
+        decodeFailures.fail();
         return nullptr;
     }
+    decodeFailures.succeed();
     return target;
+}
+
+bool huxVideoDecoderWorkerPrivate::admitImageFrame(const FramePacket &packet)
+{
+    const QSize picture = qtImageVideoDecoder::announcedSize(packet.data());
+    const QSize frame = packet.frameSize();
+    const bool fits = frame.width() <= huxVideoDecoderWorker::LargestFrameSide
+        && frame.height() <= huxVideoDecoderWorker::LargestFrameSide;
+    // an unreadable picture is the image decoder's to report
+    if (!picture.isValid() || (picture == frame && fits)) {
+        if (refusedImageFrames > 1)
+            qCInfo(lcTelvoraApp) << refusedImageFrames << "frames were refused before decoding";
+        refusedImageFrames = 0;
+        return true;
+    }
+    if (refusedImageFrames++ == 0) {
+        qCWarning(lcTelvoraApp).nospace()
+            << "Frame refused before decoding: its picture announces " << picture.width() << "x"
+            << picture.height() << " pixels, the frame " << frame.width() << "x" << frame.height()
+            << " (largest side " << huxVideoDecoderWorker::LargestFrameSide << ")";
+    }
+    return false;
 }
 
 bool huxVideoDecoderWorkerPrivate::makeContextCurrent()
@@ -118,9 +170,10 @@ bool huxVideoDecoderWorkerPrivate::renderIntoTexture(huxAbstractVideoDecoder *so
     // drawing must be complete by then, not merely queued in this context.
     functions->glFinish();
     if (!rendered) {
-        qCWarning(lcTelvoraApp) << "rendering failed";
+        renderFailures.fail();
         return false;
     }
+    renderFailures.succeed();
     sharedTexture->windowSize = windowSize;
     return true;
 }
@@ -136,9 +189,10 @@ bool huxVideoDecoderWorkerPrivate::copyIntoImageBuffer(huxAbstractVideoDecoder *
     }
     if (!source->copyOutputBGRA(
             reinterpret_cast<unsigned char *>(sharedImageBuffer->pixels.data()))) {
-        qCWarning(lcTelvoraApp) << "Buffer copy failed";
+        copyFailures.fail();
         return false;
     }
+    copyFailures.succeed();
     sharedImageBuffer->windowSize = windowSize;
     return true;
 }
@@ -227,6 +281,9 @@ bool huxVideoDecoderWorker::initialize()
             qCWarning(lcTelvoraApp) << "cannot create the decoder's OpenGL context";
     }
 
+    // Image frames are decoded without the chosen decoder, so a missing
+    // plug-in only stops the frames of its own encoding.
+    d->frameTimer.start();
     d->decoder = d->createDecoder();
     if (!d->decoder) {
         qCWarning(lcTelvoraApp).noquote() << "cannot create video decoder of type"
@@ -234,14 +291,13 @@ bool huxVideoDecoderWorker::initialize()
         return false;
     }
     d->decoder->setAccelerationType(huxAbstractVideoDecoder::AccelerationType(d->accelerationType));
-    d->frameTimer.start();
     return true;
 }
 
 void huxVideoDecoderWorker::processPacket()
 {
     Q_D(huxVideoDecoderWorker);
-    if (!d->decoder || !d->sharedFramePacket)
+    if (!d->sharedFramePacket)
         return;
 
     const qint64 start = d->frameTimer.nsecsElapsed();

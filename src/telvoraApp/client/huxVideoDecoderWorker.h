@@ -22,6 +22,11 @@ class huxVideoDecoderWorkerPrivate;
  * BGRA into the shared image buffer. Once a second it reports the mean time
  * a batch took.
  *
+ * A frame sent as an image is refused before decoding when its picture
+ * announces another size than the frame's, or a side longer than
+ * LargestFrameSide: the sender would choose how much memory and time the
+ * decoding takes. One warning is logged per run of refused frames.
+ *
  * Created without parent and moved to the decoder thread; every slot runs
  * there, and its OpenGL context stays current on that thread. The setters
  * are called before the thread starts.
@@ -37,6 +42,9 @@ public:
         ImageDecoder = 3, //!< the built-in image decoder
     };
     Q_ENUM(DecoderType)
+
+    //! The longest side of a window a client shows, in pixels.
+    static constexpr int LargestFrameSide = 8191;
 
     explicit huxVideoDecoderWorker(QObject *parent = nullptr);
     ~huxVideoDecoderWorker() override;
@@ -57,6 +65,8 @@ signals:
     void frameUpdate();
     //! The mean time of a batch over the last second, in milliseconds.
     void updateAverageFrameTime(float u);
+    //! A frame needs the chosen decoder, whose plug-in is missing; emitted once.
+    void decoderMissing(const QString &decoderName);
 
 public slots:
     //! Creates the decoder; false (logged) when its type is not available.

@@ -10,6 +10,8 @@
 #include "huxVideoDecoderWorker.h"
 
 #include "huxAbstractVideoDecoder.h"
+#include "huxFailureRun.h"
+#include "telvoraAppLogging.h"
 
 #include <QElapsedTimer>
 #include <QSize>
@@ -29,7 +31,12 @@ public:
 
     std::unique_ptr<huxAbstractVideoDecoder> createDecoder() const;
     //! Decodes one packet; the decoder used, or null when decoding failed.
+    // The decoder for the packet's encoding: the image decoder for images,
+    // else the chosen one; null (reported once) when that one is missing.
+    huxAbstractVideoDecoder *decoderFor(const FramePacket &packet);
     huxAbstractVideoDecoder *decode(const FramePacket &packet);
+    //! Whether an image frame's announced picture may be decoded.
+    bool admitImageFrame(const FramePacket &packet);
     bool renderIntoTexture(huxAbstractVideoDecoder *source, const QSize &outputSize,
                            const QSize &windowSize);
     bool copyIntoImageBuffer(huxAbstractVideoDecoder *source, const QSize &outputSize,
@@ -45,6 +52,15 @@ public:
     huxSharedFramePacket *sharedFramePacket = nullptr;
     QOpenGLContext *context = nullptr; // child of the worker
     bool contextFailureLogged = false;
+    // failures that repeat with every frame, logged once per run
+    huxFailureRun decodeFailures { lcTelvoraApp, QStringLiteral("Frame decode failed") };
+    huxFailureRun renderFailures { lcTelvoraApp, QStringLiteral("rendering failed") };
+    huxFailureRun copyFailures { lcTelvoraApp, QStringLiteral("Buffer copy failed") };
+    // the decoder whose initialisation failed, until the stream starts anew
+    huxAbstractVideoDecoder *failedDecoder = nullptr;
+    QSize failedFrameSize;
+    int refusedImageFrames = 0; // in the current run of refusals
+    bool missingDecoderReported = false;
     int decoderType = huxVideoDecoderWorker::IntelDecoder;
     int accelerationType = huxAbstractVideoDecoder::AutomaticAcceleration;
     QElapsedTimer frameTimer;

@@ -33,8 +33,13 @@ void huxVideoReceiverWorkerPrivate::queueFrame(const QSharedPointer<FramePacket>
     backlogSamples[std::size_t(backlogIndex)] = { now, result.queuedBefore };
     backlogIndex = (backlogIndex + 1) % huxVideoReceiverWorker::BacklogSampleCount;
 
-    if (result.dropped > 0)
-        qCWarning(lcTelvoraApp) << "Dropped" << result.dropped << "packets";
+    // Packets older than a newer key point are of no use any more; only the
+    // overflow pass loses pictures the decoder would have shown.
+    if (result.lost > 0)
+        qCWarning(lcTelvoraApp) << "Dropped" << result.lost << "packets";
+    else if (result.dropped > 0)
+        qCDebug(lcTelvoraApp) << "Skipped" << result.dropped
+                              << "packets older than the newest key point";
     if (result.overflow)
         emit q->decodeBufferOverflow();
     emit q->packetReady();

@@ -6,9 +6,11 @@
 #include "huxRemoteWindowServer_p.h"
 #include "telvoraAppLogging.h"
 
-#include <QElapsedTimer>
+#include <QAtomicInt>
+#include <QEventLoop>
 #include <QMutexLocker>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -16,12 +18,25 @@ namespace {
 
 constexpr int ConnectTimeoutMs = 30000;
 constexpr int HeaderTimeoutMs = 30000;
-constexpr int HeaderPollMs = 20;
 
 bool isKnownStreamType(int streamType)
 {
     return streamType == IPacket::InputStreamType || streamType == IPacket::VideoStreamType;
 }
+
+// Gives the server's place for a connection waiting for its header back.
+class headerWaitRelease
+{
+public:
+    explicit headerWaitRelease(QAtomicInt &awaitingHeader)
+        : m_awaitingHeader(awaitingHeader)
+    { }
+    ~headerWaitRelease() { m_awaitingHeader.deref(); }
+    Q_DISABLE_COPY(headerWaitRelease)
+
+private:
+    QAtomicInt &m_awaitingHeader;
+};
 
 } // namespace
 
@@ -37,10 +52,13 @@ IncomingConnectionHandler::IncomingConnectionHandler(qintptr socketDescriptor,
 void IncomingConnectionHandler::run()
 {
     std::unique_ptr<QTcpSocket> socket(new QTcpSocket);
-    if (!adoptSocket(*socket))
-        return;
-
-    const std::unique_ptr<HeaderPacket> header = readHeader(*socket);
+    std::unique_ptr<HeaderPacket> header;
+    {
+        const headerWaitRelease release(m_serverState->connectionsAwaitingHeader);
+        if (!adoptSocket(*socket))
+            return;
+        header = readHeader(*socket);
+    }
     if (!header || !isAcceptableHeader(*header))
         return;
 
@@ -85,24 +103,25 @@ bool IncomingConnectionHandler::adoptSocket(QTcpSocket &socket)
 
 std::unique_ptr<HeaderPacket> IncomingConnectionHandler::readHeader(QTcpSocket &socket)
 {
-    QElapsedTimer clock;
-    clock.start();
+    // Until the header has been checked the peer is unknown: nothing beyond a
+    // header's size is taken from the connection.
+    socket.setReadBufferSize(HeaderPacket::LargestPacketSizeInBytes);
     std::unique_ptr<IPacket> packet;
-    for (;;) {
-        // Always read at the newest version: it understands legacy headers too.
-        packet.reset(IPacket::createPacket(&socket, IPacket::NewestStreamVersion));
-        if (packet)
-            break;
-        if (isInterruptionRequested())
-            return nullptr;
-        const bool peerGone =
-            socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0;
-        if (peerGone || clock.elapsed() >= HeaderTimeoutMs) {
-            qCWarning(lcTelvoraApp) << "Failed to read a packet.";
-            reportFailure();
-            return nullptr;
-        }
-        socket.waitForReadyRead(HeaderPollMs);
+    switch (waitForFirstPacket(socket, &packet)) {
+    case FirstPacket::Waiting:
+        return nullptr;
+    case FirstPacket::Oversized:
+        qCWarning(lcTelvoraApp) << "Bad header packet."
+                                << "(announces" << IPacket::announcedPacketSize(&socket)
+                                << "bytes)";
+        reportFailure();
+        return nullptr;
+    case FirstPacket::Missing:
+        qCWarning(lcTelvoraApp) << "Failed to read a packet.";
+        reportFailure();
+        return nullptr;
+    case FirstPacket::Received:
+        break;
     }
 
     if (packet->type() != IPacket::HeaderPacketType) {
@@ -110,7 +129,46 @@ std::unique_ptr<HeaderPacket> IncomingConnectionHandler::readHeader(QTcpSocket &
         reportFailure();
         return nullptr;
     }
+    // the stream's worker reads packets of every size
+    socket.setReadBufferSize(0);
     return std::unique_ptr<HeaderPacket>(static_cast<HeaderPacket *>(packet.release()));
+}
+
+IncomingConnectionHandler::FirstPacket
+IncomingConnectionHandler::waitForFirstPacket(QTcpSocket &socket, std::unique_ptr<IPacket> *packet)
+{
+    QEventLoop loop;
+    FirstPacket outcome = FirstPacket::Waiting;
+    const auto finish = [&](FirstPacket result) {
+        outcome = result;
+        loop.exit();
+    };
+    const auto readBuffered = [&] {
+        if (outcome != FirstPacket::Waiting)
+            return;
+        if (IPacket::announcedPacketSize(&socket) > HeaderPacket::LargestPacketSizeInBytes)
+            return finish(FirstPacket::Oversized);
+        // Always read at the newest version: it understands legacy headers too.
+        packet->reset(IPacket::createPacket(&socket, IPacket::NewestStreamVersion));
+        if (*packet)
+            return finish(FirstPacket::Received);
+        if (socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0)
+            finish(FirstPacket::Missing);
+    };
+
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, [&] { finish(FirstPacket::Missing); });
+    connect(&socket, &QIODevice::readyRead, &loop, readBuffered);
+    connect(&socket, &QAbstractSocket::disconnected, &loop, readBuffered);
+    deadline.start(HeaderTimeoutMs);
+
+    // the header may have come with the connection
+    readBuffered();
+    // quit() ends this loop too, also when it came before the loop started
+    if (outcome == FirstPacket::Waiting && !isInterruptionRequested())
+        loop.exec();
+    return isInterruptionRequested() ? FirstPacket::Waiting : outcome;
 }
 
 bool IncomingConnectionHandler::isAcceptableHeader(const HeaderPacket &header)

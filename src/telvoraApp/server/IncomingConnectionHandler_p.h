@@ -13,22 +13,28 @@
 #include <memory>
 
 class HeaderPacket;
+class IPacket;
 class QTcpSocket;
 class huxRemoteWindowServer;
 class huxRemoteWindowServerClient;
 class huxRemoteWindowServerPrivate;
 
 /*!
- * The thread of one accepted socket: adopts the descriptor, reads the
- * client's header packet (at most 30 s), pairs the socket by the client's UUID
+ * The thread of one accepted socket: adopts the descriptor, waits in its
+ * event loop for the client's header packet (at most 30 s; nothing larger than
+ * a header is buffered until then), pairs the socket by the client's UUID
  * with the client object in the server's table, lets the client object create
  * the stream's worker in this thread and then runs this thread's event loop
  * until the connection ends.
  *
  * Refused: a first packet that is not a header, a header without a client
  * UUID, a second connection of the same stream type for one client, an unknown
- * stream type. requestInterruption() stops the wait for the header; quit()
- * ends the event loop.
+ * stream type, a first packet announcing more than a header's size.
+ * requestInterruption() with quit() stops the wait for the header; quit() ends
+ * the event loop.
+ *
+ * The server counts the connection as waiting for its header from its
+ * acceptance until the wait ends here.
  *
  * Owned by the server, which starts it and deletes it once it has finished.
  */
@@ -44,10 +50,14 @@ protected:
 
 private:
     enum class Pairing { Paired, Refused, Interrupted };
+    enum class FirstPacket { Waiting, Received, Oversized, Missing };
 
     bool adoptSocket(QTcpSocket &socket);
     // Null when no header came (the failure is reported) or on interruption.
     std::unique_ptr<HeaderPacket> readHeader(QTcpSocket &socket);
+    // Runs an event loop until the first packet came, announced more than a
+    // header's size, or did not come in time; Waiting when interrupted.
+    FirstPacket waitForFirstPacket(QTcpSocket &socket, std::unique_ptr<IPacket> *packet);
     bool isAcceptableHeader(const HeaderPacket &header);
     // Finds or creates the client of the header's UUID and claims the stream.
     Pairing pairClient(const HeaderPacket &header, huxRemoteWindowServerClient **client);

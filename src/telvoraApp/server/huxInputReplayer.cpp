@@ -86,9 +86,13 @@ QTouchDevice *replayTouchDevice()
 
 std::shared_ptr<huxPendingMouseMove> huxPendingMouseMove::take()
 {
-    if (pendingMouseMoves.loadAcquire() >= MaxPendingMouseMoves)
-        return nullptr;
-    pendingMouseMoves.ref();
+    // Checked and raised in one step: several clients' workers take tickets
+    // at the same time.
+    int pending = pendingMouseMoves.loadAcquire();
+    do {
+        if (pending >= MaxPendingMouseMoves)
+            return nullptr;
+    } while (!pendingMouseMoves.testAndSetOrdered(pending, pending + 1, pending));
     return std::shared_ptr<huxPendingMouseMove>(new huxPendingMouseMove);
 }
 
@@ -212,8 +216,7 @@ void huxInputReplayer::replayMouse(const MousePacket &packet,
     case MousePacket::MousePressType:
     case MousePacket::MouseDoubleClickType: {
         const bool isPress = packet.mouseType() == MousePacket::MousePressType;
-        if (isPress)
-            m_pressButton = button;
+        m_pressButton = button;
         receiver = m_servedWindow->childAt(position.toPoint());
         if (receiver) {
             event =
@@ -221,10 +224,11 @@ void huxInputReplayer::replayMouse(const MousePacket &packet,
                                 position - originInServedWindow(receiver), windowPosition,
                                 screenPosition, button, buttons ? buttons : button, modifiers);
         }
-        if (isPress) {
-            m_pressTarget = receiver;
+        // A double click is a press too: its release must reach the same
+        // widget, or a button stays down and an arrow keeps scrolling.
+        m_pressTarget = receiver;
+        if (isPress)
             giveClickFocus(receiver);
-        }
         break;
     }
     case MousePacket::MouseReleaseType:

@@ -10,12 +10,26 @@
 
 #include <QMutexLocker>
 #include <QOffscreenSurface>
+#include <QTcpSocket>
+
+#include <limits>
 
 namespace {
 
-constexpr int MillisecondsPerMinute = 60000;
+constexpr qint64 MillisecondsPerMinute = 60000;
 constexpr int NoInteractionIntervalMs = 1000;
 constexpr int HandlerStopWaitMs = 5000;
+
+// The session time-out setting in minutes as a timer interval: computed in
+// 64 bits and bounded to what a timer takes (about 24 days); 0 or less
+// switches the inactivity quit off.
+int sessionTimeoutFromMinutes(qint64 minutes)
+{
+    if (minutes <= 0)
+        return 0;
+    const qint64 largest = std::numeric_limits<int>::max();
+    return int(qMin(largest, qMin(minutes, largest) * MillisecondsPerMinute));
+}
 
 } // namespace
 
@@ -34,6 +48,24 @@ QList<huxRemoteWindowServerClient *> huxRemoteWindowServerPrivate::liveClients()
     return live;
 }
 
+bool huxRemoteWindowServerPrivate::admitConnection()
+{
+    if (connectionsAwaitingHeader.loadAcquire() >= MaxConnectionsAwaitingHeader) {
+        if (refusedConnections++ == 0)
+            qCWarning(lcTelvoraApp) << MaxConnectionsAwaitingHeader
+                                    << "connections are waiting for their header; new connections"
+                                       " are closed until one of them is served or given up";
+        return false;
+    }
+    if (refusedConnections > 0) {
+        qCInfo(lcTelvoraApp) << "Accepting connections again," << refusedConnections
+                             << "were closed while others waited for their header";
+        refusedConnections = 0;
+    }
+    connectionsAwaitingHeader.ref();
+    return true;
+}
+
 huxRemoteWindowServer::huxRemoteWindowServer(QObject *parent)
     : QTcpServer(parent)
     , d_ptr(new huxRemoteWindowServerPrivate(this))
@@ -44,8 +76,8 @@ huxRemoteWindowServer::huxRemoteWindowServer(QObject *parent)
     d->surface.reset(new QOffscreenSurface);
     d->surface->create();
 
-    d->sessionTimeoutMs =
-        settings->valueAsInt(huxSettings::Telvora::sessionTimeout, true) * MillisecondsPerMinute;
+    d->sessionTimeoutMs = sessionTimeoutFromMinutes(
+        settings->value(huxSettings::Telvora::sessionTimeout, true).toLongLong());
     connect(settings, &huxSettingsManager::settingsChanged, this,
             &huxRemoteWindowServer::onSettingsChanged);
 
@@ -177,6 +209,12 @@ int huxRemoteWindowServer::sessionTimeoutMs() const
 void huxRemoteWindowServer::incomingConnection(qintptr socketDescriptor)
 {
     Q_D(huxRemoteWindowServer);
+    if (!d->admitConnection()) {
+        QTcpSocket refused;
+        if (refused.setSocketDescriptor(socketDescriptor))
+            refused.abort();
+        return;
+    }
     auto *handler = new IncomingConnectionHandler(socketDescriptor, d, this, nullptr);
     d->handlers.append(handler);
     // A thread whose connection has ended is forgotten and released, so a
@@ -193,6 +231,14 @@ void huxRemoteWindowServer::onClientConnected(QUuid clientId)
 {
     Q_UNUSED(clientId)
     Q_D(huxRemoteWindowServer);
+    // A client that connects and never interacts must not hold the session
+    // for ever: the inactivity time runs from its second connection on.
+    const auto *client = qobject_cast<huxRemoteWindowServerClient *>(sender());
+    if (!d->inactivityArmed && client && client->hasBothConnections()) {
+        d->inactivityArmed = true;
+        if (d->sessionTimeoutMs > 0)
+            d->inactivityTimer->start(d->sessionTimeoutMs);
+    }
     if (!d->waitForClientTimer)
         return;
     d->waitForClientTimer->stop();
@@ -272,7 +318,7 @@ void huxRemoteWindowServer::onSettingsChanged(QString section, QString key, QVar
     const huxSettings::Setting &setting = huxSettings::Telvora::sessionTimeout;
     if (section != setting.section() || key != setting.key())
         return;
-    d->sessionTimeoutMs = value.toInt() * MillisecondsPerMinute;
+    d->sessionTimeoutMs = sessionTimeoutFromMinutes(value.toLongLong());
     qCDebug(lcTelvoraApp) << "Updating session timeout to" << d->sessionTimeoutMs;
 }
 

@@ -174,18 +174,27 @@ void huxRemoteWindowServerClient::setClientStreamVersion(int streamVersion)
     d->clientStreamVersion = streamVersion;
 }
 
+int huxRemoteWindowServerClient::boundedWish(const char *what, int wish, int lowest,
+                                             int highest) const
+{
+    const int bounded = qBound(lowest, wish, highest);
+    if (bounded != wish)
+        qCWarning(lcTelvoraApp) << what << "wish" << wish << "of client" << clientUid()
+                                << "out of range; using" << bounded;
+    return bounded;
+}
+
 void huxRemoteWindowServerClient::applyVideoWishes(const HeaderPacket &header)
 {
-    const int wish = header.maxFrameRate();
-    const int frameRate = qBound(MinFrameRateWish, wish, MaxFrameRateWish);
-    if (frameRate != wish)
-        qCWarning(lcTelvoraApp) << "Frame-rate wish" << wish << "of client" << clientUid()
-                                << "out of range; using" << frameRate;
+    const int frameRate =
+        boundedWish("Frame-rate", header.maxFrameRate(), MinFrameRateWish, MaxFrameRateWish);
     setMaxFrameRate(frameRate);
     setFrameRate(frameRate);
     setIsFixedFrameRate(header.isFixedFrameRate());
-    setMaxBandwidth(header.initialBandwidth());
-    setBandwidth(header.initialBandwidth());
+    const int bandwidth =
+        boundedWish("Bandwidth", header.initialBandwidth(), MinBandwidthWish, MaxBandwidthWish);
+    setMaxBandwidth(bandwidth);
+    setBandwidth(bandwidth);
     setIsFixedBandwidth(header.isFixedBandwidth());
 }
 
@@ -205,6 +214,15 @@ bool huxRemoteWindowServerClient::releaseStream(int streamType)
     QMutexLocker lock(&d->mutex);
     d->openStreams.remove(streamType);
     return d->openStreams.isEmpty();
+}
+
+bool huxRemoteWindowServerClient::hasBothConnections() const
+{
+    Q_D(const huxRemoteWindowServerClient);
+    QMutexLocker lock(&d->mutex);
+    // a stream's value is true once its disconnection was reported
+    return d->openStreams.value(IPacket::InputStreamType, true) == false
+        && d->openStreams.value(IPacket::VideoStreamType, true) == false;
 }
 
 bool huxRemoteWindowServerClient::handleNewConnection(QThread *thread, QAbstractSocket *socket,

@@ -38,6 +38,10 @@ public:
     // Bounds of a client's frame-rate wish; 0 would stop the video clock.
     static constexpr int MinFrameRateWish = 1;
     static constexpr int MaxFrameRateWish = 120;
+    // Bounds of a client's bandwidth wish in kbit/s, those of the connect
+    // dialog; 0 would drop the encoder to its floor at the first tick.
+    static constexpr int MinBandwidthWish = 50;
+    static constexpr int MaxBandwidthWish = 20000;
 
     huxRemoteWindowServerClient(huxRemoteWindowServer *server, const QUuid &uid);
     ~huxRemoteWindowServerClient() override;
@@ -63,7 +67,8 @@ public:
 
     // The frame-rate and bandwidth wishes of a video header: the frame rate
     // (bounded to MinFrameRateWish..MaxFrameRateWish) becomes both the rate and
-    // its maximum, the bandwidth both the bandwidth and its maximum.
+    // its maximum, the bandwidth (bounded to MinBandwidthWish..MaxBandwidthWish)
+    // both the bandwidth and its maximum.
     void applyVideoWishes(const HeaderPacket &header);
 
     // Bookkeeping of the connection threads, under the server's table lock:
@@ -71,6 +76,8 @@ public:
     bool claimStream(int streamType);
     // Undoes a claim whose wiring failed; true when no connection is left.
     bool releaseStream(int streamType);
+    // True while both the input and the video connection are open.
+    bool hasBothConnections() const;
 
     // Called in the connection thread after claimStream(). Creates the
     // stream's worker for the socket in that thread and wires it. False for a
@@ -104,6 +111,8 @@ protected slots:
     void onInputDisconnected();
 
 private:
+    // The wish bounded to lowest..highest; a wish out of range is logged.
+    int boundedWish(const char *what, int wish, int lowest, int highest) const;
     bool wireInputConnection(QThread *thread, QAbstractSocket *socket);
     bool wireVideoConnection(QThread *thread, QAbstractSocket *socket);
     // The connection's socket closed: tells the server once per connection.

@@ -10,6 +10,7 @@
 
 #include "huxRemoteWindowServer.h"
 
+#include <QAtomicInt>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -28,12 +29,24 @@ public:
     // A copy of the table's live client objects, taken under clientsMutex.
     QList<huxRemoteWindowServerClient *> liveClients();
 
+    // Connections that may wait for their header at once. Each holds a thread
+    // and descriptors: further ones are closed at once, so that idle peers can
+    // never exhaust the process's descriptors and end the running session.
+    static constexpr int MaxConnectionsAwaitingHeader = 32;
+    // Whether a newly accepted connection may wait for its header; counts it
+    // in connectionsAwaitingHeader when it may. Logs one warning per burst of
+    // refusals. GUI thread.
+    bool admitConnection();
+
     huxRemoteWindowServer *q_ptr;
 
     QTimer *waitForClientTimer = nullptr;
     QTimer *inactivityTimer = nullptr;
     QTimer noInteractionTimer;
     int sessionTimeoutMs = 0;
+    // Set once the first client has both connections: from then on the
+    // session ends on inactivity even when nobody ever gives input.
+    bool inactivityArmed = false;
 
     // What the host configured; read by the connection threads.
     mutable QMutex configMutex;
@@ -45,6 +58,11 @@ public:
 
     // Touched in the GUI thread only.
     QList<IncomingConnectionHandler *> handlers;
+    int refusedConnections = 0; // since the last admitted one
+
+    // Admitted connections whose thread has not finished waiting for the
+    // header: raised in the GUI thread, lowered by the connection thread.
+    QAtomicInt connectionsAwaitingHeader;
 
     // Guards clients and knownClients. Held only while they are read or
     // changed, never while a signal is emitted.

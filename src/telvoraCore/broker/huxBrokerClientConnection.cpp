@@ -173,6 +173,8 @@ void huxBrokerClientConnection::startWaitingForServer()
 void huxBrokerClientConnection::sendClientFailResponse(eClientResponse code, const QString &text)
 {
     Q_D(huxBrokerClientConnection);
+    qCInfo(lcTelvoraCore).noquote()
+        << "Refusing client" << d->peerAddress.toString() << "with code" << int(code) << text;
     d->sendReply(huxTcpCommandBrokerToClientHandshake(code, text));
 }
 
@@ -296,6 +298,9 @@ void huxBrokerClientConnection::onSocketDisconnected()
 {
     Q_D(huxBrokerClientConnection);
     d->stopTimers();
+    const bool wasWaitingForServer = d->state == WaitingForServer && !d->replySent;
     d->state = Closed;
+    if (wasWaitingForServer)
+        emit leftWhileWaitingForServer(d->id);
     emit disconnected(d->id);
 }

@@ -92,6 +92,8 @@ signals:
     void clientHandshake(int id);
     void disconnected(int id);
     void timeoutWaitingForServer(int id);
+    // The client closed its side before the session server was ready.
+    void leftWhileWaitingForServer(int id);
 
 public slots:
     void handleConnection();

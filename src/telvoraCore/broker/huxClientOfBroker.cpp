@@ -152,6 +152,12 @@ int huxClientOfBroker::telvoraServerStreamVersion() const
     return d->streamVersion;
 }
 
+QString huxClientOfBroker::errorString() const
+{
+    Q_D(const huxClientOfBroker);
+    return d->errorString;
+}
+
 void huxClientOfBroker::initiateHostLookup()
 {
     Q_D(huxClientOfBroker);
@@ -185,6 +191,7 @@ void huxClientOfBroker::onHostLookupComplete(const QHostInfo &info)
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
         qCWarning(lcTelvoraCore) << "Looking up broker host" << d->brokerHost
                                  << "failed:" << info.errorString();
+        d->errorString = info.errorString();
         abortNegotiation(huxStandardMessages::BrokerHostLookupError);
         return;
     }
@@ -252,8 +259,14 @@ void huxClientOfBroker::onSocketCommandReceived(const huxTcpCommand &cmd)
 
 void huxClientOfBroker::onSocketError(QAbstractSocket::SocketError error)
 {
-    // the negotiation timer ends the negotiation
-    qCWarning(lcTelvoraCore) << "Socket error" << error;
+    Q_D(huxClientOfBroker);
+    // A refused, unreachable or closed connection brings no answer: the user
+    // learns it now, not when the negotiation timer ends. Only a broker that
+    // stays connected and silent is left to the timer.
+    const QString text = d->socket ? d->socket->errorString() : QString();
+    qCWarning(lcTelvoraCore) << "Socket error" << error << text;
+    d->errorString = text;
+    abortNegotiation(huxStandardMessages::BrokerConnectionError);
 }
 
 void huxClientOfBroker::onConnectionTimerTimeout()

@@ -70,6 +70,10 @@ public:
     // the stream version to speak with the session server; -1 before a
     // success, 123 when the broker sent no negotiated version
     int telvoraServerStreamVersion() const;
+    // What went wrong, in the words of the host look-up or the socket
+    // ("Connection refused", "Host not found", ...); empty after a success
+    // and after an answer of the broker.
+    QString errorString() const;
 
     // Blocking negotiation with the node set by setBrokerAddress(const
     // huxTcpNode &) (no host look-up), up to 30 s to connect and 30 s for the

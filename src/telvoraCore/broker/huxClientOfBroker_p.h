@@ -41,4 +41,5 @@ public:
     QPointer<huxTcpSocket> socket;
     QPointer<QTimer> timer;
     int streamVersion = -1;
+    QString errorString;
 };

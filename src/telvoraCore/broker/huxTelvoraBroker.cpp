@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -28,6 +27,10 @@ constexpr int highestPort = 65535;
 constexpr int highestConnectionId = 65535;
 constexpr int serverStartTimeoutMs = 30000;
 constexpr quint32 shortIdModulus = 100000000; // 8 decimal digits
+// Failed joins by short id allowed per peer address and window: the short id
+// is the only key to a running session.
+constexpr int maxFailedJoins = 10;
+constexpr int failedJoinWindowMs = 60000;
 
 const QString sessionIdKey = QStringLiteral("sessionId");
 const QString clientVersionKey = QStringLiteral("clientVersion");
@@ -79,6 +82,7 @@ huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
     : q_ptr(q)
     , database(new huxBrokerDatabase)
     , clientPort(brokerPort)
+    , failedJoins(maxFailedJoins, failedJoinWindowMs)
 { }
 
 huxTelvoraBrokerPrivate::~huxTelvoraBrokerPrivate()
@@ -205,6 +209,16 @@ void huxTelvoraBrokerPrivate::abandonSession(const QUuid &sessionUuid)
     // its end concerns neither the broker nor the client any more
     process.starter->disconnect();
     process.starter->stop();
+}
+
+void huxTelvoraBrokerPrivate::endUnreadySession(const QUuid &sessionUuid)
+{
+    if (!sessionProcesses.contains(sessionUuid))
+        return;
+    qCInfo(lcTelvoraCore).noquote()
+        << "Session" << sessionUuid.toString() << "is given up before its server was ready";
+    abandonSession(sessionUuid);
+    database->removeSession(sessionUuid);
 }
 
 huxTelvoraBroker::huxTelvoraBroker(QObject *parent)
@@ -413,7 +427,8 @@ void huxTelvoraBroker::onClientHandshake(int id)
                                            QStringLiteral("Failed to create resource"));
         return;
     }
-    qCDebug(lcTelvoraCore) << "New session" << sessionUuid.toString() << session.shortId;
+    qCInfo(lcTelvoraCore).noquote() << "New session" << sessionUuid.toString() << session.shortId
+                                    << "of" << clientIdentifier << "on port" << location.port;
 
     if (location.host.isEmpty())
         location.host = d->determineServerAddress(connection->peerAddress());
@@ -425,8 +440,15 @@ void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
                                          const QString &shortSessionId)
 {
     Q_D(huxTelvoraBroker);
-    const QList<huxBrokerDatabase::Session> sessions = d->database->activeSessions(shortSessionId);
+    // A peer that used up its failed joins gets the reply of an unknown id,
+    // whatever it asks for, so that guessing ids tells it nothing.
+    const QHostAddress peer = connection->peerAddress();
+    const bool blocked = d->failedJoins.isBlocked(peer);
+    const QList<huxBrokerDatabase::Session> sessions =
+        blocked ? QList<huxBrokerDatabase::Session>() : d->database->activeSessions(shortSessionId);
     if (sessions.isEmpty()) {
+        if (!blocked)
+            d->failedJoins.recordFailure(peer);
         connection->sendClientFailResponse(
             huxBrokerClientConnection::SessionNotFound,
             QStringLiteral("Session Id %1 not found").arg(shortSessionId));
@@ -436,6 +458,7 @@ void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
         qCWarning(lcTelvoraCore) << "Duplicate Session Ids" << shortSessionId;
 
     const huxBrokerDatabase::Session &session = sessions.constFirst();
+    qCInfo(lcTelvoraCore).noquote() << "Client joins session" << session.shortId;
     QString host = session.hostname;
     if (host.isEmpty())
         host = d->determineServerAddress(connection->peerAddress());
@@ -472,8 +495,13 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
             &huxTelvoraBroker::onProcessStarterFinished);
     connect(starter.data(), &huxProcessStarter::notify, connection,
             &huxBrokerClientConnection::onProcessMsg);
-    connect(connection, &huxBrokerClientConnection::timeoutWaitingForServer,
-            starter->processInstance(), &QProcess::terminate);
+    // A client that leaves or gives up before the program is ready takes
+    // the program, its row and its port with it.
+    const auto endUnready = [d, sessionUuid] {
+        d->endUnreadySession(sessionUuid);
+    };
+    connect(connection, &huxBrokerClientConnection::timeoutWaitingForServer, this, endUnready);
+    connect(connection, &huxBrokerClientConnection::leftWhileWaitingForServer, this, endUnready);
 
     connection->startWaitingForServer();
     starter->start(commandLine.arguments(), serverStartTimeoutMs);
@@ -505,11 +533,12 @@ void huxTelvoraBroker::onClientDisconnected(int id)
 
 void huxTelvoraBroker::onProcessStarterFinished(int exitCode)
 {
-    Q_UNUSED(exitCode)
     Q_D(huxTelvoraBroker);
     const auto *starter = qobject_cast<huxProcessStarter *>(sender());
     for (auto it = d->sessionProcesses.cbegin(); it != d->sessionProcesses.cend(); ++it) {
         if (it->starter.data() == starter) {
+            qCInfo(lcTelvoraCore).noquote() << "Session" << it.key().toString() << "on port"
+                                            << it->port << "ended with exit code" << exitCode;
             sessionFinished(it.key());
             return;
         }

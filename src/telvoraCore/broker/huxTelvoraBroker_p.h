@@ -7,6 +7,7 @@
 // This file is not part of the telvoraCore API. It may change without notice.
 //
 
+#include "huxFailedJoinLimiter.h"
 #include "huxTelvoraBroker.h"
 
 #include <QHash>
@@ -63,6 +64,9 @@ public:
     int chooseConnectionId();
     // Stops a session's program whose session could not be recorded.
     void abandonSession(const QUuid &sessionUuid);
+    // Stops the program of a session whose client left or gave up before
+    // the program was ready, and deletes its row: its slot is free again.
+    void endUnreadySession(const QUuid &sessionUuid);
 
     huxTelvoraBroker *q_ptr;
     QScopedPointer<huxBrokerDatabase> database;
@@ -76,4 +80,5 @@ public:
     bool serverDebug = false;
     QString videoEncoder;
     QList<LocalhostRule> localhostRules;
+    huxFailedJoinLimiter failedJoins;
 };

@@ -3,6 +3,8 @@
 #include "huxFactorySingleton.h"
 #include "huxTypeRegistry.h"
 
+#include <QStringList>
+
 namespace {
 huxFactorySingleton<huxAbstractVideoEncoderFactory> singleton;
 } // namespace
@@ -41,6 +43,15 @@ bool huxAbstractVideoEncoderFactory::registerEncoderType(const QString &type, Cr
 QList<QString> huxAbstractVideoEncoderFactory::creators() const
 {
     return m_registry->types();
+}
+
+QString huxAbstractVideoEncoderFactory::unknownTypeError(const QString &type) const
+{
+    const QStringList types(m_registry->types());
+    if (type.isEmpty() || types.contains(type))
+        return QString();
+    return QStringLiteral("Unknown video encoder \"%1\" (known: %2; none for JPEG images)")
+        .arg(type, types.join(QStringLiteral(", ")));
 }
 
 huxAbstractVideoEncoder *huxAbstractVideoEncoderFactory::create(const QString &type)

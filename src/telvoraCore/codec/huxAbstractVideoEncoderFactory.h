@@ -36,6 +36,9 @@ public:
     bool registerEncoderType(const QString &type, Creator creator);
     //! The registered type names, in no particular order.
     QList<QString> creators() const;
+    //! Empty for a registered type and for the empty type (the built-in image
+    //! encoder); else a sentence for a command line's user naming the known types.
+    QString unknownTypeError(const QString &type) const;
 
 public slots:
     huxAbstractVideoEncoder *create(const QString &type);

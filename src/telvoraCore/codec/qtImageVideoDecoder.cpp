@@ -8,6 +8,28 @@
 
 #include <cstring>
 
+namespace {
+
+void openJpegReader(QBuffer *buffer, QImageReader *reader)
+{
+    buffer->open(QIODevice::ReadOnly);
+    reader->setDevice(buffer);
+    // Frames are JPEG files: no other image plug-in gets to parse what the
+    // peer sends.
+    reader->setFormat(QByteArrayLiteral("jpeg"));
+}
+
+} // namespace
+
+QSize qtImageVideoDecoder::announcedSize(const QByteArray &jpeg)
+{
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    QImageReader reader;
+    openJpegReader(&buffer, &reader);
+    return reader.size();
+}
+
 qtImageVideoDecoder::qtImageVideoDecoder(QObject *)
     : huxAbstractVideoDecoder(nullptr)
     , d_ptr(new qtImageVideoDecoderPrivate)
@@ -46,10 +68,8 @@ int qtImageVideoDecoder::update()
     }
 
     QBuffer buffer(&d->input);
-    buffer.open(QIODevice::ReadOnly);
-    // Frames are JPEG files: no other image plug-in gets to parse what the
-    // peer sends.
-    QImageReader reader(&buffer, QByteArrayLiteral("jpeg"));
+    QImageReader reader;
+    openJpegReader(&buffer, &reader);
 
     // The sender decides how large the picture claims to be, and so how much
     // memory decoding it takes: look at the header before decoding.

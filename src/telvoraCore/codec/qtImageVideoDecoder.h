@@ -30,6 +30,10 @@ public:
     bool renderOutputToTexture(unsigned int texture) override;
     bool copyOutputBGRA(unsigned char *destination) const override;
 
+    //! The size a JPEG file's header announces, read without decoding;
+    //! invalid when the header cannot be read.
+    static QSize announcedSize(const QByteArray &jpeg);
+
     //! The largest picture, in pixels, a frame may announce; larger ones are not decoded.
     static constexpr qint64 maximumPixelCount = 8192LL * 8192LL;
 

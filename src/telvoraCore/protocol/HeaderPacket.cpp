@@ -8,6 +8,9 @@ namespace {
 constexpr int LegacyHeaderPacketSize = 40;
 constexpr int StreamVersionFieldSize = 4;
 constexpr int UuidSize = 16;
+static_assert(LegacyHeaderPacketSize + StreamVersionFieldSize
+                  == HeaderPacket::LargestPacketSizeInBytes,
+              "a newest-version header carries the stream version after the legacy fields");
 
 } // namespace
 

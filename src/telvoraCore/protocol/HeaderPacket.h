@@ -14,6 +14,9 @@ class TELVORACORE_EXPORT HeaderPacket : public IPacket
 public:
     HeaderPacket();
 
+    // Size of a header of the newest version, the larger of the two.
+    static constexpr int LargestPacketSizeInBytes = 44;
+
     e_StreamType streamType() const { return m_streamType; }
     void setStreamType(e_StreamType type) { m_streamType = type; }
     const QUuid &clientUuid() const { return m_clientUuid; }

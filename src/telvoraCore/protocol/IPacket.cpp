@@ -83,6 +83,19 @@ IPacket *createEmptyPacket(quint8 type)
     return nullptr;
 }
 
+// Type and total size of the next buffered packet, without consuming anything.
+bool peekHeader(QIODevice *device, quint8 *type, qint32 *totalSize)
+{
+    uchar header[IPacket::HeaderSizeInBytes];
+    if (device->bytesAvailable() < IPacket::HeaderSizeInBytes
+        || device->peek(reinterpret_cast<char *>(header), IPacket::HeaderSizeInBytes)
+            != IPacket::HeaderSizeInBytes)
+        return false;
+    *type = header[0];
+    *totalSize = qFromLittleEndian<qint32>(header + 1);
+    return true;
+}
+
 bool isValidPacketSize(qint64 size)
 {
     return size >= IPacket::HeaderSizeInBytes && size <= IPacket::MaxPacketSizeInBytes;
@@ -106,14 +119,10 @@ IPacket *IPacket::createPacket(QIODevice *device, int streamVersion)
 {
     streamVersion = resolvedStreamVersion(streamVersion);
 
-    if (device->bytesAvailable() < HeaderSizeInBytes)
+    quint8 type = 0;
+    qint32 totalSize = 0;
+    if (!peekHeader(device, &type, &totalSize))
         return nullptr;
-
-    uchar header[HeaderSizeInBytes];
-    if (device->peek(reinterpret_cast<char *>(header), HeaderSizeInBytes) != HeaderSizeInBytes)
-        return nullptr;
-    const quint8 type = header[0];
-    const qint32 totalSize = qFromLittleEndian<qint32>(header + 1);
 
     if (type < KeyboardPacketType || type > StudyPacketType || !isValidPacketSize(totalSize)) {
         qCWarning(lcTelvoraCore) << "Packet stream corrupted";
@@ -150,6 +159,13 @@ IPacket *IPacket::createPacket(QIODevice *device, int streamVersion)
         discardBytes(device, reader.remainingByteCount());
     }
     return packet;
+}
+
+qint32 IPacket::announcedPacketSize(QIODevice *device)
+{
+    quint8 type = 0;
+    qint32 totalSize = 0;
+    return peekHeader(device, &type, &totalSize) ? totalSize : 0;
 }
 
 IPacket *IPacket::takePacket(QIODevice *device, int streamVersion, bool *readAgain)

@@ -70,6 +70,10 @@ public:
     // resynchronise on whatever arrives next.
     static IPacket *createPacket(QIODevice *device, int streamVersion);
 
+    // The total size the next buffered packet's header announces, unchecked;
+    // 0 while fewer than HeaderSizeInBytes bytes are buffered. Consumes nothing.
+    static qint32 announcedPacketSize(QIODevice *device);
+
     // createPacket() for readers that take one packet per pass of their event
     // loop. *readAgain tells whether the next pass should follow at once
     // (a packet was taken, or bytes were discarded and more may be buffered

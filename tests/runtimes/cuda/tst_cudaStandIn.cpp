@@ -80,14 +80,14 @@ public:
         if (lock)
             cuvidCtxLockDestroy(lock);
         if (context)
-            cuCtxDestroy(context);
+            cuCtxDestroy_v2(context);
     }
 
     bool initialize()
     {
         CUdevice device = 0;
         if (!step("cuInit", cuInit(0)) || !step("cuDeviceGet", cuDeviceGet(&device, 0))
-            || !step("cuCtxCreate", cuCtxCreate(&context, CU_CTX_SCHED_BLOCKING_SYNC, device))
+            || !step("cuCtxCreate", cuCtxCreate_v2(&context, CU_CTX_SCHED_BLOCKING_SYNC, device))
             || !step("cuvidCtxLockCreate", cuvidCtxLockCreate(&lock, context)))
             return false;
 
@@ -121,7 +121,7 @@ public:
 
     CUresult update(const char *data, int size, unsigned long flags = CUVID_PKT_TIMESTAMP)
     {
-        if (!step("cuCtxPushCurrent", cuCtxPushCurrent(context)))
+        if (!step("cuCtxPushCurrent", cuCtxPushCurrent_v2(context)))
             return failure;
         CUVIDSOURCEDATAPACKET packet;
         memset(&packet, 0, sizeof packet);
@@ -129,7 +129,7 @@ public:
         packet.payload = reinterpret_cast<const unsigned char *>(data);
         packet.payload_size = static_cast<unsigned long>(size);
         const CUresult parsed = cuvidParseVideoData(parser, &packet);
-        cuCtxPopCurrent(nullptr);
+        cuCtxPopCurrent_v2(nullptr);
         step("cuvidParseVideoData", parsed);
         return parsed;
     }
@@ -186,7 +186,7 @@ private:
         DecodedFrame frame { pictureIndex, pitch,
                              QByteArray((height + (height + 1) / 2) * pitch, 0) };
         const bool copied =
-            step("cuMemcpyDtoH", cuMemcpyDtoH(frame.nv12.data(), pointer, frame.nv12.size()));
+            step("cuMemcpyDtoH", cuMemcpyDtoH_v2(frame.nv12.data(), pointer, frame.nv12.size()));
         const bool unmapped =
             step("cuvidUnmapVideoFrame64", cuvidUnmapVideoFrame64(decoder, pointer));
         if (copied)
@@ -222,8 +222,8 @@ private slots:
     void deviceQueries();
     void errorNamesAndStrings_data();
     void errorNamesAndStrings();
-    void exportsPlainAndV2Names_data();
-    void exportsPlainAndV2Names();
+    void exportsOnlyV2Names_data();
+    void exportsOnlyV2Names();
 
 private:
     bool makeStream(const QString &name, QSize size, int frames);
@@ -264,7 +264,7 @@ void tst_cudaStandIn::cleanup()
     init();
     const bool clean = nothingAlive(huxCudaStandInCounters());
     // a failed test must not leave its contexts current for the next one
-    while (cuCtxPopCurrent(nullptr) == Success) { }
+    while (cuCtxPopCurrent_v2(nullptr) == Success) { }
     QVERIFY2(clean, "a test left stand-in objects alive");
 }
 
@@ -460,7 +460,7 @@ void tst_cudaStandIn::mappedFramesNeedUnmapping()
         offset += input.accessUnitSizes.at(unit);
     }
 
-    QCOMPARE(cuCtxPushCurrent(session.context), Success);
+    QCOMPARE(cuCtxPushCurrent_v2(session.context), Success);
     CUVIDPROCPARAMS processing;
     memset(&processing, 0, sizeof processing);
     processing.progressive_frame = 1;
@@ -480,12 +480,13 @@ void tst_cudaStandIn::mappedFramesNeedUnmapping()
 
     // an unmapped frame's memory is gone
     QByteArray bytes(16, 0);
-    QCOMPARE(int(cuMemcpyDtoH(bytes.data(), frames[0], bytes.size())), InvalidValue);
+    QCOMPARE(int(cuMemcpyDtoH_v2(bytes.data(), frames[0], bytes.size())), InvalidValue);
     DecodedFrame third { 2, pitch, QByteArray((240 + 120) * pitch, 0) };
-    QCOMPARE(cuMemcpyDtoH(third.nv12.data(), frames[2], third.nv12.size()), Success);
+    QCOMPARE(cuMemcpyDtoH_v2(third.nv12.data(), frames[2], third.nv12.size()), Success);
     QVERIFY(psnr(third, input.nv12Frame(2), input.size, 240) >= 40.0);
     // one byte more than the frame is refused
-    QCOMPARE(int(cuMemcpyDtoH(third.nv12.data(), frames[2] + 1, third.nv12.size())), InvalidValue);
+    QCOMPARE(int(cuMemcpyDtoH_v2(third.nv12.data(), frames[2] + 1, third.nv12.size())),
+             InvalidValue);
 
     // picture indices that hold no picture or do not exist
     unsigned long long unused = 0;
@@ -493,7 +494,7 @@ void tst_cudaStandIn::mappedFramesNeedUnmapping()
     QCOMPARE(map(5, &unused), InvalidValue);
     QCOMPARE(map(16, &unused), InvalidValue);
     QCOMPARE(cuvidUnmapVideoFrame64(session.decoder, frames[2]), Success);
-    QCOMPARE(cuCtxPopCurrent(nullptr), Success);
+    QCOMPARE(cuCtxPopCurrent_v2(nullptr), Success);
 }
 
 void tst_cudaStandIn::contextStacksPerThread()
@@ -501,13 +502,13 @@ void tst_cudaStandIn::contextStacksPerThread()
     QCOMPARE(cuInit(0), Success);
     CUcontext first = nullptr, second = nullptr, popped = nullptr;
     CUdevice device = -1;
-    QCOMPARE(cuCtxCreate(&first, 0, 0), Success);
-    QCOMPARE(cuCtxCreate(&second, 0, 0), Success);
+    QCOMPARE(cuCtxCreate_v2(&first, 0, 0), Success);
+    QCOMPARE(cuCtxCreate_v2(&second, 0, 0), Success);
     QCOMPARE(huxCudaStandInCounters().contextStackDepth, 2);
-    QCOMPARE(cuCtxPopCurrent(&popped), Success);
+    QCOMPARE(cuCtxPopCurrent_v2(&popped), Success);
     QCOMPARE(popped, second);
-    QCOMPARE(cuCtxPushCurrent(second), Success);
-    QCOMPARE(int(cuCtxPushCurrent(nullptr)), InvalidValue);
+    QCOMPARE(cuCtxPushCurrent_v2(second), Success);
+    QCOMPARE(int(cuCtxPushCurrent_v2(nullptr)), InvalidValue);
 
     // another thread starts with an empty stack, shares the contexts and
     // sees one destroyed meanwhile as destroyed
@@ -515,16 +516,16 @@ void tst_cudaStandIn::contextStacksPerThread()
     QVector<int> seen;
     std::thread other([&] {
         CUdevice otherDevice = -1;
-        seen << cuCtxGetDevice(&otherDevice) << cuCtxPopCurrent(nullptr) << cuCtxPushCurrent(first)
-             << cuCtxGetDevice(&otherDevice);
+        seen << cuCtxGetDevice(&otherDevice) << cuCtxPopCurrent_v2(nullptr)
+             << cuCtxPushCurrent_v2(first) << cuCtxGetDevice(&otherDevice);
         pushed.release();
         destroyed.acquire();
         CUdeviceptr memory = 0;
-        seen << cuCtxGetDevice(&otherDevice) << cuMemAlloc(&memory, 16) << cuCtxPopCurrent(nullptr)
-             << huxCudaStandInCounters().contextStackDepth;
+        seen << cuCtxGetDevice(&otherDevice) << cuMemAlloc_v2(&memory, 16)
+             << cuCtxPopCurrent_v2(nullptr) << huxCudaStandInCounters().contextStackDepth;
     });
     pushed.acquire();
-    QCOMPARE(cuCtxDestroy(first), Success);
+    QCOMPARE(cuCtxDestroy_v2(first), Success);
     destroyed.release();
     other.join();
     QCOMPARE(seen,
@@ -533,15 +534,15 @@ void tst_cudaStandIn::contextStacksPerThread()
 
     // here the first context, destroyed, lies under the second; destroying
     // the second pops it and leaves the stale first one on top
-    QCOMPARE(int(cuCtxPushCurrent(first)), InvalidContext);
-    QCOMPARE(int(cuCtxDestroy(first)), InvalidContext);
+    QCOMPARE(int(cuCtxPushCurrent_v2(first)), InvalidContext);
+    QCOMPARE(int(cuCtxDestroy_v2(first)), InvalidContext);
     QCOMPARE(cuCtxGetDevice(&device), Success);
-    QCOMPARE(cuCtxDestroy(second), Success);
+    QCOMPARE(cuCtxDestroy_v2(second), Success);
     QCOMPARE(huxCudaStandInCounters().contextStackDepth, 1);
     QCOMPARE(int(cuCtxGetDevice(&device)), ContextIsDestroyed);
     QCOMPARE(huxCudaStandInCounters().contexts, 0);
-    QCOMPARE(cuCtxPopCurrent(nullptr), Success);
-    QCOMPARE(int(cuCtxPopCurrent(nullptr)), InvalidContext);
+    QCOMPARE(cuCtxPopCurrent_v2(nullptr), Success);
+    QCOMPARE(int(cuCtxPopCurrent_v2(nullptr)), InvalidContext);
 }
 
 void tst_cudaStandIn::reinitialisationsLeaveOneContext()
@@ -589,37 +590,37 @@ void tst_cudaStandIn::deviceMemoryRangeChecks()
 
     QCOMPARE(cuInit(0), Success);
     CUdeviceptr memory = 0;
-    QCOMPARE(int(cuMemAlloc(&memory, 1000)), InvalidContext); // no current context
+    QCOMPARE(int(cuMemAlloc_v2(&memory, 1000)), InvalidContext); // no current context
     CUcontext context = nullptr;
-    QCOMPARE(cuCtxCreate(&context, 0, 0), Success);
-    QCOMPARE(cuMemAlloc(&memory, 1000), Success);
+    QCOMPARE(cuCtxCreate_v2(&context, 0, 0), Success);
+    QCOMPARE(cuMemAlloc_v2(&memory, 1000), Success);
     QCOMPARE(huxCudaStandInCounters().allocatedBytes, 1000ull);
 
     const bool fits = expected == 0 && bytes <= 1000;
     QByteArray host(fits ? int(bytes) : 1, 'x');
     const CUdeviceptr start = memory + offset;
-    QCOMPARE(int(cuMemcpyHtoD(start, host.constData(), bytes)), expected);
-    QCOMPARE(int(cuMemcpyDtoH(host.data(), start, bytes)), expected);
+    QCOMPARE(int(cuMemcpyHtoD_v2(start, host.constData(), bytes)), expected);
+    QCOMPARE(int(cuMemcpyDtoH_v2(host.data(), start, bytes)), expected);
     if (fits && bytes > 0) {
         QByteArray back(host.size(), 0);
-        QCOMPARE(cuMemcpyDtoH(back.data(), start, bytes), Success);
+        QCOMPARE(cuMemcpyDtoH_v2(back.data(), start, bytes), Success);
         QCOMPARE(back, QByteArray(host.size(), 'x'));
     }
 
-    QCOMPARE(cuMemFree(memory), Success);
-    QCOMPARE(int(cuMemFree(memory)), InvalidValue);
+    QCOMPARE(cuMemFree_v2(memory), Success);
+    QCOMPARE(int(cuMemFree_v2(memory)), InvalidValue);
     if (bytes > 0)
-        QCOMPARE(int(cuMemcpyDtoH(host.data(), memory, 1)), InvalidValue);
-    QCOMPARE(cuCtxDestroy(context), Success);
+        QCOMPARE(int(cuMemcpyDtoH_v2(host.data(), memory, 1)), InvalidValue);
+    QCOMPARE(cuCtxDestroy_v2(context), Success);
 }
 
 void tst_cudaStandIn::pitchedCopyRangeChecks()
 {
     QCOMPARE(cuInit(0), Success);
     CUcontext context = nullptr;
-    QCOMPARE(cuCtxCreate(&context, 0, 0), Success);
+    QCOMPARE(cuCtxCreate_v2(&context, 0, 0), Success);
     CUdeviceptr memory = 0;
-    QCOMPARE(cuMemAlloc(&memory, 512 * 10), Success); // ten rows of pitch 512
+    QCOMPARE(cuMemAlloc_v2(&memory, 512 * 10), Success); // ten rows of pitch 512
     QByteArray host(320 * 11, 'p');
 
     CUDA_MEMCPY2D copy;
@@ -632,16 +633,16 @@ void tst_cudaStandIn::pitchedCopyRangeChecks()
     copy.dstPitch = 512;
     copy.WidthInBytes = 320;
     copy.Height = 10;
-    QCOMPARE(cuMemcpy2D(&copy), Success);
+    QCOMPARE(cuMemcpy2D_v2(&copy), Success);
     copy.Height = 11;
-    QCOMPARE(int(cuMemcpy2D(&copy)), InvalidValue);
+    QCOMPARE(int(cuMemcpy2D_v2(&copy)), InvalidValue);
     copy.Height = 10;
     copy.dstXInBytes = 200; // the last row would end 8 bytes past the allocation
-    QCOMPARE(int(cuMemcpy2D(&copy)), InvalidValue);
+    QCOMPARE(int(cuMemcpy2D_v2(&copy)), InvalidValue);
     copy.dstXInBytes = 192;
-    QCOMPARE(cuMemcpy2D(&copy), Success);
+    QCOMPARE(cuMemcpy2D_v2(&copy), Success);
     copy.dstPitch = 300; // narrower than a row
-    QCOMPARE(int(cuMemcpy2D(&copy)), InvalidValue);
+    QCOMPARE(int(cuMemcpy2D_v2(&copy)), InvalidValue);
 
     // back to the host with the pitch dropped
     QByteArray rows(320 * 10, 0);
@@ -655,9 +656,9 @@ void tst_cudaStandIn::pitchedCopyRangeChecks()
     back.dstPitch = 320;
     back.WidthInBytes = 320;
     back.Height = 10;
-    QCOMPARE(cuMemcpy2D(&back), Success);
+    QCOMPARE(cuMemcpy2D_v2(&back), Success);
     QCOMPARE(rows, QByteArray(320 * 10, 'p'));
-    QCOMPARE(cuCtxDestroy(context), Success); // frees the allocation
+    QCOMPARE(cuCtxDestroy_v2(context), Success); // frees the allocation
 }
 
 void tst_cudaStandIn::deviceQueries()
@@ -735,7 +736,7 @@ void tst_cudaStandIn::errorNamesAndStrings()
     QCOMPARE(int(cuGetErrorName(static_cast<CUresult>(code), nullptr)), InvalidValue);
 }
 
-void tst_cudaStandIn::exportsPlainAndV2Names_data()
+void tst_cudaStandIn::exportsOnlyV2Names_data()
 {
     QTest::addColumn<QByteArray>("name");
     for (const char *name :
@@ -744,14 +745,16 @@ void tst_cudaStandIn::exportsPlainAndV2Names_data()
         QTest::newRow(name) << QByteArray(name);
 }
 
-void tst_cudaStandIn::exportsPlainAndV2Names()
+void tst_cudaStandIn::exportsOnlyV2Names()
 {
     QFETCH(QByteArray, name);
     void *driver = dlopen("libcuda.so.1", RTLD_NOW | RTLD_NOLOAD);
     QVERIFY(driver);
-    void *plain = dlsym(driver, name.constData());
-    QVERIFY(plain);
-    QCOMPARE(plain, dlsym(driver, name + "_v2"));
+    QVERIFY(dlsym(driver, name + "_v2"));
+    // the plain name is the driver's old entry point (32-bit device pointers
+    // and sizes, old context rules): nothing here may offer it with the
+    // "_v2" signature
+    QVERIFY(!dlsym(driver, name.constData()));
     dlclose(driver);
 }
 

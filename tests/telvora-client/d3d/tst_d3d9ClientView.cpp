@@ -1,4 +1,5 @@
 #include "d3d9ViewTestSupport.h"
+#include "eventLoopTurns.h"
 
 #include "huxDirect3DWidget.h"
 #include "huxSharedImageBuffer.h"
@@ -24,6 +25,8 @@ private slots:
     void followsPictureSizeChange();
     void hideShowAndResizeCyclesReleaseEverything();
     void resumesAfterDeviceLoss();
+    void drawsOnlyWhenSomethingChanges();
+    void holdsPictureMutexForTheCopyOnly();
 
 private:
     //! Each presentation shows the picture of the render before: two renders
@@ -70,6 +73,7 @@ void tst_d3d9ClientView::init()
 
 void tst_d3d9ClientView::cleanup()
 {
+    huxD3D9SetPresentObserver(nullptr, nullptr);
     huxD3D9EndDeviceLoss();
     m_view.reset();
     QCOMPARE(huxD3D9LiveObjectCount(), 0);
@@ -195,6 +199,64 @@ void tst_d3d9ClientView::resumesAfterDeviceLoss()
     renderNewest();
     verifyShows(after);
     QCOMPARE(huxD3D9LiveObjectCount(), liveObjects);
+}
+
+// A still picture costs nothing: the view draws for a new picture or a
+// resize, and then waits.
+void tst_d3d9ClientView::drawsOnlyWhenSomethingChanges()
+{
+    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 5), ClientSize);
+    int presented = huxD3D9PresentCount();
+    m_view->render(); // as the decoder thread's frameUpdate() does
+    QTRY_VERIFY(huxD3D9PresentCount() > presented);
+    runEventLoopTurns();
+    presented = huxD3D9PresentCount();
+    runEventLoopTurns();
+    QCOMPARE(huxD3D9PresentCount(), presented);
+
+    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 6), ClientSize);
+    m_view->render();
+    QTRY_VERIFY(huxD3D9PresentCount() > presented);
+    runEventLoopTurns();
+    presented = huxD3D9PresentCount();
+    runEventLoopTurns();
+    QCOMPARE(huxD3D9PresentCount(), presented);
+
+    m_view->resize(ClientSize + QSize(40, 30));
+    QTRY_VERIFY(huxD3D9PresentCount() > presented);
+    runEventLoopTurns();
+    presented = huxD3D9PresentCount();
+    runEventLoopTurns();
+    QCOMPARE(huxD3D9PresentCount(), presented);
+}
+
+// The decoder thread waits for the picture's mutex: a render holds it for
+// the copy of the picture only, not while it draws and presents.
+void tst_d3d9ClientView::holdsPictureMutexForTheCopyOnly()
+{
+    struct Probe
+    {
+        QMutex *mutex;
+        int presentations = 0;
+        int whileLocked = 0;
+    } probe { &m_buffer.mutex };
+    huxD3D9SetPresentObserver(
+        [](void *context) {
+            auto *p = static_cast<Probe *>(context);
+            ++p->presentations;
+            if (p->mutex->tryLock())
+                p->mutex->unlock();
+            else
+                ++p->whileLocked;
+        },
+        &probe);
+    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 7), ClientSize);
+    renderNewest();
+    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 8), ClientSize);
+    renderNewest();
+    huxD3D9SetPresentObserver(nullptr, nullptr);
+    QCOMPARE(probe.presentations, 4);
+    QCOMPARE(probe.whileLocked, 0);
 }
 
 QTEST_MAIN(tst_d3d9ClientView)

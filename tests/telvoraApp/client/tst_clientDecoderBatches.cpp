@@ -1,3 +1,5 @@
+#include "codecTestSupport.h"
+
 #include "FramePacket.h"
 #include "huxAbstractVideoDecoderFactory.h"
 #include "huxSharedClientTexture.h"
@@ -8,6 +10,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cstring>
@@ -15,6 +18,7 @@
 namespace {
 
 QStringList decoderCalls;
+constexpr int CannotStartWidth = 13;
 
 /*!
  * Stands for a hardware decoder plug-in. A frame's data is "ok <n>" or
@@ -27,6 +31,11 @@ public:
     {
         decoderCalls.append(
             QStringLiteral("init %1x%2").arg(frameSize.width()).arg(frameSize.height()));
+        // a width of 13 stands for a decoder that cannot start (no runtime)
+        if (frameSize.width() == CannotStartWidth) {
+            m_frameSize = QSize();
+            return false;
+        }
         m_frameSize = frameSize;
         return true;
     }
@@ -80,6 +89,41 @@ QSharedPointer<FramePacket> frame(const frameSpec &spec, const QSize &windowSize
 
 const QSize small(64, 48);
 
+QByteArray jpegOf(const QImage &picture)
+{
+    QByteArray jpeg;
+    QBuffer device(&jpeg);
+    device.open(QIODevice::WriteOnly);
+    picture.save(&device, "JPEG", 90);
+    return jpeg;
+}
+
+//! A small JPEG whose frame header announces the size; decoding it would take
+//! memory and time for every pixel announced.
+QByteArray jpegAnnouncing(const QSize &size)
+{
+    QImage picture(QSize(16, 16), QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    QByteArray jpeg = jpegOf(picture);
+    const int startOfFrame = jpeg.indexOf("\xFF\xC0");
+    if (startOfFrame < 0)
+        return QByteArray();
+    uchar *dimensions = reinterpret_cast<uchar *>(jpeg.data()) + startOfFrame + 5;
+    qToBigEndian<quint16>(quint16(size.height()), dimensions);
+    qToBigEndian<quint16>(quint16(size.width()), dimensions + 2);
+    return jpeg;
+}
+
+QSharedPointer<FramePacket> jpegFrame(const QByteArray &jpeg, const QSize &frameSize)
+{
+    auto packet = QSharedPointer<FramePacket>::create();
+    packet->setData(jpeg);
+    packet->setFrameSize(frameSize);
+    packet->setEncoding(FramePacket::JpegEncoding);
+    packet->setWindowSize(frameSize);
+    return packet;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(frameSpec)
@@ -97,11 +141,15 @@ private slots:
 
     void decoderString_data();
     void decoderString();
-    void missingPluginIsReported();
+    void missingPluginLeavesImageFramesToTheImageDecoder();
     void decodesBatch_data();
     void decodesBatch();
     void takesTenFramesPerCall();
     void imageFramesGoToImageDecoder();
+    void refusesImageFramesBeforeDecoding_data();
+    void refusesImageFramesBeforeDecoding();
+    void repeatedFailuresAreLoggedOncePerRun_data();
+    void repeatedFailuresAreLoggedOncePerRun();
     void reportsAverageBatchTime();
     void unusableContextHandsNothingOver();
 
@@ -155,7 +203,7 @@ void tst_clientDecoderBatches::decoderString()
     QCOMPARE(huxVideoDecoderWorker::decoderString(type), name);
 }
 
-void tst_clientDecoderBatches::missingPluginIsReported()
+void tst_clientDecoderBatches::missingPluginLeavesImageFramesToTheImageDecoder()
 {
     huxVideoDecoderWorker worker;
     worker.setDecoderType(huxVideoDecoderWorker::VtfDecoder);
@@ -163,12 +211,30 @@ void tst_clientDecoderBatches::missingPluginIsReported()
     worker.setSharedImageBuffer(&m_buffer);
     QTest::ignoreMessage(QtWarningMsg, "cannot create video decoder of type vtf (plugin missing?)");
     QVERIFY(!worker.initialize());
-
     QSignalSpy updates(&worker, &huxVideoDecoderWorker::frameUpdate);
+    QSignalSpy missing(&worker, &huxVideoDecoderWorker::decoderMissing);
+
+    // a frame for the missing decoder: nothing shown, the decoder named once
     m_queue.append(frame({ "ok 1", small, true }));
     worker.processPacket();
     QCOMPARE(updates.count(), 0);
-    QCOMPARE(m_queue.packets.size(), 1);
+    QCOMPARE(missing.count(), 1);
+    QCOMPARE(missing.at(0).at(0).toString(), QStringLiteral("vtf"));
+
+    // image frames are shown all the same
+    QImage picture(QSize(32, 16), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const QByteArray jpeg = jpegOf(picture);
+    m_queue.append(jpegFrame(jpeg, picture.size()));
+    worker.processPacket();
+    QCOMPARE(updates.count(), 1);
+    QCOMPARE(m_buffer.imageSize, picture.size());
+
+    m_queue.append(frame({ "ok 2", small, false }));
+    worker.processPacket();
+    QCOMPARE(updates.count(), 1);
+    QCOMPARE(missing.count(), 1);
+    QVERIFY(m_queue.packets.isEmpty());
 }
 
 void tst_clientDecoderBatches::decodesBatch_data()
@@ -242,9 +308,8 @@ void tst_clientDecoderBatches::imageFramesGoToImageDecoder()
 {
     QImage picture(QSize(32, 16), QImage::Format_RGB32);
     picture.fill(QColor(10, 200, 30));
-    QByteArray jpeg;
-    QBuffer device(&jpeg);
-    QVERIFY(picture.save(&device, "JPEG", 100));
+    const QByteArray jpeg = jpegOf(picture);
+    QVERIFY(!jpeg.isEmpty());
 
     startWorker();
     const QList<frameSpec> specs { { "ok 1", small, true },
@@ -267,6 +332,115 @@ void tst_clientDecoderBatches::imageFramesGoToImageDecoder()
     const QRgb centre = copied.pixel(16, 8);
     QVERIFY(qAbs(qRed(centre) - 10) <= 3 && qAbs(qGreen(centre) - 200) <= 3
             && qAbs(qBlue(centre) - 30) <= 3);
+}
+
+void tst_clientDecoderBatches::refusesImageFramesBeforeDecoding_data()
+{
+    QTest::addColumn<QSize>("announced"); // by the picture's header
+    QTest::addColumn<QSize>("stated"); // by the packet
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("8192 x 8192 picture in a 64 x 48 frame")
+        << QSize(8192, 8192) << small
+        << "Frame refused before decoding: its picture announces 8192x8192 pixels, the frame "
+           "64x48 (largest side 8191)";
+    QTest::newRow("8192 x 8192 picture in a frame of that size")
+        << QSize(8192, 8192) << QSize(8192, 8192)
+        << "Frame refused before decoding: its picture announces 8192x8192 pixels, the frame "
+           "8192x8192 (largest side 8191)";
+    QTest::newRow("one pixel taller than its frame")
+        << QSize(64, 49) << small
+        << "Frame refused before decoding: its picture announces 64x49 pixels, the frame 64x48 "
+           "(largest side 8191)";
+}
+
+void tst_clientDecoderBatches::refusesImageFramesBeforeDecoding()
+{
+    QFETCH(QSize, announced);
+    QFETCH(QSize, stated);
+    QFETCH(QString, warning);
+
+    const QByteArray crafted = jpegAnnouncing(announced);
+    QVERIFY(!crafted.isEmpty());
+    QImage picture(small, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QByteArray good = jpegOf(picture);
+
+    startWorker(huxVideoDecoderWorker::ImageDecoder);
+    QSignalSpy updates(m_worker.data(), &huxVideoDecoderWorker::frameUpdate);
+    const messageRecorder recorder;
+    for (int i = 0; i < 3; ++i) {
+        m_queue.append(jpegFrame(crafted, stated));
+        m_worker->processPacket();
+    }
+    QCOMPARE(updates.count(), 0);
+    QCOMPARE(m_buffer.imageSize, QSize(-1, -1));
+    // one warning for the run, and nothing from a JPEG decoder
+    QCOMPARE(recorder.messages().size(), 1);
+    QCOMPARE(recorder.messages().first().type, QtWarningMsg);
+    QCOMPARE(recorder.messages().first().text, warning);
+
+    // a good frame ends the run; the next refusal is warned about again
+    m_queue.append(jpegFrame(good, small));
+    m_worker->processPacket();
+    QCOMPARE(updates.count(), 1);
+    QCOMPARE(m_buffer.imageSize, small);
+    QCOMPARE(recorder.matching(QtInfoMsg, "3 frames were refused before decoding").size(), 1);
+    m_queue.append(jpegFrame(crafted, stated));
+    m_worker->processPacket();
+    QCOMPARE(recorder.matching(QtWarningMsg, "Frame refused before decoding").size(), 2);
+    QCOMPARE(updates.count(), 1);
+}
+
+void tst_clientDecoderBatches::repeatedFailuresAreLoggedOncePerRun_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QByteArray>("failing"); // the data of every frame of the run
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QStringList>("runCalls"); // the decoder's calls during the run
+
+    QStringList fails { QStringLiteral("init 64x48") };
+    for (int i = 0; i < 6; ++i)
+        fails << QStringLiteral("fail 2");
+    QTest::newRow("frames fail to decode")
+        << small << QByteArray("fail 2") << QStringLiteral("Frame decode failed") << fails;
+    // started once at the run's start frame, not again for every frame
+    QTest::newRow("decoder cannot start")
+        << QSize(CannotStartWidth, 8) << QByteArray("ok 2")
+        << QStringLiteral("Frame decode failed: the decoder could not be started")
+        << QStringList { QStringLiteral("init 13x8") };
+}
+
+void tst_clientDecoderBatches::repeatedFailuresAreLoggedOncePerRun()
+{
+    QFETCH(QSize, size);
+    QFETCH(QByteArray, failing);
+    QFETCH(QString, warning);
+    QFETCH(QStringList, runCalls);
+
+    startWorker();
+    const messageRecorder messages;
+    // six frames of a failing run, one batch each, as they come at a frame rate
+    for (int i = 0; i < 6; ++i) {
+        m_queue.append(frame({ failing, size, i == 0 }));
+        m_worker->processPacket();
+    }
+    QCOMPARE(decoderCalls, runCalls);
+    // a good start frame ends the run
+    m_queue.append(frame({ "ok 3", small, true }));
+    m_worker->processPacket();
+
+    const auto warnings = messages.matching(QtWarningMsg, QString());
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.first().text, warning);
+    const auto counts = messages.matching(QtInfoMsg, QStringLiteral("Frame decode failed"));
+    QCOMPARE(counts.size(), 1);
+    QCOMPARE(counts.first().text, QStringLiteral("Frame decode failed: 6 times in a row"));
+
+    // the next failure starts a new run, with its own warning
+    m_queue.append(frame({ "fail 4", small, false }));
+    m_worker->processPacket();
+    QCOMPARE(messages.matching(QtWarningMsg, QString()).size(), 2);
 }
 
 void tst_clientDecoderBatches::reportsAverageBatchTime()

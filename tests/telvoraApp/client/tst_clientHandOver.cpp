@@ -60,26 +60,30 @@ void tst_clientHandOver::appendPrunes_data()
     QTest::addColumn<QString>("pattern"); // the last packet is the one appended
     QTest::addColumn<QList<int>>("kept");
     QTest::addColumn<int>("dropped");
+    QTest::addColumn<int>("lost"); // by the overflow pass
     QTest::addColumn<bool>("overflow");
 
-    QTest::newRow("plain packets are queued as they come") << plain(5) << range(0, 4) << 0 << false;
-    QTest::newRow("200 plain packets are not pruned") << plain(200) << range(0, 199) << 0 << false;
+    QTest::newRow("plain packets are queued as they come")
+        << plain(5) << range(0, 4) << 0 << 0 << false;
+    QTest::newRow("200 plain packets are not pruned")
+        << plain(200) << range(0, 199) << 0 << 0 << false;
     QTest::newRow("intra frame drops the 150 before it")
-        << plain(150) + "i" << QList<int> { 150 } << 150 << false;
+        << plain(150) + "i" << QList<int> { 150 } << 150 << 0 << false;
     QTest::newRow("intra frame behind 12 plain ones")
-        << plain(12) + "i" << QList<int> { 12 } << 12 << false;
+        << plain(12) + "i" << QList<int> { 12 } << 12 << 0 << false;
     QTest::newRow("intra frame keeps the newest older start frame")
-        << "pSpip" + QString("i") << QList<int> { 1, 5 } << 4 << false;
+        << "pSpip" + QString("i") << QList<int> { 1, 5 } << 4 << 0 << false;
     QTest::newRow("201 plain packets: the overflow pass leaves 100")
-        << plain(201) << range(101, 200) << 101 << true;
+        << plain(201) << range(101, 200) << 101 << 101 << true;
     QTest::newRow("overflow pass skips start frames")
-        << "S" + plain(201) << QList<int> { 0 } + range(103, 201) << 102 << true;
+        << "S" + plain(201) << QList<int> { 0 } + range(103, 201) << 102 << 102 << true;
 
     // 30 start frames among 250 packets: only the newest start frame and what follows it stay
     QString startFrames = plain(250);
     for (int i = 0; i < 30; ++i)
         startFrames[i * 8] = QLatin1Char('S');
-    QTest::newRow("30 start frames among 250") << startFrames << range(232, 249) << 232 << false;
+    QTest::newRow("30 start frames among 250")
+        << startFrames << range(232, 249) << 232 << 0 << false;
 }
 
 void tst_clientHandOver::appendPrunes()
@@ -87,6 +91,7 @@ void tst_clientHandOver::appendPrunes()
     QFETCH(QString, pattern);
     QFETCH(QList<int>, kept);
     QFETCH(int, dropped);
+    QFETCH(int, lost);
     QFETCH(bool, overflow);
 
     huxSharedFramePacket queue;
@@ -98,6 +103,7 @@ void tst_clientHandOver::appendPrunes()
     QCOMPARE(result.queuedBefore, frames.size() - 1);
     QCOMPARE(ids(queue.packets), kept);
     QCOMPARE(result.dropped, dropped);
+    QCOMPARE(result.lost, lost);
     QCOMPARE(result.overflow, overflow);
 }
 

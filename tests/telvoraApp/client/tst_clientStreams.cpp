@@ -1,4 +1,5 @@
 #include "clientTestSupport.h"
+#include "codecTestSupport.h"
 
 #include "CursorPacket.h"
 #include "FramePacket.h"
@@ -64,6 +65,7 @@ private slots:
     void readsQuitAndCursorPacketsOfOneSegment();
     void answersPingWithBacklogAndDecodeTime();
     void overflowAsksForKeyFrame();
+    void supersededFramesAreNoLoss();
     void discardsOtherPacketsOnVideo();
 
 private:
@@ -380,6 +382,27 @@ void tst_clientStreams::overflowAsksForKeyFrame()
     QCOMPARE(request->type(), int(IPacket::PingPacketType));
     QCOMPARE(request->frameCount(), -1.0f);
     QCOMPARE(m_queue->packets.size(), 100);
+}
+
+void tst_clientStreams::supersededFramesAreNoLoss()
+{
+    // An image codec's every frame is a key frame: each one prunes the older
+    // ones, which the decoder need not show. That is no loss to warn about.
+    QVERIFY(waitForBothStreams());
+    const messageRecorder messages;
+    QList<QSharedPointer<FramePacket>> frames;
+    QList<const IPacket *> toSend;
+    for (int i = 0; i < 13; ++i) {
+        frames.append(plainFrame(16));
+        frames.last()->setIsIntraCoded(i == 12);
+        toSend.append(frames.last().data());
+    }
+    QVERIFY(m_server->send(IPacket::VideoStreamType, toSend));
+
+    QTRY_COMPARE(m_log->count("packetReady"), 13);
+    QCOMPARE(m_queue->packets.size(), 1);
+    QCOMPARE(m_log->count("overflow"), 0);
+    QCOMPARE(messages.matching(QtWarningMsg, QStringLiteral("Dropped")).size(), 0);
 }
 
 void tst_clientStreams::discardsOtherPacketsOnVideo()

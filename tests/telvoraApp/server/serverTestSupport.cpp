@@ -1,6 +1,7 @@
 #include "serverTestSupport.h"
 
 #include "HeaderPacket.h"
+#include "QuitPacket.h"
 #include "StudyPacket.h"
 #include "huxRemoteWindowServer.h"
 
@@ -11,6 +12,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 StreamTestClient::StreamTestClient(quint16 port, const QUuid &clientUuid,
@@ -76,6 +78,24 @@ std::unique_ptr<IPacket> StreamTestClient::nextPacket(int timeoutMs)
             return nullptr;
         QTest::qWait(5);
     }
+}
+
+int nextQuitReason(StreamTestClient &client)
+{
+    const std::unique_ptr<IPacket> packet = client.nextPacket();
+    if (!packet || packet->type() != IPacket::QuitPacketType)
+        return -1;
+    return static_cast<QuitPacket *>(packet.get())->quitReason();
+}
+
+QTimer *activeTimerWithInterval(const QObject &owner, int intervalMs)
+{
+    const QList<QTimer *> timers = owner.findChildren<QTimer *>();
+    for (QTimer *timer : timers) {
+        if (timer->isActive() && timer->interval() == intervalMs)
+            return timer;
+    }
+    return nullptr;
 }
 
 bool StreamTestClient::waitForServerClose(int timeoutMs)

@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLineEdit;
+class QTimer;
 class QPushButton;
 class QScrollArea;
 class huxRemoteWindowServer;
@@ -49,6 +50,12 @@ private:
     IPacket::e_StreamType m_streamType;
     QTcpSocket m_socket;
 };
+
+// The quit reason of the client's next packet, -1 when none or another kind came.
+int nextQuitReason(StreamTestClient &client);
+
+// A running timer of the object (or its children) with that interval, or null.
+QTimer *activeTimerWithInterval(const QObject &owner, int intervalMs);
 
 // Records the mouse and touch events it receives.
 class InputRecorder : public QWidget

@@ -21,6 +21,42 @@
 #include <QTest>
 #include <QThread>
 
+namespace {
+
+// Counts the mouse button events a widget receives.
+class MouseButtonEventCounter : public QObject
+{
+public:
+    explicit MouseButtonEventCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            ++count;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+// The action a slider repeats while it is held (an arrow keeps scrolling).
+struct SliderRepeat : QAbstractSlider
+{
+    static SliderAction of(const QAbstractSlider &slider)
+    {
+        return (slider.*(&SliderRepeat::repeatAction))();
+    }
+};
+
+} // namespace
+
 // A client's input stream replayed in a served window: stock Qt widgets judge
 // whether the events arrive where a local user's would.
 class tst_serverInput : public QObject
@@ -35,6 +71,8 @@ private slots:
     void clickReachesButtonAwayFromOrigin();
     void packetsBehindAnUndecodablePacketAreReplayed();
     void mouseSequenceFollowsPressTarget();
+    void doubleClickIsReleasedOnItsWidget_data();
+    void doubleClickIsReleasedOnItsWidget();
     void typedTextReachesTextField_data();
     void typedTextReachesTextField();
     void wheelScrollsScrollArea();
@@ -159,6 +197,45 @@ void tst_serverInput::mouseSequenceFollowsPressTarget()
     QCOMPARE(events[2].type, QEvent::MouseButtonRelease);
     QCOMPARE(events[2].localPos, QPointF(260, 260));
     QCOMPARE(events[2].button, Qt::LeftButton);
+}
+
+void tst_serverInput::doubleClickIsReleasedOnItsWidget_data()
+{
+    QTest::addColumn<bool>("onScrollBarArrow"); // else on the push button
+    QTest::newRow("push button") << false;
+    QTest::newRow("scroll-bar arrow") << true;
+}
+
+void tst_serverInput::doubleClickIsReleasedOnItsWidget()
+{
+    QFETCH(bool, onScrollBarArrow);
+
+    QScrollBar *scrollBar = m_window->scrollArea->verticalScrollBar();
+    QWidget *target = onScrollBarArrow ? static_cast<QWidget *>(scrollBar) : m_window->button;
+    QVERIFY(target->isVisible());
+    // the middle of the button, or of the scroll bar's down arrow
+    const QPoint inTarget = onScrollBarArrow
+        ? QPoint(scrollBar->width() / 2, scrollBar->height() - scrollBar->width() / 2)
+        : target->rect().center();
+    const QPointF at = target->mapTo(m_window, inTarget);
+    QSignalSpy clicked(m_window->button, &QPushButton::clicked);
+    MouseButtonEventCounter events(target);
+
+    // what a window system delivers for a double click
+    QVERIFY(m_client->send(MousePacket(at, MousePacket::MousePressType)));
+    QVERIFY(m_client->send(MousePacket(at, MousePacket::MouseReleaseType)));
+    QVERIFY(m_client->send(MousePacket(at, MousePacket::MouseDoubleClickType)));
+    QVERIFY(m_client->send(MousePacket(at, MousePacket::MouseReleaseType)));
+    QTRY_COMPARE(events.count, 4);
+
+    // nothing stays pressed: the button clicked twice, the arrow stopped
+    if (onScrollBarArrow) {
+        QCOMPARE(SliderRepeat::of(*scrollBar), QAbstractSlider::SliderNoAction);
+        QVERIFY(!scrollBar->isSliderDown());
+    } else {
+        QVERIFY(!m_window->button->isDown());
+        QCOMPARE(clicked.count(), 2);
+    }
 }
 
 void tst_serverInput::typedTextReachesTextField_data()

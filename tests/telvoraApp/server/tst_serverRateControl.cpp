@@ -269,33 +269,43 @@ void tst_serverRateControl::videoWishesAreBounded_data()
 {
     QTest::addColumn<int>("wish");
     QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("bandwidthWish");
+    QTest::addColumn<int>("expectedBandwidth");
 
-    QTest::newRow("within range") << 25 << 25;
-    QTest::newRow("zero") << 0 << 1;
-    QTest::newRow("negative") << -5 << 1;
-    QTest::newRow("absurdly high") << 100000 << 120;
+    QTest::newRow("within range") << 25 << 25 << 4000 << 4000;
+    QTest::newRow("zero") << 0 << 1 << 4000 << 4000;
+    QTest::newRow("negative") << -5 << 1 << 4000 << 4000;
+    QTest::newRow("absurdly high") << 100000 << 120 << 4000 << 4000;
+    QTest::newRow("bandwidth at the bounds") << 25 << 25 << 50 << 50;
+    QTest::newRow("bandwidth zero") << 25 << 25 << 0 << 50;
+    QTest::newRow("bandwidth negative") << 25 << 25 << -300 << 50;
+    QTest::newRow("bandwidth absurdly high") << 25 << 25 << 2000000000 << 20000;
 }
 
 void tst_serverRateControl::videoWishesAreBounded()
 {
     QFETCH(int, wish);
     QFETCH(int, expected);
+    QFETCH(int, bandwidthWish);
+    QFETCH(int, expectedBandwidth);
 
     HeaderPacket header;
     header.setStreamType(IPacket::VideoStreamType);
     header.setMaxFrameRate(wish);
     header.setIsFixedFrameRate(true);
-    header.setInitialBandwidth(4000);
+    header.setInitialBandwidth(bandwidthWish);
     if (wish != expected)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("out of range"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Frame-rate wish .* out of range"));
+    if (bandwidthWish != expectedBandwidth)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Bandwidth wish .* out of range"));
 
     m_client->applyVideoWishes(header);
 
     QCOMPARE(m_client->frameRate(), expected);
     QCOMPARE(m_client->maxFrameRate(), expected);
     QVERIFY(m_client->isFixedFrameRate());
-    QCOMPARE(m_client->bandwidth(), 4000);
-    QCOMPARE(m_client->maxBandwidth(), 4000);
+    QCOMPARE(m_client->bandwidth(), expectedBandwidth);
+    QCOMPARE(m_client->maxBandwidth(), expectedBandwidth);
     QVERIFY(!m_client->isFixedBandwidth());
 }
 

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -36,25 +37,6 @@ QByteArray headerBytes(const QUuid &uuid, int streamType)
     return bytesOf(header);
 }
 
-// The quit reason of the next packet, -1 when none or another kind came.
-int nextQuitReason(StreamTestClient &client)
-{
-    const std::unique_ptr<IPacket> packet = client.nextPacket();
-    if (!packet || packet->type() != IPacket::QuitPacketType)
-        return -1;
-    return static_cast<QuitPacket *>(packet.get())->quitReason();
-}
-
-QTimer *activeTimerWithInterval(const QObject &owner, int intervalMs)
-{
-    const QList<QTimer *> timers = owner.findChildren<QTimer *>();
-    for (QTimer *timer : timers) {
-        if (timer->isActive() && timer->interval() == intervalMs)
-            return timer;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 // Sessions over real loopback input streams: pairing, refusals, master and
@@ -69,6 +51,8 @@ private slots:
 
     void inactivityQuitsEveryClient();
     void inputArmsInactivityTimer();
+    void sessionTimeoutIsBounded_data();
+    void sessionTimeoutIsBounded();
     void masterLeavingEndsOtherSessions();
     void otherClientLeavingSendsNothing();
     void waitForFirstClient_data();
@@ -159,6 +143,37 @@ void tst_serverSession::inputArmsInactivityTimer()
     QVERIFY(activeTimerWithInterval(*m_server, 60000));
     QVERIFY(client->send(KeyboardPacket(&key)));
     QTRY_VERIFY(activeTimerWithInterval(*m_server, 120000));
+}
+
+void tst_serverSession::sessionTimeoutIsBounded_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("expectedMs");
+
+    QTest::newRow("an hour") << 60 << 3600000;
+    QTest::newRow("largest that fits") << 35791 << 2147460000;
+    // minutes x 60000 beyond an int: the longest time a timer takes
+    QTest::newRow("beyond an int") << 35792 << std::numeric_limits<int>::max();
+    QTest::newRow("largest setting")
+        << std::numeric_limits<int>::max() << std::numeric_limits<int>::max();
+    QTest::newRow("off") << 0 << 0;
+    QTest::newRow("negative is off") << -3 << 0;
+}
+
+void tst_serverSession::sessionTimeoutIsBounded()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, expectedMs);
+
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, minutes));
+    startServer();
+    QCOMPARE(m_server->sessionTimeoutMs(), expectedMs);
+    // and the same through a change while the server runs
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, 1));
+    QCOMPARE(m_server->sessionTimeoutMs(), 60000);
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, minutes));
+    QCOMPARE(m_server->sessionTimeoutMs(), expectedMs);
 }
 
 void tst_serverSession::masterLeavingEndsOtherSessions()

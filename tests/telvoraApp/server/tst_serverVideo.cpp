@@ -16,7 +16,9 @@
 #include <QDeadlineTimer>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -193,6 +195,7 @@ private slots:
     void backlogPingsLowerFrameRateRecoveryRaisesIt();
     void frameRateWithoutFramesIsRefused();
     void sendRateRaisesBandwidth();
+    void clientThatNeverInteractsIsEndedByInactivity();
 
 private:
     // A video stream of a new client with the given wishes, greeted.
@@ -520,6 +523,27 @@ void tst_serverVideo::sendRateRaisesBandwidth()
                              10000);
     const QList<int> updates = recorded(*record, &EncoderRecord::bandwidthUpdates);
     QCOMPARE(updates.mid(0, 2), (QList<int> { 2100, 2200 }));
+}
+
+void tst_serverVideo::clientThatNeverInteractsIsEndedByInactivity()
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, 1));
+    const auto sessionTimeoutOff =
+        qScopeGuard([settings] { settings->setValue(huxSettings::Telvora::sessionTimeout, 0); });
+
+    // both connections, and never any input
+    const auto video = openVideo(10, 1000);
+    QVERIFY(video);
+    const auto input = openInput(video->uuid());
+    QVERIFY(input);
+    QTimer *inactivity = nullptr;
+    QTRY_VERIFY((inactivity = activeTimerWithInterval(*m_server, 60000)));
+
+    // the minute, shortened: the client is told why and its video ends
+    inactivity->start(50);
+    QCOMPARE(nextQuitReason(*input), 1);
+    QVERIFY(video->waitForServerClose(10000));
 }
 
 int main(int argc, char *argv[])

@@ -5,6 +5,7 @@
 #include "huxTcpSocket.h"
 
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -120,6 +121,7 @@ private slots:
     void protocolErrors();
     void negotiatesOnce();
     void hostLookupFails();
+    void refusedConnectionEndsAtOnce();
     void knownNodeSkipsLookup();
     void acquireCredentials_data();
     void acquireCredentials();
@@ -295,6 +297,25 @@ void tst_brokerClient::hostLookupFails()
     huxClientOfBroker client;
     client.setBrokerAddress(QStringLiteral("no-such-broker.invalid"), 2562);
     QCOMPARE(negotiate(client), QList<int> { huxStandardMessages::BrokerHostLookupError });
+}
+
+void tst_brokerClient::refusedConnectionEndsAtOnce()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+
+    huxClientOfBroker client;
+    client.setBrokerAddress(QStringLiteral("127.0.0.1"), closedPort);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Socket error .*ConnectionRefused")));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // the negotiation timer would end it after 30 s
+    QCOMPARE(negotiate(client, 300), QList<int> { huxStandardMessages::BrokerConnectionError });
+    QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(client.errorString(), QStringLiteral("Connection refused"));
 }
 
 void tst_brokerClient::knownNodeSkipsLookup()

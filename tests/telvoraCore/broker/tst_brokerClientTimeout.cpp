@@ -20,34 +20,21 @@ void tst_brokerClientTimeout::negotiationTimesOut()
     // a broker that accepts and never answers
     QTcpServer silentBroker;
     QVERIFY(silentBroker.listen(QHostAddress::LocalHost));
-    // a port nobody listens on
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 closedPort = closed.serverPort();
-    closed.close();
 
     huxClientOfBroker silentClient;
     silentClient.setBrokerAddress(QStringLiteral("127.0.0.1"), silentBroker.serverPort());
     QSignalSpy silentFinished(&silentClient, &huxClientOfBroker::brokerNegotiationFinished);
-    huxClientOfBroker refusedClient;
-    refusedClient.setBrokerAddress(QStringLiteral("127.0.0.1"), closedPort);
-    QSignalSpy refusedFinished(&refusedClient, &huxClientOfBroker::brokerNegotiationFinished);
 
     QElapsedTimer elapsed;
     elapsed.start();
-    // a refused connection only warns; the timer ends the negotiation
-    QTest::ignoreMessage(QtWarningMsg, "Socket error QAbstractSocket::ConnectionRefusedError");
     silentClient.initiateNegotiation();
-    refusedClient.initiateNegotiation();
 
-    QTRY_COMPARE_WITH_TIMEOUT(silentFinished.count() + refusedFinished.count(), 2, 45000);
+    QTRY_COMPARE_WITH_TIMEOUT(silentFinished.count(), 1, 45000);
     QVERIFY2(elapsed.elapsed() >= 29000, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(silentFinished.at(0).at(0).toInt(), int(huxStandardMessages::BrokerTimeoutError));
-    QCOMPARE(refusedFinished.at(0).at(0).toInt(), int(huxStandardMessages::BrokerTimeoutError));
 
     QTest::qWait(500);
     QCOMPARE(silentFinished.count(), 1);
-    QCOMPARE(refusedFinished.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_brokerClientTimeout)

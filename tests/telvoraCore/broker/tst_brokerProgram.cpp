@@ -11,7 +11,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpSocket>
+#include <QtEndian>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace brokerTest;
 
@@ -38,11 +44,57 @@ public:
 
     quint16 port() const { return m_port; }
     QProcess &process() { return m_program.process(); }
+    //! Everything it logged so far.
+    QByteArray log() { return m_program.standardError().toUtf8(); }
 
 private:
     huxTestProgram m_program;
     quint16 m_port = 0;
 };
+
+//! A frame of the broker's command transport.
+QByteArray commandFrame(quint16 ipcVersion, quint16 commandType, const QByteArray &payload)
+{
+    QByteArray frame(8, '\0');
+    qToBigEndian<quint32>(quint32(4 + payload.size()), frame.data());
+    qToBigEndian<quint16>(ipcVersion, frame.data() + 4);
+    qToBigEndian<quint16>(commandType, frame.data() + 6);
+    return frame + payload;
+}
+
+/*!
+ * Connections that send the bytes, a few at a time; the broker is to close
+ * them, but those without bytes close at once. Returns once every one of
+ * them has ended, false when that took too long.
+ */
+bool sendMalformed(quint16 port, const QList<QByteArray> &sendings, int atOnce)
+{
+    for (int first = 0; first < sendings.size(); first += atOnce) {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = first; i < qMin(first + atOnce, sendings.size()); ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            const QByteArray bytes = sendings.at(i);
+            QTcpSocket *s = socket.get();
+            QObject::connect(s, &QAbstractSocket::connected, [s, bytes] {
+                if (bytes.isEmpty())
+                    s->disconnectFromHost();
+                else
+                    s->write(bytes);
+            });
+            s->connectToHost(QHostAddress::LocalHost, port);
+            sockets.push_back(std::move(socket));
+        }
+        QDeadlineTimer deadline(20000);
+        while (!std::all_of(sockets.begin(), sockets.end(), [](const auto &socket) {
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        })) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(5);
+        }
+    }
+    return true;
+}
 
 // The reply fields the python client printed; "null" when none came.
 QJsonValue pythonHandshake(quint16 port, const QString &clientIdentifier,
@@ -80,6 +132,9 @@ private slots:
     void joinFromBothClients();
     void handsOnStartupOptions();
     void endsCleanlyOnSigterm();
+    void defaultLogStaysSmallUnderMalformedConnections();
+    void debugMessagesOnRequest_data();
+    void debugMessagesOnRequest();
 
 private:
     std::unique_ptr<FakeServerRecords> m_records;
@@ -256,6 +311,63 @@ void tst_brokerProgram::endsCleanlyOnSigterm()
     QCOMPARE(broker.process().exitCode(), 0);
     // its session server was stopped with it
     QVERIFY(m_records->wasTerminated(m_records->records().constFirst().pid));
+}
+
+void tst_brokerProgram::defaultLogStaysSmallUnderMalformedConnections()
+{
+    BrokerProgram broker;
+    QVERIFY(broker.port());
+    const QList<QByteArray> kinds {
+        QByteArray("GET / HTTP/1.1\r\nHost: broker\r\n\r\n"),
+        commandFrame(7, 30, "{}"), // another IPC version
+        commandFrame(123, 30, "not JSON"),
+        commandFrame(123, 31, "{}"), // a command the broker does not take
+        commandFrame(123, 30, "{}"), // a handshake without its fields
+        QByteArray(), // connects and leaves
+    };
+    QList<QByteArray> sendings;
+    for (int i = 0; i < 1000; ++i)
+        sendings.append(kinds.at(i % kinds.size()));
+    const int before = broker.log().size();
+    QVERIFY(sendMalformed(broker.port(), sendings, 20));
+    // the broker logs a refusal before it closes the connection
+    QTRY_VERIFY2_WITH_TIMEOUT(broker.log().count("Bad command data") == sendings.count(kinds.at(4)),
+                              broker.log().right(3000).constData(), 10000);
+
+    const QByteArray log = broker.log();
+    const int burstBytes = log.size() - before;
+    qInfo("1000 malformed connections: %d bytes, %d lines of log", burstBytes,
+          int(log.mid(before).count('\n')));
+    QVERIFY2(burstBytes < 300 * 1024, log.right(2000).constData());
+    QVERIFY2(
+        !QRegularExpression(QStringLiteral("^\\S+ \\S+ D "), QRegularExpression::MultilineOption)
+             .match(QString::fromUtf8(log))
+             .hasMatch(),
+        "debug messages in the default log");
+    QCOMPARE(broker.process().state(), QProcess::Running);
+}
+
+void tst_brokerProgram::debugMessagesOnRequest_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("loggingRules");
+    QTest::newRow("--debug") << QStringList { QStringLiteral("--debug") } << QByteArray();
+    QTest::newRow("logging rules") << QStringList() << QByteArray("telvora.core.debug=true");
+}
+
+void tst_brokerProgram::debugMessagesOnRequest()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, loggingRules);
+
+    const QByteArray previousRules = qgetenv("QT_LOGGING_RULES");
+    qputenv("QT_LOGGING_RULES", loggingRules);
+    BrokerProgram broker(arguments);
+    qputenv("QT_LOGGING_RULES", previousRules);
+    QVERIFY(broker.port());
+    QVERIFY(sendMalformed(broker.port(), { commandFrame(123, 31, "{}") }, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains("D telvora.core: Broker got new connection"),
+                             10000);
 }
 
 QTEST_GUILESS_MAIN(tst_brokerProgram)

@@ -53,6 +53,7 @@ private slots:
     void slotIsFreeAgainWhenServerEnds();
     void join();
     void joinUnknownSession();
+    void failedJoinsAreLimitedPerPeer();
     void localhostRules_data();
     void localhostRules();
     void unsafeProgramNames_data();
@@ -258,11 +259,11 @@ void tst_brokerService::serverArguments_data()
     optionLikeValues.insert("patientId", QStringLiteral("--db-path=/tmp/elsewhere"));
     optionLikeValues.insert("dpi", QStringLiteral("-96"));
     optionLikeValues.insert("studyUid", QStringLiteral("1.2.3-4"));
-    QTest::newRow("option-like values") << optionLikeValues << false << QString()
-                                        << head
-            + QStringList { "--room-id",       "",      "--no-app-check", "--quiet-app-check",
-                            "--clientVersion", "124",   "--fakeMode",     "ready",
-                            "--minServerVersion", "123", "--studyUid",   "1.2.3-4" };
+    QTest::newRow("option-like values")
+        << optionLikeValues << false << QString()
+        << head + QStringList { "--room-id",          "",    "--no-app-check", "--quiet-app-check",
+                                "--clientVersion",    "124", "--fakeMode",     "ready",
+                                "--minServerVersion", "123", "--studyUid",     "1.2.3-4" };
 }
 
 void tst_brokerService::serverArguments()
@@ -431,6 +432,39 @@ void tst_brokerService::joinUnknownSession()
     QCOMPARE(reply.code, 4);
     QCOMPARE(reply.error, QStringLiteral("Session Id 0042 not found"));
     QVERIFY(m_records->records().isEmpty());
+}
+
+void tst_brokerService::failedJoinsAreLimitedPerPeer()
+{
+    const Reply created = handshake(clientOptions());
+    QCOMPARE(created.code, 1);
+    const QHostAddress guesser("127.0.0.2");
+    const auto joinFrom = [&](const QHostAddress &peer, const QString &shortId) {
+        return handshake({ { "sessionId", shortId } }, QStringLiteral("telvora-server-desktop"),
+                         peer);
+    };
+
+    for (int guess = 0; guess < 10; ++guess) {
+        const QString shortId = QStringLiteral("9999999%1").arg(guess);
+        if (shortId == created.shortId)
+            continue;
+        QCOMPARE(joinFrom(guesser, shortId).code, 4);
+    }
+
+    // From now on the guesser learns nothing, not even with the right id,
+    // and the broker warns once.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Peer 127\\.0\\.0\\.2 failed to join 10 times"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Reply refused = joinFrom(guesser, created.shortId);
+        QCOMPARE(refused.code, 4);
+        QCOMPARE(refused.error, QStringLiteral("Session Id %1 not found").arg(created.shortId));
+    }
+
+    // another address joins as before
+    const Reply joined = joinFrom(QHostAddress("127.0.0.1"), created.shortId);
+    QCOMPARE(joined.code, 1);
+    QCOMPARE(joined.sessionUuid, created.sessionUuid);
 }
 
 void tst_brokerService::localhostRules_data()

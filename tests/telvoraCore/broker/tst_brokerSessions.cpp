@@ -49,6 +49,7 @@ private slots:
     void rowLivesWithServer();
     void runningServerKeepsItsPortWithoutRow();
     void failedInsertStopsServer();
+    void clientLeavingBeforeReadyFreesTheSlot();
     void forceShutdownRemovesRows();
     void unusableDatabaseFailsStart();
 
@@ -161,6 +162,28 @@ void tst_brokerSessions::failedInsertStopsServer()
             running.append(record.pid);
     }
     QCOMPARE(running, QList<qint64> { m_records->recordOf(accepted.sessionUuid()).pid });
+}
+
+void tst_brokerSessions::clientLeavingBeforeReadyFreesTheSlot()
+{
+    // one slot, taken by a server that never reports ready
+    m_broker.reset();
+    configureBroker(3456, 1);
+    m_broker = startedBroker();
+    QVERIFY(m_broker);
+    auto waiting = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()));
+    waiting->sendHandshake(clientOptions(QStringLiteral("silent")));
+    QTRY_COMPARE(m_records->records().size(), 1);
+    const qint64 silentPid = m_records->records().constFirst().pid;
+    QTRY_COMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("1"));
+
+    // the waiting client leaves: program, row and port go with it
+    waiting->close();
+    QTRY_VERIFY_WITH_TIMEOUT(m_records->wasTerminated(silentPid), 10000);
+    QTRY_COMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("0"));
+    const huxTcpCommandBrokerToClientHandshake next = newSession();
+    QCOMPARE(next.responseCode(), 1);
+    QCOMPARE(next.port(), 3456);
 }
 
 void tst_brokerSessions::forceShutdownRemovesRows()

@@ -1,6 +1,7 @@
 #include "controllerTestSupport.h"
 
 #include "huxDemoWorkstationWindow.h"
+#include "huxTelvoraClientController.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -10,6 +11,19 @@ huxClientMessageBoxPresenter messageBoxLog::presenter()
     return [this](const huxClientMessageBox &box) {
         m_boxes.push_back(box);
     };
+}
+
+std::unique_ptr<huxTelvoraClientController> bypassingController(huxTelvoraClientWidgetBase *window,
+                                                                messageBoxLog &boxes,
+                                                                const QString &host, int port)
+{
+    auto controller = std::make_unique<huxTelvoraClientController>();
+    controller->setMessageBoxPresenter(boxes.presenter());
+    controller->setTelvoraClientWidget(window);
+    controller->setBypassBroker(true);
+    controller->setBrokerHost(host);
+    controller->setBrokerPort(port);
+    return controller;
 }
 
 QPoint demoButtonCentre(const QSize &windowSize, const QString &text)

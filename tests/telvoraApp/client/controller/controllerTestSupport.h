@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QSize>
 
+#include <memory>
 #include <vector>
 
 //! A session window that draws nothing.
@@ -32,6 +33,13 @@ public:
 private:
     std::vector<huxClientMessageBox> m_boxes;
 };
+
+class huxTelvoraClientController;
+
+//! A controller that shows its boxes in the log and connects straight to host:port.
+std::unique_ptr<huxTelvoraClientController> bypassingController(huxTelvoraClientWidgetBase *window,
+                                                                messageBoxLog &boxes,
+                                                                const QString &host, int port);
 
 //! Where the push button with the text sits in the demo window at that size.
 QPoint demoButtonCentre(const QSize &windowSize, const QString &text);

@@ -42,8 +42,8 @@ private slots:
     void bypassConnectsStraightToTheServer();
     void cursorPackets_data();
     void cursorPackets();
-    void quitReasonShownWhenTheServerCloses_data();
-    void quitReasonShownWhenTheServerCloses();
+    void quitReasonShownWhenTheServerClosesVideo_data();
+    void quitReasonShownWhenTheServerClosesVideo();
     void invisibleWindowEndsTheSessionOnce();
     void studyFromArguments_data();
     void studyFromArguments();
@@ -205,7 +205,7 @@ void tst_controllerFlow::cursorPackets()
     }
 }
 
-void tst_controllerFlow::quitReasonShownWhenTheServerCloses_data()
+void tst_controllerFlow::quitReasonShownWhenTheServerClosesVideo_data()
 {
     QTest::addColumn<int>("reason"); // 0: no quit packet
     QTest::addColumn<QString>("text");
@@ -220,7 +220,7 @@ void tst_controllerFlow::quitReasonShownWhenTheServerCloses_data()
     QTest::newRow("connection dropped") << 0 << QString();
 }
 
-void tst_controllerFlow::quitReasonShownWhenTheServerCloses()
+void tst_controllerFlow::quitReasonShownWhenTheServerClosesVideo()
 {
     QFETCH(int, reason);
     QFETCH(QString, text);
@@ -233,15 +233,18 @@ void tst_controllerFlow::quitReasonShownWhenTheServerCloses()
         quit.setQuitReason(quint16(reason));
         QVERIFY(m_server->send(IPacket::InputStreamType, { &quit }));
     }
-    // the video connection ends first, as the server does it; that alone ends nothing
+    // As the server does it, only the video connection ends; that alone ends
+    // the session, with its reason.
     m_server->connection(IPacket::VideoStreamType)->disconnectFromHost();
-    QTest::qWait(200);
-    QCOMPARE(forceQuit.count(), 0);
-    m_server->connection(IPacket::InputStreamType)->disconnectFromHost();
-
     QTRY_COMPARE_WITH_TIMEOUT(forceQuit.count(), 1, 10000);
     QVERIFY(!m_window->isVisible());
     QCOMPARE(quitRequested.count(), 0);
+
+    // the client closes the input connection; its end starts nothing more
+    QTRY_VERIFY(m_server->connection(IPacket::InputStreamType)->state()
+                == QAbstractSocket::UnconnectedState);
+    QCoreApplication::processEvents();
+    QCOMPARE(forceQuit.count(), 1);
     if (text.isEmpty()) {
         QCOMPARE(m_boxes->count(), 0);
         return;

@@ -8,9 +8,27 @@
 #include "huxTelvoraClientController.h"
 #include "huxTelvoraClientInitDialog.h"
 
+#include <QAtomicInt>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+
+namespace {
+
+// Counts the controller's note that the second connection's failure was
+// the same failure as the first.
+QAtomicInt repeatedFailureNotes;
+QtMessageHandler previousHandler = nullptr;
+
+void countRepeatedFailureNotes(QtMsgType type, const QMessageLogContext &context,
+                               const QString &message)
+{
+    if (message.contains(QLatin1String("other connection to the Telvora server failed as well")))
+        repeatedFailureNotes.ref();
+    previousHandler(type, context, message);
+}
+
+} // namespace
 
 class tst_controllerRetry : public QObject
 {
@@ -44,19 +62,21 @@ void tst_controllerRetry::connectAgainAfterTheServerFailed()
     QSignalSpy failed(&controller, &huxTelvoraClientController::connectionFailed);
     QSignalSpy connected(&controller, &huxTelvoraClientController::connectedToServer);
     QSignalSpy forceQuit(&controller, &huxTelvoraClientController::forceQuit);
+    previousHandler = qInstallMessageHandler(countRepeatedFailureNotes);
+    const auto restoreHandler = qScopeGuard([] { qInstallMessageHandler(previousHandler); });
     controller.showDialogAndStartConnect();
 
-    // both connections give up: one box each
-    QTRY_COMPARE_WITH_TIMEOUT(quitRequested.count(), 2, 45000);
-    QCOMPARE(failed.count(), 2);
-    QCOMPARE(boxes.count(), 2);
-    for (int i = 0; i < 2; ++i) {
-        QCOMPARE(boxes.at(i).kind(), huxClientMessageBox::Warning);
-        QCOMPARE(boxes.at(i).title(), QStringLiteral("Connection to Telvora server failed"));
-        QCOMPARE(boxes.at(i).text(),
-                 QStringLiteral("Telvora was unable to connect to the Telvora server 127.0.0.1:%1")
-                     .arg(port));
-    }
+    // both connections give up: one failure, one box
+    QTRY_COMPARE_WITH_TIMEOUT(quitRequested.count(), 1, 45000);
+    QTRY_COMPARE(repeatedFailureNotes.loadAcquire(), 1);
+    QCOMPARE(quitRequested.count(), 1);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(boxes.count(), 1);
+    QCOMPARE(boxes.at(0).kind(), huxClientMessageBox::Warning);
+    QCOMPARE(boxes.at(0).title(), QStringLiteral("Connection to Telvora server failed"));
+    QCOMPARE(boxes.at(0).text(),
+             QStringLiteral("Telvora was unable to connect to the Telvora server 127.0.0.1:%1")
+                 .arg(port));
 
     huxTelvoraClientInitDialog *dialog = nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
@@ -75,7 +95,7 @@ void tst_controllerRetry::connectAgainAfterTheServerFailed()
     QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
     QVERIFY(window.isVisible());
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(boxes.count(), 2);
+    QCOMPARE(boxes.count(), 1);
     QCOMPARE(forceQuit.count(), 0);
 
     // the fresh workers have the same identity and wishes

@@ -1,0 +1,236 @@
+// Hostile peers against the demo session server program: connections that
+// never send their header, and first packets that announce far more than a
+// header. The server runs with at most 1024 descriptors, the usual limit,
+// whatever the machine allows.
+
+#include "huxTestProgram.h"
+#include "serverTestSupport.h"
+#include "testPorts.h"
+
+#include "IPacket.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTcpSocket>
+#include <QUuid>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int DescriptorLimit = 1024;
+// The server lets this many connections wait for their header at once.
+constexpr int ConnectionsAwaitingHeader = 32;
+const QSize ServedSize(320, 240);
+
+//! What the kernel reports of a process.
+struct processFigures
+{
+    int descriptors = -1;
+    int threads = -1;
+    qint64 residentKb = -1;
+    qint64 peakResidentKb = -1;
+};
+
+processFigures figuresOf(qint64 pid)
+{
+    processFigures figures;
+    const QString folder = QStringLiteral("/proc/%1").arg(pid);
+    figures.descriptors = int(QDir(folder + QStringLiteral("/fd")).count()) - 2; // . and ..
+    QFile status(folder + QStringLiteral("/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return processFigures();
+    const QStringList lines = QString::fromLatin1(status.readAll()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QString value =
+            line.section(QLatin1Char(':'), 1).trimmed().section(QLatin1Char(' '), 0, 0);
+        if (line.startsWith(QLatin1String("Threads:")))
+            figures.threads = value.toInt();
+        else if (line.startsWith(QLatin1String("VmRSS:")))
+            figures.residentKb = value.toLongLong();
+        else if (line.startsWith(QLatin1String("VmHWM:")))
+            figures.peakResidentKb = value.toLongLong();
+    }
+    return figures;
+}
+
+//! Frame packets the server sent from now on, count at most, within the time.
+int receiveFrames(StreamTestClient &client, int count, int timeoutMs)
+{
+    // what came meanwhile was sent before
+    while (client.nextPacket(0)) { }
+    QDeadlineTimer deadline(timeoutMs);
+    int frames = 0;
+    while (frames < count && !deadline.hasExpired()) {
+        const std::unique_ptr<IPacket> packet = client.nextPacket(int(deadline.remainingTime()));
+        if (packet && packet->type() == IPacket::FramePacketType)
+            ++frames;
+    }
+    return frames;
+}
+
+//! Connections opened together, each of which may send some bytes once connected.
+class connectionBurst
+{
+public:
+    void open(quint16 port, int count, const QByteArray &firstBytes = QByteArray())
+    {
+        for (int i = 0; i < count; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QObject::connect(socket.get(), &QAbstractSocket::connected,
+                             [this, s = socket.get(), firstBytes] {
+                                 ++m_connected;
+                                 if (!firstBytes.isEmpty())
+                                     s->write(firstBytes);
+                             });
+            QObject::connect(socket.get(), &QAbstractSocket::disconnected, [this] { ++m_closed; });
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            m_sockets.push_back(std::move(socket));
+        }
+    }
+    int size() const { return int(m_sockets.size()); }
+    int connected() const { return m_connected; }
+    //! Connections the server closed.
+    int closed() const { return m_closed; }
+    void close() { m_sockets.clear(); }
+
+private:
+    std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
+    int m_connected = 0;
+    int m_closed = 0;
+};
+
+} // namespace
+
+class tst_IncomingConnectionHandler : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void idleConnectionsLeaveTheSessionServed();
+    void oversizedFirstPacketsAreNotBuffered();
+
+private:
+    int outputLines(const QString &text);
+
+    std::unique_ptr<huxTestProgram> m_server;
+    quint16 m_port = 0;
+};
+
+void tst_IncomingConnectionHandler::init()
+{
+    m_port = unusedPort();
+    QVERIFY(m_port);
+    m_server = std::make_unique<huxTestProgram>();
+    // the usual descriptor limit, lowered in the shell that starts the server
+    QVERIFY(
+        m_server->start(QStringLiteral("/bin/sh"),
+                        { QStringLiteral("-c"),
+                          QStringLiteral("ulimit -n %1 && exec \"$0\" \"$@\"").arg(DescriptorLimit),
+                          QStringLiteral(TELVORA_SERVER_PROGRAM), QStringLiteral("--size"),
+                          QStringLiteral("%1x%2").arg(ServedSize.width()).arg(ServedSize.height()),
+                          QStringLiteral("--port"), QString::number(m_port) }));
+    QVERIFY2(
+        m_server->waitForLine(QRegularExpression(QStringLiteral("TELVORA_SERVER_IS_READY")), 30000)
+            .hasMatch(),
+        qPrintable(m_server->output()));
+}
+
+void tst_IncomingConnectionHandler::cleanup()
+{
+    if (QTest::currentTestFailed())
+        qWarning().noquote() << "Server output:\n" << m_server->output().right(4000);
+    m_server.reset();
+}
+
+int tst_IncomingConnectionHandler::outputLines(const QString &text)
+{
+    // a pattern that never matches: only reads what came
+    m_server->waitForLine(QRegularExpression(QStringLiteral("(?!)")), 0);
+    return m_server->output().count(text);
+}
+
+void tst_IncomingConnectionHandler::idleConnectionsLeaveTheSessionServed()
+{
+    const qint64 pid = m_server->process().processId();
+    StreamTestClient client(m_port, QUuid::createUuid(), IPacket::VideoStreamType);
+    QVERIFY(client.open());
+    QCOMPARE(receiveFrames(client, 3, 30000), 3);
+    const processFigures start = figuresOf(pid);
+
+    // In waves the server's listen queue can take: everything beyond the
+    // connections waiting for their header is closed at once.
+    connectionBurst idle;
+    constexpr int Wave = 35;
+    while (idle.size() < 700) {
+        idle.open(m_port, Wave);
+        QTRY_VERIFY2_WITH_TIMEOUT(idle.closed() >= idle.size() - ConnectionsAwaitingHeader,
+                                  qPrintable(QStringLiteral("%1 of %2 connected, %3 closed")
+                                                 .arg(idle.connected())
+                                                 .arg(idle.size())
+                                                 .arg(idle.closed())),
+                                  10000);
+    }
+    const int refused = idle.closed();
+    const int held = idle.size() - refused;
+    const processFigures attacked = figuresOf(pid);
+    QCOMPARE(receiveFrames(client, 5, 20000), 5);
+    QCOMPARE(outputLines(QStringLiteral("connections are waiting for their header")), 1);
+
+    idle.close();
+    QTRY_VERIFY_WITH_TIMEOUT(figuresOf(pid).descriptors == start.descriptors
+                                 && figuresOf(pid).threads == start.threads,
+                             20000);
+    QCOMPARE(receiveFrames(client, 5, 20000), 5);
+    QCOMPARE(m_server->process().state(), QProcess::Running);
+
+    qInfo("700 idle connections: %d held, %d closed at once; descriptors %d -> %d -> %d, "
+          "threads %d -> %d -> %d",
+          held, refused, start.descriptors, attacked.descriptors, figuresOf(pid).descriptors,
+          start.threads, attacked.threads, figuresOf(pid).threads);
+    QVERIFY(held <= ConnectionsAwaitingHeader);
+    QVERIFY(attacked.descriptors <= start.descriptors + 2 * ConnectionsAwaitingHeader + 4);
+}
+
+void tst_IncomingConnectionHandler::oversizedFirstPacketsAreNotBuffered()
+{
+    const qint64 pid = m_server->process().processId();
+    // a header packet announcing ten million bytes, and two of them sent
+    QByteArray firstPacket(IPacket::HeaderSizeInBytes, '\0');
+    firstPacket[0] = char(IPacket::HeaderPacketType);
+    qToLittleEndian<qint32>(IPacket::MaxPacketSizeInBytes, firstPacket.data() + 1);
+    firstPacket.append(QByteArray(2 * 1024 * 1024, 'x'));
+
+    const processFigures start = figuresOf(pid);
+    constexpr int Waves = 5;
+    constexpr int PerWave = 20; // within the connections that may wait for their header
+    qint64 highestResidentKb = start.residentKb;
+    for (int wave = 0; wave < Waves; ++wave) {
+        connectionBurst burst;
+        burst.open(m_port, PerWave, firstPacket);
+        // well before the header's 30 s are out
+        QTRY_COMPARE_WITH_TIMEOUT(burst.closed(), PerWave, 15000);
+        highestResidentKb = qMax(highestResidentKb, figuresOf(pid).residentKb);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(outputLines(QStringLiteral("(announces 10000000 bytes)")),
+                              Waves * PerWave, 10000);
+
+    const processFigures end = figuresOf(pid);
+    qInfo("100 first packets of 10 MB: resident %lld kB -> %lld kB (highest seen %lld kB), "
+          "peak %lld kB -> %lld kB",
+          start.residentKb, end.residentKb, highestResidentKb, start.peakResidentKb,
+          end.peakResidentKb);
+    constexpr qint64 FewMegabytesKb = 8 * 1024;
+    QVERIFY(highestResidentKb - start.residentKb < FewMegabytesKb);
+    QVERIFY(end.peakResidentKb - start.peakResidentKb < FewMegabytesKb);
+    QCOMPARE(m_server->process().state(), QProcess::Running);
+}
+
+QTEST_GUILESS_MAIN(tst_IncomingConnectionHandler)
+#include "tst_IncomingConnectionHandler.moc"

@@ -49,7 +49,11 @@ void tst_huxCDRomEjector::oneEjectAtATime()
     QSignalSpy completed(&ejector, &huxCDRomEjector::ejectCompleted);
     QTest::ignoreMessage(QtWarningMsg, "No drive path given, cannot eject drive");
     QTest::ignoreMessage(QtWarningMsg, "Eject process currently running, ignoring new request");
-    ejector.requestEject(QString());
+    // The first eject finishes before the second request, so its warning
+    // (logged on a pool thread) cannot race the refusal logged here: the
+    // test's message filter is not thread-safe. The ejector stays busy until
+    // its completion reaches the event loop.
+    ejector.requestEject(QString(), true);
     QVERIFY(ejector.ejectIsActive());
     ejector.requestEject(QStringLiteral("/"));
     QTRY_VERIFY(!ejector.ejectIsActive());

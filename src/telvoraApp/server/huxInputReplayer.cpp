@@ -5,6 +5,7 @@
 #include "MousePacket.h"
 #include "TouchPacket.h"
 #include "WheelPacket.h"
+#include "huxSyntheticInput.h"
 #include "huxTelvoraKeyboardHelper.h"
 #include "telvoraAppLogging.h"
 
@@ -38,29 +39,6 @@ private:
     std::shared_ptr<huxPendingMouseMove> m_ticket;
 };
 
-QTouchEvent::TouchPoint freshGesturePoint(int id, const QPointF &position,
-                                          const QPointF &scenePosition,
-                                          const QPointF &screenPosition,
-                                          const QPointF &normalizedPosition)
-{
-    QTouchEvent::TouchPoint point(id);
-    point.setPos(position);
-    point.setScenePos(scenePosition);
-    point.setScreenPos(screenPosition);
-    point.setNormalizedPos(normalizedPosition);
-    point.setStartPos(position);
-    point.setStartScenePos(scenePosition);
-    point.setStartScreenPos(screenPosition);
-    point.setStartNormalizedPos(normalizedPosition);
-    point.setLastPos(position);
-    point.setLastScenePos(scenePosition);
-    point.setLastScreenPos(screenPosition);
-    point.setLastNormalizedPos(normalizedPosition);
-    point.setPressure(1);
-    point.setState(Qt::TouchPointPressed);
-    return point;
-}
-
 QPointF rotated(const QPointF &offset, qreal angle)
 {
     return QPointF(offset.x() * qCos(angle) - offset.y() * qSin(angle),
@@ -71,14 +49,8 @@ QPointF rotated(const QPointF &offset, qreal angle)
 // the window system; it outlives every event that points to it.
 QTouchDevice *replayTouchDevice()
 {
-    static QTouchDevice *const device = [] {
-        auto *touchDevice = new QTouchDevice;
-        touchDevice->setCapabilities(QTouchDevice::Position | QTouchDevice::NormalizedPosition);
-        touchDevice->setName(QStringLiteral("VeltapTouchDevice2"));
-        touchDevice->setType(QTouchDevice::TouchPad);
-        touchDevice->setMaximumTouchPoints(2);
-        return touchDevice;
-    }();
+    static QTouchDevice *const device =
+        huxSyntheticInput::createTouchDevice(QStringLiteral("VeltapTouchDevice2"), 2);
     return device;
 }
 
@@ -345,16 +317,9 @@ void huxInputReplayer::replayTouch(const TouchPacket &packet)
 void huxInputReplayer::moveGesturePoint(QTouchEvent::TouchPoint &point, const QPointF &position,
                                         const QPointF &scenePosition) const
 {
-    point.setLastNormalizedPos(point.normalizedPos());
-    point.setNormalizedPos(normalized(position));
-    point.setLastPos(point.pos());
-    point.setPos(position);
-    point.setLastScenePos(point.scenePos());
-    point.setScenePos(scenePosition);
-    point.setLastScreenPos(point.screenPos());
-    point.setScreenPos(globalOrigin() + scenePosition);
-    point.setPressure(1);
-    point.setState(Qt::TouchPointMoved);
+    huxSyntheticInput::advanceTouchPoint(
+        point, { position, scenePosition, globalOrigin() + scenePosition, normalized(position) },
+        Qt::TouchPointMoved);
 }
 
 void huxInputReplayer::replayGesture(const GesturePacket &packet)
@@ -375,9 +340,10 @@ void huxInputReplayer::replayGesture(const GesturePacket &packet)
         for (int i = 0; i < m_gesturePoints.size(); ++i) {
             // the two fingers start 1 pixel apart around the gesture position
             const QPointF offset(i == 0 ? -0.5 : 0.5, 0);
-            m_gesturePoints[i] = freshGesturePoint(i, position + offset, scenePosition + offset,
-                                                   screenOrigin + scenePosition + offset,
-                                                   normalized(position + offset));
+            m_gesturePoints[i] = huxSyntheticInput::pressedTouchPoint(
+                i,
+                { position + offset, scenePosition + offset, screenOrigin + scenePosition + offset,
+                  normalized(position + offset) });
         }
         type = QEvent::TouchBegin;
         states = Qt::TouchPointPressed;

@@ -1,34 +1,324 @@
 #include "QVeltapTouchDataController.h"
 
-#include "QAbstractVeltapTouchController.h"
+#include "QVeltapTouchCoordinateMapper.h"
+#include "QVeltapTouchDataController_p.h"
+#include "QVeltaptouchHandPoseDetector.h"
+#include "huxFactorySingleton.h"
+#include "huxNectLogging.h"
+#include "huxSyntheticInput.h"
+#include "huxVeltapTouchActivityLog.h"
 
-class QVeltapTouchDataControllerPrivate
+#include <QGlobalStatic>
+#include <QSignalTransition>
+#include <QState>
+#include <QStateMachine>
+#include <QTimer>
+#include <QTouchDevice>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+huxFactorySingleton<QVeltapTouchDataController> singleton;
+
+// one activity log for every controller of the process
+Q_GLOBAL_STATIC(huxVeltapTouchActivityLog, processActivityLog)
+
+const int fingerExitMilliseconds = 500;
+} // namespace
+
+QVeltapTouchDataControllerPrivate::QVeltapTouchDataControllerPrivate(
+    QVeltapTouchDataController *owner, QVeltapTouchDataController::ControllerType type)
+    : q_ptr(owner)
+    , role(type)
+{ }
+
+QVeltapTouchDataControllerPrivate::~QVeltapTouchDataControllerPrivate() = default;
+
+bool QVeltapTouchDataControllerPrivate::isActive(const QAbstractState *state) const
 {
-public:
-    QVeltapTouchDataController::ControllerType role = QVeltapTouchDataController::Primary;
-    QAbstractVeltapTouchController *producer = nullptr;
-};
+    return machine->configuration().contains(const_cast<QAbstractState *>(state));
+}
+
+bool QVeltapTouchDataControllerPrivate::isSingleInteractive() const
+{
+    return isActive(singleInteractiveState);
+}
+
+bool QVeltapTouchDataControllerPrivate::isMultiInteractive() const
+{
+    return isActive(multiInteractiveState) || isActive(multiButSingleInteractiveState);
+}
+
+bool QVeltapTouchDataControllerPrivate::isBlocking() const
+{
+    return blockTimer->isActive();
+}
+
+void QVeltapTouchDataControllerPrivate::createStates()
+{
+    Q_Q(QVeltapTouchDataController);
+    machine = new QStateMachine(q);
+    const auto makeState = [](const char *name, QState *parent) {
+        auto *state = new QState(parent);
+        state->setObjectName(QString::fromLatin1(name));
+        return state;
+    };
+    defaultState = makeState("DEFAULT", machine);
+    pointingState = makeState("POINTING", machine);
+    openState = makeState("OPEN", machine);
+    noInteractiveState = makeState("NO INTERACTIVE", pointingState);
+    singleInteractiveState = makeState("SINGLE INTERACTIVE", pointingState);
+    multiInteractiveState = makeState("MULTI INTERACTIVE", pointingState);
+    multiButSingleInteractiveState = makeState("MULTI BUT SINGLE INTERACTIVE", pointingState);
+    openDefaultState = makeState("OPEN DEFAULT", openState);
+    openInteractiveState = makeState("OPEN INTERACTIVE", openState);
+    machine->setInitialState(defaultState);
+    pointingState->setInitialState(noInteractiveState);
+    openState->setInitialState(openDefaultState);
+}
+
+void QVeltapTouchDataControllerPrivate::setSingleHandTransitionTarget(bool toSingle)
+{
+    Q_Q(QVeltapTouchDataController);
+    if (singleHandTransition) {
+        multiInteractiveState->removeTransition(singleHandTransition);
+        singleHandTransition->deleteLater();
+        singleHandTransition.clear();
+    }
+    singleHandTransition = multiInteractiveState->addTransition(
+        q, &QVeltapTouchDataController::internalEnterSingleHandInteractiveState,
+        toSingle ? singleInteractiveState : multiButSingleInteractiveState);
+}
+
+QVeltapTouchDataController *QVeltapTouchDataController::instance()
+{
+    return singleton.instance();
+}
+
+void QVeltapTouchDataController::destroy()
+{
+    singleton.destroy();
+}
+
+bool QVeltapTouchDataController::isSingletonNull()
+{
+    return singleton.isNull();
+}
+
+void QVeltapTouchDataController::destroyObject()
+{
+    destroy();
+}
 
 QVeltapTouchDataController::QVeltapTouchDataController(ControllerType type)
     : QObject(nullptr)
-    , d_ptr(new QVeltapTouchDataControllerPrivate)
+    , d_ptr(new QVeltapTouchDataControllerPrivate(this, type))
 {
     Q_D(QVeltapTouchDataController);
-    d->role = type;
+    d->blockedMotions.insert(QVeltapTouchData::PrimaryMotion, false);
+    d->blockedMotions.insert(QVeltapTouchData::SecondaryMotion, false);
+    d->blockTimer = new QTimer(this);
+    d->blockTimer->setSingleShot(true);
+    connect(d->blockTimer, &QTimer::timeout, this,
+            &QVeltapTouchDataController::onBlockInteractionTimerTimeout);
+    d->createStates();
+    d->poseDetector = new QVeltaptouchHandPoseDetector(this);
+    d->touchDevice.reset(huxSyntheticInput::createTouchDevice(QStringLiteral("VeltapTouchDevice")));
+    initTransitions();
+    initConnections();
+    d->machine->start();
+    d->fingerExitTimer = new QTimer(this);
+    d->fingerExitTimer->setInterval(fingerExitMilliseconds);
+    d->fingerExitTimer->setSingleShot(true);
+    connect(d->fingerExitTimer, &QTimer::timeout, this,
+            &QVeltapTouchDataController::onFingerExitTimeout);
+    if (!processActivityLog.exists())
+        processActivityLog()->initialize();
 }
 
-QVeltapTouchDataController::~QVeltapTouchDataController() = default;
+QVeltapTouchDataController::~QVeltapTouchDataController()
+{
+    Q_D(QVeltapTouchDataController);
+    delete d->secondary;
+    d->secondary = nullptr;
+    qDeleteAll(d->mappers);
+    d->mappers.clear();
+}
+
+void QVeltapTouchDataController::initTransitions()
+{
+    Q_D(QVeltapTouchDataController);
+    using C = QVeltapTouchDataController;
+    d->defaultState->addTransition(this, &C::internalEnterHandPoitingState, d->pointingState);
+    d->defaultState->addTransition(this, &C::internalEnterHandOpenHorizontalState, d->openState);
+    d->pointingState->addTransition(this, &C::internalEnterDefault, d->defaultState);
+    d->pointingState->addTransition(this, &C::internalEnterHandOpenHorizontalState, d->openState);
+    d->openState->addTransition(this, &C::internalEnterDefault, d->defaultState);
+    d->openState->addTransition(this, &C::internalEnterHandPoitingState, d->pointingState);
+    d->noInteractiveState->addTransition(this, &C::internalEnterSingleHandInteractiveState,
+                                         d->singleInteractiveState);
+    d->noInteractiveState->addTransition(this, &C::internalEnterMultiHandsInteractiveState,
+                                         d->multiInteractiveState);
+    d->singleInteractiveState->addTransition(this, &C::internalEnterNoHandInteractiveState,
+                                             d->noInteractiveState);
+    d->singleInteractiveState->addTransition(this, &C::internalEnterMultiHandsInteractiveState,
+                                             d->multiInteractiveState);
+    d->multiInteractiveState->addTransition(this, &C::internalEnterNoHandInteractiveState,
+                                            d->noInteractiveState);
+    d->multiButSingleInteractiveState->addTransition(this, &C::internalEnterNoHandInteractiveState,
+                                                     d->noInteractiveState);
+    d->multiButSingleInteractiveState->addTransition(
+        this, &C::internalEnterMultiHandsInteractiveState, d->multiInteractiveState);
+    d->openDefaultState->addTransition(this, &C::internalEnterSingleHandInteractiveState,
+                                       d->openInteractiveState);
+    d->openInteractiveState->addTransition(this, &C::internalEnterNoHandInteractiveState,
+                                           d->openDefaultState);
+    d->setSingleHandTransitionTarget(true);
+}
+
+void QVeltapTouchDataController::initConnections()
+{
+    Q_D(QVeltapTouchDataController);
+    using C = QVeltapTouchDataController;
+    // public signals first, so that at one state change they come before the handlers
+    connect(d->defaultState, &QState::entered, this, &C::defaultStateEntered);
+    connect(d->pointingState, &QState::entered, this, &C::handPointingStateEntered);
+    connect(d->openState, &QState::entered, this, &C::handOpenHorizontalStateEntered);
+    connect(d->noInteractiveState, &QState::entered, this, &C::noHandInteractiveStateEntered);
+    connect(d->singleInteractiveState, &QState::entered, this,
+            &C::singleHandInteractiveStateEntered);
+    connect(d->multiInteractiveState, &QState::entered, this,
+            &C::multiHandsInteractiveStateEntered);
+    connect(d->openDefaultState, &QState::entered, this, &C::handOpenHorizontalDefaultStateEntered);
+    connect(d->openInteractiveState, &QState::entered, this,
+            &C::handOpenHorizontalInteractiveStateEntered);
+
+    connect(d->noInteractiveState, &QState::entered, this, &C::onNoHandInteractiveStateEntered);
+    connect(d->singleInteractiveState, &QState::entered, this,
+            &C::onSingleHandInteractiveStateEntered);
+    connect(d->singleInteractiveState, &QState::exited, this,
+            &C::onSingleHandInteractiveStateExited);
+    for (QState *multi : { d->multiInteractiveState, d->multiButSingleInteractiveState }) {
+        connect(multi, &QState::entered, this, &C::onMultiHandsInteractiveStateEntered);
+        connect(multi, &QState::exited, this, &C::onMultiHandsInteractiveStateExited);
+    }
+    connect(d->openInteractiveState, &QState::entered, this,
+            &C::onHandOpenHorizontalInteractiveStateEntered);
+    connect(d->openInteractiveState, &QState::exited, this,
+            &C::onHandOpenHorizontalInteractiveStateExited);
+    connect(d->defaultState, &QState::entered, this, &C::onHandDefaultStateEntered);
+    connect(d->defaultState, &QState::exited, this, &C::onHandDefaultStateExited);
+
+    connect(d->defaultState, &QState::exited, this, &C::defaultStateExited);
+    connect(d->pointingState, &QState::exited, this, &C::handPointingStateExited);
+    connect(d->openState, &QState::exited, this, &C::handOpenHorizontalStateExited);
+    connect(d->noInteractiveState, &QState::exited, this, &C::noHandInteractiveStateExited);
+    connect(d->singleInteractiveState, &QState::exited, this, &C::singleHandInteractiveStateExited);
+    connect(d->multiInteractiveState, &QState::exited, this, &C::multiHandsInteractiveStateExited);
+    connect(d->openDefaultState, &QState::exited, this, &C::handOpenHorizontalDefaultStateExited);
+    connect(d->openInteractiveState, &QState::exited, this,
+            &C::handOpenHorizontalInteractiveStateExited);
+
+    connect(d->poseDetector, &QVeltaptouchHandPoseDetector::completed, this,
+            &C::onHandPoseDetected);
+}
+
+QVeltapTouchDataController *QVeltapTouchDataController::activeController() const
+{
+    Q_D(const QVeltapTouchDataController);
+    if (d->secondary && d->secondary->isInteractive())
+        return d->secondary;
+    return const_cast<QVeltapTouchDataController *>(this);
+}
 
 void QVeltapTouchDataController::setProducer(QAbstractVeltapTouchController *producer)
 {
     Q_D(QVeltapTouchDataController);
+    if (producer == d->producer)
+        return;
+    if (d->producer)
+        disconnect(d->producer, nullptr, this, nullptr);
     d->producer = producer;
+    if (!producer)
+        return;
+    connect(producer, &QAbstractVeltapTouchController::veltapTouchDataReady, this,
+            &QVeltapTouchDataController::onVeltapTouchDataReady);
+    // a frame handed over before this connection would never be followed by
+    // another ready signal: take it, so that the next frame signals again
+    producer->veltapTouchData();
+    readCalibration();
+    updateScreenGeometry();
+    readRequestedSensorId();
+    readAdvancedSettingsValues();
+    d->hysteresis = d->parameters.hysteresisMagnitude;
+    d->setSingleHandTransitionTarget(producer->type() != QAbstractVeltapTouchController::FOGALE);
 }
 
 QAbstractVeltapTouchController *QVeltapTouchDataController::producer() const
 {
     Q_D(const QVeltapTouchDataController);
     return d->producer;
+}
+
+void QVeltapTouchDataController::setSecondaryProducer(QAbstractVeltapTouchController *producer)
+{
+    Q_D(QVeltapTouchDataController);
+    if (d->secondary && d->secondary->producer() == producer)
+        return;
+    delete d->secondary;
+    d->secondary = nullptr;
+    if (!producer)
+        return;
+    auto *secondary = new QVeltapTouchDataController(Secondary);
+    d->secondary = secondary;
+    secondary->setProducer(producer);
+    if (d->receiver)
+        secondary->setReceiver(d->receiver);
+    using C = QVeltapTouchDataController;
+    connect(secondary, &C::fingerPositionChanged, this, &C::fingerPositionChanged);
+    connect(secondary, &C::trackedFingerExited, this, &C::trackedFingerExited);
+    connect(secondary, &C::veltaptouchDataChanged, this, &C::veltaptouchDataChanged);
+    for (void (C::*stateSignal)() :
+         { &C::defaultStateEntered, &C::defaultStateExited, &C::handPointingStateEntered,
+           &C::handPointingStateExited, &C::handOpenHorizontalStateEntered,
+           &C::handOpenHorizontalStateExited, &C::noHandInteractiveStateEntered,
+           &C::noHandInteractiveStateExited, &C::singleHandInteractiveStateEntered,
+           &C::singleHandInteractiveStateExited, &C::multiHandsInteractiveStateEntered,
+           &C::multiHandsInteractiveStateExited, &C::handOpenHorizontalDefaultStateEntered,
+           &C::handOpenHorizontalDefaultStateExited, &C::handOpenHorizontalInteractiveStateEntered,
+           &C::handOpenHorizontalInteractiveStateExited, &C::staticHandOpenPoseDetected })
+        connect(secondary, stateSignal, this, stateSignal);
+}
+
+QAbstractVeltapTouchController *QVeltapTouchDataController::secondaryProducer() const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->secondary ? d->secondary->producer() : nullptr;
+}
+
+QVeltapTouchDataController *QVeltapTouchDataController::secondaryController() const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->secondary;
+}
+
+void QVeltapTouchDataController::setReceiver(QWidget *receiver)
+{
+    Q_D(QVeltapTouchDataController);
+    if (d->secondary)
+        d->secondary->setReceiver(receiver);
+    if (receiver == d->receiver)
+        return;
+    d->receiver = receiver;
+    d->trackedChild.clear();
+    updateScreenGeometry();
+}
+
+QWidget *QVeltapTouchDataController::receiver() const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->receiver;
 }
 
 void QVeltapTouchDataController::setType(ControllerType type)
@@ -41,4 +331,168 @@ QVeltapTouchDataController::ControllerType QVeltapTouchDataController::type() co
 {
     Q_D(const QVeltapTouchDataController);
     return d->role;
+}
+
+void QVeltapTouchDataController::setInteractive(bool interactive)
+{
+    Q_D(QVeltapTouchDataController);
+    if (interactive == d->interactive)
+        return;
+    d->interactive = interactive;
+    if (!interactive) {
+        // stopping runs no exit handler: end what this controller started
+        d->endOwnSequences();
+        d->machine->stop();
+        return;
+    }
+    d->machine->start();
+    if (d->producer)
+        d->producer->veltapTouchData();
+}
+
+bool QVeltapTouchDataController::isInteractive() const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->interactive;
+}
+
+int QVeltapTouchDataController::mainState() const
+{
+    Q_D(const QVeltapTouchDataController);
+    const QVeltapTouchDataControllerPrivate *other =
+        d->secondary ? d->secondary->d_func() : nullptr;
+    if (d->isActive(d->pointingState) || (other && other->isActive(other->pointingState)))
+        return 1;
+    if (d->isActive(d->openState) || (other && other->isActive(other->openState)))
+        return 2;
+    return 0;
+}
+
+bool QVeltapTouchDataController::isInsideInteractiveArea() const
+{
+    Q_D(const QVeltapTouchDataController);
+    if (d->secondary && d->secondary->isInsideInteractiveArea())
+        return true;
+    return d->isSingleInteractive() || d->isMultiInteractive();
+}
+
+bool QVeltapTouchDataController::isMultiHandInteractive() const
+{
+    Q_D(const QVeltapTouchDataController);
+    if (d->secondary && d->secondary->isMultiHandInteractive())
+        return true;
+    return d->isMultiInteractive();
+}
+
+bool QVeltapTouchDataController::isOneHandInsideInteractiveArea() const
+{
+    Q_D(const QVeltapTouchDataController);
+    if (d->secondary && d->secondary->isOneHandInsideInteractiveArea())
+        return true;
+    return d->isSingleInteractive() || d->isActive(d->openInteractiveState);
+}
+
+void QVeltapTouchDataController::onHandDefaultStateEntered()
+{
+    Q_D(QVeltapTouchDataController);
+    d->endHoverSequence();
+    if (d->secondary)
+        d->secondary->setInteractive(true);
+    processActivityLog()->logControllerIdle(this);
+}
+
+void QVeltapTouchDataController::onHandDefaultStateExited()
+{
+    Q_D(QVeltapTouchDataController);
+    if (d->secondary)
+        d->secondary->setInteractive(false);
+    processActivityLog()->logControllerInUse(this);
+}
+
+void QVeltapTouchDataController::onNoHandInteractiveStateEntered()
+{
+    Q_D(QVeltapTouchDataController);
+    if (!d->blockTimer->isActive())
+        return;
+    d->blockTimer->stop();
+    emit blockInteractionEnded();
+}
+
+void QVeltapTouchDataController::onSingleHandInteractiveStateEntered()
+{
+    Q_D(QVeltapTouchDataController);
+    d->touchFingerId = d->touchingFingerId(d->currentData);
+    if (!d->isBlocking())
+        d->sendMousePressEvent();
+}
+
+void QVeltapTouchDataController::onSingleHandInteractiveStateExited()
+{
+    Q_D(QVeltapTouchDataController);
+    if (!d->isBlocking())
+        d->sendMouseReleaseEvent();
+    d->touchFingerId = -1;
+}
+
+void QVeltapTouchDataController::onHandOpenHorizontalInteractiveStateEntered()
+{
+    Q_D(QVeltapTouchDataController);
+    d->touchFingerId = d->touchingFingerId(d->currentData);
+    d->sendMousePressEvent();
+}
+
+void QVeltapTouchDataController::onHandOpenHorizontalInteractiveStateExited()
+{
+    Q_D(QVeltapTouchDataController);
+    d->sendMouseReleaseEvent();
+    d->touchFingerId = -1;
+}
+
+void QVeltapTouchDataController::onMultiHandsInteractiveStateEntered()
+{
+    Q_D(QVeltapTouchDataController);
+    d->sendTouchBeginEvent();
+}
+
+void QVeltapTouchDataController::onMultiHandsInteractiveStateExited()
+{
+    Q_D(QVeltapTouchDataController);
+    d->sendTouchEndEvent();
+}
+
+void QVeltapTouchDataController::onFingerExitTimeout()
+{
+    emit internalEnterDefault();
+}
+
+void QVeltapTouchDataController::onHandPoseDetected(int pose)
+{
+    qCDebug(lcHuxNect) << "static hand pose detected:" << pose;
+    emit staticHandOpenPoseDetected();
+}
+
+void QVeltapTouchDataController::printCurrentEnterStates()
+{
+    printCurrentStates("SM: ENTER ");
+}
+
+void QVeltapTouchDataController::printCurrentExitStates()
+{
+    printCurrentStates("SM: EXIT ");
+}
+
+void QVeltapTouchDataController::printCurrentStates(const char *prefix)
+{
+    Q_D(QVeltapTouchDataController);
+    QStringList names;
+    const auto configuration = d->machine->configuration();
+    for (const QAbstractState *state : configuration) {
+        if (!state->objectName().isEmpty())
+            names << state->objectName();
+    }
+    if (names.isEmpty())
+        return;
+    std::sort(names.begin(), names.end());
+    qCDebug(lcHuxNect).noquote().nospace()
+        << prefix << QString::fromLatin1(names.join(QLatin1Char(',')).toLatin1()) << " STATE";
 }

@@ -1,0 +1,198 @@
+// Calibration and screen geometry of the hover data controller: the maps
+// between sensor space, the normalized display and screen pixels.
+#include "QVeltapTouchDataController.h"
+#include "QVeltapTouchDataController_p.h"
+#include "huxAbstractProcessFactory.h"
+#include "huxAbstractSensorCalibrationProcess.h"
+#include "huxNectLogging.h"
+#include "huxSettings.h"
+#include "huxSmartPointer.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QScreen>
+#include <QSettings>
+#include <QtMath>
+
+#include <cmath>
+
+namespace {
+const double millimetresPerInch = 25.4;
+const double widthPerHeight = 16.0 / 9.0;
+// 1 + (16/9)^2: the squared diagonal of a 16:9 screen of height 1
+const double squaredUnitDiagonal = 4.160493827160494;
+// the margin between the sensor's view and the screen: a tenth of the view's distance, at most this
+const double largestSensorMargin = 50.0;
+
+bool isFinite(const QVector3D &v)
+{
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+
+bool isFinite(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+} // namespace
+
+void QVeltapTouchDataControllerPrivate::updateScreenGeometry()
+{
+    auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!application) {
+        screenRect = QRect(0, 0, 1024, 768);
+        return;
+    }
+    // the screen that shows the receiver, else the primary screen
+    const QScreen *screen = receiver ? receiver->screen() : QGuiApplication::primaryScreen();
+    screenRect = screen ? screen->geometry() : QRect();
+}
+
+void QVeltapTouchDataController::updateScreenGeometry()
+{
+    Q_D(QVeltapTouchDataController);
+    d->updateScreenGeometry();
+}
+
+QPointF QVeltapTouchDataController::sensorToDisplay(const QVector3D &point) const
+{
+    Q_D(const QVeltapTouchDataController);
+    const QPointF n = d->calibration.sensorToNormalizedDisplay(point);
+    const QRect &s = d->screenRect;
+    return QPointF(s.left() + n.x() * s.width(), s.top() + n.y() * s.height());
+}
+
+QVector3D QVeltapTouchDataController::displayToSensor(const QPointF &point) const
+{
+    Q_D(const QVeltapTouchDataController);
+    const QRect &s = d->screenRect;
+    return d->calibration.normalizedDisplayToSensor(
+        QPointF((point.x() - s.left()) / s.width(), (point.y() - s.top()) / s.height()));
+}
+
+double QVeltapTouchDataController::screenMillimetresPerPixel() const
+{
+    const QVeltapTouchDataControllerPrivate *d = activeController()->d_func();
+    const QVector3D s0 = d->calibration.normalizedDisplayToSensor(QPointF(0, 0));
+    const QVector3D s1 = d->calibration.normalizedDisplayToSensor(QPointF(1, 0));
+    return std::fabs(double(s1.x()) - double(s0.x())) / d->screenRect.width();
+}
+
+void QVeltapTouchDataController::getCalibrationParameters(QPointF &o1, QVector3D &a, QVector3D &b,
+                                                          QPointF &o2, QVector3D &c,
+                                                          QVector3D &d) const
+{
+    const auto &calibration = d_func()->calibration;
+    o1 = calibration.o1;
+    a = calibration.a;
+    b = calibration.b;
+    o2 = calibration.o2;
+    c = calibration.c;
+    d = calibration.d;
+}
+
+void QVeltapTouchDataController::getMirrorViewSettings(QVector3D &center, QVector3D &eye,
+                                                       QVector3D &up) const
+{
+    Q_D(const QVeltapTouchDataController);
+    center = d->calibration.normalizedDisplayToSensor(QPointF(0.5, 0.5));
+    eye = center + QVector3D(0, 600, 300);
+    up = QVector3D(0, 0, 1);
+}
+
+bool QVeltapTouchDataController::calibrateSensorParameters(QList<QVector3D> sensorPoints,
+                                                           QList<QPointF> displayPoints)
+{
+    Q_D(QVeltapTouchDataController);
+    const huxSmartPointer<huxAbstractProcess> created =
+        huxAbstractProcessFactory::instance()->createSmartPointer(
+            QStringLiteral("cvSensorCalibrationProcess"));
+    auto *process = qobject_cast<huxAbstractSensorCalibrationProcess *>(created.data());
+    if (!process) {
+        qCWarning(lcHuxNect) << "Could not create calibration process";
+        return false;
+    }
+    process->setDisplayPoints(displayPoints);
+    process->setSensorPoints(sensorPoints);
+    if (process->update() != 0) {
+        qCWarning(lcHuxNect) << "calibration process failed.";
+        return false;
+    }
+    const auto readMap = [](const QMatrix4x4 &m, QPointF &o, QVector3D &first, QVector3D &second) {
+        o = QPointF(m(0, 3), m(1, 3));
+        first = QVector3D(m(0, 0), m(0, 1), m(0, 2));
+        second = QVector3D(m(1, 0), m(1, 1), m(1, 2));
+    };
+    auto &calibration = d->calibration;
+    readMap(process->sensorToDisplayMatrix(), calibration.o1, calibration.a, calibration.b);
+    readMap(process->displayToSensorMatrix(), calibration.o2, calibration.c, calibration.d);
+    if (d->producer)
+        d->producer->setCalibrationParameters(calibration);
+    return true;
+}
+
+bool QVeltapTouchDataController::defaultCalibration(
+    QAbstractVeltapTouchController::ControllerType type, int flip, double diagonalInches)
+{
+    Q_D(QVeltapTouchDataController);
+    if (!(diagonalInches > 0.0)) {
+        qCWarning(lcHuxNect) << "No default calibration for a screen diagonal of" << diagonalInches
+                             << "inches";
+        return false;
+    }
+    const double h = diagonalInches * millimetresPerInch / std::sqrt(squaredUnitDiagonal);
+    const double w = h * widthPerHeight;
+    QAbstractVeltapTouchController::CalibrationParameters result;
+    if (type == QAbstractVeltapTouchController::FOGALE) {
+        result.o1 = QPointF(0.5, 0.5);
+        result.a = QVector3D(float(-1.0 / w), 0, 0);
+        result.b = QVector3D(0, 0, float(1.0 / h));
+        result.o2 = QPointF(w * 0.5, h * -0.5);
+        result.c = QVector3D(float(-w), 0, 0);
+        result.d = QVector3D(0, float(h), 0);
+    } else {
+        const double fov = QAbstractVeltapTouchController::cameraFOV(type).horizonalFOV();
+        const double viewDistance = w / (2.0 * std::tan(fov * 0.5 * M_PI / 180.0));
+        double z = viewDistance + std::min(std::fabs(0.1 * viewDistance), largestSensorMargin);
+        const double sign = flip == 0 ? 1.0 : -1.0;
+        if (flip != 0)
+            z += h;
+        result.o1 = QPointF(0.5, -z / (sign * h));
+        result.a = QVector3D(float(-1.0 / w), 0, 0);
+        result.b = QVector3D(0, 0, float(1.0 / (sign * h)));
+        result.o2 = QPointF(w / 2.0, z);
+        result.c = QVector3D(float(-w), 0, 0);
+        result.d = QVector3D(0, float(sign * h), 0);
+    }
+    // a sensor kind without a field of view puts the screen at no finite distance
+    if (!isFinite(result.o1) || !isFinite(result.o2) || !isFinite(result.a) || !isFinite(result.b)
+        || !isFinite(result.c) || !isFinite(result.d)) {
+        qCWarning(lcHuxNect) << "No default calibration for sensor kind"
+                             << QAbstractVeltapTouchController::typeName(type);
+        return false;
+    }
+    d->calibration = result;
+    return true;
+}
+
+bool QVeltapTouchDataController::readCalibrationFromRecording(const QString &path)
+{
+    Q_D(QVeltapTouchDataController);
+    if (!QFileInfo(path).isFile())
+        return false;
+    huxSettings::Veltaptouch::registerMetaTypes();
+    QSettings recording(path, QSettings::IniFormat);
+    const QString key = huxSettings::Veltaptouch::dummyControllerScreenCalibration.path();
+    if (!recording.contains(key)) {
+        qCWarning(lcHuxNect) << "No calibration in recording" << path;
+        return false;
+    }
+    const auto stored =
+        settingValueAs<huxSettings::Veltaptouch::ScreenCalibration>(recording.value(key));
+    static_cast<huxSettings::Veltaptouch::ScreenCalibration &>(d->calibration) = stored;
+    if (d->calibration.a.length() > 1 || d->calibration.b.length() > 1) {
+        qCWarning(lcHuxNect)
+            << "Bad veltapttouch settings; maybe you need to convert them to Qt5 (cfgmover.exe)";
+        return false;
+    }
+    return true;
+}

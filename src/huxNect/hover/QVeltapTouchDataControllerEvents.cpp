@@ -1,0 +1,446 @@
+// Hover, mouse and touch events of the hover data controller, and the
+// blocking of interactions.
+#include "QVeltapTouchCoordinateMapper.h"
+#include "QVeltapTouchDataController.h"
+#include "QVeltapTouchDataController_p.h"
+#include "huxFingerHoverEvent.h"
+#include "huxMathHelper.h"
+#include "huxNectLogging.h"
+#include "huxSyntheticInput.h"
+
+#include <QCoreApplication>
+#include <QStateMachine>
+#include <QTimer>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+using Finger = QVeltapTouchData::Finger;
+
+const char noActiveHand[] = "cannot determine which hand is active";
+
+// the finger of `frames` (searched in order) whose id is `id`
+bool findById(std::initializer_list<const QVeltapTouchData *> frames, int id, Finger *finger)
+{
+    for (const QVeltapTouchData *frame : frames) {
+        const QList<Finger> fingers = frame->fingerData();
+        for (const Finger &candidate : fingers) {
+            if (candidate.id == id) {
+                *finger = candidate;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// the first finger of the first frame of `frames` that has one
+bool findFirst(std::initializer_list<const QVeltapTouchData *> frames, Finger *finger)
+{
+    for (const QVeltapTouchData *frame : frames) {
+        const QList<Finger> fingers = frame->fingerData();
+        if (!fingers.isEmpty()) {
+            *finger = fingers.first();
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<Finger> touchingFingers(const QVeltapTouchData &data)
+{
+    QList<Finger> touching;
+    const QList<Finger> fingers = data.fingerData();
+    for (const Finger &finger : fingers) {
+        if (finger.touching)
+            touching << finger;
+    }
+    return touching;
+}
+
+// 1 for a still hand; towards (|x| / speed)^3 as the hand speeds up, so a
+// horizontal swipe keeps its grip; 0 against the swipe's own direction
+double fingerGripFactor(const Finger &finger)
+{
+    const double speed = finger.handSpeed.length();
+    if (speed == 0.0)
+        return 1.0;
+    const double x = finger.handSpeed.x();
+    if ((x > 0 && finger.swipeDirection == QVeltapTouchData::SwipeRight)
+        || (x < 0 && finger.swipeDirection == QVeltapTouchData::SwipeLeft))
+        return 0.0;
+    const double weight = std::exp(-speed / (5.0 / std::log(2.0)));
+    const double ratio = std::pow(std::fabs(x) / speed, 3.0);
+    return ratio * (1.0 - weight) + weight;
+}
+
+QPointF wholePixel(const QPointF &point)
+{
+    return QPointF(point.toPoint());
+}
+} // namespace
+
+QPointF QVeltapTouchDataControllerPrivate::screenPoint(const QVector3D &fingerTip) const
+{
+    Q_Q(const QVeltapTouchDataController);
+    return q->sensorToDisplay(fingerTip);
+}
+
+double QVeltapTouchDataControllerPrivate::fingerGain(const Finger &finger) const
+{
+    const bool blockable = finger.motion == QVeltapTouchData::PrimaryMotion
+        || finger.motion == QVeltapTouchData::SecondaryMotion;
+    return blockable && blockedMotions.value(finger.motion, false) ? 0.0 : 1.0;
+}
+
+QPointF QVeltapTouchDataControllerPrivate::mappedPoint(const Finger &finger, bool reset)
+{
+    QVeltapTouchCoordinateMapper *mapper = mapperFor(finger.id);
+    if (reset) {
+        mapper->reset();
+        mapper->setCompositeRect(clampRect);
+    }
+    return mapper->map(screenPoint(finger.fingerTip), fingerGain(finger));
+}
+
+bool QVeltapTouchDataControllerPrivate::findMouseFinger(bool pressOrder, Finger *finger) const
+{
+    const QVeltapTouchData *first = pressOrder ? &currentData : &previousData;
+    const QVeltapTouchData *second = pressOrder ? &previousData : &currentData;
+    if (findById({ first, second }, touchFingerId, finger) || findFirst({ first, second }, finger))
+        return true;
+    qCDebug(lcHuxNect) << noActiveHand;
+    return false;
+}
+
+void QVeltapTouchDataControllerPrivate::sendHoverEvents()
+{
+    const QList<Finger> fingers = currentData.fingerData();
+    int hoverIndex = -1;
+    double best = -1e30;
+    for (int i = 0; i < fingers.size(); ++i) {
+        if (fingers.at(i).proximity > best) {
+            best = fingers.at(i).proximity;
+            hoverIndex = i;
+        }
+    }
+    const int id = hoverIndex < 0 ? -1 : fingers.at(hoverIndex).id;
+    if (id != hoverFingerId && hoverFingerId != -1)
+        endHoverSequence();
+    if (id != -1) {
+        const auto point = [this](const Finger &finger) {
+            huxFingerHoverEvent::FingerPoint p;
+            p.id = finger.id;
+            p.position = finger.fingerTip;
+            p.screenPosition = clampRect.clamp(screenPoint(finger.fingerTip)).toPoint();
+            p.proximity = huxMathHelper::clamp(finger.proximity, 0.0, 1.0);
+            p.extraValue = finger.extraValue;
+            return p;
+        };
+        QList<huxFingerHoverEvent::FingerPoint> points { point(fingers.at(hoverIndex)) };
+        for (int i = 0; i < fingers.size(); ++i) {
+            if (i != hoverIndex)
+                points << point(fingers.at(i));
+        }
+        huxFingerHoverEvent event(id == hoverFingerId ? huxFingerHoverEvent::FingerHoverUpdateType
+                                                      : huxFingerHoverEvent::FingerHoverBeginType);
+        event.setFingerPoints(points);
+        QCoreApplication::sendEvent(receiver, &event);
+    }
+    hoverFingerId = id;
+}
+
+void QVeltapTouchDataControllerPrivate::endHoverSequence()
+{
+    if (receiver && hoverFingerId != -1) {
+        huxFingerHoverEvent::FingerPoint point;
+        point.id = hoverFingerId;
+        huxFingerHoverEvent event(huxFingerHoverEvent::FingerHoverEndType);
+        event.setFingerPoints({ point });
+        QCoreApplication::sendEvent(receiver, &event);
+    }
+    hoverFingerId = -1;
+}
+
+void QVeltapTouchDataControllerPrivate::sendMousePressEvent()
+{
+    if (!receiver)
+        return;
+    Finger finger;
+    if (touchFingerId < 0 || !findMouseFinger(true, &finger)) {
+        if (touchFingerId < 0)
+            qCDebug(lcHuxNect) << noActiveHand;
+        return;
+    }
+    gripFactor = fingerGripFactor(finger);
+    const QPointF p = wholePixel(mappedPoint(finger, true));
+    trackedChild = huxSyntheticInput::childAt(receiver, p);
+    if (!trackedChild) {
+        qCDebug(lcHuxNect) << "no Child found";
+        return;
+    }
+    QMouseEvent event = huxSyntheticInput::mouseEvent(QEvent::MouseButtonPress, trackedChild, p,
+                                                      Qt::LeftButton, Qt::LeftButton);
+    QCoreApplication::sendEvent(trackedChild, &event);
+}
+
+void QVeltapTouchDataControllerPrivate::sendMouseReleaseEvent()
+{
+    if (!receiver)
+        return;
+    if (!trackedChild) {
+        qCDebug(lcHuxNect) << "no child found";
+        return;
+    }
+    Finger finger;
+    if (!findMouseFinger(false, &finger))
+        return;
+    const QPointF p = wholePixel(mappedPoint(finger, false));
+    gripFactor = 1.0;
+    QMouseEvent event = huxSyntheticInput::mouseEvent(QEvent::MouseButtonRelease, trackedChild, p,
+                                                      Qt::LeftButton, Qt::NoButton);
+    QWidget *child = trackedChild;
+    trackedChild.clear();
+    QCoreApplication::sendEvent(child, &event);
+}
+
+void QVeltapTouchDataControllerPrivate::sendMouseMoveEvent()
+{
+    Q_Q(QVeltapTouchDataController);
+    if (currentData.fingerData().isEmpty()) {
+        // the state decisions leave the mouse states on a frame without fingers
+        qCDebug(lcHuxNect) << "data is empty, cannot be. Go fix your state machine";
+        return;
+    }
+    if (touchFingerId < 0) {
+        qCDebug(lcHuxNect) << noActiveHand;
+        return;
+    }
+    Finger finger;
+    const bool byId = findById({ &currentData }, touchFingerId, &finger);
+    if (!byId)
+        findFirst({ &currentData }, &finger);
+    gripFactor = fingerGripFactor(finger);
+    QPointF p = screenPoint(finger.fingerTip);
+    if (byId)
+        p = mapperFor(finger.id)->map(p, fingerGain(finger));
+    emit q->fingerPositionChanged(p);
+    if (!trackedChild)
+        return;
+    QMouseEvent event = huxSyntheticInput::mouseEvent(QEvent::MouseMove, trackedChild,
+                                                      wholePixel(p), Qt::NoButton, Qt::LeftButton);
+    QCoreApplication::sendEvent(trackedChild, &event);
+}
+
+namespace {
+huxSyntheticInput::TouchPosition touchPosition(const QPointF &p, const QRect &screen,
+                                               const QWidget *child)
+{
+    huxSyntheticInput::TouchPosition position;
+    position.normalized =
+        QPointF((p.x() - screen.left()) / screen.width(), (p.y() - screen.top()) / screen.height());
+    position.local = p - huxSyntheticInput::globalOrigin(child);
+    position.screen = p;
+    position.scene = p;
+    return position;
+}
+} // namespace
+
+void QVeltapTouchDataControllerPrivate::sendTouchBeginEvent()
+{
+    if (!receiver)
+        return;
+    touchPoints.clear();
+    QList<Finger> fingers = touchingFingers(currentData);
+    if (fingers.isEmpty())
+        fingers = touchingFingers(previousData);
+    if (fingers.isEmpty())
+        return;
+    fingers = fingers.mid(0, 2);
+    QList<QPointF> points;
+    for (const Finger &finger : qAsConst(fingers))
+        points << mappedPoint(finger, true);
+    trackedChild = huxSyntheticInput::childAt(receiver, points.first());
+    if (!trackedChild) {
+        qCDebug(lcHuxNect) << "no child found";
+        return;
+    }
+    for (int i = 0; i < points.size(); ++i) {
+        touchPoints << huxSyntheticInput::pressedTouchPoint(
+            fingers.at(i).id, touchPosition(points.at(i), screenRect, trackedChild));
+    }
+    QTouchEvent event(QEvent::TouchBegin, touchDevice.data(), Qt::NoModifier, Qt::TouchPointPressed,
+                      touchPoints);
+    QCoreApplication::sendEvent(trackedChild, &event);
+}
+
+void QVeltapTouchDataControllerPrivate::sendTouchUpdateEvent()
+{
+    Q_Q(QVeltapTouchDataController);
+    if (touchPoints.isEmpty())
+        return;
+    if (!trackedChild) {
+        qCDebug(lcHuxNect) << "no child found";
+        return;
+    }
+    const QList<Finger> fingers = touchingFingers(currentData);
+    if (fingers.isEmpty()) {
+        qCDebug(lcHuxNect) << "there is no finger, cannot be. Go fix your state machine";
+        return;
+    }
+    if (fingers.size() < 2 || touchPoints.size() != 2)
+        return;
+    QPointF sum;
+    for (int i = 0; i < 2; ++i) {
+        const Finger &finger = fingers.at(i);
+        const QPointF p =
+            mapperFor(finger.id)->map(screenPoint(finger.fingerTip), fingerGain(finger));
+        huxSyntheticInput::advanceTouchPoint(
+            touchPoints[i], touchPosition(p, screenRect, trackedChild), Qt::TouchPointMoved);
+        sum += p;
+    }
+    emit q->fingerPositionChanged(sum / 2.0);
+    QTouchEvent event(QEvent::TouchUpdate, touchDevice.data(), Qt::NoModifier, Qt::TouchPointMoved,
+                      touchPoints);
+    QCoreApplication::sendEvent(trackedChild, &event);
+}
+
+void QVeltapTouchDataControllerPrivate::sendTouchEndEvent()
+{
+    if (!receiver || touchPoints.isEmpty())
+        return;
+    if (!trackedChild) {
+        qCDebug(lcHuxNect) << "no child found";
+        return;
+    }
+    QList<Finger> fingers = touchingFingers(previousData);
+    if (fingers.isEmpty())
+        fingers = touchingFingers(currentData);
+    fingers = fingers.mid(0, 2);
+    QList<QPointF> points;
+    for (const Finger &finger : qAsConst(fingers))
+        points << mapperFor(finger.id)->map(screenPoint(finger.fingerTip), fingerGain(finger));
+    // without as many fingers as points, the points end where they stand:
+    // a touch sequence must always be ended
+    if (points.size() != touchPoints.size()) {
+        points.clear();
+        for (const QTouchEvent::TouchPoint &point : qAsConst(touchPoints))
+            points << point.scenePos();
+    }
+    for (int i = 0; i < points.size(); ++i) {
+        QTouchEvent::TouchPoint &point = touchPoints[i];
+        point.setStartScenePos(point.scenePos());
+        huxSyntheticInput::advanceTouchPoint(
+            point, touchPosition(points.at(i), screenRect, trackedChild), Qt::TouchPointReleased);
+    }
+    QTouchEvent event(QEvent::TouchEnd, touchDevice.data(), Qt::NoModifier, Qt::TouchPointReleased,
+                      touchPoints);
+    touchPoints.clear();
+    QCoreApplication::sendEvent(trackedChild, &event);
+}
+
+void QVeltapTouchDataControllerPrivate::endOwnSequences()
+{
+    if ((isSingleInteractive() || isActive(openInteractiveState)) && trackedChild)
+        sendMouseReleaseEvent();
+    else if (isMultiInteractive())
+        sendTouchEndEvent();
+    touchFingerId = -1;
+}
+
+void QVeltapTouchDataController::sendUpdateEvents()
+{
+    Q_D(QVeltapTouchDataController);
+    if ((d->isSingleInteractive() && !d->isBlocking()) || d->isActive(d->openInteractiveState))
+        d->sendMouseMoveEvent();
+    else if (d->isMultiInteractive())
+        d->sendTouchUpdateEvent();
+}
+
+void QVeltapTouchDataController::resetMouseEvents(bool releaseOnly)
+{
+    QVeltapTouchDataControllerPrivate *d = activeController()->d_func();
+    if (!d->isSingleInteractive() || d->isBlocking())
+        return;
+    if (d->trackedChild)
+        d->sendMouseReleaseEvent();
+    if (!releaseOnly)
+        d->sendMousePressEvent();
+}
+
+void QVeltapTouchDataController::resetTouchEvents(bool endOnly)
+{
+    QVeltapTouchDataControllerPrivate *d = activeController()->d_func();
+    if (!d->isMultiInteractive() || d->isBlocking())
+        return;
+    if (d->trackedChild)
+        d->sendTouchEndEvent();
+    if (!endOnly)
+        d->sendTouchBeginEvent();
+}
+
+void QVeltapTouchDataController::resetInteractions(bool releaseOnly)
+{
+    QVeltapTouchDataController *active = activeController();
+    QVeltapTouchDataControllerPrivate *d = active->d_func();
+    if (d->isSingleInteractive())
+        active->resetMouseEvents(releaseOnly);
+    else if (d->isMultiInteractive())
+        active->resetTouchEvents(releaseOnly);
+}
+
+void QVeltapTouchDataController::blockInteractions(int timeout)
+{
+    QVeltapTouchDataController *active = activeController();
+    if (active != this) {
+        active->blockInteractions(timeout);
+        return;
+    }
+    Q_D(QVeltapTouchDataController);
+    resetInteractions(true);
+    d->blockTimer->setInterval(timeout);
+    d->blockTimer->start();
+    emit blockInteractionStarted();
+}
+
+void QVeltapTouchDataController::onBlockInteractionTimerTimeout()
+{
+    emit blockInteractionEnded();
+    resetInteractions(false);
+}
+
+void QVeltapTouchDataController::setBlockInteractionsOnHandMotion(
+    QVeltapTouchData::FingerMotion motion, bool value)
+{
+    Q_D(QVeltapTouchDataController);
+    if (d->secondary)
+        d->secondary->setBlockInteractionsOnHandMotion(motion, value);
+    d->blockedMotions.insert(motion, value);
+}
+
+bool QVeltapTouchDataController::areInteractionsBlockedOnHandMotion(
+    QVeltapTouchData::FingerMotion motion) const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->blockedMotions.value(motion, false);
+}
+
+double QVeltapTouchDataController::gripFactor() const
+{
+    return activeController()->d_func()->gripFactor;
+}
+
+void QVeltapTouchDataController::setClampRect(const huxCompositeRectF &rect)
+{
+    Q_D(QVeltapTouchDataController);
+    d->clampRect = rect;
+    for (QVeltapTouchCoordinateMapper *mapper : qAsConst(d->mappers))
+        mapper->setCompositeRect(rect);
+}
+
+huxCompositeRectF QVeltapTouchDataController::clampRect() const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->clampRect;
+}

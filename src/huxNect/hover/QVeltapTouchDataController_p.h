@@ -1,0 +1,127 @@
+#pragma once
+
+#include "QAbstractVeltapTouchController.h"
+#include "QVeltapTouchData.h"
+#include "QVeltapTouchDataController.h"
+#include "huxCompositeRectF.h"
+#include "huxSettings.h"
+#include "huxVeltaptouchSettings.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QScopedPointer>
+#include <QTouchEvent>
+#include <QWidget>
+
+class QAbstractState;
+class QAbstractTransition;
+class QState;
+class QStateMachine;
+class QTimer;
+class QTouchDevice;
+class QVeltapTouchCoordinateMapper;
+class QVeltaptouchHandPoseDetector;
+class QVeltapTouchDataControllerPrivate
+{
+    Q_DECLARE_PUBLIC(QVeltapTouchDataController)
+public:
+    explicit QVeltapTouchDataControllerPrivate(QVeltapTouchDataController *owner,
+                                               QVeltapTouchDataController::ControllerType type);
+    ~QVeltapTouchDataControllerPrivate();
+
+    bool isActive(const QAbstractState *state) const;
+    bool isSingleInteractive() const;
+    bool isMultiInteractive() const; // MULTI INTERACTIVE or MULTI BUT SINGLE INTERACTIVE
+    bool isBlocking() const;
+
+    void createStates();
+    void setSingleHandTransitionTarget(bool toSingle);
+
+    // --- frame loop
+    // the hysteresis as a distance in front of the plane: never NaN
+    double hysteresisDistance() const;
+    bool isFingerTouching(const QVeltapTouchData::Finger &finger) const;
+    double fingerProximity(const QVeltapTouchData::Finger &finger) const;
+    QVeltapTouchData::Finger mainFinger(const QVeltapTouchData &data, bool *found) const;
+    static int touchingFingerCount(const QVeltapTouchData &data);
+    static int touchingFingerId(const QVeltapTouchData &data);
+    QVeltapTouchCoordinateMapper *mapperFor(int fingerId);
+    void pruneMappers();
+
+    // --- events
+    QPointF screenPoint(const QVector3D &fingerTip) const;
+    double fingerGain(const QVeltapTouchData::Finger &finger) const;
+    QPointF mappedPoint(const QVeltapTouchData::Finger &finger, bool reset);
+    bool findMouseFinger(bool pressOrder, QVeltapTouchData::Finger *finger) const;
+    void sendHoverEvents();
+    void endHoverSequence();
+    void sendMousePressEvent();
+    void sendMouseReleaseEvent();
+    void sendMouseMoveEvent();
+    void sendTouchBeginEvent();
+    void sendTouchUpdateEvent();
+    void sendTouchEndEvent();
+    void endOwnSequences();
+
+    // --- calibration
+    void updateScreenGeometry();
+
+    // --- settings
+    const huxSettings::Setting &roleSetting(const huxSettings::Setting &primary,
+                                            const huxSettings::Setting &secondary) const;
+
+    QVeltapTouchDataController *q_ptr;
+    QVeltapTouchDataController::ControllerType role;
+    QPointer<QAbstractVeltapTouchController> producer;
+    QVeltapTouchDataController *secondary = nullptr;
+    QPointer<QWidget> receiver;
+    QRect screenRect;
+    QPointer<QWidget> trackedChild;
+    QAbstractVeltapTouchController::CalibrationParameters calibration;
+    QString requestedSensorId;
+    huxSettings::Veltaptouch::Parameters parameters;
+    int historySize = 0;
+    int integrationTime = 4000;
+    int amplitudeThreshold = 0;
+    bool recording = false;
+    QTimer *fingerExitTimer = nullptr;
+    QHash<int, QVeltapTouchCoordinateMapper *> mappers;
+    QStateMachine *machine = nullptr;
+    QState *defaultState = nullptr;
+    QState *pointingState = nullptr;
+    QState *openState = nullptr;
+    QState *noInteractiveState = nullptr;
+    QState *singleInteractiveState = nullptr;
+    QState *multiInteractiveState = nullptr;
+    QState *multiButSingleInteractiveState = nullptr;
+    QState *openDefaultState = nullptr;
+    QState *openInteractiveState = nullptr;
+    QPointer<QAbstractTransition> singleHandTransition;
+    QVeltapTouchData currentData;
+    QVeltapTouchData previousData;
+    QVeltaptouchHandPoseDetector *poseDetector = nullptr;
+    QList<QTouchEvent::TouchPoint> touchPoints;
+    int touchFingerId = -1;
+    QHash<int, bool> blockedMotions;
+    QTimer *blockTimer = nullptr;
+    double hysteresis = 0.0;
+    int hoverFingerId = -1;
+    huxCompositeRectF clampRect;
+    bool interactive = true;
+    QScopedPointer<QTouchDevice> touchDevice;
+    double gripFactor = 1.0;
+};
+
+// A stored value as T: the value itself when the type matches, else what
+// QVariant::convert makes of it, else T's default.
+template<typename T> T settingValueAs(QVariant value)
+{
+    const int type = qMetaTypeId<T>();
+    if (value.userType() == type)
+        return value.value<T>();
+    if (value.isValid() && value.convert(type))
+        return value.value<T>();
+    return T();
+}

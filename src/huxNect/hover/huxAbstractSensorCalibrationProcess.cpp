@@ -1,0 +1,12 @@
+#include "huxAbstractSensorCalibrationProcess.h"
+
+huxAbstractSensorCalibrationProcess::huxAbstractSensorCalibrationProcess()
+    : huxAbstractProcess(nullptr)
+{ }
+
+huxAbstractSensorCalibrationProcess::huxAbstractSensorCalibrationProcess(
+    const huxAbstractSensorCalibrationProcess &other)
+    : huxAbstractProcess(other)
+{ }
+
+huxAbstractSensorCalibrationProcess::~huxAbstractSensorCalibrationProcess() = default;

@@ -34,6 +34,16 @@ QVeltapTouchData::Finger huxVeltapTouchFrameBuilder::finger(int id, const QRect 
     return finger;
 }
 
+QVeltapTouchData::Finger huxVeltapTouchFrameBuilder::hoverFinger(int id, const QVector3D &tip,
+                                                                 QVeltapTouchData::HandPose pose)
+{
+    QVeltapTouchData::Finger finger;
+    finger.id = id;
+    finger.fingerTip = tip;
+    finger.handPose = pose;
+    return finger;
+}
+
 huxVeltapTouchFrameBuilder &huxVeltapTouchFrameBuilder::setTimestamp(qint64 timestamp)
 {
     m_frame.setTimestamp(timestamp);

@@ -18,6 +18,12 @@ public:
     // a finger with rectangular masks (empty rectangles give empty masks)
     QVeltapTouchData::Finger finger(int id, const QRect &blob, const QRect &tip) const;
 
+    // a finger as the hover controller sees it: the tip at (x, y, z) in
+    // sensor space (y = 0 on the screen plane, below 0 in front of it)
+    static QVeltapTouchData::Finger
+    hoverFinger(int id, const QVector3D &tip,
+                QVeltapTouchData::HandPose pose = QVeltapTouchData::Default);
+
     huxVeltapTouchFrameBuilder &setTimestamp(qint64 timestamp);
     huxVeltapTouchFrameBuilder &addFinger(const QVeltapTouchData::Finger &finger);
     QVeltapTouchData build() const;

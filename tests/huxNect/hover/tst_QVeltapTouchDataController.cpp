@@ -1,0 +1,294 @@
+#include "QVeltapTouchCoordinateMapper.h"
+#include "QVeltapTouchDataController.h"
+#include "huxHoverControllerHarness.h"
+#include "huxScriptedVeltapTouchProducer.h"
+#include "huxStorage.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QStateMachine>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace huxHoverControllerHarness;
+using Producer = QAbstractVeltapTouchController;
+using Frames = QList<QVeltapTouchData>;
+
+namespace {
+const QString defaultState = QStringLiteral("DEFAULT");
+const QString hovering = QStringLiteral("NO INTERACTIVE,POINTING");
+const QString single = QStringLiteral("POINTING,SINGLE INTERACTIVE");
+const QString multi = QStringLiteral("MULTI INTERACTIVE,POINTING");
+
+// a controller bound to a producer, its machine started
+struct Bound
+{
+    explicit Bound(Producer::ControllerType kind = Producer::INTEL,
+                   QVeltapTouchDataController::ControllerType role
+                   = QVeltapTouchDataController::Primary)
+        : producer(kind)
+        , controller(role)
+    {
+        controller.setProducer(&producer);
+    }
+    bool started() { return QTest::qWaitFor([this] { return activeStates(controller) == defaultState; }); }
+    void deliver(const Frames &frames)
+    {
+        for (const QVeltapTouchData &frame : frames)
+            producer.deliver(frame);
+    }
+
+    huxScriptedVeltapTouchProducer producer;
+    huxTestHoverController controller;
+};
+
+QByteArray activityLog()
+{
+    QFile file(huxStorage::logDirectory() + QStringLiteral("/sensor_logs/activity.txt"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class tst_QVeltapTouchDataController : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void framesMoveTheStateMachine_data();
+    void framesMoveTheStateMachine();
+    void noFrameForHalfASecondEndsTheHand();
+    void framesWhileNotInteractiveAreNeitherFetchedNorProcessed();
+    void aFrameHandedOverBeforeBindingDoesNotSilenceTheProducer();
+    void secondaryControllerFollowsItsProducer();
+    void secondaryInteractsOnlyWhilePrimarySeesNoHand();
+    void queriesCombineBothControllers();
+    void mappersOfVanishedFingersArePruned();
+    void destroyedProducerIsForgotten();
+    void activityLogRecordsUseAndIdle();
+    void singletonIsCreatedOnceAndDestroyed();
+};
+
+void tst_QVeltapTouchDataController::initTestCase()
+{
+    storePixelCalibration(QVeltapTouchDataController::Primary);
+    storePixelCalibration(QVeltapTouchDataController::Secondary);
+}
+
+void tst_QVeltapTouchDataController::framesMoveTheStateMachine_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<Frames>("frames");
+    QTest::addColumn<QString>("states");
+
+    const auto hover = frame({ pointing(1, 100, -30, 100) });
+    const auto touch = frame({ pointing(1, 100, 0, 100) });
+    const auto twoTouch = frame({ pointing(1, 100, 0, 100), pointing(2, 200, 0, 100) });
+    const int intel = Producer::INTEL;
+    const int fogale = Producer::FOGALE;
+    auto undetermined = pointing(1, 100, -30, 100);
+    undetermined.handPose = QVeltapTouchData::UnDetermined;
+
+    QTest::newRow("no finger") << intel << Frames { frame({}) } << defaultState;
+    QTest::newRow("hovering finger") << intel << Frames { hover } << hovering;
+    QTest::newRow("finger on the plane") << intel << Frames { touch } << single;
+    QTest::newRow("finger beyond the plane")
+        << intel << Frames { frame({ pointing(1, 100, 4, 100) }) } << single;
+    QTest::newRow("two fingers touching") << intel << Frames { twoTouch } << multi;
+    QTest::newRow("open hand hovering")
+        << intel << Frames { frame({ open(1, 100, -30, 100) }) } << "OPEN,OPEN DEFAULT";
+    QTest::newRow("open hand touching")
+        << intel << Frames { frame({ open(1, 100, 0, 100) }) } << "OPEN,OPEN INTERACTIVE";
+    QTest::newRow("open hand with two touching fingers points")
+        << intel << Frames { frame({ open(1, 100, 0, 100), open(2, 200, 0, 100) }) } << multi;
+    QTest::newRow("open hand, then pointing")
+        << intel << Frames { frame({ open(1, 100, -30, 100) }), hover } << hovering;
+    QTest::newRow("only undetermined fingers end the hand")
+        << intel << Frames { hover, frame({ undetermined }) } << defaultState;
+    QTest::newRow("a finger beyond the maximum distance ends the hand")
+        << intel << Frames { hover, frame({ pointing(1, 100, -101, 100) }) } << defaultState;
+    QTest::newRow("other kinds fall from two touching fingers to the mouse")
+        << intel << Frames { twoTouch, touch } << single;
+    QTest::newRow("FOGALE falls from two touching fingers to the touch sequence")
+        << fogale << Frames { twoTouch, touch } << "MULTI BUT SINGLE INTERACTIVE,POINTING";
+    QTest::newRow("MULTI BUT SINGLE back to two touching fingers")
+        << fogale << Frames { twoTouch, touch, twoTouch } << multi;
+    QTest::newRow("a finger near the touching one touches too")
+        << intel << Frames { touch, frame({ pointing(1, 100, 0, 100), pointing(2, 200, -50, 100) }) }
+        << multi;
+    QTest::newRow("the touch finger keeps touching within the hysteresis")
+        << intel << Frames { touch, frame({ pointing(1, 100, -3, 100) }) } << single;
+    QTest::newRow("another finger there does not touch")
+        << intel << Frames { hover, frame({ pointing(2, 100, -3, 100) }) } << hovering;
+    QTest::newRow("another finger taking over the touch releases the mouse")
+        << intel << Frames { touch, frame({ pointing(2, 100, 0, 100) }) } << hovering;
+}
+
+void tst_QVeltapTouchDataController::framesMoveTheStateMachine()
+{
+    QFETCH(int, kind);
+    QFETCH(Frames, frames);
+    QFETCH(QString, states);
+    Bound bound(static_cast<Producer::ControllerType>(kind));
+    QVERIFY(bound.started());
+    bound.deliver(frames);
+    QCOMPARE(activeStates(bound.controller), states);
+}
+
+void tst_QVeltapTouchDataController::noFrameForHalfASecondEndsTheHand()
+{
+    Bound bound;
+    QVERIFY(bound.started());
+    bound.deliver({ frame({ pointing(1, 100, 0, 100) }) });
+    QCOMPARE(activeStates(bound.controller), single);
+    QTRY_COMPARE_WITH_TIMEOUT(activeStates(bound.controller), defaultState, 10000);
+}
+
+void tst_QVeltapTouchDataController::framesWhileNotInteractiveAreNeitherFetchedNorProcessed()
+{
+    Bound bound;
+    QVERIFY(bound.started());
+    QSignalSpy processed(&bound.controller, &QVeltapTouchDataController::veltaptouchDataChanged);
+    bound.controller.setInteractive(false);
+    QTRY_VERIFY(!bound.controller.findChild<QStateMachine *>()->isRunning());
+    bound.deliver({ frame({ pointing(1, 100, -30, 100) }) });
+    QCOMPARE(processed.count(), 0);
+
+    // switching back on drops the frame that waited, so that the next one signals
+    bound.controller.setInteractive(true);
+    QVERIFY(bound.started());
+    QCOMPARE(processed.count(), 0);
+    bound.deliver({ frame({ pointing(1, 100, -30, 100) }) });
+    QCOMPARE(processed.count(), 1);
+    QCOMPARE(activeStates(bound.controller), hovering);
+
+    // switching on an interactive controller changes nothing
+    bound.controller.setInteractive(true);
+    QCOMPARE(activeStates(bound.controller), hovering);
+}
+
+void tst_QVeltapTouchDataController::aFrameHandedOverBeforeBindingDoesNotSilenceTheProducer()
+{
+    huxScriptedVeltapTouchProducer producer;
+    huxTestHoverController controller;
+    QVERIFY(QTest::qWaitFor([&] { return activeStates(controller) == defaultState; }));
+    producer.deliver(frame({ pointing(1, 100, -30, 100) }));
+    controller.setProducer(&producer);
+    producer.deliver(frame({ pointing(1, 100, 0, 100) }));
+    QCOMPARE(activeStates(controller), single);
+}
+
+void tst_QVeltapTouchDataController::secondaryControllerFollowsItsProducer()
+{
+    huxTestHoverController primary;
+    huxScriptedVeltapTouchProducer first, second;
+    primary.setSecondaryProducer(&first);
+    QPointer<QVeltapTouchDataController> secondary = primary.secondaryController();
+    QVERIFY(secondary);
+    QCOMPARE(secondary->type(), QVeltapTouchDataController::Secondary);
+    QCOMPARE(primary.secondaryProducer(), &first);
+
+    primary.setSecondaryProducer(&first);
+    QCOMPARE(primary.secondaryController(), secondary.data());
+
+    primary.setSecondaryProducer(&second);
+    QVERIFY(!secondary);
+    QVERIFY(primary.secondaryController());
+    QCOMPARE(primary.secondaryProducer(), &second);
+
+    secondary = primary.secondaryController();
+    primary.setSecondaryProducer(nullptr);
+    QVERIFY(!secondary);
+    QVERIFY(!primary.secondaryProducer());
+}
+
+void tst_QVeltapTouchDataController::secondaryInteractsOnlyWhilePrimarySeesNoHand()
+{
+    Bound bound;
+    huxScriptedVeltapTouchProducer secondProducer;
+    bound.controller.setSecondaryProducer(&secondProducer);
+    QVeltapTouchDataController *secondary = bound.controller.secondaryController();
+    QVERIFY(bound.started());
+    QVERIFY(secondary->isInteractive());
+
+    QSignalSpy forwarded(&bound.controller, &QVeltapTouchDataController::handPointingStateEntered);
+    QTRY_COMPARE(activeStates(*secondary), defaultState);
+    secondProducer.deliver(frame({ pointing(7, 100, -30, 100) }));
+    QCOMPARE(forwarded.count(), 1);
+
+    bound.deliver({ frame({ pointing(1, 100, -30, 100) }) });
+    QVERIFY(!secondary->isInteractive());
+    bound.deliver({ frame({}) });
+    QVERIFY(secondary->isInteractive());
+}
+
+void tst_QVeltapTouchDataController::queriesCombineBothControllers()
+{
+    Bound bound;
+    huxScriptedVeltapTouchProducer secondProducer;
+    bound.controller.setSecondaryProducer(&secondProducer);
+    QVeltapTouchDataController *secondary = bound.controller.secondaryController();
+    QVERIFY(bound.started());
+    QTRY_COMPARE(activeStates(*secondary), defaultState);
+    QCOMPARE(bound.controller.mainState(), 0);
+
+    secondProducer.deliver(frame({ pointing(7, 100, 0, 100), pointing(8, 200, 0, 100) }));
+    QCOMPARE(bound.controller.mainState(), 1);
+    QVERIFY(bound.controller.isInsideInteractiveArea());
+    QVERIFY(bound.controller.isMultiHandInteractive());
+    QVERIFY(!bound.controller.isOneHandInsideInteractiveArea());
+
+    // the primary's open hand takes over; the secondary keeps pointing
+    bound.deliver({ frame({ open(1, 100, 0, 100) }) });
+    QCOMPARE(bound.controller.mainState(), 1);
+    QVERIFY(bound.controller.isOneHandInsideInteractiveArea());
+}
+
+void tst_QVeltapTouchDataController::mappersOfVanishedFingersArePruned()
+{
+    Bound bound;
+    QVERIFY(bound.started());
+    for (int id = 0; id < 50; ++id)
+        bound.deliver({ frame({ pointing(id, 100, -30, 100), pointing(1000 + id, 300, -40, 100) }) });
+    // only the last frame's fingers keep theirs
+    QCOMPARE(bound.controller.findChildren<QVeltapTouchCoordinateMapper *>().size(), 2);
+}
+
+void tst_QVeltapTouchDataController::destroyedProducerIsForgotten()
+{
+    huxTestHoverController controller;
+    auto *producer = new huxScriptedVeltapTouchProducer;
+    controller.setProducer(producer);
+    delete producer;
+    QVERIFY(!controller.producer());
+    controller.onVeltapTouchDataReady();
+    controller.startRecording();
+    QVERIFY(!controller.isRecording());
+}
+
+void tst_QVeltapTouchDataController::activityLogRecordsUseAndIdle()
+{
+    Bound bound(Producer::FOGALE, QVeltapTouchDataController::Primary);
+    QVERIFY(bound.started());
+    const int before = activityLog().count("\r\n");
+    bound.deliver({ frame({ pointing(1, 100, -30, 100) }), frame({ pointing(1, 100, 0, 100) }),
+                    frame({}) });
+    const QList<QByteArray> lines = activityLog().split('\n').mid(before);
+    QCOMPARE(lines.size(), 3); // two lines and what follows the last line end
+    QVERIFY2(lines.at(0).endsWith("\t\tController PRIMARY\t(FOGALE)\tIN_USE\r"), lines.at(0));
+    QVERIFY2(lines.at(1).endsWith("\t\tController PRIMARY\t(FOGALE)\tIDLE\r"), lines.at(1));
+}
+
+void tst_QVeltapTouchDataController::singletonIsCreatedOnceAndDestroyed()
+{
+    QVERIFY(QVeltapTouchDataController::isSingletonNull());
+    QVeltapTouchDataController *instance = QVeltapTouchDataController::instance();
+    QCOMPARE(QVeltapTouchDataController::instance(), instance);
+    QCOMPARE(instance->type(), QVeltapTouchDataController::Primary);
+    QPointer<QVeltapTouchDataController> guard = instance;
+    QVeltapTouchDataController::destroy();
+    QVERIFY(!guard);
+    QVERIFY(QVeltapTouchDataController::isSingletonNull());
+}
+
+QTEST_MAIN(tst_QVeltapTouchDataController)
+#include "tst_QVeltapTouchDataController.moc"

@@ -222,6 +222,12 @@ void QVeltapTouchDataController::initConnections()
 
     connect(d->poseDetector, &QVeltaptouchHandPoseDetector::completed, this,
             &C::onHandPoseDetected);
+    // the machine stops and starts on the next event loop turn: when it was
+    // switched back on before its stop took effect, start it again
+    connect(d->machine, &QStateMachine::stopped, this, [d] {
+        if (d->interactive)
+            d->machine->start();
+    });
 }
 
 QVeltapTouchDataController *QVeltapTouchDataController::activeController() const
@@ -345,7 +351,9 @@ void QVeltapTouchDataController::setInteractive(bool interactive)
         d->machine->stop();
         return;
     }
-    d->machine->start();
+    // a stop still pending is followed by a start, from onMachineStopped
+    if (!d->machine->isRunning())
+        d->machine->start();
     if (d->producer)
         d->producer->veltapTouchData();
 }

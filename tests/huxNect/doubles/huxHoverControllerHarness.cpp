@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStateMachine>
+#include <QTest>
 
 #include <algorithm>
 
@@ -21,6 +22,14 @@ QString activeStates(const QVeltapTouchDataController &controller)
         names << state->objectName();
     std::sort(names.begin(), names.end());
     return names.join(QLatin1Char(','));
+}
+
+bool waitUntilStarted(const QVeltapTouchDataController &controller)
+{
+    const auto *machine = controller.findChild<QStateMachine *>();
+    return QTest::qWaitFor([&] {
+        return machine->isRunning() && activeStates(controller) == QLatin1String("DEFAULT");
+    });
 }
 
 void storePixelCalibration(QVeltapTouchDataController::ControllerType role)

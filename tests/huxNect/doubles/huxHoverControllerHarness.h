@@ -27,6 +27,9 @@ namespace huxHoverControllerHarness {
 // the object names of the controller's active states, sorted, joined with ","
 QString activeStates(const QVeltapTouchDataController &controller);
 
+// waits until the controller's machine runs in DEFAULT (it starts on an event loop turn)
+bool waitUntilStarted(const QVeltapTouchDataController &controller);
+
 // Stores, for the role, a calibration under which sensor x and z are the
 // screen's pixel x and y (the primary screen's origin at 0, 0): a tip at
 // (x, y, z) lies over pixel (x, z).

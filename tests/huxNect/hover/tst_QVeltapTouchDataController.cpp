@@ -6,8 +6,8 @@
 
 #include <QFile>
 #include <QPointer>
-#include <QStateMachine>
 #include <QSignalSpy>
+#include <QStateMachine>
 #include <QTest>
 
 using namespace huxHoverControllerHarness;
@@ -23,15 +23,15 @@ const QString multi = QStringLiteral("MULTI INTERACTIVE,POINTING");
 // a controller bound to a producer, its machine started
 struct Bound
 {
-    explicit Bound(Producer::ControllerType kind = Producer::INTEL,
-                   QVeltapTouchDataController::ControllerType role
-                   = QVeltapTouchDataController::Primary)
+    explicit Bound(
+        Producer::ControllerType kind = Producer::INTEL,
+        QVeltapTouchDataController::ControllerType role = QVeltapTouchDataController::Primary)
         : producer(kind)
         , controller(role)
     {
         controller.setProducer(&producer);
     }
-    bool started() { return QTest::qWaitFor([this] { return activeStates(controller) == defaultState; }); }
+    bool started() { return waitUntilStarted(controller); }
     void deliver(const Frames &frames)
     {
         for (const QVeltapTouchData &frame : frames)
@@ -113,7 +113,8 @@ void tst_QVeltapTouchDataController::framesMoveTheStateMachine_data()
     QTest::newRow("MULTI BUT SINGLE back to two touching fingers")
         << fogale << Frames { twoTouch, touch, twoTouch } << multi;
     QTest::newRow("a finger near the touching one touches too")
-        << intel << Frames { touch, frame({ pointing(1, 100, 0, 100), pointing(2, 200, -50, 100) }) }
+        << intel
+        << Frames { touch, frame({ pointing(1, 100, 0, 100), pointing(2, 200, -50, 100) }) }
         << multi;
     QTest::newRow("the touch finger keeps touching within the hysteresis")
         << intel << Frames { touch, frame({ pointing(1, 100, -3, 100) }) } << single;
@@ -170,7 +171,7 @@ void tst_QVeltapTouchDataController::aFrameHandedOverBeforeBindingDoesNotSilence
 {
     huxScriptedVeltapTouchProducer producer;
     huxTestHoverController controller;
-    QVERIFY(QTest::qWaitFor([&] { return activeStates(controller) == defaultState; }));
+    QVERIFY(waitUntilStarted(controller));
     producer.deliver(frame({ pointing(1, 100, -30, 100) }));
     controller.setProducer(&producer);
     producer.deliver(frame({ pointing(1, 100, 0, 100) }));
@@ -211,7 +212,7 @@ void tst_QVeltapTouchDataController::secondaryInteractsOnlyWhilePrimarySeesNoHan
     QVERIFY(secondary->isInteractive());
 
     QSignalSpy forwarded(&bound.controller, &QVeltapTouchDataController::handPointingStateEntered);
-    QTRY_COMPARE(activeStates(*secondary), defaultState);
+    QVERIFY(waitUntilStarted(*secondary));
     secondProducer.deliver(frame({ pointing(7, 100, -30, 100) }));
     QCOMPARE(forwarded.count(), 1);
 
@@ -219,6 +220,10 @@ void tst_QVeltapTouchDataController::secondaryInteractsOnlyWhilePrimarySeesNoHan
     QVERIFY(!secondary->isInteractive());
     bound.deliver({ frame({}) });
     QVERIFY(secondary->isInteractive());
+    // switched off and on again within one turn, it still runs afterwards
+    QVERIFY(waitUntilStarted(*secondary));
+    secondProducer.deliver(frame({ pointing(7, 100, -30, 100) }));
+    QCOMPARE(forwarded.count(), 3); // the secondary's twice, the primary's own once
 }
 
 void tst_QVeltapTouchDataController::queriesCombineBothControllers()
@@ -228,7 +233,7 @@ void tst_QVeltapTouchDataController::queriesCombineBothControllers()
     bound.controller.setSecondaryProducer(&secondProducer);
     QVeltapTouchDataController *secondary = bound.controller.secondaryController();
     QVERIFY(bound.started());
-    QTRY_COMPARE(activeStates(*secondary), defaultState);
+    QVERIFY(waitUntilStarted(*secondary));
     QCOMPARE(bound.controller.mainState(), 0);
 
     secondProducer.deliver(frame({ pointing(7, 100, 0, 100), pointing(8, 200, 0, 100) }));
@@ -248,7 +253,8 @@ void tst_QVeltapTouchDataController::mappersOfVanishedFingersArePruned()
     Bound bound;
     QVERIFY(bound.started());
     for (int id = 0; id < 50; ++id)
-        bound.deliver({ frame({ pointing(id, 100, -30, 100), pointing(1000 + id, 300, -40, 100) }) });
+        bound.deliver(
+            { frame({ pointing(id, 100, -30, 100), pointing(1000 + id, 300, -40, 100) }) });
     // only the last frame's fingers keep theirs
     QCOMPARE(bound.controller.findChildren<QVeltapTouchCoordinateMapper *>().size(), 2);
 }
@@ -270,8 +276,8 @@ void tst_QVeltapTouchDataController::activityLogRecordsUseAndIdle()
     Bound bound(Producer::FOGALE, QVeltapTouchDataController::Primary);
     QVERIFY(bound.started());
     const int before = activityLog().count("\r\n");
-    bound.deliver({ frame({ pointing(1, 100, -30, 100) }), frame({ pointing(1, 100, 0, 100) }),
-                    frame({}) });
+    bound.deliver(
+        { frame({ pointing(1, 100, -30, 100) }), frame({ pointing(1, 100, 0, 100) }), frame({}) });
     const QList<QByteArray> lines = activityLog().split('\n').mid(before);
     QCOMPARE(lines.size(), 3); // two lines and what follows the last line end
     QVERIFY2(lines.at(0).endsWith("\t\tController PRIMARY\t(FOGALE)\tIN_USE\r"), lines.at(0));

@@ -1,0 +1,352 @@
+#include "QVeltapTouchDataController.h"
+#include "huxFingerHoverEvent.h"
+#include "huxHoverControllerHarness.h"
+#include "huxScriptedVeltapTouchProducer.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QWidget>
+
+using namespace huxHoverControllerHarness;
+using Producer = QAbstractVeltapTouchController;
+
+namespace {
+// what a widget received: event types, and the points of hover and touch events
+class Recorder : public QWidget
+{
+public:
+    explicit Recorder(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_AcceptTouchEvents);
+    }
+
+    QList<int> types;
+    QList<QList<huxFingerHoverEvent::FingerPoint>> hoverPoints;
+    QList<QList<QTouchEvent::TouchPoint>> touchPoints;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        switch (int(event->type())) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            types << event->type();
+            touchPoints << static_cast<QTouchEvent *>(event)->touchPoints();
+            event->accept();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            types << event->type();
+            return true;
+        default:
+            if (event->type() == huxFingerHoverEvent::FingerHoverBeginType
+                || event->type() == huxFingerHoverEvent::FingerHoverUpdateType
+                || event->type() == huxFingerHoverEvent::FingerHoverEndType) {
+                types << event->type();
+                hoverPoints << static_cast<huxFingerHoverEvent *>(event)->fingerPoints();
+                return true;
+            }
+            return QWidget::event(event);
+        }
+    }
+};
+
+const QEvent::Type begin = huxFingerHoverEvent::FingerHoverBeginType;
+const QEvent::Type update = huxFingerHoverEvent::FingerHoverUpdateType;
+const QEvent::Type end = huxFingerHoverEvent::FingerHoverEndType;
+
+// a shown receiver with a controller bound to a scripted producer
+struct Scene
+{
+    explicit Scene(Producer::ControllerType kind = Producer::INTEL)
+        : producer(kind)
+    {
+        receiver.setGeometry(0, 0, 500, 400);
+        child = new Recorder(&receiver);
+        child->setGeometry(200, 200, 200, 150);
+        controller.setProducer(&producer);
+        controller.setReceiver(&receiver);
+    }
+    bool ready()
+    {
+        receiver.show();
+        return QTest::qWaitForWindowExposed(&receiver) && waitUntilStarted(controller);
+    }
+    // a finger over the global position of `local` in `widget`, y in front of the plane
+    QVeltapTouchData::Finger at(int id, const QWidget *widget, const QPoint &local, double y)
+    {
+        const QPoint global = widget->mapToGlobal(local);
+        return pointing(id, global.x(), y, global.y());
+    }
+    void deliver(const QVeltapTouchData &data) { producer.deliver(data); }
+
+    huxScriptedVeltapTouchProducer producer;
+    huxTestHoverController controller;
+    Recorder receiver;
+    Recorder *child = nullptr;
+};
+} // namespace
+
+class tst_QVeltapTouchDataControllerEvents : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void hoverFollowsTheNearestFinger();
+    void oneFingerClicksAButton();
+    void oneFingerDragsASlider();
+    void blockedMotionHoldsTheCursor();
+    void blockingReleasesAndPressesAgain();
+    void switchingOffReleasesWithoutANewPress_data();
+    void switchingOffReleasesWithoutANewPress();
+    void twoFingersMakeATouchSequence();
+    void everyTouchBeginIsEnded_data();
+    void everyTouchBeginIsEnded();
+    void deletedReceiverGetsNothing();
+    void proximityStaysFiniteForAnyHysteresis_data();
+    void proximityStaysFiniteForAnyHysteresis();
+};
+
+void tst_QVeltapTouchDataControllerEvents::initTestCase()
+{
+    storePixelCalibration(QVeltapTouchDataController::Primary);
+}
+
+void tst_QVeltapTouchDataControllerEvents::hoverFollowsTheNearestFinger()
+{
+    Scene scene;
+    QVERIFY(scene.ready());
+    Recorder &r = scene.receiver;
+    scene.deliver(frame({ pointing(1, 100, -30, 100) }));
+    scene.deliver(frame({ pointing(1, 110, -30, 100) }));
+    QCOMPARE(r.types, (QList<int> { begin, update }));
+    QCOMPARE(r.hoverPoints.last().first().screenPosition, QPoint(110, 100));
+    QCOMPARE(r.hoverPoints.last().first().proximity, 0.9 * 70 / 95);
+
+    // a nearer finger takes over in the same frame: end, then begin, nearest first
+    scene.deliver(frame({ pointing(1, 110, -30, 100), pointing(2, 300, -10, 100) }));
+    QCOMPARE(r.types.mid(2), (QList<int> { end, begin }));
+    QCOMPARE(r.hoverPoints.at(2).size(), 1);
+    QCOMPARE(r.hoverPoints.at(2).first().id, 1);
+    QCOMPARE(r.hoverPoints.at(3).size(), 2);
+    QCOMPARE(r.hoverPoints.at(3).at(0).id, 2);
+    QCOMPARE(r.hoverPoints.at(3).at(1).id, 1);
+
+    scene.deliver(frame({}));
+    QCOMPARE(r.types.mid(4), (QList<int> { end }));
+    QCOMPARE(r.hoverPoints.last().first().id, 2);
+}
+
+void tst_QVeltapTouchDataControllerEvents::oneFingerClicksAButton()
+{
+    Scene scene;
+    auto *button = new QPushButton(QStringLiteral("OK"), &scene.receiver);
+    button->setGeometry(20, 20, 120, 40);
+    QVERIFY(scene.ready());
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    const QPoint middle = button->rect().center();
+    scene.deliver(frame({ scene.at(1, button, middle, -30) }));
+    scene.deliver(frame({ scene.at(1, button, middle, 0) }));
+    QVERIFY(button->isDown());
+    scene.deliver(frame({ scene.at(1, button, middle + QPoint(3, 2), 0) }));
+    scene.deliver(frame({ scene.at(1, button, middle, -30) }));
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(!button->isDown());
+}
+
+void tst_QVeltapTouchDataControllerEvents::oneFingerDragsASlider()
+{
+    Scene scene;
+    auto *slider = new QSlider(Qt::Horizontal, &scene.receiver);
+    slider->setGeometry(20, 100, 400, 30);
+    slider->setRange(0, 100);
+    QVERIFY(scene.ready());
+    QSignalSpy positions(&scene.controller, &QVeltapTouchDataController::fingerPositionChanged);
+    const int y = slider->height() / 2;
+    scene.deliver(frame({ scene.at(1, slider, QPoint(4, y), 0) }));
+    for (int x = 20; x <= 200; x += 20)
+        scene.deliver(frame({ scene.at(1, slider, QPoint(x, y), 0) }));
+    QVERIFY2(slider->value() > 35 && slider->value() < 65,
+             qPrintable(QString::number(slider->value())));
+    QCOMPARE(positions.last().first().toPointF().toPoint(), slider->mapToGlobal(QPoint(200, y)));
+    scene.deliver(frame({ scene.at(1, slider, QPoint(200, y), -30) }));
+    QVERIFY(!slider->isSliderDown());
+}
+
+void tst_QVeltapTouchDataControllerEvents::blockedMotionHoldsTheCursor()
+{
+    Scene scene;
+    QVERIFY(scene.ready());
+    QSignalSpy positions(&scene.controller, &QVeltapTouchDataController::fingerPositionChanged);
+    scene.controller.setBlockInteractionsOnHandMotion(QVeltapTouchData::PrimaryMotion, true);
+    QVERIFY(scene.controller.areInteractionsBlockedOnHandMotion(QVeltapTouchData::PrimaryMotion));
+    QVERIFY(
+        !scene.controller.areInteractionsBlockedOnHandMotion(QVeltapTouchData::SecondaryMotion));
+    auto finger = pointing(1, 250, 0, 250);
+    scene.deliver(frame({ finger }));
+    finger.motion = QVeltapTouchData::PrimaryMotion;
+    finger.fingerTip.setX(300);
+    scene.deliver(frame({ finger }));
+    QCOMPARE(positions.last().first().toPointF().toPoint(), QPoint(250, 250));
+
+    // unblocked, the cursor follows the finger's displacement from where it stands
+    scene.controller.setBlockInteractionsOnHandMotion(QVeltapTouchData::PrimaryMotion, false);
+    finger.fingerTip.setX(320);
+    scene.deliver(frame({ finger }));
+    QCOMPARE(positions.last().first().toPointF().toPoint(), QPoint(270, 250));
+}
+
+void tst_QVeltapTouchDataControllerEvents::blockingReleasesAndPressesAgain()
+{
+    Scene scene;
+    QVERIFY(scene.ready());
+    QSignalSpy ended(&scene.controller, &QVeltapTouchDataController::blockInteractionEnded);
+    const auto touch = frame({ scene.at(1, scene.child, QPoint(10, 10), 0) });
+    scene.deliver(touch);
+    QCOMPARE(scene.child->types, (QList<int> { QEvent::MouseButtonPress, QEvent::MouseMove }));
+
+    scene.controller.blockInteractions(50);
+    QCOMPARE(scene.child->types.last(), int(QEvent::MouseButtonRelease));
+    scene.deliver(touch); // no move while blocked
+    QCOMPARE(scene.child->types.size(), 3);
+    QTRY_COMPARE(ended.count(), 1);
+    QCOMPARE(scene.child->types.last(), int(QEvent::MouseButtonPress));
+}
+
+void tst_QVeltapTouchDataControllerEvents::switchingOffReleasesWithoutANewPress_data()
+{
+    QTest::addColumn<bool>("openHand");
+    QTest::newRow("pointing hand") << false;
+    QTest::newRow("open hand") << true;
+}
+
+void tst_QVeltapTouchDataControllerEvents::switchingOffReleasesWithoutANewPress()
+{
+    QFETCH(bool, openHand);
+    Scene scene;
+    QVERIFY(scene.ready());
+    auto finger = scene.at(1, scene.child, QPoint(10, 10), 0);
+    if (openHand)
+        finger.handPose = QVeltapTouchData::OpenHorizontal;
+    scene.deliver(frame({ finger }));
+    QCOMPARE(scene.child->types.first(), int(QEvent::MouseButtonPress));
+    scene.controller.setInteractive(false);
+    QCOMPARE(scene.child->types.last(), int(QEvent::MouseButtonRelease));
+    QCOMPARE(scene.child->types.count(QEvent::MouseButtonPress), 1);
+
+    // after a restart a new touch presses with its own finger
+    scene.controller.setInteractive(true);
+    QVERIFY(waitUntilStarted(scene.controller));
+    finger.id = 2;
+    scene.deliver(frame({ finger }));
+    QCOMPARE(scene.child->types.count(QEvent::MouseButtonPress), 2);
+}
+
+void tst_QVeltapTouchDataControllerEvents::twoFingersMakeATouchSequence()
+{
+    Scene scene;
+    QVERIFY(scene.ready());
+    Recorder *child = scene.child;
+    scene.deliver(
+        frame({ scene.at(1, child, QPoint(10, 10), 0), scene.at(2, child, QPoint(50, 20), 0),
+                scene.at(3, child, QPoint(90, 20), 0) }));
+    // the frame that begins the sequence also updates it
+    QCOMPARE(child->types, (QList<int> { QEvent::TouchBegin, QEvent::TouchUpdate }));
+    QCOMPARE(child->touchPoints.first().size(), 2);
+    const QTouchEvent::TouchPoint first = child->touchPoints.first().first();
+    QCOMPARE(first.id(), 1);
+    QCOMPARE(first.pos().toPoint(), QPoint(10, 10));
+    QCOMPARE(first.screenPos().toPoint(), child->mapToGlobal(QPoint(10, 10)));
+    QCOMPARE(first.state(), Qt::TouchPointPressed);
+
+    scene.deliver(
+        frame({ scene.at(1, child, QPoint(20, 10), 0), scene.at(2, child, QPoint(60, 20), 0) }));
+    QCOMPARE(child->types.last(), int(QEvent::TouchUpdate));
+    QCOMPARE(child->touchPoints.last().at(1).pos().toPoint(), QPoint(60, 20));
+    QCOMPARE(child->touchPoints.last().at(1).lastPos().toPoint(), QPoint(50, 20));
+
+    scene.deliver(frame({ scene.at(1, child, QPoint(20, 10), -40) }));
+    QCOMPARE(child->types.last(), int(QEvent::TouchEnd));
+    QCOMPARE(child->touchPoints.last().size(), 2);
+    QCOMPARE(child->touchPoints.last().at(0).state(), Qt::TouchPointReleased);
+    QCOMPARE(child->touchPoints.last().at(1).pos().toPoint(), QPoint(60, 20));
+}
+
+void tst_QVeltapTouchDataControllerEvents::everyTouchBeginIsEnded_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("byTimeout");
+    QTest::newRow("FOGALE, hand lifted") << int(Producer::FOGALE) << false;
+    QTest::newRow("FOGALE, hand gone") << int(Producer::FOGALE) << true;
+    QTest::newRow("INTEL, hand lifted") << int(Producer::INTEL) << false;
+}
+
+void tst_QVeltapTouchDataControllerEvents::everyTouchBeginIsEnded()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, byTimeout);
+    Scene scene(static_cast<Producer::ControllerType>(kind));
+    QVERIFY(scene.ready());
+    Recorder *child = scene.child;
+    const auto two =
+        frame({ scene.at(1, child, QPoint(10, 10), 0), scene.at(2, child, QPoint(50, 20), 0) });
+    const auto one = frame({ scene.at(1, child, QPoint(12, 10), 0) });
+    for (const auto &data : { two, one, two, two, one, one, two })
+        scene.deliver(data);
+    if (byTimeout)
+        QTRY_COMPARE_WITH_TIMEOUT(activeStates(scene.controller), QStringLiteral("DEFAULT"), 10000);
+    else
+        scene.deliver(frame({ scene.at(1, child, QPoint(12, 10), -50) }));
+    QVERIFY(child->types.count(QEvent::TouchBegin) >= 2);
+    QCOMPARE(child->types.count(QEvent::TouchEnd), child->types.count(QEvent::TouchBegin));
+    QCOMPARE(child->types.last(), int(QEvent::TouchEnd));
+}
+
+void tst_QVeltapTouchDataControllerEvents::deletedReceiverGetsNothing()
+{
+    Scene scene;
+    QVERIFY(scene.ready());
+    auto *receiver = new QWidget;
+    auto *child = new QWidget(receiver);
+    child->setGeometry(0, 0, 400, 400);
+    scene.controller.setReceiver(receiver);
+    scene.deliver(frame({ pointing(1, 100, 0, 100) }));
+    delete receiver;
+    QVERIFY(!scene.controller.receiver());
+    scene.deliver(frame({ pointing(1, 100, -30, 100) }));
+    scene.deliver(frame({ pointing(1, 100, 0, 100), pointing(2, 200, 0, 100) }));
+    scene.deliver(frame({}));
+}
+
+void tst_QVeltapTouchDataControllerEvents::proximityStaysFiniteForAnyHysteresis_data()
+{
+    QTest::addColumn<double>("hysteresis");
+    QTest::newRow("0") << 0.0;
+    QTest::newRow("100") << 100.0;
+    QTest::newRow("NaN") << qQNaN();
+    QTest::newRow("5") << 5.0;
+}
+
+void tst_QVeltapTouchDataControllerEvents::proximityStaysFiniteForAnyHysteresis()
+{
+    QFETCH(double, hysteresis);
+    Scene scene;
+    QVERIFY(scene.ready());
+    scene.controller.setHysteresisMagnitude(hysteresis);
+    QSignalSpy frames(&scene.controller, &QVeltapTouchDataController::veltaptouchDataChanged);
+    scene.deliver(frame(
+        { pointing(1, 100, -60, 100), pointing(2, 200, -20, 100), pointing(3, 300, 0, 100) }));
+    const auto fingers = frames.last().first().value<QVeltapTouchData>().fingerData();
+    QVERIFY(qAbs(fingers.at(2).proximity - 1.0) < 1e-9);
+    QVERIFY(fingers.at(0).proximity > 0.0 && fingers.at(0).proximity < fingers.at(1).proximity);
+    QVERIFY(fingers.at(1).proximity < 1.0);
+    QCOMPARE(activeStates(scene.controller), QStringLiteral("POINTING,SINGLE INTERACTIVE"));
+}
+
+QTEST_MAIN(tst_QVeltapTouchDataControllerEvents)
+#include "tst_QVeltapTouchDataControllerEvents.moc"

@@ -150,3 +150,28 @@ function(hux_add_plugin name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
+
+# hux_add_sanitized_variant(<library>)
+#
+# Adds <library>Sanitized: a static library of <library>'s sources, include
+# paths and link libraries, compiled with AddressSanitizer and
+# UndefinedBehaviorSanitizer, for the sanitizer variant of the library's tests
+# (which should be instrumented too). It shares the library's generated export
+# and logging files; the static define empties the export macro. Call it in the
+# library's folder once every concern folder has added its sources.
+function(hux_add_sanitized_variant library)
+    set(name ${library}Sanitized)
+    get_target_property(sources ${library} SOURCES)
+    get_target_property(includes ${library} INCLUDE_DIRECTORIES)
+    get_target_property(libraries ${library} LINK_LIBRARIES)
+    add_library(${name} STATIC ${sources})
+    add_dependencies(${name} ${library})
+    target_include_directories(${name} PUBLIC ${includes})
+    string(TOUPPER "${library}" upper)
+    target_compile_definitions(${name} PUBLIC ${upper}_STATIC_DEFINE)
+    set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
+    target_compile_options(${name} PUBLIC ${sanitizers})
+    target_link_options(${name} PUBLIC ${sanitizers})
+    target_link_libraries(${name} PUBLIC ${libraries})
+endfunction()

@@ -1,6 +1,7 @@
 // Depth-map filters and pose-library records: each benchmark runs our code and
 // a reference on the same input in the same iterations, so that the ratio
-// holds on a busy machine.
+// holds on a busy machine. The hover data controller is measured against the
+// period of the sensor whose frames it handles.
 #include "QImageUShort.h"
 #include "QSkeletonData.h"
 #include "QSkeletonDepthMapFilterEngine.h"
@@ -8,9 +9,13 @@
 #include "QSkeletonDepthMapThresholdFilter.h"
 #include "QSkeletonReader.h"
 #include "QSkeletonWriter.h"
+#include "QVeltapTouchDataController.h"
+#include "huxScriptedVeltapTouchProducer.h"
 
+#include <QApplication>
 #include <QColor>
-#include <QCoreApplication>
+#include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -23,6 +28,10 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr const char *RatioCounter = "ratio_to_reference";
+constexpr const char *FramePeriodShareCounter = "share_of_frame_period";
+// a finger-hover sensor delivers 60 frames a second
+constexpr double SensorFramePeriodSeconds = 1.0 / 60.0;
+constexpr int ScriptedFrames = 1000;
 constexpr int Width = 640;
 constexpr int Height = 480;
 constexpr unsigned short User = 2;
@@ -215,6 +224,90 @@ void BM_PoseRecordWithDepthMap(benchmark::State &state)
 }
 BENCHMARK(BM_PoseRecordWithDepthMap)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The hover data controller, which the library makes as its singleton.
+class HoverController : public QVeltapTouchDataController
+{
+public:
+    HoverController() = default;
+    ~HoverController() override = default;
+};
+
+// 1,000 frames of a ten-finger hand, 24-inch screen seen by a centred sensor
+// (millimetres, the plane at y = 0): in every 100 frames, 20 of the hand
+// hovering, 30 with one finger touching (the mouse), 30 with two (a touch
+// sequence), 10 of an open hand hovering and 10 of it touching; the hand
+// drifts across the screen all the time.
+QList<QVeltapTouchData> scriptedTenFingerFrames()
+{
+    QList<QVeltapTouchData> frames;
+    for (int f = 0; f < ScriptedFrames; ++f) {
+        const int phase = f % 100;
+        const bool open = phase >= 80;
+        const int touching = phase < 20 ? 0 : phase < 50 ? 1 : phase < 80 ? 2 : phase < 90 ? 0 : 1;
+        QVeltapTouchData frame;
+        frame.setTimestamp(f);
+        for (int i = 0; i < 10; ++i) {
+            QVeltapTouchData::Finger finger;
+            finger.id = i;
+            const float y = i < touching ? 0.0f : -(150.0f + 10.0f * i);
+            finger.fingerTip = QVector3D(-200.0f + 40.0f * i + 0.2f * phase, y,
+                                         -100.0f + 0.5f * (f % 200) + 3.0f * i);
+            finger.handSpeed = QVector3D(1.0f, 0.5f, 0.0f);
+            finger.handPose = open ? QVeltapTouchData::OpenHorizontal : QVeltapTouchData::Default;
+            frame.appendFingerData(finger);
+        }
+        frames << frame;
+    }
+    return frames;
+}
+
+// The controller's work for one frame (frame loop, mappers, state decisions,
+// hover, mouse and touch events to a window of buttons) as a share of the
+// sensor's frame period, over the scripted sequence.
+void BM_HoverControllerTenFingerFrame(benchmark::State &state)
+{
+    const QList<QVeltapTouchData> frames = scriptedTenFingerFrames();
+    QWidget receiver;
+    receiver.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    int clicks = 0;
+    for (int row = 0; row < 6; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            auto *button = new QPushButton(QStringLiteral("%1,%2").arg(row).arg(column), &receiver);
+            button->setGeometry(column * receiver.width() / 8, row * receiver.height() / 6,
+                                receiver.width() / 8, receiver.height() / 6);
+            QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        }
+    }
+    receiver.show();
+    huxScriptedVeltapTouchProducer producer(QAbstractVeltapTouchController::FOGALE);
+    HoverController controller;
+    controller.setProducer(&producer);
+    controller.setReceiver(&receiver);
+    controller.defaultCalibration(QAbstractVeltapTouchController::FOGALE, 0, 24.0);
+    controller.setAdvancedSettingValue(QVeltapTouchDataController::MaximumFingerDistance, 300.0);
+    QCoreApplication::processEvents(); // starts the state machine
+
+    double seconds = 0;
+    qint64 frame = 0;
+    for (auto _ : state) {
+        const QVeltapTouchData &data = frames.at(int(frame++ % frames.size()));
+        const auto start = Clock::now();
+        producer.deliver(data);
+        const auto end = Clock::now();
+        seconds += secondsBetween(start, end);
+        state.SetIterationTime(secondsBetween(start, end));
+    }
+    state.counters[FramePeriodShareCounter]
+        = seconds / double(state.iterations()) / SensorFramePeriodSeconds;
+    // every touching phase presses a button and lets it go
+    if (clicks == 0)
+        state.SkipWithError("no mouse sequence reached a button");
+}
+BENCHMARK(BM_HoverControllerTenFingerFrame)
+    ->Iterations(ScriptedFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
 // Prints the table as usual and the ratios in a closing summary.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -225,6 +318,9 @@ public:
             const auto ratio = run.counters.find(RatioCounter);
             if (ratio != run.counters.end() && !run.error_occurred)
                 m_ratios[run.benchmark_name()] = ratio->second.value;
+            const auto share = run.counters.find(FramePeriodShareCounter);
+            if (share != run.counters.end() && !run.error_occurred)
+                m_shares[run.benchmark_name()] = share->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -233,16 +329,29 @@ public:
         for (const auto &[name, ratio] : m_ratios)
             std::printf("%s: ours takes %.2fx the time of the reference (goal: within 1.5x)\n",
                         name.c_str(), ratio);
+        for (const auto &[name, share] : m_shares)
+            std::printf("%s: one frame takes %.3f %% of the sensor's %.1f ms frame period "
+                        "(goal: under 3 %%)\n",
+                        name.c_str(), 100.0 * share, 1000.0 * SensorFramePeriodSeconds);
     }
 
 private:
     std::map<std::string, double> m_ratios;
+    std::map<std::string, double> m_shares;
 };
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // no display needed, and no settings or logs of the user's touched
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    for (const char *folder : { "HUX_SETTINGS_DIR", "HUX_DATA_DIR", "HUX_LOG_DIR" }) {
+        if (qEnvironmentVariableIsEmpty(folder))
+            qputenv(folder, home.filePath(QString::fromLatin1(folder)).toLocal8Bit());
+    }
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -25,6 +25,24 @@ huxFactorySingleton<QVeltapTouchDataController> singleton;
 Q_GLOBAL_STATIC(huxVeltapTouchActivityLog, processActivityLog)
 
 const int fingerExitMilliseconds = 500;
+
+// the public signals of the states that have them, in the order of signallingStates()
+struct StateSignals
+{
+    void (QVeltapTouchDataController::*entered)();
+    void (QVeltapTouchDataController::*exited)();
+};
+using C = QVeltapTouchDataController;
+const StateSignals stateSignals[] = {
+    { &C::defaultStateEntered, &C::defaultStateExited },
+    { &C::handPointingStateEntered, &C::handPointingStateExited },
+    { &C::handOpenHorizontalStateEntered, &C::handOpenHorizontalStateExited },
+    { &C::noHandInteractiveStateEntered, &C::noHandInteractiveStateExited },
+    { &C::singleHandInteractiveStateEntered, &C::singleHandInteractiveStateExited },
+    { &C::multiHandsInteractiveStateEntered, &C::multiHandsInteractiveStateExited },
+    { &C::handOpenHorizontalDefaultStateEntered, &C::handOpenHorizontalDefaultStateExited },
+    { &C::handOpenHorizontalInteractiveStateEntered, &C::handOpenHorizontalInteractiveStateExited },
+};
 } // namespace
 
 QVeltapTouchDataControllerPrivate::QVeltapTouchDataControllerPrivate(
@@ -76,6 +94,15 @@ void QVeltapTouchDataControllerPrivate::createStates()
     machine->setInitialState(defaultState);
     pointingState->setInitialState(noInteractiveState);
     openState->setInitialState(openDefaultState);
+}
+
+QList<QState *> QVeltapTouchDataControllerPrivate::signallingStates() const
+{
+    // MULTI BUT SINGLE INTERACTIVE has no public signals
+    return {
+        defaultState,           pointingState,         openState,        noInteractiveState,
+        singleInteractiveState, multiInteractiveState, openDefaultState, openInteractiveState
+    };
 }
 
 void QVeltapTouchDataControllerPrivate::setSingleHandTransitionTarget(bool toSingle)
@@ -149,50 +176,50 @@ QVeltapTouchDataController::~QVeltapTouchDataController()
 void QVeltapTouchDataController::initTransitions()
 {
     Q_D(QVeltapTouchDataController);
-    using C = QVeltapTouchDataController;
-    d->defaultState->addTransition(this, &C::internalEnterHandPoitingState, d->pointingState);
-    d->defaultState->addTransition(this, &C::internalEnterHandOpenHorizontalState, d->openState);
-    d->pointingState->addTransition(this, &C::internalEnterDefault, d->defaultState);
-    d->pointingState->addTransition(this, &C::internalEnterHandOpenHorizontalState, d->openState);
-    d->openState->addTransition(this, &C::internalEnterDefault, d->defaultState);
-    d->openState->addTransition(this, &C::internalEnterHandPoitingState, d->pointingState);
-    d->noInteractiveState->addTransition(this, &C::internalEnterSingleHandInteractiveState,
-                                         d->singleInteractiveState);
-    d->noInteractiveState->addTransition(this, &C::internalEnterMultiHandsInteractiveState,
-                                         d->multiInteractiveState);
-    d->singleInteractiveState->addTransition(this, &C::internalEnterNoHandInteractiveState,
-                                             d->noInteractiveState);
-    d->singleInteractiveState->addTransition(this, &C::internalEnterMultiHandsInteractiveState,
-                                             d->multiInteractiveState);
-    d->multiInteractiveState->addTransition(this, &C::internalEnterNoHandInteractiveState,
-                                            d->noInteractiveState);
-    d->multiButSingleInteractiveState->addTransition(this, &C::internalEnterNoHandInteractiveState,
-                                                     d->noInteractiveState);
-    d->multiButSingleInteractiveState->addTransition(
-        this, &C::internalEnterMultiHandsInteractiveState, d->multiInteractiveState);
-    d->openDefaultState->addTransition(this, &C::internalEnterSingleHandInteractiveState,
-                                       d->openInteractiveState);
-    d->openInteractiveState->addTransition(this, &C::internalEnterNoHandInteractiveState,
-                                           d->openDefaultState);
+    struct Transition
+    {
+        QState *from;
+        void (C::*signal)();
+        QState *to;
+    };
+    const Transition transitions[] = {
+        { d->defaultState, &C::internalEnterHandPoitingState, d->pointingState },
+        { d->defaultState, &C::internalEnterHandOpenHorizontalState, d->openState },
+        { d->pointingState, &C::internalEnterDefault, d->defaultState },
+        { d->pointingState, &C::internalEnterHandOpenHorizontalState, d->openState },
+        { d->openState, &C::internalEnterDefault, d->defaultState },
+        { d->openState, &C::internalEnterHandPoitingState, d->pointingState },
+        { d->noInteractiveState, &C::internalEnterSingleHandInteractiveState,
+          d->singleInteractiveState },
+        { d->noInteractiveState, &C::internalEnterMultiHandsInteractiveState,
+          d->multiInteractiveState },
+        { d->singleInteractiveState, &C::internalEnterNoHandInteractiveState,
+          d->noInteractiveState },
+        { d->singleInteractiveState, &C::internalEnterMultiHandsInteractiveState,
+          d->multiInteractiveState },
+        { d->multiInteractiveState, &C::internalEnterNoHandInteractiveState,
+          d->noInteractiveState },
+        { d->multiButSingleInteractiveState, &C::internalEnterNoHandInteractiveState,
+          d->noInteractiveState },
+        { d->multiButSingleInteractiveState, &C::internalEnterMultiHandsInteractiveState,
+          d->multiInteractiveState },
+        { d->openDefaultState, &C::internalEnterSingleHandInteractiveState,
+          d->openInteractiveState },
+        { d->openInteractiveState, &C::internalEnterNoHandInteractiveState, d->openDefaultState },
+    };
+    for (const Transition &transition : transitions)
+        transition.from->addTransition(this, transition.signal, transition.to);
+    // MULTI INTERACTIVE with one touching finger: see setSingleHandTransitionTarget
     d->setSingleHandTransitionTarget(true);
 }
 
 void QVeltapTouchDataController::initConnections()
 {
     Q_D(QVeltapTouchDataController);
-    using C = QVeltapTouchDataController;
+    const QList<QState *> signalling = d->signallingStates();
     // public signals first, so that at one state change they come before the handlers
-    connect(d->defaultState, &QState::entered, this, &C::defaultStateEntered);
-    connect(d->pointingState, &QState::entered, this, &C::handPointingStateEntered);
-    connect(d->openState, &QState::entered, this, &C::handOpenHorizontalStateEntered);
-    connect(d->noInteractiveState, &QState::entered, this, &C::noHandInteractiveStateEntered);
-    connect(d->singleInteractiveState, &QState::entered, this,
-            &C::singleHandInteractiveStateEntered);
-    connect(d->multiInteractiveState, &QState::entered, this,
-            &C::multiHandsInteractiveStateEntered);
-    connect(d->openDefaultState, &QState::entered, this, &C::handOpenHorizontalDefaultStateEntered);
-    connect(d->openInteractiveState, &QState::entered, this,
-            &C::handOpenHorizontalInteractiveStateEntered);
+    for (int i = 0; i < signalling.size(); ++i)
+        connect(signalling.at(i), &QState::entered, this, stateSignals[i].entered);
 
     connect(d->noInteractiveState, &QState::entered, this, &C::onNoHandInteractiveStateEntered);
     connect(d->singleInteractiveState, &QState::entered, this,
@@ -210,15 +237,8 @@ void QVeltapTouchDataController::initConnections()
     connect(d->defaultState, &QState::entered, this, &C::onHandDefaultStateEntered);
     connect(d->defaultState, &QState::exited, this, &C::onHandDefaultStateExited);
 
-    connect(d->defaultState, &QState::exited, this, &C::defaultStateExited);
-    connect(d->pointingState, &QState::exited, this, &C::handPointingStateExited);
-    connect(d->openState, &QState::exited, this, &C::handOpenHorizontalStateExited);
-    connect(d->noInteractiveState, &QState::exited, this, &C::noHandInteractiveStateExited);
-    connect(d->singleInteractiveState, &QState::exited, this, &C::singleHandInteractiveStateExited);
-    connect(d->multiInteractiveState, &QState::exited, this, &C::multiHandsInteractiveStateExited);
-    connect(d->openDefaultState, &QState::exited, this, &C::handOpenHorizontalDefaultStateExited);
-    connect(d->openInteractiveState, &QState::exited, this,
-            &C::handOpenHorizontalInteractiveStateExited);
+    for (int i = 0; i < signalling.size(); ++i)
+        connect(signalling.at(i), &QState::exited, this, stateSignals[i].exited);
 
     connect(d->poseDetector, &QVeltaptouchHandPoseDetector::completed, this,
             &C::onHandPoseDetected);
@@ -281,20 +301,14 @@ void QVeltapTouchDataController::setSecondaryProducer(QAbstractVeltapTouchContro
     secondary->setProducer(producer);
     if (d->receiver)
         secondary->setReceiver(d->receiver);
-    using C = QVeltapTouchDataController;
     connect(secondary, &C::fingerPositionChanged, this, &C::fingerPositionChanged);
     connect(secondary, &C::trackedFingerExited, this, &C::trackedFingerExited);
     connect(secondary, &C::veltaptouchDataChanged, this, &C::veltaptouchDataChanged);
-    for (void (C::*stateSignal)() :
-         { &C::defaultStateEntered, &C::defaultStateExited, &C::handPointingStateEntered,
-           &C::handPointingStateExited, &C::handOpenHorizontalStateEntered,
-           &C::handOpenHorizontalStateExited, &C::noHandInteractiveStateEntered,
-           &C::noHandInteractiveStateExited, &C::singleHandInteractiveStateEntered,
-           &C::singleHandInteractiveStateExited, &C::multiHandsInteractiveStateEntered,
-           &C::multiHandsInteractiveStateExited, &C::handOpenHorizontalDefaultStateEntered,
-           &C::handOpenHorizontalDefaultStateExited, &C::handOpenHorizontalInteractiveStateEntered,
-           &C::handOpenHorizontalInteractiveStateExited, &C::staticHandOpenPoseDetected })
-        connect(secondary, stateSignal, this, stateSignal);
+    for (const StateSignals &state : stateSignals) {
+        connect(secondary, state.entered, this, state.entered);
+        connect(secondary, state.exited, this, state.exited);
+    }
+    connect(secondary, &C::staticHandOpenPoseDetected, this, &C::staticHandOpenPoseDetected);
 }
 
 QAbstractVeltapTouchController *QVeltapTouchDataController::secondaryProducer() const

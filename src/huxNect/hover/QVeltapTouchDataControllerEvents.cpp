@@ -358,26 +358,32 @@ void QVeltapTouchDataController::sendUpdateEvents()
         d->sendTouchUpdateEvent();
 }
 
+void QVeltapTouchDataControllerPrivate::restartSequence(
+    bool inState, void (QVeltapTouchDataControllerPrivate::*endSequence)(),
+    void (QVeltapTouchDataControllerPrivate::*beginSequence)(), bool endOnly)
+{
+    if (!inState || isBlocking())
+        return;
+    if (trackedChild)
+        (this->*endSequence)();
+    if (!endOnly)
+        (this->*beginSequence)();
+}
+
 void QVeltapTouchDataController::resetMouseEvents(bool releaseOnly)
 {
     QVeltapTouchDataControllerPrivate *d = activeController()->d_func();
-    if (!d->isSingleInteractive() || d->isBlocking())
-        return;
-    if (d->trackedChild)
-        d->sendMouseReleaseEvent();
-    if (!releaseOnly)
-        d->sendMousePressEvent();
+    d->restartSequence(d->isSingleInteractive(),
+                       &QVeltapTouchDataControllerPrivate::sendMouseReleaseEvent,
+                       &QVeltapTouchDataControllerPrivate::sendMousePressEvent, releaseOnly);
 }
 
 void QVeltapTouchDataController::resetTouchEvents(bool endOnly)
 {
     QVeltapTouchDataControllerPrivate *d = activeController()->d_func();
-    if (!d->isMultiInteractive() || d->isBlocking())
-        return;
-    if (d->trackedChild)
-        d->sendTouchEndEvent();
-    if (!endOnly)
-        d->sendTouchBeginEvent();
+    d->restartSequence(d->isMultiInteractive(),
+                       &QVeltapTouchDataControllerPrivate::sendTouchEndEvent,
+                       &QVeltapTouchDataControllerPrivate::sendTouchBeginEvent, endOnly);
 }
 
 void QVeltapTouchDataController::resetInteractions(bool releaseOnly)

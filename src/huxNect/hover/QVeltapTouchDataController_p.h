@@ -37,6 +37,7 @@ public:
     bool isBlocking() const;
 
     void createStates();
+    QList<QState *> signallingStates() const;
     void setSingleHandTransitionTarget(bool toSingle);
 
     // --- frame loop
@@ -64,6 +65,9 @@ public:
     void sendTouchUpdateEvent();
     void sendTouchEndEvent();
     void endOwnSequences();
+    // ends the sequence of a state (when one runs) and, unless endOnly, begins it again
+    void restartSequence(bool inState, void (QVeltapTouchDataControllerPrivate::*endSequence)(),
+                         void (QVeltapTouchDataControllerPrivate::*beginSequence)(), bool endOnly);
 
     // --- calibration
     void updateScreenGeometry();

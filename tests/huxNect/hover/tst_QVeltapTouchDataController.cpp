@@ -42,6 +42,20 @@ struct Bound
     huxTestHoverController controller;
 };
 
+// a primary with a secondary on its own producer, both machines started
+struct Paired : Bound
+{
+    Paired()
+    {
+        controller.setSecondaryProducer(&secondProducer);
+        secondary = controller.secondaryController();
+    }
+    bool started() { return Bound::started() && waitUntilStarted(*secondary); }
+
+    huxScriptedVeltapTouchProducer secondProducer;
+    QVeltapTouchDataController *secondary = nullptr;
+};
+
 QByteArray activityLog()
 {
     QFile file(huxStorage::logDirectory() + QStringLiteral("/sensor_logs/activity.txt"));
@@ -204,16 +218,13 @@ void tst_QVeltapTouchDataController::secondaryControllerFollowsItsProducer()
 
 void tst_QVeltapTouchDataController::secondaryInteractsOnlyWhilePrimarySeesNoHand()
 {
-    Bound bound;
-    huxScriptedVeltapTouchProducer secondProducer;
-    bound.controller.setSecondaryProducer(&secondProducer);
-    QVeltapTouchDataController *secondary = bound.controller.secondaryController();
+    Paired bound;
     QVERIFY(bound.started());
+    QVeltapTouchDataController *secondary = bound.secondary;
     QVERIFY(secondary->isInteractive());
 
     QSignalSpy forwarded(&bound.controller, &QVeltapTouchDataController::handPointingStateEntered);
-    QVERIFY(waitUntilStarted(*secondary));
-    secondProducer.deliver(frame({ pointing(7, 100, -30, 100) }));
+    bound.secondProducer.deliver(frame({ pointing(7, 100, -30, 100) }));
     QCOMPARE(forwarded.count(), 1);
 
     bound.deliver({ frame({ pointing(1, 100, -30, 100) }) });
@@ -222,21 +233,17 @@ void tst_QVeltapTouchDataController::secondaryInteractsOnlyWhilePrimarySeesNoHan
     QVERIFY(secondary->isInteractive());
     // switched off and on again within one turn, it still runs afterwards
     QVERIFY(waitUntilStarted(*secondary));
-    secondProducer.deliver(frame({ pointing(7, 100, -30, 100) }));
+    bound.secondProducer.deliver(frame({ pointing(7, 100, -30, 100) }));
     QCOMPARE(forwarded.count(), 3); // the secondary's twice, the primary's own once
 }
 
 void tst_QVeltapTouchDataController::queriesCombineBothControllers()
 {
-    Bound bound;
-    huxScriptedVeltapTouchProducer secondProducer;
-    bound.controller.setSecondaryProducer(&secondProducer);
-    QVeltapTouchDataController *secondary = bound.controller.secondaryController();
+    Paired bound;
     QVERIFY(bound.started());
-    QVERIFY(waitUntilStarted(*secondary));
     QCOMPARE(bound.controller.mainState(), 0);
 
-    secondProducer.deliver(frame({ pointing(7, 100, 0, 100), pointing(8, 200, 0, 100) }));
+    bound.secondProducer.deliver(frame({ pointing(7, 100, 0, 100), pointing(8, 200, 0, 100) }));
     QCOMPARE(bound.controller.mainState(), 1);
     QVERIFY(bound.controller.isInsideInteractiveArea());
     QVERIFY(bound.controller.isMultiHandInteractive());

@@ -3,8 +3,6 @@
 #include "QAbstractVeltapTouchController.h"
 #include "QVeltapTouchData.h"
 
-#include <QPair>
-
 /*!
  * Stands for a finger-hover sensor plug-in: a producer of a chosen sensor
  * kind whose frames the test hands over (deliver()), whose watchdog and state
@@ -38,28 +36,7 @@ public:
     int historySize() const override { return m_historySize; }
     int integrationTime() const override { return m_integrationTime; }
     int amplitudeThreshold() const override { return m_amplitudeThreshold; }
-    void setRequestedSensorId(const QString &id) override
-    {
-        m_requestedSensorId = id;
-        ++m_sensorIdRequests;
-    }
-    int sensorIdRequests() const { return m_sensorIdRequests; }
-    int handSegmentationMode() const override { return m_handSegmentationMode; }
-    void getOneEuroFilterParameters(double &minCutoffFrequency, double &slope) const override
-    {
-        minCutoffFrequency = m_fingerFilter.first;
-        slope = m_fingerFilter.second;
-    }
-    void getHandBarycenterOneEuroFilterParameters(double &minCutoffFrequency,
-                                                  double &slope) const override
-    {
-        minCutoffFrequency = m_handFilter.first;
-        slope = m_handFilter.second;
-    }
-    double handArea() const override { return m_handArea; }
-    // how often recording was started and stopped
-    int recordingStarts() const { return m_recordingStarts; }
-    int recordingStops() const { return m_recordingStops; }
+    void setRequestedSensorId(const QString &id) override { m_requestedSensorId = id; }
     QString requestedSensorId() const override { return m_requestedSensorId; }
     QString activeSensorId() const override { return m_requestedSensorId; }
     void setCalibrationParameters(const CalibrationParameters &parameters) override
@@ -68,7 +45,7 @@ public:
     }
     CalibrationParameters calibrationParameters() const override { return m_calibration; }
     CameraFieldOfView cameraFieldOfView() const override { return cameraFOV(m_type); }
-    bool isRecording() const override { return m_recording; }
+    bool isRecording() const override { return false; }
     double advancedValue() const override { return m_advancedValue; }
 
 public slots:
@@ -83,26 +60,6 @@ public slots:
     void setHistorySize(int size) override { m_historySize = size; }
     void setIntegrationTime(int value) override { m_integrationTime = value; }
     void setAmplitudeThreshold(int value) override { m_amplitudeThreshold = value; }
-    void setHandSegmentationMode(int mode) override { m_handSegmentationMode = mode; }
-    void setOneEuroFilterParameters(double minCutoffFrequency, double slope) override
-    {
-        m_fingerFilter = { minCutoffFrequency, slope };
-    }
-    void setHandBarycenterOneEuroFilterParameters(double minCutoffFrequency, double slope) override
-    {
-        m_handFilter = { minCutoffFrequency, slope };
-    }
-    void setHandArea(double area) override { m_handArea = area; }
-    void startRecording() override
-    {
-        m_recording = true;
-        ++m_recordingStarts;
-    }
-    void stopRecording() override
-    {
-        m_recording = false;
-        ++m_recordingStops;
-    }
 
 private:
     ControllerType m_type;
@@ -116,13 +73,5 @@ private:
     int m_integrationTime = 0;
     int m_amplitudeThreshold = 0;
     QString m_requestedSensorId;
-    int m_sensorIdRequests = 0;
-    int m_handSegmentationMode = 0;
-    QPair<double, double> m_fingerFilter;
-    QPair<double, double> m_handFilter;
-    double m_handArea = 0.0;
-    bool m_recording = false;
-    int m_recordingStarts = 0;
-    int m_recordingStops = 0;
     CalibrationParameters m_calibration;
 };

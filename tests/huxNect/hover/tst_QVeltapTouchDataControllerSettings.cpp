@@ -1,6 +1,6 @@
 #include "QVeltapTouchDataController.h"
 #include "huxHoverControllerHarness.h"
-#include "huxScriptedVeltapTouchProducer.h"
+#include "huxRecordingVeltapTouchProducer.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
 
@@ -110,7 +110,7 @@ void tst_QVeltapTouchDataControllerSettings::settingsSurviveARoundTripPerRole()
         writer.saveRequestedSensorId();
         writer.saveCalibration();
     }
-    huxScriptedVeltapTouchProducer producer;
+    huxRecordingVeltapTouchProducer producer;
     huxTestHoverController reader(type);
     reader.setProducer(&producer);
     QVERIFY(reader.advancedSettingsList() == parameters);
@@ -124,7 +124,7 @@ void tst_QVeltapTouchDataControllerSettings::settingsSurviveARoundTripPerRole()
     reader.getCalibrationParameters(o1, a, b, o2, c, d);
     QCOMPARE(o1, QPointF(0.5, 0.5));
 
-    huxScriptedVeltapTouchProducer otherProducer;
+    huxRecordingVeltapTouchProducer otherProducer;
     huxTestHoverController untouched(other);
     untouched.setProducer(&otherProducer);
     QVERIFY(untouched.advancedSettingsList() == Parameters());
@@ -147,7 +147,7 @@ void tst_QVeltapTouchDataControllerSettings::producerIsInitializedFromTheSetting
     parameters.automaticHandArea = automaticHandArea;
     huxSettingsManager::instance()->setValue(
         huxSettings::Veltaptouch::primaryControllerScreenValues, QVariant::fromValue(parameters));
-    huxScriptedVeltapTouchProducer producer;
+    huxRecordingVeltapTouchProducer producer;
     huxTestHoverController controller;
     controller.setProducer(&producer);
     controller.setAdvancedSettingValue(Controller::HistorySize, 6);
@@ -242,7 +242,7 @@ void tst_QVeltapTouchDataControllerSettings::hysteresisFollowsTheBoundProducer()
     parameters.hysteresisMagnitude = 8.0;
     huxSettingsManager::instance()->setValue(
         huxSettings::Veltaptouch::primaryControllerScreenValues, QVariant::fromValue(parameters));
-    huxScriptedVeltapTouchProducer producer;
+    huxRecordingVeltapTouchProducer producer;
     huxTestHoverController controller;
     QCOMPARE(controller.hysteresisMagnitude(), 0.0);
     controller.setProducer(&producer);
@@ -255,7 +255,7 @@ void tst_QVeltapTouchDataControllerSettings::hysteresisFollowsTheBoundProducer()
 
 void tst_QVeltapTouchDataControllerSettings::sensorIdReachesTheProducerOnChange()
 {
-    huxScriptedVeltapTouchProducer producer;
+    huxRecordingVeltapTouchProducer producer;
     huxTestHoverController controller;
     controller.setProducer(&producer);
     const int calls = producer.sensorIdRequests();
@@ -267,7 +267,7 @@ void tst_QVeltapTouchDataControllerSettings::sensorIdReachesTheProducerOnChange(
 
 void tst_QVeltapTouchDataControllerSettings::recordingStartsAndStopsOnceWithTheSecondary()
 {
-    huxScriptedVeltapTouchProducer first, second;
+    huxRecordingVeltapTouchProducer first, second;
     huxTestHoverController controller;
     controller.stopRecording();
     controller.startRecording();

@@ -3,6 +3,7 @@
 #include "huxHoverControllerHarness.h"
 #include "huxScriptedVeltapTouchProducer.h"
 
+#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -100,6 +101,9 @@ private slots:
     void hoverFollowsTheNearestFinger();
     void oneFingerClicksAButton();
     void oneFingerDragsASlider();
+    void gripFactorFollowsTheHandSpeed_data();
+    void gripFactorFollowsTheHandSpeed();
+    void stillOpenHandIsDetected();
     void blockedMotionHoldsTheCursor();
     void blockingReleasesAndPressesAgain();
     void switchingOffReleasesWithoutANewPress_data();
@@ -176,6 +180,54 @@ void tst_QVeltapTouchDataControllerEvents::oneFingerDragsASlider()
     QCOMPARE(positions.last().first().toPointF().toPoint(), slider->mapToGlobal(QPoint(200, y)));
     scene.deliver(frame({ scene.at(1, slider, QPoint(200, y), -30) }));
     QVERIFY(!slider->isSliderDown());
+}
+
+void tst_QVeltapTouchDataControllerEvents::gripFactorFollowsTheHandSpeed_data()
+{
+    QTest::addColumn<QVector3D>("speed");
+    QTest::addColumn<int>("swipe");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("still hand") << QVector3D(0, 0, 0) << int(QVeltapTouchData::SwipeRight) << 1.0;
+    // speed 5: weight 2^-1; (3/5)^3 of the rest
+    QTest::newRow("slow hand") << QVector3D(3, 4, 0) << int(QVeltapTouchData::NoSwipe)
+                               << 0.216 * 0.5 + 0.5;
+    QTest::newRow("swiping right")
+        << QVector3D(3, 4, 0) << int(QVeltapTouchData::SwipeRight) << 0.0;
+    QTest::newRow("swiping left") << QVector3D(-3, 4, 0) << int(QVeltapTouchData::SwipeLeft) << 0.0;
+    QTest::newRow("left against a right swipe")
+        << QVector3D(-3, 4, 0) << int(QVeltapTouchData::SwipeRight) << 0.216 * 0.5 + 0.5;
+}
+
+void tst_QVeltapTouchDataControllerEvents::gripFactorFollowsTheHandSpeed()
+{
+    QFETCH(QVector3D, speed);
+    QFETCH(int, swipe);
+    QFETCH(double, factor);
+    Scene scene;
+    QVERIFY(scene.ready());
+    auto finger = scene.at(1, scene.child, QPoint(10, 10), 0);
+    finger.handSpeed = speed;
+    finger.swipeDirection = swipe;
+    scene.deliver(frame({ finger }));
+    QVERIFY(qAbs(scene.controller.gripFactor() - factor) < 1e-6);
+    finger.fingerTip.setY(-40);
+    scene.deliver(frame({ finger }));
+    QCOMPARE(scene.controller.gripFactor(), 1.0); // released
+}
+
+void tst_QVeltapTouchDataControllerEvents::stillOpenHandIsDetected()
+{
+    Scene scene;
+    QVERIFY(scene.ready());
+    QSignalSpy detected(&scene.controller, &QVeltapTouchDataController::staticHandOpenPoseDetected);
+    // frames at the sensor's pace, until the detection completes (a late frame restarts it)
+    QDeadlineTimer deadline(30000);
+    while (detected.isEmpty() && !deadline.hasExpired()) {
+        scene.deliver(frame({ open(1, 100, -30, 100) }));
+        detected.wait(30);
+    }
+    QCOMPARE(detected.count(), 1);
+    QCOMPARE(activeStates(scene.controller), QStringLiteral("OPEN,OPEN DEFAULT"));
 }
 
 void tst_QVeltapTouchDataControllerEvents::blockedMotionHoldsTheCursor()

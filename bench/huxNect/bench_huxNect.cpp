@@ -297,8 +297,8 @@ void BM_HoverControllerTenFingerFrame(benchmark::State &state)
         seconds += secondsBetween(start, end);
         state.SetIterationTime(secondsBetween(start, end));
     }
-    state.counters[FramePeriodShareCounter]
-        = seconds / double(state.iterations()) / SensorFramePeriodSeconds;
+    state.counters[FramePeriodShareCounter] =
+        seconds / double(state.iterations()) / SensorFramePeriodSeconds;
     // every touching phase presses a button and lets it go
     if (clicks == 0)
         state.SkipWithError("no mouse sequence reached a button");

@@ -34,3 +34,27 @@ function visibleTexts(item) {
         texts = texts.concat(visibleTexts(item.children[i]));
     return texts;
 }
+
+// the first visible item below item (itself included) with this object name
+function findVisible(item, objectName) {
+    if (!item.visible)
+        return null;
+    if (item.objectName === objectName)
+        return item;
+    for (var i = 0; i < item.children.length; ++i) {
+        var found = findVisible(item.children[i], objectName);
+        if (found)
+            return found;
+    }
+    return null;
+}
+
+// how many visible items below item carry this object name
+function countVisible(item, objectName) {
+    if (!item.visible)
+        return 0;
+    var count = item.objectName === objectName ? 1 : 0;
+    for (var i = 0; i < item.children.length; ++i)
+        count += countVisible(item.children[i], objectName);
+    return count;
+}

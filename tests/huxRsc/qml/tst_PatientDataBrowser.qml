@@ -42,6 +42,13 @@ Item {
             browser.destroy();
         }
 
+        function listen(target, signalName) {
+            spy.target = null;
+            spy.signalName = signalName;
+            spy.target = target;
+            spy.clear();
+        }
+
         function createBrowser(properties) {
             var browser = Documents.create(testCase, root, "workstation/widgets/PatientDataBrowser.qml", properties);
             browser.studies = studies;
@@ -99,17 +106,14 @@ Item {
             compare(browser.state, "EXPORT_MENU_HIDDEN");
             verify(!menu.visible);
             compare(browser.kelvoMenuRect, "600,50,200x40", "the viewer menu takes the corner");
-            spy.clear();
-            spy.signalName = "exportClicked";
-            spy.target = browser;
+            listen(browser, "exportClicked");
             mouseClick(Documents.find(browser, "exportButton"));
             compare(spy.count, 1);
             compare(browser.state, "EXPORT_MENU_SHOWN");
             verify(menu.visible);
             compare(browser.kelvoMenuRect, "400,50,200x40", "and moves beside the export menu");
             waitForRendering(menu);
-            spy.clear();
-            spy.signalName = "serviceRequested";
+            listen(browser, "serviceRequested");
             mouseClick(Documents.find(menu, "service2"));
             compare(spy.count, 1);
             compare(spy.signalArguments[0][0], "Service 2");
@@ -135,9 +139,7 @@ Item {
             browser.isKelvoPresent = true;
             var button = Documents.find(browser, "lockButton");
             compare(button.text, data.text);
-            spy.clear();
-            spy.signalName = data.signal;
-            spy.target = browser;
+            listen(browser, data.signal);
             mouseClick(button);
             compare(spy.count, 1);
             browser.destroy();
@@ -208,9 +210,7 @@ Item {
             var row = null;
             tryVerify(function() { row = nthVisible(browser, data.row, data.nth || 0); return row !== undefined; });
             waitForRendering(browser); // the rows are placed
-            spy.clear();
-            spy.signalName = data.signal;
-            spy.target = browser;
+            listen(browser, data.signal);
             var target = data.button ? Documents.findVisible(row, data.button) : row;
             verify(target !== null, data.button);
             mouseClick(target, data.button ? target.width / 2 : 20, target.height / 2, Qt.LeftButton,

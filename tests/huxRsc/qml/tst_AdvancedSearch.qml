@@ -161,6 +161,22 @@ Item {
             search.destroy();
         }
 
+        function test_searchFieldPlaceholder() {
+            var browser = Documents.create(testCase, root, "workstation/widgets/PatientBrowser.qml",
+                                           { width: 700, height: 850 });
+            var field = Documents.find(browser, "searchField");
+            var placeholder = Documents.find(field, "placeholder");
+            compare(placeholder.text, "Search name/IPP");
+            verify(placeholder.visible);
+            browser.patientSearchText = "DOE";
+            verify(!placeholder.visible, "typed text hides it");
+            browser.patientSearchText = "";
+            browser.defaultSearchField = "Name";
+            verify(placeholder.visible);
+            compare(placeholder.text, "Name");
+            browser.destroy();
+        }
+
         function test_browserShowsAndForwardsIt() {
             var browser = Documents.create(testCase, root, "workstation/widgets/PatientBrowser.qml",
                                            { width: 700, height: 850 });

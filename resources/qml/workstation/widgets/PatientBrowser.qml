@@ -33,6 +33,7 @@ Rectangle {
         objectName: "patientSearch"
         anchors { top: parent.top; left: parent.left; right: parent.right }
         resultCount: browser.resultCount
+        placeholderText: browser.defaultSearchField
         searchInProgress: browser.searchInProgress
         onQueryPatient: browser.searchPatient(query)
         onAdvancedQueryPatient: browser.advancedSearchPatient(query)

@@ -14,6 +14,7 @@ Rectangle {
     property bool showCustomQueryEditButton: false
     property alias searchText: field.text
     property bool advancedSearchShown: false
+    property alias placeholderText: field.placeholder
     property variant queries: queryModel
 
     signal queryPatient(string query)

@@ -99,6 +99,28 @@ Item {
             browser.destroy();
         }
 
+        function test_buttonRectangles_data() {
+            return [
+                { tag: "export only", width: 800, kelvo: false, switchShown: false },
+                { tag: "with the viewer button", width: 800, kelvo: true, switchShown: false },
+                { tag: "all buttons, wider", width: 1100, kelvo: true, switchShown: true }
+            ];
+        }
+
+        function test_buttonRectangles(data) {
+            fillModels(true);
+            var browser = createBrowser({ width: 600, height: 500 });
+            browser.kelvoButtonVisible = data.kelvo;
+            browser.switchLocked = !data.switchShown;
+            browser.width = data.width;
+            // 8 px from the right edge, 6 px apart, 34 px square, centred in the 50 px header
+            tryCompare(browser, "exportButtonRect", (data.width - 42) + ",8,34x34");
+            if (data.kelvo)
+                tryCompare(browser, "kelvoButtonRect", (data.width - 82) + ",8,34x34");
+            compare(Documents.find(browser, "switchButton").visible, data.switchShown);
+            browser.destroy();
+        }
+
         function test_exportMenu() {
             fillModels(true);
             var browser = createBrowser({ width: 800, height: 500, isKelvoPresent: true });

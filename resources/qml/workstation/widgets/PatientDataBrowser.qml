@@ -50,11 +50,12 @@ Rectangle {
     property variant services: serviceModel
 
     // where the host places its native windows: "x,y,widthxheight"
-    // (the extra arguments make the texts follow the geometry)
+    // (the extra arguments make the texts follow the geometry: a header
+    // button moves with its row, which moves as buttons appear and go)
     property string exportMenuRect: rectText(exportMenu, exportMenu.x, exportMenu.y, exportMenu.width, exportMenu.height, width, height)
     property string kelvoMenuRect: rectText(kelvoMenu, kelvoMenu.x, kelvoMenu.y, kelvoMenu.width, kelvoMenu.height, width, height)
-    property string exportButtonRect: rectText(exportButton, exportButton.x, exportButton.y, kelvoButton.visible, width, height)
-    property string kelvoButtonRect: rectText(kelvoButton, kelvoButton.x, kelvoButton.y, kelvoButton.visible, width, height)
+    property string exportButtonRect: rectText(header.exportButton, header.exportButton.x, header.exportButton.parent.x, header.exportButton.y, header.width, height)
+    property string kelvoButtonRect: rectText(header.kelvoButton, header.kelvoButton.x, header.kelvoButton.parent.x, header.kelvoButton.y, header.width, height)
 
     signal patientHeaderClicked()
     signal switchExpandedStatus()
@@ -106,55 +107,25 @@ Rectangle {
         onTriggered: browser.downloadAnimationFrame = (browser.downloadAnimationFrame + 1) % 8
     }
 
-    Rectangle {
+    PatientDataHeader {
         id: header
+        objectName: "header"
         width: parent.width
-        height: screenProperties.dp(50)
-        color: Constants.wbqGrey2
-        Column {
-            anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-            Text {
-                objectName: "patientName"
-                text: screenProperties.simplifiedPatientName(browser.patientName)
-                textFormat: Text.PlainText
-                color: "white"
-                font { pixelSize: screenProperties.sp(14); bold: true }
-            }
-            Text {
-                text: [browser.patientGender, browser.patientDob, browser.patientId].join("  ")
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: screenProperties.sp(11)
-            }
-        }
-        MouseArea { anchors.fill: parent; enabled: browser.patientHeaderClickable; onClicked: browser.patientHeaderClicked() }
-        Row {
-            anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
-            spacing: 6
-            HeaderButton {
-                objectName: "switchButton"
-                visible: !browser.switchLocked
-                icon: "qrc:/icons/layout.png"
-                onClicked: browser.switchExpandedStatus()
-            }
-            HeaderButton {
-                id: kelvoButton
-                objectName: "kelvoButton"
-                visible: browser.kelvoButtonVisible
-                active: browser.kelvoButtonEnabled
-                icon: "qrc:/iconsVstl/KELVO-05.png"
-                onClicked: browser.kelvoButtonClicked()
-            }
-            HeaderButton {
-                id: exportButton
-                objectName: "exportButton"
-                active: browser.exportButtonEnabled
-                icon: "qrc:/iconsVstl/Icons2-21.png"
-                onClicked: {
-                    browser.state = browser.state === "EXPORT_MENU_SHOWN" ? "EXPORT_MENU_HIDDEN" : "EXPORT_MENU_SHOWN";
-                    browser.exportClicked();
-                }
-            }
+        patientName: browser.patientName
+        patientGender: browser.patientGender
+        patientDob: browser.patientDob
+        patientId: browser.patientId
+        clickable: browser.patientHeaderClickable
+        switchLocked: browser.switchLocked
+        kelvoButtonVisible: browser.kelvoButtonVisible
+        kelvoButtonEnabled: browser.kelvoButtonEnabled
+        exportButtonEnabled: browser.exportButtonEnabled
+        onClicked: browser.patientHeaderClicked()
+        onSwitchClicked: browser.switchExpandedStatus()
+        onKelvoClicked: browser.kelvoButtonClicked()
+        onExportClicked: {
+            browser.state = browser.state === "EXPORT_MENU_SHOWN" ? "EXPORT_MENU_HIDDEN" : "EXPORT_MENU_SHOWN";
+            browser.exportClicked();
         }
     }
 

@@ -35,26 +35,25 @@ function visibleTexts(item) {
     return texts;
 }
 
-// the first visible item below item (itself included) with this object name
-function findVisible(item, objectName) {
+// the visible items below item (itself included) with this object name, in
+// tree order; an item counts when it and all its ancestors up to item are
+// visible
+function visibleItems(item, objectName) {
+    var found = [];
     if (!item.visible)
-        return null;
+        return found;
     if (item.objectName === objectName)
-        return item;
-    for (var i = 0; i < item.children.length; ++i) {
-        var found = findVisible(item.children[i], objectName);
-        if (found)
-            return found;
-    }
-    return null;
+        found.push(item);
+    for (var i = 0; i < item.children.length; ++i)
+        found = found.concat(visibleItems(item.children[i], objectName));
+    return found;
 }
 
-// how many visible items below item carry this object name
+function findVisible(item, objectName) {
+    var found = visibleItems(item, objectName);
+    return found.length > 0 ? found[0] : null;
+}
+
 function countVisible(item, objectName) {
-    if (!item.visible)
-        return 0;
-    var count = item.objectName === objectName ? 1 : 0;
-    for (var i = 0; i < item.children.length; ++i)
-        count += countVisible(item.children[i], objectName);
-    return count;
+    return visibleItems(item, objectName).length;
 }

@@ -211,26 +211,11 @@ Item {
             ];
         }
 
-        function nthVisible(item, objectName, nth) {
-            var found = [];
-            collect(item, objectName, found);
-            return found[nth];
-        }
-
-        function collect(item, objectName, found) {
-            if (!item.visible)
-                return;
-            if (item.objectName === objectName)
-                found.push(item);
-            for (var i = 0; i < item.children.length; ++i)
-                collect(item.children[i], objectName, found);
-        }
-
         function test_clicks(data) {
             fillModels(true);
             var browser = createBrowser({ width: 1000, height: 800, expandedStudyInstUIDs: data.open });
             var row = null;
-            tryVerify(function() { row = nthVisible(browser, data.row, data.nth || 0); return row !== undefined; });
+            tryVerify(function() { row = Documents.visibleItems(browser, data.row)[data.nth || 0]; return row !== undefined; });
             waitForRendering(browser); // the rows are placed
             listen(browser, data.signal);
             var target = data.button ? Documents.findVisible(row, data.button) : row;
@@ -279,7 +264,7 @@ Item {
             compare(row.focused, data.series);
             compare(Documents.findVisible(row, "includedMark") !== null, data.mark);
             for (var i = 0; i < 3; ++i)
-                compare(nthVisible(browser, "subseries", i).focused, data.subseries[i], "sub-series " + i);
+                compare(Documents.visibleItems(browser, "subseries")[i].focused, data.subseries[i], "sub-series " + i);
             browser.destroy();
         }
 

@@ -227,6 +227,33 @@ Item {
             browser.destroy();
         }
 
+        function test_markupStaysText_data() {
+            return [
+                { tag: "study", open: [], row: "studyRow", text: "description", role: "StudyDescription" },
+                { tag: "series", open: ["S1"], row: "series", text: "description", role: "SeriesDescription" },
+                { tag: "report", open: ["S1"], row: "report", text: "title", role: "SeriesDescription", index: 2 },
+                { tag: "presentation state", open: ["WBQ_PRESENTATION_STATES_UID"], row: "presentationState", text: "name", role: "Name" }
+            ];
+        }
+
+        function test_markupStaysText(data) {
+            fillModels(true);
+            var markup = "<b>DOE</b>";
+            if (data.role === "StudyDescription")
+                studies.setProperty(0, data.role, markup);
+            else if (data.role === "Name")
+                presentations.setProperty(0, data.role, markup);
+            else
+                series.setProperty(data.index || 0, data.role, markup);
+            var browser = createBrowser({ width: 1000, height: 800, expandedStudyInstUIDs: data.open });
+            var row = null;
+            tryVerify(function() { row = Documents.findVisible(browser, data.row); return row !== null; });
+            var text = Documents.find(row, data.text);
+            compare(text.text, markup);
+            compare(text.textFormat, Text.PlainText);
+            browser.destroy();
+        }
+
         function test_seriesState_data() {
             return [
                 { tag: "remote at 0", progress: 0, text: "remote" },

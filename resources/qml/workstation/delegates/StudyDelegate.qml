@@ -170,6 +170,7 @@ Column {
                 height: parent.height
                 visible: study.expanded
                 text: study.seriesCount
+                textFormat: Text.PlainText
                 color: "white"
                 verticalAlignment: Text.AlignVCenter
             }

@@ -1,5 +1,6 @@
 import QtQuick 2.0
 import QtTest 1.0
+import PacsItem 1.0
 import "documents.js" as Documents
 
 // The patient data browser: when it counts as expanded, its row heights and
@@ -251,6 +252,30 @@ Item {
             var text = Documents.find(row, data.text);
             compare(text.text, markup);
             compare(text.textFormat, Text.PlainText);
+            browser.destroy();
+        }
+
+        function test_studyTransfers_data() {
+            return [
+                { tag: "idle", download: PacsItem.Idle, upload: PacsItem.Idle, fetching: false, uploading: false },
+                { tag: "downloading", download: PacsItem.Downloading, upload: PacsItem.Idle, fetching: true, uploading: false },
+                { tag: "suspended", download: PacsItem.Suspended, upload: PacsItem.Idle, fetching: false, uploading: false },
+                { tag: "uploading", download: PacsItem.Idle, upload: PacsItem.Downloading, fetching: false, uploading: true }
+            ];
+        }
+
+        function test_studyTransfers(data) {
+            fillModels(true);
+            studies.setProperty(0, "DownloadProgress", 0.5);
+            studies.setProperty(0, "DownloadState", data.download);
+            studies.setProperty(0, "UploadState", data.upload);
+            screenProperties.isCloudCapable = true;
+            var browser = createBrowser({ width: 1000, height: 800 });
+            var row = null;
+            tryVerify(function() { row = Documents.findVisible(browser, "studyRow"); return row !== null; });
+            compare(Documents.find(row, "localButton").running, data.fetching);
+            compare(Documents.find(row, "cloudButton").running, data.uploading);
+            screenProperties.isCloudCapable = false;
             browser.destroy();
         }
 

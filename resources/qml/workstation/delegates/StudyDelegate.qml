@@ -1,4 +1,5 @@
 import QtQuick 1.1
+import PacsItem 1.0
 import "../items"
 import "../../scripts/constants.js" as Constants
 
@@ -39,6 +40,9 @@ Column {
     property string seriesCount: ""
     property bool favourite: false
     property real downloadProgress: 0
+    property real uploadProgress: 0
+    property int downloadState: PacsItem.Idle
+    property int uploadState: PacsItem.Idle
     property bool isOnPacs: false
     property bool isOnCloud: false
     property bool canCreateReport: false
@@ -178,6 +182,9 @@ Column {
                 institutionUid: study.institutionUid
                 uid: study.studyUid
                 downloadProgress: study.downloadProgress
+                uploadProgress: study.uploadProgress
+                downloadState: study.downloadState
+                uploadState: study.uploadState
                 isOnPacs: study.isOnPacs
                 isOnCloud: study.isOnCloud
                 isPresentation: study.isPresentation

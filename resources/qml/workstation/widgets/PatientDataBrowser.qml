@@ -1,4 +1,5 @@
 import QtQuick 1.1
+import PacsItem 1.0
 import "../delegates"
 import "../items"
 import "../../scripts/constants.js" as Constants
@@ -168,6 +169,9 @@ Rectangle {
             seriesCount: text(model.SeriesCount)
             favourite: model.Favourite === true
             downloadProgress: model.DownloadProgress !== undefined ? model.DownloadProgress : 0
+            uploadProgress: model.UploadProgress !== undefined ? model.UploadProgress : 0
+            downloadState: model.DownloadState !== undefined ? model.DownloadState : PacsItem.Idle
+            uploadState: model.UploadState !== undefined ? model.UploadState : PacsItem.Idle
             isOnPacs: model.IsOnPacs === true
             isOnCloud: model.IsOnCloud === true
             canCreateReport: model.Permissions_CanCreateRep === true

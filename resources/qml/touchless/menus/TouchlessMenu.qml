@@ -37,18 +37,6 @@ Rectangle {
     signal studySelected(string institutionUid, string studyUid)
     signal seriesSelected(string institutionUid, string studyUid, string seriesUid)
 
-    // the part of the menu that a point over the left column opens; a point on
-    // a boundary belongs to the band below it
-    function bandAt(y) {
-        if (y < height / 4)
-            return "STUDIES";
-        if (y < height / 2)
-            return "REFORMAT";
-        if (y < height * 3 / 4)
-            return "PRESETS";
-        return "EXIT";
-    }
-
     function open(part) {
         state = "INITIAL";
         currentPresetsIndex = -1;
@@ -65,10 +53,9 @@ Rectangle {
         touchlessInteraction = true;
         var x = normX * width;
         var y = normY * height;
-        blueLight.x = x - blueLight.width / 2;
-        blueLight.y = y - blueLight.height / 2;
+        blueLight.placeAt(x, y);
         if (x < columnWidth) {
-            var part = bandAt(y);
+            var part = menuColumn.partAt(y);
             if (part !== state)
                 open(part);
             return;
@@ -163,25 +150,15 @@ Rectangle {
     }
 
     function pointAtExit(x, y) {
-        if (y < exitItem.y || x <= exitItem.width) {
+        if (y < menuColumn.exitTop || x <= menuColumn.width) {
             selectionActive = false;
             return;
         }
         selectionActive = true;
-        if (x > 1.1 * exitItem.width) {
+        if (x > 1.1 * menuColumn.width) {
             exitClicked();
             open("INITIAL");
         }
-    }
-
-    function reformatIcon() {
-        if (currentReformatOrientation === "sagittal")
-            return "qrc:/iconsVstl/Touchless_icons-16.png";
-        if (currentReformatOrientation === "coronal")
-            return "qrc:/iconsVstl/Touchless_icons-17.png";
-        if (currentReformatOrientation === "3d")
-            return "qrc:/iconsVstl/Touchless_icons-18.png";
-        return "qrc:/iconsVstl/Touchless_icons-15.png";
     }
 
     // the touchless menu does not use swipes
@@ -197,35 +174,14 @@ Rectangle {
     color: Constants.wbqGrey4
     state: "INITIAL"
 
-    Column {
+    MenuColumn {
         id: menuColumn
+        objectName: "menuColumn"
         width: menu.columnWidth
         height: menu.height
-        MenuColumnItem {
-            width: parent.width; height: menu.height / 4
-            caption: qsTr("Studies"); icon: "qrc:/iconsVstl/Touchless_icons-05.png"
-            open: menu.state === "STUDIES"
-            onClicked: menu.clickColumnItem("STUDIES")
-        }
-        MenuColumnItem {
-            width: parent.width; height: menu.height / 4
-            caption: qsTr("Reformat"); icon: menu.reformatIcon()
-            open: menu.state === "REFORMAT"
-            onClicked: menu.clickColumnItem("REFORMAT")
-        }
-        MenuColumnItem {
-            width: parent.width; height: menu.height / 4
-            caption: qsTr("Presets"); icon: "qrc:/iconsVstl/Touchless_icons-06.png"
-            open: menu.state === "PRESETS"
-            onClicked: menu.clickColumnItem("PRESETS")
-        }
-        MenuColumnItem {
-            id: exitItem
-            width: parent.width; height: menu.height / 4
-            caption: qsTr("Exit"); icon: "qrc:/iconsVstl/Touchless_icons-22.png"
-            open: menu.state === "EXIT"
-            onClicked: menu.clickColumnItem("EXIT")
-        }
+        openPart: menu.state
+        reformatOrientation: menu.currentReformatOrientation
+        onItemClicked: menu.clickColumnItem(part)
     }
 
     MenuList {
@@ -283,13 +239,10 @@ Rectangle {
         height: menu.height
         onPressed: { menu.touchlessInteraction = false; mouse.accepted = false; }
     }
-    Image {
+    BlueLight {
         id: blueLight
         objectName: "blueLight"
-        width: 60
-        height: 60
         visible: menu.touchlessInteraction
-        source: "qrc:/iconsVstl/Touchless_icons-rightHand.png"
     }
 
     states: [

@@ -3,7 +3,8 @@ import QtTest 1.0
 import "documents.js" as Documents
 
 // The touchless menu driven by the hand cursor: the bands of the left column,
-// choosing in the lists and confirming past their right edge.
+// choosing in the lists and confirming past their right edge, the cursor, the
+// reformat icon, scrolling the studies and the menu's mouse use.
 Item {
     id: root
     width: 900
@@ -30,6 +31,7 @@ Item {
         ListElement { SeriesDescription: "axial 1 mm"; SeriesInstanceUID: "1.2.1" }
         ListElement { SeriesDescription: "sagittal"; SeriesInstanceUID: "1.2.2" }
     }
+    ListModel { id: manyStudies }
     SignalSpy { id: reformatSpy; signalName: "reformatClicked" }
     SignalSpy { id: studySpy; signalName: "studySelected" }
     SignalSpy { id: seriesSpy; signalName: "seriesSelected" }
@@ -116,6 +118,89 @@ Item {
             menu.placeBlueLight(overList(menu, 2, 0.2), 30 / 800);
             compare(seriesSpy.count, 1);
             compare(Array.prototype.slice.call(seriesSpy.signalArguments[0]), ["I2", "1.2", "1.2.1"]);
+            compare(menu.state, "INITIAL");
+            menu.destroy();
+        }
+
+        function test_blueLightCentredOnThePoint_data() {
+            return [
+                { tag: "centre", x: 0.5, y: 0.5 },
+                { tag: "over the left column", x: 0.05, y: 0.3 },
+                { tag: "top left corner", x: 0, y: 0 },
+                { tag: "bottom right corner", x: 1, y: 1 }
+            ];
+        }
+
+        function test_blueLightCentredOnThePoint(data) {
+            var menu = createMenu();
+            var light = Documents.find(menu, "blueLight");
+            verify(!light.visible, "no cursor before the hand moves");
+            menu.placeBlueLight(data.x, data.y);
+            verify(light.visible);
+            compare(light.x + light.width / 2, data.x * 900);
+            compare(light.y + light.height / 2, data.y * 800);
+            menu.destroy();
+        }
+
+        function test_reformatIcon_data() {
+            return [
+                { tag: "axial", orientation: "axial", icon: 15 },
+                { tag: "sagittal", orientation: "sagittal", icon: 16 },
+                { tag: "coronal", orientation: "coronal", icon: 17 },
+                { tag: "3d", orientation: "3d", icon: 18 },
+                { tag: "other", orientation: "oblique", icon: 15 },
+                { tag: "empty", orientation: "", icon: 15 },
+                { tag: "letter case counts", orientation: "Sagittal", icon: 15 }
+            ];
+        }
+
+        function test_reformatIcon(data) {
+            var menu = createMenu();
+            menu.currentReformatOrientation = data.orientation;
+            var icon = Documents.find(Documents.find(menu, "reformatItem"), "icon");
+            compare(icon.source.toString(), "qrc:/iconsVstl/Touchless_icons-" + data.icon + ".png");
+            compare(icon.status, Image.Ready, "the icon exists");
+            menu.destroy();
+        }
+
+        function test_cursorScrollsTheStudies() {
+            manyStudies.clear();
+            for (var i = 0; i < 30; ++i)
+                manyStudies.append({ StudyDescription: "study " + i, StudyInstanceUID: "2." + i, InstitutionUid: "I" });
+            var menu = createMenu();
+            menu.studiesListModel = manyStudies;
+            var list = Documents.find(menu, "studiesList");
+            menu.placeBlueLight(0.05, 0.1);
+            menu.placeBlueLight(overList(menu, 0), 0.97);
+            verify(list.scrolling, "the bottom tenth scrolls");
+            tryVerify(function() { return list.contentY > 0; }, 5000);
+            menu.placeBlueLight(overList(menu, 0), 0.5);
+            verify(!list.scrolling, "the middle stops the list");
+            var stoppedAt = list.contentY;
+            verify(stoppedAt > 0 && stoppedAt < 30 * 60 - 800);
+            menu.placeBlueLight(0.05, 0.6);
+            verify(!list.scrolling);
+            menu.destroy();
+        }
+
+        function test_mouse() {
+            var menu = createMenu();
+            var column = Documents.find(menu, "menuColumn");
+            var chosen = -1;
+            menu.reformatClicked.connect(function() { chosen = menu.currentReformatIndex; });
+            menu.placeBlueLight(0.05, 0.1);
+            verify(menu.touchlessInteraction);
+            // the reformat item, then the same item again
+            mouseClick(menu, column.width / 2, 800 * 3 / 8);
+            compare(menu.state, "REFORMAT");
+            mouseClick(menu, column.width / 2, 800 * 3 / 8);
+            compare(menu.state, "INITIAL");
+            mouseClick(menu, column.width / 2, 800 * 3 / 8);
+            // a click on the second orientation row selects it at once
+            mouseClick(menu, column.width + 20, 800 / 4 + 1.5 * 60);
+            verify(!menu.touchlessInteraction, "a press in a list hands the menu to the mouse");
+            compare(reformatSpy.count, 1);
+            compare(chosen, 1, "the host reads the chosen row while the signal runs");
             compare(menu.state, "INITIAL");
             menu.destroy();
         }

@@ -51,7 +51,7 @@ ListView {
         onClicked: list.rowClicked(index)
     }
 
-    EdgeScroller { id: scroller; flickable: list }
+    EdgeScroller { id: scroller; objectName: "scroller"; flickable: list }
 
     // the arrows belong to the list itself, not to its scrolling content
     ListArrow {

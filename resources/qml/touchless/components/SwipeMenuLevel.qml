@@ -93,5 +93,5 @@ ListView {
         targetScale: active ? level.enhancedScale(Math.abs(level.cursorContentY - (index + 0.5) * level.buttonHeight)) : 1
     }
 
-    EdgeScroller { id: scroller; flickable: level; delay: 0 }
+    EdgeScroller { id: scroller; objectName: "scroller"; flickable: level; delay: 0 }
 }

@@ -186,6 +186,7 @@ Rectangle {
 
     MenuList {
         id: studiesList
+        objectName: "studiesList"
         x: menu.columnWidth
         width: menu.listWidth
         height: menu.height
@@ -197,6 +198,7 @@ Rectangle {
     }
     MenuList {
         id: seriesList
+        objectName: "seriesList"
         x: studiesList.x + studiesList.width
         width: menu.listWidth
         height: menu.height
@@ -212,6 +214,7 @@ Rectangle {
     }
     MenuList {
         id: reformatList
+        objectName: "reformatList"
         x: menu.columnWidth
         y: menu.height / 4
         width: menu.listWidth
@@ -223,6 +226,7 @@ Rectangle {
     }
     MenuList {
         id: presetsList
+        objectName: "presetsList"
         x: menu.columnWidth
         y: menu.height / 2
         width: menu.listWidth

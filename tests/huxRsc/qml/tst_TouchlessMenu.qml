@@ -204,5 +204,32 @@ Item {
             compare(menu.state, "INITIAL");
             menu.destroy();
         }
+
+        function test_mouseChoosesStudyAndSeries() {
+            var menu = createMenu();
+            menu.placeBlueLight(0.05, 0.1);
+            mouseClick(menu, menu.columnWidth + 20, 90);
+            compare(studySpy.count, 1);
+            compare(Array.prototype.slice.call(studySpy.signalArguments[0]), ["I2", "1.2"]);
+            mouseClick(menu, menu.columnWidth + menu.listWidth + 20, 30);
+            compare(seriesSpy.count, 1);
+            compare(Array.prototype.slice.call(seriesSpy.signalArguments[0]), ["I2", "1.2", "1.2.1"]);
+            compare(menu.state, "INITIAL");
+            menu.destroy();
+        }
+
+        function test_newStudyShowsItsSeriesFromTheTop() {
+            var menu = createMenu();
+            var seriesList = Documents.find(menu, "seriesList");
+            menu.placeBlueLight(0.05, 0.1);
+            menu.placeBlueLight(overList(menu, 0), 30 / 800);
+            seriesList.contentY = 40;
+            compare(seriesList.contentY, 40);
+            menu.placeBlueLight(overList(menu, 0), 90 / 800);
+            compare(menu.currentStudyIndex, 1);
+            compare(seriesList.contentY, 0);
+            compare(menu.currentSeriesIndex, -1, "no series of the former study stays chosen");
+            menu.destroy();
+        }
     }
 }

@@ -44,8 +44,7 @@ Rectangle {
         currentStudyIndex = -1;
         currentSeriesIndex = -1;
         selectionActive = false;
-        studiesList.stopScrolling();
-        seriesList.stopScrolling();
+        studiesBrowser.stopScrolling();
         state = part;
     }
 
@@ -108,26 +107,12 @@ Rectangle {
     }
 
     function pointAtStudies(x, y) {
-        var listX = x - studiesList.x;
-        if (listX < studiesList.width) {
+        var browserX = x - studiesBrowser.x;
+        if (studiesBrowser.pointAt(browserX, y - studiesBrowser.y)) {
             selectionActive = false;
-            seriesList.stopScrolling();
-            studiesList.edgeScroll(y - studiesList.y);
-            var study = studiesList.rowAt(listX, y - studiesList.y);
-            if (study >= 0 && study !== currentStudyIndex)
-                chooseStudy(study);
-        } else if (listX < 2 * studiesList.width) {
-            selectionActive = false;
-            studiesList.stopScrolling();
-            seriesList.edgeScroll(y - seriesList.y);
-            var series = seriesList.rowAt(x - seriesList.x, y - seriesList.y);
-            if (series >= 0)
-                chooseSeries(series);
         } else if (currentSeriesIndex >= 0) {
-            studiesList.stopScrolling();
-            seriesList.stopScrolling();
             selectionActive = true;
-            if (listX > 2.1 * studiesList.width) {
+            if (browserX > 2.1 * studiesBrowser.listWidth) {
                 seriesSelected(currentInstitutionUID, currentStudyUID, currentSeriesUID);
                 open("INITIAL");
             }
@@ -141,7 +126,7 @@ Rectangle {
         currentInstitutionUID = row.InstitutionUid;
         currentStudyUID = row.StudyInstanceUID;
         studySelected(currentInstitutionUID, currentStudyUID);
-        seriesList.contentY = 0;
+        studiesBrowser.showSeriesFromStart();
     }
 
     function chooseSeries(series) {
@@ -184,30 +169,21 @@ Rectangle {
         onItemClicked: menu.clickColumnItem(part)
     }
 
-    MenuList {
-        id: studiesList
-        objectName: "studiesList"
+    StudiesBrowser {
+        id: studiesBrowser
         x: menu.columnWidth
-        width: menu.listWidth
+        width: 2 * menu.listWidth
         height: menu.height
+        listWidth: menu.listWidth
         visible: menu.state === "STUDIES"
-        model: menu.studiesListModel
-        textRole: "StudyDescription"
-        currentIndex: menu.currentStudyIndex
-        onRowClicked: menu.chooseStudy(index)
-    }
-    MenuList {
-        id: seriesList
-        objectName: "seriesList"
-        x: studiesList.x + studiesList.width
-        width: menu.listWidth
-        height: menu.height
-        visible: menu.state === "STUDIES" && menu.currentStudyIndex >= 0
-        model: menu.seriesListModel
-        textRole: "SeriesDescription"
-        currentIndex: menu.currentSeriesIndex
-        onRowClicked: {
-            menu.chooseSeries(index);
+        studiesModel: menu.studiesListModel
+        seriesModel: menu.seriesListModel
+        currentStudyIndex: menu.currentStudyIndex
+        currentSeriesIndex: menu.currentSeriesIndex
+        onStudyPointed: menu.chooseStudy(row)
+        onSeriesPointed: menu.chooseSeries(row)
+        onSeriesClicked: {
+            menu.chooseSeries(row);
             menu.seriesSelected(menu.currentInstitutionUID, menu.currentStudyUID, menu.currentSeriesUID);
             menu.open("INITIAL");
         }

@@ -6,6 +6,7 @@ import "../../scripts/constants.js" as Constants
 // the current series, half transparent while its download is suspended.
 Rectangle {
     id: thumbnail
+    property string instUid: ""
     property string seriesName: ""
     property string modality: ""
     property int downloadState: 0

@@ -36,9 +36,13 @@ Rectangle {
             seriesName: model.SeriesName !== undefined ? model.SeriesName : ""
             modality: model.Modality !== undefined ? model.Modality : ""
             downloadState: model.DownloadState !== undefined ? model.DownloadState : 0
+            instUid: model.InstUID !== undefined ? model.InstUID : ""
             current: PathView.isCurrentItem
+            // the current thumbnail reports its series, whatever kind of model the host gives
+            onCurrentChanged: if (current) navigator.seriesInstUID = instUid
+            Component.onCompleted: if (current) navigator.seriesInstUID = instUid
         }
-        onCurrentIndexChanged: if (currentItem) navigator.seriesInstUID = navigator.seriesListModel.get ? navigator.seriesListModel.get(currentIndex).InstUID : ""
+        onCountChanged: if (count === 0) navigator.seriesInstUID = ""
     }
 
     states: [

@@ -1,5 +1,6 @@
 import QtQuick 2.0
 import QtTest 1.0
+import HuxHostModels 1.0
 import "documents.js" as Documents
 
 // The touchless menu driven by the hand cursor: the bands of the left column,
@@ -32,6 +33,22 @@ Item {
         ListElement { SeriesDescription: "sagittal"; SeriesInstanceUID: "1.2.2" }
     }
     ListModel { id: manyStudies }
+    // models of the host's kind: rows only through their roles
+    HostRowsModel {
+        id: hostStudies
+        rows: [ { StudyDescription: "CT chest", StudyInstanceUID: "9.1", InstitutionUid: "H1" },
+                { StudyDescription: "MR knee", StudyInstanceUID: "9.2", InstitutionUid: "H2" } ]
+    }
+    HostRowsModel {
+        id: hostSeries
+        rows: [ { SeriesDescription: "axial 1 mm", SeriesInstanceUID: "9.2.1" } ]
+    }
+    HostRowsModel {
+        id: hostPresets
+        rows: [ { name: "Lung", window: 1500, level: -600, forbidden: false },
+                { name: "Bone", window: 2000, level: 300, forbidden: true },
+                { name: "Brain", window: 80, level: 40, forbidden: false } ]
+    }
     SignalSpy { id: reformatSpy; signalName: "reformatClicked" }
     SignalSpy { id: studySpy; signalName: "studySelected" }
     SignalSpy { id: seriesSpy; signalName: "seriesSelected" }
@@ -229,6 +246,25 @@ Item {
             compare(menu.currentStudyIndex, 1);
             compare(seriesList.contentY, 0);
             compare(menu.currentSeriesIndex, -1, "no series of the former study stays chosen");
+            menu.destroy();
+        }
+
+        function test_hostModels() {
+            var menu = createMenu();
+            menu.studiesListModel = hostStudies;
+            menu.seriesListModel = hostSeries;
+            menu.presetsListModel = hostPresets;
+            menu.placeBlueLight(0.05, 0.1);
+            menu.placeBlueLight(overList(menu, 0), 90 / 800);
+            compare(Array.prototype.slice.call(studySpy.signalArguments[0]), ["H2", "9.2"]);
+            menu.placeBlueLight(overList(menu, 1), 30 / 800);
+            menu.placeBlueLight(overList(menu, 2, 0.2), 30 / 800);
+            compare(Array.prototype.slice.call(seriesSpy.signalArguments[0]), ["H2", "9.2", "9.2.1"]);
+            menu.placeBlueLight(0.05, 0.6);
+            menu.placeBlueLight(overList(menu, 0), (400 + 1.5 * 60) / 800);
+            compare(menu.currentPresetsIndex, 1);
+            compare(menu.currentWindow, 2000);
+            compare(menu.currentLevel, 300);
             menu.destroy();
         }
     }

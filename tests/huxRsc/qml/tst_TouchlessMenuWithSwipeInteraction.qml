@@ -1,5 +1,6 @@
 import QtQuick 2.0
 import QtTest 1.0
+import HuxHostModels 1.0
 import "documents.js" as Documents
 
 // The swipe menu: button height, how the active button swells with the
@@ -25,6 +26,22 @@ Item {
         ListElement { SeriesDescription: "axial 1 mm"; SeriesInstanceUID: "1.1.7" }
     }
     ListModel { id: manyStudies }
+    // models of the host's kind: rows only through their roles
+    HostRowsModel {
+        id: hostStudies
+        rows: [ { StudyDescription: "CT chest", StudyInstanceUID: "9.1", InstitutionUid: "H1" },
+                { StudyDescription: "MR knee", StudyInstanceUID: "9.2", InstitutionUid: "H2" } ]
+    }
+    HostRowsModel {
+        id: hostSeries
+        rows: [ { SeriesDescription: "axial 1 mm", SeriesInstanceUID: "9.2.1" } ]
+    }
+    HostRowsModel {
+        id: hostPresets
+        rows: [ { name: "Lung", window: 1500, level: -600, forbidden: false },
+                { name: "Bone", window: 2000, level: 300, forbidden: true },
+                { name: "Brain", window: 80, level: 40, forbidden: false } ]
+    }
     SignalSpy { id: exitSpy; signalName: "exitClicked" }
     SignalSpy { id: studySpy; signalName: "studySelected" }
     SignalSpy { id: reformatSpy; signalName: "reformatClicked" }
@@ -238,6 +255,36 @@ Item {
             compare(menu.horizontalCursorPos, 480);
             compare(light.x + light.width / 2, 480);
             compare(light.y + light.height / 2, 432);
+            menu.destroy();
+        }
+
+        function test_hostModels() {
+            var menu = createMenu();
+            menu.studiesListModel = hostStudies;
+            menu.seriesListModel = hostSeries;
+            menu.presetsListModel = hostPresets;
+            var presetSpy = [];
+            menu.presetsClicked.connect(function() { presetSpy.push([menu.currentWindow, menu.currentLevel]); });
+            pointAt(menu, 2, 0);
+            menu.swipe("left");
+            pointAt(menu, 1, 0);
+            compare(menu.activeButton, -1, "a forbidden row of the host's model never activates");
+            pointAt(menu, 2, 0);
+            // the presets' "level" role must not hide anything the buttons use
+            var button = buttonOf(menu, 2);
+            verify(button !== null, "the active preset button is drawn active");
+            fuzzyCompare(button.targetScale, 1.3, 1e-9);
+            menu.swipe("left");
+            compare(presetSpy, [[80, 40]]);
+            menu.swipe("right");
+            pointAt(menu, 0, 0);
+            menu.swipe("left");
+            pointAt(menu, 1, 0);
+            menu.swipe("left");
+            compare(Array.prototype.slice.call(studySpy.signalArguments[0]), ["H2", "9.2"]);
+            pointAt(menu, 0, 0);
+            menu.swipe("left");
+            compare(Array.prototype.slice.call(seriesSpy.signalArguments[0]), ["H2", "9.2", "9.2.1"]);
             menu.destroy();
         }
     }

@@ -14,6 +14,16 @@ ListView {
 
     signal rowClicked(int index)
 
+    // the values of a shown row by role (undefined when it is not shown)
+    function entryAt(row) {
+        for (var i = 0; i < contentItem.children.length; ++i) {
+            var item = contentItem.children[i];
+            if (item.rowIndex === row && item.entry !== undefined)
+                return item.entry;
+        }
+        return undefined;
+    }
+
     // the row under a point of the list, or -1
     function rowAt(x, y) {
         if (x < 0 || x >= width || y < 0 || y >= height)
@@ -46,6 +56,8 @@ ListView {
     delegate: MenuRow {
         width: list.width
         height: list.rowHeight
+        rowIndex: index
+        entry: model
         text: model[list.textRole] !== undefined ? model[list.textRole] : ""
         current: index === list.currentIndex
         onClicked: list.rowClicked(index)

@@ -2,8 +2,11 @@ import QtQuick 1.1
 import "../../scripts/constants.js" as Constants
 
 // One row of a touchless menu list: its text on grey, blue while current.
+// entry holds the row's values by role, whatever kind of model gives them.
 Item {
     id: row
+    property int rowIndex: -1
+    property variant entry
     property string text: ""
     property bool current: false
 

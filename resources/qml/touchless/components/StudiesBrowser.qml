@@ -39,6 +39,15 @@ Item {
         return false;
     }
 
+    // the values of a shown study or series row by role
+    function studyEntry(row) {
+        return studiesList.entryAt(row);
+    }
+
+    function seriesEntry(row) {
+        return seriesList.entryAt(row);
+    }
+
     function stopScrolling() {
         studiesList.stopScrolling();
         seriesList.stopScrolling();

@@ -7,6 +7,8 @@ import "../../scripts/constants.js" as Constants
 Item {
     id: button
     property int row: -1
+    // the row's values by role, whatever kind of model gives them
+    property variant entry
     property string text: ""
     property bool active: false
     property bool forbidden: false

@@ -6,8 +6,10 @@ import QtQuick 1.1
 // edges; a forbidden row never activates. The active button grows with the
 // cursor's nearness to its centre. The level scrolls while the cursor is in
 // the top or bottom tenth of the screen.
+// The id is not "level": a windowing preset has a "level" role, and a role
+// would hide the id inside the delegate.
 ListView {
-    id: level
+    id: levelView
     property int levelIndex: 0
     property bool current: false
     property string textRole: "name"
@@ -20,12 +22,18 @@ ListView {
     property real cursorContentY: -1
     property bool scrolling: scroller.scrolling
 
-    function rowOf(row) {
-        return model.get ? model.get(row) : model[row];
+    // the values of a shown row by role (undefined when it is not shown)
+    function entryAt(row) {
+        for (var i = 0; i < contentItem.children.length; ++i) {
+            var item = contentItem.children[i];
+            if (item.row === row && item.entry !== undefined)
+                return item.entry;
+        }
+        return undefined;
     }
 
     function isForbidden(row) {
-        var entry = rowOf(row);
+        var entry = entryAt(row);
         return entry !== undefined && entry.forbidden === true;
     }
 
@@ -84,14 +92,15 @@ ListView {
     interactive: false
 
     delegate: SwipeMenuButton {
-        width: level.width
-        height: level.buttonHeight
+        width: levelView.width
+        height: levelView.buttonHeight
         row: index
-        text: model[level.textRole] !== undefined ? model[level.textRole] : ""
+        entry: model
+        text: model[levelView.textRole] !== undefined ? model[levelView.textRole] : ""
         forbidden: model.forbidden === true
-        active: level.current && index === level.activeButton
-        targetScale: active ? level.enhancedScale(Math.abs(level.cursorContentY - (index + 0.5) * level.buttonHeight)) : 1
+        active: levelView.current && index === levelView.activeButton
+        targetScale: active ? levelView.enhancedScale(Math.abs(levelView.cursorContentY - (index + 0.5) * levelView.buttonHeight)) : 1
     }
 
-    EdgeScroller { id: scroller; objectName: "scroller"; flickable: level; delay: 0 }
+    EdgeScroller { id: scroller; objectName: "scroller"; flickable: levelView; delay: 0 }
 }

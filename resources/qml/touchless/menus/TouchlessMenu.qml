@@ -86,7 +86,7 @@ Rectangle {
             currentReformatIndex = row;
         } else {
             currentPresetsIndex = row;
-            var preset = presetsListModel.get ? presetsListModel.get(row) : presetsListModel[row];
+            var preset = presetsList.entryAt(row);
             currentWindow = preset.window;
             currentLevel = preset.level;
         }
@@ -100,10 +100,6 @@ Rectangle {
         else
             return;
         open("INITIAL");
-    }
-
-    function rowOf(model, row) {
-        return model.get ? model.get(row) : model[row];
     }
 
     function pointAtStudies(x, y) {
@@ -122,7 +118,7 @@ Rectangle {
     function chooseStudy(study) {
         currentStudyIndex = study;
         currentSeriesIndex = -1;
-        var row = rowOf(studiesListModel, study);
+        var row = studiesBrowser.studyEntry(study);
         currentInstitutionUID = row.InstitutionUid;
         currentStudyUID = row.StudyInstanceUID;
         studySelected(currentInstitutionUID, currentStudyUID);
@@ -131,7 +127,7 @@ Rectangle {
 
     function chooseSeries(series) {
         currentSeriesIndex = series;
-        currentSeriesUID = rowOf(seriesListModel, series).SeriesInstanceUID;
+        currentSeriesUID = studiesBrowser.seriesEntry(series).SeriesInstanceUID;
     }
 
     function pointAtExit(x, y) {

@@ -48,10 +48,6 @@ Item {
         return level === 0 ? mainLevel : level === 1 ? secondLevel : thirdLevel;
     }
 
-    function rowOf(model, row) {
-        return model.get ? model.get(row) : model[row];
-    }
-
     function placeBlueLight(normX, normY) {
         horizontalCursorPos = normX * width;
         cursorY = normY * height;
@@ -69,10 +65,10 @@ Item {
             return;
         var row = activeButton;
         if (currentLevelIndex === 0) {
-            levelKind = rowOf(mainLevel.model, row).identifier;
+            levelKind = mainLevel.entryAt(row).identifier;
             openLevel(1);
         } else if (currentLevelIndex === 1 && levelKind === "studies") {
-            var study = rowOf(studiesListModel, row);
+            var study = secondLevel.entryAt(row);
             currentStudyIndex = row;
             currentInstitutionUID = study.InstitutionUid;
             currentStudyUID = study.StudyInstanceUID;
@@ -82,14 +78,14 @@ Item {
             currentReformatIndex = row;
             reformatClicked();
         } else if (currentLevelIndex === 1) {
-            var preset = rowOf(presetsListModel, row);
+            var preset = secondLevel.entryAt(row);
             currentPresetsIndex = row;
             currentWindow = preset.window;
             currentLevel = preset.level;
             presetsClicked();
         } else {
             currentSeriesIndex = row;
-            currentSeriesUID = rowOf(seriesListModel, row).SeriesInstanceUID;
+            currentSeriesUID = thirdLevel.entryAt(row).SeriesInstanceUID;
             seriesSelected(currentInstitutionUID, currentStudyUID, currentSeriesUID);
             exitClicked();
         }

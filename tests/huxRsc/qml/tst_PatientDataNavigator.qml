@@ -1,5 +1,6 @@
 import QtQuick 2.0
 import QtTest 1.0
+import HuxHostModels 1.0
 import PacsItem 1.0
 import "documents.js" as Documents
 
@@ -11,6 +12,12 @@ Item {
     height: 500
 
     ListModel { id: pacs }
+    // a model of the host's kind: rows only through their roles
+    HostRowsModel {
+        id: hostPacs
+        rows: [ { InstUID: "h0", SeriesName: "scout", Modality: "CT", DownloadState: 0 },
+                { InstUID: "h1", SeriesName: "axial", Modality: "CT", DownloadState: 0 } ]
+    }
 
     TestCase {
         id: testCase
@@ -82,6 +89,15 @@ Item {
             compare(currentThumbnail(navigator).opacity, 0.5);
             navigator.currentSeriesIndex = 1;
             compare(currentThumbnail(navigator).opacity, 1);
+            navigator.destroy();
+        }
+
+        function test_hostModel() {
+            var navigator = Documents.create(testCase, root, "touchless/items/PatientDataNavigator.qml",
+                                             { width: 200, height: 500, seriesListModel: hostPacs, currentSeriesIndex: 1 });
+            tryCompare(navigator, "seriesInstUID", "h1", 5000);
+            navigator.currentSeriesIndex = 0;
+            tryCompare(navigator, "seriesInstUID", "h0", 5000);
             navigator.destroy();
         }
     }

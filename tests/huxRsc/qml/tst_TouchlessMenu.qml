@@ -50,6 +50,8 @@ Item {
                 { name: "Brain", window: 80, level: 40, forbidden: false } ]
     }
     SignalSpy { id: reformatSpy; signalName: "reformatClicked" }
+    SignalSpy { id: presetsSpy; signalName: "presetsClicked" }
+    SignalSpy { id: exitSpy; signalName: "exitClicked" }
     SignalSpy { id: studySpy; signalName: "studySelected" }
     SignalSpy { id: seriesSpy; signalName: "seriesSelected" }
 
@@ -64,6 +66,8 @@ Item {
                                           presetsListModel: presets, studiesListModel: studies,
                                           seriesListModel: series });
             reformatSpy.clear(); reformatSpy.target = menu;
+            presetsSpy.clear(); presetsSpy.target = menu;
+            exitSpy.clear(); exitSpy.target = menu;
             studySpy.clear(); studySpy.target = menu;
             seriesSpy.clear(); seriesSpy.target = menu;
             return menu;
@@ -265,6 +269,54 @@ Item {
             compare(menu.currentPresetsIndex, 1);
             compare(menu.currentWindow, 2000);
             compare(menu.currentLevel, 300);
+            menu.destroy();
+        }
+
+        // x in column widths, y normalized; the exit item starts at three quarters
+        function test_exit_data() {
+            return [
+                { tag: "over the item", x: 0.5, y: 0.8, active: false, exits: false, state: "EXIT" },
+                { tag: "right of it", x: 1.05, y: 0.8, active: true, exits: false, state: "EXIT" },
+                { tag: "right of it, above its top", x: 1.05, y: 0.7, active: false, exits: false, state: "EXIT" },
+                { tag: "past 1.1 widths", x: 1.15, y: 0.8, active: false, exits: true, state: "INITIAL" },
+                { tag: "past 1.1 widths, above its top", x: 1.15, y: 0.7, active: false, exits: false, state: "EXIT" }
+            ];
+        }
+
+        function test_exit(data) {
+            var menu = createMenu();
+            menu.placeBlueLight(0.05, 0.8);
+            compare(menu.state, "EXIT");
+            menu.placeBlueLight(data.x * menu.columnWidth / menu.width, data.y);
+            compare(menu.selectionActive, data.active);
+            compare(exitSpy.count, data.exits ? 1 : 0);
+            compare(menu.state, data.state);
+            menu.destroy();
+        }
+
+        function test_presetConfirmedPastTheEdge() {
+            var menu = createMenu();
+            menu.placeBlueLight(0.05, 0.6);
+            var rowY = (400 + 0.5 * 60) / 800;
+            menu.placeBlueLight(overList(menu, 0), rowY);
+            compare(menu.currentPresetsIndex, 0);
+            compare(menu.currentWindow, 1500);
+            compare(menu.currentLevel, -600);
+            menu.placeBlueLight(overList(menu, 0, 1.15), rowY);
+            compare(presetsSpy.count, 1);
+            compare(menu.state, "INITIAL");
+            menu.destroy();
+        }
+
+        function test_nothingChosenOffTheRows() {
+            var menu = createMenu();
+            menu.placeBlueLight(0.05, 0.3);
+            // below the three orientation rows
+            menu.placeBlueLight(overList(menu, 0), (200 + 4 * 60) / 800);
+            compare(menu.currentReformatIndex, -1);
+            menu.placeBlueLight(overList(menu, 0, 1.15), (200 + 4 * 60) / 800);
+            compare(reformatSpy.count, 0, "no row, nothing to confirm");
+            compare(menu.state, "REFORMAT");
             menu.destroy();
         }
     }

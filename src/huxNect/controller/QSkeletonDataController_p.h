@@ -9,6 +9,7 @@
 
 #include "QSkeletonDataController.h"
 #include "QSkeletonPose.h"
+#include "huxNect_export.h"
 
 #include <QHash>
 #include <QPoint>
@@ -29,7 +30,8 @@ class QSkeletonPoseManager;
 class QTouchDevice;
 class huxHandPoseRecorder;
 
-class QSkeletonDataControllerPrivate
+// exported for the library's tests only
+class HUXNECT_EXPORT QSkeletonDataControllerPrivate
 {
     Q_DECLARE_PUBLIC(QSkeletonDataController)
 public:

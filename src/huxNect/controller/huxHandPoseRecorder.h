@@ -8,6 +8,7 @@
 //
 
 #include "QSkeletonData.h"
+#include "huxNect_export.h"
 
 #include <QList>
 #include <QScopedPointer>
@@ -26,7 +27,8 @@ class QSkeletonWriter;
  * that name exists, the folder is not writable) the recorder warns once and
  * records nothing. Destroying the recorder completes the file.
  */
-class huxHandPoseRecorder
+// exported for the library's tests only
+class HUXNECT_EXPORT huxHandPoseRecorder
 {
 public:
     huxHandPoseRecorder();

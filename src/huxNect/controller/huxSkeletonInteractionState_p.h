@@ -7,6 +7,8 @@
 // This file is not part of the huxNect API. It may change without notice.
 //
 
+#include "huxNect_export.h"
+
 /*!
  * What sensor workers may know of the skeleton data controller from their
  * own threads: whether interactive mode is on and which of the states that
@@ -14,7 +16,8 @@
  * workers read a consistent recent value from any thread (one atomic word).
  * With no controller it reads as not interactive, in DEFAULT.
  */
-class huxSkeletonInteractionState
+// exported for the library's tests only
+class HUXNECT_EXPORT huxSkeletonInteractionState
 {
 public:
     enum State {

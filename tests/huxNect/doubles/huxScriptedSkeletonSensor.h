@@ -139,6 +139,7 @@ public:
     QString identifier() const override;
 
 protected:
+    void onInputSet(const QSkeletonData &, int) override { }
     int generateData() override;
 
 private:

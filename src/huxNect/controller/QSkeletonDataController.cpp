@@ -480,24 +480,31 @@ void QSkeletonDataController::onActivationPoseTimeout()
     setInteractive(false);
 }
 
+void QSkeletonDataControllerPrivate::switchHandPoseDetection(QSkeletonData::QSkeletonSide side,
+                                                             bool value)
+{
+    const bool left = side == QSkeletonData::LeftSide;
+    QSkeletonHandPoseDetector *detector = left ? leftHandPoseDetector : rightHandPoseDetector;
+    if (value == detector->enabled())
+        return;
+    if (VavodiWorkerThread *worker =
+            activeController ? activeController->workerThread() : nullptr) {
+        if (left)
+            worker->enableLeftHandRecognition(value);
+        else
+            worker->enableRightHandRecognition(value);
+    }
+    detector->setEnabled(value);
+}
+
 void QSkeletonDataController::setLeftHandPoseDetectionEnabled(bool value)
 {
-    Q_D(QSkeletonDataController);
-    if (value == d->leftHandPoseDetector->enabled())
-        return;
-    if (d->activeController && d->activeController->workerThread())
-        d->activeController->workerThread()->enableLeftHandRecognition(value);
-    d->leftHandPoseDetector->setEnabled(value);
+    d_func()->switchHandPoseDetection(QSkeletonData::LeftSide, value);
 }
 
 void QSkeletonDataController::setRightHandPoseDetectionEnabled(bool value)
 {
-    Q_D(QSkeletonDataController);
-    if (value == d->rightHandPoseDetector->enabled())
-        return;
-    if (d->activeController && d->activeController->workerThread())
-        d->activeController->workerThread()->enableRightHandRecognition(value);
-    d->rightHandPoseDetector->setEnabled(value);
+    d_func()->switchHandPoseDetection(QSkeletonData::RightSide, value);
 }
 
 void QSkeletonDataController::setHandPoseDetectionEnabled(QSkeletonData::QSkeletonSide side,

@@ -349,46 +349,48 @@ void QSkeletonDataControllerPrivate::updateCurrentData(const QSkeletonData &data
     case QSkeletonDataController::TouchInteractiveState:
         if (rightMoving && leftMoving) {
             // re-anchor the touch sequence without announcing a state change
-            QObject::disconnect(touchInteractiveState, &QState::entered, q,
-                                &QSkeletonDataController::enterTouchInteractive);
-            QObject::disconnect(touchInteractiveState, &QState::exited, q,
-                                &QSkeletonDataController::leaveTouchInteractive);
-            QObject::disconnect(defaultState, &QState::entered, q,
-                                &QSkeletonDataController::enterDefault);
-            QObject::disconnect(defaultState, &QState::exited, q,
-                                &QSkeletonDataController::leaveDefault);
+            setTouchRelaysConnected(false);
             emit q->internalEnterDefault();
             currentData = data;
             emit q->internalEnterTouchInteractive();
-            QObject::connect(touchInteractiveState, &QState::entered, q,
-                             &QSkeletonDataController::enterTouchInteractive);
-            QObject::connect(touchInteractiveState, &QState::exited, q,
-                             &QSkeletonDataController::leaveTouchInteractive);
-            QObject::connect(defaultState, &QState::entered, q,
-                             &QSkeletonDataController::enterDefault);
-            QObject::connect(defaultState, &QState::exited, q,
-                             &QSkeletonDataController::leaveDefault);
+            setTouchRelaysConnected(true);
             referenceData = keptReference;
         } else {
             currentData = data;
         }
         break;
     case QSkeletonDataController::LeftInteractiveState:
-        if (leftMoving)
-            q->resetMouseEvents(QSkeletonData::LeftCenteredHand, false);
+    case QSkeletonDataController::RightInteractiveState: {
+        // the crossing arm's drag is re-pressed where it is; the skeleton stays
+        const bool left = q->interactiveState() == QSkeletonDataController::LeftInteractiveState;
+        if (left ? leftMoving : rightMoving)
+            q->resetMouseEvents(
+                left ? QSkeletonData::LeftCenteredHand : QSkeletonData::RightCenteredHand, false);
         else
             currentData = data;
         break;
-    case QSkeletonDataController::RightInteractiveState:
-        if (rightMoving)
-            q->resetMouseEvents(QSkeletonData::RightCenteredHand, false);
-        else
-            currentData = data;
-        break;
+    }
     case QSkeletonDataController::NoInteractiveState:
         currentData = data;
         break;
     }
+}
+
+void QSkeletonDataControllerPrivate::setTouchRelaysConnected(bool connected)
+{
+    Q_Q(QSkeletonDataController);
+    using C = QSkeletonDataController;
+    auto link = [q, connected](QState *state, void (C::*onEntry)(), void (C::*onExit)()) {
+        if (connected) {
+            QObject::connect(state, &QState::entered, q, onEntry);
+            QObject::connect(state, &QState::exited, q, onExit);
+        } else {
+            QObject::disconnect(state, &QState::entered, q, onEntry);
+            QObject::disconnect(state, &QState::exited, q, onExit);
+        }
+    };
+    link(touchInteractiveState, &C::enterTouchInteractive, &C::leaveTouchInteractive);
+    link(defaultState, &C::enterDefault, &C::leaveDefault);
 }
 
 void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyId, bool releaseOnly)

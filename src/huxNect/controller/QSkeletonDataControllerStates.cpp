@@ -201,84 +201,88 @@ void QSkeletonDataControllerPrivate::emitPoseTriggers(const PoseMap &all, const 
         return;
     }
     emit q->internalEnterLeftRightState();
-    emitLeftArmTriggers(all, detected, leftPoses, data, leftMoving && leftResult > 0);
-    emitRightArmTriggers(all, detected, rightPoses, data, rightMoving && rightResult > 0);
+    emitArmTriggers(QSkeletonData::LeftSide, all, detected, leftPoses, data,
+                    leftMoving && leftResult > 0);
+    emitArmTriggers(QSkeletonData::RightSide, all, detected, rightPoses, data,
+                    rightMoving && rightResult > 0);
 }
 
-void QSkeletonDataControllerPrivate::emitLeftArmTriggers(const PoseMap &all,
-                                                         const PoseMap &detected,
-                                                         const QList<QSkeletonPose *> &leftPoses,
-                                                         const QSkeletonData &data, bool leftInward)
+namespace {
+// the poses and triggers of one arm
+struct ArmTriggers
 {
-    Q_Q(QSkeletonDataController);
-    using P = QSkeletonPose;
-    if (detected.contains(P::LeftArmDefaultPose)) {
-        emit q->internalLeftArmEnterDefault();
-        return;
-    }
-    if (QSkeletonPose *top = all.value(P::LeftArmInsidePointUpArea); top && !suppressTopArea) {
-        if (top->isDetected())
-            emit q->internalLeftEnterTop();
-        else if (!top->isUndetermined())
-            emit q->internalLeftLeaveTop();
-    }
-    if (QSkeletonPose *side = all.value(P::LeftArmInsidePointLeftArea); side && !suppressLeftArea) {
-        if (side->isDetected())
-            emit q->internalEnterLeft();
-        else if (!side->isUndetermined())
-            emit q->internalLeaveLeft();
-    }
-    if (QSkeletonPose *front = all.value(P::LeftArmInFront)) {
-        if (front->isDetected()) {
-            if (leftInward)
-                emit q->internalLeftAboutToInteract();
-            else
-                emit q->internalLeftArmEnterFront();
-        } else if (!front->isUndetermined()) {
-            emit q->internalLeftArmLeaveFront();
-        }
-    }
-    if (leftPoses.isEmpty() && data.leftArmReliable())
-        emit q->internalLeftIntermediate();
-}
+    QSkeletonPose::QSkeletonPoseType rest;
+    QSkeletonPose::QSkeletonPoseType top;
+    QSkeletonPose::QSkeletonPoseType side;
+    QSkeletonPose::QSkeletonPoseType front;
+    Trigger enterRest;
+    Trigger enterTop;
+    Trigger leaveTop;
+    Trigger enterSide;
+    Trigger leaveSide;
+    Trigger aboutToInteract;
+    Trigger enterFront;
+    Trigger leaveFront;
+    Trigger intermediate;
+};
 
-void QSkeletonDataControllerPrivate::emitRightArmTriggers(const PoseMap &all,
-                                                          const PoseMap &detected,
-                                                          const QList<QSkeletonPose *> &rightPoses,
-                                                          const QSkeletonData &data,
-                                                          bool rightInward)
+const ArmTriggers &armTriggers(QSkeletonData::QSkeletonSide side)
+{
+    using C = QSkeletonDataController;
+    using P = QSkeletonPose;
+    static const ArmTriggers left = {
+        P::LeftArmDefaultPose,           P::LeftArmInsidePointUpArea,
+        P::LeftArmInsidePointLeftArea,   P::LeftArmInFront,
+        &C::internalLeftArmEnterDefault, &C::internalLeftEnterTop,
+        &C::internalLeftLeaveTop,        &C::internalEnterLeft,
+        &C::internalLeaveLeft,           &C::internalLeftAboutToInteract,
+        &C::internalLeftArmEnterFront,   &C::internalLeftArmLeaveFront,
+        &C::internalLeftIntermediate,
+    };
+    static const ArmTriggers right = {
+        P::RightArmDefaultPose,           P::RightArmInsidePointUpArea,
+        P::RightArmInsidePointRightArea,  P::RightArmInFront,
+        &C::internalRightArmEnterDefault, &C::internalRightEnterTop,
+        &C::internalRightLeaveTop,        &C::internalEnterRight,
+        &C::internalLeaveRight,           &C::internalRightAboutToInteract,
+        &C::internalRightArmEnterFront,   &C::internalRightArmLeaveFront,
+        &C::internalRightIntermediate,
+    };
+    return side == QSkeletonData::LeftSide ? left : right;
+}
+} // namespace
+
+void QSkeletonDataControllerPrivate::emitArmTriggers(QSkeletonData::QSkeletonSide side,
+                                                     const PoseMap &all, const PoseMap &detected,
+                                                     const QList<QSkeletonPose *> &sidePoses,
+                                                     const QSkeletonData &data, bool inward)
 {
     Q_Q(QSkeletonDataController);
-    using P = QSkeletonPose;
-    if (detected.contains(P::RightArmDefaultPose)) {
-        emit q->internalRightArmEnterDefault();
+    const ArmTriggers &arm = armTriggers(side);
+    auto fire = [q](Trigger trigger) {
+        (q->*trigger)();
+    };
+    // a detected pose enters, a clear "no" leaves, an undetermined one does nothing
+    auto follow = [&](QSkeletonPose *pose, Trigger enter, Trigger leave) {
+        if (pose->isDetected())
+            fire(enter);
+        else if (!pose->isUndetermined())
+            fire(leave);
+    };
+    if (detected.contains(arm.rest)) {
+        fire(arm.enterRest);
         return;
     }
-    if (QSkeletonPose *top = all.value(P::RightArmInsidePointUpArea); top && !suppressTopArea) {
-        if (top->isDetected())
-            emit q->internalRightEnterTop();
-        else if (!top->isUndetermined())
-            emit q->internalRightLeaveTop();
-    }
-    if (QSkeletonPose *side = all.value(P::RightArmInsidePointRightArea);
-        side && !suppressRightArea) {
-        if (side->isDetected())
-            emit q->internalEnterRight();
-        else if (!side->isUndetermined())
-            emit q->internalLeaveRight();
-    }
-    if (QSkeletonPose *front = all.value(P::RightArmInFront)) {
-        if (front->isDetected()) {
-            if (rightInward)
-                emit q->internalRightAboutToInteract();
-            else
-                emit q->internalRightArmEnterFront();
-        } else if (!front->isUndetermined()) {
-            emit q->internalRightArmLeaveFront();
-        }
-    }
-    if (rightPoses.isEmpty() && data.rightArmReliable())
-        emit q->internalRightIntermediate();
+    const bool suppressSide =
+        side == QSkeletonData::LeftSide ? suppressLeftArea : suppressRightArea;
+    if (QSkeletonPose *top = all.value(arm.top); top && !suppressTopArea)
+        follow(top, arm.enterTop, arm.leaveTop);
+    if (QSkeletonPose *area = all.value(arm.side); area && !suppressSide)
+        follow(area, arm.enterSide, arm.leaveSide);
+    if (QSkeletonPose *front = all.value(arm.front))
+        follow(front, inward ? arm.aboutToInteract : arm.enterFront, arm.leaveFront);
+    if (sidePoses.isEmpty() && data.armReliable(side))
+        fire(arm.intermediate);
 }
 
 void QSkeletonDataControllerPrivate::updateArmAndAreaTimers(const QSkeletonData &data)

@@ -54,12 +54,9 @@ public:
                           const QList<QSkeletonPose *> &leftPoses,
                           const QList<QSkeletonPose *> &rightPoses, const QSkeletonData &data,
                           bool leftMoving, int leftResult, bool rightMoving, int rightResult);
-    void emitLeftArmTriggers(const PoseMap &all, const PoseMap &detected,
-                             const QList<QSkeletonPose *> &leftPoses, const QSkeletonData &data,
-                             bool leftInward);
-    void emitRightArmTriggers(const PoseMap &all, const PoseMap &detected,
-                              const QList<QSkeletonPose *> &rightPoses, const QSkeletonData &data,
-                              bool rightInward);
+    void emitArmTriggers(QSkeletonData::QSkeletonSide side, const PoseMap &all,
+                         const PoseMap &detected, const QList<QSkeletonPose *> &sidePoses,
+                         const QSkeletonData &data, bool inward);
     void updateArmAndAreaTimers(const QSkeletonData &data);
     void countArmCrossing(const QSkeletonData &data, bool rightMoving, bool leftMoving);
     void updateInteractionFeedback(const QSkeletonData &data);
@@ -80,7 +77,9 @@ public:
     // ends what any widget was sent and still waits for (receiver change)
     void finishPendingInput();
 
-    void setStateActive(QState *state, bool active);
+    // the relays of TOUCH INTERACTIVE and DEFAULT, cut while a touch sequence is re-anchored
+    void setTouchRelaysConnected(bool connected);
+    void switchHandPoseDetection(QSkeletonData::QSkeletonSide side, bool value);
 
     QSkeletonDataController *q_ptr;
 

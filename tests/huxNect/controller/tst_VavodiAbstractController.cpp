@@ -1,10 +1,12 @@
 #include "QSkeletonDataController.h"
 #include "QSkeletonDataEvent.h"
+#include "QSkeletonWriter.h"
 #include "huxScriptedSkeletonSensor.h"
 #include "huxSyntheticUser.h"
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -34,6 +36,7 @@ private slots:
     void startRefused();
     void workerSignalsRelayed();
     void threadedRunDropsFramesAndLosesUserOnce();
+    void playsRecordedPoseLibrary();
     void replacingWorkerOfRunningController();
     void destructionWaitsForSlowRead();
 
@@ -138,6 +141,34 @@ void tst_VavodiAbstractController::threadedRunDropsFramesAndLosesUserOnce()
     QTRY_COMPARE(QSkeletonDataEvent::instanceCount(), 0);
     QCOMPARE(lost.count(), 1);
     QCOMPARE(tracked.count(QVariantList { false }), 1);
+}
+
+void tst_VavodiAbstractController::playsRecordedPoseLibrary()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("raising.xml"));
+    {
+        QSkeletonWriter writer;
+        QVERIFY(writer.open(path, false));
+        for (const QList<QSkeletonData> &frame : framesOf(11, 3, true))
+            writer.serializeQSkeletonData(frame.first());
+    }
+    QSkeletonDataController *hub = QSkeletonDataController::instance();
+    QSignalSpy delivered(hub, &QSkeletonDataController::cameraImageReady);
+    m_controller->initialize();
+    ScriptedWorker *worker = m_controller->worker();
+    QVERIFY(worker->appendPoseLibrary(path));
+    worker->setGated(true);
+    m_controller->startThread();
+    m_controller->start();
+    // one frame at a time, so none is dropped
+    for (int frame = 1; frame <= 3; ++frame) {
+        worker->releaseFrames(1);
+        QTRY_COMPARE(delivered.count(), frame);
+    }
+    QCOMPARE(worker->droppedFrames(), 0);
+    QVERIFY(worker->waitForScriptEnd(scriptTimeoutMs));
 }
 
 void tst_VavodiAbstractController::replacingWorkerOfRunningController()

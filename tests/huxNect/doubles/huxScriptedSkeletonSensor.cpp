@@ -76,6 +76,7 @@ void ScriptedWorker::processNextFrame()
     QList<QSkeletonData> users;
     int readDurationMs = 0;
     ReadProbe *probe = nullptr;
+    bool gated = false;
     {
         QMutexLocker locker(&m_mutex);
         if (m_script.isEmpty()) {
@@ -83,8 +84,13 @@ void ScriptedWorker::processNextFrame()
             m_scriptEnd.release();
             return;
         }
-        if (m_gated && !m_gate.tryAcquire(1, gateWaitMs))
-            return;
+        gated = m_gated;
+    }
+    // the test hands frames out one by one, as a sensor delivers them
+    if (gated && !m_gate.tryAcquire(1, gateWaitMs))
+        return;
+    {
+        QMutexLocker locker(&m_mutex);
         users = m_script.takeFirst();
         readDurationMs = m_readDurationMs;
         probe = m_probe;

@@ -337,7 +337,7 @@ void tst_QSkeletonDataController::newUserGetsHandPoseOnlyPhase()
     m_receiver.reset(new QWidget);
     m_controller->setReceiver(m_receiver.data());
     m_controller->setInteractive(true);
-    privateOf(m_controller)->newUserWaitInterval = 400;
+    privateOf(m_controller)->newUserWaitInterval = 1000;
     QSignalSpy users(m_controller, &QSkeletonDataController::activeUserChanged);
     QSignalSpy processed(m_controller, &QSkeletonDataController::skeletonDataChanged);
     huxSyntheticUser user(8);

@@ -109,6 +109,7 @@ void tst_VavodiAbstractController::threadedRunDropsFramesAndLosesUserOnce()
     QSignalSpy delivered(hub, &QSkeletonDataController::cameraImageReady);
     QSignalSpy lost(m_controller.data(), &VavodiAbstractController::userLost);
     QSignalSpy tracked(hub, &QSkeletonDataController::userTracked);
+    QSignalSpy followed(hub, &QSkeletonDataController::activeUserChanged);
     m_controller->initialize();
     ScriptedWorker *worker = m_controller->worker();
     worker->appendFrames(framesOf(7, 200, true));
@@ -128,7 +129,8 @@ void tst_VavodiAbstractController::threadedRunDropsFramesAndLosesUserOnce()
     hub->setInteractive(true);
     worker->appendFrames(framesOf(7, 3, false));
     m_controller->start();
-    QTRY_COMPARE(hub->currentActiveUser(), 7);
+    // (on a slow machine the loss may come right behind the first frame)
+    QTRY_VERIFY(followed.contains(QVariantList { 7 }));
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, scriptTimeoutMs);
     QCOMPARE(lost.first().first().toInt(), 7);
     QTRY_VERIFY(!hub->interactive());

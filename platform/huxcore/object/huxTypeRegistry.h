@@ -27,6 +27,11 @@ template<typename Interface> class huxTypeRegistry
 {
 public:
     using Creator = Interface *(*)();
+    enum Numbering { SharedByInterface, PerRegistry };
+
+    explicit huxTypeRegistry(Numbering numbering = SharedByInterface)
+        : m_numbering(numbering)
+    { }
 
     //! False when creator is null or type is taken; the first registration stays.
     bool registerType(const QString &type, Creator creator)
@@ -47,7 +52,7 @@ public:
         if (object) {
             object->setObjectName(QStringLiteral("%1%2")
                                       .arg(QLatin1String(object->metaObject()->className()))
-                                      .arg(s_runningNumber++));
+                                      .arg(nextNumber()));
         }
         return object;
     }
@@ -56,6 +61,13 @@ public:
     QList<QString> types() const { return m_creators.keys(); }
 
 private:
+    unsigned int nextNumber() const
+    {
+        return m_numbering == PerRegistry ? m_runningNumber++ : s_runningNumber++;
+    }
+
     QHash<QString, Creator> m_creators;
+    Numbering m_numbering;
+    mutable unsigned int m_runningNumber = 0;
     static inline unsigned int s_runningNumber = 0;
 };

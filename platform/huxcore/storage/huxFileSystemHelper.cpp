@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,6 +179,19 @@ bool huxFileSystemHelper::setWritePermissionToAllUsers(const QString &path)
         qCWarning(lcHuxCore) << "Cannot grant write access to all users on" << path;
         return false;
     }
+    return true;
+}
+
+bool huxFileSystemHelper::createPrivateFile(const QString &path)
+{
+    // O_EXCL with O_CREAT also refuses a symbolic link at the path, dangling or not
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        qCWarning(lcHuxCore) << "Cannot create private file" << path << ':' << std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
     return true;
 }
 

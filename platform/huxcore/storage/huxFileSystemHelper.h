@@ -43,6 +43,11 @@ public:
     // Lets every user write into the folder (or file); false on failure.
     static bool setWritePermissionToAllUsers(const QString &path);
 
+    // Creates a new, empty file that only its owner may read and write. False
+    // (with a warning) when anything already exists at the path, a symbolic
+    // link included, or the file cannot be made.
+    static bool createPrivateFile(const QString &path);
+
     // The whole file; *ok tells success.
     static QByteArray readFile(const QString &path, bool *ok = nullptr);
 

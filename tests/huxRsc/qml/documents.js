@@ -34,3 +34,26 @@ function visibleTexts(item) {
         texts = texts.concat(visibleTexts(item.children[i]));
     return texts;
 }
+
+// the visible items below item (itself included) with this object name, in
+// tree order; an item counts when it and all its ancestors up to item are
+// visible
+function visibleItems(item, objectName) {
+    var found = [];
+    if (!item.visible)
+        return found;
+    if (item.objectName === objectName)
+        found.push(item);
+    for (var i = 0; i < item.children.length; ++i)
+        found = found.concat(visibleItems(item.children[i], objectName));
+    return found;
+}
+
+function findVisible(item, objectName) {
+    var found = visibleItems(item, objectName);
+    return found.length > 0 ? found[0] : null;
+}
+
+function countVisible(item, objectName) {
+    return visibleItems(item, objectName).length;
+}

@@ -6,6 +6,7 @@
 
 #include "huxResources.h"
 
+#include <QAbstractListModel>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -48,6 +49,50 @@ private:
     bool m_dragAndDropEnabled = false;
 };
 
+// A list model of the kind the host gives (no get(), rows only through roles),
+// made from rows of names and values; the first row names the roles.
+class HostRowsModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantList rows READ rows WRITE setRows NOTIFY rowsChanged)
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    QVariantList rows() const { return m_rows; }
+    void setRows(const QVariantList &rows)
+    {
+        beginResetModel();
+        m_rows = rows;
+        m_roles.clear();
+        if (!rows.isEmpty()) {
+            int role = Qt::UserRole + 1;
+            for (const QString &name : rows.first().toMap().keys())
+                m_roles.insert(role++, name.toUtf8());
+        }
+        endResetModel();
+        emit rowsChanged();
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_rows.size();
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_rows.size() || !m_roles.contains(role))
+            return QVariant();
+        return m_rows.at(index.row()).toMap().value(QString::fromUtf8(m_roles.value(role)));
+    }
+    QHash<int, QByteArray> roleNames() const override { return m_roles; }
+
+signals:
+    void rowsChanged();
+
+private:
+    QVariantList m_rows;
+    QHash<int, QByteArray> m_roles;
+};
+
 class QmlDocumentsSetup : public QObject
 {
     Q_OBJECT
@@ -55,6 +100,7 @@ public slots:
     void qmlEngineAvailable(QQmlEngine *engine)
     {
         huxResources::initialize(); // the pictures the documents show
+        qmlRegisterType<HostRowsModel>("HuxHostModels", 1, 0, "HostRowsModel");
         QVERIFY2(m_tree.isValid(), "no temporary folder");
         const QStringList documents = copyTree(QStringLiteral(HUX_QML_SOURCE_DIR), m_tree.path());
         engine->addImportPath(QStringLiteral(HUX_TEST_SOURCE_DIR "/qml/stubs"));

@@ -17,6 +17,7 @@ Item {
         border { width: 1; color: Constants.wbqGrey1 }
     }
     Image {
+        objectName: "icon"
         anchors { centerIn: parent; verticalCenterOffset: -12 }
         width: Math.min(parent.width, parent.height) / 2
         height: width

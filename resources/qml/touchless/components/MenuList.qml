@@ -1,5 +1,4 @@
 import QtQuick 1.1
-import "../../scripts/constants.js" as Constants
 
 // A column of rows of the touchless menu. The rows show the role named by
 // textRole; the column scrolls by itself while the cursor rests in its top or
@@ -8,10 +7,22 @@ ListView {
     id: list
     property string textRole: "name"
     property int rowHeight: 60
-    property bool moreAbove: contentHeight > height + 5 && contentY > 0
-    property bool moreBelow: contentHeight > height + 5 && contentY < contentHeight - height
+    property bool overflows: contentHeight > height + 5
+    property bool moreAbove: overflows && contentY > 0
+    property bool moreBelow: overflows && contentY < contentHeight - height
+    property bool scrolling: scroller.scrolling
 
     signal rowClicked(int index)
+
+    // the values of a shown row by role (undefined when it is not shown)
+    function entryAt(row) {
+        for (var i = 0; i < contentItem.children.length; ++i) {
+            var item = contentItem.children[i];
+            if (item.rowIndex === row && item.entry !== undefined)
+                return item.entry;
+        }
+        return undefined;
+    }
 
     // the row under a point of the list, or -1
     function rowAt(x, y) {
@@ -20,28 +31,21 @@ ListView {
         return indexAt(x, y + contentY);
     }
 
-    // y in the list's coordinates: scrolls in the top or bottom tenth, after
-    // 100 ms, 2.5 ms per pixel; stops elsewhere
+    // y in the list's coordinates: scrolls to the start from the top tenth and
+    // to the end from the bottom tenth; elsewhere the list stops
     function edgeScroll(y) {
-        var target = -1;
+        var destination = -1;
         if (contentHeight > height) {
             if (y >= 0 && y < height / 10)
-                target = 0;
+                destination = 0;
             else if (y > height * 9 / 10 && y <= height)
-                target = contentHeight - height;
+                destination = contentHeight - height;
         }
-        if (target < 0) {
-            stopScrolling();
-        } else if (scrollAnimation.to !== target || !(scrollDelay.running || scrollAnimation.running)) {
-            stopScrolling();
-            scrollAnimation.to = target;
-            scrollDelay.restart();
-        }
+        scroller.scrollTo(destination);
     }
 
     function stopScrolling() {
-        scrollDelay.stop();
-        scrollAnimation.stop();
+        scroller.stop();
     }
 
     clip: true
@@ -49,43 +53,30 @@ ListView {
     currentIndex: -1
     highlightFollowsCurrentItem: false
 
-    delegate: Item {
+    delegate: MenuRow {
         width: list.width
         height: list.rowHeight
-        Rectangle {
-            anchors { fill: parent; margins: 1 }
-            color: index === list.currentIndex ? Constants.wbqBlue4 : Constants.wbqGrey2
-        }
-        Text {
-            anchors { fill: parent; leftMargin: 10; rightMargin: 10 }
-            text: model[list.textRole] !== undefined ? model[list.textRole] : ""
-            textFormat: Text.PlainText
-            color: "white"
-            font.pixelSize: 18
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-        }
-        MouseArea { anchors.fill: parent; onClicked: list.rowClicked(index) }
+        rowIndex: index
+        entry: model
+        text: model[list.textRole] !== undefined ? model[list.textRole] : ""
+        current: index === list.currentIndex
+        onClicked: list.rowClicked(index)
     }
 
-    Timer {
-        id: scrollDelay
-        interval: 100
-        onTriggered: {
-            scrollAnimation.duration = Math.abs(scrollAnimation.to - list.contentY) * 2.5;
-            scrollAnimation.restart();
-        }
-    }
-    NumberAnimation { id: scrollAnimation; target: list; property: "contentY" }
+    EdgeScroller { id: scroller; objectName: "scroller"; flickable: list }
 
-    Image {
+    // the arrows belong to the list itself, not to its scrolling content
+    ListArrow {
+        objectName: "arrowUp"
+        parent: list
         anchors { top: parent.top; horizontalCenter: parent.horizontalCenter }
-        source: "qrc:/iconsVstl/Touchless_icons-03.png"
         visible: list.moreAbove
     }
-    Image {
+    ListArrow {
+        objectName: "arrowDown"
+        parent: list
         anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
-        source: "qrc:/iconsVstl/Touchless_icons-04.png"
+        down: true
         visible: list.moreBelow
     }
 }

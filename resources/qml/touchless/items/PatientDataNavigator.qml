@@ -1,6 +1,5 @@
 import QtQuick 1.1
-import PacsItem 1.0
-import "../../scripts/constants.js" as Constants
+import "../components"
 
 // A path of five series thumbnails over pacsModel with the current one held in
 // the middle; it fades in within 100 ms and out over 2500 ms.
@@ -31,22 +30,19 @@ Rectangle {
             startX: navigator.width / 2; startY: 0
             PathLine { x: navigator.width / 2; y: navigator.height }
         }
-        delegate: Rectangle {
+        delegate: SeriesThumbnail {
             width: navigator.itemMiniWidth
             height: navigator.itemMiniHeight
-            color: PathView.isCurrentItem ? Constants.wbqBlue4 : Constants.wbqGrey2
-            border { width: 1; color: Constants.wbqGrey1 }
-            opacity: DownloadState === PacsItem.Suspended ? 0.5 : 1
-            Text {
-                anchors { fill: parent; margins: 4 }
-                text: SeriesName !== undefined ? SeriesName : ""
-                textFormat: Text.PlainText
-                color: "white"
-                wrapMode: Text.Wrap
-                elide: Text.ElideRight
-            }
+            seriesName: model.SeriesName !== undefined ? model.SeriesName : ""
+            modality: model.Modality !== undefined ? model.Modality : ""
+            downloadState: model.DownloadState !== undefined ? model.DownloadState : 0
+            instUid: model.InstUID !== undefined ? model.InstUID : ""
+            current: PathView.isCurrentItem
+            // the current thumbnail reports its series, whatever kind of model the host gives
+            onCurrentChanged: if (current) navigator.seriesInstUID = instUid
+            Component.onCompleted: if (current) navigator.seriesInstUID = instUid
         }
-        onCurrentIndexChanged: if (currentItem) navigator.seriesInstUID = navigator.seriesListModel.get ? navigator.seriesListModel.get(currentIndex).InstUID : ""
+        onCountChanged: if (count === 0) navigator.seriesInstUID = ""
     }
 
     states: [

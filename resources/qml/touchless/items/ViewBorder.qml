@@ -1,4 +1,5 @@
 import QtQuick 1.1
+import "../components"
 
 // The coloured border of a view that shows the touchless interaction state.
 // When interactive, each bar is alpha times its side's length, centred, so the
@@ -15,28 +16,30 @@ Item {
     width: 1920
     height: 1080
 
-    Rectangle {
+    BorderBar {
         objectName: "topBar"
-        width: border.width * border.share; height: border.lineWidth; radius: border.lineRadius
         anchors { top: parent.top; horizontalCenter: parent.horizontalCenter }
-        color: border.borderColor
+        sideLength: border.width; share: border.share; lineWidth: border.lineWidth
+        radius: border.lineRadius; color: border.borderColor
     }
-    Rectangle {
+    BorderBar {
         objectName: "bottomBar"
-        width: border.width * border.share; height: border.lineWidth; radius: border.lineRadius
         anchors { bottom: parent.bottom; horizontalCenter: parent.horizontalCenter }
-        color: border.borderColor
+        sideLength: border.width; share: border.share; lineWidth: border.lineWidth
+        radius: border.lineRadius; color: border.borderColor
     }
-    Rectangle {
+    BorderBar {
         objectName: "leftBar"
-        width: border.lineWidth; height: border.height * border.share; radius: border.lineRadius
         anchors { left: parent.left; verticalCenter: parent.verticalCenter }
-        color: border.borderColor
+        horizontal: false
+        sideLength: border.height; share: border.share; lineWidth: border.lineWidth
+        radius: border.lineRadius; color: border.borderColor
     }
-    Rectangle {
+    BorderBar {
         objectName: "rightBar"
-        width: border.lineWidth; height: border.height * border.share; radius: border.lineRadius
         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
-        color: border.borderColor
+        horizontal: false
+        sideLength: border.height; share: border.share; lineWidth: border.lineWidth
+        radius: border.lineRadius; color: border.borderColor
     }
 }

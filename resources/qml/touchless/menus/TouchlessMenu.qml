@@ -37,18 +37,6 @@ Rectangle {
     signal studySelected(string institutionUid, string studyUid)
     signal seriesSelected(string institutionUid, string studyUid, string seriesUid)
 
-    // the part of the menu that a point over the left column opens; a point on
-    // a boundary belongs to the band below it
-    function bandAt(y) {
-        if (y < height / 4)
-            return "STUDIES";
-        if (y < height / 2)
-            return "REFORMAT";
-        if (y < height * 3 / 4)
-            return "PRESETS";
-        return "EXIT";
-    }
-
     function open(part) {
         state = "INITIAL";
         currentPresetsIndex = -1;
@@ -56,8 +44,7 @@ Rectangle {
         currentStudyIndex = -1;
         currentSeriesIndex = -1;
         selectionActive = false;
-        studiesList.stopScrolling();
-        seriesList.stopScrolling();
+        studiesBrowser.stopScrolling();
         state = part;
     }
 
@@ -65,10 +52,9 @@ Rectangle {
         touchlessInteraction = true;
         var x = normX * width;
         var y = normY * height;
-        blueLight.x = x - blueLight.width / 2;
-        blueLight.y = y - blueLight.height / 2;
+        blueLight.placeAt(x, y);
         if (x < columnWidth) {
-            var part = bandAt(y);
+            var part = menuColumn.partAt(y);
             if (part !== state)
                 open(part);
             return;
@@ -100,7 +86,7 @@ Rectangle {
             currentReformatIndex = row;
         } else {
             currentPresetsIndex = row;
-            var preset = presetsListModel.get ? presetsListModel.get(row) : presetsListModel[row];
+            var preset = presetsList.entryAt(row);
             currentWindow = preset.window;
             currentLevel = preset.level;
         }
@@ -116,31 +102,13 @@ Rectangle {
         open("INITIAL");
     }
 
-    function rowOf(model, row) {
-        return model.get ? model.get(row) : model[row];
-    }
-
     function pointAtStudies(x, y) {
-        var listX = x - studiesList.x;
-        if (listX < studiesList.width) {
+        var browserX = x - studiesBrowser.x;
+        if (studiesBrowser.pointAt(browserX, y - studiesBrowser.y)) {
             selectionActive = false;
-            seriesList.stopScrolling();
-            studiesList.edgeScroll(y - studiesList.y);
-            var study = studiesList.rowAt(listX, y - studiesList.y);
-            if (study >= 0 && study !== currentStudyIndex)
-                chooseStudy(study);
-        } else if (listX < 2 * studiesList.width) {
-            selectionActive = false;
-            studiesList.stopScrolling();
-            seriesList.edgeScroll(y - seriesList.y);
-            var series = seriesList.rowAt(x - seriesList.x, y - seriesList.y);
-            if (series >= 0)
-                chooseSeries(series);
         } else if (currentSeriesIndex >= 0) {
-            studiesList.stopScrolling();
-            seriesList.stopScrolling();
             selectionActive = true;
-            if (listX > 2.1 * studiesList.width) {
+            if (browserX > 2.1 * studiesBrowser.listWidth) {
                 seriesSelected(currentInstitutionUID, currentStudyUID, currentSeriesUID);
                 open("INITIAL");
             }
@@ -150,38 +118,28 @@ Rectangle {
     function chooseStudy(study) {
         currentStudyIndex = study;
         currentSeriesIndex = -1;
-        var row = rowOf(studiesListModel, study);
+        var row = studiesBrowser.studyEntry(study);
         currentInstitutionUID = row.InstitutionUid;
         currentStudyUID = row.StudyInstanceUID;
         studySelected(currentInstitutionUID, currentStudyUID);
-        seriesList.contentY = 0;
+        studiesBrowser.showSeriesFromStart();
     }
 
     function chooseSeries(series) {
         currentSeriesIndex = series;
-        currentSeriesUID = rowOf(seriesListModel, series).SeriesInstanceUID;
+        currentSeriesUID = studiesBrowser.seriesEntry(series).SeriesInstanceUID;
     }
 
     function pointAtExit(x, y) {
-        if (y < exitItem.y || x <= exitItem.width) {
+        if (y < menuColumn.exitTop || x <= menuColumn.width) {
             selectionActive = false;
             return;
         }
         selectionActive = true;
-        if (x > 1.1 * exitItem.width) {
+        if (x > 1.1 * menuColumn.width) {
             exitClicked();
             open("INITIAL");
         }
-    }
-
-    function reformatIcon() {
-        if (currentReformatOrientation === "sagittal")
-            return "qrc:/iconsVstl/Touchless_icons-16.png";
-        if (currentReformatOrientation === "coronal")
-            return "qrc:/iconsVstl/Touchless_icons-17.png";
-        if (currentReformatOrientation === "3d")
-            return "qrc:/iconsVstl/Touchless_icons-18.png";
-        return "qrc:/iconsVstl/Touchless_icons-15.png";
     }
 
     // the touchless menu does not use swipes
@@ -197,65 +155,38 @@ Rectangle {
     color: Constants.wbqGrey4
     state: "INITIAL"
 
-    Column {
+    MenuColumn {
         id: menuColumn
+        objectName: "menuColumn"
         width: menu.columnWidth
         height: menu.height
-        MenuColumnItem {
-            width: parent.width; height: menu.height / 4
-            caption: qsTr("Studies"); icon: "qrc:/iconsVstl/Touchless_icons-05.png"
-            open: menu.state === "STUDIES"
-            onClicked: menu.clickColumnItem("STUDIES")
-        }
-        MenuColumnItem {
-            width: parent.width; height: menu.height / 4
-            caption: qsTr("Reformat"); icon: menu.reformatIcon()
-            open: menu.state === "REFORMAT"
-            onClicked: menu.clickColumnItem("REFORMAT")
-        }
-        MenuColumnItem {
-            width: parent.width; height: menu.height / 4
-            caption: qsTr("Presets"); icon: "qrc:/iconsVstl/Touchless_icons-06.png"
-            open: menu.state === "PRESETS"
-            onClicked: menu.clickColumnItem("PRESETS")
-        }
-        MenuColumnItem {
-            id: exitItem
-            width: parent.width; height: menu.height / 4
-            caption: qsTr("Exit"); icon: "qrc:/iconsVstl/Touchless_icons-22.png"
-            open: menu.state === "EXIT"
-            onClicked: menu.clickColumnItem("EXIT")
-        }
+        openPart: menu.state
+        reformatOrientation: menu.currentReformatOrientation
+        onItemClicked: menu.clickColumnItem(part)
     }
 
-    MenuList {
-        id: studiesList
+    StudiesBrowser {
+        id: studiesBrowser
         x: menu.columnWidth
-        width: menu.listWidth
+        width: 2 * menu.listWidth
         height: menu.height
+        listWidth: menu.listWidth
         visible: menu.state === "STUDIES"
-        model: menu.studiesListModel
-        textRole: "StudyDescription"
-        currentIndex: menu.currentStudyIndex
-        onRowClicked: menu.chooseStudy(index)
-    }
-    MenuList {
-        id: seriesList
-        x: studiesList.x + studiesList.width
-        width: menu.listWidth
-        height: menu.height
-        visible: menu.state === "STUDIES" && menu.currentStudyIndex >= 0
-        model: menu.seriesListModel
-        textRole: "SeriesDescription"
-        currentIndex: menu.currentSeriesIndex
-        onRowClicked: {
-            menu.chooseSeries(index);
+        studiesModel: menu.studiesListModel
+        seriesModel: menu.seriesListModel
+        currentStudyIndex: menu.currentStudyIndex
+        currentSeriesIndex: menu.currentSeriesIndex
+        onStudyPointed: menu.chooseStudy(row)
+        onSeriesPointed: menu.chooseSeries(row)
+        onSeriesClicked: {
+            menu.chooseSeries(row);
             menu.seriesSelected(menu.currentInstitutionUID, menu.currentStudyUID, menu.currentSeriesUID);
             menu.open("INITIAL");
         }
     }
     MenuList {
         id: reformatList
+        objectName: "reformatList"
         x: menu.columnWidth
         y: menu.height / 4
         width: menu.listWidth
@@ -267,6 +198,7 @@ Rectangle {
     }
     MenuList {
         id: presetsList
+        objectName: "presetsList"
         x: menu.columnWidth
         y: menu.height / 2
         width: menu.listWidth
@@ -283,13 +215,10 @@ Rectangle {
         height: menu.height
         onPressed: { menu.touchlessInteraction = false; mouse.accepted = false; }
     }
-    Image {
+    BlueLight {
         id: blueLight
         objectName: "blueLight"
-        width: 60
-        height: 60
         visible: menu.touchlessInteraction
-        source: "qrc:/iconsVstl/Touchless_icons-rightHand.png"
     }
 
     states: [

@@ -1,5 +1,5 @@
 import QtQuick 1.1
-import "../../scripts/constants.js" as Constants
+import "../components"
 
 // The touchless menu with swipe interaction: levels side by side (the main
 // choices, then studies, orientations or presets, then series). The cursor's
@@ -20,8 +20,9 @@ Item {
     property real buttonHeight: screenHeight / (buttonsPerColumn + enhancementScaleFactor - 1)
     property int currentLevelIndex: 0
     property string levelKind: "studies"
-    property int activeButton: -1
-    property bool scrolling: levelScroll.running
+    property int activeButton: currentLevelIndex === 0 ? mainLevel.activeButton
+                             : currentLevelIndex === 1 ? secondLevel.activeButton : thirdLevel.activeButton
+    property bool scrolling: mainLevel.scrolling || secondLevel.scrolling || thirdLevel.scrolling
     property real currentWindow: 0
     property real currentLevel: 0
     property int currentPresetsIndex: -1
@@ -43,85 +44,20 @@ Item {
     signal studySelected(string institutionUid, string studyUid)
     signal seriesSelected(string institutionUid, string studyUid, string seriesUid)
 
-    // d, the cursor's distance from the active button's centre, is remapped:
-    // 0 below 0.2 c, 0 to 0.3 c from 0.2 c to 0.6 c, 0.3 c to c from 0.6 c to c
-    function enhancedScale(d, c) {
-        var remapped;
-        if (d > 0.6 * c)
-            remapped = 0.3 * c + (d - 0.6 * c) * (0.7 / 0.4);
-        else if (d >= 0.2 * c)
-            remapped = (d - 0.2 * c) * (0.3 / 0.4);
-        else
-            remapped = 0;
-        return Math.max(1, 1 + (1 - remapped / c) * (enhancementScaleFactor - 1));
-    }
-
     function levelList(level) {
         return level === 0 ? mainLevel : level === 1 ? secondLevel : thirdLevel;
-    }
-
-    function rowOf(model, row) {
-        return model.get ? model.get(row) : model[row];
-    }
-
-    function isForbidden(list, row) {
-        var entry = rowOf(list.model, row);
-        return entry !== undefined && entry.forbidden === true;
     }
 
     function placeBlueLight(normX, normY) {
         horizontalCursorPos = normX * width;
         cursorY = normY * height;
-        var list = levelList(currentLevelIndex);
-        edgeScroll(list);
-        var y = cursorY + list.contentY;
-        var h = buttonHeight;
-        if (activeButton >= 0) {
-            var top = activeButton * h;
-            if (y < top - hysteresis * h || y > top + h + hysteresis * h)
-                activeButton = -1;
-        }
-        if (activeButton < 0) {
-            var row = Math.floor(y / h);
-            if (row >= 0 && row < list.count && !isForbidden(list, row))
-                activeButton = row;
-        }
-        updateScales(list, y);
-    }
-
-    function updateScales(list, y) {
-        var c = buttonHeight / 2 - hysteresis * buttonHeight;
-        for (var i = 0; i < list.contentItem.children.length; ++i) {
-            var button = list.contentItem.children[i];
-            if (button.row === undefined)
-                continue;
-            button.targetScale = button.row === activeButton
-                    ? enhancedScale(Math.abs(y - (button.row + 0.5) * buttonHeight), c) : 1;
-        }
-    }
-
-    function edgeScroll(list) {
-        var target = -1;
-        if (list.contentHeight > list.height) {
-            if (cursorY < screenHeight / 10)
-                target = 0;
-            else if (cursorY > screenHeight * 9 / 10)
-                target = list.contentHeight - list.height;
-        }
-        if (target < 0 || target === list.contentY) {
-            levelScroll.stop();
-        } else if (!levelScroll.running || levelScroll.to !== target) {
-            levelScroll.target = list;
-            levelScroll.to = target;
-            levelScroll.duration = Math.abs(target - list.contentY) * 2.5;
-            levelScroll.restart();
-        }
+        blueLight.placeAt(horizontalCursorPos, cursorY);
+        levelList(currentLevelIndex).pointAt(cursorY);
     }
 
     function openLevel(level) {
         currentLevelIndex = level;
-        activeButton = -1;
-        levelList(level).contentY = 0;
+        levelList(level).reset();
     }
 
     function leftClick() {
@@ -129,10 +65,10 @@ Item {
             return;
         var row = activeButton;
         if (currentLevelIndex === 0) {
-            levelKind = rowOf(mainLevel.model, row).identifier;
+            levelKind = mainLevel.entryAt(row).identifier;
             openLevel(1);
         } else if (currentLevelIndex === 1 && levelKind === "studies") {
-            var study = rowOf(studiesListModel, row);
+            var study = secondLevel.entryAt(row);
             currentStudyIndex = row;
             currentInstitutionUID = study.InstitutionUid;
             currentStudyUID = study.StudyInstanceUID;
@@ -142,14 +78,14 @@ Item {
             currentReformatIndex = row;
             reformatClicked();
         } else if (currentLevelIndex === 1) {
-            var preset = rowOf(presetsListModel, row);
+            var preset = secondLevel.entryAt(row);
             currentPresetsIndex = row;
             currentWindow = preset.window;
             currentLevel = preset.level;
             presetsClicked();
         } else {
             currentSeriesIndex = row;
-            currentSeriesUID = rowOf(seriesListModel, row).SeriesInstanceUID;
+            currentSeriesUID = thirdLevel.entryAt(row).SeriesInstanceUID;
             seriesSelected(currentInstitutionUID, currentStudyUID, currentSeriesUID);
             exitClicked();
         }
@@ -182,78 +118,50 @@ Item {
     width: 1920
     height: 1080
 
-    ListModel {
-        id: mainChoices
-        ListElement { identifier: "studies"; text: "Browse studies \n & series" }
-        ListElement { identifier: "reformat"; text: "Reformat" }
-        ListElement { identifier: "presets"; text: "Presets" }
-    }
-
-    Component {
-        id: buttonDelegate
-        Item {
-            id: button
-            property int row: index
-            property real targetScale: 1
-            property bool active: ListView.view.levelIndex === menu.currentLevelIndex && row === menu.activeButton
-            width: ListView.view.width
-            height: menu.buttonHeight
-            z: active ? 1 : 0
-            scale: targetScale
-            Behavior on scale { NumberAnimation { duration: 250 } }
-            Rectangle {
-                anchors { fill: parent; margins: 4 }
-                radius: 8
-                color: button.active ? Constants.wbqBlue4 : Constants.wbqGrey2
-                opacity: model.forbidden === true ? 0.4 : 1
-            }
-            Text {
-                anchors { fill: parent; margins: 12 }
-                text: model.text !== undefined ? model.text
-                                               : model.StudyDescription !== undefined ? model.StudyDescription
-                                               : model.SeriesDescription !== undefined ? model.SeriesDescription
-                                               : model.name !== undefined ? model.name : ""
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 28
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                wrapMode: Text.Wrap
-            }
-        }
-    }
-
     Row {
-        ListView {
+        SwipeMenuLevel {
             id: mainLevel
-            property int levelIndex: 0
+            objectName: "mainLevel"
+            levelIndex: 0
+            current: menu.currentLevelIndex === 0
             width: menu.width / menu.menuLevelNb; height: menu.height
-            interactive: false
-            model: mainChoices
-            delegate: buttonDelegate
+            buttonHeight: menu.buttonHeight; hysteresis: menu.hysteresis
+            enhancementScaleFactor: menu.enhancementScaleFactor; screenHeight: menu.screenHeight
+            model: MainMenuChoices { }
+            textRole: "text"
         }
-        ListView {
+        SwipeMenuLevel {
             id: secondLevel
-            property int levelIndex: 1
+            objectName: "secondLevel"
+            levelIndex: 1
+            current: menu.currentLevelIndex === 1
             width: menu.width / menu.menuLevelNb; height: menu.height
-            interactive: false
+            buttonHeight: menu.buttonHeight; hysteresis: menu.hysteresis
+            enhancementScaleFactor: menu.enhancementScaleFactor; screenHeight: menu.screenHeight
             model: menu.levelKind === "studies" ? menu.studiesListModel
                  : menu.levelKind === "reformat" ? menu.reformatListModel : menu.presetsListModel
-            delegate: buttonDelegate
+            textRole: menu.levelKind === "studies" ? "StudyDescription" : "name"
         }
-        ListView {
+        SwipeMenuLevel {
             id: thirdLevel
-            property int levelIndex: 2
+            objectName: "thirdLevel"
+            levelIndex: 2
+            current: menu.currentLevelIndex === 2
             width: menu.width / menu.menuLevelNb; height: menu.height
-            interactive: false
+            buttonHeight: menu.buttonHeight; hysteresis: menu.hysteresis
+            enhancementScaleFactor: menu.enhancementScaleFactor; screenHeight: menu.screenHeight
             model: menu.seriesListModel
-            delegate: buttonDelegate
+            textRole: "SeriesDescription"
         }
     }
-    NumberAnimation { id: levelScroll; property: "contentY" }
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onClicked: mouse.button === Qt.RightButton ? menu.rightClick() : menu.leftClick()
+    }
+    BlueLight {
+        id: blueLight
+        objectName: "blueLight"
+        visible: menu.cursorY >= 0
     }
 }

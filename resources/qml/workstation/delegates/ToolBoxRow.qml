@@ -24,6 +24,7 @@ Item {
     }
     Image {
         id: action
+        objectName: "action"
         anchors { right: parent.right; rightMargin: 6; verticalCenter: parent.verticalCenter }
         width: row.actionIcon !== "" ? screenProperties.dp(20) : 0
         height: width

@@ -1,39 +1,36 @@
 import QtQuick 1.1
+import "../delegates"
 import "../../scripts/constants.js" as Constants
 
-// The series of one study, as a list; a click opens a series.
+// The series of one study, as a list; a click opens a series. The series
+// model may hold the rows of several studies: a row shows only under its own
+// study (rows without a study identifier show everywhere).
 Rectangle {
     id: item
     property string studyInstanceUID: ""
+    property variant seriesRows: seriesModel
 
     signal seriesClicked(string institutionUid, string studyUid, string seriesUid)
 
     color: Constants.wbqGrey3
-    height: screenProperties.dp(70) * Math.max(1, seriesList.count)
+    height: Math.max(screenProperties.dp(70), rows.height)
 
-    ListView {
-        id: seriesList
-        anchors.fill: parent
-        interactive: false
-        model: seriesModel
-        delegate: Rectangle {
-            width: ListView.view.width
-            height: screenProperties.dp(70)
-            color: rowMouse.containsMouse ? Constants.seriesPlainColorHover : Constants.seriesPlainColorDefault
-            border { width: 1; color: Constants.wbqGrey4 }
-            Text {
-                anchors { fill: parent; margins: 6 }
-                text: model.SeriesDescription !== undefined ? model.SeriesDescription : ""
-                textFormat: Text.PlainText
-                color: "white"
-                elide: Text.ElideRight
-                font.pixelSize: screenProperties.sp(12)
-            }
-            MouseArea {
-                id: rowMouse
-                anchors.fill: parent
-                hoverEnabled: true
-                onClicked: item.seriesClicked(model.InstitutionUid, item.studyInstanceUID, model.SeriesInstanceUID)
+    Column {
+        id: rows
+        width: parent.width
+        Repeater {
+            model: item.seriesRows
+            SeriesDelegate {
+                objectName: "series"
+                width: rows.width
+                visible: model.StudyInstanceUID === undefined || model.StudyInstanceUID === item.studyInstanceUID
+                description: model.SeriesDescription !== undefined ? model.SeriesDescription : ""
+                modality: model.Modality !== undefined ? model.Modality : ""
+                sliceCount: model.SliceCount !== undefined ? model.SliceCount : 0
+                downloadProgress: model.DownloadProgress !== undefined ? model.DownloadProgress : 0
+                onClicked: item.seriesClicked(model.InstitutionUid !== undefined ? model.InstitutionUid : "",
+                                              item.studyInstanceUID,
+                                              model.SeriesInstanceUID !== undefined ? model.SeriesInstanceUID : "")
             }
         }
     }

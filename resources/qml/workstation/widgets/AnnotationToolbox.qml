@@ -4,6 +4,7 @@ import "../delegates"
 // The annotations of the open views: a click shows one, the bin deletes it.
 ToolBox {
     id: toolbox
+    property variant annotations: annotationModel
     property bool canWriteAnnotations: false
 
     signal deleteAnnotationClicked(string uid)
@@ -16,15 +17,19 @@ ToolBox {
 
     ListView {
         anchors.fill: parent
-        model: annotationModel
-        delegate: ToolBoxRow {
+        model: toolbox.annotations
+        delegate: AnnotationDelegate {
+            objectName: "annotation" + index
             width: ListView.view.width
-            height: screenProperties.dp(75)
             title: model.Name !== undefined ? model.Name : ""
             subtitle: model.Description !== undefined ? model.Description : ""
-            actionIcon: toolbox.canWriteAnnotations ? "qrc:/icons/delete.png" : ""
+            tags: model.Tags !== undefined ? model.Tags : []
+            writable: toolbox.canWriteAnnotations
             onClicked: toolbox.annotationClicked(model.Uid)
-            onActionClicked: toolbox.deleteAnnotationClicked(model.Uid)
+            onDeleteClicked: toolbox.deleteAnnotationClicked(model.Uid)
+            onCopyClicked: toolbox.annotationCopied(model.Uid)
+            onTagAdded: toolbox.tagAdded(model.Uid, tagName)
+            onTagRemoved: toolbox.tagRemoved(model.Uid, tagName)
         }
     }
 }

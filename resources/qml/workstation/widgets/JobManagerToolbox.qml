@@ -4,6 +4,7 @@ import "../delegates"
 // The running jobs, each with its progress and a cancel button.
 ToolBox {
     id: toolbox
+    property variant jobs: jobModel
 
     signal cancelJobRequest(variant uid)
 
@@ -11,14 +12,13 @@ ToolBox {
 
     ListView {
         anchors.fill: parent
-        model: jobModel
-        delegate: ToolBoxRow {
+        model: toolbox.jobs
+        delegate: JobDelegate {
+            objectName: "job" + index
             width: ListView.view.width
-            height: screenProperties.dp(35)
             title: model.Name !== undefined ? model.Name : ""
-            subtitle: model.Progress !== undefined ? Math.round(model.Progress) + "%" : ""
-            actionIcon: "qrc:/icons/cancel.png"
-            onActionClicked: toolbox.cancelJobRequest(model.Uid)
+            progress: model.Progress !== undefined ? Math.round(model.Progress) : 0
+            onCancelClicked: toolbox.cancelJobRequest(model.Uid)
         }
     }
 }

@@ -1,9 +1,11 @@
 import QtQuick 1.1
 import "../delegates"
 
-// The meshes of the 3D view: a click shows or hides one.
+// The meshes of the 3D view: a click shows or hides one, its track sets its
+// opacity.
 ToolBox {
     id: toolbox
+    property variant meshes: meshModel
 
     signal requestItemVisibility(bool show, int id)
     signal requestItemOpacity(real opacity, int id)
@@ -12,13 +14,15 @@ ToolBox {
 
     ListView {
         anchors.fill: parent
-        model: meshModel
-        delegate: ToolBoxRow {
+        model: toolbox.meshes
+        delegate: MeshDelegate {
+            objectName: "mesh" + index
             width: ListView.view.width
-            height: screenProperties.dp(45)
             title: model.Name !== undefined ? model.Name : ""
-            current: model.Visible === true
-            onClicked: toolbox.requestItemVisibility(model.Visible !== true, model.Id)
+            meshVisible: model.Visible === true
+            meshOpacity: model.Opacity !== undefined ? model.Opacity : 1
+            onClicked: toolbox.requestItemVisibility(!meshVisible, model.Id)
+            onOpacityRequested: toolbox.requestItemOpacity(value, model.Id)
         }
     }
 }

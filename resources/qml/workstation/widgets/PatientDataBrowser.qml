@@ -1,10 +1,15 @@
 import QtQuick 1.1
+import PacsItem 1.0
+import "../delegates"
 import "../items"
 import "../../scripts/constants.js" as Constants
 
-// The data of the selected patient: a header, then one row per study (the
-// presentation states as a pseudo study) with its status strip, and under an
-// expanded study its series. Wider than the right panel it shows every column.
+// The data of the selected patient: a header with the viewer and export
+// buttons, then one row per study (the presentation states as a pseudo study)
+// with its status strip, and under an expanded study its series, sub-series
+// and reports. Wider than the right panel it shows every column. The export
+// menu opens and closes with the export button (states "EXPORT_MENU_HIDDEN"
+// and "EXPORT_MENU_SHOWN"); the viewer menu is there while the viewer is.
 Rectangle {
     id: browser
     property string patientName: ""
@@ -40,13 +45,18 @@ Rectangle {
     property real downloadStatusWidth: 5 * screenProperties.dp(38)
     property real descriptionWidth: width - examDateWidth - modalitiesWidth - favouritesWidth - tagsWidth - seriesCountWidth - downloadStatusWidth
     property int downloadAnimationFrame: 0
+    property variant studies: studyModel
+    property variant seriesRows: seriesModel
+    property variant presentations: presentationModel
+    property variant services: serviceModel
 
     // where the host places its native windows: "x,y,widthxheight"
-    // (the extra arguments make the texts follow the geometry)
-    property string exportMenuRect: rectText(exportMenu, exportMenu.x, exportMenu.y, exportMenu.width, width, height)
-    property string kelvoMenuRect: rectText(kelvoMenu, kelvoMenu.x, kelvoMenu.y, kelvoMenu.width, width, height)
-    property string exportButtonRect: rectText(exportButton, exportButton.x, exportButton.y, kelvoButton.visible, width, height)
-    property string kelvoButtonRect: rectText(kelvoButton, kelvoButton.x, kelvoButton.y, kelvoButton.visible, width, height)
+    // (the extra arguments make the texts follow the geometry: a header
+    // button moves with its row, which moves as buttons appear and go)
+    property string exportMenuRect: rectText(exportMenu, exportMenu.x, exportMenu.y, exportMenu.width, exportMenu.height, width, height)
+    property string kelvoMenuRect: rectText(kelvoMenu, kelvoMenu.x, kelvoMenu.y, kelvoMenu.width, kelvoMenu.height, width, height)
+    property string exportButtonRect: rectText(header.exportButton, header.exportButton.x, header.exportButton.parent.x, header.exportButton.y, header.width, height)
+    property string kelvoButtonRect: rectText(header.kelvoButton, header.kelvoButton.x, header.kelvoButton.parent.x, header.kelvoButton.y, header.width, height)
 
     signal patientHeaderClicked()
     signal switchExpandedStatus()
@@ -98,134 +108,113 @@ Rectangle {
         onTriggered: browser.downloadAnimationFrame = (browser.downloadAnimationFrame + 1) % 8
     }
 
-    Rectangle {
+    PatientDataHeader {
         id: header
+        objectName: "header"
         width: parent.width
-        height: screenProperties.dp(50)
-        color: Constants.wbqGrey2
-        Column {
-            anchors { left: parent.left; leftMargin: 8; verticalCenter: parent.verticalCenter }
-            Text {
-                objectName: "patientName"
-                text: screenProperties.simplifiedPatientName(browser.patientName)
-                textFormat: Text.PlainText
-                color: "white"
-                font { pixelSize: screenProperties.sp(14); bold: true }
-            }
-            Text {
-                text: [browser.patientGender, browser.patientDob, browser.patientId].join("  ")
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: screenProperties.sp(11)
-            }
+        patientName: browser.patientName
+        patientGender: browser.patientGender
+        patientDob: browser.patientDob
+        patientId: browser.patientId
+        clickable: browser.patientHeaderClickable
+        switchLocked: browser.switchLocked
+        kelvoButtonVisible: browser.kelvoButtonVisible
+        kelvoButtonEnabled: browser.kelvoButtonEnabled
+        exportButtonEnabled: browser.exportButtonEnabled
+        onClicked: browser.patientHeaderClicked()
+        onSwitchClicked: browser.switchExpandedStatus()
+        onKelvoClicked: browser.kelvoButtonClicked()
+        onExportClicked: {
+            browser.state = browser.state === "EXPORT_MENU_SHOWN" ? "EXPORT_MENU_HIDDEN" : "EXPORT_MENU_SHOWN";
+            browser.exportClicked();
         }
-        MouseArea { anchors.fill: parent; enabled: browser.patientHeaderClickable; onClicked: browser.patientHeaderClicked() }
-        Row {
-            anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
-            spacing: 6
-            Rectangle {
-                id: kelvoButton
-                width: screenProperties.dp(34); height: width
-                visible: browser.kelvoButtonVisible
-                opacity: browser.kelvoButtonEnabled ? 1 : 0.6
-                color: Constants.wbqGrey1
-                Image { anchors.fill: parent; source: "qrc:/iconsVstl/KELVO-05.png" }
-                MouseArea { anchors.fill: parent; enabled: browser.kelvoButtonEnabled; onClicked: browser.kelvoButtonClicked() }
-            }
-            Rectangle {
-                id: exportButton
-                width: screenProperties.dp(34); height: width
-                opacity: browser.exportButtonEnabled ? 1 : 0.6
-                color: Constants.wbqGrey1
-                Image { anchors.fill: parent; source: "qrc:/iconsVstl/Icons2-21.png" }
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: browser.exportButtonEnabled
-                    onClicked: {
-                        browser.state = browser.state === "EXPORT_MENU_SHOWN" ? "EXPORT_MENU_HIDDEN" : "EXPORT_MENU_SHOWN";
-                        browser.exportClicked();
-                    }
-                }
-            }
-        }
-    }
-    Item {
-        id: exportMenu
-        anchors { top: header.bottom; right: parent.right }
-        width: screenProperties.dp(200)
-        height: screenProperties.dp(120)
-        visible: false
-    }
-    Item {
-        id: kelvoMenu
-        anchors { top: header.bottom; right: exportMenu.left }
-        width: screenProperties.dp(200)
-        height: screenProperties.dp(80)
-        visible: false
     }
 
     ListView {
         id: studies
+        objectName: "studies"
         anchors { top: header.bottom; left: parent.left; right: parent.right; bottom: parent.bottom }
         clip: true
-        model: studyModel
+        model: browser.studies
         onCountChanged: browser.studiesListChanged()
-        delegate: Column {
-            id: studyRow
-            property bool isPresentation: model.StudyInstanceUID === Constants.wbqPresentationStatesStudyUid
-            property bool open: browser.isExpanded(model.StudyInstanceUID)
+        delegate: StudyDelegate {
             width: studies.width
-            Rectangle {
-                width: parent.width
-                height: browser.studyRowHeight
-                color: model.StudyInstanceUID === browser.focusedStudyInstUID ? Constants.studiesPlainColorHover : Constants.studiesPlainColorDefault
-                Row {
-                    anchors.fill: parent
-                    Text { width: browser.expanded ? browser.examDateWidth : 0; visible: browser.expanded; height: parent.height; text: studyRow.isPresentation ? "" : (model.StudyDate !== undefined ? model.StudyDate : ""); textFormat: Text.PlainText; color: "white"; verticalAlignment: Text.AlignVCenter }
-                    Text {
-                        width: browser.expanded ? browser.descriptionWidth : browser.width - browser.downloadStatusWidth
-                        height: parent.height
-                        text: studyRow.isPresentation ? qsTr("Presentation states") : (model.StudyDescription !== undefined ? model.StudyDescription : "")
-                        textFormat: Text.PlainText
-                        color: "white"
-                        elide: Text.ElideRight
-                        verticalAlignment: Text.AlignVCenter
-                    }
-                    Text { width: browser.expanded ? browser.modalitiesWidth : 0; visible: browser.expanded; height: parent.height; text: model.Modalities !== undefined ? model.Modalities : ""; textFormat: Text.PlainText; color: "white"; verticalAlignment: Text.AlignVCenter }
-                    Item { width: browser.expanded ? browser.favouritesWidth : 0; height: parent.height }
-                    Item { width: browser.expanded ? browser.tagsWidth : 0; height: parent.height }
-                    Text { width: browser.expanded ? browser.seriesCountWidth : 0; visible: browser.expanded; height: parent.height; text: model.SeriesCount !== undefined ? model.SeriesCount : ""; color: "white"; verticalAlignment: Text.AlignVCenter }
-                    DownloadStatusItem {
-                        institutionUid: model.InstitutionUid !== undefined ? model.InstitutionUid : ""
-                        uid: model.StudyInstanceUID !== undefined ? model.StudyInstanceUID : ""
-                        downloadProgress: model.DownloadProgress !== undefined ? model.DownloadProgress : 0
-                        isOnPacs: model.IsOnPacs === true
-                        isOnCloud: model.IsOnCloud === true
-                        isPresentation: studyRow.isPresentation
-                        loggedInToCloud: browser.isUserLoggedInToCloud
-                        animationFrame: browser.downloadAnimationFrame
-                        onShareCloud: browser.shareCloud(institutionUid, uid)
-                        onPrefetchStudy: browser.prefetchStudy(institutionUid, uid)
-                        onUploadStudyToCloud: browser.uploadStudyToCloud(institutionUid, uid)
-                    }
-                }
-                MouseArea {
-                    anchors { fill: parent; rightMargin: browser.downloadStatusWidth }
-                    onClicked: {
-                        if (mouse.modifiers & Qt.ControlModifier)
-                            browser.studyCtrlClicked(model.InstitutionUid, model.StudyInstanceUID);
-                        else
-                            browser.studyClicked(model.InstitutionUid, model.StudyInstanceUID);
-                    }
-                }
-            }
-            SeriesListItem {
-                width: parent.width
-                visible: studyRow.open
-                studyInstanceUID: model.StudyInstanceUID !== undefined ? model.StudyInstanceUID : ""
-                onSeriesClicked: browser.seriesClicked(institutionUid, studyUid, seriesUid, -1, true)
-            }
+            expanded: browser.expanded
+            studyRowHeight: browser.studyRowHeight
+            seriesRowHeight: browser.seriesRowHeight
+            subseriesRowHeight: browser.subseriesRowHeight
+            examDateWidth: browser.examDateWidth
+            descriptionWidth: browser.descriptionWidth
+            modalitiesWidth: browser.modalitiesWidth
+            favouritesWidth: browser.favouritesWidth
+            tagsWidth: browser.tagsWidth
+            seriesCountWidth: browser.seriesCountWidth
+            downloadStatusWidth: browser.downloadStatusWidth
+            focusedStudyInstUID: browser.focusedStudyInstUID
+            focusedSeriesInstUID: browser.focusedSeriesInstUID
+            focusedSubseriesNumber: browser.focusedSubseriesNumber
+            hoveredSeriesInstUID: browser.hoveredSeriesInstUID
+            includedSeriesInstUIDs: browser.includedSeriesInstUIDs
+            autoHideDeleteButton: browser.autoHideDeleteButton
+            isUserLoggedInToCloud: browser.isUserLoggedInToCloud
+            downloadAnimationFrame: browser.downloadAnimationFrame
+            seriesRows: browser.seriesRows
+            presentationRows: browser.presentations
+
+            institutionUid: text(model.InstitutionUid)
+            studyUid: text(model.StudyInstanceUID)
+            studyDate: text(model.StudyDate)
+            description: text(model.StudyDescription)
+            modalities: text(model.Modalities)
+            seriesCount: text(model.SeriesCount)
+            favourite: model.Favourite === true
+            downloadProgress: model.DownloadProgress !== undefined ? model.DownloadProgress : 0
+            uploadProgress: model.UploadProgress !== undefined ? model.UploadProgress : 0
+            downloadState: model.DownloadState !== undefined ? model.DownloadState : PacsItem.Idle
+            uploadState: model.UploadState !== undefined ? model.UploadState : PacsItem.Idle
+            isOnPacs: model.IsOnPacs === true
+            isOnCloud: model.IsOnCloud === true
+            canCreateReport: model.Permissions_CanCreateRep === true
+            canReadReports: model.Permissions_CanReadRep === true
+            open: browser.isExpanded(studyUid)
+
+            onClicked: browser.studyClicked(institutionUid, studyUid)
+            onCtrlClicked: browser.studyCtrlClicked(institutionUid, studyUid)
+            onRemoveClicked: browser.removeStudy(institutionUid, studyUid)
+            onAddReportClicked: browser.addReportClicked(institutionUid, studyUid)
+            onSaveStateClicked: browser.saveStateClicked()
+            onShareCloud: browser.shareCloud(institutionUid, studyUid)
+            onPrefetchStudy: browser.prefetchStudy(institutionUid, studyUid)
+            onUploadStudyToCloud: browser.uploadStudyToCloud(institutionUid, studyUid)
+            onSeriesClicked: browser.seriesClicked(institutionUid, studyUid, seriesUid, subseriesNumber, true)
+            onSeriesCtrlClicked: browser.seriesCtrlClicked(institutionUid, studyUid, seriesUid, subseriesNumber)
+            onRemoveSeries: browser.removeSeries(institutionUid, studyUid, seriesUid)
+            onReportClicked: browser.reportClicked(uuid, institutionUid, studyUid, seriesUid)
+            onPresentationClicked: browser.patientSessionClicked(activeInstitution, activeStudy, activeSeries, activeFrameOfRefence, viewLayout)
+            onPresentationDeleteClicked: browser.deletePatientSessionClicked(uid)
         }
+    }
+
+    // the menus lie over the list, under the header's buttons
+    ExportMenu {
+        id: exportMenu
+        objectName: "exportMenu"
+        anchors { top: header.bottom; right: parent.right }
+        visible: false
+        services: browser.services
+        onServiceRequested: {
+            browser.state = "EXPORT_MENU_HIDDEN";
+            browser.serviceRequested(serviceType);
+        }
+    }
+    KelvoMenu {
+        id: kelvoMenu
+        objectName: "kelvoMenu"
+        anchors { top: header.bottom; right: exportMenu.visible ? exportMenu.left : parent.right }
+        visible: browser.isKelvoPresent
+        locked: browser.isKelvoLocked
+        onLockClicked: browser.kelvoMenuLockButtonClicked()
+        onUnlockClicked: browser.kelvoMenuUnlockButtonClicked()
     }
 
     states: [

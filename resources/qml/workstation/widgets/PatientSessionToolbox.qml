@@ -4,6 +4,7 @@ import "../delegates"
 // The saved sessions of the patient: a click reopens one, the bin deletes it.
 ToolBox {
     id: toolbox
+    property variant sessions: sessionModel
 
     signal deletePatientSessionClicked(string uid)
     signal patientSessionClicked(string activeInstitution, string activeStudy, string activeSeries, string activeFrameOfRefence, string viewLayout)
@@ -12,16 +13,15 @@ ToolBox {
 
     ListView {
         anchors.fill: parent
-        model: sessionModel
-        delegate: ToolBoxRow {
+        model: toolbox.sessions
+        delegate: PatientSessionDelegate {
+            objectName: "session" + index
             width: ListView.view.width
-            height: screenProperties.dp(70)
             title: model.Name !== undefined ? model.Name : ""
-            subtitle: model.Date !== undefined ? model.Date : ""
-            actionIcon: "qrc:/icons/delete.png"
+            date: model.Date !== undefined ? model.Date : ""
             onClicked: toolbox.patientSessionClicked(model.ActiveInstitution, model.ActiveStudy, model.ActiveSeries,
                                                      model.ActiveFrameOfReference, model.ViewLayout)
-            onActionClicked: toolbox.deletePatientSessionClicked(model.Uid)
+            onDeleteClicked: toolbox.deletePatientSessionClicked(model.Uid)
         }
     }
 }

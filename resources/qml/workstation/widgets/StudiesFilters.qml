@@ -1,4 +1,5 @@
 import QtQuick 1.1
+import "../delegates"
 import "../../scripts/constants.js" as Constants
 
 // The filters of the patient's studies: one row per filter of modelMap (a map
@@ -21,24 +22,15 @@ Rectangle {
         Repeater {
             model: filters.modelMap ? Object.keys(filters.modelMap) : []
             Flow {
+                id: filterRow
                 property int filterType: Number(modelData)
                 width: parent.width
                 spacing: 4
                 Repeater {
                     model: filters.modelMap[modelData]
-                    Rectangle {
-                        width: filterText.width + 12
-                        height: screenProperties.dp(20)
-                        color: Constants.wbqGrey1
-                        Text {
-                            id: filterText
-                            anchors.centerIn: parent
-                            text: model.Name !== undefined ? model.Name : ""
-                            textFormat: Text.PlainText
-                            color: "white"
-                            font.pixelSize: screenProperties.sp(10)
-                        }
-                        MouseArea { anchors.fill: parent; onClicked: filters.filterSelected(parent.parent.filterType, model.Id) }
+                    FilterDelegate {
+                        name: model.Name !== undefined ? model.Name : ""
+                        onClicked: filters.filterSelected(filterRow.filterType, model.Id)
                     }
                 }
             }

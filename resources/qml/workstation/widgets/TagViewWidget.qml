@@ -1,4 +1,5 @@
 import QtQuick 1.1
+import "../delegates"
 import "../../scripts/constants.js" as Constants
 
 // The tags of the data, as a flow of labels with their counts; a click on a
@@ -8,6 +9,7 @@ Rectangle {
     property bool tagCountVisible: true
     property int maxContentHeight: screenProperties.dp(150)
     property bool useTagFilter: false
+    property variant tags: tagModel
 
     signal tagClicked(variant uid)
     signal filterTextChanged(string text)
@@ -33,21 +35,12 @@ Rectangle {
             width: parent.width
             spacing: 4
             Repeater {
-                model: tagModel
-                Rectangle {
-                    width: tagText.width + 12
-                    height: screenProperties.dp(20)
-                    radius: height / 2
-                    color: Constants.wbqBlue4
-                    Text {
-                        id: tagText
-                        anchors.centerIn: parent
-                        text: model.Name + (tagView.tagCountVisible && model.Count !== undefined ? " (" + model.Count + ")" : "")
-                        textFormat: Text.PlainText
-                        color: "white"
-                        font.pixelSize: screenProperties.sp(10)
-                    }
-                    MouseArea { anchors.fill: parent; onClicked: tagView.tagClicked(model.Uid) }
+                model: tagView.tags
+                TagDelegate {
+                    objectName: "tag" + index
+                    name: model.Name !== undefined ? model.Name : ""
+                    count: tagView.tagCountVisible && model.Count !== undefined ? "" + model.Count : ""
+                    onClicked: tagView.tagClicked(model.Uid)
                 }
             }
         }

@@ -1,0 +1,327 @@
+#include "QSkeletonDataController.h"
+#include "QSkeletonDataController_p.h"
+#include "QSkeletonDataMouseEvent.h"
+#include "huxSyntheticUser.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QStateMachine>
+#include <QTest>
+#include <QTouchEvent>
+#include <QVBoxLayout>
+
+namespace {
+// how far each stretched arm is swung forward: 0 hangs down, 90 points at the sensor
+constexpr double down = 0.0;
+constexpr double forward = 90.0;
+// an arm swings at most this far between two frames
+constexpr double swingPerFrame = 15.0;
+
+// The host's part: widgets get the wrapped mouse events as plain ones.
+class MouseUnwrapper : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QSkeletonDataMouseEvent::EventType)
+            return false;
+        QApplication::sendEvent(watched,
+                                static_cast<QSkeletonDataMouseEvent *>(event)->mouseEvent());
+        return true;
+    }
+};
+
+// a left click on the groove puts the handle there, so a press grabs it
+class GrabHandleStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// what one widget was sent, in order
+class InputRecorder : public QWidget
+{
+public:
+    InputRecorder() { setAttribute(Qt::WA_AcceptTouchEvents); }
+    QList<QEvent::Type> types;
+    QList<QList<QTouchEvent::TouchPoint>> touches;
+    int presses() const { return types.count(QEvent::MouseButtonPress); }
+    int releases() const { return types.count(QEvent::MouseButtonRelease); }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            types << event->type();
+            return true;
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            types << event->type();
+            touches << static_cast<QTouchEvent *>(event)->touchPoints();
+            event->accept();
+            return true;
+        default:
+            return QWidget::event(event);
+        }
+    }
+};
+} // namespace
+
+class tst_QSkeletonDataControllerInput : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void rightArmPushClicksButtonOnce();
+    void dragMovesSlider();
+    void twoHandsTouchSequence();
+    void eachHandReleasesItsOwnWidget();
+    void receiverChangeEndsOpenInput();
+    void stoppingInteractionReleasesFirst();
+
+private:
+    // a window over the whole screen holding `content`
+    void showReceiver(QWidget *content);
+    // a grid of recorders over the whole screen
+    QList<InputRecorder *> showRecorderGrid(int rows, int columns);
+    // swings the arms there frame by frame, then one still frame
+    void pose(double left, double right);
+    void startInteraction();
+
+    QSkeletonDataController *m_controller = nullptr;
+    QScopedPointer<QWidget> m_receiver;
+    QScopedPointer<huxSyntheticUser> m_user;
+    double m_left = down;
+    double m_right = down;
+    MouseUnwrapper m_unwrapper;
+};
+
+void tst_QSkeletonDataControllerInput::initTestCase()
+{
+    qApp->installEventFilter(&m_unwrapper);
+}
+
+void tst_QSkeletonDataControllerInput::init()
+{
+    m_controller = QSkeletonDataController::instance();
+    QSkeletonDataControllerPrivate *d = QSkeletonDataControllerPrivate::get(m_controller);
+    d->newUserWaitInterval = 20;
+    QTRY_VERIFY(d->stateMachine->isRunning());
+    m_user.reset(new huxSyntheticUser(12));
+    m_left = down;
+    m_right = down;
+}
+
+void tst_QSkeletonDataControllerInput::cleanup()
+{
+    QSkeletonDataController::destroy();
+    m_receiver.reset();
+}
+
+void tst_QSkeletonDataControllerInput::showReceiver(QWidget *content)
+{
+    m_receiver.reset(new QWidget);
+    auto *layout = new QVBoxLayout(m_receiver.data());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    m_receiver->setGeometry(QGuiApplication::primaryScreen()->geometry());
+    m_receiver->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_receiver.data()));
+    m_controller->setReceiver(m_receiver.data());
+}
+
+QList<InputRecorder *> tst_QSkeletonDataControllerInput::showRecorderGrid(int rows, int columns)
+{
+    auto *grid = new QWidget;
+    auto *layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QList<InputRecorder *> cells;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            cells << new InputRecorder;
+            layout->addWidget(cells.last(), row, column);
+        }
+    }
+    showReceiver(grid);
+    return cells;
+}
+
+void tst_QSkeletonDataControllerInput::pose(double left, double right)
+{
+    auto toward = [](double from, double to) {
+        return from < to ? qMin(from + swingPerFrame, to) : qMax(from - swingPerFrame, to);
+    };
+    do {
+        m_left = toward(m_left, left);
+        m_right = toward(m_right, right);
+        m_user->setArmRaise(QSkeletonData::LeftSide, m_left)
+            .setArmRaise(QSkeletonData::RightSide, m_right);
+        m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    } while (m_left != left || m_right != right);
+    m_controller->onSkeletonDataChanged(m_user->nextFrame());
+}
+
+void tst_QSkeletonDataControllerInput::startInteraction()
+{
+    m_controller->setInteractive(true);
+    m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    QTRY_VERIFY(!QSkeletonDataControllerPrivate::get(m_controller)->newUserWait);
+    pose(down, down);
+    QVERIFY(m_controller->inDefaultState());
+}
+
+void tst_QSkeletonDataControllerInput::rightArmPushClicksButtonOnce()
+{
+    auto *button = new QPushButton(QStringLiteral("Open"));
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    showReceiver(button);
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    startInteraction();
+    pose(down, forward);
+    QVERIFY(button->isDown());
+    for (int frame = 0; frame < 5; ++frame)
+        m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    QCOMPARE(clicked.count(), 0);
+    pose(down, down);
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(!button->isDown());
+    QCOMPARE(m_controller->eventCount(), 2L);
+}
+
+void tst_QSkeletonDataControllerInput::dragMovesSlider()
+{
+    auto *slider = new QSlider(Qt::Vertical);
+    GrabHandleStyle style;
+    slider->setStyle(&style);
+    slider->setRange(0, 1000);
+    slider->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    showReceiver(slider);
+    startInteraction();
+    pose(down, forward);
+    QVERIFY(slider->isSliderDown());
+    const int grabbed = slider->value();
+    // the stretched arm swings up slowly; the pointer and the handle follow
+    for (double degrees = 90.0; degrees <= 130.0; degrees += 2.0) {
+        m_user->setArmRaise(QSkeletonData::RightSide, degrees);
+        m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    }
+    QVERIFY(slider->isSliderDown());
+    QVERIFY2(slider->value() > grabbed + 50,
+             qPrintable(QStringLiteral("%1 -> %2").arg(grabbed).arg(slider->value())));
+    pose(down, down);
+    QVERIFY(!slider->isSliderDown());
+}
+
+void tst_QSkeletonDataControllerInput::twoHandsTouchSequence()
+{
+    const QList<InputRecorder *> cells = showRecorderGrid(1, 1);
+    InputRecorder *surface = cells.first();
+    startInteraction();
+    pose(forward, forward);
+    for (double degrees = 92.0; degrees <= 100.0; degrees += 2.0) {
+        m_user->setArmRaise(QSkeletonData::LeftSide, degrees)
+            .setArmRaise(QSkeletonData::RightSide, degrees);
+        m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    }
+    pose(down, down);
+
+    QVERIFY(surface->types.size() >= 3);
+    QCOMPARE(surface->types.first(), QEvent::TouchBegin);
+    QCOMPARE(surface->types.last(), QEvent::TouchEnd);
+    QVERIFY(surface->types.contains(QEvent::TouchUpdate));
+    QCOMPARE(surface->types.count(QEvent::TouchBegin), 1);
+    QCOMPARE(surface->types.count(QEvent::TouchEnd), 1);
+    for (const QList<QTouchEvent::TouchPoint> &points : surface->touches) {
+        QCOMPARE(points.size(), 2);
+        QCOMPARE(points[0].id(), int(QSkeletonData::LeftCenteredHand));
+        QCOMPARE(points[1].id(), int(QSkeletonData::RightCenteredHand));
+    }
+    // the hands went up and down again: the points followed them
+    qreal highest = surface->touches.first()[1].screenPos().y();
+    for (const QList<QTouchEvent::TouchPoint> &points : surface->touches)
+        highest = qMin(highest, points[1].screenPos().y());
+    QVERIFY(highest < surface->touches.first()[1].screenPos().y());
+    QVERIFY(surface->touches.last()[1].screenPos().y() > highest);
+    QCOMPARE(surface->touches.last()[0].state(), Qt::TouchPointReleased);
+}
+
+void tst_QSkeletonDataControllerInput::eachHandReleasesItsOwnWidget()
+{
+    const QList<InputRecorder *> cells = showRecorderGrid(4, 4);
+    startInteraction();
+    // both arms point ahead, each at its own cell
+    m_user->setArmRaise(QSkeletonData::LeftSide, forward)
+        .setArmRaise(QSkeletonData::RightSide, forward);
+    QSkeletonDataControllerPrivate::get(m_controller)->currentData = m_user->nextFrame();
+    // both arms interacting at once (the host can reset states by hand)
+    emit m_controller->internalEnterLeftRightState();
+    emit m_controller->internalLeftArmEnterFront();
+    emit m_controller->internalRightArmEnterFront();
+    int pressed = 0;
+    for (const InputRecorder *cell : cells)
+        pressed += cell->presses() > 0 ? 1 : 0;
+    QCOMPARE(pressed, 2);
+    emit m_controller->internalEnterDefault();
+    for (const InputRecorder *cell : cells)
+        QCOMPARE(cell->releases(), cell->presses());
+}
+
+void tst_QSkeletonDataControllerInput::receiverChangeEndsOpenInput()
+{
+    const QList<InputRecorder *> cells = showRecorderGrid(1, 1);
+    InputRecorder *surface = cells.first();
+    startInteraction();
+    pose(down, forward);
+    QCOMPARE(surface->presses(), 1);
+    m_controller->setReceiver(nullptr);
+    QCOMPARE(surface->releases(), 1);
+    // the state's own end later sends nothing more
+    pose(down, down);
+    QCOMPARE(surface->releases(), 1);
+
+    m_controller->setReceiver(m_receiver.data());
+    pose(forward, forward);
+    QCOMPARE(surface->types.count(QEvent::TouchBegin), 1);
+    QCOMPARE(surface->types.count(QEvent::TouchEnd), 0);
+    QWidget other;
+    m_controller->setReceiver(&other);
+    QCOMPARE(surface->types.last(), QEvent::TouchEnd);
+    QCOMPARE(surface->types.count(QEvent::TouchEnd), 1);
+}
+
+void tst_QSkeletonDataControllerInput::stoppingInteractionReleasesFirst()
+{
+    const QList<InputRecorder *> cells = showRecorderGrid(1, 1);
+    InputRecorder *surface = cells.first();
+    startInteraction();
+    pose(down, forward);
+    QCOMPARE(surface->presses(), 1);
+    int releasesWhenStopped = -1;
+    connect(m_controller, &QSkeletonDataController::interactiveStateChanged, surface,
+            [&]() { releasesWhenStopped = surface->releases(); });
+    m_controller->setInteractive(false);
+    QCOMPARE(releasesWhenStopped, 1);
+}
+
+QTEST_MAIN(tst_QSkeletonDataControllerInput)
+#include "tst_QSkeletonDataControllerInput.moc"

@@ -1,6 +1,7 @@
 #include "QSkeletonDataController.h"
 #include "QSkeletonDataController_p.h"
 #include "QSkeletonDataMouseEvent.h"
+#include "huxInputRecorder.h"
 #include "huxSyntheticUser.h"
 
 #include <QApplication>
@@ -50,37 +51,6 @@ public:
     }
 };
 
-// what one widget was sent, in order
-class InputRecorder : public QWidget
-{
-public:
-    InputRecorder() { setAttribute(Qt::WA_AcceptTouchEvents); }
-    QList<QEvent::Type> types;
-    QList<QList<QTouchEvent::TouchPoint>> touches;
-    int presses() const { return types.count(QEvent::MouseButtonPress); }
-    int releases() const { return types.count(QEvent::MouseButtonRelease); }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseMove:
-            types << event->type();
-            return true;
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            types << event->type();
-            touches << static_cast<QTouchEvent *>(event)->touchPoints();
-            event->accept();
-            return true;
-        default:
-            return QWidget::event(event);
-        }
-    }
-};
 } // namespace
 
 class tst_QSkeletonDataControllerInput : public QObject
@@ -102,7 +72,7 @@ private:
     // a window over the whole screen holding `content`
     void showReceiver(QWidget *content);
     // a grid of recorders over the whole screen
-    QList<InputRecorder *> showRecorderGrid(int rows, int columns);
+    QList<huxInputRecorder *> showRecorderGrid(int rows, int columns);
     // swings the arms there frame by frame, then one still frame
     void pose(double left, double right);
     void startInteraction();
@@ -149,16 +119,16 @@ void tst_QSkeletonDataControllerInput::showReceiver(QWidget *content)
     m_controller->setReceiver(m_receiver.data());
 }
 
-QList<InputRecorder *> tst_QSkeletonDataControllerInput::showRecorderGrid(int rows, int columns)
+QList<huxInputRecorder *> tst_QSkeletonDataControllerInput::showRecorderGrid(int rows, int columns)
 {
     auto *grid = new QWidget;
     auto *layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    QList<InputRecorder *> cells;
+    QList<huxInputRecorder *> cells;
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
-            cells << new InputRecorder;
+            cells << new huxInputRecorder;
             layout->addWidget(cells.last(), row, column);
         }
     }
@@ -234,8 +204,8 @@ void tst_QSkeletonDataControllerInput::dragMovesSlider()
 
 void tst_QSkeletonDataControllerInput::twoHandsTouchSequence()
 {
-    const QList<InputRecorder *> cells = showRecorderGrid(1, 1);
-    InputRecorder *surface = cells.first();
+    const QList<huxInputRecorder *> cells = showRecorderGrid(1, 1);
+    huxInputRecorder *surface = cells.first();
     startInteraction();
     pose(forward, forward);
     for (double degrees = 92.0; degrees <= 100.0; degrees += 2.0) {
@@ -267,7 +237,7 @@ void tst_QSkeletonDataControllerInput::twoHandsTouchSequence()
 
 void tst_QSkeletonDataControllerInput::eachHandReleasesItsOwnWidget()
 {
-    const QList<InputRecorder *> cells = showRecorderGrid(4, 4);
+    const QList<huxInputRecorder *> cells = showRecorderGrid(4, 4);
     startInteraction();
     // both arms point ahead, each at its own cell
     m_user->setArmRaise(QSkeletonData::LeftSide, forward)
@@ -278,18 +248,18 @@ void tst_QSkeletonDataControllerInput::eachHandReleasesItsOwnWidget()
     emit m_controller->internalLeftArmEnterFront();
     emit m_controller->internalRightArmEnterFront();
     int pressed = 0;
-    for (const InputRecorder *cell : cells)
+    for (const huxInputRecorder *cell : cells)
         pressed += cell->presses() > 0 ? 1 : 0;
     QCOMPARE(pressed, 2);
     emit m_controller->internalEnterDefault();
-    for (const InputRecorder *cell : cells)
+    for (const huxInputRecorder *cell : cells)
         QCOMPARE(cell->releases(), cell->presses());
 }
 
 void tst_QSkeletonDataControllerInput::receiverChangeEndsOpenInput()
 {
-    const QList<InputRecorder *> cells = showRecorderGrid(1, 1);
-    InputRecorder *surface = cells.first();
+    const QList<huxInputRecorder *> cells = showRecorderGrid(1, 1);
+    huxInputRecorder *surface = cells.first();
     startInteraction();
     pose(down, forward);
     QCOMPARE(surface->presses(), 1);
@@ -311,8 +281,8 @@ void tst_QSkeletonDataControllerInput::receiverChangeEndsOpenInput()
 
 void tst_QSkeletonDataControllerInput::stoppingInteractionReleasesFirst()
 {
-    const QList<InputRecorder *> cells = showRecorderGrid(1, 1);
-    InputRecorder *surface = cells.first();
+    const QList<huxInputRecorder *> cells = showRecorderGrid(1, 1);
+    huxInputRecorder *surface = cells.first();
     startInteraction();
     pose(down, forward);
     QCOMPARE(surface->presses(), 1);

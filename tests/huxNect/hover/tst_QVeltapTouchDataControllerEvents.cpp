@@ -1,6 +1,7 @@
 #include "QVeltapTouchDataController.h"
 #include "huxFingerHoverEvent.h"
 #include "huxHoverControllerHarness.h"
+#include "huxInputRecorder.h"
 #include "huxScriptedVeltapTouchProducer.h"
 
 #include <QDeadlineTimer>
@@ -14,46 +15,24 @@ using namespace huxHoverControllerHarness;
 using Producer = QAbstractVeltapTouchController;
 
 namespace {
-// what a widget received: event types, and the points of hover and touch events
-class Recorder : public QWidget
+// what a receiver got: its mouse and touch events, and its hover events with their points
+class Recorder : public huxInputRecorder
 {
 public:
-    explicit Recorder(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_AcceptTouchEvents);
-    }
-
-    QList<int> types;
+    using huxInputRecorder::huxInputRecorder;
     QList<QList<huxFingerHoverEvent::FingerPoint>> hoverPoints;
-    QList<QList<QTouchEvent::TouchPoint>> touchPoints;
 
 protected:
     bool event(QEvent *event) override
     {
-        switch (int(event->type())) {
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            types << event->type();
-            touchPoints << static_cast<QTouchEvent *>(event)->touchPoints();
-            event->accept();
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
-            types << event->type();
-            return true;
-        default:
-            if (event->type() == huxFingerHoverEvent::FingerHoverBeginType
-                || event->type() == huxFingerHoverEvent::FingerHoverUpdateType
-                || event->type() == huxFingerHoverEvent::FingerHoverEndType) {
-                types << event->type();
-                hoverPoints << static_cast<huxFingerHoverEvent *>(event)->fingerPoints();
-                return true;
-            }
-            return QWidget::event(event);
-        }
+        const QEvent::Type type = event->type();
+        if (type != huxFingerHoverEvent::FingerHoverBeginType
+            && type != huxFingerHoverEvent::FingerHoverUpdateType
+            && type != huxFingerHoverEvent::FingerHoverEndType)
+            return huxInputRecorder::event(event);
+        types << type;
+        hoverPoints << static_cast<huxFingerHoverEvent *>(event)->fingerPoints();
+        return true;
     }
 };
 
@@ -128,13 +107,13 @@ void tst_QVeltapTouchDataControllerEvents::hoverFollowsTheNearestFinger()
     Recorder &r = scene.receiver;
     scene.deliver(frame({ pointing(1, 100, -30, 100) }));
     scene.deliver(frame({ pointing(1, 110, -30, 100) }));
-    QCOMPARE(r.types, (QList<int> { begin, update }));
+    QCOMPARE(r.types, (QList<QEvent::Type> { begin, update }));
     QCOMPARE(r.hoverPoints.last().first().screenPosition, QPoint(110, 100));
     QCOMPARE(r.hoverPoints.last().first().proximity, 0.9 * 70 / 95);
 
     // a nearer finger takes over in the same frame: end, then begin, nearest first
     scene.deliver(frame({ pointing(1, 110, -30, 100), pointing(2, 300, -10, 100) }));
-    QCOMPARE(r.types.mid(2), (QList<int> { end, begin }));
+    QCOMPARE(r.types.mid(2), (QList<QEvent::Type> { end, begin }));
     QCOMPARE(r.hoverPoints.at(2).size(), 1);
     QCOMPARE(r.hoverPoints.at(2).first().id, 1);
     QCOMPARE(r.hoverPoints.at(3).size(), 2);
@@ -142,7 +121,7 @@ void tst_QVeltapTouchDataControllerEvents::hoverFollowsTheNearestFinger()
     QCOMPARE(r.hoverPoints.at(3).at(1).id, 1);
 
     scene.deliver(frame({}));
-    QCOMPARE(r.types.mid(4), (QList<int> { end }));
+    QCOMPARE(r.types.mid(4), (QList<QEvent::Type> { end }));
     QCOMPARE(r.hoverPoints.last().first().id, 2);
 }
 
@@ -260,14 +239,15 @@ void tst_QVeltapTouchDataControllerEvents::blockingReleasesAndPressesAgain()
     QSignalSpy ended(&scene.controller, &QVeltapTouchDataController::blockInteractionEnded);
     const auto touch = frame({ scene.at(1, scene.child, QPoint(10, 10), 0) });
     scene.deliver(touch);
-    QCOMPARE(scene.child->types, (QList<int> { QEvent::MouseButtonPress, QEvent::MouseMove }));
+    QCOMPARE(scene.child->types,
+             (QList<QEvent::Type> { QEvent::MouseButtonPress, QEvent::MouseMove }));
 
     scene.controller.blockInteractions(50);
-    QCOMPARE(scene.child->types.last(), int(QEvent::MouseButtonRelease));
+    QCOMPARE(scene.child->types.last(), QEvent::MouseButtonRelease);
     scene.deliver(touch); // no move while blocked
     QCOMPARE(scene.child->types.size(), 3);
     QTRY_COMPARE(ended.count(), 1);
-    QCOMPARE(scene.child->types.last(), int(QEvent::MouseButtonPress));
+    QCOMPARE(scene.child->types.last(), QEvent::MouseButtonPress);
 }
 
 void tst_QVeltapTouchDataControllerEvents::switchingOffReleasesWithoutANewPress_data()
@@ -286,9 +266,9 @@ void tst_QVeltapTouchDataControllerEvents::switchingOffReleasesWithoutANewPress(
     if (openHand)
         finger.handPose = QVeltapTouchData::OpenHorizontal;
     scene.deliver(frame({ finger }));
-    QCOMPARE(scene.child->types.first(), int(QEvent::MouseButtonPress));
+    QCOMPARE(scene.child->types.first(), QEvent::MouseButtonPress);
     scene.controller.setInteractive(false);
-    QCOMPARE(scene.child->types.last(), int(QEvent::MouseButtonRelease));
+    QCOMPARE(scene.child->types.last(), QEvent::MouseButtonRelease);
     QCOMPARE(scene.child->types.count(QEvent::MouseButtonPress), 1);
 
     // after a restart a new touch presses with its own finger
@@ -308,9 +288,9 @@ void tst_QVeltapTouchDataControllerEvents::twoFingersMakeATouchSequence()
         frame({ scene.at(1, child, QPoint(10, 10), 0), scene.at(2, child, QPoint(50, 20), 0),
                 scene.at(3, child, QPoint(90, 20), 0) }));
     // the frame that begins the sequence also updates it
-    QCOMPARE(child->types, (QList<int> { QEvent::TouchBegin, QEvent::TouchUpdate }));
-    QCOMPARE(child->touchPoints.first().size(), 2);
-    const QTouchEvent::TouchPoint first = child->touchPoints.first().first();
+    QCOMPARE(child->types, (QList<QEvent::Type> { QEvent::TouchBegin, QEvent::TouchUpdate }));
+    QCOMPARE(child->touches.first().size(), 2);
+    const QTouchEvent::TouchPoint first = child->touches.first().first();
     QCOMPARE(first.id(), 1);
     QCOMPARE(first.pos().toPoint(), QPoint(10, 10));
     QCOMPARE(first.screenPos().toPoint(), child->mapToGlobal(QPoint(10, 10)));
@@ -318,15 +298,15 @@ void tst_QVeltapTouchDataControllerEvents::twoFingersMakeATouchSequence()
 
     scene.deliver(
         frame({ scene.at(1, child, QPoint(20, 10), 0), scene.at(2, child, QPoint(60, 20), 0) }));
-    QCOMPARE(child->types.last(), int(QEvent::TouchUpdate));
-    QCOMPARE(child->touchPoints.last().at(1).pos().toPoint(), QPoint(60, 20));
-    QCOMPARE(child->touchPoints.last().at(1).lastPos().toPoint(), QPoint(50, 20));
+    QCOMPARE(child->types.last(), QEvent::TouchUpdate);
+    QCOMPARE(child->touches.last().at(1).pos().toPoint(), QPoint(60, 20));
+    QCOMPARE(child->touches.last().at(1).lastPos().toPoint(), QPoint(50, 20));
 
     scene.deliver(frame({ scene.at(1, child, QPoint(20, 10), -40) }));
-    QCOMPARE(child->types.last(), int(QEvent::TouchEnd));
-    QCOMPARE(child->touchPoints.last().size(), 2);
-    QCOMPARE(child->touchPoints.last().at(0).state(), Qt::TouchPointReleased);
-    QCOMPARE(child->touchPoints.last().at(1).pos().toPoint(), QPoint(60, 20));
+    QCOMPARE(child->types.last(), QEvent::TouchEnd);
+    QCOMPARE(child->touches.last().size(), 2);
+    QCOMPARE(child->touches.last().at(0).state(), Qt::TouchPointReleased);
+    QCOMPARE(child->touches.last().at(1).pos().toPoint(), QPoint(60, 20));
 }
 
 void tst_QVeltapTouchDataControllerEvents::everyTouchBeginIsEnded_data()
@@ -356,7 +336,7 @@ void tst_QVeltapTouchDataControllerEvents::everyTouchBeginIsEnded()
         scene.deliver(frame({ scene.at(1, child, QPoint(12, 10), -50) }));
     QVERIFY(child->types.count(QEvent::TouchBegin) >= 2);
     QCOMPARE(child->types.count(QEvent::TouchEnd), child->types.count(QEvent::TouchBegin));
-    QCOMPARE(child->types.last(), int(QEvent::TouchEnd));
+    QCOMPARE(child->types.last(), QEvent::TouchEnd);
 }
 
 void tst_QVeltapTouchDataControllerEvents::deletedReceiverGetsNothing()

@@ -215,6 +215,8 @@ void QSkeletonDataControllerPrivate::endTouch(const QSkeletonData &out)
         const QPoint global = placed
             ? QSkeletonDataScreenCoordinateMapper::mapNormalizedToRect(normalized, area)
             : point.screenPos().toPoint();
+        // an ending point starts, in scene terms, where it last stood
+        point.setStartScenePos(point.scenePos());
         huxSyntheticInput::advanceTouchPoint(point, touchPosition(touchTarget, global, normalized),
                                              Qt::TouchPointReleased);
     }

@@ -347,6 +347,8 @@ void QVeltapTouchDataControllerPrivate::endOwnSequences()
     else if (isMultiInteractive())
         sendTouchEndEvent();
     touchFingerId = -1;
+    // a pointing hand's hover sequence ends too, or the receiver keeps hovering
+    endHoverSequence();
 }
 
 void QVeltapTouchDataController::sendUpdateEvents()

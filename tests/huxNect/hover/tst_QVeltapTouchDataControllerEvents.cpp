@@ -87,6 +87,7 @@ private slots:
     void blockingReleasesAndPressesAgain();
     void switchingOffReleasesWithoutANewPress_data();
     void switchingOffReleasesWithoutANewPress();
+    void switchingOffEndsTheHover();
     void twoFingersMakeATouchSequence();
     void everyTouchBeginIsEnded_data();
     void everyTouchBeginIsEnded();
@@ -277,6 +278,18 @@ void tst_QVeltapTouchDataControllerEvents::switchingOffReleasesWithoutANewPress(
     finger.id = 2;
     scene.deliver(frame({ finger }));
     QCOMPARE(scene.child->types.count(QEvent::MouseButtonPress), 2);
+}
+
+void tst_QVeltapTouchDataControllerEvents::switchingOffEndsTheHover()
+{
+    Scene scene;
+    QVERIFY(scene.ready());
+    Recorder &r = scene.receiver;
+    scene.deliver(frame({ pointing(4, 100, -30, 100) }));
+    QCOMPARE(r.types, (QList<QEvent::Type> { begin }));
+    scene.controller.setInteractive(false);
+    QCOMPARE(r.types, (QList<QEvent::Type> { begin, end }));
+    QCOMPARE(r.hoverPoints.last().first().id, 4);
 }
 
 void tst_QVeltapTouchDataControllerEvents::twoFingersMakeATouchSequence()

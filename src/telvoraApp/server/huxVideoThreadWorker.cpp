@@ -335,6 +335,8 @@ void huxVideoThreadWorker::forceKeyFrame(int bandwidth)
     qCDebug(lcTelvoraApp) << "forcing keyframe at bandwidth" << bandwidth;
     d->encoder->forceIntraFrame(bandwidth);
     d->framesSinceKeyFrame = 0;
+    // the key frame is sent even when the picture stands still
+    d->keyFrameRequested = true;
 }
 
 void huxVideoThreadWorker::startFrame()
@@ -343,11 +345,25 @@ void huxVideoThreadWorker::startFrame()
     if (!d->sharedTex || !d->encoder)
         return;
     QSize textureSize;
-    if (!d->grabTexture(&textureSize) || !d->encodeGrabbedPicture())
+    if (!d->grabTexture(&textureSize))
+        return; // no frame: no number, no ping
+    const bool changed = d->pictureChanges.grabbedPictureChanged(d->encoder, textureSize);
+    if (!changed && !d->keyFrameRequested) {
+        // The client shows this picture already: nothing to encode or send.
+        // The clock still counts towards the next ping, which keeps the
+        // latency measurement and the client's answers going.
+        if (d->framesSincePing >= d->frameRate)
+            d->sendServerPing();
+        ++d->framesSincePing;
+        return;
+    }
+    if (!d->encodeGrabbedPicture())
         return; // no frame: no number, no ping
     if (d->framesSincePing >= d->frameRate)
         d->sendServerPing();
     d->queueFrame(textureSize);
+    d->pictureChanges.accept();
+    d->keyFrameRequested = false;
     sendBufferedFrames();
     ++d->frameCounter;
     ++d->framesSincePing;

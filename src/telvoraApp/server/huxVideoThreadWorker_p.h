@@ -11,6 +11,7 @@
 #include "huxVideoThreadWorker.h"
 
 #include "huxFrameSendQueue_p.h"
+#include "huxPictureChangeDetector_p.h"
 #include "huxSendRateMeter_p.h"
 
 #include <QElapsedTimer>
@@ -63,14 +64,18 @@ public:
     int streamVersion;
     float latencyEstimate = 0;
 
+    // ticks with a grabbed picture since the last ping, sent or not
     int framesSincePing = 0;
     int framesSinceKeyFrame = 0;
     bool noTextureWarned = false;
     bool encodeFailing = false;
     bool makeCurrentFailing = false;
+    // a key frame was asked for and not sent yet
+    bool keyFrameRequested = false;
 
     huxFrameSendQueue sendQueue;
     huxSendRateMeter rateMeter;
+    huxPictureChangeDetector pictureChanges;
     QElapsedTimer clock;
     bool inSendPass = false;
     bool sendPassScheduled = false;

@@ -186,10 +186,13 @@ private slots:
     void cleanup();
 
     void jpegFramesShowTheWindowUpright();
+    void stillWindowSendsNoFramesPingsGoOn_data();
+    void stillWindowSendsNoFramesPingsGoOn();
     void failedEncodingSendsNoFrame();
     void serverPingsBeforeEveryFpsthFrame_data();
     void serverPingsBeforeEveryFpsthFrame();
     void serverPingCarriesLatencyEstimate();
+    void keyFrameRequestReachesEncoder_data();
     void keyFrameRequestReachesEncoder();
     void stalledClientLosesFramesOthersKeepStreaming();
     void backlogPingsLowerFrameRateRecoveryRaisesIt();
@@ -277,6 +280,11 @@ void tst_serverVideo::jpegFramesShowTheWindowUpright()
     QVERIFY(video);
 
     for (quint32 expectedId = 0; expectedId < 3; ++expectedId) {
+        if (expectedId > 0) {
+            // the window stands still until the host renders a change
+            std::swap(m_window->top, m_window->bottom);
+            QVERIFY(m_texture->updateFromWidget(m_window));
+        }
         const auto frame = nextFrame(*video);
         QVERIFY(frame);
         QCOMPARE(frame->id(), expectedId);
@@ -294,20 +302,50 @@ void tst_serverVideo::jpegFramesShowTheWindowUpright()
         QVERIFY2(isNear(picture.pixelColor(80, 100), m_window->bottom),
                  qPrintable(picture.pixelColor(80, 100).name()));
     }
+}
 
-    // the host renders a change: later frames show it
+void tst_serverVideo::stillWindowSendsNoFramesPingsGoOn_data()
+{
+    QTest::addColumn<QString>("encoderType");
+    QTest::newRow("JPEG images") << QString();
+    QTest::newRow("encoder plug-in") << RecordingTestEncoder::typeName;
+}
+
+void tst_serverVideo::stillWindowSendsNoFramesPingsGoOn()
+{
+    QFETCH(QString, encoderType);
+    m_server->setVideoEncoderType(encoderType);
+    RecordingTestEncoder::keepPicturesStill();
+    constexpr int FrameRate = 10;
+    const auto video = openVideo(FrameRate, 1000);
+    QVERIFY(video);
+
+    // the first picture, then nothing but the ping of every FrameRate-th tick
+    int framesBefore = -1;
+    quint32 lastFrameId = 99;
+    QVERIFY(nextPing(*video, &framesBefore, &lastFrameId));
+    QCOMPARE(framesBefore, 1);
+    QCOMPARE(lastFrameId, 0u);
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(nextPing(*video, &framesBefore));
+        QCOMPARE(framesBefore, 0);
+    }
+
+    // the host renders the same picture again: still nothing to send
+    QVERIFY(m_texture->updateFromWidget(m_window));
+    QVERIFY(nextPing(*video));
+    QVERIFY(nextPing(*video, &framesBefore));
+    QCOMPARE(framesBefore, 0);
+
+    // a change is sent once, as the next frame
     std::swap(m_window->top, m_window->bottom);
     QVERIFY(m_texture->updateFromWidget(m_window));
-    QDeadlineTimer deadline(30000);
-    bool changed = false;
-    while (!changed && !deadline.hasExpired()) {
-        const auto frame = nextFrame(*video);
-        QVERIFY(frame);
-        const QImage picture = decodeWithDjpeg(frame->data());
-        changed = isNear(picture.pixelColor(80, 20), m_window->top)
-            && isNear(picture.pixelColor(80, 100), m_window->bottom);
-    }
-    QVERIFY(changed);
+    const auto frame = nextFrame(*video);
+    QVERIFY(frame);
+    QCOMPARE(frame->id(), 1u);
+    QVERIFY(nextPing(*video));
+    QVERIFY(nextPing(*video, &framesBefore));
+    QCOMPARE(framesBefore, 0);
 }
 
 void tst_serverVideo::failedEncodingSendsNoFrame()
@@ -377,9 +415,19 @@ void tst_serverVideo::serverPingCarriesLatencyEstimate()
     QVERIFY2(estimate >= 300 && estimate < 1300, qPrintable(QString::number(estimate)));
 }
 
+void tst_serverVideo::keyFrameRequestReachesEncoder_data()
+{
+    QTest::addColumn<bool>("stillWindow");
+    QTest::newRow("changing window") << false;
+    QTest::newRow("still window") << true;
+}
+
 void tst_serverVideo::keyFrameRequestReachesEncoder()
 {
+    QFETCH(bool, stillWindow);
     m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    if (stillWindow)
+        RecordingTestEncoder::keepPicturesStill();
     const auto video = openVideo(30, 1000);
     QVERIFY(video);
     const auto input = openInput(video->uuid());
@@ -395,6 +443,9 @@ void tst_serverVideo::keyFrameRequestReachesEncoder()
     QVERIFY(recorded(*record, &EncoderRecord::frameRateUpdates).isEmpty());
 
     const quint32 forced = recorded(*record, &EncoderRecord::forcedFrames).constFirst();
+    // a still window has only the key frame to send after its first picture
+    if (stillWindow)
+        QCOMPARE(forced, 1u);
     for (;;) {
         const auto frame = nextFrame(*video);
         QVERIFY(frame);

@@ -154,11 +154,22 @@ void huxVideoThreadWorkerPrivate::sendServerPing()
     emit q->bandwidthUtilization(rateMeter.measure(clock.elapsed()));
 }
 
+void huxVideoThreadWorkerPrivate::countTickWithoutFrame()
+{
+    // The client shows this picture already. The clock still counts towards
+    // the next ping, which keeps the latency measurement and the client's
+    // answers going while nothing else is sent.
+    if (framesSincePing >= frameRate)
+        sendServerPing();
+    ++framesSincePing;
+}
+
 void huxVideoThreadWorkerPrivate::queueFrame(const QSize &textureSize)
 {
     Q_Q(huxVideoThreadWorker);
     QSharedPointer<FramePacket> frame(new FramePacket);
-    frame->setData(encoder->encodedOutput());
+    lastFrameData = encoder->encodedOutput();
+    frame->setData(lastFrameData);
     frame->setFrameSize(encoder->outputSize());
     frame->setWindowSize(textureSize);
     frame->setId(frameCounter);
@@ -348,17 +359,29 @@ void huxVideoThreadWorker::startFrame()
     if (!d->grabTexture(&textureSize))
         return; // no frame: no number, no ping
     const bool changed = d->pictureChanges.grabbedPictureChanged(d->encoder, textureSize);
-    if (!changed && !d->keyFrameRequested) {
-        // The client shows this picture already: nothing to encode or send.
-        // The clock still counts towards the next ping, which keeps the
-        // latency measurement and the client's answers going.
-        if (d->framesSincePing >= d->frameRate)
-            d->sendServerPing();
-        ++d->framesSincePing;
+    const bool keyFrame = d->keyFrameRequested;
+    if (changed)
+        d->stillTicks = 0;
+    else
+        ++d->stillTicks;
+    // A lossy encoder improves a picture that stands still over the next
+    // frames: those are sent for a second, or until one adds nothing.
+    const bool refining = !changed && !d->stillPictureRefined && d->stillTicks < d->frameRate;
+    if (!changed && !keyFrame && !refining) {
+        d->countTickWithoutFrame();
         return;
     }
     if (!d->encodeGrabbedPicture())
         return; // no frame: no number, no ping
+    if (!changed && !keyFrame && d->encoder->encodedOutput() == d->lastFrameData) {
+        d->stillPictureRefined = true;
+        d->countTickWithoutFrame();
+        return;
+    }
+    if (changed || keyFrame) {
+        d->stillPictureRefined = false;
+        d->stillTicks = 0;
+    }
     if (d->framesSincePing >= d->frameRate)
         d->sendServerPing();
     d->queueFrame(textureSize);

@@ -42,6 +42,8 @@ public:
     // when the encoder failed.
     bool encodeGrabbedPicture();
     void sendServerPing();
+    // A tick whose picture is not sent: pings as if it were.
+    void countTickWithoutFrame();
     void queueFrame(const QSize &textureSize);
     // Runs sendBufferedFrames() from the event loop, at most once pending.
     void scheduleSendPass();
@@ -76,6 +78,11 @@ public:
     huxFrameSendQueue sendQueue;
     huxSendRateMeter rateMeter;
     huxPictureChangeDetector pictureChanges;
+    // ticks since the picture last changed or a key frame was sent
+    int stillTicks = 0;
+    // a frame of the still picture came out as the last one sent: nothing more to improve
+    bool stillPictureRefined = false;
+    QByteArray lastFrameData; // shared with the frame packet
     QElapsedTimer clock;
     bool inSendPass = false;
     bool sendPassScheduled = false;

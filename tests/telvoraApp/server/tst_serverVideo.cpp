@@ -25,6 +25,7 @@
 namespace {
 
 const QSize WindowSize(160, 120);
+constexpr int StillFrameRate = 10;
 
 // A window of two bands: its top half in one colour, its bottom half in another.
 class ColourBandsWindow : public QWidget
@@ -96,6 +97,23 @@ std::unique_ptr<PingPacket> nextPing(StreamTestClient &client, int *framesBefore
         }
     }
     return nullptr;
+}
+
+// The frames the server sends until a ping that follows none, or -1 when no
+// such ping comes within timeoutMs.
+int framesUntilQuiet(StreamTestClient &client, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    int total = 0;
+    while (!deadline.hasExpired()) {
+        int frames = -1;
+        if (!nextPing(client, &frames, nullptr, int(deadline.remainingTime())))
+            return -1;
+        if (frames == 0)
+            return total;
+        total += frames;
+    }
+    return -1;
 }
 
 // The picture of a JPEG file as libjpeg's djpeg decodes it; null on failure.
@@ -307,25 +325,25 @@ void tst_serverVideo::jpegFramesShowTheWindowUpright()
 void tst_serverVideo::stillWindowSendsNoFramesPingsGoOn_data()
 {
     QTest::addColumn<QString>("encoderType");
-    QTest::newRow("JPEG images") << QString();
-    QTest::newRow("encoder plug-in") << RecordingTestEncoder::typeName;
+    QTest::addColumn<int>("framesOfAPicture");
+    // a JPEG picture is whole at once: the next frame of it would be the same bytes
+    QTest::newRow("JPEG images") << QString() << 1;
+    // a plug-in's next frames of a still picture may still improve it: a second of them
+    QTest::newRow("encoder plug-in") << RecordingTestEncoder::typeName << StillFrameRate;
 }
 
 void tst_serverVideo::stillWindowSendsNoFramesPingsGoOn()
 {
     QFETCH(QString, encoderType);
+    QFETCH(int, framesOfAPicture);
     m_server->setVideoEncoderType(encoderType);
     RecordingTestEncoder::keepPicturesStill();
-    constexpr int FrameRate = 10;
-    const auto video = openVideo(FrameRate, 1000);
+    const auto video = openVideo(StillFrameRate, 1000);
     QVERIFY(video);
 
-    // the first picture, then nothing but the ping of every FrameRate-th tick
+    // the first picture, then nothing but the ping of every StillFrameRate-th tick
+    QCOMPARE(framesUntilQuiet(*video), framesOfAPicture);
     int framesBefore = -1;
-    quint32 lastFrameId = 99;
-    QVERIFY(nextPing(*video, &framesBefore, &lastFrameId));
-    QCOMPARE(framesBefore, 1);
-    QCOMPARE(lastFrameId, 0u);
     for (int round = 0; round < 2; ++round) {
         QVERIFY(nextPing(*video, &framesBefore));
         QCOMPARE(framesBefore, 0);
@@ -337,13 +355,10 @@ void tst_serverVideo::stillWindowSendsNoFramesPingsGoOn()
     QVERIFY(nextPing(*video, &framesBefore));
     QCOMPARE(framesBefore, 0);
 
-    // a change is sent once, as the next frame
+    // a change costs as many frames as the first picture did
     std::swap(m_window->top, m_window->bottom);
     QVERIFY(m_texture->updateFromWidget(m_window));
-    const auto frame = nextFrame(*video);
-    QVERIFY(frame);
-    QCOMPARE(frame->id(), 1u);
-    QVERIFY(nextPing(*video));
+    QCOMPARE(framesUntilQuiet(*video), framesOfAPicture);
     QVERIFY(nextPing(*video, &framesBefore));
     QCOMPARE(framesBefore, 0);
 }
@@ -435,6 +450,9 @@ void tst_serverVideo::keyFrameRequestReachesEncoder()
     const auto record = encoderRecord(0);
     QVERIFY(record);
     QVERIFY(nextFrame(*video));
+    // the still window's first picture is sent: no more frames come unasked
+    if (stillWindow)
+        QVERIFY(framesUntilQuiet(*video) >= 0);
 
     QVERIFY(sendPing(*input, QDateTime::currentMSecsSinceEpoch(),
                      PingPacket::KeyFrameRequestFrameCount, 0.0f));
@@ -443,9 +461,6 @@ void tst_serverVideo::keyFrameRequestReachesEncoder()
     QVERIFY(recorded(*record, &EncoderRecord::frameRateUpdates).isEmpty());
 
     const quint32 forced = recorded(*record, &EncoderRecord::forcedFrames).constFirst();
-    // a still window has only the key frame to send after its first picture
-    if (stillWindow)
-        QCOMPARE(forced, 1u);
     for (;;) {
         const auto frame = nextFrame(*video);
         QVERIFY(frame);

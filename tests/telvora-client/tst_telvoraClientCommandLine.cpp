@@ -299,7 +299,9 @@ void tst_telvoraClientCommandLine::refusedBrokerEndsAtOnce()
     const qulonglong box = waitForWindow(
         QStringLiteral("^Connection to Broker 127\\.0\\.0\\.1:%1 failed$").arg(closedPort), 10000);
     QVERIFY2(box, qPrintable(client.standardError()));
-    QVERIFY2(client.standardError().contains(QStringLiteral("Connection refused")),
+    // the box can show before the program's log line has been read
+    QVERIFY2(client.waitForLine(QRegularExpression(QStringLiteral("Connection refused")), 10000)
+                 .hasMatch(),
              qPrintable(client.standardError()));
     QVERIFY(pressKey(box, QStringLiteral("Return")));
     QCOMPARE(client.waitForExit(10000), 2);

@@ -374,6 +374,9 @@ void huxVideoThreadWorker::startFrame()
     if (!d->encodeGrabbedPicture())
         return; // no frame: no number, no ping
     if (!changed && !keyFrame && d->encoder->encodedOutput() == d->lastFrameData) {
+        // The same bytes as the frame before: the encoder codes each picture
+        // on its own (as the image encoder does), so further frames of this
+        // picture would show the client nothing new.
         d->stillPictureRefined = true;
         d->countTickWithoutFrame();
         return;

@@ -364,11 +364,12 @@ bool huxDirect3DWidgetPrivate::drawPicture(huxSharedImageBuffer &buffer, const R
             return false;
         windowSize = buffer.windowSize;
     }
-    // the quad shows what the texture got in the render before; the new
-    // picture goes into the texture after the scene
-    return succeeded(device->Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColour, 1.f, 0))
-        && drawQuad() && stretchPicture(windowSize, client)
-        && succeeded(device->Present(nullptr, nullptr, nullptr, nullptr));
+    // The picture goes into the texture before the scene draws it: with the
+    // stretch after the scene, each presentation would show the picture of
+    // the render before, and a picture that stands still would never appear.
+    return stretchPicture(windowSize, client)
+        && succeeded(device->Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColour, 1.f, 0))
+        && drawQuad() && succeeded(device->Present(nullptr, nullptr, nullptr, nullptr));
 }
 
 huxDirect3DWidget::huxDirect3DWidget(QWidget *parent)

@@ -154,11 +154,22 @@ void huxVideoThreadWorkerPrivate::sendServerPing()
     emit q->bandwidthUtilization(rateMeter.measure(clock.elapsed()));
 }
 
+void huxVideoThreadWorkerPrivate::countTickWithoutFrame()
+{
+    // The client shows this picture already. The clock still counts towards
+    // the next ping, which keeps the latency measurement and the client's
+    // answers going while nothing else is sent.
+    if (framesSincePing >= frameRate)
+        sendServerPing();
+    ++framesSincePing;
+}
+
 void huxVideoThreadWorkerPrivate::queueFrame(const QSize &textureSize)
 {
     Q_Q(huxVideoThreadWorker);
     QSharedPointer<FramePacket> frame(new FramePacket);
-    frame->setData(encoder->encodedOutput());
+    lastFrameData = encoder->encodedOutput();
+    frame->setData(lastFrameData);
     frame->setFrameSize(encoder->outputSize());
     frame->setWindowSize(textureSize);
     frame->setId(frameCounter);
@@ -335,6 +346,8 @@ void huxVideoThreadWorker::forceKeyFrame(int bandwidth)
     qCDebug(lcTelvoraApp) << "forcing keyframe at bandwidth" << bandwidth;
     d->encoder->forceIntraFrame(bandwidth);
     d->framesSinceKeyFrame = 0;
+    // the key frame is sent even when the picture stands still
+    d->keyFrameRequested = true;
 }
 
 void huxVideoThreadWorker::startFrame()
@@ -343,11 +356,40 @@ void huxVideoThreadWorker::startFrame()
     if (!d->sharedTex || !d->encoder)
         return;
     QSize textureSize;
-    if (!d->grabTexture(&textureSize) || !d->encodeGrabbedPicture())
+    if (!d->grabTexture(&textureSize))
         return; // no frame: no number, no ping
+    const bool changed = d->pictureChanges.grabbedPictureChanged(d->encoder, textureSize);
+    const bool keyFrame = d->keyFrameRequested;
+    if (changed)
+        d->stillTicks = 0;
+    else
+        ++d->stillTicks;
+    // A lossy encoder improves a picture that stands still over the next
+    // frames: those are sent for a second, or until one adds nothing.
+    const bool refining = !changed && !d->stillPictureRefined && d->stillTicks < d->frameRate;
+    if (!changed && !keyFrame && !refining) {
+        d->countTickWithoutFrame();
+        return;
+    }
+    if (!d->encodeGrabbedPicture())
+        return; // no frame: no number, no ping
+    if (!changed && !keyFrame && d->encoder->encodedOutput() == d->lastFrameData) {
+        // The same bytes as the frame before: the encoder codes each picture
+        // on its own (as the image encoder does), so further frames of this
+        // picture would show the client nothing new.
+        d->stillPictureRefined = true;
+        d->countTickWithoutFrame();
+        return;
+    }
+    if (changed || keyFrame) {
+        d->stillPictureRefined = false;
+        d->stillTicks = 0;
+    }
     if (d->framesSincePing >= d->frameRate)
         d->sendServerPing();
     d->queueFrame(textureSize);
+    d->pictureChanges.accept();
+    d->keyFrameRequested = false;
     sendBufferedFrames();
     ++d->frameCounter;
     ++d->framesSincePing;

@@ -11,6 +11,7 @@
 #include "huxVideoThreadWorker.h"
 
 #include "huxFrameSendQueue_p.h"
+#include "huxPictureChangeDetector_p.h"
 #include "huxSendRateMeter_p.h"
 
 #include <QElapsedTimer>
@@ -41,6 +42,8 @@ public:
     // when the encoder failed.
     bool encodeGrabbedPicture();
     void sendServerPing();
+    // A tick whose picture is not sent: pings as if it were.
+    void countTickWithoutFrame();
     void queueFrame(const QSize &textureSize);
     // Runs sendBufferedFrames() from the event loop, at most once pending.
     void scheduleSendPass();
@@ -63,14 +66,23 @@ public:
     int streamVersion;
     float latencyEstimate = 0;
 
+    // ticks with a grabbed picture since the last ping, sent or not
     int framesSincePing = 0;
     int framesSinceKeyFrame = 0;
     bool noTextureWarned = false;
     bool encodeFailing = false;
     bool makeCurrentFailing = false;
+    // a key frame was asked for and not sent yet
+    bool keyFrameRequested = false;
 
     huxFrameSendQueue sendQueue;
     huxSendRateMeter rateMeter;
+    huxPictureChangeDetector pictureChanges;
+    // ticks since the picture last changed or a key frame was sent
+    int stillTicks = 0;
+    // a frame of the still picture came out as the last one sent: nothing more to improve
+    bool stillPictureRefined = false;
+    QByteArray lastFrameData; // shared with the frame packet
     QElapsedTimer clock;
     bool inSendPass = false;
     bool sendPassScheduled = false;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObjectFormat>
+#include <QOpenGLFunctions>
 #include <QOpenGLFunctions_1_4>
 
 #include <algorithm>
@@ -219,6 +220,27 @@ bool huxAbstractVideoEncoder::grabInput()
     functions->glEnd();
     huxCheckGlError(__FILE__, __LINE__);
 
+    d->fbo->release();
+    huxCheckGlError(__FILE__, __LINE__);
+    return true;
+}
+
+bool huxAbstractVideoEncoder::readGrabbedPicture(QByteArray *rgba)
+{
+    Q_D(huxAbstractVideoEncoder);
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context || !d->fbo || !d->fbo->isValid())
+        return false;
+    const QSize size = d->fbo->size();
+    const int bytes = size.width() * size.height() * 4;
+    if (rgba->size() != bytes)
+        rgba->resize(bytes);
+    if (!d->fbo->bind())
+        return false;
+    QOpenGLFunctions *functions = context->functions();
+    functions->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    functions->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                            rgba->data());
     d->fbo->release();
     huxCheckGlError(__FILE__, __LINE__);
     return true;

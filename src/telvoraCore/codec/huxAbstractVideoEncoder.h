@@ -47,6 +47,13 @@ public:
     virtual void forceIntraFrame(int bandwidth) = 0;
 
     /*!
+     * Reads the picture of the last grab back into rgba: RGBA bytes of the
+     * framebuffer object, bottom row first, with the grab's context current.
+     * False before the first grab or when the framebuffer cannot be read.
+     */
+    bool readGrabbedPicture(QByteArray *rgba);
+
+    /*!
      * Converts an ARGB32 (or premultiplied) image into NV12 planes: a Y
      * buffer of height * pitch bytes and a UV buffer of
      * ((height + 1) / 2) * pitch bytes. A pitch of 0 means the width.

@@ -22,6 +22,7 @@ private slots:
     void showsPicture_data();
     void showsPicture();
     void showsWhiteBeforeFirstPicture();
+    void eachRenderShowsItsOwnPicture();
     void followsPictureSizeChange();
     void hideShowAndResizeCyclesReleaseEverything();
     void resumesAfterDeviceLoss();
@@ -29,8 +30,7 @@ private slots:
     void holdsPictureMutexForTheCopyOnly();
 
 private:
-    //! Each presentation shows the picture of the render before: two renders
-    //! bring the newest picture to the window.
+    //! One render brings the newest picture to the window.
     void renderNewest();
     QImage shown() const;
     void verifyShows(const QImage &expected);
@@ -82,7 +82,6 @@ void tst_d3d9ClientView::cleanup()
 void tst_d3d9ClientView::renderNewest()
 {
     m_view->customRender();
-    m_view->customRender();
 }
 
 QImage tst_d3d9ClientView::shown() const
@@ -131,11 +130,25 @@ void tst_d3d9ClientView::showsWhiteBeforeFirstPicture()
 {
     QSignalSpy firstFrame(m_view.get(), &huxTelvoraClientWidgetBase::renderedFirstFrame);
     QTest::ignoreMessage(QtWarningMsg, "Could not create video surface");
-    renderNewest();
+    // the first render makes the device and has no picture for it; the next clears to white
+    m_view->customRender();
+    m_view->customRender();
     QImage white(ClientSize, QImage::Format_RGB32);
     white.fill(Qt::white);
     QCOMPARE(shown(), white);
     QCOMPARE(firstFrame.count(), 0);
+}
+
+// A picture that stands still is rendered once: that render must show it,
+// not the picture before.
+void tst_d3d9ClientView::eachRenderShowsItsOwnPicture()
+{
+    for (int seed = 7; seed < 10; ++seed) {
+        const QImage picture = d3d9ViewTest::testPicture(ClientSize, seed);
+        d3d9ViewTest::handOver(m_buffer, picture, ClientSize);
+        m_view->customRender();
+        verifyShows(picture);
+    }
 }
 
 void tst_d3d9ClientView::followsPictureSizeChange()
@@ -255,7 +268,7 @@ void tst_d3d9ClientView::holdsPictureMutexForTheCopyOnly()
     d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 8), ClientSize);
     renderNewest();
     huxD3D9SetPresentObserver(nullptr, nullptr);
-    QCOMPARE(probe.presentations, 4);
+    QCOMPARE(probe.presentations, 2);
     QCOMPARE(probe.whileLocked, 0);
 }
 

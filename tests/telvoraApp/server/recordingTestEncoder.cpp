@@ -4,12 +4,16 @@
 
 #include <QAtomicInt>
 #include <QMutexLocker>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 
 namespace {
 
 QMutex registryMutex;
 QList<std::shared_ptr<EncoderRecord>> registry;
 QAtomicInt pendingFailures;
+QAtomicInt picturesStill;
 
 huxAbstractVideoEncoder *createRecordingEncoder()
 {
@@ -38,6 +42,12 @@ void RecordingTestEncoder::resetRecords()
     QMutexLocker lock(&registryMutex);
     registry.clear();
     pendingFailures.storeRelaxed(0);
+    picturesStill.storeRelaxed(0);
+}
+
+void RecordingTestEncoder::keepPicturesStill()
+{
+    picturesStill.storeRelaxed(1);
 }
 
 void RecordingTestEncoder::failNextUpdates(int count)
@@ -60,6 +70,27 @@ bool RecordingTestEncoder::initialize(const QSize &size, int frameRate, int band
     QMutexLocker lock(&m_record->mutex);
     m_record->owner = parent();
     m_record->startSize = size;
+    return true;
+}
+
+bool RecordingTestEncoder::grabInput()
+{
+    if (!huxAbstractVideoEncoder::grabInput())
+        return false;
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    QOpenGLFramebufferObject *framebuffer = fbo();
+    if (picturesStill.loadRelaxed() || !context || !framebuffer || !framebuffer->bind())
+        return true;
+    // the grab's number in the lower-left pixel, one byte per colour channel
+    const quint32 number = ++m_grabCount;
+    QOpenGLFunctions *functions = context->functions();
+    functions->glEnable(GL_SCISSOR_TEST);
+    functions->glScissor(0, 0, 1, 1);
+    functions->glClearColor(float(number & 0xFF) / 255.f, float((number >> 8) & 0xFF) / 255.f,
+                            float((number >> 16) & 0xFF) / 255.f, 1.f);
+    functions->glClear(GL_COLOR_BUFFER_BIT);
+    functions->glDisable(GL_SCISSOR_TEST);
+    framebuffer->release();
     return true;
 }
 

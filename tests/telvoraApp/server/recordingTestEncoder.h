@@ -28,7 +28,9 @@ struct EncoderRecord
  * measures is what the encoder was given. Every IntraPeriod-th frame and each
  * requested one is intra coded; the first starts the stream. It records the
  * rate changes and key-frame requests, and fails a given number of updates on
- * demand.
+ * demand. Unless the pictures are to stand still, it marks each grabbed
+ * picture with its number, as a window that changes all the time would, so
+ * that the server has a new picture to send on every tick.
  */
 class RecordingTestEncoder : public huxAbstractVideoEncoder
 {
@@ -44,9 +46,12 @@ public:
     static void resetRecords();
     // The next count updates of any recording encoder fail.
     static void failNextUpdates(int count);
+    // Grabbed pictures are left as the host's window shows them (until the reset).
+    static void keepPicturesStill();
 
     RecordingTestEncoder();
 
+    bool grabInput() override;
     int update() override;
     QByteArray encodedOutput() const override { return m_output; }
     QSize outputSize() const override { return m_size; }
@@ -64,6 +69,7 @@ private:
     int m_bandwidth = 6000;
     quint32 m_frameNumber = 0; // of the last frame made
     quint32 m_nextFrameNumber = 0;
+    quint32 m_grabCount = 0;
     bool m_intraRequested = false;
     bool m_isIntra = false;
     QByteArray m_output;

@@ -128,6 +128,10 @@ void tst_IncomingConnectionHandler::init()
     m_port = unusedPort();
     QVERIFY(m_port);
     m_server = std::make_unique<huxTestProgram>();
+    // a window that keeps changing, so that a served client keeps getting frames
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TELVORA_DEMO_ANIMATE"), QStringLiteral("1"));
+    m_server->setEnvironment(environment);
     // the usual descriptor limit, lowered in the shell that starts the server
     QVERIFY(
         m_server->start(QStringLiteral("/bin/sh"),

@@ -25,6 +25,7 @@
 namespace {
 
 const QSize WindowSize(160, 120);
+constexpr int StillFrameRate = 10;
 
 // A window of two bands: its top half in one colour, its bottom half in another.
 class ColourBandsWindow : public QWidget
@@ -96,6 +97,23 @@ std::unique_ptr<PingPacket> nextPing(StreamTestClient &client, int *framesBefore
         }
     }
     return nullptr;
+}
+
+// The frames the server sends until a ping that follows none, or -1 when no
+// such ping comes within timeoutMs.
+int framesUntilQuiet(StreamTestClient &client, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    int total = 0;
+    while (!deadline.hasExpired()) {
+        int frames = -1;
+        if (!nextPing(client, &frames, nullptr, int(deadline.remainingTime())))
+            return -1;
+        if (frames == 0)
+            return total;
+        total += frames;
+    }
+    return -1;
 }
 
 // The picture of a JPEG file as libjpeg's djpeg decodes it; null on failure.
@@ -186,10 +204,13 @@ private slots:
     void cleanup();
 
     void jpegFramesShowTheWindowUpright();
+    void stillWindowSendsNoFramesPingsGoOn_data();
+    void stillWindowSendsNoFramesPingsGoOn();
     void failedEncodingSendsNoFrame();
     void serverPingsBeforeEveryFpsthFrame_data();
     void serverPingsBeforeEveryFpsthFrame();
     void serverPingCarriesLatencyEstimate();
+    void keyFrameRequestReachesEncoder_data();
     void keyFrameRequestReachesEncoder();
     void stalledClientLosesFramesOthersKeepStreaming();
     void backlogPingsLowerFrameRateRecoveryRaisesIt();
@@ -277,6 +298,11 @@ void tst_serverVideo::jpegFramesShowTheWindowUpright()
     QVERIFY(video);
 
     for (quint32 expectedId = 0; expectedId < 3; ++expectedId) {
+        if (expectedId > 0) {
+            // the window stands still until the host renders a change
+            std::swap(m_window->top, m_window->bottom);
+            QVERIFY(m_texture->updateFromWidget(m_window));
+        }
         const auto frame = nextFrame(*video);
         QVERIFY(frame);
         QCOMPARE(frame->id(), expectedId);
@@ -294,20 +320,47 @@ void tst_serverVideo::jpegFramesShowTheWindowUpright()
         QVERIFY2(isNear(picture.pixelColor(80, 100), m_window->bottom),
                  qPrintable(picture.pixelColor(80, 100).name()));
     }
+}
 
-    // the host renders a change: later frames show it
+void tst_serverVideo::stillWindowSendsNoFramesPingsGoOn_data()
+{
+    QTest::addColumn<QString>("encoderType");
+    QTest::addColumn<int>("framesOfAPicture");
+    // a JPEG picture is whole at once: the next frame of it would be the same bytes
+    QTest::newRow("JPEG images") << QString() << 1;
+    // a plug-in's next frames of a still picture may still improve it: a second of them
+    QTest::newRow("encoder plug-in") << RecordingTestEncoder::typeName << StillFrameRate;
+}
+
+void tst_serverVideo::stillWindowSendsNoFramesPingsGoOn()
+{
+    QFETCH(QString, encoderType);
+    QFETCH(int, framesOfAPicture);
+    m_server->setVideoEncoderType(encoderType);
+    RecordingTestEncoder::keepPicturesStill();
+    const auto video = openVideo(StillFrameRate, 1000);
+    QVERIFY(video);
+
+    // the first picture, then nothing but the ping of every StillFrameRate-th tick
+    QCOMPARE(framesUntilQuiet(*video), framesOfAPicture);
+    int framesBefore = -1;
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(nextPing(*video, &framesBefore));
+        QCOMPARE(framesBefore, 0);
+    }
+
+    // the host renders the same picture again: still nothing to send
+    QVERIFY(m_texture->updateFromWidget(m_window));
+    QVERIFY(nextPing(*video));
+    QVERIFY(nextPing(*video, &framesBefore));
+    QCOMPARE(framesBefore, 0);
+
+    // a change costs as many frames as the first picture did
     std::swap(m_window->top, m_window->bottom);
     QVERIFY(m_texture->updateFromWidget(m_window));
-    QDeadlineTimer deadline(30000);
-    bool changed = false;
-    while (!changed && !deadline.hasExpired()) {
-        const auto frame = nextFrame(*video);
-        QVERIFY(frame);
-        const QImage picture = decodeWithDjpeg(frame->data());
-        changed = isNear(picture.pixelColor(80, 20), m_window->top)
-            && isNear(picture.pixelColor(80, 100), m_window->bottom);
-    }
-    QVERIFY(changed);
+    QCOMPARE(framesUntilQuiet(*video), framesOfAPicture);
+    QVERIFY(nextPing(*video, &framesBefore));
+    QCOMPARE(framesBefore, 0);
 }
 
 void tst_serverVideo::failedEncodingSendsNoFrame()
@@ -377,9 +430,19 @@ void tst_serverVideo::serverPingCarriesLatencyEstimate()
     QVERIFY2(estimate >= 300 && estimate < 1300, qPrintable(QString::number(estimate)));
 }
 
+void tst_serverVideo::keyFrameRequestReachesEncoder_data()
+{
+    QTest::addColumn<bool>("stillWindow");
+    QTest::newRow("changing window") << false;
+    QTest::newRow("still window") << true;
+}
+
 void tst_serverVideo::keyFrameRequestReachesEncoder()
 {
+    QFETCH(bool, stillWindow);
     m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    if (stillWindow)
+        RecordingTestEncoder::keepPicturesStill();
     const auto video = openVideo(30, 1000);
     QVERIFY(video);
     const auto input = openInput(video->uuid());
@@ -387,6 +450,9 @@ void tst_serverVideo::keyFrameRequestReachesEncoder()
     const auto record = encoderRecord(0);
     QVERIFY(record);
     QVERIFY(nextFrame(*video));
+    // the still window's first picture is sent: no more frames come unasked
+    if (stillWindow)
+        QVERIFY(framesUntilQuiet(*video) >= 0);
 
     QVERIFY(sendPing(*input, QDateTime::currentMSecsSinceEpoch(),
                      PingPacket::KeyFrameRequestFrameCount, 0.0f));

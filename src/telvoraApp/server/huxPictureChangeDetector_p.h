@@ -1,0 +1,44 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the telvoraApp API. It may change from version to
+// version without notice, or even be removed.
+//
+
+#include <QByteArray>
+#include <QSize>
+
+class huxAbstractVideoEncoder;
+
+/*!
+ * Tells a video worker whether the picture it grabbed differs from the one
+ * its client was sent last, so that a window that stands still costs no
+ * encoding, no bandwidth and no decoding on the client.
+ *
+ * A picture is the encoder's grabbed framebuffer together with the size of
+ * the window it shows. Video thread only.
+ */
+class huxPictureChangeDetector
+{
+public:
+    /*!
+     * Reads the encoder's grabbed picture (its grab's context current) and
+     * compares it with the one last accepted. True when it differs, when none
+     * was accepted yet, and when the picture cannot be read: a picture that
+     * cannot be compared is sent.
+     */
+    bool grabbedPictureChanged(huxAbstractVideoEncoder *encoder, const QSize &windowSize);
+    //! The picture compared last is now the one the client has.
+    void accept();
+
+private:
+    QByteArray m_grabbed;
+    QSize m_grabbedWindowSize;
+    bool m_grabbedValid = false;
+    QByteArray m_sent;
+    QSize m_sentWindowSize;
+    bool m_sentValid = false;
+};

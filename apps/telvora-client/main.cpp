@@ -39,6 +39,7 @@
 #include <QOpenGLFunctions>
 #include <QPointer>
 #include <QScreen>
+#include <QSharedPointer>
 #include <QSurfaceFormat>
 #include <QTimer>
 #include <QTranslator>
@@ -158,14 +159,15 @@ struct ClientView
     huxDirect3DWidget *direct3DView = nullptr; //!< the widget, when it is the Direct3D 9 view
     std::unique_ptr<huxSharedClientTexture> texture;
     std::unique_ptr<QOffscreenSurface> surface;
-    std::unique_ptr<huxSharedImageBuffer> imageBuffer;
+    //! shared with the decoder worker, which may outlive the view when it is stuck
+    QSharedPointer<huxSharedImageBuffer> imageBuffer;
 
     void handTo(huxTelvoraClientController &controller) const
     {
         if (texture)
             controller.setSharedTexture(texture.get());
         else
-            controller.setSharedImageBuffer(imageBuffer.get());
+            controller.setSharedImageBuffer(imageBuffer);
     }
 
     // the widget goes first: it draws from the record
@@ -209,8 +211,8 @@ void attachOpenGlTarget(ClientView &view)
 
 void attachImageBuffer(ClientView &view)
 {
-    view.imageBuffer = std::make_unique<huxSharedImageBuffer>();
-    view.direct3DView->setSharedImageBuffer(view.imageBuffer.get());
+    view.imageBuffer = QSharedPointer<huxSharedImageBuffer>::create();
+    view.direct3DView->setSharedImageBuffer(view.imageBuffer.data());
 }
 
 void configureController(huxTelvoraClientController &controller,

@@ -28,20 +28,11 @@ std::unique_ptr<huxAbstractVideoDecoder> newDecoder()
     return std::unique_ptr<huxAbstractVideoDecoder>(createDecoder("cudaVideoDecoder"));
 }
 
-QImage currentPicture(const huxAbstractVideoDecoder &decoder)
-{
-    return outputImage(copyOutput(decoder), decoder.outputSize());
-}
-
-QString describe(int accessUnit, double quality)
-{
-    return QStringLiteral("access unit %1: %2 dB").arg(accessUnit).arg(quality);
-}
-
 } // namespace
 
 // The CUVID decoder of the cuvidFrameDecoder plug-in, on the stand-in CUDA
-// driver and CUVID runtime. Every test must leave no CUDA object alive.
+// driver and CUVID runtime: what it alone does. What both decoder plug-ins do
+// is in tst_decoderPluginDecoding. Every test must leave no CUDA object alive.
 class tst_cuvidFrameDecoder : public QObject
 {
     Q_OBJECT
@@ -51,19 +42,13 @@ private slots:
     void init();
     void cleanup();
 
-    void decodesLikeFfmpeg_data();
-    void decodesLikeFfmpeg();
     void refusesSession_data();
     void refusesSession();
     void failsFrameStep_data();
     void failsFrameStep();
-    void recoversAtKeyFrameAfterDecodeError();
-    void decodesFrameOverOneMebibyte();
     void followsFrameGeometry();
-    void reinitialisationsLeaveOneContext();
     void choosesFastestDevice_data();
     void choosesFastestDevice();
-    void reportsMissingPicture();
 
 private:
     QTemporaryDir m_dir;
@@ -76,7 +61,9 @@ void tst_cuvidFrameDecoder::initTestCase()
     QVERIFY2(loadPlugin("cuvidFrameDecoder"), "the cuvidFrameDecoder plug-in does not load");
 
     const huxH264TestStreamMaker maker(m_dir.path(), huxH264TestStreamMaker::BlockChroma);
-    QVERIFY(makeCommonStreams(maker, { "-bf", "2" }, &m_streams));
+    QVERIFY(maker.make("baseline", QSize(320, 240), 12,
+                       { "-preset", "ultrafast", "-profile:v", "baseline" },
+                       &m_streams["baseline"]));
     // as many bytes per frame as 320x240: both take a 512-byte pitch
     QVERIFY(maker.make("wide", QSize(480, 240), 2,
                        { "-preset", "ultrafast", "-profile:v", "baseline" }, &m_streams["wide"]));
@@ -95,49 +82,6 @@ void tst_cuvidFrameDecoder::cleanup()
     // a failed test must not leave its contexts current for the next one
     while (cuCtxPopCurrent_v2(nullptr) == CUDA_SUCCESS) { }
     QVERIFY2(nothingAlive(counters), "a test left CUDA objects alive");
-}
-
-void tst_cuvidFrameDecoder::decodesLikeFfmpeg_data()
-{
-    QTest::addColumn<QString>("streamName");
-    QTest::addColumn<QSize>("outputSize");
-    QTest::addColumn<int>("reorderDelay");
-
-    QTest::newRow("baseline, 320x240") << "baseline" << QSize(320, 240) << 0;
-    QTest::newRow("main, B-frames") << "main" << QSize(320, 240) << 2;
-    QTest::newRow("1920x1080 in 1088 lines") << "hd" << QSize(1920, 1088) << 0;
-}
-
-void tst_cuvidFrameDecoder::decodesLikeFfmpeg()
-{
-    QFETCH(QString, streamName);
-    QFETCH(QSize, outputSize);
-    QFETCH(int, reorderDelay);
-    const huxH264TestStream &input = m_streams[streamName];
-    const auto decoder = newDecoder();
-    QVERIFY(decoder);
-    QCOMPARE(decoder->metaObject()->className(), "cuvidFrameDecoder");
-    QVERIFY(decoder->initialize(input.size));
-    QCOMPARE(decoder->frameSize(), input.size);
-
-    // ffmpeg's pictures in ffmpeg's order: a picture held back for
-    // reordering comes with a later access unit
-    int shown = 0;
-    for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
-        decoder->setInput(input.accessUnits.at(unit), unit * 40);
-        QCOMPARE(decoder->update(), 0);
-        if (decoder->outputSize().isEmpty()) {
-            QVERIFY2(reorderDelay > 0, qPrintable(QString::number(unit)));
-            continue;
-        }
-        QCOMPARE(decoder->outputSize(), outputSize);
-        const QImage picture = currentPicture(*decoder);
-        const double quality = visiblePsnr(picture, input.reference.at(shown++));
-        QVERIFY2(quality >= 40., qPrintable(describe(unit, quality)));
-        QCOMPARE(decoder->imageOutput(), picture);
-    }
-    QVERIFY2(shown >= input.accessUnits.size() - reorderDelay, qPrintable(QString::number(shown)));
-    QCOMPARE(huxCudaStandInCounters().contextStackDepth, 0);
 }
 
 void tst_cuvidFrameDecoder::refusesSession_data()
@@ -237,49 +181,6 @@ void tst_cuvidFrameDecoder::failsFrameStep()
     QVERIFY(nothingAlive(huxCudaStandInCounters()));
 }
 
-void tst_cuvidFrameDecoder::recoversAtKeyFrameAfterDecodeError()
-{
-    qputenv("HUX_CUDA_STANDIN_FAIL_DECODE", "CUDA_ERROR_LAUNCH_FAILED");
-    qputenv("HUX_CUDA_STANDIN_FAIL_DECODE_AT", "3");
-    const huxH264TestStream &input = m_streams["baseline"];
-    const auto decoder = newDecoder();
-    QVERIFY(decoder->initialize(input.size));
-
-    const int failing = 2; // the third picture
-    const int nextKeyFrame = huxH264TestStreamMaker::keyFrameInterval;
-    for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
-        decoder->setInput(input.accessUnits.at(unit), unit * 40);
-        if (unit == failing) {
-            QTest::ignoreMessage(QtWarningMsg,
-                                 "cuvidDecodePicture failed CUDA_ERROR_LAUNCH_FAILED (unspecified "
-                                 "launch failure)");
-            QTest::ignoreMessage(QtWarningMsg,
-                                 "cuvidParseVideoData failed CUDA_ERROR_UNKNOWN (unknown error)");
-            QCOMPARE(decoder->update(), 1);
-            continue;
-        }
-        QCOMPARE(decoder->update(), 0);
-        if (unit > failing && unit < nextKeyFrame)
-            continue; // predicted from the missing picture
-        const double quality = visiblePsnr(currentPicture(*decoder), input.reference.at(unit));
-        QVERIFY2(quality >= 40., qPrintable(describe(unit, quality)));
-    }
-}
-
-void tst_cuvidFrameDecoder::decodesFrameOverOneMebibyte()
-{
-    const huxH264TestStream &input = m_streams["large"];
-    QVERIFY(input.accessUnits.first().size() > 0x100000);
-    const auto decoder = newDecoder();
-    QVERIFY(decoder->initialize(input.size));
-    for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
-        decoder->setInput(input.accessUnits.at(unit), 0);
-        QCOMPARE(decoder->update(), 0);
-        const double quality = visiblePsnr(currentPicture(*decoder), input.reference.at(unit));
-        QVERIFY2(quality >= 40., qPrintable(describe(unit, quality)));
-    }
-}
-
 // A new stream whose frames take as many bytes as the last one's still gets
 // its own width and pitch.
 void tst_cuvidFrameDecoder::followsFrameGeometry()
@@ -297,30 +198,6 @@ void tst_cuvidFrameDecoder::followsFrameGeometry()
     QCOMPARE(decoder->update(), 0);
     QCOMPARE(decoder->outputSize(), QSize(480, 240));
     QVERIFY(visiblePsnr(currentPicture(*decoder), second.reference.first()) >= 40.);
-}
-
-void tst_cuvidFrameDecoder::reinitialisationsLeaveOneContext()
-{
-    const huxH264TestStream &input = m_streams["baseline"];
-    {
-        const auto decoder = newDecoder();
-        QLoggingCategory::setFilterRules("telvora.cuvid.debug=false");
-        for (int i = 0; i < 100; ++i)
-            QVERIFY(decoder->initialize(input.size));
-        QLoggingCategory::setFilterRules(QString());
-        decoder->setInput(input.accessUnits.first(), 0);
-        QCOMPARE(decoder->update(), 0);
-
-        const HuxCudaStandInCounters counters = huxCudaStandInCounters();
-        QCOMPARE(counters.contexts, 1);
-        QCOMPARE(counters.contextLocks, 1);
-        QCOMPARE(counters.decoders, 1);
-        QCOMPARE(counters.parsers, 1);
-        QCOMPARE(counters.mappedFrames, 0);
-        QCOMPARE(counters.contextStackDepth, 0);
-    }
-    // the decoder's destructor releases them all
-    QVERIFY(nothingAlive(huxCudaStandInCounters()));
 }
 
 void tst_cuvidFrameDecoder::choosesFastestDevice_data()
@@ -356,21 +233,6 @@ void tst_cuvidFrameDecoder::choosesFastestDevice()
     QCOMPARE(chosenDevice.size(), 1);
     QVERIFY2(chosenDevice.first().text.endsWith(QStringLiteral("Device %1").arg(chosen)),
              qPrintable(chosenDevice.first().text));
-}
-
-void tst_cuvidFrameDecoder::reportsMissingPicture()
-{
-    const auto decoder = newDecoder();
-    QCOMPARE(decoder->update(), 1); // not initialised
-    QCOMPARE(decoder->outputSize(), QSize(0, 0));
-    QCOMPARE(decoder->frameSize(), QSize(-1, -1));
-    QVERIFY(decoder->imageOutput().isNull());
-    unsigned char pixel[4] = {};
-    QVERIFY(!decoder->copyOutputBGRA(pixel));
-
-    // nothing decoded yet
-    QVERIFY(decoder->initialize(QSize(320, 240)));
-    QCOMPARE(decoder->outputSize(), QSize(0, 0));
 }
 
 QTEST_GUILESS_MAIN(tst_cuvidFrameDecoder)

@@ -2,7 +2,6 @@
 #include "decoderPluginTest.h"
 #include "huxAbstractVideoDecoder.h"
 #include "huxH264TestStream.h"
-#include "huxMfxStandInCounters.h"
 #include "huxMfxStandInSwitches.h"
 
 #include <QFileInfo>
@@ -17,30 +16,20 @@ using namespace decoderPluginTest;
 
 namespace {
 
-// statuses of the Intel Media SDK that the decoder passes on
-constexpr int deviceFailed = -17; // MFX_ERR_DEVICE_FAILED
-constexpr int moreData = -10; // MFX_ERR_MORE_DATA
-
-HuxMfxStandInCounters counters()
-{
-    const HuxMfxStandInCountersFunction function = huxMfxStandInCountersLookup();
-    return function ? function() : HuxMfxStandInCounters {};
-}
-
 std::unique_ptr<huxAbstractVideoDecoder> newDecoder()
 {
     return std::unique_ptr<huxAbstractVideoDecoder>(createDecoder("quickSyncDecoder"));
 }
 
-QString describe(int accessUnit, double quality)
-{
-    return QStringLiteral("access unit %1: %2 dB").arg(accessUnit).arg(quality);
-}
+// statuses of the Intel Media SDK that the decoder passes on
+constexpr int deviceFailed = -17; // MFX_ERR_DEVICE_FAILED
+constexpr int moreData = -10; // MFX_ERR_MORE_DATA
 
 } // namespace
 
 // The Intel Media SDK decoder of the quickSyncDecoder plug-in, through
-// Debian's SDK dispatcher and the stand-in runtime.
+// Debian's SDK dispatcher and the stand-in runtime: what it alone does. What
+// both decoder plug-ins do is in tst_decoderPluginDecoding.
 class tst_quickSyncDecoder : public QObject
 {
     Q_OBJECT
@@ -49,20 +38,14 @@ private slots:
     void initTestCase();
     void init();
 
-    void decodesLikeFfmpeg_data();
-    void decodesLikeFfmpeg();
     void opensSessionForAccelerationType_data();
     void opensSessionForAccelerationType();
     void decodesThroughRuntimeAnswers_data();
     void decodesThroughRuntimeAnswers();
     void givesUpOnStuckDevice_data();
     void givesUpOnStuckDevice();
-    void recoversAtKeyFrameAfterDecodeError();
-    void decodesFrameOverOneMebibyteWhole();
     void waitsForStreamHeader();
     void keepsDecodingAcrossSequenceHeaderChange();
-    void reinitialisationsLeaveOneSession();
-    void reportsMissingPicture();
     void linksDebianDispatcher();
 
 private:
@@ -81,10 +64,9 @@ void tst_quickSyncDecoder::initTestCase()
     QVERIFY2(loadPlugin("quickSyncDecoder"), "the quickSyncDecoder plug-in does not load");
 
     const huxH264TestStreamMaker maker(m_dir.path(), huxH264TestStreamMaker::InterpolatedChroma);
-    QVERIFY(makeCommonStreams(maker, { "-bf", "2" }, &m_streams));
-    QVERIFY(maker.make("smaller", QSize(176, 144), 3,
-                       { "-preset", "ultrafast", "-profile:v", "baseline" },
-                       &m_streams["smaller"]));
+    const QStringList baseline { "-preset", "ultrafast", "-profile:v", "baseline" };
+    QVERIFY(maker.make("baseline", QSize(320, 240), 12, baseline, &m_streams["baseline"]));
+    QVERIFY(maker.make("smaller", QSize(176, 144), 3, baseline, &m_streams["smaller"]));
 }
 
 void tst_quickSyncDecoder::init()
@@ -123,45 +105,6 @@ tst_quickSyncDecoder::baselineDecoderWith(const QByteArray &switchName, const QB
     if (!decoder || !decoder->initialize(m_streams["baseline"].size))
         return nullptr;
     return decoder;
-}
-
-void tst_quickSyncDecoder::decodesLikeFfmpeg_data()
-{
-    QTest::addColumn<QString>("streamName");
-    QTest::addColumn<QSize>("outputSize");
-    QTest::addColumn<int>("reorderDelay");
-
-    QTest::newRow("baseline, 320x240") << "baseline" << QSize(320, 240) << 0;
-    QTest::newRow("main, B-frames") << "main" << QSize(320, 240) << 2;
-    QTest::newRow("1920x1080 in 1088-line surfaces") << "hd" << QSize(1920, 1088) << 0;
-}
-
-void tst_quickSyncDecoder::decodesLikeFfmpeg()
-{
-    QFETCH(QString, streamName);
-    QFETCH(QSize, outputSize);
-    QFETCH(int, reorderDelay);
-    const huxH264TestStream &input = m_streams[streamName];
-    const auto decoder = newDecoder();
-    QVERIFY(decoder);
-    QVERIFY(decoder->initialize(input.size));
-    QCOMPARE(decoder->frameSize(), input.size);
-
-    int shown = 0;
-    for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
-        decoder->setInput(input.accessUnits.at(unit), unit * 40);
-        QCOMPARE(decoder->outputSize(), QSize(-1, -1));
-        QCOMPARE(decoder->update(), 0);
-        if (decoder->outputSize() == QSize(-1, -1))
-            continue; // held back for reordering
-        QCOMPARE(decoder->outputSize(), outputSize);
-        const QImage picture = outputImage(copyOutput(*decoder), outputSize);
-        const double quality = visiblePsnr(picture, input.reference.at(shown++));
-        QVERIFY2(quality >= 40., qPrintable(describe(unit, quality)));
-        // the image wraps the same pixels
-        QCOMPARE(decoder->imageOutput(), picture);
-    }
-    QVERIFY2(shown >= input.accessUnits.size() - reorderDelay, qPrintable(QString::number(shown)));
 }
 
 void tst_quickSyncDecoder::opensSessionForAccelerationType_data()
@@ -260,43 +203,6 @@ void tst_quickSyncDecoder::givesUpOnStuckDevice()
     QCOMPARE(decoder->outputSize(), QSize(-1, -1));
 }
 
-void tst_quickSyncDecoder::recoversAtKeyFrameAfterDecodeError()
-{
-    qputenv("HUX_MFX_STANDIN_DECODE_ERROR", "3");
-    const huxH264TestStream &input = m_streams["baseline"];
-    const auto decoder = newDecoder();
-    QVERIFY(decoder->initialize(input.size));
-
-    const int failing = 2; // the third access unit
-    const int nextKeyFrame = huxH264TestStreamMaker::keyFrameInterval;
-    for (int unit = 0; unit < input.accessUnits.size(); ++unit) {
-        decoder->setInput(input.accessUnits.at(unit), unit * 40);
-        if (unit == failing) {
-            QTest::ignoreMessage(QtWarningMsg, "Device operation failure.");
-            QCOMPARE(decoder->update(), deviceFailed);
-            QCOMPARE(decoder->outputSize(), QSize(-1, -1));
-            continue;
-        }
-        QCOMPARE(decoder->update(), 0);
-        QCOMPARE(decoder->outputSize(), QSize(320, 240));
-        if (unit > failing && unit < nextKeyFrame)
-            continue; // predicted from a picture that is missing
-        const QImage picture = outputImage(copyOutput(*decoder), decoder->outputSize());
-        const double quality = visiblePsnr(picture, input.reference.at(unit));
-        QVERIFY2(quality >= 40., qPrintable(describe(unit, quality)));
-    }
-}
-
-void tst_quickSyncDecoder::decodesFrameOverOneMebibyteWhole()
-{
-    const huxH264TestStream &input = m_streams["large"];
-    QVERIFY2(input.accessUnits.first().size() > 0x100000,
-             qPrintable(QString::number(input.accessUnits.first().size())));
-    const auto decoder = newDecoder();
-    QVERIFY(decoder->initialize(input.size));
-    QVERIFY(decodeAll(decoder.get(), input));
-}
-
 void tst_quickSyncDecoder::waitsForStreamHeader()
 {
     const huxH264TestStream &input = m_streams["baseline"];
@@ -329,53 +235,6 @@ void tst_quickSyncDecoder::keepsDecodingAcrossSequenceHeaderChange()
         QCOMPARE(decoder->update(), 0);
         QVERIFY2(decoder->outputSize() != QSize(-1, -1), qPrintable(QString::number(unit)));
     }
-}
-
-void tst_quickSyncDecoder::reinitialisationsLeaveOneSession()
-{
-    const huxH264TestStream &input = m_streams["baseline"];
-    auto decoder = newDecoder();
-    QVERIFY(decoder->initialize(input.size));
-    const qint64 openedBefore = counters().sessionsOpened;
-    QLoggingCategory::setFilterRules("telvora.quicksync.debug=false");
-    for (int i = 0; i < 100; ++i)
-        QVERIFY(decoder->initialize(input.size));
-    QLoggingCategory::setFilterRules(QString());
-    decoder->setInput(input.accessUnits.first(), 0);
-    QCOMPARE(decoder->update(), 0);
-    QVERIFY(decoder->outputSize().isValid());
-
-    HuxMfxStandInCounters live = counters();
-    QCOMPARE(live.sessionsOpened - openedBefore, qint64(100));
-    QCOMPARE(live.liveSessions, qint64(1));
-    QCOMPARE(live.liveDecoders, qint64(1));
-    QCOMPARE(live.liveVpps, qint64(1));
-
-    decoder.reset();
-    live = counters();
-    QCOMPARE(live.liveSessions, qint64(0));
-    QCOMPARE(live.liveDecoders, qint64(0));
-    QCOMPARE(live.liveVpps, qint64(0));
-    QCOMPARE(live.pendingTasks, qint64(0));
-    QCOMPARE(live.surfaceLocks, qint64(0));
-}
-
-void tst_quickSyncDecoder::reportsMissingPicture()
-{
-    const auto decoder = newDecoder();
-    QCOMPARE(decoder->update(), 1); // not initialised
-    QCOMPARE(decoder->frameSize(), QSize(-1, -1));
-    QCOMPARE(decoder->outputSize(), QSize(-1, -1));
-    unsigned char pixel[4] = {};
-    QTest::ignoreMessage(QtWarningMsg, "No Image");
-    QVERIFY(!decoder->copyOutputBGRA(pixel));
-    QTest::ignoreMessage(QtWarningMsg, "No Image");
-    QVERIFY(decoder->imageOutput().isNull());
-
-    QVERIFY(decoder->initialize(QSize(320, 240)));
-    QVERIFY(decoder->isInitialized());
-    QTest::ignoreMessage(QtWarningMsg, "No Image");
-    QVERIFY(!decoder->copyOutputBGRA(pixel));
 }
 
 // The plug-in reaches the SDK through Debian's dispatcher, never the runtime itself.

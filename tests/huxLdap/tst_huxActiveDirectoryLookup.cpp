@@ -2,8 +2,8 @@
 // Samba back-end is built and linked, and is looked at only for honesty.
 #include "huxActiveDirectoryLookup.h"
 #include "huxFakeNetApiBackend.h"
-#include "huxLogRecorder.h"
 #include "huxNetApiStatusNames.h"
+#include "messageRecorder.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -88,9 +88,9 @@ void tst_huxActiveDirectoryLookup::allGroups()
     m_fake->globalGroups = { NERR_Success, { "Domain Users" } };
     QCOMPARE(lookup.allGroups(), (QStringList { "Administrators", "Users", "Domain Users" }));
     m_fake->localGroups.status = ERROR_ACCESS_DENIED;
-    huxLogRecorder log;
+    const messageRecorder log;
     QCOMPARE(lookup.allGroups(), QStringList { "Domain Users" });
-    QCOMPARE(log.messages(), QStringList());
+    QCOMPARE(log.lines(), QStringList());
 }
 
 void tst_huxActiveDirectoryLookup::groupsForUser_data()
@@ -118,16 +118,16 @@ void tst_huxActiveDirectoryLookup::groupsForUser()
     huxActiveDirectoryLookup lookup;
     m_fake->localGroupsOfUser.insert(QStringLiteral("jdoe"), { localStatus, { "Users" } });
     m_fake->globalGroupsOfUser.insert(QStringLiteral("jdoe"), { globalStatus, { "Domain Users" } });
-    huxLogRecorder log;
+    const messageRecorder log;
     QCOMPARE(lookup.groupsForUser(QStringLiteral("jdoe")), groups);
-    QCOMPARE(log.messages(), warnings);
+    QCOMPARE(log.lines(), warnings);
 }
 
 void tst_huxActiveDirectoryLookup::isMemberOfGroupIsCaseSensitive()
 {
     huxActiveDirectoryLookup lookup;
     m_fake->globalGroupsOfUser.insert(QStringLiteral("jdoe"), { NERR_Success, { "Staff" } });
-    huxLogRecorder log; // the local groups call reports the user missing
+    const messageRecorder log; // the local groups call reports the user missing
     QVERIFY(lookup.isMemberOfGroup(QStringLiteral("jdoe"), QStringLiteral("Staff")));
     QVERIFY(!lookup.isMemberOfGroup(QStringLiteral("jdoe"), QStringLiteral("staff")));
 }
@@ -141,9 +141,9 @@ void tst_huxActiveDirectoryLookup::usersInGroup()
     QCOMPARE(lookup.usersInGroup(QStringLiteral("Staff")),
              (QStringList { "jdoe", "Domain Admins", "mroe" }));
 
-    huxLogRecorder log;
+    const messageRecorder log;
     QVERIFY(lookup.usersInGroup(QStringLiteral("Nobody")).isEmpty());
-    QCOMPARE(log.messages(),
+    QCOMPARE(log.lines(),
              QStringList { "hux.ldap: Group was not found in Windows server \"Nobody\"" });
 }
 
@@ -174,13 +174,13 @@ void tst_huxActiveDirectoryLookup::statusNames()
 void tst_huxActiveDirectoryLookup::unavailableBackendFailsEveryCall()
 {
     setBackend(createUnavailableBackend());
-    huxLogRecorder log;
+    const messageRecorder log;
     huxActiveDirectoryLookup lookup;
     QVERIFY(lookup.domainControllerName().isNull());
     QVERIFY(lookup.allGroups().isEmpty());
     QVERIFY(lookup.groupsForUser(QStringLiteral("jdoe")).isEmpty());
     QVERIFY(lookup.userInfoFromUserId(QStringLiteral("jdoe")).name.isNull());
-    QVERIFY(log.messages().contains(
+    QVERIFY(log.lines().contains(
         QStringLiteral("hux.ldap: NetUserGetInfo failed for \"jdoe\" \"ERROR_NOT_SUPPORTED\"")));
 }
 

@@ -1,8 +1,8 @@
 // The LDAP client against a private slapd: binds of every kind, searches and
 // the values they return.
 #include "huxLdap.h"
-#include "huxLogRecorder.h"
 #include "huxTestSlapd.h"
+#include "messageRecorder.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -102,10 +102,10 @@ void tst_huxLdap::dnWithEmptyPasswordIsRefusedWithoutMessage()
                             huxTestSlapd::adminPassword(), m_slapd.port()));
     {
         // an empty password would be an unauthenticated bind, which servers accept
-        huxLogRecorder log;
+        const messageRecorder log;
         QVERIFY(!ldap.initialize(huxTestSlapd::host(), huxTestSlapd::adminDn(),
                                  QString(QLatin1String("")), m_slapd.port()));
-        QCOMPARE(log.messages(), QStringList());
+        QCOMPARE(log.lines(), QStringList());
     }
     // the session held before is closed all the same
     QTest::ignoreMessage(QtWarningMsg, "Search failed; LDAP not initialized.");

@@ -1,8 +1,8 @@
 // The login verifier against a private slapd: every result code, logins that
 // try to change the search, exact group matches and passwords as typed.
 #include "huxLdapUserVerifier.h"
-#include "huxLogRecorder.h"
 #include "huxTestSlapd.h"
+#include "messageRecorder.h"
 
 #include <QLoggingCategory>
 #include <QtTest>
@@ -177,7 +177,7 @@ void tst_huxLdapUserVerifier::verify()
 
     huxLdapUserVerifier verifier;
     configure(&verifier, setup);
-    huxLogRecorder log; // the failed binds warn
+    const messageRecorder log; // the failed binds warn
     QCOMPARE(verifier.verify(login, password), result);
     QCOMPARE(verifier.matchingGroup(), matchingGroup);
 }
@@ -199,13 +199,13 @@ void tst_huxLdapUserVerifier::secretsNeverReachTheLog()
     QLoggingCategory::setFilterRules(QStringLiteral("hux.ldap.debug=true"));
     huxLdapUserVerifier verifier;
     configure(&verifier, direct());
-    huxLogRecorder log;
+    const messageRecorder log;
     QCOMPARE(verifier.verify(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")),
              int(huxLdapUserVerifier::VerifyOk));
     QCOMPARE(verifier.verify(QStringLiteral("jdoe"), QStringLiteral("typo-pw")),
              int(huxLdapUserVerifier::VerifyFailed));
     QLoggingCategory::setFilterRules(QString());
-    const QString text = log.messages().join(QLatin1Char('\n'));
+    const QString text = log.lines().join(QLatin1Char('\n'));
     QVERIFY2(text.contains(QLatin1String("Found user")), qPrintable(text));
     QVERIFY2(!text.contains(QLatin1String("userPassword"), Qt::CaseInsensitive)
                  && !text.contains(QLatin1String("jdoe-pw"))

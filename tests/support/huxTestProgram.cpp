@@ -122,3 +122,14 @@ QRegularExpressionMatch waitForFileLine(const QString &path, const QRegularExpre
         QTest::qWait(50);
     }
 }
+
+void verifyCommandLine(const QString &program, const QStringList &arguments, int exitCode,
+                       const QString &expectedText)
+{
+    huxTestProgram run;
+    QVERIFY(run.start(program, arguments));
+    const int exited = run.waitForExit(30000);
+    const QString output = run.output();
+    QVERIFY2(output.contains(expectedText), qPrintable(output));
+    QCOMPARE(exited, exitCode);
+}

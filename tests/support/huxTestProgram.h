@@ -52,6 +52,14 @@ private:
     QString m_errors;
 };
 
+/*!
+ * Runs program with arguments until it ends, 30 s at the most, and checks
+ * that its output holds expectedText and that it exited with exitCode (a
+ * program still running then fails). A failed check fails the running test.
+ */
+void verifyCommandLine(const QString &program, const QStringList &arguments, int exitCode,
+                       const QString &expectedText);
+
 //! Waits for a line of a text file that matches; no match after the time.
 QRegularExpressionMatch waitForFileLine(const QString &path, const QRegularExpression &pattern,
                                         int timeoutMs);

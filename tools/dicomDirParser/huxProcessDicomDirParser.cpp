@@ -24,14 +24,24 @@ public:
     huxDicomDirRecord walk(DcmDirectoryRecord &root)
     {
         huxDicomDirRecord result;
-        for (DcmDirectoryRecord *record : children(root)) {
-            if (record->getRecordType() == ERT_Patient)
-                result.patients.append(patient(*record));
-        }
+        result.patients = childrenOfType(root, ERT_Patient, &RecordWalker::patient);
         return result;
     }
 
 private:
+    // The children of one record type, each made into what convert makes of it.
+    template<typename Item>
+    QList<Item> childrenOfType(DcmDirectoryRecord &parent, E_DirRecType type,
+                               Item (RecordWalker::*convert)(DcmDirectoryRecord &))
+    {
+        QList<Item> result;
+        for (DcmDirectoryRecord *child : children(parent)) {
+            if (child->getRecordType() == type)
+                result.append((this->*convert)(*child));
+        }
+        return result;
+    }
+
     QList<DcmDirectoryRecord *> children(DcmDirectoryRecord &parent)
     {
         QList<DcmDirectoryRecord *> result;
@@ -63,10 +73,7 @@ private:
         huxDicomDirPatient result;
         result.patientId = text(record, DCM_PatientID);
         result.patientName = text(record, DCM_PatientName);
-        for (DcmDirectoryRecord *child : children(record)) {
-            if (child->getRecordType() == ERT_Study)
-                result.studies.append(study(*child));
-        }
+        result.studies = childrenOfType(record, ERT_Study, &RecordWalker::study);
         return result;
     }
 
@@ -75,10 +82,7 @@ private:
         huxDicomDirStudy result;
         result.studyInstanceUid = text(record, DCM_StudyInstanceUID);
         result.studyDescription = text(record, DCM_StudyDescription);
-        for (DcmDirectoryRecord *child : children(record)) {
-            if (child->getRecordType() == ERT_Series)
-                result.series.append(series(*child));
-        }
+        result.series = childrenOfType(record, ERT_Series, &RecordWalker::series);
         return result;
     }
 

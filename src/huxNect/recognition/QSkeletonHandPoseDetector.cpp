@@ -1,34 +1,12 @@
 #include "QSkeletonHandPoseDetector.h"
 
-#include <QTimer>
-
-namespace {
-constexpr int noPose = 3; // QSkeletonData::HandElse
-}
+#include "QSkeletonData.h"
+#include "huxHandPoseDebouncer.h"
 
 class QSkeletonHandPoseDetectorPrivate
 {
 public:
-    QSkeletonHandPoseDetectorPrivate()
-    {
-        detectionTimer.setInterval(32);
-        resetTimer.setSingleShot(true);
-        resetTimer.setInterval(150);
-        holdOffTimer.setSingleShot(true);
-        holdOffTimer.setInterval(2000);
-    }
-
-    QTimer detectionTimer; // runs while a detection is in progress
-    QTimer resetTimer; // frame-gap watchdog of a running detection
-    QTimer holdOffTimer; // runs after a completed detection
-    int currentPose = noPose;
-    int detectedPose = noPose;
-    int mismatchCount = 0;
-    int matchCount = 0;
-    int tickCount = 0;
-    int requiredTicks = 25;
-    bool detected = false;
-    bool enabled = true;
+    huxHandPoseDebouncer debouncer { QSkeletonData::HandElse };
 };
 
 QSkeletonHandPoseDetector::QSkeletonHandPoseDetector(QObject *parent)
@@ -36,11 +14,13 @@ QSkeletonHandPoseDetector::QSkeletonHandPoseDetector(QObject *parent)
     , d_ptr(new QSkeletonHandPoseDetectorPrivate)
 {
     Q_D(QSkeletonHandPoseDetector);
-    connect(&d->detectionTimer, &QTimer::timeout, this,
-            &QSkeletonHandPoseDetector::onDetectionTimerTimeout);
-    connect(&d->resetTimer, &QTimer::timeout, this,
-            &QSkeletonHandPoseDetector::onResetTimerTimeout);
-    connect(&d->holdOffTimer, &QTimer::timeout, this, &QSkeletonHandPoseDetector::reset);
+    huxHandPoseDebouncer *debouncer = &d->debouncer;
+    connect(debouncer, &huxHandPoseDebouncer::started, this, &QSkeletonHandPoseDetector::started);
+    connect(debouncer, &huxHandPoseDebouncer::progressed, this,
+            &QSkeletonHandPoseDetector::progressed);
+    connect(debouncer, &huxHandPoseDebouncer::canceled, this, &QSkeletonHandPoseDetector::canceled);
+    connect(debouncer, &huxHandPoseDebouncer::completed, this,
+            &QSkeletonHandPoseDetector::completed);
 }
 
 QSkeletonHandPoseDetector::~QSkeletonHandPoseDetector() = default;
@@ -48,111 +28,47 @@ QSkeletonHandPoseDetector::~QSkeletonHandPoseDetector() = default;
 bool QSkeletonHandPoseDetector::enabled() const
 {
     Q_D(const QSkeletonHandPoseDetector);
-    return d->enabled;
+    return d->debouncer.enabled();
 }
 
 void QSkeletonHandPoseDetector::setEnabled(bool value)
 {
     Q_D(QSkeletonHandPoseDetector);
-    if (value == d->enabled)
-        return;
-    d->enabled = value;
-    if (!value && d->detectionTimer.isActive()) {
-        d->detectionTimer.stop();
-        emit canceled(d->currentPose);
-        reset();
-    }
+    d->debouncer.setEnabled(value);
 }
 
 bool QSkeletonHandPoseDetector::isActive() const
 {
     Q_D(const QSkeletonHandPoseDetector);
-    return d->detectionTimer.isActive();
+    return d->debouncer.isActive();
 }
 
 int QSkeletonHandPoseDetector::matchCount() const
 {
     Q_D(const QSkeletonHandPoseDetector);
-    return d->matchCount;
+    return d->debouncer.matchCount();
 }
 
 void QSkeletonHandPoseDetector::setHandPose(int handState)
 {
     Q_D(QSkeletonHandPoseDetector);
-    if (!d->enabled)
-        return;
-
-    if (d->detected) {
-        if (handState == d->detectedPose)
-            return;
-        if (handState != noPose) {
-            // another pose ends the hold-off at once
-            d->holdOffTimer.stop();
-            d->detected = false;
-            d->detectedPose = noPose;
-        }
-    }
-
-    if (d->detectionTimer.isActive()) {
-        if (handState == d->currentPose) {
-            ++d->matchCount;
-        } else if (++d->mismatchCount > 2) {
-            emit canceled(d->currentPose);
-            reset();
-        }
-        d->resetTimer.start();
-        return;
-    }
-
-    if (handState == noPose)
-        return;
-    d->currentPose = handState;
-    d->detectionTimer.start();
-    d->resetTimer.start();
-    ++d->matchCount;
-    emit started(d->currentPose);
+    d->debouncer.setHandPose(handState);
 }
 
 void QSkeletonHandPoseDetector::onDetectionTimerTimeout()
 {
     Q_D(QSkeletonHandPoseDetector);
-    ++d->tickCount;
-    if (d->tickCount > 5)
-        emit progressed(int(double(d->tickCount - 6) / double(d->requiredTicks - 6) * 100.0));
-    if (d->tickCount < d->requiredTicks || d->currentPose == noPose)
-        return;
-
-    d->detectedPose = d->currentPose;
-    d->detectionTimer.stop();
-    d->resetTimer.stop();
-    const int pose = d->currentPose;
-    d->currentPose = noPose;
-    d->mismatchCount = 0;
-    d->matchCount = 0;
-    d->tickCount = 0;
-    d->detected = true;
-    d->holdOffTimer.start();
-    emit progressed(100);
-    emit completed(pose);
+    d->debouncer.tick();
 }
 
 void QSkeletonHandPoseDetector::onResetTimerTimeout()
 {
     Q_D(QSkeletonHandPoseDetector);
-    emit canceled(d->currentPose);
-    reset();
+    d->debouncer.abandon();
 }
 
 void QSkeletonHandPoseDetector::reset()
 {
     Q_D(QSkeletonHandPoseDetector);
-    d->detectionTimer.stop();
-    d->resetTimer.stop();
-    d->holdOffTimer.stop();
-    d->currentPose = noPose;
-    d->detected = false;
-    d->detectedPose = noPose;
-    d->mismatchCount = 0;
-    d->matchCount = 0;
-    d->tickCount = 0;
+    d->debouncer.clear();
 }

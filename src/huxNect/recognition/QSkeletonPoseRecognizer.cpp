@@ -13,7 +13,20 @@ QSkeletonPoseRecognizer::QSkeletonPoseRecognizer(const VavodiParameters *paramet
     , m_parameters(parameters)
 { }
 
+QSkeletonPoseRecognizer::QSkeletonPoseRecognizer(const QString &identifier,
+                                                 const VavodiParameters *parameters,
+                                                 QObject *parent)
+    : QSkeletonDataAbstractProcess(parent)
+    , m_identifier(identifier)
+    , m_parameters(parameters)
+{ }
+
 QSkeletonPoseRecognizer::~QSkeletonPoseRecognizer() = default;
+
+QString QSkeletonPoseRecognizer::identifier() const
+{
+    return m_identifier;
+}
 
 QSkeletonPose *QSkeletonPoseRecognizer::create()
 {

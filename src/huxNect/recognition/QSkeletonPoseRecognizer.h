@@ -32,6 +32,8 @@ public:
     virtual QSkeletonPose *create();
 
     bool useAlternateDetectionArea() const;
+    //! The one given at construction; a recognizer constructed without one gives its own.
+    QString identifier() const override;
 
 public slots:
     void setUseAlternateDetectionArea(bool value);
@@ -47,6 +49,8 @@ protected:
 
     // `parameters` is not owned and must outlive the recognizer
     QSkeletonPoseRecognizer(const VavodiParameters *parameters, QObject *parent);
+    QSkeletonPoseRecognizer(const QString &identifier, const VavodiParameters *parameters,
+                            QObject *parent);
 
     const VavodiParameters *touchlessParameters() const;
     // the entering or leaving limits of `group`, as the alternate area says
@@ -55,6 +59,7 @@ protected:
     static const QSkeletonData &reference(const QSkeletonDataHelper &helper);
 
 private:
+    QString m_identifier;
     const VavodiParameters *m_parameters;
     bool m_useAlternateDetectionArea = false;
 };

@@ -6,13 +6,8 @@
 #include <cmath>
 
 huxRecActivationPose::huxRecActivationPose(const VavodiParameters *parameters, QObject *parent)
-    : QSkeletonPoseRecognizer(parameters, parent)
+    : QSkeletonPoseRecognizer(QStringLiteral("huxRecActivationPose"), parameters, parent)
 { }
-
-QString huxRecActivationPose::identifier() const
-{
-    return QStringLiteral("huxRecActivationPose");
-}
 
 QSkeletonPose::Result huxRecActivationPose::recognize(QSkeletonDataHelper &helper)
 {

@@ -11,6 +11,5 @@ class HUXNECT_EXPORT huxRecActivationPose : public QSkeletonPoseRecognizer
 public:
     explicit huxRecActivationPose(const VavodiParameters *parameters, QObject *parent = nullptr);
 
-    QString identifier() const override;
     QSkeletonPose::Result recognize(QSkeletonDataHelper &helper) override;
 };

@@ -7,13 +7,8 @@
 #include <cmath>
 
 huxRecActivationPose2::huxRecActivationPose2(const VavodiParameters *parameters, QObject *parent)
-    : QSkeletonPoseRecognizer(parameters, parent)
+    : QSkeletonPoseRecognizer(QStringLiteral("huxRecActivationPose2"), parameters, parent)
 { }
-
-QString huxRecActivationPose2::identifier() const
-{
-    return QStringLiteral("huxRecActivationPose2");
-}
 
 QSkeletonPose::Result huxRecActivationPose2::recognize(QSkeletonDataHelper &helper)
 {

@@ -12,6 +12,5 @@ class HUXNECT_EXPORT huxRecActivationPose2 : public QSkeletonPoseRecognizer
 public:
     explicit huxRecActivationPose2(const VavodiParameters *parameters, QObject *parent = nullptr);
 
-    QString identifier() const override;
     QSkeletonPose::Result recognize(QSkeletonDataHelper &helper) override;
 };

@@ -5,19 +5,12 @@
 
 huxRecArmDefaultPose::huxRecArmDefaultPose(QSkeletonData::QSkeletonSide side,
                                            const VavodiParameters *parameters, QObject *parent)
-    : QSidedSkeletonPoseRecognizer(side, parameters, parent)
+    : QSidedSkeletonPoseRecognizer(QStringLiteral("huxRecArmDefaultPose"), side, parameters, parent)
 { }
 
-QString huxRecArmDefaultPose::identifier() const
+QSkeletonPose::Result huxRecArmDefaultPose::recognizeArm(QSkeletonDataHelper &helper,
+                                                         const QSkeletonData &user)
 {
-    return QStringLiteral("huxRecArmDefaultPose");
-}
-
-QSkeletonPose::Result huxRecArmDefaultPose::recognize(QSkeletonDataHelper &helper)
-{
-    const QSkeletonData &user = helper.user();
-    if (!user.armReliable(side()))
-        return QSkeletonPose::Undetermined;
     const QSkeletonData &ref = reference(helper);
     const double distance = touchlessParameters()->defaultDistance();
     const QVector3D hand = user.centeredHand(side()).vec();

@@ -12,6 +12,7 @@ public:
     huxRecArmDefaultPose(QSkeletonData::QSkeletonSide side, const VavodiParameters *parameters,
                          QObject *parent = nullptr);
 
-    QString identifier() const override;
-    QSkeletonPose::Result recognize(QSkeletonDataHelper &helper) override;
+protected:
+    QSkeletonPose::Result recognizeArm(QSkeletonDataHelper &helper,
+                                       const QSkeletonData &user) override;
 };

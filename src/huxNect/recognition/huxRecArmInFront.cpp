@@ -8,19 +8,17 @@
 
 huxRecArmInFront::huxRecArmInFront(QSkeletonData::QSkeletonSide side,
                                    const VavodiParameters *parameters, QObject *parent)
-    : QSidedSkeletonPoseRecognizer(side, parameters, parent)
+    : huxRecArmInFront(QStringLiteral("huxRecArmInFront"), side, parameters, parent)
 { }
 
-QString huxRecArmInFront::identifier() const
-{
-    return QStringLiteral("huxRecArmInFront");
-}
+huxRecArmInFront::huxRecArmInFront(const QString &identifier, QSkeletonData::QSkeletonSide side,
+                                   const VavodiParameters *parameters, QObject *parent)
+    : QSidedSkeletonPoseRecognizer(identifier, side, parameters, parent)
+{ }
 
-QSkeletonPose::Result huxRecArmInFront::recognize(QSkeletonDataHelper &helper)
+QSkeletonPose::Result huxRecArmInFront::recognizeArm(QSkeletonDataHelper &helper,
+                                                     const QSkeletonData &user)
 {
-    const QSkeletonData &user = helper.user();
-    if (!user.armReliable(side()))
-        return QSkeletonPose::Undetermined;
     const Limits limit = limits(touchlessParameters()->interactionParams());
     const QVector3D shoulder = reference(helper).shoulder(side()).vec();
     const QVector3D hand = user.centeredHand(side()).vec();

@@ -14,6 +14,10 @@ public:
     huxRecArmInFront(QSkeletonData::QSkeletonSide side, const VavodiParameters *parameters,
                      QObject *parent = nullptr);
 
-    QString identifier() const override;
-    QSkeletonPose::Result recognize(QSkeletonDataHelper &helper) override;
+protected:
+    QSkeletonPose::Result recognizeArm(QSkeletonDataHelper &helper,
+                                       const QSkeletonData &user) override;
+    // a stricter variant, under its own identifier
+    huxRecArmInFront(const QString &identifier, QSkeletonData::QSkeletonSide side,
+                     const VavodiParameters *parameters, QObject *parent);
 };

@@ -8,19 +8,13 @@
 huxRecArmInsidePointSideArea::huxRecArmInsidePointSideArea(QSkeletonData::QSkeletonSide side,
                                                            const VavodiParameters *parameters,
                                                            QObject *parent)
-    : QSidedSkeletonPoseRecognizer(side, parameters, parent)
+    : QSidedSkeletonPoseRecognizer(QStringLiteral("huxRecArmInsidePointSideArea"), side, parameters,
+                                   parent)
 { }
 
-QString huxRecArmInsidePointSideArea::identifier() const
+QSkeletonPose::Result huxRecArmInsidePointSideArea::recognizeArm(QSkeletonDataHelper &,
+                                                                 const QSkeletonData &user)
 {
-    return QStringLiteral("huxRecArmInsidePointSideArea");
-}
-
-QSkeletonPose::Result huxRecArmInsidePointSideArea::recognize(QSkeletonDataHelper &helper)
-{
-    const QSkeletonData &user = helper.user();
-    if (!user.armReliable(side()))
-        return QSkeletonPose::Undetermined;
     const Limits limit = limits(touchlessParameters()->lrMenuParams());
     const QVector3D shoulders = (user.leftShoulder().vec() + user.rightShoulder().vec()) / 2.0f;
     const QVector3D hips = (user.leftHip().vec() + user.rightHip().vec()) / 2.0f;

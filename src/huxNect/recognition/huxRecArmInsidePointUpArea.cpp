@@ -5,19 +5,13 @@
 huxRecArmInsidePointUpArea::huxRecArmInsidePointUpArea(QSkeletonData::QSkeletonSide side,
                                                        const VavodiParameters *parameters,
                                                        QObject *parent)
-    : QSidedSkeletonPoseRecognizer(side, parameters, parent)
+    : QSidedSkeletonPoseRecognizer(QStringLiteral("huxRecArmInsidePointUpArea"), side, parameters,
+                                   parent)
 { }
 
-QString huxRecArmInsidePointUpArea::identifier() const
+QSkeletonPose::Result huxRecArmInsidePointUpArea::recognizeArm(QSkeletonDataHelper &helper,
+                                                               const QSkeletonData &user)
 {
-    return QStringLiteral("huxRecArmInsidePointUpArea");
-}
-
-QSkeletonPose::Result huxRecArmInsidePointUpArea::recognize(QSkeletonDataHelper &helper)
-{
-    const QSkeletonData &user = helper.user();
-    if (!user.armReliable(side()))
-        return QSkeletonPose::Undetermined;
     const QVector3D head = user.head().vec();
     const bool alternate = useAlternateDetectionArea();
     const QVector3D above = alternate ? (user.neck().vec() + head) / 2.0f : head;

@@ -4,13 +4,8 @@
 #include "huxMathHelper.h"
 
 huxRecFacingPose::huxRecFacingPose(const VavodiParameters *parameters, QObject *parent)
-    : QSkeletonPoseRecognizer(parameters, parent)
+    : QSkeletonPoseRecognizer(QStringLiteral("huxRecFacingPose"), parameters, parent)
 { }
-
-QString huxRecFacingPose::identifier() const
-{
-    return QStringLiteral("huxRecFacingPose");
-}
 
 QSkeletonPose::Result huxRecFacingPose::recognize(QSkeletonDataHelper &helper)
 {

@@ -12,6 +12,5 @@ class HUXNECT_EXPORT huxRecFacingPose : public QSkeletonPoseRecognizer
 public:
     explicit huxRecFacingPose(const VavodiParameters *parameters, QObject *parent = nullptr);
 
-    QString identifier() const override;
     QSkeletonPose::Result recognize(QSkeletonDataHelper &helper) override;
 };

@@ -3,25 +3,17 @@
 huxRecHandPinchPose::huxRecHandPinchPose(QSkeletonData::QSkeletonSide side,
                                          QSkeletonDataHelper::PinchDirection direction,
                                          const VavodiParameters *parameters, QObject *parent)
-    : QSidedSkeletonPoseRecognizer(side, parameters, parent)
-    , m_direction(direction)
+    : huxRecDirectedPose(QStringLiteral("huxRecHandPinchPose"), side, direction, parameters, parent)
 { }
 
-QString huxRecHandPinchPose::identifier() const
+QSkeletonPose::Result huxRecHandPinchPose::recognizeArm(QSkeletonDataHelper &helper,
+                                                        const QSkeletonData &user)
 {
-    return QStringLiteral("huxRecHandPinchPose");
-}
-
-QSkeletonPose::Result huxRecHandPinchPose::recognize(QSkeletonDataHelper &helper)
-{
-    const QSkeletonData &user = helper.user();
-    if (!user.armReliable(side()))
-        return QSkeletonPose::Undetermined;
     const QSkeletonDataPoint hand = user.hand(side());
-    const bool vertical = m_direction == QSkeletonDataHelper::PinchUp
-        || m_direction == QSkeletonDataHelper::PinchDown;
+    const bool vertical = direction() == QSkeletonDataHelper::PinchUp
+        || direction() == QSkeletonDataHelper::PinchDown;
     const QSkeletonDataHelper::PinchDirection moved = vertical
         ? helper.recognizeHandPinchUpDown(hand.vec(), hand.lastVec(), 0.01)
         : helper.recognizeHandPinchLeftRight(hand.vec(), hand.lastVec(), 0.01);
-    return moved == m_direction ? QSkeletonPose::Detected : QSkeletonPose::NotDetected;
+    return moved == direction() ? QSkeletonPose::Detected : QSkeletonPose::NotDetected;
 }

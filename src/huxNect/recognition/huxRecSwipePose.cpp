@@ -3,21 +3,13 @@
 huxRecSwipePose::huxRecSwipePose(QSkeletonData::QSkeletonSide side,
                                  QSkeletonDataHelper::SwipeDirection direction,
                                  const VavodiParameters *parameters, QObject *parent)
-    : QSidedSkeletonPoseRecognizer(side, parameters, parent)
-    , m_direction(direction)
+    : huxRecDirectedPose(QStringLiteral("huxRecSwipePose"), side, direction, parameters, parent)
 { }
 
-QString huxRecSwipePose::identifier() const
+QSkeletonPose::Result huxRecSwipePose::recognizeArm(QSkeletonDataHelper &helper,
+                                                    const QSkeletonData &user)
 {
-    return QStringLiteral("huxRecSwipePose");
-}
-
-QSkeletonPose::Result huxRecSwipePose::recognize(QSkeletonDataHelper &helper)
-{
-    const QSkeletonData &user = helper.user();
-    if (!user.armReliable(side()))
-        return QSkeletonPose::Undetermined;
-    return helper.recognizeSwipeGesture(user.hand(side()), 0.1) == m_direction
+    return helper.recognizeSwipeGesture(user.hand(side()), 0.1) == direction()
         ? QSkeletonPose::Detected
         : QSkeletonPose::NotDetected;
 }

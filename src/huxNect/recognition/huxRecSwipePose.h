@@ -1,22 +1,20 @@
 #pragma once
 
-#include "QSidedSkeletonPoseRecognizer.h"
 #include "QSkeletonDataHelper.h"
+#include "huxRecDirectedPose.h"
 
 /*!
  * The hand swiped in one direction since the previous frame (at least 0.1).
  */
-class HUXNECT_EXPORT huxRecSwipePose : public QSidedSkeletonPoseRecognizer
+class HUXNECT_EXPORT huxRecSwipePose
+    : public huxRecDirectedPose<QSkeletonDataHelper::SwipeDirection>
 {
 public:
     huxRecSwipePose(QSkeletonData::QSkeletonSide side,
                     QSkeletonDataHelper::SwipeDirection direction,
                     const VavodiParameters *parameters, QObject *parent = nullptr);
 
-    QSkeletonDataHelper::SwipeDirection direction() const { return m_direction; }
-    QString identifier() const override;
-    QSkeletonPose::Result recognize(QSkeletonDataHelper &helper) override;
-
-private:
-    QSkeletonDataHelper::SwipeDirection m_direction;
+protected:
+    QSkeletonPose::Result recognizeArm(QSkeletonDataHelper &helper,
+                                       const QSkeletonData &user) override;
 };

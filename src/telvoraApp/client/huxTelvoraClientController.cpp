@@ -19,8 +19,6 @@
 #include <QCursor>
 #include <QDesktopWidget>
 #include <QFileOpenEvent>
-#include <QMutexLocker>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -29,8 +27,6 @@ namespace {
 
 // Threads get this long to finish at the normal end of a session.
 constexpr int SessionEndWaitMs = 5000;
-// ... and this long when the controller goes or a new attempt replaces them.
-constexpr int ThreadStopWaitMs = 1000;
 // How long a quit packet may trail the end of the video connection.
 constexpr int QuitPacketWaitMs = 2000;
 const QString StudyUidQueryKey = QStringLiteral("studyuid");
@@ -105,48 +101,12 @@ void huxTelvoraClientControllerPrivate::createWorkers()
 {
     Q_Q(huxTelvoraClientController);
 
-    inputSender = new huxTvrInputSender;
-    inputSender->setClientUid(clientUid);
-    inputSender->setServer(serverHost, serverPort);
-    inputSender->moveToThread(inputThread);
-
-    receiver = new huxVideoReceiverWorker;
-    receiver->setSharedFramePacket(&frameQueue);
-    receiver->setClientUid(clientUid);
-    receiver->setServer(serverHost, serverPort);
-    receiver->setMaxFrameRate(workerSettings.maxFrameRate);
-    receiver->setIsFixedFrameRate(workerSettings.isFixedFrameRate);
-    receiver->setInitialBandwidth(workerSettings.initialBandwidth);
-    receiver->setIsFixedBandwidth(workerSettings.isFixedBandwidth);
-    receiver->moveToThread(videoThread);
-
-    decoderWorker = new huxVideoDecoderWorker;
-    decoderWorker->setSharedFramePacket(&frameQueue);
-    decoderWorker->setDecoderType(workerSettings.decoderType);
-    decoderWorker->setAccelerationType(workerSettings.accelerationType);
-    if (workerSettings.sharedTexture)
-        decoderWorker->setSharedTexture(workerSettings.sharedTexture);
-    if (workerSettings.sharedImageBuffer)
-        decoderWorker->setSharedImageBuffer(workerSettings.sharedImageBuffer);
-    decoderWorker->moveToThread(decoderThread);
+    workers.create(workerSettings, clientUid, serverHost, serverPort);
+    huxTvrInputSender *const inputSender = workers.inputSender();
+    huxVideoReceiverWorker *const receiver = workers.receiver();
+    huxVideoDecoderWorker *const decoderWorker = workers.decoderWorker();
 
     using Controller = huxTelvoraClientController;
-    QObject::connect(inputThread, &QThread::started, inputSender, &huxTvrInputSender::initialize);
-    QObject::connect(inputThread, &QThread::finished, inputSender, &QObject::deleteLater);
-    QObject::connect(videoThread, &QThread::started, receiver, &huxVideoReceiverWorker::initialize);
-    QObject::connect(videoThread, &QThread::finished, receiver, &QObject::deleteLater);
-    QObject::connect(decoderThread, &QThread::started, decoderWorker,
-                     &huxVideoDecoderWorker::initialize);
-    QObject::connect(decoderThread, &QThread::finished, decoderWorker, &QObject::deleteLater);
-
-    QObject::connect(decoderWorker, &huxVideoDecoderWorker::updateAverageFrameTime, inputSender,
-                     &huxTvrInputSender::setDecoderFrameTime);
-    QObject::connect(receiver, &huxVideoReceiverWorker::packetReady, decoderWorker,
-                     &huxVideoDecoderWorker::processPacket);
-    QObject::connect(receiver, &huxVideoReceiverWorker::pingPacketReceivedByClient, inputSender,
-                     &huxTvrInputSender::onPingPacketReceivedByClient);
-    QObject::connect(receiver, &huxVideoReceiverWorker::decodeBufferOverflow, inputSender,
-                     &huxTvrInputSender::sendKeyFrameRequest);
     QObject::connect(receiver, &huxVideoReceiverWorker::connectionEstablished, q,
                      &Controller::onVideoConnectionEstablished);
     QObject::connect(receiver, &huxVideoReceiverWorker::connectionFailed, q,
@@ -163,10 +123,9 @@ void huxTelvoraClientControllerPrivate::createWorkers()
                      &huxTvrInputSender::sendStudyOpenRequest);
     QObject::connect(inputSender, &huxTvrInputSender::disconnected, q,
                      &Controller::displayQuitReasonAndExit);
-    huxVideoReceiverWorker *const videoWorker = receiver;
-    QObject::connect(receiver, &huxVideoReceiverWorker::disconnected, q, [this, videoWorker] {
+    QObject::connect(receiver, &huxVideoReceiverWorker::disconnected, q, [this, receiver] {
         // a replaced worker's end, queued before it was replaced, is no news
-        if (videoWorker == receiver)
+        if (receiver == workers.receiver())
             onVideoConnectionEnded();
     });
     QObject::connect(decoderWorker, &huxVideoDecoderWorker::decoderMissing, q,
@@ -189,6 +148,9 @@ void huxTelvoraClientControllerPrivate::connectWidget()
     disconnectWidget();
     if (!widget)
         return;
+    huxTvrInputSender *const inputSender = workers.inputSender();
+    huxVideoReceiverWorker *const receiver = workers.receiver();
+    huxVideoDecoderWorker *const decoderWorker = workers.decoderWorker();
     using Widget = huxTelvoraClientWidgetBase;
     widgetConnections << QObject::connect(widget, &Widget::sendPacket, inputSender,
                                           &huxTvrInputSender::onSendPacket)
@@ -219,68 +181,7 @@ void huxTelvoraClientControllerPrivate::disconnectWorkers()
 {
     Q_Q(huxTelvoraClientController);
     disconnectWidget();
-    for (QObject *worker : { static_cast<QObject *>(inputSender), static_cast<QObject *>(receiver),
-                             static_cast<QObject *>(decoderWorker) }) {
-        if (worker)
-            QObject::disconnect(worker, nullptr, q, nullptr);
-    }
-}
-
-void huxTelvoraClientControllerPrivate::requestThreadsToStop()
-{
-    for (QThread *thread : { decoderThread, videoThread, inputThread }) {
-        thread->requestInterruption();
-        thread->quit();
-    }
-}
-
-void huxTelvoraClientControllerPrivate::waitForThreads(int msecsPerThread, bool logUnfinished)
-{
-    const struct
-    {
-        QThread *thread;
-        const char *unfinished;
-    } threads[] = {
-        { decoderThread, "Decoder thread did not close" },
-        { videoThread, "Video thread did not close" },
-        { inputThread, "Input thread did not close" },
-    };
-    for (const auto &entry : threads) {
-        if (!entry.thread->wait(msecsPerThread) && logUnfinished)
-            qCDebug(lcTelvoraApp) << entry.unfinished;
-    }
-}
-
-void huxTelvoraClientControllerPrivate::giveUpStuckThreads()
-{
-    Q_Q(huxTelvoraClientController);
-    const auto giveUp = [q](QThread *&thread, auto &worker, const char *workerName) {
-        if (!thread->isRunning())
-            return;
-        qCCritical(lcTelvoraApp).noquote()
-            << QStringLiteral("The %1 is stuck: its thread %2 did not end within %3 ms. It is "
-                              "left running so that the client does not hang.")
-                   .arg(QLatin1String(workerName), thread->objectName())
-                   .arg(ThreadStopWaitMs);
-        thread->setParent(nullptr);
-        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        const QString name = thread->objectName();
-        thread = new QThread(q);
-        thread->setObjectName(name);
-        // deleted with its thread, if that ever ends; never from here
-        worker = nullptr;
-    };
-    giveUp(decoderThread, decoderWorker, "decoder worker");
-    giveUp(videoThread, receiver, "video receiver worker");
-    giveUp(inputThread, inputSender, "input sender worker");
-}
-
-void huxTelvoraClientControllerPrivate::deleteIdleWorkers()
-{
-    // A worker whose thread ran was deleted when the thread finished.
-    delete inputSender.data();
-    delete receiver.data();
-    delete decoderWorker.data();
+    workers.disconnectFrom(q);
 }
 
 void huxTelvoraClientControllerPrivate::presentMessageBox(const huxClientMessageBox &box)
@@ -332,12 +233,6 @@ huxTelvoraClientController::huxTelvoraClientController(QObject *parent)
     d->quitPacketWait->setInterval(QuitPacketWaitMs);
     connect(d->quitPacketWait, &QTimer::timeout, this,
             &huxTelvoraClientController::displayQuitReasonAndExit);
-    d->inputThread = new QThread(this);
-    d->videoThread = new QThread(this);
-    d->decoderThread = new QThread(this);
-    d->inputThread->setObjectName(QStringLiteral("telvoraInput"));
-    d->videoThread->setObjectName(QStringLiteral("telvoraVideo"));
-    d->decoderThread->setObjectName(QStringLiteral("telvoraDecoder"));
     d->createWorkers();
 }
 
@@ -348,10 +243,7 @@ huxTelvoraClientController::~huxTelvoraClientController()
     // The threads may still be trying to reach the server: interrupt them and
     // wait a little; one that does not end is given up rather than waited
     // for, so that the program can always exit.
-    d->requestThreadsToStop();
-    d->waitForThreads(ThreadStopWaitMs, false);
-    d->giveUpStuckThreads();
-    d->deleteIdleWorkers();
+    d->workers.stop(huxClientWorkerSet::StopWaitMs);
 }
 
 void huxTelvoraClientController::setClientType(const QString &clientType)
@@ -383,7 +275,7 @@ void huxTelvoraClientController::setMaxFrameRate(int framesPerSecond)
     Q_D(huxTelvoraClientController);
     d->workerSettings.maxFrameRate = framesPerSecond;
     if (d->workersAreIdle())
-        d->receiver->setMaxFrameRate(framesPerSecond);
+        d->workers.receiver()->setMaxFrameRate(framesPerSecond);
 }
 
 void huxTelvoraClientController::setFixedFrameRate(bool isFixed)
@@ -391,7 +283,7 @@ void huxTelvoraClientController::setFixedFrameRate(bool isFixed)
     Q_D(huxTelvoraClientController);
     d->workerSettings.isFixedFrameRate = isFixed;
     if (d->workersAreIdle())
-        d->receiver->setIsFixedFrameRate(isFixed);
+        d->workers.receiver()->setIsFixedFrameRate(isFixed);
 }
 
 void huxTelvoraClientController::setVideoBandwidth(int kiloBitsPerSec)
@@ -399,7 +291,7 @@ void huxTelvoraClientController::setVideoBandwidth(int kiloBitsPerSec)
     Q_D(huxTelvoraClientController);
     d->workerSettings.initialBandwidth = kiloBitsPerSec;
     if (d->workersAreIdle())
-        d->receiver->setInitialBandwidth(kiloBitsPerSec);
+        d->workers.receiver()->setInitialBandwidth(kiloBitsPerSec);
 }
 
 void huxTelvoraClientController::setFixedBandwidth(bool isFixed)
@@ -407,7 +299,7 @@ void huxTelvoraClientController::setFixedBandwidth(bool isFixed)
     Q_D(huxTelvoraClientController);
     d->workerSettings.isFixedBandwidth = isFixed;
     if (d->workersAreIdle())
-        d->receiver->setIsFixedBandwidth(isFixed);
+        d->workers.receiver()->setIsFixedBandwidth(isFixed);
 }
 
 void huxTelvoraClientController::setBrokerHost(const QString &host)
@@ -437,7 +329,7 @@ void huxTelvoraClientController::setVideoDecoderType(int type)
     Q_D(huxTelvoraClientController);
     d->workerSettings.decoderType = type;
     if (d->workersAreIdle())
-        d->decoderWorker->setDecoderType(type);
+        d->workers.decoderWorker()->setDecoderType(type);
 }
 
 void huxTelvoraClientController::setVideoDecoderAccelerationType(int type)
@@ -445,7 +337,7 @@ void huxTelvoraClientController::setVideoDecoderAccelerationType(int type)
     Q_D(huxTelvoraClientController);
     d->workerSettings.accelerationType = type;
     if (d->workersAreIdle())
-        d->decoderWorker->setAccelerationType(type);
+        d->workers.decoderWorker()->setAccelerationType(type);
 }
 
 void huxTelvoraClientController::setBypassBroker(bool bypass)
@@ -460,12 +352,13 @@ void huxTelvoraClientController::setOptionalParameter(const QString &key, const 
     d->optionalParameters.insert(key, value);
 }
 
-void huxTelvoraClientController::setSharedImageBuffer(huxSharedImageBuffer *buffer)
+void huxTelvoraClientController::setSharedImageBuffer(
+    const QSharedPointer<huxSharedImageBuffer> &buffer)
 {
     Q_D(huxTelvoraClientController);
     d->workerSettings.sharedImageBuffer = buffer;
     if (d->workersAreIdle())
-        d->decoderWorker->setSharedImageBuffer(buffer);
+        d->workers.setSharedImageBuffer(buffer);
 }
 
 void huxTelvoraClientController::setSharedTexture(huxSharedClientTexture *texture)
@@ -473,7 +366,7 @@ void huxTelvoraClientController::setSharedTexture(huxSharedClientTexture *textur
     Q_D(huxTelvoraClientController);
     d->workerSettings.sharedTexture = texture;
     if (d->workersAreIdle())
-        d->decoderWorker->setSharedTexture(texture);
+        d->workers.decoderWorker()->setSharedTexture(texture);
 }
 
 void huxTelvoraClientController::setWindowMode(Qt::WindowState mode)
@@ -488,8 +381,8 @@ void huxTelvoraClientController::setServerCredentials(const QString &host, int p
     d->serverHost = host;
     d->serverPort = port;
     if (d->workersAreIdle()) {
-        d->inputSender->setServer(host, port);
-        d->receiver->setServer(host, port);
+        d->workers.inputSender()->setServer(host, port);
+        d->workers.receiver()->setServer(host, port);
     }
 }
 
@@ -669,18 +562,11 @@ void huxTelvoraClientController::onBrokerNegotiationFinished(int statusCode)
 void huxTelvoraClientController::startThreads()
 {
     Q_D(huxTelvoraClientController);
-    if (d->threadsStarted) {
+    if (!d->workers.isIdle()) {
         // A new attempt after a failed one: the old workers have done their
         // one connect, so they are stopped and replaced by fresh ones.
         d->disconnectWorkers();
-        d->requestThreadsToStop();
-        d->waitForThreads(ThreadStopWaitMs, false);
-        d->giveUpStuckThreads();
-        {
-            // frames of the old connection mean nothing to the new decoder
-            const QMutexLocker lock(&d->frameQueue.mutex);
-            d->frameQueue.packets.clear();
-        }
+        d->workers.stop(huxClientWorkerSet::StopWaitMs);
         d->createWorkers();
     }
     d->videoConnected = false;
@@ -697,12 +583,7 @@ void huxTelvoraClientController::startThreads()
                                                : huxTelvoraClientWidgetBase::JoinedSession);
     emit showMessage(tr("Connecting to Telvora server %1.").arg(d->serverHost));
 
-    d->inputSender->setSocketStreamVersion(d->streamVersion);
-    d->receiver->setSocketStreamVersion(d->streamVersion);
-    d->threadsStarted = true;
-    d->inputThread->start();
-    d->videoThread->start();
-    d->decoderThread->start();
+    d->workers.start(d->streamVersion);
 }
 
 void huxTelvoraClientController::onVideoConnectionEstablished()
@@ -737,7 +618,7 @@ void huxTelvoraClientController::onVideoConnectionFailed(int iCode)
     Q_UNUSED(iCode)
     Q_D(huxTelvoraClientController);
     // a failure that a replaced worker queued before it was replaced is ignored
-    if (sender() && sender() != d->receiver.data())
+    if (sender() && sender() != d->workers.receiver())
         return;
     d->reportServerConnectionFailure();
 }
@@ -746,7 +627,7 @@ void huxTelvoraClientController::onInputConnectionFailed(int iCode)
 {
     Q_UNUSED(iCode)
     Q_D(huxTelvoraClientController);
-    if (sender() && sender() != d->inputSender.data())
+    if (sender() && sender() != d->workers.inputSender())
         return;
     d->reportServerConnectionFailure();
 }
@@ -818,7 +699,7 @@ void huxTelvoraClientController::displayQuitReasonAndExit()
         return;
     d->isQuitting = true;
     d->quitPacketWait->stop();
-    d->requestThreadsToStop();
+    d->workers.requestStop();
     if (d->widget)
         d->widget->close();
 
@@ -833,7 +714,7 @@ void huxTelvoraClientController::displayQuitReasonAndExit()
         d->presentMessageBox(huxClientMessageBox(huxClientMessageBox::SessionClosed,
                                                  tr("Session closed"), reasonText));
 
-    d->waitForThreads(SessionEndWaitMs, true);
+    d->workers.waitForThreads(SessionEndWaitMs, true);
     emit forceQuit();
 }
 

@@ -7,12 +7,13 @@
 #include <QColor>
 #include <QObject>
 #include <QScopedPointer>
+#include <QSharedPointer>
 #include <QSize>
 #include <QStringList>
 #include <QVariant>
 
 class huxSharedClientTexture;
-class huxSharedImageBuffer;
+struct huxSharedImageBuffer;
 class huxTelvoraClientControllerPrivate;
 class huxTelvoraClientWidgetBase;
 
@@ -68,8 +69,8 @@ public:
     void setBypassBroker(bool bypass);
     //! An option handed to the broker (and on to the session server).
     void setOptionalParameter(const QString &key, const QVariant &value);
-    //! Not owned; must outlive the controller.
-    void setSharedImageBuffer(huxSharedImageBuffer *buffer);
+    //! Shared with the decoder worker, which may outlive the controller when it is stuck.
+    void setSharedImageBuffer(const QSharedPointer<huxSharedImageBuffer> &buffer);
     //! Not owned; must outlive the controller.
     void setSharedTexture(huxSharedClientTexture *texture);
     //! How the session window is shown: normal, maximized or full screen.

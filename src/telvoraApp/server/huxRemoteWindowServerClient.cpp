@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 // Frame-rate rule of the pings.
@@ -283,7 +285,18 @@ bool huxRemoteWindowServerClient::wireInputConnection(QThread *thread, QAbstract
     connect(worker, &huxInputThreadWorker::studyPacketReceived, d->server,
             &huxRemoteWindowServer::studyOpenRequested);
 
+    int pendingQuitReason = 0;
+    {
+        QMutexLocker lock(&d->mutex);
+        d->inputWired = true;
+        pendingQuitReason = std::exchange(d->pendingQuitReason, 0);
+    }
     worker->initialize();
+    // the quit this client was sent before its input connection came
+    if (pendingQuitReason != 0)
+        QMetaObject::invokeMethod(
+            worker, [worker, pendingQuitReason] { worker->sendQuitReason(pendingQuitReason); },
+            Qt::QueuedConnection);
     return true;
 }
 
@@ -375,6 +388,14 @@ void huxRemoteWindowServerClient::onQuitReasonSent()
 
 void huxRemoteWindowServerClient::sendQuitReason(int reason)
 {
+    Q_D(huxRemoteWindowServerClient);
+    {
+        QMutexLocker lock(&d->mutex);
+        if (!d->inputWired) {
+            d->pendingQuitReason = reason;
+            return;
+        }
+    }
     emit quitReasonRequested(reason);
 }
 

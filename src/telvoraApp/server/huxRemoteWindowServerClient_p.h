@@ -48,6 +48,10 @@ public:
     // Open connections by stream type; the value tells whether the server has
     // been told of the connection's end.
     QHash<int, bool> openStreams;
+    // A client's two connections arrive independently: a quit asked for
+    // before the input connection was wired waits here for its worker.
+    bool inputWired = false;
+    int pendingQuitReason = 0;
 
     QTimer *bandwidthTimer = nullptr;
 };

@@ -53,6 +53,16 @@ QImage outputImage(const QByteArray &bgra, const QSize &outputSize)
         .copy();
 }
 
+QImage currentPicture(const huxAbstractVideoDecoder &decoder)
+{
+    return outputImage(copyOutput(decoder), decoder.outputSize());
+}
+
+QString describe(int accessUnit, double quality)
+{
+    return QStringLiteral("access unit %1: %2 dB").arg(accessUnit).arg(quality);
+}
+
 double visiblePsnr(const QImage &picture, const QImage &reference)
 {
     if (picture.width() < reference.width() || picture.height() < reference.height())

@@ -33,11 +33,17 @@ QByteArray copyOutput(const huxAbstractVideoDecoder &decoder);
 //! The pixels of outputSize as an image (a copy of bgra).
 QImage outputImage(const QByteArray &bgra, const QSize &outputSize);
 
+//! The decoder's current picture (outputImage() of copyOutput()); null without one.
+QImage currentPicture(const huxAbstractVideoDecoder &decoder);
+
+//! "access unit N: Q dB", for a failed picture comparison.
+QString describe(int accessUnit, double quality);
+
 //! PSNR of the visible part (the reference's size, from the top left) of a picture, in dB.
 double visiblePsnr(const QImage &picture, const QImage &reference);
 
 /*!
- * The streams both decoder suites decode, twelve or fewer pictures each:
+ * The streams the decoder plug-ins' shared suite decodes, twelve or fewer pictures each:
  * "baseline" and "main" (320x240, main with the extra mainOptions), "hd"
  * (1920x1080) and "large", whose key frame takes more than 1 MiB. False when
  * ffmpeg could not make one.

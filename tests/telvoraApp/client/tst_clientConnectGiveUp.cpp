@@ -1,9 +1,9 @@
 #include "huxTvrInputSender.h"
+#include "testPorts.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -33,10 +33,8 @@ private slots:
 
 void tst_clientConnectGiveUp::givesUpAfterThirtySeconds()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const quint16 port = unusedPort();
+    QVERIFY(port != 0);
 
     huxTvrInputSender sender;
     sender.setServer(QStringLiteral("127.0.0.1"), port);

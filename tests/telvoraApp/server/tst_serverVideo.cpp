@@ -4,6 +4,7 @@
 #include "FramePacket.h"
 #include "HeaderPacket.h"
 #include "PingPacket.h"
+#include "QuitPacket.h"
 #include "huxRemoteWindowServer.h"
 #include "huxSettingsManager.h"
 #include "huxSharedGlTexture.h"
@@ -217,6 +218,7 @@ private slots:
     void frameRateWithoutFramesIsRefused();
     void sendRateRaisesBandwidth();
     void clientThatNeverInteractsIsEndedByInactivity();
+    void masterLeavingReachesAnInputConnectionThatCameLater();
 
 private:
     // A video stream of a new client with the given wishes, greeted.
@@ -610,6 +612,28 @@ void tst_serverVideo::clientThatNeverInteractsIsEndedByInactivity()
     inactivity->start(50);
     QCOMPARE(nextQuitReason(*input), 1);
     QVERIFY(video->waitForServerClose(10000));
+}
+
+// A client's two connections arrive independently: the master may leave
+// while another client's input connection is still on its way.
+void tst_serverVideo::masterLeavingReachesAnInputConnectionThatCameLater()
+{
+    const auto master = openInput(QUuid::createUuid());
+    QVERIFY(master);
+    const auto witness = openInput(QUuid::createUuid());
+    QVERIFY(witness);
+    const auto late = openVideo(10, 1000);
+    QVERIFY(late);
+    QVERIFY(nextFrame(*late));
+
+    // the witness is told: the server has handled the master's leaving
+    master->close();
+    QCOMPARE(nextQuitReason(*witness), int(QuitPacket::QuitOnMasterLeft));
+
+    const auto lateInput = openInput(late->uuid());
+    QVERIFY(lateInput);
+    QCOMPARE(nextQuitReason(*lateInput), int(QuitPacket::QuitOnMasterLeft));
+    QVERIFY(late->waitForServerClose(10000));
 }
 
 int main(int argc, char *argv[])

@@ -3,6 +3,7 @@
 #include "huxTcpCommandClientToBrokerHandshake.h"
 #include "huxTcpNode.h"
 #include "huxTcpSocket.h"
+#include "testPorts.h"
 
 #include <QDataStream>
 #include <QElapsedTimer>
@@ -301,10 +302,8 @@ void tst_brokerClient::hostLookupFails()
 
 void tst_brokerClient::refusedConnectionEndsAtOnce()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 closedPort = closed.serverPort();
-    closed.close();
+    const quint16 closedPort = unusedPort();
+    QVERIFY(closedPort != 0);
 
     huxClientOfBroker client;
     client.setBrokerAddress(QStringLiteral("127.0.0.1"), closedPort);

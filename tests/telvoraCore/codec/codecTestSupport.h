@@ -1,41 +1,13 @@
 #pragma once
 
 #include "huxTestPictures.h"
+#include "messageRecorder.h"
 
 #include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
-
-/*!
- * Records every message logged while it lives (and passes none on), so a
- * test can look at texts, levels and source locations, or see that nothing
- * was logged at all.
- */
-class messageRecorder
-{
-public:
-    struct message
-    {
-        QtMsgType type;
-        QString text;
-        QString file;
-        int line;
-        QString category;
-    };
-
-    messageRecorder();
-    ~messageRecorder();
-
-    QList<message> messages() const;
-    //! The messages of one type whose text starts with prefix.
-    QList<message> matching(QtMsgType type, const QString &prefix) const;
-
-private:
-    Q_DISABLE_COPY(messageRecorder)
-    QtMessageHandler m_previous;
-};
 
 namespace codecTest {
 

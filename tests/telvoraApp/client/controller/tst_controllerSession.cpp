@@ -40,13 +40,13 @@ struct sessionClient
         controller.setTelvoraClientWidget(&window);
         controller.setVideoDecoderType(huxVideoDecoderWorker::ImageDecoder);
         controller.setBypassBroker(bypassBroker);
-        controller.setSharedImageBuffer(&pictures);
+        controller.setSharedImageBuffer(pictures);
     }
 
     QSize pictureWindowSize()
     {
-        QMutexLocker lock(&pictures.mutex);
-        return pictures.windowSize;
+        QMutexLocker lock(&pictures->mutex);
+        return pictures->windowSize;
     }
 
     QStringList messages() const
@@ -69,7 +69,8 @@ struct sessionClient
     }
 
     testSessionWindow window;
-    huxSharedImageBuffer pictures; // outlives the controller's decoder
+    const QSharedPointer<huxSharedImageBuffer> pictures =
+        QSharedPointer<huxSharedImageBuffer>::create();
     messageBoxLog boxes;
     huxTelvoraClientController controller;
     QSignalSpy connected { &controller, &huxTelvoraClientController::connectedToServer };

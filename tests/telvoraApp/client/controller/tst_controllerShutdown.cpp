@@ -6,6 +6,7 @@
 #include "FramePacket.h"
 #include "clientTestSupport.h"
 #include "huxAbstractVideoDecoderFactory.h"
+#include "huxSharedImageBuffer.h"
 #include "huxTelvoraClientController.h"
 #include "huxTelvoraClientInitDialog.h"
 
@@ -124,6 +125,11 @@ void tst_controllerShutdown::stuckDecoderDoesNotHoldTheExit()
     messageBoxLog boxes;
     auto controller =
         bypassingController(&window, boxes, QStringLiteral("127.0.0.1"), server.port());
+    // the decoder writes into it: it must stay while the decoder lives
+    auto pictures = QSharedPointer<huxSharedImageBuffer>::create();
+    const QWeakPointer<huxSharedImageBuffer> picturesLeft = pictures;
+    controller->setSharedImageBuffer(pictures);
+    pictures.reset();
     QSignalSpy connected(controller.get(), &huxTelvoraClientController::connectedToServer);
     controller->initialize();
     QVERIFY(connected.wait(10000));
@@ -146,10 +152,12 @@ void tst_controllerShutdown::stuckDecoderDoesNotHoldTheExit()
     controller.reset();
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(liveDecoders.loadAcquire(), 1);
+    QVERIFY(!picturesLeft.isNull());
 
     // once the call returns, the thread ends and takes its worker with it
     decodeReleased.release();
     QTRY_COMPARE(liveDecoders.loadAcquire(), 0);
+    QTRY_VERIFY(picturesLeft.isNull());
 }
 
 QTEST_MAIN(tst_controllerShutdown)

@@ -1,0 +1,50 @@
+// The command line of the demo session server, run as a program: the usage
+// on request, and a refusal with its reason and exit code 1 for whatever it
+// does not know or misses.
+
+#include "huxTestProgram.h"
+
+#include <QtTest>
+
+class tst_telvoraServerDesktopCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandLine_data();
+    void commandLine();
+};
+
+void tst_telvoraServerDesktopCommandLine::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("expectedText");
+
+    const QStringList serverBase { QStringLiteral("--size"), QStringLiteral("320x200"),
+                                   QStringLiteral("--port"), QStringLiteral("1") };
+    QTest::newRow("server --help")
+        << QStringList { QStringLiteral("--help") } << 0
+        << QStringLiteral("usage: telvora-server-desktop --size WxH --port N");
+    QTest::newRow("server -h") << QStringList { QStringLiteral("-h") } << 0
+                               << QStringLiteral("usage: telvora-server-desktop");
+    QTest::newRow("server stray argument") << serverBase + QStringList { QStringLiteral("stray") }
+                                           << 1 << QStringLiteral("Unexpected argument \"stray\"");
+    QTest::newRow("server unknown encoder")
+        << serverBase + QStringList { QStringLiteral("--encoder"), QStringLiteral("h265") } << 1
+        << QStringLiteral("Unknown video encoder \"h265\" (known: x264TestEncoder");
+    QTest::newRow("server without size")
+        << QStringList { QStringLiteral("--port"), QStringLiteral("1") } << 1
+        << QStringLiteral("Missing or bad --size");
+}
+
+void tst_telvoraServerDesktopCommandLine::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, expectedText);
+    verifyCommandLine(QStringLiteral(TELVORA_SERVER_PROGRAM), arguments, exitCode, expectedText);
+}
+
+QTEST_GUILESS_MAIN(tst_telvoraServerDesktopCommandLine)
+#include "tst_telvoraServerDesktopCommandLine.moc"

@@ -3,7 +3,10 @@
 #include "huxcvInputChecks.h"
 #include "huxcvLogging.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace huxcv {
@@ -86,6 +89,163 @@ void grow(Queue &queue, cv::Mat &output, uchar marker, int iterationLimit, bool 
     }
 }
 
+// A run of reached pixels on one row, columns first to last.
+struct Span
+{
+    int y;
+    int first;
+    int last;
+};
+
+constexpr std::uint64_t OnesInEveryByte = 0x0101010101010101ull;
+constexpr std::uint64_t HighBitInEveryByte = 0x8080808080808080ull;
+
+// The first column from x on (up to `end`, inclusive) where the row is 0;
+// eight pixels at a time across reached ones.
+int skipReached(const uchar *row, int x, int end)
+{
+    for (; x + 8 <= end + 1; x += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, row + x, sizeof word);
+        if (((word - OnesInEveryByte) & ~word & HighBitInEveryByte) != 0)
+            break;
+    }
+    while (x <= end && row[x] != 0)
+        ++x;
+    return x;
+}
+
+// The growth of grow() when no iteration limit can stop it: a scanline fill.
+// Without a limit the region is every pixel reachable from the seeds through
+// accepted steps, whatever the visiting order, so the fill can take whole
+// runs of a row at a time. Each span's pixels are already marked; a span is
+// first widened along its row, then the rows above and below are scanned
+// under it (one column further each way with eight neighbours), and every
+// pixel that one of its neighbours in the span accepts is marked and joins a
+// new span.
+//
+// The rule gives the data of a row, `rule.row(y)`, and tests a step as grow()
+// does, with the pixel reached from first: `rule(fromRow, fromCol, row, col)`.
+template<typename Rule>
+void growBySpans(std::vector<Span> &spans, cv::Mat &output, uchar marker, bool eightNeighbours,
+                 const Rule &rule)
+{
+    const int rows = output.rows;
+    const int cols = output.cols;
+    const int reach = eightNeighbours ? 1 : 0;
+    while (!spans.empty()) {
+        const int y = spans.back().y;
+        int first = spans.back().first;
+        int last = spans.back().last;
+        spans.pop_back();
+        uchar *row = output.ptr<uchar>(y);
+        const auto from = rule.row(y);
+        while (first > 0 && row[first - 1] == 0 && rule(from, first, from, first - 1))
+            row[--first] = marker;
+        while (last + 1 < cols && row[last + 1] == 0 && rule(from, last, from, last + 1))
+            row[++last] = marker;
+
+        for (const int ny : { y - 1, y + 1 }) {
+            if (ny < 0 || ny >= rows)
+                continue;
+            uchar *next = output.ptr<uchar>(ny);
+            const auto to = rule.row(ny);
+            const int x0 = std::max(first - reach, 0);
+            const int x1 = std::min(last + reach, cols - 1);
+            for (int x = skipReached(next, x0, x1); x <= x1; x = skipReached(next, x + 1, x1)) {
+                // x is not reached yet: a run of the pixels the span accepts from here
+                int runEnd = x;
+                for (; runEnd <= x1 && next[runEnd] == 0; ++runEnd) {
+                    bool joins = false;
+                    const int from0 = std::max(runEnd - reach, first);
+                    const int from1 = std::min(runEnd + reach, last);
+                    for (int source = from0; source <= from1 && !joins; ++source)
+                        joins = rule(from, source, to, runEnd);
+                    if (!joins)
+                        break;
+                    next[runEnd] = marker;
+                }
+                if (runEnd > x)
+                    spans.push_back({ ny, x, runEnd - 1 });
+                x = runEnd;
+            }
+        }
+    }
+}
+
+// A step into a pixel whose own depth lies in (lower, upper).
+template<typename T> struct InRangeRule
+{
+    const cv::Mat_<T> &depth;
+    float lower;
+    float upper;
+
+    const T *row(int y) const { return depth[y]; }
+    bool operator()(const T *, int, const T *row, int x) const
+    {
+        const float z = float(row[x]);
+        return lower < z && z < upper;
+    }
+};
+
+// A step into a mask pixel whose depth lies within the tolerances of the
+// depth of the pixel it is reached from.
+template<typename T> struct FollowRule
+{
+    struct Row
+    {
+        const T *depth;
+        const uchar *mask;
+    };
+
+    const cv::Mat_<T> &depth;
+    const cv::Mat_<uchar> &mask;
+    float toleranceBelow;
+    float toleranceAbove;
+
+    Row row(int y) const { return { depth[y], mask[y] }; }
+    bool operator()(const Row &from, int fromX, const Row &to, int x) const
+    {
+        const float z0 = float(from.depth[fromX]);
+        const float z = float(to.depth[x]);
+        return to.mask[x] != 0 && z0 - toleranceBelow < z && z < z0 + toleranceAbove;
+    }
+};
+
+// A rule's test of the step from `from` to pixel (x, y), for grow().
+template<typename Rule> bool takesStep(const Rule &rule, const cv::Point &from, int x, int y)
+{
+    return rule(rule.row(from.y), from.x, rule.row(y), x);
+}
+
+// True when an iteration limit cannot stop a growth over `size`: every
+// pixel is queued at most once, so no growth takes more points than the
+// image has.
+bool limitCannotStop(int iterationLimit, const cv::Size &size)
+{
+    const long long limit = iterationLimit == 0 ? INT_MAX : iterationLimit;
+    return limit >= (long long)size.width * size.height;
+}
+
+// Adds the runs of consecutive seeds that `isSeed(x)` finds in the window's
+// columns of row y.
+template<typename IsSeed>
+void addSeedSpans(std::vector<Span> &spans, int y, const Window &window, IsSeed isSeed)
+{
+    int runStart = -1;
+    for (int x = window.c0; x < window.c1; ++x) {
+        if (isSeed(x)) {
+            if (runStart < 0)
+                runStart = x;
+        } else if (runStart >= 0) {
+            spans.push_back({ y, runStart, x - 1 });
+            runStart = -1;
+        }
+    }
+    if (runStart >= 0)
+        spans.push_back({ y, runStart, window.c1 - 1 });
+}
+
 template<typename T>
 void setMaskInRange(const cv::Mat_<T> &depth, cv::Mat_<uchar> &mask, float lower, float upper,
                     uchar marker, const char *function)
@@ -114,6 +274,19 @@ bool connectInRange(const cv::Mat_<T> &depth, cv::Mat &mask, float lower, float 
         || !detail::checkMarker(marker, function))
         return false;
 
+    const InRangeRule<T> inRange { depth, lower, upper };
+    if (limitCannotStop(iterationLimit, depth.size())) {
+        std::vector<Span> spans;
+        for (int y = window.r0; y < window.r1; ++y) {
+            const uchar *maskRow = mask.ptr<uchar>(y);
+            addSeedSpans(spans, y, window, [maskRow](int x) { return maskRow[x] != 0; });
+        }
+        if (spans.empty())
+            return false;
+        growBySpans(spans, mask, marker, eightNeighbours, inRange);
+        return true;
+    }
+
     PointQueue queue(depth.size());
     for (int y = window.r0; y < window.r1; ++y) {
         const uchar *maskRow = mask.ptr<uchar>(y);
@@ -126,10 +299,7 @@ bool connectInRange(const cv::Mat_<T> &depth, cv::Mat &mask, float lower, float 
         return false;
 
     grow(queue, mask, marker, iterationLimit, eightNeighbours,
-         [&](const cv::Point &, int x, int y) {
-             const float z = float(depth(y, x));
-             return lower < z && z < upper;
-         });
+         [&](const cv::Point &from, int x, int y) { return takesStep(inRange, from, x, y); });
     return true;
 }
 
@@ -148,14 +318,37 @@ bool floodfillFromSeedDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mas
 
     const float seedLow = float(seedDepth) - toleranceBelow;
     const float seedHigh = float(seedDepth) + toleranceAbove;
+    const auto isSeed = [&](const T *depthRow, const uchar *maskRow, int x) {
+        const float z = float(depthRow[x]);
+        return maskRow[x] != 0 && seedLow < z && z < seedHigh;
+    };
+    const FollowRule<T> follows { depth, mask, toleranceBelow, toleranceAbove };
+    if (limitCannotStop(iterationLimit, depth.size())) {
+        std::vector<Span> spans;
+        for (int y = window.r0; y < window.r1; ++y) {
+            const uchar *maskRow = mask[y];
+            const T *depthRow = depth[y];
+            uchar *outputRow = output.ptr<uchar>(y);
+            addSeedSpans(spans, y, window, [&](int x) {
+                if (!isSeed(depthRow, maskRow, x))
+                    return false;
+                outputRow[x] = marker;
+                return true;
+            });
+        }
+        if (spans.empty())
+            return false;
+        growBySpans(spans, output, marker, eightNeighbours, follows);
+        return true;
+    }
+
     PointQueue queue(depth.size());
     for (int y = window.r0; y < window.r1; ++y) {
         const uchar *maskRow = mask[y];
         const T *depthRow = depth[y];
         uchar *outputRow = output.ptr<uchar>(y);
         for (int x = window.c0; x < window.c1; ++x) {
-            const float z = float(depthRow[x]);
-            if (maskRow[x] != 0 && seedLow < z && z < seedHigh) {
+            if (isSeed(depthRow, maskRow, x)) {
                 queue.push(cv::Point(x, y));
                 outputRow[x] = marker;
             }
@@ -165,11 +358,7 @@ bool floodfillFromSeedDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mas
         return false;
 
     grow(queue, output, marker, iterationLimit, eightNeighbours,
-         [&](const cv::Point &from, int x, int y) {
-             const float z0 = float(depth(from.y, from.x));
-             const float z = float(depth(y, x));
-             return mask(y, x) != 0 && z0 - toleranceBelow < z && z < z0 + toleranceAbove;
-         });
+         [&](const cv::Point &from, int x, int y) { return takesStep(follows, from, x, y); });
     return true;
 }
 

@@ -89,12 +89,16 @@ void grow(Queue &queue, cv::Mat &output, uchar marker, int iterationLimit, bool 
     }
 }
 
-// A run of reached pixels on one row, columns first to last.
+// A run of reached pixels on one row, columns first to last, and the run it
+// was found from (parentY -1 for seeds).
 struct Span
 {
     int y;
     int first;
     int last;
+    int parentY;
+    int parentFirst;
+    int parentLast;
 };
 
 constexpr std::uint64_t OnesInEveryByte = 0x0101010101010101ull;
@@ -115,31 +119,90 @@ int skipReached(const uchar *row, int x, int end)
     return x;
 }
 
+// The rows a span of row y scans: `from` holds the span (columns first to
+// last), `next` (with the rule's data `to`) is row ny above or below it.
+template<typename Row> struct SpanRows
+{
+    Row from;
+    Row to;
+    uchar *next;
+    int y;
+    int ny;
+    int first;
+    int last;
+};
+
+// Marks the pixels of columns x0 to x1 of the scanned row that the span
+// accepts, each with the pixels after it that its row reaches from there (a
+// step from the west neighbour, or one from the span): these make long runs,
+// and so few spans, where a pixel here and there is not accepted from the
+// span. Every run becomes a new span. Everything is passed by value so that
+// the compiler keeps it in registers across the byte stores.
+template<int Reach, typename Rule, typename Row>
+void scanSpanRow(std::vector<Span> &spans, const Rule rule, const SpanRows<Row> rows, int x0,
+                 int x1, int cols, uchar marker)
+{
+    uchar *const next = rows.next;
+    const Row from = rows.from;
+    const Row to = rows.to;
+    const int first = rows.first;
+    const int last = rows.last;
+    // true when a neighbour of column x in the span accepts it
+    const auto spanAccepts = [=](int x) {
+        if constexpr (Reach == 0) {
+            return rule(from, x, to, x);
+        } else {
+            const int from0 = std::max(x - Reach, first);
+            const int from1 = std::min(x + Reach, last);
+            for (int source = from0; source <= from1; ++source) {
+                if (rule(from, source, to, x))
+                    return true;
+            }
+            return false;
+        }
+    };
+    for (int x = skipReached(next, x0, x1); x <= x1; x = skipReached(next, x + 1, x1)) {
+        if (!spanAccepts(x))
+            continue;
+        next[x] = marker;
+        int end = x + 1;
+        auto west = rule.source(to, x);
+        while (end < cols && next[end] == 0) {
+            if (!rule.accepts(west, to, end) && !(end <= x1 && spanAccepts(end)))
+                break;
+            west = rule.source(to, end);
+            next[end++] = marker;
+        }
+        spans.push_back({ rows.ny, x, end - 1, rows.y, first, last });
+        x = end;
+    }
+}
+
 // The growth of grow() when no iteration limit can stop it: a scanline fill.
 // Without a limit the region is every pixel reachable from the seeds through
 // accepted steps, whatever the visiting order, so the fill can take whole
 // runs of a row at a time. Each span's pixels are already marked; a span is
 // first widened along its row, then the rows above and below are scanned
-// under it (one column further each way with eight neighbours), and every
-// pixel that one of its neighbours in the span accepts is marked and joins a
-// new span.
+// under it (one column further each way with eight neighbours, Reach 1) by
+// scanSpanRow(). The span a span was found from is marked throughout, so its
+// columns are not scanned again.
 //
 // The rule gives the data of a row, `rule.row(y)`, and tests a step as grow()
 // does, with the pixel reached from first: `rule(fromRow, fromCol, row, col)`.
-template<typename Rule>
-void growBySpans(std::vector<Span> &spans, cv::Mat &output, uchar marker, bool eightNeighbours,
-                 const Rule &rule)
+template<int Reach, typename Rule>
+void growBySpans(std::vector<Span> &spans, cv::Mat &output, uchar marker, const Rule &rule)
 {
+    using Row = decltype(rule.row(0));
     const int rows = output.rows;
     const int cols = output.cols;
-    const int reach = eightNeighbours ? 1 : 0;
     while (!spans.empty()) {
-        const int y = spans.back().y;
-        int first = spans.back().first;
-        int last = spans.back().last;
+        const Span span = spans.back();
         spans.pop_back();
+        const int y = span.y;
+        int first = span.first;
+        int last = span.last;
         uchar *row = output.ptr<uchar>(y);
-        const auto from = rule.row(y);
+        const Row from = rule.row(y);
         while (first > 0 && row[first - 1] == 0 && rule(from, first, from, first - 1))
             row[--first] = marker;
         while (last + 1 < cols && row[last + 1] == 0 && rule(from, last, from, last + 1))
@@ -148,44 +211,52 @@ void growBySpans(std::vector<Span> &spans, cv::Mat &output, uchar marker, bool e
         for (const int ny : { y - 1, y + 1 }) {
             if (ny < 0 || ny >= rows)
                 continue;
-            uchar *next = output.ptr<uchar>(ny);
-            const auto to = rule.row(ny);
-            const int x0 = std::max(first - reach, 0);
-            const int x1 = std::min(last + reach, cols - 1);
-            for (int x = skipReached(next, x0, x1); x <= x1; x = skipReached(next, x + 1, x1)) {
-                // x is not reached yet: a run of the pixels the span accepts from here
-                int runEnd = x;
-                for (; runEnd <= x1 && next[runEnd] == 0; ++runEnd) {
-                    bool joins = false;
-                    const int from0 = std::max(runEnd - reach, first);
-                    const int from1 = std::min(runEnd + reach, last);
-                    for (int source = from0; source <= from1 && !joins; ++source)
-                        joins = rule(from, source, to, runEnd);
-                    if (!joins)
-                        break;
-                    next[runEnd] = marker;
-                }
-                if (runEnd > x)
-                    spans.push_back({ ny, x, runEnd - 1 });
-                x = runEnd;
+            const SpanRows<Row> scanned { from,  rule.row(ny), output.ptr<uchar>(ny), y, ny,
+                                          first, last };
+            const int x0 = std::max(first - Reach, 0);
+            const int x1 = std::min(last + Reach, cols - 1);
+            if (ny == span.parentY) {
+                scanSpanRow<Reach>(spans, rule, scanned, x0, std::min(x1, span.parentFirst - 1),
+                                   cols, marker);
+                scanSpanRow<Reach>(spans, rule, scanned, std::max(x0, span.parentLast + 1), x1,
+                                   cols, marker);
+            } else {
+                scanSpanRow<Reach>(spans, rule, scanned, x0, x1, cols, marker);
             }
         }
     }
 }
 
+// The fill from the seed spans, with four or eight neighbours.
+template<typename Rule>
+void growBySpans(std::vector<Span> &spans, cv::Mat &output, uchar marker, bool eightNeighbours,
+                 const Rule &rule)
+{
+    if (eightNeighbours)
+        growBySpans<1>(spans, output, marker, rule);
+    else
+        growBySpans<0>(spans, output, marker, rule);
+}
+
 // A step into a pixel whose own depth lies in (lower, upper).
 template<typename T> struct InRangeRule
 {
+    struct Source
+    {
+    };
+
     const cv::Mat_<T> &depth;
     float lower;
     float upper;
 
     const T *row(int y) const { return depth[y]; }
-    bool operator()(const T *, int, const T *row, int x) const
+    Source source(const T *, int) const { return {}; }
+    bool accepts(Source, const T *row, int x) const
     {
         const float z = float(row[x]);
         return lower < z && z < upper;
     }
+    bool operator()(const T *, int, const T *row, int x) const { return accepts({}, row, x); }
 };
 
 // A step into a mask pixel whose depth lies within the tolerances of the
@@ -197,6 +268,12 @@ template<typename T> struct FollowRule
         const T *depth;
         const uchar *mask;
     };
+    // the bounds that a step from one pixel must keep within
+    struct Source
+    {
+        float low;
+        float high;
+    };
 
     const cv::Mat_<T> &depth;
     const cv::Mat_<uchar> &mask;
@@ -204,11 +281,19 @@ template<typename T> struct FollowRule
     float toleranceAbove;
 
     Row row(int y) const { return { depth[y], mask[y] }; }
+    Source source(const Row &from, int x) const
+    {
+        const float z0 = float(from.depth[x]);
+        return { z0 - toleranceBelow, z0 + toleranceAbove };
+    }
+    bool accepts(const Source &from, const Row &to, int x) const
+    {
+        const float z = float(to.depth[x]);
+        return to.mask[x] != 0 && from.low < z && z < from.high;
+    }
     bool operator()(const Row &from, int fromX, const Row &to, int x) const
     {
-        const float z0 = float(from.depth[fromX]);
-        const float z = float(to.depth[x]);
-        return to.mask[x] != 0 && z0 - toleranceBelow < z && z < z0 + toleranceAbove;
+        return accepts(source(from, fromX), to, x);
     }
 };
 
@@ -238,12 +323,12 @@ void addSeedSpans(std::vector<Span> &spans, int y, const Window &window, IsSeed 
             if (runStart < 0)
                 runStart = x;
         } else if (runStart >= 0) {
-            spans.push_back({ y, runStart, x - 1 });
+            spans.push_back({ y, runStart, x - 1, -1, 0, -1 });
             runStart = -1;
         }
     }
     if (runStart >= 0)
-        spans.push_back({ y, runStart, window.c1 - 1 });
+        spans.push_back({ y, runStart, window.c1 - 1, -1, 0, -1 });
 }
 
 template<typename T>

@@ -56,12 +56,16 @@ bool inflateExactly(const char *in, qint64 inSize, char *out, qint64 size)
 
 QByteArray toBase64Lines(const QByteArray &bytes)
 {
-    const QByteArray text = bytes.toBase64();
+    // a line's worth of bytes at a time (three bytes make four characters),
+    // so that the text is built in one buffer
+    constexpr int bytesPerLine = lineLength / 4 * 3;
+    const int textSize = (bytes.size() + 2) / 3 * 4;
     QByteArray lines;
-    lines.reserve(text.size() + text.size() / lineLength + 2);
+    lines.reserve(textSize + textSize / lineLength + 2);
     lines.append('\n');
-    for (int at = 0; at < text.size(); at += lineLength) {
-        lines.append(text.constData() + at, qMin(lineLength, text.size() - at));
+    for (int at = 0; at < bytes.size(); at += bytesPerLine) {
+        const int count = qMin(bytesPerLine, bytes.size() - at);
+        lines.append(QByteArray::fromRawData(bytes.constData() + at, count).toBase64());
         lines.append('\n');
     }
     return lines;

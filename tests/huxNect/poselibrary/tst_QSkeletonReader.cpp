@@ -82,6 +82,8 @@ private slots:
     void init();
     void readsWhatTheWriterWrote();
     void readsPythonFixture();
+    void readsPayloadInPieces_data();
+    void readsPayloadInPieces();
     void refusesMalformedImages_data();
     void refusesMalformedImages();
     void refusesBrokenRecords_data();
@@ -214,6 +216,38 @@ void tst_QSkeletonReader::refusesMalformedImages_data()
     QTest::newRow("oversized 100000 x 100000, plain") << imageElement("100000", "100000", 0, good);
     QTest::newRow("oversized 8193 x 8192, declared to match")
         << imageElement("8193", "8192", 4, compressed(good, 8193u * 8192u * 2u));
+}
+
+void tst_QSkeletonReader::readsPayloadInPieces_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("between");
+    QTest::newRow("comment between the lines") << QByteArray() << QByteArray("<!-- cut -->");
+    QTest::newRow("processing instruction between the lines")
+        << QByteArray() << QByteArray("<?mark here?>");
+    QTest::newRow("comment before the text") << QByteArray("<!-- first -->") << QByteArray();
+    QTest::newRow("character reference for a line break") << QByteArray() << QByteArray("&#10;");
+}
+
+// The payload's text is gathered piece by piece from the XML reader: pieces
+// around comments and processing instructions, and character references,
+// make up the one text.
+void tst_QSkeletonReader::readsPayloadInPieces()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, between);
+
+    const QByteArray text = compressed(samples(6), 12).toBase64();
+    const QByteArray image = "<QImageUShort name=\"DepthMap\" encoding=\"base64\" compression=\"4\""
+                             " width=\"3\" height=\"2\">"
+        + before + "\n" + text.left(8) + "\n" + between + text.mid(8) + "\n</QImageUShort>";
+    RecordReader reader;
+    QSkeletonData data;
+    QVERIFY(reader.read(record(image), data));
+    QCOMPARE(data.depthMap().size(), QSize(3, 2));
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(int(data.depthMap().constBits()[i]), i);
+    QCOMPARE(data.bodyParts().size(), 2);
 }
 
 void tst_QSkeletonReader::refusesMalformedImages()

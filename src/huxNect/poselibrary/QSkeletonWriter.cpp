@@ -20,12 +20,12 @@ bool hasValidSize(const QImageUShort &image)
     return !image.isNull() && image.size().isValid();
 }
 
-// Writes Base64 text (with its line breaks) as an element's content. Such
-// text needs no escaping and is the same in UTF-8 as in Latin-1, so when the
-// writer puts UTF-8 into a device the bytes go to the device as they are,
-// once the writer has closed the start tag. This spares the writer's
-// character by character escaping and encoding of a payload of some hundred
-// kilobytes, and three copies of it.
+// Writes Base64 text (with its line breaks) as an element's content, or the
+// next piece of it. Such text needs no escaping and is the same in UTF-8 as
+// in Latin-1, so when the writer puts UTF-8 into a device the bytes go to the
+// device as they are, once the writer has closed the start tag. This spares
+// the writer's character by character escaping and encoding of a payload of
+// some hundred kilobytes, and three copies of it.
 void writeBase64Text(QXmlStreamWriter &writer, const QByteArray &text)
 {
     constexpr int utf8Mib = 106;
@@ -142,7 +142,9 @@ void QSkeletonWriter::serializeQImageUShort(QXmlStreamWriter &writer, const QIma
     writer.writeAttribute(QStringLiteral("width"), locale().toString(image.size().width()));
     writer.writeAttribute(QStringLiteral("height"), locale().toString(image.size().height()));
     if (hasValidSize(image))
-        writeBase64Text(writer, huxPoseLibraryPayload::encode(image, compression));
+        huxPoseLibraryPayload::encode(image, compression, [&writer](const QByteArray &text) {
+            writeBase64Text(writer, text);
+        });
 }
 
 void QSkeletonWriter::serializeQImage(QXmlStreamWriter &writer, const QImage &image,

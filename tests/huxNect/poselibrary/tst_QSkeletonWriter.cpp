@@ -79,6 +79,8 @@ private slots:
     void jointNumbers();
     void imagePayload_data();
     void imagePayload();
+    void compressedPayloadIsQCompress_data();
+    void compressedPayloadIsQCompress();
     void payloadInEveryEncoding_data();
     void payloadInEveryEncoding();
     void recordWithMapsIsReadByPython();
@@ -232,6 +234,44 @@ void tst_QSkeletonWriter::imagePayload()
         QCOMPARE(qFromBigEndian<quint32>(payload.constData()), 8u);
         QCOMPARE(qUncompress(payload), QByteArray("\x02\x01\x04\x02\x06\x03\x08\x04", 8));
     }
+}
+
+void tst_QSkeletonWriter::compressedPayloadIsQCompress_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("noisy");
+    QTest::addColumn<int>("compression");
+    for (const int compression : { 1, 4, 9, -1, 10 }) {
+        QTest::addRow("2x2, level %d", compression) << QSize(2, 2) << false << compression;
+        QTest::addRow("640x480 smooth, level %d", compression)
+            << QSize(640, 480) << false << compression;
+        QTest::addRow("640x480 noisy, level %d", compression)
+            << QSize(640, 480) << true << compression;
+    }
+}
+
+// The payload is deflated and written a piece at a time; the text must be
+// the one of qCompress at the same level (a level beyond zlib's range
+// included), however many pieces it takes.
+void tst_QSkeletonWriter::compressedPayloadIsQCompress()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, noisy);
+    QFETCH(int, compression);
+
+    QImageUShort image(size);
+    const int count = size.width() * size.height();
+    for (int i = 0; i < count; ++i)
+        image.bits()[i] = static_cast<unsigned short>(
+            noisy ? (i * 2654435761u) >> 13 : 1000 + (i % size.width()) / 4 + i / size.width());
+    QString text;
+    const QByteArray xml = written([&](QSkeletonWriter &writer, QXmlStreamWriter &stream) {
+        writer.serializeQImageUShort(stream, image, "DepthMap", compression);
+    });
+    firstElement(xml, "QImageUShort", &text);
+    const QByteArray raw(reinterpret_cast<const char *>(image.constBits()), count * 2);
+    const QByteArray expected = qCompress(raw, compression).toBase64();
+    QCOMPARE(text.toLatin1().replace('\n', QByteArray()), expected);
 }
 
 void tst_QSkeletonWriter::payloadInEveryEncoding_data()

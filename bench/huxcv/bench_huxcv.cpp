@@ -96,8 +96,8 @@ void measureAgainstReference(benchmark::State &state, Reference reference, Ours 
 // First argument 0: mask-only labelling (eight neighbours); 1: depth-aware
 // (four). Second argument 0: the blob vector of the previous iteration is
 // labelled into again, as a caller does frame after frame (OpenCV, too,
-// writes into its previous outputs); 1: a new vector every time, so that
-// every blob mask is a new allocation.
+// writes into its previous outputs), so the previous blobs are released
+// inside the call; 1: a new vector every time, released outside it.
 void BM_Labelling(benchmark::State &state)
 {
     const bool depthAware = state.range(0) == 1;

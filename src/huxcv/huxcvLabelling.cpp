@@ -4,12 +4,11 @@
 #include "huxcvLabelUnionFind.h"
 #include "huxcvLogging.h"
 #include "huxcvMaskFilters.h"
+#include "huxcvRowSpan.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <type_traits>
 
 namespace huxcv {
@@ -71,43 +70,6 @@ bool checkNotDegenerate(const cv::Mat &matrix, const char *function)
     return true;
 }
 
-constexpr std::uint64_t OnesInEveryByte = 0x0101010101010101ull;
-constexpr std::uint64_t HighBitInEveryByte = 0x8080808080808080ull;
-
-std::uint64_t eightBytesAt(const uchar *p)
-{
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
-
-// True when one of the eight bytes of `word` is 0.
-bool hasZeroByte(std::uint64_t word)
-{
-    return ((word - OnesInEveryByte) & ~word & HighBitInEveryByte) != 0;
-}
-
-// The first column from x on (up to `end`) where the row is set; eight
-// background pixels at a time where it can.
-int skipBackground(const uchar *row, int x, int end)
-{
-    while (x + 8 <= end && eightBytesAt(row + x) == 0)
-        x += 8;
-    while (x < end && row[x] == 0)
-        ++x;
-    return x;
-}
-
-// The first column from x on (up to `end`) where the row is not set.
-int skipSet(const uchar *row, int x, int end)
-{
-    while (x + 8 <= end && !hasZeroByte(eightBytesAt(row + x)))
-        x += 8;
-    while (x < end && row[x] != 0)
-        ++x;
-    return x;
-}
-
 // Gives `run` (of row y, its runs starting at index `rowStart`) its label:
 // the one of the first run of the row above it joins (`joins(above, run)`),
 // united with every other run above it joins; a new label when there is
@@ -155,8 +117,8 @@ void firstPassEightNeighbours(const cv::Mat_<uchar> &mask, ProvisionalLabels &pa
     for (int y = 0; y < rows; ++y) {
         const uchar *row = mask[y];
         const std::size_t rowStart = runs.size();
-        for (int x = skipBackground(row, 0, cols); x < cols; x = skipBackground(row, x, cols)) {
-            const int end = skipSet(row, x, cols);
+        for (int x = detail::firstSet(row, 0, cols); x < cols; x = detail::firstSet(row, x, cols)) {
+            const int end = detail::firstUnset(row, x, cols);
             runs.push_back({ y, x, end - 1, 0 });
             labelRun(pass, runs.size() - 1, aboveBegin, aboveEnd, 1, touches);
             x = end;
@@ -199,7 +161,7 @@ void firstPassByDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask, flo
             return false;
         };
         const std::size_t rowStart = runs.size();
-        for (int x = skipBackground(row, 0, cols); x < cols; x = skipBackground(row, x, cols)) {
+        for (int x = detail::firstSet(row, 0, cols); x < cols; x = detail::firstSet(row, x, cols)) {
             int end = x + 1;
             while (end < cols && row[end] != 0 && fits(depthRow, end, depthRow, end - 1))
                 ++end;

@@ -2,11 +2,10 @@
 
 #include "huxcvInputChecks.h"
 #include "huxcvLogging.h"
+#include "huxcvRowSpan.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace huxcv {
@@ -101,24 +100,6 @@ struct Span
     int parentLast;
 };
 
-constexpr std::uint64_t OnesInEveryByte = 0x0101010101010101ull;
-constexpr std::uint64_t HighBitInEveryByte = 0x8080808080808080ull;
-
-// The first column from x on (up to `end`, inclusive) where the row is 0;
-// eight pixels at a time across reached ones.
-int skipReached(const uchar *row, int x, int end)
-{
-    for (; x + 8 <= end + 1; x += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, row + x, sizeof word);
-        if (((word - OnesInEveryByte) & ~word & HighBitInEveryByte) != 0)
-            break;
-    }
-    while (x <= end && row[x] != 0)
-        ++x;
-    return x;
-}
-
 // The rows a span of row y scans: `from` holds the span (columns first to
 // last), `next` (with the rule's data `to`) is row ny above or below it.
 template<typename Row> struct SpanRows
@@ -161,7 +142,8 @@ void scanSpanRow(std::vector<Span> &spans, const Rule rule, const SpanRows<Row> 
             return false;
         }
     };
-    for (int x = skipReached(next, x0, x1); x <= x1; x = skipReached(next, x + 1, x1)) {
+    for (int x = detail::firstUnset(next, x0, x1 + 1); x <= x1;
+         x = detail::firstUnset(next, x + 1, x1 + 1)) {
         if (!spanAccepts(x))
             continue;
         next[x] = marker;

@@ -86,20 +86,37 @@ const Scene &scene()
 }
 
 // Times `ours` and `reference` in every iteration and reports their ratio.
+// The two take turns at going first: the one that runs second inherits the
+// heap the first left behind (memory handed back to the system by the
+// allocator has to be faulted in again), which with large buffers moved the
+// ratio by a third depending on the order alone.
 template<typename Ours, typename Reference>
 void compare(benchmark::State &state, Ours ours, Reference reference)
 {
     double oursSeconds = 0;
     double referenceSeconds = 0;
+    bool oursFirst = false;
     for (auto _ : state) {
-        const auto referenceStart = Clock::now();
-        reference();
-        const auto oursStart = Clock::now();
-        ours();
-        const auto oursEnd = Clock::now();
-        referenceSeconds += secondsBetween(referenceStart, oursStart);
-        oursSeconds += secondsBetween(oursStart, oursEnd);
-        state.SetIterationTime(secondsBetween(oursStart, oursEnd));
+        double oursTime = 0;
+        const auto start = Clock::now();
+        if (oursFirst) {
+            ours();
+            const auto middle = Clock::now();
+            reference();
+            const auto end = Clock::now();
+            oursTime = secondsBetween(start, middle);
+            referenceSeconds += secondsBetween(middle, end);
+        } else {
+            reference();
+            const auto middle = Clock::now();
+            ours();
+            const auto end = Clock::now();
+            oursTime = secondsBetween(middle, end);
+            referenceSeconds += secondsBetween(start, middle);
+        }
+        oursSeconds += oursTime;
+        state.SetIterationTime(oursTime);
+        oursFirst = !oursFirst;
     }
     state.counters[RatioCounter] = oursSeconds / referenceSeconds;
 }

@@ -6,7 +6,8 @@
 //   cv::connectedComponentsWithStats(), mask-only with eight neighbours
 //   (depthAware:0) and depth-aware (depthAware:1, wide tolerance, so the
 //   regions are the same) with four. Ours
-//   also builds each blob's full-size mask, which the Blob record carries.
+//   also builds each blob's full-size mask, which the Blob record carries;
+//   freshBlobs:1 labels into a new blob vector every time.
 // - region growing: floodfill() against cv::floodFill() with a floating range,
 //   the same seed and tolerance, both writing a mask only.
 // - masked statistics: meanNonZero() under a mask against cv::meanStdDev()
@@ -92,10 +93,15 @@ void measureAgainstReference(benchmark::State &state, Reference reference, Ours 
     state.counters[RatioCounter] = ourSeconds / referenceSeconds;
 }
 
-// Argument 0: mask-only labelling (eight neighbours); 1: depth-aware (four).
+// First argument 0: mask-only labelling (eight neighbours); 1: depth-aware
+// (four). Second argument 0: the blob vector of the previous iteration is
+// labelled into again, as a caller does frame after frame (OpenCV, too,
+// writes into its previous outputs), so the previous blobs are released
+// inside the call; 1: a new vector every time, released outside it.
 void BM_Labelling(benchmark::State &state)
 {
     const bool depthAware = state.range(0) == 1;
+    const bool freshBlobs = state.range(1) == 1;
     const cv::Mat_<short> depth = makeDepth();
     const cv::Mat_<uchar> mask = nearMask(depth);
     const std::vector<float> areaTable(32000, 1.0f);
@@ -110,6 +116,8 @@ void BM_Labelling(benchmark::State &state)
                                                      depthAware ? 4 : 8, CV_32S);
         },
         [&] {
+            if (freshBlobs)
+                std::vector<huxcv::Blob>().swap(blobs);
             const int ours = depthAware ? huxcv::labelConnectedComponent(depth, mask, labels, blobs,
                                                                          30000, 30000, areaTable, 0)
                                         : huxcv::labelConnectedComponent(mask, labels, blobs);
@@ -118,9 +126,8 @@ void BM_Labelling(benchmark::State &state)
     state.counters["regions"] = double(blobs.size());
 }
 BENCHMARK(BM_Labelling)
-    ->ArgName("depthAware")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({ "depthAware", "freshBlobs" })
+    ->ArgsProduct({ { 0, 1 }, { 0, 1 } })
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

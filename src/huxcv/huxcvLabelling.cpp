@@ -4,9 +4,12 @@
 #include "huxcvLabelUnionFind.h"
 #include "huxcvLogging.h"
 #include "huxcvMaskFilters.h"
+#include "huxcvRowSpan.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <type_traits>
 
 namespace huxcv {
 
@@ -27,11 +30,23 @@ struct Region
     int maxY = -1;
 };
 
-// First-pass result: one provisional label per pixel (0 for background),
-// stored in the matrix order, and their equivalences.
+// A run of consecutive set pixels of one row that the first pass joined
+// horizontally: columns first to last, and its provisional label.
+struct Run
+{
+    int y;
+    int first;
+    int last;
+    int label;
+};
+
+// First-pass result: the runs in row-major order, their provisional labels
+// (numbered in the row-major order of the runs that start a label, so a
+// region's smallest label is the one of its first pixel) and their
+// equivalences.
 struct ProvisionalLabels
 {
-    std::vector<int> labels;
+    std::vector<Run> runs;
     LabelUnionFind equivalences;
 };
 
@@ -55,98 +70,179 @@ bool checkNotDegenerate(const cv::Mat &matrix, const char *function)
     return true;
 }
 
-// Eight-neighbour first pass (the decision tree of Wu, Otoo and Suzuki): when
-// the north neighbour is set, every other set neighbour is already equivalent
-// to it; otherwise north-east must be joined with north-west or west.
+// Gives `run` (of row y, its runs starting at index `rowStart`) its label:
+// the one of the first run of the row above it joins (`joins(above, run)`),
+// united with every other run above it joins; a new label when there is
+// none. `reach` is how far beyond its ends a run may touch one above
+// (1 with eight neighbours). `aboveBegin` is where the runs of the row above
+// that can still touch the rest of this row start; the runs of a row are
+// taken left to right.
+template<typename Joins>
+void labelRun(ProvisionalLabels &pass, std::size_t runIndex, std::size_t &aboveBegin,
+              std::size_t aboveEnd, int reach, Joins joins)
+{
+    std::vector<Run> &runs = pass.runs;
+    LabelUnionFind &uf = pass.equivalences;
+    const int first = runs[runIndex].first;
+    const int last = runs[runIndex].last;
+    while (aboveBegin < aboveEnd && runs[aboveBegin].last < first - reach)
+        ++aboveBegin;
+    int label = 0;
+    for (std::size_t k = aboveBegin; k < aboveEnd && runs[k].first <= last + reach; ++k) {
+        const int aboveLabel = runs[k].label;
+        if (label != 0 && uf.root(label) == uf.root(aboveLabel))
+            continue;
+        if (!joins(runs[k], runs[runIndex]))
+            continue;
+        if (label == 0)
+            label = aboveLabel;
+        else
+            uf.unite(std::min(label, aboveLabel), std::max(label, aboveLabel));
+    }
+    runs[runIndex].label = label != 0 ? label : uf.create();
+}
+
+// Eight-neighbour first pass: every run of set pixels is one run, and it
+// joins every run of the row above that it touches, diagonally included.
 void firstPassEightNeighbours(const cv::Mat_<uchar> &mask, ProvisionalLabels &pass)
 {
     const int rows = mask.rows;
     const int cols = mask.cols;
-    const uchar *m = mask.ptr<uchar>(0);
-    std::vector<int> &l = pass.labels;
-    LabelUnionFind &uf = pass.equivalences;
-    l.assign(std::size_t(rows) * cols, 0);
+    std::vector<Run> &runs = pass.runs;
+    std::size_t aboveBegin = 0;
+    std::size_t aboveEnd = 0;
+    const auto touches = [](const Run &, const Run &) {
+        return true;
+    };
     for (int y = 0; y < rows; ++y) {
-        const std::size_t rowStart = std::size_t(y) * cols;
-        for (int x = 0; x < cols; ++x) {
-            const std::size_t i = rowStart + x;
-            if (m[i] == 0)
-                continue;
-            const bool w = x > 0 && m[i - 1];
-            if (y == 0) {
-                l[i] = w ? l[i - 1] : uf.create();
-                continue;
-            }
-            const std::size_t up = i - cols;
-            if (m[up]) {
-                l[i] = l[up];
-                continue;
-            }
-            const bool nw = x > 0 && m[up - 1];
-            const bool ne = x + 1 < cols && m[up + 1];
-            if (ne) {
-                l[i] = l[up + 1];
-                if (nw)
-                    uf.unite(std::min(l[up - 1], l[i]), std::max(l[up - 1], l[i]));
-                else if (w)
-                    uf.unite(std::min(l[i - 1], l[i]), std::max(l[i - 1], l[i]));
-            } else if (nw) {
-                l[i] = l[up - 1];
-            } else if (w) {
-                l[i] = l[i - 1];
-            } else {
-                l[i] = uf.create();
-            }
+        const uchar *row = mask[y];
+        const std::size_t rowStart = runs.size();
+        for (int x = detail::firstSet(row, 0, cols); x < cols; x = detail::firstSet(row, x, cols)) {
+            const int end = detail::firstUnset(row, x, cols);
+            runs.push_back({ y, x, end - 1, 0 });
+            labelRun(pass, runs.size() - 1, aboveBegin, aboveEnd, 1, touches);
+            x = end;
         }
+        aboveBegin = rowStart;
+        aboveEnd = runs.size();
     }
 }
 
 // Four-neighbour first pass in which a set pixel joins a set west or north
 // neighbour only when its depth lies strictly within the tolerances of the
-// neighbour's depth.
+// neighbour's depth: a run ends where a pixel does not join its west
+// neighbour, and it joins a run above when one of its pixels joins the
+// pixel above it.
 template<typename T>
 void firstPassByDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask, float toleranceBelow,
                       float toleranceAbove, ProvisionalLabels &pass)
 {
     const int rows = mask.rows;
     const int cols = mask.cols;
-    const uchar *m = mask.ptr<uchar>(0);
-    const T *d = depth.template ptr<T>(0);
-    std::vector<int> &l = pass.labels;
-    LabelUnionFind &uf = pass.equivalences;
-    l.assign(std::size_t(rows) * cols, 0);
-    const auto fits = [&](std::size_t pixel, std::size_t neighbour) {
-        const float z = float(d[pixel]);
-        const float zn = float(d[neighbour]);
-        return m[neighbour] != 0 && zn - toleranceBelow < z && z < zn + toleranceAbove;
+    std::vector<Run> &runs = pass.runs;
+    const auto fits = [&](const T *row, int x, const T *neighbourRow, int nx) {
+        const float z = float(row[x]);
+        const float zn = float(neighbourRow[nx]);
+        return zn - toleranceBelow < z && z < zn + toleranceAbove;
     };
+    std::size_t aboveBegin = 0;
+    std::size_t aboveEnd = 0;
     for (int y = 0; y < rows; ++y) {
-        const std::size_t rowStart = std::size_t(y) * cols;
-        for (int x = 0; x < cols; ++x) {
-            const std::size_t i = rowStart + x;
-            if (m[i] == 0)
-                continue;
-            const bool west = x > 0 && fits(i, i - 1);
-            const bool north = y > 0 && fits(i, i - cols);
-            if (west && north) {
-                const int a = l[i - 1];
-                const int b = l[i - cols];
-                l[i] = std::min(a, b);
-                if (a != b)
-                    uf.unite(std::min(a, b), std::max(a, b));
-            } else if (west) {
-                l[i] = l[i - 1];
-            } else if (north) {
-                l[i] = l[i - cols];
-            } else {
-                l[i] = uf.create();
+        const uchar *row = mask[y];
+        const T *depthRow = depth[y];
+        const T *depthAbove = y > 0 ? depth[y - 1] : nullptr;
+        const auto joinsAbove = [&](const Run &above, const Run &run) {
+            const int from = std::max(above.first, run.first);
+            const int to = std::min(above.last, run.last);
+            for (int x = from; x <= to; ++x) {
+                if (fits(depthRow, x, depthAbove, x))
+                    return true;
             }
+            return false;
+        };
+        const std::size_t rowStart = runs.size();
+        for (int x = detail::firstSet(row, 0, cols); x < cols; x = detail::firstSet(row, x, cols)) {
+            int end = x + 1;
+            while (end < cols && row[end] != 0 && fits(depthRow, end, depthRow, end - 1))
+                ++end;
+            runs.push_back({ y, x, end - 1, 0 });
+            labelRun(pass, runs.size() - 1, aboveBegin, aboveEnd, 0, joinsAbove);
+            x = end;
         }
+        aboveBegin = rowStart;
+        aboveEnd = runs.size();
     }
 }
 
+// Gives matrices memory from calloc. Memory fresh from the system is zero
+// already, and calloc does not clear it again, so a large block of blob
+// masks costs only the pages of the rows its blobs are written on; clearing
+// a full-size mask per blob touches every page of every mask, and a fresh
+// page is expensive.
+class ZeroedAllocator : public cv::MatAllocator
+{
+public:
+    cv::UMatData *allocate(int dims, const int *sizes, int type, void *data, size_t *step,
+                           cv::AccessFlag, cv::UMatUsageFlags) const override
+    {
+        CV_Assert(data == nullptr);
+        size_t total = CV_ELEM_SIZE(type);
+        for (int i = dims - 1; i >= 0; --i) {
+            if (step)
+                step[i] = total;
+            total *= size_t(sizes[i]);
+        }
+        void *block = std::calloc(total, 1);
+        if (!block)
+            CV_Error(cv::Error::StsNoMem, "no memory for blob masks");
+        auto *u = new cv::UMatData(this);
+        u->data = u->origdata = static_cast<uchar *>(block);
+        u->size = total;
+        return u;
+    }
+
+    bool allocate(cv::UMatData *u, cv::AccessFlag, cv::UMatUsageFlags) const override
+    {
+        return u != nullptr;
+    }
+
+    void deallocate(cv::UMatData *u) const override
+    {
+        if (!u)
+            return;
+        std::free(u->origdata);
+        delete u;
+    }
+
+    // lives as long as the process, so that no matrix outlives it
+    static const ZeroedAllocator *instance()
+    {
+        static const ZeroedAllocator *allocator = new ZeroedAllocator;
+        return allocator;
+    }
+};
+
+// `count` zeroed masks of `size`, views of one block of zeroed memory.
+std::vector<cv::Mat> zeroedMasks(const cv::Size &size, std::size_t count)
+{
+    std::vector<cv::Mat> masks;
+    if (count == 0)
+        return masks;
+    cv::Mat block;
+    block.allocator = const_cast<ZeroedAllocator *>(ZeroedAllocator::instance());
+    block.create(int(count) * size.height, size.width, CV_8UC1);
+    for (std::size_t k = 0; k < count; ++k)
+        masks.push_back(block.rowRange(int(k) * size.height, int(k + 1) * size.height));
+    return masks;
+}
+
+// The area function of the mask-only labelling, whose blobs have none.
+struct NoArea
+{
+};
+
 // Second pass and blob records. `areaOf(i)` gives the area that pixel i adds
-// to its region; regions whose area is below `minimumArea` are dropped from
+// to its region (NoArea: none); regions whose area is below `minimumArea` are dropped from
 // the blobs (pass a negative value to keep all) and `fillHoles` fills
 // one-pixel holes in the masks of the others. Returns the number of blobs, or
 // -1 (after logging, with both outputs untouched) when the result cannot be
@@ -176,24 +272,22 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
         return -1;
     }
 
+    // runs in row-major order visit every region's pixels in row-major
+    // order, so each area sums in that order
     std::vector<Region> regions(std::size_t(regionCount) + 1);
-    std::vector<int> &labels = pass.labels;
-    for (int y = 0; y < size.height; ++y) {
-        const std::size_t rowStart = std::size_t(y) * size.width;
-        for (int x = 0; x < size.width; ++x) {
-            const std::size_t i = rowStart + x;
-            if (labels[i] == 0)
-                continue;
-            const int id = finalOf[std::size_t(labels[i])];
-            labels[i] = id;
-            Region &region = regions[std::size_t(id)];
-            ++region.pixelCount;
-            region.area += areaOf(i);
-            region.minX = std::min(region.minX, x);
-            region.maxX = std::max(region.maxX, x);
-            region.minY = std::min(region.minY, y);
-            region.maxY = y;
+    for (Run &run : pass.runs) {
+        run.label = finalOf[std::size_t(run.label)];
+        Region &region = regions[std::size_t(run.label)];
+        region.pixelCount += run.last - run.first + 1;
+        if constexpr (!std::is_same_v<AreaOf, NoArea>) {
+            const std::size_t rowStart = std::size_t(run.y) * size.width;
+            for (int x = run.first; x <= run.last; ++x)
+                region.area += areaOf(rowStart + x);
         }
+        region.minX = std::min(region.minX, run.first);
+        region.maxX = std::max(region.maxX, run.last);
+        region.minY = std::min(region.minY, run.y);
+        region.maxY = run.y;
     }
 
     std::vector<int> kept;
@@ -210,11 +304,15 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
     }
 
     labelsOut.create(size);
-    ushort *out = labelsOut.ptr<ushort>(0);
-    for (std::size_t i = 0; i < labels.size(); ++i)
-        out[i] = ushort(labels[i]);
+    labelsOut.setTo(0);
+    for (const Run &run : pass.runs) {
+        ushort *row = labelsOut[run.y];
+        std::fill(row + run.first, row + run.last + 1, ushort(run.label));
+    }
 
     std::vector<Blob> blobs(kept.size());
+    const std::vector<cv::Mat> masks = zeroedMasks(size, kept.size());
+    std::vector<uchar *> maskOf(std::size_t(regionCount) + 1, nullptr);
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const int id = kept[k];
         const Region &region = regions[std::size_t(id)];
@@ -224,17 +322,22 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
         blob.area = region.area;
         blob.boundingRect = cv::Rect(region.minX, region.minY, region.maxX - region.minX + 1,
                                      region.maxY - region.minY + 1);
-        cv::Mat_<uchar> mask = cv::Mat_<uchar>::zeros(size);
-        const cv::Rect &r = blob.boundingRect;
-        for (int y = r.y; y < r.y + r.height; ++y) {
-            const ushort *labelRow = labelsOut[y];
-            uchar *maskRow = mask[y];
-            for (int x = r.x; x < r.x + r.width; ++x)
-                maskRow[x] = labelRow[x] == id ? 1 : 0;
+        blob.mask = masks[k];
+        maskOf[std::size_t(id)] = blob.mask.data;
+    }
+    for (const Run &run : pass.runs) {
+        uchar *mask = maskOf[std::size_t(run.label)];
+        if (mask) {
+            uchar *row = mask + std::size_t(run.y) * size.width;
+            std::fill(row + run.first, row + run.last + 1, uchar(1));
         }
-        if (fillHoles)
+    }
+    if (fillHoles) {
+        for (Blob &blob : blobs) {
+            cv::Mat_<uchar> mask = blob.mask;
+            const cv::Rect &r = blob.boundingRect;
             fillOnePixelHoles(mask, cv::Range(r.y, r.y + r.height), cv::Range(r.x, r.x + r.width));
-        blob.mask = mask;
+        }
     }
     blobsOut.swap(blobs);
     return int(blobsOut.size());
@@ -272,11 +375,8 @@ int labelConnectedComponent(const cv::Mat_<uchar> &mask, cv::Mat_<ushort> &label
         return 0;
     ProvisionalLabels pass;
     firstPassEightNeighbours(mask, pass);
-    const auto noArea = [](std::size_t) {
-        return 0.0f;
-    };
     const int count =
-        finishLabelling(pass, mask.size(), noArea, -1.0f, false, labels, blobs, Q_FUNC_INFO);
+        finishLabelling(pass, mask.size(), NoArea(), -1.0f, false, labels, blobs, Q_FUNC_INFO);
     return std::max(count, 0);
 }
 

@@ -2,7 +2,9 @@
 
 #include "huxcvInputChecks.h"
 #include "huxcvLogging.h"
+#include "huxcvRowSpan.h"
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -86,6 +88,231 @@ void grow(Queue &queue, cv::Mat &output, uchar marker, int iterationLimit, bool 
     }
 }
 
+// A run of reached pixels on one row, columns first to last, and the run it
+// was found from (parentY -1 for seeds).
+struct Span
+{
+    int y;
+    int first;
+    int last;
+    int parentY;
+    int parentFirst;
+    int parentLast;
+};
+
+// The rows a span of row y scans: `from` holds the span (columns first to
+// last), `next` (with the rule's data `to`) is row ny above or below it.
+template<typename Row> struct SpanRows
+{
+    Row from;
+    Row to;
+    uchar *next;
+    int y;
+    int ny;
+    int first;
+    int last;
+};
+
+// Marks the pixels of columns x0 to x1 of the scanned row that the span
+// accepts, each with the pixels after it that its row reaches from there (a
+// step from the west neighbour, or one from the span): these make long runs,
+// and so few spans, where a pixel here and there is not accepted from the
+// span. Every run becomes a new span. Everything is passed by value so that
+// the compiler keeps it in registers across the byte stores.
+template<int Reach, typename Rule, typename Row>
+void scanSpanRow(std::vector<Span> &spans, const Rule rule, const SpanRows<Row> rows, int x0,
+                 int x1, int cols, uchar marker)
+{
+    uchar *const next = rows.next;
+    const Row from = rows.from;
+    const Row to = rows.to;
+    const int first = rows.first;
+    const int last = rows.last;
+    // true when a neighbour of column x in the span accepts it
+    const auto spanAccepts = [=](int x) {
+        if constexpr (Reach == 0) {
+            return rule(from, x, to, x);
+        } else {
+            const int from0 = std::max(x - Reach, first);
+            const int from1 = std::min(x + Reach, last);
+            for (int source = from0; source <= from1; ++source) {
+                if (rule(from, source, to, x))
+                    return true;
+            }
+            return false;
+        }
+    };
+    for (int x = detail::firstUnset(next, x0, x1 + 1); x <= x1;
+         x = detail::firstUnset(next, x + 1, x1 + 1)) {
+        if (!spanAccepts(x))
+            continue;
+        next[x] = marker;
+        int end = x + 1;
+        auto west = rule.source(to, x);
+        while (end < cols && next[end] == 0) {
+            if (!rule.accepts(west, to, end) && !(end <= x1 && spanAccepts(end)))
+                break;
+            west = rule.source(to, end);
+            next[end++] = marker;
+        }
+        spans.push_back({ rows.ny, x, end - 1, rows.y, first, last });
+        x = end;
+    }
+}
+
+// The growth of grow() when no iteration limit can stop it: a scanline fill.
+// Without a limit the region is every pixel reachable from the seeds through
+// accepted steps, whatever the visiting order, so the fill can take whole
+// runs of a row at a time. Each span's pixels are already marked; a span is
+// first widened along its row, then the rows above and below are scanned
+// under it (one column further each way with eight neighbours, Reach 1) by
+// scanSpanRow(). The span a span was found from is marked throughout, so its
+// columns are not scanned again.
+//
+// The rule gives the data of a row, `rule.row(y)`, and tests a step as grow()
+// does, with the pixel reached from first: `rule(fromRow, fromCol, row, col)`.
+template<int Reach, typename Rule>
+void growBySpans(std::vector<Span> &spans, cv::Mat &output, uchar marker, const Rule &rule)
+{
+    using Row = decltype(rule.row(0));
+    const int rows = output.rows;
+    const int cols = output.cols;
+    while (!spans.empty()) {
+        const Span span = spans.back();
+        spans.pop_back();
+        const int y = span.y;
+        int first = span.first;
+        int last = span.last;
+        uchar *row = output.ptr<uchar>(y);
+        const Row from = rule.row(y);
+        while (first > 0 && row[first - 1] == 0 && rule(from, first, from, first - 1))
+            row[--first] = marker;
+        while (last + 1 < cols && row[last + 1] == 0 && rule(from, last, from, last + 1))
+            row[++last] = marker;
+
+        for (const int ny : { y - 1, y + 1 }) {
+            if (ny < 0 || ny >= rows)
+                continue;
+            const SpanRows<Row> scanned { from,  rule.row(ny), output.ptr<uchar>(ny), y, ny,
+                                          first, last };
+            const int x0 = std::max(first - Reach, 0);
+            const int x1 = std::min(last + Reach, cols - 1);
+            if (ny == span.parentY) {
+                scanSpanRow<Reach>(spans, rule, scanned, x0, std::min(x1, span.parentFirst - 1),
+                                   cols, marker);
+                scanSpanRow<Reach>(spans, rule, scanned, std::max(x0, span.parentLast + 1), x1,
+                                   cols, marker);
+            } else {
+                scanSpanRow<Reach>(spans, rule, scanned, x0, x1, cols, marker);
+            }
+        }
+    }
+}
+
+// The fill from the seed spans, with four or eight neighbours.
+template<typename Rule>
+void growBySpans(std::vector<Span> &spans, cv::Mat &output, uchar marker, bool eightNeighbours,
+                 const Rule &rule)
+{
+    if (eightNeighbours)
+        growBySpans<1>(spans, output, marker, rule);
+    else
+        growBySpans<0>(spans, output, marker, rule);
+}
+
+// A step into a pixel whose own depth lies in (lower, upper).
+template<typename T> struct InRangeRule
+{
+    struct Source
+    {
+    };
+
+    const cv::Mat_<T> &depth;
+    float lower;
+    float upper;
+
+    const T *row(int y) const { return depth[y]; }
+    Source source(const T *, int) const { return {}; }
+    bool accepts(Source, const T *row, int x) const
+    {
+        const float z = float(row[x]);
+        return lower < z && z < upper;
+    }
+    bool operator()(const T *, int, const T *row, int x) const { return accepts({}, row, x); }
+};
+
+// A step into a mask pixel whose depth lies within the tolerances of the
+// depth of the pixel it is reached from.
+template<typename T> struct FollowRule
+{
+    struct Row
+    {
+        const T *depth;
+        const uchar *mask;
+    };
+    // the bounds that a step from one pixel must keep within
+    struct Source
+    {
+        float low;
+        float high;
+    };
+
+    const cv::Mat_<T> &depth;
+    const cv::Mat_<uchar> &mask;
+    float toleranceBelow;
+    float toleranceAbove;
+
+    Row row(int y) const { return { depth[y], mask[y] }; }
+    Source source(const Row &from, int x) const
+    {
+        const float z0 = float(from.depth[x]);
+        return { z0 - toleranceBelow, z0 + toleranceAbove };
+    }
+    bool accepts(const Source &from, const Row &to, int x) const
+    {
+        const float z = float(to.depth[x]);
+        return to.mask[x] != 0 && from.low < z && z < from.high;
+    }
+    bool operator()(const Row &from, int fromX, const Row &to, int x) const
+    {
+        return accepts(source(from, fromX), to, x);
+    }
+};
+
+// A rule's test of the step from `from` to pixel (x, y), for grow().
+template<typename Rule> bool takesStep(const Rule &rule, const cv::Point &from, int x, int y)
+{
+    return rule(rule.row(from.y), from.x, rule.row(y), x);
+}
+
+// True when an iteration limit cannot stop a growth over `size`: every
+// pixel is queued at most once, so no growth takes more points than the
+// image has.
+bool limitCannotStop(int iterationLimit, const cv::Size &size)
+{
+    const long long limit = iterationLimit == 0 ? INT_MAX : iterationLimit;
+    return limit >= (long long)size.width * size.height;
+}
+
+// Adds the runs of consecutive seeds that `isSeed(x)` finds in the window's
+// columns of row y.
+template<typename IsSeed>
+void addSeedSpans(std::vector<Span> &spans, int y, const Window &window, IsSeed isSeed)
+{
+    int runStart = -1;
+    for (int x = window.c0; x < window.c1; ++x) {
+        if (isSeed(x)) {
+            if (runStart < 0)
+                runStart = x;
+        } else if (runStart >= 0) {
+            spans.push_back({ y, runStart, x - 1, -1, 0, -1 });
+            runStart = -1;
+        }
+    }
+    if (runStart >= 0)
+        spans.push_back({ y, runStart, window.c1 - 1, -1, 0, -1 });
+}
+
 template<typename T>
 void setMaskInRange(const cv::Mat_<T> &depth, cv::Mat_<uchar> &mask, float lower, float upper,
                     uchar marker, const char *function)
@@ -114,6 +341,19 @@ bool connectInRange(const cv::Mat_<T> &depth, cv::Mat &mask, float lower, float 
         || !detail::checkMarker(marker, function))
         return false;
 
+    const InRangeRule<T> inRange { depth, lower, upper };
+    if (limitCannotStop(iterationLimit, depth.size())) {
+        std::vector<Span> spans;
+        for (int y = window.r0; y < window.r1; ++y) {
+            const uchar *maskRow = mask.ptr<uchar>(y);
+            addSeedSpans(spans, y, window, [maskRow](int x) { return maskRow[x] != 0; });
+        }
+        if (spans.empty())
+            return false;
+        growBySpans(spans, mask, marker, eightNeighbours, inRange);
+        return true;
+    }
+
     PointQueue queue(depth.size());
     for (int y = window.r0; y < window.r1; ++y) {
         const uchar *maskRow = mask.ptr<uchar>(y);
@@ -126,10 +366,7 @@ bool connectInRange(const cv::Mat_<T> &depth, cv::Mat &mask, float lower, float 
         return false;
 
     grow(queue, mask, marker, iterationLimit, eightNeighbours,
-         [&](const cv::Point &, int x, int y) {
-             const float z = float(depth(y, x));
-             return lower < z && z < upper;
-         });
+         [&](const cv::Point &from, int x, int y) { return takesStep(inRange, from, x, y); });
     return true;
 }
 
@@ -148,14 +385,37 @@ bool floodfillFromSeedDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mas
 
     const float seedLow = float(seedDepth) - toleranceBelow;
     const float seedHigh = float(seedDepth) + toleranceAbove;
+    const auto isSeed = [&](const T *depthRow, const uchar *maskRow, int x) {
+        const float z = float(depthRow[x]);
+        return maskRow[x] != 0 && seedLow < z && z < seedHigh;
+    };
+    const FollowRule<T> follows { depth, mask, toleranceBelow, toleranceAbove };
+    if (limitCannotStop(iterationLimit, depth.size())) {
+        std::vector<Span> spans;
+        for (int y = window.r0; y < window.r1; ++y) {
+            const uchar *maskRow = mask[y];
+            const T *depthRow = depth[y];
+            uchar *outputRow = output.ptr<uchar>(y);
+            addSeedSpans(spans, y, window, [&](int x) {
+                if (!isSeed(depthRow, maskRow, x))
+                    return false;
+                outputRow[x] = marker;
+                return true;
+            });
+        }
+        if (spans.empty())
+            return false;
+        growBySpans(spans, output, marker, eightNeighbours, follows);
+        return true;
+    }
+
     PointQueue queue(depth.size());
     for (int y = window.r0; y < window.r1; ++y) {
         const uchar *maskRow = mask[y];
         const T *depthRow = depth[y];
         uchar *outputRow = output.ptr<uchar>(y);
         for (int x = window.c0; x < window.c1; ++x) {
-            const float z = float(depthRow[x]);
-            if (maskRow[x] != 0 && seedLow < z && z < seedHigh) {
+            if (isSeed(depthRow, maskRow, x)) {
                 queue.push(cv::Point(x, y));
                 outputRow[x] = marker;
             }
@@ -165,11 +425,7 @@ bool floodfillFromSeedDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mas
         return false;
 
     grow(queue, output, marker, iterationLimit, eightNeighbours,
-         [&](const cv::Point &from, int x, int y) {
-             const float z0 = float(depth(from.y, from.x));
-             const float z = float(depth(y, x));
-             return mask(y, x) != 0 && z0 - toleranceBelow < z && z < z0 + toleranceAbove;
-         });
+         [&](const cv::Point &from, int x, int y) { return takesStep(follows, from, x, y); });
     return true;
 }
 

@@ -24,6 +24,7 @@ private slots:
     void areaSkipsInvalidDepthsAndHolesFillOnlyInDepthAware();
     void refusesAndLeavesOutputs_data();
     void refusesAndLeavesOutputs();
+    void blobMaskOutlivesTheOthers();
 
 private:
     static void compareWithOpenCV(const cv::Mat_<uchar> &mask, const cv::Mat_<ushort> &labels,
@@ -281,6 +282,25 @@ void tst_huxcvLabelling::refusesAndLeavesOutputs()
     QCOMPARE(labels(0, 0), ushort(7));
     QCOMPARE(int(blobs.size()), 1);
     QCOMPARE(blobs[0].id, 42);
+}
+
+// The masks of one call share their memory: a mask a caller keeps must stay
+// whole, and its own, after the other blobs are gone and the vector has
+// been labelled into again; writing into one mask leaves the others alone.
+void tst_huxcvLabelling::blobMaskOutlivesTheOthers()
+{
+    const cv::Mat_<uchar> mask = art({ "##..#", "#...#", "..#..", "##..." });
+    cv::Mat_<ushort> labels;
+    std::vector<huxcv::Blob> blobs;
+    QCOMPARE(huxcv::labelConnectedComponent(mask, labels, blobs), 3);
+    blobs[0].mask.setTo(7);
+    HUXCV_COMPARE_MASKS(blobs[1].mask, art({ "....#", "....#", ".....", "....." }));
+    const cv::Mat kept = blobs[2].mask;
+    QCOMPARE(
+        huxcv::labelConnectedComponent(art({ "#....", ".....", ".....", "....#" }), labels, blobs),
+        2);
+    blobs.clear();
+    HUXCV_COMPARE_MASKS(kept, art({ ".....", ".....", "..#..", "##..." }));
 }
 
 QTEST_APPLESS_MAIN(tst_huxcvLabelling)

@@ -19,6 +19,8 @@ private slots:
     void floodfillFollowsSlopeButSeedsByFixedDepth();
     void connectGrowsFromSeedsIntoRange_data();
     void connectGrowsFromSeedsIntoRange();
+    void unlimitedGrowthMatchesStepwiseGrowth_data();
+    void unlimitedGrowthMatchesStepwiseGrowth();
     void seededFillConsumesQueue();
     void staticSeededFill_data();
     void staticSeededFill();
@@ -153,6 +155,90 @@ void tst_huxcvMasks::connectGrowsFromSeedsIntoRange()
                                                    cv::Range::all(), false),
              seeded);
     HUXCV_COMPARE_MASKS(mask, art(expected));
+}
+
+void tst_huxcvMasks::unlimitedGrowthMatchesStepwiseGrowth_data()
+{
+    QTest::addColumn<bool>("eightNeighbours");
+    QTest::addColumn<float>("toleranceBelow");
+    QTest::addColumn<float>("toleranceAbove");
+    QTest::addColumn<cv::Rect>("window");
+    const int cols = 37;
+    const int rows = 23;
+    for (bool eight : { false, true }) {
+        const char *n = eight ? "8" : "4";
+        QTest::addRow("%s neighbours, top-left corner", n)
+            << eight << 2.5f << 2.5f << cv::Rect(0, 0, 1, 1);
+        QTest::addRow("%s neighbours, bottom-right corner, climbs more than it falls", n)
+            << eight << 1.5f << 3.5f << cv::Rect(cols - 1, rows - 1, 1, 1);
+        QTest::addRow("%s neighbours, right column, falls more than it climbs", n)
+            << eight << 3.5f << 1.5f << cv::Rect(cols - 1, 0, 1, rows);
+        QTest::addRow("%s neighbours, bottom row", n)
+            << eight << 2.5f << 1.5f << cv::Rect(0, rows - 1, cols, 1);
+        QTest::addRow("%s neighbours, whole image", n)
+            << eight << 1.5f << 1.5f << cv::Rect(0, 0, cols, rows);
+    }
+}
+
+// Without an iteration limit the growth takes whole runs of a row at a time
+// instead of queueing pixels; the region must be the one the pixel queue
+// reaches (a limit of all pixels but one cannot stop it here). Tolerances
+// differ below and above, so a step is accepted in one direction only;
+// the mask has holes and the output pixels marked before the call block.
+void tst_huxcvMasks::unlimitedGrowthMatchesStepwiseGrowth()
+{
+    QFETCH(bool, eightNeighbours);
+    QFETCH(float, toleranceBelow);
+    QFETCH(float, toleranceAbove);
+    QFETCH(cv::Rect, window);
+
+    cv::RNG rng(11);
+    cv::Mat_<short> depth(23, 37);
+    rng.fill(depth, cv::RNG::UNIFORM, 1000, 1006);
+    cv::Mat_<float> floatDepth;
+    depth.convertTo(floatDepth, CV_32F);
+    cv::Mat_<uchar> noise(depth.size());
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 8);
+    cv::Mat_<uchar> mask(depth.size(), uchar(1));
+    mask.setTo(0, noise == 0);
+    cv::Mat before = cv::Mat::zeros(depth.size(), CV_8UC1);
+    before.setTo(9, noise == 1);
+    const short seedDepth = 1003;
+    depth(window.tl()) = seedDepth;
+    floatDepth(window.tl()) = seedDepth;
+    mask(window.tl()) = 1;
+    before.at<uchar>(window.tl()) = 0;
+    const int stepwiseLimit = depth.rows * depth.cols - 1;
+    const cv::Range windowRows(window.y, window.y + window.height);
+    const cv::Range windowCols(window.x, window.x + window.width);
+
+    const auto compareBothWays = [&](auto fill) {
+        cv::Mat unlimited = before.clone();
+        cv::Mat stepwise = before.clone();
+        const bool seeded = fill(unlimited, 0);
+        QCOMPARE(fill(stepwise, stepwiseLimit), seeded);
+        HUXCV_COMPARE_MASKS(unlimited, stepwise);
+        QVERIFY(cv::countNonZero(unlimited == 5) > 1);
+    };
+    compareBothWays([&](cv::Mat &output, int limit) {
+        return huxcv::floodfill(depth, mask, output, seedDepth, toleranceBelow, toleranceAbove, 5,
+                                limit, windowRows, windowCols, eightNeighbours);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    compareBothWays([&](cv::Mat &output, int limit) {
+        return huxcv::floodfill(floatDepth, mask, output, seedDepth, toleranceBelow, toleranceAbove,
+                                5, limit, windowRows, windowCols, eightNeighbours);
+    });
+    if (QTest::currentTestFailed())
+        return;
+    // connecting grows from the output's own set pixels of the window (the
+    // blocking ones inside it, too) into a depth range
+    before.at<uchar>(window.tl()) = 9;
+    compareBothWays([&](cv::Mat &output, int limit) {
+        return huxcv::connectMaskWhereDepthIsInRange(depth, output, 1000.5f, 1004.5f, 5, limit,
+                                                     windowRows, windowCols, eightNeighbours);
+    });
 }
 
 void tst_huxcvMasks::seededFillConsumesQueue()

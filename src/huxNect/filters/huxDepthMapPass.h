@@ -9,10 +9,19 @@ namespace huxDepthMapPass {
 
 bool prepareOutput(const QImageUShort &input, QImageUShort &output);
 
-// the loop itself, on buffers that do not overlap, so that it vectorises
+// The loop itself, on buffers that do not overlap, so that it vectorises.
+// The build targets baseline x86-64 (SSE2), which lacks the unsigned 16-bit
+// minimum and compare these passes need; an AVX2 copy of the loop is picked
+// at load time where the processor has it.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define HUX_DEPTH_PASS_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define HUX_DEPTH_PASS_CLONES
+#endif
+
 template<typename Map>
-void mapSamples(const unsigned short *__restrict in, unsigned short *__restrict out, qint64 n,
-                Map map)
+HUX_DEPTH_PASS_CLONES void mapSamples(const unsigned short *__restrict in,
+                                      unsigned short *__restrict out, qint64 n, Map map)
 {
     for (qint64 i = 0; i < n; ++i)
         out[i] = map(in[i]);

@@ -24,6 +24,32 @@ bool refuseImage(QXmlStreamReader &reader, const char *why)
     reader.skipCurrentElement();
     return false;
 }
+// The text of the current element as Latin-1 bytes, read as
+// QXmlStreamReader::readElementText() reads it (comments and processing
+// instructions skipped, a child element an error), but converted piece by
+// piece from the reader's own buffer instead of from a copy of the whole
+// text: a payload's text runs to some hundred kilobytes.
+QByteArray readBase64Text(QXmlStreamReader &reader)
+{
+    QByteArray text;
+    for (;;) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += reader.text().toLatin1();
+            break;
+        case QXmlStreamReader::EndElement:
+            return text;
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::Comment:
+            break;
+        default:
+            if (!reader.hasError())
+                reader.raiseError(QStringLiteral("Expected character data."));
+            return text;
+        }
+    }
+}
 } // namespace
 
 QSkeletonReader::QSkeletonReader()
@@ -138,10 +164,10 @@ bool QSkeletonReader::unserializeQImageUShort(QXmlStreamReader &reader, QImageUS
     if (qint64(width) * height * 2 > huxPoseLibraryPayload::maxByteCount)
         return refuseImage(reader, "too large");
 
-    const QString text = reader.readElementText();
+    const QByteArray text = readBase64Text(reader);
     if (reader.hasError())
         return false;
-    return huxPoseLibraryPayload::decode(text.toLatin1(), width, height, compression, image);
+    return huxPoseLibraryPayload::decode(text, width, height, compression, image);
 }
 
 bool QSkeletonReader::unserializeSkeletonDataPoint(QXmlStreamReader &reader,

@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QTextCodec>
 #include <QXmlStreamWriter>
 
 namespace {
@@ -17,6 +18,26 @@ constexpr int mapCompression = 4;
 bool hasValidSize(const QImageUShort &image)
 {
     return !image.isNull() && image.size().isValid();
+}
+
+// Writes Base64 text (with its line breaks) as an element's content, or the
+// next piece of it. Such text needs no escaping and is the same in UTF-8 as
+// in Latin-1, so when the writer puts UTF-8 into a device the bytes go to the
+// device as they are, once the writer has closed the start tag. This spares
+// the writer's character by character escaping and encoding of a payload of
+// some hundred kilobytes, and three copies of it.
+void writeBase64Text(QXmlStreamWriter &writer, const QByteArray &text)
+{
+    constexpr int utf8Mib = 106;
+    QIODevice *device = writer.device();
+    const QTextCodec *codec = writer.codec();
+    if (!device || !codec || codec->mibEnum() != utf8Mib || writer.hasError()) {
+        writer.writeCharacters(QString::fromLatin1(text));
+        return;
+    }
+    writer.writeCharacters(QString()); // completes the start tag
+    if (device->write(text) != text.size())
+        qCWarning(lcHuxNect) << "could not write a pose library payload:" << device->errorString();
 }
 } // namespace
 
@@ -121,8 +142,9 @@ void QSkeletonWriter::serializeQImageUShort(QXmlStreamWriter &writer, const QIma
     writer.writeAttribute(QStringLiteral("width"), locale().toString(image.size().width()));
     writer.writeAttribute(QStringLiteral("height"), locale().toString(image.size().height()));
     if (hasValidSize(image))
-        writer.writeCharacters(
-            QString::fromLatin1(huxPoseLibraryPayload::encode(image, compression)));
+        huxPoseLibraryPayload::encode(image, compression, [&writer](const QByteArray &text) {
+            writeBase64Text(writer, text);
+        });
 }
 
 void QSkeletonWriter::serializeQImage(QXmlStreamWriter &writer, const QImage &image,
@@ -139,7 +161,7 @@ void QSkeletonWriter::serializeQImage(QXmlStreamWriter &writer, const QImage &im
     writer.writeAttribute(QStringLiteral("encoding"), QStringLiteral("base64"));
     writer.writeAttribute(QStringLiteral("format"), QString::fromLatin1(format));
     writer.writeAttribute(QStringLiteral("quality"), locale().toString(quality));
-    writer.writeCharacters(QString::fromLatin1(huxPoseLibraryPayload::toBase64Lines(bytes)));
+    writeBase64Text(writer, huxPoseLibraryPayload::toBase64Lines(bytes));
 }
 
 void QSkeletonWriter::serializeQSkeletonDataPoint(QXmlStreamWriter &writer,

@@ -36,6 +36,23 @@ void fromLittleEndian(QImageUShort &image)
 #endif
 }
 
+// The Base64 text goes out in pieces of this many bytes (whole lines).
+constexpr int pieceBytes = lineLength / 4 * 3 * 512;
+constexpr int piecePlusLineBreaks = pieceBytes / 3 * 4 + pieceBytes / lineLength + 2;
+
+// Appends the Base64 text of `size` bytes at `data` in lines of lineLength
+// characters, each ending in a line break; `size` must be a multiple of the
+// bytes of a line unless these are the last bytes.
+void appendBase64Lines(QByteArray &lines, const char *data, int size)
+{
+    const QByteArray text = QByteArray::fromRawData(data, size).toBase64();
+    lines.reserve(lines.size() + text.size() + text.size() / lineLength + 1);
+    for (int at = 0; at < text.size(); at += lineLength) {
+        lines.append(text.constData() + at, qMin(lineLength, text.size() - at));
+        lines.append('\n');
+    }
+}
+
 // Inflates the zlib stream into exactly `size` bytes at `out`: false when the
 // stream is damaged, ends early or holds more.
 bool inflateExactly(const char *in, qint64 inSize, char *out, qint64 size)
@@ -56,21 +73,59 @@ bool inflateExactly(const char *in, qint64 inSize, char *out, qint64 size)
 
 QByteArray toBase64Lines(const QByteArray &bytes)
 {
-    const QByteArray text = bytes.toBase64();
-    QByteArray lines;
-    lines.reserve(text.size() + text.size() / lineLength + 2);
-    lines.append('\n');
-    for (int at = 0; at < text.size(); at += lineLength) {
-        lines.append(text.constData() + at, qMin(lineLength, text.size() - at));
-        lines.append('\n');
-    }
+    QByteArray lines(1, '\n');
+    appendBase64Lines(lines, bytes.constData(), bytes.size());
     return lines;
 }
 
-QByteArray encode(const QImageUShort &image, int compression)
+void encode(const QImageUShort &image, int compression,
+            const std::function<void(const QByteArray &)> &write)
 {
     const QByteArray raw = rawBytes(image);
-    return toBase64Lines(compression != 0 ? qCompress(raw, compression) : raw);
+    QByteArray lines;
+    lines.reserve(piecePlusLineBreaks);
+    lines.append('\n');
+    if (compression == 0) {
+        for (int at = 0; at < raw.size(); at += pieceBytes) {
+            appendBase64Lines(lines, raw.constData() + at, qMin(pieceBytes, raw.size() - at));
+            write(lines);
+            lines.resize(0);
+        }
+        return;
+    }
+
+    // qCompress's layout, deflated into one piece of text at a time; a level
+    // outside zlib's range is its default level, as for qCompress
+    const int level = compression < -1 || compression > 9 ? Z_DEFAULT_COMPRESSION : compression;
+    z_stream stream = {};
+    if (deflateInit(&stream, level) != Z_OK) {
+        write(toBase64Lines(qCompress(raw, level)));
+        return;
+    }
+    QByteArray piece(pieceBytes, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(raw.size()), piece.data());
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.constData()));
+    stream.avail_in = uInt(raw.size());
+    stream.next_out = reinterpret_cast<Bytef *>(piece.data()) + lengthPrefix;
+    stream.avail_out = uInt(pieceBytes - lengthPrefix);
+    for (;;) {
+        const int status = deflate(&stream, Z_FINISH);
+        if (status != Z_OK && status != Z_STREAM_END) {
+            qCWarning(lcHuxNect) << "could not compress a pose library payload:" << status;
+            break;
+        }
+        const int filled = pieceBytes - int(stream.avail_out);
+        if (status == Z_STREAM_END || stream.avail_out == 0) {
+            appendBase64Lines(lines, piece.constData(), filled);
+            write(lines);
+            lines.resize(0);
+            stream.next_out = reinterpret_cast<Bytef *>(piece.data());
+            stream.avail_out = uInt(pieceBytes);
+        }
+        if (status == Z_STREAM_END)
+            break;
+    }
+    deflateEnd(&stream);
 }
 
 bool decode(const QByteArray &base64, int width, int height, int compression, QImageUShort &image)

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <functional>
+
 class QImageUShort;
 
 /*!
@@ -21,8 +23,12 @@ constexpr qint64 maxByteCount = qint64(8192) * 8192 * 2;
 // in a line break
 QByteArray toBase64Lines(const QByteArray &bytes);
 
-// the Base64 text of an image's payload; `image` must have a valid size
-QByteArray encode(const QImageUShort &image, int compression);
+// Hands the Base64 text of an image's payload to `write` in pieces of whole
+// lines (the first starting with the line break), so that no buffer holds
+// the whole payload or its text; `image` must have a valid size. A
+// compressed payload is the one qCompress gives at that level.
+void encode(const QImageUShort &image, int compression,
+            const std::function<void(const QByteArray &)> &write);
 
 // The image the Base64 text holds: false (and `image` unchanged) unless the
 // payload is exactly width x height x 2 bytes once decompressed. The declared

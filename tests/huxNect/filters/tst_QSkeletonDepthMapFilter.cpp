@@ -43,6 +43,8 @@ private slots:
     void newThresholdFilterSendsEveryReadingFar();
     void computedPassesMatchTheTables_data();
     void computedPassesMatchTheTables();
+    void everyLengthMatchesTheTable_data();
+    void everyLengthMatchesTheTable();
     void refusesNullInputAndUnknownSource();
     void sizesOutputFromInput_data();
     void sizesOutputFromInput();
@@ -140,6 +142,47 @@ void tst_QSkeletonDepthMapFilter::computedPassesMatchTheTables()
     }
     for (int i = 0; i < 65536; ++i)
         QVERIFY2(computed.constBits()[i] == tabled.constBits()[i], qPrintable(QString::number(i)));
+}
+
+void tst_QSkeletonDepthMapFilter::everyLengthMatchesTheTable_data()
+{
+    computedPassesMatchTheTables_data();
+}
+
+// The passes run as a vector loop where the processor allows and finish
+// the pixels that do not fill a vector one by one: for every length of a
+// few vectors, the boundary values in every position must come out as the
+// table has them.
+void tst_QSkeletonDepthMapFilter::everyLengthMatchesTheTable()
+{
+    QFETCH(int, threshold);
+    QFETCH(int, source);
+
+    const unsigned short values[] = { 0,    1,    799,  800,    801,    1199,  1200,
+                                      8191, 8192, 8193, 0x1F40, 0x1F45, 65535, 65534 };
+    const int valueCount = int(sizeof values / sizeof values[0]);
+    TableFilter<QSkeletonDepthMapThresholdFilter> thresholdFilter;
+    TableFilter<QSkeletonDepthMapInvertFilter> invertFilter;
+    if (threshold >= 0)
+        thresholdFilter.setThreshold(static_cast<unsigned short>(threshold));
+    for (int length = 1; length <= 100; ++length) {
+        QImageUShort input(length, 1);
+        for (int x = 0; x < length; ++x)
+            input.setPixel(x, 0, values[(x + length) % valueCount]);
+        QImageUShort computed;
+        QImageUShort tabled;
+        const QSkeletonData frame = frameFrom(QSkeletonData::Source(source));
+        if (threshold < 0) {
+            QCOMPARE(invertFilter.process(input, computed, frame), 0);
+            QCOMPARE(invertFilter.byTable(input, tabled, source == 1), 0);
+        } else {
+            QCOMPARE(thresholdFilter.process(input, computed, frame), 0);
+            QCOMPARE(thresholdFilter.byTable(input, tabled, source == 1), 0);
+        }
+        for (int x = 0; x < length; ++x)
+            QVERIFY2(computed.pixel(x, 0) == tabled.pixel(x, 0),
+                     qPrintable(QStringLiteral("length %1, pixel %2").arg(length).arg(x)));
+    }
 }
 
 void tst_QSkeletonDepthMapFilter::refusesNullInputAndUnknownSource()

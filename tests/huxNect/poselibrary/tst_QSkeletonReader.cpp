@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtEndian>
+#include <cstring>
 
 namespace {
 // reads into a frame of the caller's, so that fields left alone show
@@ -82,6 +83,8 @@ private slots:
     void init();
     void readsWhatTheWriterWrote();
     void readsPythonFixture();
+    void readsPayloadInPieces_data();
+    void readsPayloadInPieces();
     void refusesMalformedImages_data();
     void refusesMalformedImages();
     void refusesBrokenRecords_data();
@@ -214,6 +217,67 @@ void tst_QSkeletonReader::refusesMalformedImages_data()
     QTest::newRow("oversized 100000 x 100000, plain") << imageElement("100000", "100000", 0, good);
     QTest::newRow("oversized 8193 x 8192, declared to match")
         << imageElement("8193", "8192", 4, compressed(good, 8193u * 8192u * 2u));
+}
+
+void tst_QSkeletonReader::readsPayloadInPieces_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("compression");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("cut");
+    QTest::addColumn<QByteArray>("between");
+    const QSize small(3, 2);
+    const QSize large(400, 300);
+    QTest::newRow("comment between the lines")
+        << small << 4 << QByteArray() << 8 << QByteArray("<!-- cut -->");
+    QTest::newRow("processing instruction between the lines")
+        << small << 4 << QByteArray() << 8 << QByteArray("<?mark here?>");
+    QTest::newRow("comment before the text")
+        << small << 4 << QByteArray("<!-- first -->") << 8 << QByteArray();
+    QTest::newRow("character reference for a line break")
+        << small << 4 << QByteArray() << 8 << QByteArray("&#10;");
+    QTest::newRow("plain, comment inside a group of four")
+        << small << 0 << QByteArray() << 5 << QByteArray("<!-- cut -->");
+    QTest::newRow("large, one text") << large << 4 << QByteArray() << 0 << QByteArray();
+    QTest::newRow("large, comment inside a group of four, past 64 Ki characters")
+        << large << 4 << QByteArray() << 65537 << QByteArray("<!-- cut -->");
+    QTest::newRow("large plain, comment inside a group of four")
+        << large << 0 << QByteArray() << 100001 << QByteArray("<!-- cut -->");
+}
+
+// The payload's text is gathered piece by piece from the XML reader: pieces
+// around comments and processing instructions, and character references,
+// make up the one text, compressed or plain, small or large, wherever the
+// break falls within a group of four Base64 characters.
+void tst_QSkeletonReader::readsPayloadInPieces()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, compression);
+    QFETCH(QByteArray, before);
+    QFETCH(int, cut);
+    QFETCH(QByteArray, between);
+
+    const int count = size.width() * size.height();
+    const bool small = count < 256;
+    QByteArray raw;
+    for (int i = 0; i < count; ++i) {
+        // small images count up; large ones are noise that does not compress
+        const quint16 sample = small ? quint16(i) : quint16((i * 2654435761u) >> 16);
+        raw.append(char(sample & 0xff));
+        raw.append(char(sample >> 8));
+    }
+    const QByteArray text =
+        (compression != 0 ? compressed(raw, quint32(count * 2)) : raw).toBase64();
+    const QByteArray image = "<QImageUShort name=\"DepthMap\" encoding=\"base64\" compression=\""
+        + QByteArray::number(compression) + "\" width=\"" + QByteArray::number(size.width())
+        + "\" height=\"" + QByteArray::number(size.height()) + "\">" + before + "\n"
+        + text.left(cut) + "\n" + between + text.mid(cut) + "\n</QImageUShort>";
+    RecordReader reader;
+    QSkeletonData data;
+    QVERIFY(reader.read(record(image), data));
+    QCOMPARE(data.depthMap().size(), size);
+    QVERIFY(memcmp(data.depthMap().constBits(), raw.constData(), size_t(raw.size())) == 0);
+    QCOMPARE(data.bodyParts().size(), 2);
 }
 
 void tst_QSkeletonReader::refusesMalformedImages()

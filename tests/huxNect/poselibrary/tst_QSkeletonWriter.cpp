@@ -1,4 +1,5 @@
 #include "QImageUShort.h"
+#include "QSkeletonReader.h"
 #include "QSkeletonWriter.h"
 #include "huxSyntheticUser.h"
 #include "poseLibraryTestSupport.h"
@@ -8,9 +9,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCodec>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtEndian>
+#include <algorithm>
 
 namespace support = poseLibraryTestSupport;
 
@@ -48,6 +51,13 @@ QXmlStreamAttributes firstElement(const QByteArray &xml, const QString &name,
     return {};
 }
 
+// reads one image element through the reader's stream function
+class ImageReader : public QSkeletonReader
+{
+public:
+    using QSkeletonReader::unserializeQImageUShort;
+};
+
 QSkeletonDataPoint joint(const QPointF &pos, const QVector3D &vec, double confidence)
 {
     QSkeletonDataPoint point;
@@ -69,6 +79,10 @@ private slots:
     void jointNumbers();
     void imagePayload_data();
     void imagePayload();
+    void compressedPayloadIsQCompress_data();
+    void compressedPayloadIsQCompress();
+    void payloadInEveryEncoding_data();
+    void payloadInEveryEncoding();
     void recordWithMapsIsReadByPython();
     void reopeningReplacesTheWholeFile_data();
     void reopeningReplacesTheWholeFile();
@@ -220,6 +234,101 @@ void tst_QSkeletonWriter::imagePayload()
         QCOMPARE(qFromBigEndian<quint32>(payload.constData()), 8u);
         QCOMPARE(qUncompress(payload), QByteArray("\x02\x01\x04\x02\x06\x03\x08\x04", 8));
     }
+}
+
+void tst_QSkeletonWriter::compressedPayloadIsQCompress_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("noisy");
+    QTest::addColumn<int>("compression");
+    for (const int compression : { 1, 4, 9, -1, 10 }) {
+        QTest::addRow("2x2, level %d", compression) << QSize(2, 2) << false << compression;
+        QTest::addRow("640x480 smooth, level %d", compression)
+            << QSize(640, 480) << false << compression;
+        QTest::addRow("640x480 noisy, level %d", compression)
+            << QSize(640, 480) << true << compression;
+    }
+}
+
+// The payload is deflated and written a piece at a time; the text must be
+// the one of qCompress at the same level (a level beyond zlib's range
+// included), however many pieces it takes.
+void tst_QSkeletonWriter::compressedPayloadIsQCompress()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, noisy);
+    QFETCH(int, compression);
+
+    QImageUShort image(size);
+    const int count = size.width() * size.height();
+    for (int i = 0; i < count; ++i)
+        image.bits()[i] = static_cast<unsigned short>(
+            noisy ? (i * 2654435761u) >> 13 : 1000 + (i % size.width()) / 4 + i / size.width());
+    QString text;
+    const QByteArray xml = written([&](QSkeletonWriter &writer, QXmlStreamWriter &stream) {
+        writer.serializeQImageUShort(stream, image, "DepthMap", compression);
+    });
+    firstElement(xml, "QImageUShort", &text);
+    const QByteArray raw(reinterpret_cast<const char *>(image.constBits()), count * 2);
+    const QByteArray expected = qCompress(raw, compression).toBase64();
+    QCOMPARE(text.toLatin1().replace('\n', QByteArray()), expected);
+}
+
+void tst_QSkeletonWriter::payloadInEveryEncoding_data()
+{
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<int>("compression");
+    // UTF-8 into a device goes to the device as it is; the others go
+    // through the XML writer's own encoding
+    for (const int compression : { 0, 4 }) {
+        for (const QByteArray codec : { "UTF-8", "UTF-16", "ISO-8859-1", "none: into a string" })
+            QTest::addRow("%s, compression %d", codec.constData(), compression)
+                << codec << compression;
+    }
+}
+
+// The payload reads back sample for sample whatever the XML writer
+// encodes into, and the text after it follows in the same encoding.
+void tst_QSkeletonWriter::payloadInEveryEncoding()
+{
+    QFETCH(QByteArray, codec);
+    QFETCH(int, compression);
+
+    QImageUShort image(70, 9); // 1260 bytes: ten full lines and a short one
+    for (int i = 0; i < 70 * 9; ++i)
+        image.bits()[i] = static_cast<unsigned short>(i * 2654435761u >> 16);
+    const auto write = [&](QXmlStreamWriter &xml) {
+        QSkeletonWriter writer;
+        xml.writeStartElement("poseLibrary");
+        writer.serializeQImageUShort(xml, image, "DepthMap", compression);
+        xml.writeTextElement("after", QStringLiteral("\u00e9t\u00e9"));
+        xml.writeEndElement();
+    };
+    QString text;
+    if (codec.startsWith("none")) {
+        QXmlStreamWriter xml(&text);
+        write(xml);
+    } else {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QXmlStreamWriter xml(&buffer);
+        xml.setCodec(codec.constData());
+        write(xml);
+        QVERIFY(!xml.hasError());
+        text = QTextCodec::codecForName(codec)->toUnicode(bytes);
+    }
+
+    QXmlStreamReader xml(text);
+    QVERIFY(xml.readNextStartElement());
+    QVERIFY(xml.readNextStartElement());
+    ImageReader reader;
+    QImageUShort read;
+    QVERIFY(reader.unserializeQImageUShort(xml, read));
+    QCOMPARE(read.size(), image.size());
+    QVERIFY(std::equal(image.constBits(), image.constBits() + 70 * 9, read.constBits()));
+    QVERIFY(xml.readNextStartElement());
+    QCOMPARE(xml.readElementText(), QStringLiteral("\u00e9t\u00e9"));
 }
 
 void tst_QSkeletonWriter::recordWithMapsIsReadByPython()

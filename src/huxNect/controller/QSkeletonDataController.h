@@ -53,10 +53,12 @@ public:
 
     bool event(QEvent *event) override;
 
-    // the window whose child widgets receive the synthesized input (not owned)
+    // the window whose child widgets receive the synthesized input (not owned;
+    // forgotten when deleted)
     void setReceiver(QWidget *receiver);
     QWidget *receiver() const;
-    // the sensor controller whose user signals are followed (not owned)
+    // the sensor controller whose user signals are followed (not owned;
+    // forgotten when deleted)
     void setActiveController(VavodiAbstractController *controller);
     VavodiAbstractController *activeController() const;
     // the normalized screen area without a 2-pixel border

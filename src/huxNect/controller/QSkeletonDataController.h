@@ -46,7 +46,8 @@ public:
     };
     Q_ENUM(InteractiveState)
 
-    //! The singleton, made on first call (in the calling thread: the GUI thread).
+    //! The singleton, made on first call. It always lives in the application's
+    //! thread: a sensor worker that asks first has it made there.
     static QSkeletonDataController *instance();
     static void destroy();
     static bool isSingletonNull();

@@ -19,6 +19,7 @@
 #include <QStateMachine>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -101,6 +102,7 @@ private slots:
     void unreliableArmReturnsToRest();
     void foreignEventOfFrameTypeIgnored();
     void deletedReceiverAndSensorAreForgotten();
+    void workerAskingFirstGetsControllerOfApplicationThread();
     void framesDriveTheMachine();
     void handLHeldTogglesInteractiveMode();
     void newUserGetsHandPoseOnlyPhase();
@@ -287,6 +289,24 @@ void tst_QSkeletonDataController::deletedReceiverAndSensorAreForgotten()
     const bool enabled = m_controller->leftHandPoseDetectionEnabled();
     m_controller->setLeftHandPoseDetectionEnabled(!enabled);
     QCOMPARE(m_controller->leftHandPoseDetectionEnabled(), !enabled);
+}
+
+void tst_QSkeletonDataController::workerAskingFirstGetsControllerOfApplicationThread()
+{
+    QSkeletonDataController::destroy();
+    // a sensor worker that posts its first frame before the host made the controller
+    QSkeletonDataController *asked = nullptr;
+    QScopedPointer<QThread> worker(
+        QThread::create([&asked] { asked = QSkeletonDataController::instance(); }));
+    worker->start();
+    QTRY_VERIFY(worker->isFinished());
+    m_controller = asked;
+    QVERIFY(m_controller);
+    QCOMPARE(m_controller, QSkeletonDataController::instance());
+    QCOMPARE(m_controller->thread(), QCoreApplication::instance()->thread());
+    // its machine and timers run in the application's event loop
+    QTRY_VERIFY(privateOf(m_controller)->stateMachine->isRunning());
+    QCOMPARE(activeStates(m_controller), QSet<QString> { QStringLiteral("DEFAULT") });
 }
 
 void tst_QSkeletonDataController::framesDriveTheMachine()

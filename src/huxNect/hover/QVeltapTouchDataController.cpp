@@ -330,6 +330,9 @@ void QVeltapTouchDataController::setReceiver(QWidget *receiver)
         d->secondary->setReceiver(receiver);
     if (receiver == d->receiver)
         return;
+    // the old receiver's child must not be left pressed or touched, nor the
+    // old receiver hovered
+    d->endOpenInput();
     d->receiver = receiver;
     d->trackedChild.clear();
     updateScreenGeometry();
@@ -365,7 +368,7 @@ void QVeltapTouchDataController::setInteractive(bool interactive)
         d->machine->stop();
         return;
     }
-    // a stop still pending is followed by a start, from onMachineStopped
+    // a stop still pending is followed by a start, from the machine's stopped() handler
     if (!d->machine->isRunning())
         d->machine->start();
     if (d->producer)

@@ -68,6 +68,10 @@ QSkeletonDataController *QSkeletonDataController::instance()
         QMetaObject::invokeMethod(
             application, [] { singleton.instance(); }, Qt::BlockingQueuedConnection);
     }
+    // its timers, state machine and receiver must not outlive the application
+    static const bool endsWithApplication =
+        (qAddPostRoutine(&QSkeletonDataController::destroy), true);
+    Q_UNUSED(endsWithApplication)
     return singleton.instance();
 }
 

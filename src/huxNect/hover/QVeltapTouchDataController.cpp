@@ -8,6 +8,7 @@
 #include "huxSyntheticInput.h"
 #include "huxVeltapTouchActivityLog.h"
 
+#include <QCoreApplication>
 #include <QGlobalStatic>
 #include <QSignalTransition>
 #include <QState>
@@ -120,6 +121,10 @@ void QVeltapTouchDataControllerPrivate::setSingleHandTransitionTarget(bool toSin
 
 QVeltapTouchDataController *QVeltapTouchDataController::instance()
 {
+    // its timers, state machine and receiver must not outlive the application
+    static const bool endsWithApplication =
+        (qAddPostRoutine(&QVeltapTouchDataController::destroy), true);
+    Q_UNUSED(endsWithApplication)
     return singleton.instance();
 }
 

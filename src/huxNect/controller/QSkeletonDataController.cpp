@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QScreen>
 #include <QStateMachine>
+#include <QThread>
 #include <QTouchDevice>
 #include <QWidget>
 
@@ -58,6 +59,19 @@ QSkeletonDataControllerPrivate::~QSkeletonDataControllerPrivate() = default;
 
 QSkeletonDataController *QSkeletonDataController::instance()
 {
+    // The controller owns timers and a state machine and sends input to
+    // widgets, so it must live in the application's thread. A sensor worker
+    // may ask for it before the host has made it: then it is made there, and
+    // the worker waits for it.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread() && singleton.isNull()) {
+        QMetaObject::invokeMethod(
+            application, [] { singleton.instance(); }, Qt::BlockingQueuedConnection);
+    }
+    // its timers, state machine and receiver must not outlive the application
+    static const bool endsWithApplication =
+        (qAddPostRoutine(&QSkeletonDataController::destroy), true);
+    Q_UNUSED(endsWithApplication)
     return singleton.instance();
 }
 

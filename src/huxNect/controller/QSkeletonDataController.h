@@ -46,17 +46,20 @@ public:
     };
     Q_ENUM(InteractiveState)
 
-    //! The singleton, made on first call (in the calling thread: the GUI thread).
+    //! The singleton, made on first call. It always lives in the application's
+    //! thread: a sensor worker that asks first has it made there.
     static QSkeletonDataController *instance();
     static void destroy();
     static bool isSingletonNull();
 
     bool event(QEvent *event) override;
 
-    // the window whose child widgets receive the synthesized input (not owned)
+    // the window whose child widgets receive the synthesized input (not owned;
+    // forgotten when deleted)
     void setReceiver(QWidget *receiver);
     QWidget *receiver() const;
-    // the sensor controller whose user signals are followed (not owned)
+    // the sensor controller whose user signals are followed (not owned;
+    // forgotten when deleted)
     void setActiveController(VavodiAbstractController *controller);
     VavodiAbstractController *activeController() const;
     // the normalized screen area without a 2-pixel border

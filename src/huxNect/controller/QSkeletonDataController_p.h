@@ -83,8 +83,9 @@ public:
 
     QSkeletonDataController *q_ptr;
 
-    QWidget *receiver = nullptr;
-    VavodiAbstractController *activeController = nullptr;
+    // neither is owned: the host may delete either while the controller lives on
+    QPointer<QWidget> receiver;
+    QPointer<VavodiAbstractController> activeController;
     QSkeletonPoseManager *poseManager = nullptr;
     QSkeletonGestureManager *gestureManager = nullptr;
     QSkeletonDepthMapFilterEngine *filterEngine = nullptr;

@@ -8,6 +8,7 @@
 #include "huxSyntheticInput.h"
 #include "huxVeltapTouchActivityLog.h"
 
+#include <QCoreApplication>
 #include <QGlobalStatic>
 #include <QSignalTransition>
 #include <QState>
@@ -120,6 +121,10 @@ void QVeltapTouchDataControllerPrivate::setSingleHandTransitionTarget(bool toSin
 
 QVeltapTouchDataController *QVeltapTouchDataController::instance()
 {
+    // its timers, state machine and receiver must not outlive the application
+    static const bool endsWithApplication =
+        (qAddPostRoutine(&QVeltapTouchDataController::destroy), true);
+    Q_UNUSED(endsWithApplication)
     return singleton.instance();
 }
 
@@ -330,6 +335,9 @@ void QVeltapTouchDataController::setReceiver(QWidget *receiver)
         d->secondary->setReceiver(receiver);
     if (receiver == d->receiver)
         return;
+    // the old receiver's child must not be left pressed or touched, nor the
+    // old receiver hovered
+    d->endOpenInput();
     d->receiver = receiver;
     d->trackedChild.clear();
     updateScreenGeometry();
@@ -365,7 +373,7 @@ void QVeltapTouchDataController::setInteractive(bool interactive)
         d->machine->stop();
         return;
     }
-    // a stop still pending is followed by a start, from onMachineStopped
+    // a stop still pending is followed by a start, from the machine's stopped() handler
     if (!d->machine->isRunning())
         d->machine->start();
     if (d->producer)

@@ -340,15 +340,20 @@ void QVeltapTouchDataControllerPrivate::sendTouchEndEvent()
     QCoreApplication::sendEvent(trackedChild, &event);
 }
 
-void QVeltapTouchDataControllerPrivate::endOwnSequences()
+void QVeltapTouchDataControllerPrivate::endOpenInput()
 {
     if ((isSingleInteractive() || isActive(openInteractiveState)) && trackedChild)
         sendMouseReleaseEvent();
     else if (isMultiInteractive())
         sendTouchEndEvent();
-    touchFingerId = -1;
     // a pointing hand's hover sequence ends too, or the receiver keeps hovering
     endHoverSequence();
+}
+
+void QVeltapTouchDataControllerPrivate::endOwnSequences()
+{
+    endOpenInput();
+    touchFingerId = -1;
 }
 
 void QVeltapTouchDataController::sendUpdateEvents()

@@ -6,6 +6,7 @@
 #include "QSkeletonPoseRecognizer.h"
 #include "QSkeletonReader.h"
 #include "huxHandPoseRecorder.h"
+#include "huxScriptedSkeletonSensor.h"
 #include "huxSyntheticUser.h"
 
 #include <QAbstractState>
@@ -18,6 +19,7 @@
 #include <QStateMachine>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -99,6 +101,8 @@ private slots:
     void alternateAreaWhileInState();
     void unreliableArmReturnsToRest();
     void foreignEventOfFrameTypeIgnored();
+    void deletedReceiverAndSensorAreForgotten();
+    void workerAskingFirstGetsControllerOfApplicationThread();
     void framesDriveTheMachine();
     void handLHeldTogglesInteractiveMode();
     void newUserGetsHandPoseOnlyPhase();
@@ -260,6 +264,49 @@ void tst_QSkeletonDataController::foreignEventOfFrameTypeIgnored()
     QCoreApplication::postEvent(m_controller, frame);
     QTRY_COMPARE(QSkeletonDataEvent::instanceCount(), 0);
     QCOMPARE(frames.count(), 1);
+}
+
+void tst_QSkeletonDataController::deletedReceiverAndSensorAreForgotten()
+{
+    // the host owns both and may close the window or unplug the sensor at any time
+    auto *receiver = new QWidget;
+    auto *sensor = new ScriptedController;
+    m_controller->setReceiver(receiver);
+    m_controller->setActiveController(sensor);
+    m_controller->setInteractive(true);
+    delete receiver;
+    delete sensor;
+    QCOMPARE(m_controller->receiver(), nullptr);
+    QCOMPARE(m_controller->activeController(), nullptr);
+
+    // frames and switches go on without touching either
+    QSignalSpy processed(m_controller, &QSkeletonDataController::skeletonDataChanged);
+    huxSyntheticUser user(4);
+    m_controller->onSkeletonDataChanged(user.nextFrame());
+    QTRY_VERIFY(!privateOf(m_controller)->newUserWait);
+    m_controller->onSkeletonDataChanged(user.nextFrame());
+    QCOMPARE(processed.count(), 0);
+    const bool enabled = m_controller->leftHandPoseDetectionEnabled();
+    m_controller->setLeftHandPoseDetectionEnabled(!enabled);
+    QCOMPARE(m_controller->leftHandPoseDetectionEnabled(), !enabled);
+}
+
+void tst_QSkeletonDataController::workerAskingFirstGetsControllerOfApplicationThread()
+{
+    QSkeletonDataController::destroy();
+    // a sensor worker that posts its first frame before the host made the controller
+    QSkeletonDataController *asked = nullptr;
+    QScopedPointer<QThread> worker(
+        QThread::create([&asked] { asked = QSkeletonDataController::instance(); }));
+    worker->start();
+    QTRY_VERIFY(worker->isFinished());
+    m_controller = asked;
+    QVERIFY(m_controller);
+    QCOMPARE(m_controller, QSkeletonDataController::instance());
+    QCOMPARE(m_controller->thread(), QCoreApplication::instance()->thread());
+    // its machine and timers run in the application's event loop
+    QTRY_VERIFY(privateOf(m_controller)->stateMachine->isRunning());
+    QCOMPARE(activeStates(m_controller), QSet<QString> { QStringLiteral("DEFAULT") });
 }
 
 void tst_QSkeletonDataController::framesDriveTheMachine()

@@ -92,6 +92,8 @@ private slots:
     void everyTouchBeginIsEnded_data();
     void everyTouchBeginIsEnded();
     void deletedReceiverGetsNothing();
+    void receiverChangeEndsOpenInput_data();
+    void receiverChangeEndsOpenInput();
     void proximityStaysFiniteForAnyHysteresis_data();
     void proximityStaysFiniteForAnyHysteresis();
 };
@@ -366,6 +368,43 @@ void tst_QVeltapTouchDataControllerEvents::deletedReceiverGetsNothing()
     scene.deliver(frame({ pointing(1, 100, -30, 100) }));
     scene.deliver(frame({ pointing(1, 100, 0, 100), pointing(2, 200, 0, 100) }));
     scene.deliver(frame({}));
+}
+
+void tst_QVeltapTouchDataControllerEvents::receiverChangeEndsOpenInput_data()
+{
+    QTest::addColumn<int>("touchingFingers");
+    QTest::addColumn<QEvent::Type>("opened");
+    QTest::addColumn<QEvent::Type>("ended");
+    QTest::newRow("mouse press") << 1 << QEvent::MouseButtonPress << QEvent::MouseButtonRelease;
+    QTest::newRow("touch sequence") << 2 << QEvent::TouchBegin << QEvent::TouchEnd;
+}
+
+void tst_QVeltapTouchDataControllerEvents::receiverChangeEndsOpenInput()
+{
+    QFETCH(int, touchingFingers);
+    QFETCH(QEvent::Type, opened);
+    QFETCH(QEvent::Type, ended);
+    Scene scene;
+    QVERIFY(scene.ready());
+    const auto first = scene.at(1, scene.child, QPoint(10, 10), 0);
+    const auto second = scene.at(2, scene.child, QPoint(50, 10), 0);
+    const QVeltapTouchData touching =
+        touchingFingers == 1 ? frame({ first }) : frame({ first, second });
+    scene.deliver(touching);
+    QCOMPARE(scene.child->types.first(), opened);
+
+    // the host moves the interaction to another window while the finger still touches
+    QWidget otherWindow;
+    scene.controller.setReceiver(&otherWindow);
+    QCOMPARE(scene.child->types.last(), ended);
+    QCOMPARE(scene.child->types.count(ended), 1);
+    QCOMPARE(scene.receiver.types.last(), end);
+
+    // the finger stays down: nothing more reaches the old window
+    const int seen = scene.child->types.size();
+    scene.deliver(touching);
+    scene.deliver(frame({}));
+    QCOMPARE(scene.child->types.size(), seen);
 }
 
 void tst_QVeltapTouchDataControllerEvents::proximityStaysFiniteForAnyHysteresis_data()

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <utility>
+
 class QSkeletonReaderPrivate
 {
 public:
@@ -24,6 +26,20 @@ bool refuseImage(QXmlStreamReader &reader, const char *why)
     reader.skipCurrentElement();
     return false;
 }
+// Appends `piece` as Latin-1, as QStringRef::toLatin1() converts it ('?' for
+// what Latin-1 lacks), without a QByteArray of its own for every piece.
+void appendLatin1(QByteArray &text, const QStringRef &piece)
+{
+    const int at = text.size();
+    text.resize(at + piece.size());
+    char *out = text.data() + at;
+    const QChar *in = piece.unicode();
+    for (int i = 0; i < piece.size(); ++i) {
+        const ushort c = in[i].unicode();
+        out[i] = c > 0xff ? '?' : char(c);
+    }
+}
+
 // The text of the current element as Latin-1 bytes, read as
 // QXmlStreamReader::readElementText() reads it (comments and processing
 // instructions skipped, a child element an error), but converted piece by
@@ -36,7 +52,7 @@ QByteArray readBase64Text(QXmlStreamReader &reader)
         switch (reader.readNext()) {
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::EntityReference:
-            text += reader.text().toLatin1();
+            appendLatin1(text, reader.text());
             break;
         case QXmlStreamReader::EndElement:
             return text;
@@ -164,10 +180,10 @@ bool QSkeletonReader::unserializeQImageUShort(QXmlStreamReader &reader, QImageUS
     if (qint64(width) * height * 2 > huxPoseLibraryPayload::maxByteCount)
         return refuseImage(reader, "too large");
 
-    const QByteArray text = readBase64Text(reader);
+    QByteArray text = readBase64Text(reader);
     if (reader.hasError())
         return false;
-    return huxPoseLibraryPayload::decode(text, width, height, compression, image);
+    return huxPoseLibraryPayload::decode(std::move(text), width, height, compression, image);
 }
 
 bool QSkeletonReader::unserializeSkeletonDataPoint(QXmlStreamReader &reader,

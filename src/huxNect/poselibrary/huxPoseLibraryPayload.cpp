@@ -6,6 +6,8 @@
 #include <QtEndian>
 #include <zlib.h>
 
+#include <utility>
+
 namespace huxPoseLibraryPayload {
 
 namespace {
@@ -128,7 +130,7 @@ void encode(const QImageUShort &image, int compression,
     deflateEnd(&stream);
 }
 
-bool decode(const QByteArray &base64, int width, int height, int compression, QImageUShort &image)
+bool decode(QByteArray base64, int width, int height, int compression, QImageUShort &image)
 {
     const qint64 expected = qint64(width) * height * 2;
     if (width <= 0 || height <= 0 || expected > maxByteCount) {
@@ -136,7 +138,8 @@ bool decode(const QByteArray &base64, int width, int height, int compression, QI
                              << "samples refused: beyond" << maxByteCount << "bytes";
         return false;
     }
-    const QByteArray bytes = QByteArray::fromBase64(base64);
+    // decoded in place: the bytes are never longer than their text
+    const QByteArray bytes = QByteArray::fromBase64Encoding(std::move(base64)).decoded;
     const char *payload = bytes.constData();
     qint64 payloadSize = bytes.size();
     if (compression != 0) {

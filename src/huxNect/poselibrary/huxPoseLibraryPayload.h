@@ -32,7 +32,8 @@ void encode(const QImageUShort &image, int compression,
 
 // The image the Base64 text holds: false (and `image` unchanged) unless the
 // payload is exactly width x height x 2 bytes once decompressed. The declared
-// length of a compressed payload is checked before anything is allocated.
-bool decode(const QByteArray &base64, int width, int height, int compression, QImageUShort &image);
+// length of a compressed payload is checked before the image is allocated.
+// The text is decoded in its own buffer when the caller hands it over.
+bool decode(QByteArray base64, int width, int height, int compression, QImageUShort &image);
 
 } // namespace huxPoseLibraryPayload

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFile>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -197,9 +198,13 @@ void BM_ColouredUserImage(benchmark::State &state)
 }
 BENCHMARK(BM_ColouredUserImage)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// One record with a 640x480 depth map written to and read from a pose
-// library, against the floor of that work: qCompress + Base64 of the same
-// bytes and back.
+// One record with a 640x480 depth map written to a new pose library, read
+// back and the library removed, against the floor of that work: qCompress +
+// Base64 of the same bytes and back. Every iteration makes a new file: a file
+// truncated as it is opened again has its previous contents sent to disk when
+// it is closed (ext4 does that for files replaced by truncation), and the next
+// truncation waits for that disk write, which on a busy disk cost several
+// milliseconds that neither writing nor reading a record is about.
 void BM_PoseRecordWithDepthMap(benchmark::State &state)
 {
     const Scene &s = scene();
@@ -227,9 +232,12 @@ void BM_PoseRecordWithDepthMap(benchmark::State &state)
                 writer.open(path, false);
                 writer.serializeQSkeletonData(frame);
             }
-            QSkeletonReader reader;
-            reader.open(path);
-            same = reader.readNext() && reader.data().depthMap() == s.depth;
+            {
+                QSkeletonReader reader;
+                reader.open(path);
+                same = reader.readNext() && reader.data().depthMap() == s.depth;
+            }
+            QFile::remove(path);
         },
         [&] {
             const QByteArray text = qCompress(raw, 4).toBase64();

@@ -215,10 +215,7 @@ void QSkeletonDataControllerPrivate::endTouch(const QSkeletonData &out)
         const QPoint global = placed
             ? QSkeletonDataScreenCoordinateMapper::mapNormalizedToRect(normalized, area)
             : point.screenPos().toPoint();
-        // an ending point starts, in scene terms, where it last stood
-        point.setStartScenePos(point.scenePos());
-        huxSyntheticInput::advanceTouchPoint(point, touchPosition(touchTarget, global, normalized),
-                                             Qt::TouchPointReleased);
+        huxSyntheticInput::releaseTouchPoint(point, touchPosition(touchTarget, global, normalized));
     }
     QTouchEvent end(QEvent::TouchEnd, touchDevice.data(), Qt::NoModifier, Qt::TouchPointReleased,
                     touchPoints);

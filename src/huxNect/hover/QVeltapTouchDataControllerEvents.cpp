@@ -330,9 +330,8 @@ void QVeltapTouchDataControllerPrivate::sendTouchEndEvent()
     }
     for (int i = 0; i < points.size(); ++i) {
         QTouchEvent::TouchPoint &point = touchPoints[i];
-        point.setStartScenePos(point.scenePos());
-        huxSyntheticInput::advanceTouchPoint(
-            point, touchPosition(points.at(i), screenRect, trackedChild), Qt::TouchPointReleased);
+        huxSyntheticInput::releaseTouchPoint(point,
+                                             touchPosition(points.at(i), screenRect, trackedChild));
     }
     QTouchEvent event(QEvent::TouchEnd, touchDevice.data(), Qt::NoModifier, Qt::TouchPointReleased,
                       touchPoints);

@@ -40,6 +40,12 @@ void advanceTouchPoint(QTouchEvent::TouchPoint &point, const TouchPosition &posi
     point.setState(state);
 }
 
+void releaseTouchPoint(QTouchEvent::TouchPoint &point, const TouchPosition &position)
+{
+    point.setStartScenePos(point.scenePos());
+    advanceTouchPoint(point, position, Qt::TouchPointReleased);
+}
+
 QTouchDevice *createTouchDevice(const QString &name, int maximumTouchPoints)
 {
     auto *device = new QTouchDevice;

@@ -50,6 +50,14 @@ void advanceTouchPoint(QTouchEvent::TouchPoint &point, const TouchPosition &posi
                        Qt::TouchPointState state);
 
 /*!
+ * Lifts \a point at \a position: advanceTouchPoint() with
+ * Qt::TouchPointReleased, after which the point's start scene position is
+ * the scene position it had before it was lifted, as the sensor controllers'
+ * receivers expect of an ending point.
+ */
+void releaseTouchPoint(QTouchEvent::TouchPoint &point, const TouchPosition &position);
+
+/*!
  * A touch device for synthetic events, named \a name, of type TouchPad with
  * positions and normalized positions. It is not registered with the window
  * system (only named in events) and is owned by the caller.

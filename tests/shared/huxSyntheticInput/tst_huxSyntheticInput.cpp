@@ -34,7 +34,7 @@ void tst_huxSyntheticInput::touchPointRemembersStartAndLastPositions()
     QCOMPARE(point.startNormalizedPos(), down.normalized);
 
     huxSyntheticInput::advanceTouchPoint(point, moved, Qt::TouchPointMoved);
-    huxSyntheticInput::advanceTouchPoint(point, up, Qt::TouchPointReleased);
+    huxSyntheticInput::releaseTouchPoint(point, up);
     QCOMPARE(point.state(), Qt::TouchPointReleased);
     QCOMPARE(point.pos(), up.local);
     QCOMPARE(point.scenePos(), up.scene);
@@ -45,6 +45,7 @@ void tst_huxSyntheticInput::touchPointRemembersStartAndLastPositions()
     QCOMPARE(point.lastScreenPos(), moved.screen);
     QCOMPARE(point.lastNormalizedPos(), moved.normalized);
     QCOMPARE(point.startPos(), down.local);
+    QCOMPARE(point.startScenePos(), moved.scene); // where it stood when lifted
     QCOMPARE(point.startScreenPos(), down.screen);
 }
 

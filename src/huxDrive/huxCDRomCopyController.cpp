@@ -205,6 +205,15 @@ void huxCDRomCopyControllerPrivate::stopCopy()
     finishThread(copyThread);
 }
 
+void huxCDRomCopyControllerPrivate::setDicomDir(const QString &folder, const QStringList &matches)
+{
+    // the upper-case name wins over other spellings the file system shows
+    const QString name =
+        matches.contains(QStringLiteral("DICOMDIR")) ? QStringLiteral("DICOMDIR") : matches.first();
+    dicomDirPath = QDir(QFileInfo(folder).absoluteFilePath()).filePath(name);
+    qCDebug(lcHuxDrive) << "Found DICOMDIR:" << dicomDirPath;
+}
+
 bool huxCDRomCopyControllerPrivate::hasEnoughSpace(const QString &driveFolder)
 {
     quint64 importFree = 0;
@@ -381,13 +390,7 @@ void huxCDRomCopyController::onImportFolder(const QString &folder)
         emit notDicomError();
         return;
     }
-    QString root = QFileInfo(folder).absoluteFilePath();
-    if (!root.endsWith(QLatin1Char('/')))
-        root += QLatin1Char('/');
-    d->dicomDirPath = root
-        + (matches.contains(QStringLiteral("DICOMDIR")) ? QStringLiteral("DICOMDIR")
-                                                        : matches.first());
-    qCDebug(lcHuxDrive) << "Found DICOMDIR:" << d->dicomDirPath;
+    d->setDicomDir(folder, matches);
     emit copyReady();
 }
 
@@ -421,13 +424,7 @@ void huxCDRomCopyController::checkCurrentDrive()
         qCWarning(lcHuxDrive) << "Not a dicom cdrom";
         emit notDicomError();
     } else if (d->hasEnoughSpace(folder)) {
-        QString root = QFileInfo(folder).absoluteFilePath();
-        if (!root.endsWith(QLatin1Char('/')))
-            root += QLatin1Char('/');
-        d->dicomDirPath = root
-            + (matches.contains(QStringLiteral("DICOMDIR")) ? QStringLiteral("DICOMDIR")
-                                                            : matches.first());
-        qCDebug(lcHuxDrive) << "Found DICOMDIR:" << d->dicomDirPath;
+        d->setDicomDir(folder, matches);
         emit copyReady();
     } else {
         emit noSpaceLeftError();

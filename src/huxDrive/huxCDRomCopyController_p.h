@@ -9,6 +9,7 @@
 #include <QSharedPointer>
 #include <QState>
 #include <QStateMachine>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
@@ -40,6 +41,8 @@ public:
     void createSender();
     void stopCopy();
     bool hasEnoughSpace(const QString &driveFolder);
+    // dicomDirPath from a folder and the DICOMDIR names found at its root
+    void setDicomDir(const QString &folder, const QStringList &matches);
     QString cdromCopyLocation();
     void setCopyLocation(const QString &location);
     bool createCopyLocation();

@@ -122,14 +122,24 @@ void compare(benchmark::State &state, Ours ours, Reference reference)
     state.counters[RatioCounter] = oursSeconds / referenceSeconds;
 }
 
+// the filter engine with the threshold both threshold benchmarks use
+struct ThresholdEngine
+{
+    ThresholdEngine()
+    {
+        filter.setThreshold(1200);
+        engine.addFilter(&filter);
+    }
+    QSkeletonDepthMapThresholdFilter filter;
+    QSkeletonDepthMapFilterEngine engine;
+};
+
 // threshold filter against cv::threshold on the same 16-bit map
 void BM_ThresholdFilter(benchmark::State &state)
 {
     const Scene &s = scene();
-    QSkeletonDepthMapThresholdFilter filter;
-    filter.setThreshold(1200);
-    QSkeletonDepthMapFilterEngine engine;
-    engine.addFilter(&filter);
+    ThresholdEngine thresholded;
+    QSkeletonDepthMapFilterEngine &engine = thresholded.engine;
     const cv::Mat depth = s.depthMat();
     cv::Mat reference;
     compare(
@@ -165,10 +175,8 @@ BENCHMARK(BM_InvertFilter)->UseManualTime()->Unit(benchmark::kMicrosecond);
 void BM_ColouredUserImage(benchmark::State &state)
 {
     const Scene &s = scene();
-    QSkeletonDepthMapThresholdFilter filter;
-    filter.setThreshold(1200);
-    QSkeletonDepthMapFilterEngine engine;
-    engine.addFilter(&filter);
+    ThresholdEngine thresholded;
+    QSkeletonDepthMapFilterEngine &engine = thresholded.engine;
     engine.process(s.frame);
     const QColor colour(70, 130, 180, 200);
 

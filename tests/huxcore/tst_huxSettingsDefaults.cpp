@@ -4,6 +4,7 @@
 
 #include "huxSettingsDefaults.h"
 #include "huxSettingsManager.h"
+#include "huxSettingsSections.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,6 +39,8 @@ private slots:
     void allSourcesJoinTheSourceLists();
     void secretsAreSettingsNeverLogged_data();
     void secretsAreSettingsNeverLogged();
+    void flagTextsAreWhatTheFileHolds_data();
+    void flagTextsAreWhatTheFileHolds();
 };
 
 void tst_huxSettingsDefaults::protocolsHoldTheirModules_data()
@@ -195,6 +198,36 @@ void tst_huxSettingsDefaults::secretsAreSettingsNeverLogged()
                                                      QRegularExpression::escape(setting->key()))));
     store.setTargetLevel(huxSettings::Setting::SystemLevel);
     QVERIFY(!store.setValue(*setting, QStringLiteral("site-secret-2")));
+}
+
+void tst_huxSettingsDefaults::flagTextsAreWhatTheFileHolds_data()
+{
+    QTest::addColumn<bool>("flag");
+    QTest::addColumn<QVariant>("text");
+    QTest::newRow("false") << false << falseVariant;
+    QTest::newRow("true") << true << trueVariant;
+}
+
+// a flag stored by one store reads back in another as the constant's text
+void tst_huxSettingsDefaults::flagTextsAreWhatTheFileHolds()
+{
+    QFETCH(bool, flag);
+    QFETCH(QVariant, text);
+    QCOMPARE(text.userType(), int(QMetaType::QString));
+    QCOMPARE(text.toBool(), flag);
+    const huxSettings::Setting untyped(telvoraSectionName, QStringLiteral("flag"));
+    const huxSettings::Setting textDefault(telvoraSectionName, QStringLiteral("textFlag"),
+                                           flag ? falseVariant : trueVariant);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("user.ini"));
+    {
+        huxSettingsManager writer(file);
+        QVERIFY(writer.setValue(untyped, flag));
+        QVERIFY(writer.setValue(textDefault, flag));
+    }
+    huxSettingsManager reader(file);
+    QCOMPARE(reader.value(untyped), text);
+    QCOMPARE(reader.value(textDefault), text);
 }
 
 QTEST_GUILESS_MAIN(tst_huxSettingsDefaults)

@@ -6,6 +6,7 @@
 // with a signalled section is exact and case-sensitive.
 
 #include <QString>
+#include <QVariant>
 
 const QString databaseSectionName = QStringLiteral("database");
 const QString loggingSectionName = QStringLiteral("logging");
@@ -30,3 +31,8 @@ const QString restSectionName = QStringLiteral("rest");
 const QString applicationSectionName = QStringLiteral("application");
 const QString reportingSectionName = QStringLiteral("reporting");
 const QString telvoraSectionName = QStringLiteral("telvora");
+
+// The two flag values as the settings store's files hold them: a flag read
+// back from a file is the text "false" or "true", not a bool.
+const QVariant falseVariant = QVariant(QStringLiteral("false"));
+const QVariant trueVariant = QVariant(QStringLiteral("true"));

@@ -57,3 +57,17 @@ function findVisible(item, objectName) {
 function countVisible(item, objectName) {
     return visibleItems(item, objectName).length;
 }
+
+// the first visible Text below item showing exactly text, or null
+function findText(item, text) {
+    if (!item.visible)
+        return null;
+    if (item.text === text && item.font !== undefined)
+        return item;
+    for (var i = 0; i < item.children.length; ++i) {
+        var found = findText(item.children[i], text);
+        if (found)
+            return found;
+    }
+    return null;
+}

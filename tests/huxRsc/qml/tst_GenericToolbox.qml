@@ -1,5 +1,6 @@
 import QtQuick 2.0
 import QtTest 1.0
+import HuxHostModels 1.0
 import "documents.js" as Documents
 
 // Which button of a finger-hover tool box is under the finger, and how the
@@ -9,12 +10,9 @@ Item {
     width: 600
     height: 900
 
-    ListModel {
+    HostRowsModel {
         id: buttons
-        ListElement { name: "one" }
-        ListElement { name: "two" }
-        ListElement { name: "three" }
-        ListElement { name: "four" }
+        rows: [ { name: "one" }, { name: "two" }, { name: "three" }, { name: "four" } ]
     }
 
     TestCase {

@@ -1,5 +1,6 @@
 import QtQuick 2.0
 import QtTest 1.0
+import HuxHostModels 1.0
 import "documents.js" as Documents
 
 // A column of the touchless menu: the arrows that tell more rows lie above or
@@ -9,7 +10,7 @@ Item {
     width: 400
     height: 800
 
-    ListModel { id: rows }
+    HostRowsModel { id: rows }
 
     TestCase {
         id: testCase

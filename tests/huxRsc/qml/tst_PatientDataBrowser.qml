@@ -1,5 +1,6 @@
 import QtQuick 2.0
 import QtTest 1.0
+import HuxHostModels 1.0
 import PacsItem 1.0
 import "documents.js" as Documents
 
@@ -11,10 +12,10 @@ Item {
     width: 1200
     height: 600
 
-    ListModel { id: studies }
-    ListModel { id: series }
-    ListModel { id: presentations }
-    ListModel { id: services }
+    HostRowsModel { id: studies }
+    HostRowsModel { id: series }
+    HostRowsModel { id: presentations }
+    HostRowsModel { id: services }
     SignalSpy { id: spy }
 
     TestCase {

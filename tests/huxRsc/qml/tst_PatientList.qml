@@ -1,5 +1,6 @@
 import QtQuick 2.0
 import QtTest 1.0
+import HuxHostModels 1.0
 import "documents.js" as Documents
 
 // The workstation's patient list: its columns with and without the agenda,
@@ -9,7 +10,7 @@ Item {
     width: 1200
     height: 600
 
-    ListModel { id: patients }
+    HostRowsModel { id: patients }
     SignalSpy { id: selectedSpy; signalName: "patientSelected" }
     SignalSpy { id: clearedSpy; signalName: "patientSelectionCleared" }
     SignalSpy { id: columnSpy; signalName: "columnClicked" }

@@ -1,14 +1,17 @@
 import QtQuick 2.0
 import QtTest 1.0
+import HuxHostModels 1.0
 import "documents.js" as Documents
 
-// What the surgical worklist shows for its rows, and what choosing one emits.
+// What the surgical worklist shows for its rows, and what choosing one emits,
+// over a model of the host's kind and over a ListModel.
 Item {
     id: root
     width: 1200
     height: 900
 
-    ListModel { id: rows }
+    HostRowsModel { id: rows }
+    ListModel { id: listRows }
     SignalSpy { id: selectedSpy; signalName: "patientSelected" }
 
     TestCase {
@@ -51,12 +54,19 @@ Item {
             worklist.destroy();
         }
 
-        function test_slidingSelectsThePatient() {
-            rows.clear();
-            rows.append(row("DOE^JANE", "P1", true, true));
-            rows.append(row("ROE^RICHARD", "P2", false, false));
+        function test_slidingSelectsThePatient_data() {
+            return [
+                { tag: "host model", rows: rows },
+                { tag: "list model", rows: listRows }
+            ];
+        }
+
+        function test_slidingSelectsThePatient(data) {
+            data.rows.clear();
+            data.rows.append(row("DOE^JANE", "P1", true, true));
+            data.rows.append(row("ROE^RICHARD", "P2", false, false));
             var worklist = Documents.create(testCase, root, "veltaptouch/widgets/WorklistWidget.qml",
-                                            { width: 1000, height: 800, internalModel: rows });
+                                            { width: 1000, height: 800, internalModel: data.rows });
             selectedSpy.clear();
             selectedSpy.target = worklist;
             var y = worklist.itemHeight * 1.5;

@@ -1,5 +1,6 @@
 import QtQuick 2.0
 import QtTest 1.0
+import HuxHostModels 1.0
 import "documents.js" as Documents
 
 // The smaller lists of the workstation: PACS node tiles and the cloud log-in,
@@ -9,7 +10,7 @@ Item {
     width: 800
     height: 600
 
-    ListModel { id: rows }
+    HostRowsModel { id: rows }
     SignalSpy { id: spy }
 
     TestCase {

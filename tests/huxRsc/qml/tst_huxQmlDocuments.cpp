@@ -50,11 +50,15 @@ private:
 };
 
 // A list model of the kind the host gives (no get(), rows only through roles),
-// made from rows of names and values; the first row names the roles.
+// made from rows of names and values. Its roles are the names of all its rows;
+// a row that brings a new name resets the model, as a host model does when its
+// columns change. clear(), append() and setProperty() change it the way a
+// ListModel is changed, so a test can fill either kind alike.
 class HostRowsModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(QVariantList rows READ rows WRITE setRows NOTIFY rowsChanged)
+    Q_PROPERTY(int count READ count NOTIFY rowsChanged)
 public:
     using QAbstractListModel::QAbstractListModel;
 
@@ -64,13 +68,40 @@ public:
         beginResetModel();
         m_rows = rows;
         m_roles.clear();
-        if (!rows.isEmpty()) {
-            int role = Qt::UserRole + 1;
-            for (const QString &name : rows.first().toMap().keys())
-                m_roles.insert(role++, name.toUtf8());
-        }
+        for (const QVariant &row : rows)
+            addRoles(row.toMap());
         endResetModel();
         emit rowsChanged();
+    }
+    int count() const { return m_rows.size(); }
+
+    Q_INVOKABLE void clear() { setRows({}); }
+    Q_INVOKABLE void append(const QVariantMap &row)
+    {
+        if (!hasRoles(row)) {
+            setRows(m_rows + QVariantList { row });
+            return;
+        }
+        beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size());
+        m_rows.append(row);
+        endInsertRows();
+        emit rowsChanged();
+    }
+    Q_INVOKABLE void setProperty(int row, const QString &role, const QVariant &value)
+    {
+        if (row < 0 || row >= m_rows.size())
+            return;
+        QVariantMap values = m_rows.at(row).toMap();
+        values.insert(role, value);
+        if (!hasRoles(values)) {
+            QVariantList rows = m_rows;
+            rows[row] = values;
+            setRows(rows);
+            return;
+        }
+        m_rows[row] = values;
+        const QModelIndex changed = index(row);
+        emit dataChanged(changed, changed, { m_roles.key(role.toUtf8()) });
     }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
@@ -89,6 +120,20 @@ signals:
     void rowsChanged();
 
 private:
+    bool hasRoles(const QVariantMap &row) const
+    {
+        for (auto name = row.keyBegin(); name != row.keyEnd(); ++name)
+            if (m_roles.key(name->toUtf8(), -1) == -1)
+                return false;
+        return true;
+    }
+    void addRoles(const QVariantMap &row)
+    {
+        for (auto name = row.keyBegin(); name != row.keyEnd(); ++name)
+            if (m_roles.key(name->toUtf8(), -1) == -1)
+                m_roles.insert(Qt::UserRole + 1 + m_roles.size(), name->toUtf8());
+    }
+
     QVariantList m_rows;
     QHash<int, QByteArray> m_roles;
 };

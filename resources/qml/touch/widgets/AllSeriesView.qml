@@ -8,6 +8,7 @@ Rectangle {
     property string studyInstUID: ""
     property real position: strip.visibleArea.xPosition
     property real pageSize: strip.visibleArea.widthRatio
+    property variant seriesRows: pacsModel
 
     signal serieSelected(string uid)
 
@@ -19,13 +20,8 @@ Rectangle {
     function selectCurrent() {
         if (strip.currentIndex < 0 && strip.count > 0)
             strip.currentIndex = 0;
-        if (strip.currentIndex >= 0)
-            serieSelected(uidAt(strip.currentIndex));
-    }
-
-    function uidAt(row) {
-        var model = strip.model;
-        return model.get ? model.get(row).InstUID : model[row].InstUID;
+        if (strip.currentItem)
+            serieSelected(strip.currentItem.seriesUid);
     }
 
     color: "#212121"
@@ -39,9 +35,16 @@ Rectangle {
         anchors { fill: parent; margins: 10 }
         orientation: ListView.Horizontal
         spacing: 10
-        model: pacsModel
-        onCountChanged: if (count === 1) view.signalFirstItemAdded()
+        model: view.seriesRows
+        // the first series may come alone or with others (a model reset)
+        property int previousCount: 0
+        onCountChanged: {
+            if (previousCount === 0 && count > 0)
+                view.signalFirstItemAdded();
+            previousCount = count;
+        }
         delegate: SeriesDelegate2 {
+            property string seriesUid: InstUID
             modality: Modality
             itemDate: ItemDate
             sliceCount: SliceCount
@@ -49,9 +52,10 @@ Rectangle {
             seriesName: SeriesName
             subSeriesCount: SubSeriesCount
             downloadState: DownloadState
-            downloadProgress: DownloadProgress !== undefined ? DownloadProgress : 0
+            // not every host model has this role: read it where a missing role is undefined
+            downloadProgress: model.DownloadProgress !== undefined ? model.DownloadProgress : 0
             selected: ListView.isCurrentItem
-            onClicked: { strip.currentIndex = index; view.serieSelected(InstUID); }
+            onClicked: { strip.currentIndex = index; view.serieSelected(seriesUid); }
         }
     }
 }

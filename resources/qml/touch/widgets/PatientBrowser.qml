@@ -8,6 +8,7 @@ Rectangle {
     id: browser
     property alias keyboardState: keyboardArea.state
     property alias layout: keyboard.layout
+    property variant patientRows: patientModel
 
     signal patientSelected(string patientId, string patientName, string gender, string dob, string institutionUid)
     signal keyPressed(string key)
@@ -24,7 +25,7 @@ Rectangle {
         anchors.fill: parent
         cellWidth: width / 4
         cellHeight: 100
-        model: patientModel
+        model: browser.patientRows
         delegate: PatientBrowserDelegate {
             width: grid.cellWidth
             height: grid.cellHeight

@@ -40,6 +40,13 @@ LayoutItem {
         return null;
     }
 
+    // the values of a shown row by role, whatever kind of model gives them
+    // (undefined when the row has no button)
+    function entryAt(index) {
+        var button = buttonAt(index);
+        return button ? button.rowData : undefined;
+    }
+
     function forEachButton(action) {
         for (var i = 0; i < listView.contentItem.children.length; ++i) {
             var child = listView.contentItem.children[i];

@@ -28,7 +28,7 @@ LayoutItem {
         dragSelectionFactor: 0.2
         maxAmplitude: 0.2 * distanceFactor
         onItemSelected: {
-            var row = internalModel.get(index);
+            var row = entryAt(index);
             if (row.type === PresetItem.Other && row.other_type === CustomLeftMenuItem.Measure)
                 leftMenu.measure();
             else if (row.type === PresetItem.Other && row.other_type === CustomLeftMenuItem.ManualWindowing)

@@ -35,7 +35,7 @@ LayoutItem {
         slideDirection: Qt.RightToLeft
         onItemSelected: {
             rightMenu.selectionStarted(index);
-            var row = internalModel.get(index);
+            var row = entryAt(index);
             if (row.type === CustomRightMenuItem.Bookmark)
                 rightMenu.bookmark(!row.active);
             else if (row.type === CustomRightMenuItem.Back)

@@ -34,7 +34,7 @@ GenericToolbox {
     itemHeight: 130
     internalModel: testing ? sampleRows : worklistModel
     onItemSelected: {
-        var row = internalModel.get ? internalModel.get(index) : internalModel[index];
+        var row = entryAt(index);
         patientSelected(row.PatientId, row.PatientName, row.Gender, row.DateOfBirth, row.InstitutionUid);
     }
 

@@ -1,6 +1,7 @@
 import QtQuick 2.0
 
-// the host's registered type, for its enumeration
+// the host's registered type, for its enumeration; its values follow those of
+// ReformatItem, whose items share the right menu's type role
 QtObject {
-    enum Value { Bookmark, Back }
+    enum Value { Bookmark = 100, Back }
 }

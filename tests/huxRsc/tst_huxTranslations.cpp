@@ -1,5 +1,6 @@
-// The translation tree: the client finds its language file by locale, and the
-// translated texts are those of the client's code.
+// The translation tree: the client finds its language file by locale, the
+// translated texts are those of the client's code, and every text of the QML
+// panels is translated under the context Qt looks it up in.
 
 #include "huxResources.h"
 
@@ -14,29 +15,66 @@ namespace {
 
 using Message = QPair<QString, QString>; // context, source text
 
-// the messages of a Qt Linguist source file
-QSet<Message> messagesOf(const QString &tsPath)
+struct TsEntry
 {
-    QSet<Message> messages;
+    Message message;
+    QString type; // of the translation: empty when finished, "unfinished", "vanished", ...
+};
+
+// the entries of a Qt Linguist source file
+QList<TsEntry> entriesOf(const QString &tsPath)
+{
+    QList<TsEntry> entries;
     QFile file(tsPath);
     if (!file.open(QIODevice::ReadOnly))
-        return messages;
+        return entries;
     QXmlStreamReader xml(&file);
     QString context;
     while (xml.readNextStartElement() || !xml.atEnd()) {
         if (!xml.isStartElement())
             continue;
-        if (xml.name() == QLatin1String("name"))
+        if (xml.name() == QLatin1String("name")) {
             context = xml.readElementText();
-        else if (xml.name() == QLatin1String("source"))
-            messages.insert({ context, xml.readElementText() });
+        } else if (xml.name() == QLatin1String("source")) {
+            entries.append({ { context, xml.readElementText() }, QString() });
+        } else if (xml.name() == QLatin1String("translation") && !entries.isEmpty()) {
+            entries.last().type = xml.attributes().value(QLatin1String("type")).toString();
+            xml.skipCurrentElement();
+        }
     }
+    return entries;
+}
+
+QSet<Message> messagesOf(const QString &tsPath)
+{
+    QSet<Message> messages;
+    for (const TsEntry &entry : entriesOf(tsPath))
+        messages.insert(entry.message);
     return messages;
+}
+
+// lupdate over the source folders into tsPath (which it creates or updates);
+// an empty text on success, else what went wrong
+QString runLupdate(const QStringList &sources, const QString &tsPath)
+{
+    QProcess lupdate;
+    lupdate.start(QStringLiteral(HUX_LUPDATE),
+                  QStringList { QStringLiteral("-silent"), QStringLiteral("-locations"),
+                                QStringLiteral("none") }
+                      + sources + QStringList { QStringLiteral("-ts"), tsPath });
+    if (!lupdate.waitForFinished(60000))
+        return QStringLiteral("lupdate did not finish: ") + lupdate.errorString();
+    if (lupdate.exitStatus() != QProcess::NormalExit || lupdate.exitCode() != 0)
+        return QString::fromLocal8Bit(lupdate.readAllStandardError());
+    return QString();
 }
 
 const QStringList clientContexts = { QStringLiteral("huxTelvoraClientInitDialog"),
                                      QStringLiteral("huxTelvoraClientController"),
                                      QStringLiteral("huxTelvoraClientWidgetBase") };
+
+const QStringList clientSources = { QStringLiteral(HUX_CLIENT_SOURCES_APP),
+                                    QStringLiteral(HUX_CLIENT_SOURCES_PROGRAM) };
 
 } // namespace
 
@@ -50,6 +88,8 @@ private slots:
     void findsTheFileOfTheLocale();
     void clientTextsAreTheCodes_data();
     void clientTextsAreTheCodes();
+    void panelTextsAreTranslated_data();
+    void panelTextsAreTranslated();
 };
 
 void tst_huxTranslations::initTestCase()
@@ -118,12 +158,8 @@ void tst_huxTranslations::clientTextsAreTheCodes()
     QFETCH(QString, tsFile);
     QTemporaryDir dir;
     const QString extracted = dir.filePath(QStringLiteral("client.ts"));
-    QProcess lupdate;
-    lupdate.start(QStringLiteral(HUX_LUPDATE),
-                  { QStringLiteral("-silent"), QStringLiteral(HUX_CLIENT_SOURCES_APP),
-                    QStringLiteral(HUX_CLIENT_SOURCES_PROGRAM), QStringLiteral("-ts"), extracted });
-    QVERIFY(lupdate.waitForFinished(60000));
-    QCOMPARE(lupdate.exitCode(), 0);
+    const QString failure = runLupdate(clientSources, extracted);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     const QSet<Message> inCode = messagesOf(extracted);
     QVERIFY(!inCode.isEmpty());
 
@@ -135,6 +171,46 @@ void tst_huxTranslations::clientTextsAreTheCodes()
         QVERIFY2(inCode.contains(message), qPrintable(message.first + ": " + message.second));
     }
     QVERIFY(clientMessages >= 14);
+}
+
+void tst_huxTranslations::panelTextsAreTranslated_data()
+{
+    clientTextsAreTheCodes_data();
+}
+
+// lupdate over the QML tree and the client's code, into a copy of the file:
+// a text of a QML panel missing from the file, or kept under a context no
+// document uses, shows as unfinished or vanished. The client's texts that the
+// file leaves in English on purpose are the only unfinished ones allowed.
+void tst_huxTranslations::panelTextsAreTranslated()
+{
+    QFETCH(QString, tsFile);
+    QTemporaryDir dir;
+    const QString clientOnly = dir.filePath(QStringLiteral("client.ts"));
+    QString failure = runLupdate(clientSources, clientOnly);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QSet<QString> codeContexts;
+    for (const Message &message : messagesOf(clientOnly))
+        codeContexts.insert(message.first);
+
+    const QString updated = dir.filePath(QStringLiteral("updated.ts"));
+    QVERIFY(QFile::copy(tsFile, updated));
+    failure = runLupdate(QStringList { QStringLiteral(HUX_RSC_SOURCE_DIR "/qml") } + clientSources,
+                         updated);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    QStringList faults;
+    int panelTexts = 0;
+    for (const TsEntry &entry : entriesOf(updated)) {
+        const bool client = codeContexts.contains(entry.message.first);
+        panelTexts += client ? 0 : 1;
+        if (entry.type.isEmpty() || (client && entry.type == QLatin1String("unfinished")))
+            continue;
+        faults << QStringLiteral("%1 %2: %3")
+                      .arg(entry.type, entry.message.first, entry.message.second);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QVERIFY2(panelTexts >= 90, qPrintable(QString::number(panelTexts)));
 }
 
 QTEST_GUILESS_MAIN(tst_huxTranslations)

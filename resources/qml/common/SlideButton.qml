@@ -34,7 +34,7 @@ Item {
         isSelected = travel >= dragWidth;
     }
 
-    Component { id: defaultHandle; Rectangle { color: "black"; radius: slideButton.radius; Text { anchors.centerIn: parent; text: "Slide"; color: "white" } } }
+    Component { id: defaultHandle; Rectangle { color: "black"; radius: slideButton.radius; Text { anchors.centerIn: parent; text: qsTr("Slide"); color: "white" } } }
     Component { id: defaultBackground; Rectangle { color: "#414141"; radius: slideButton.radius } }
 
     Loader {

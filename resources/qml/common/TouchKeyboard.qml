@@ -72,7 +72,7 @@ LayoutItem {
             }
             TouchKey {
                 objectName: "enterKey"
-                width: 1.5 * keyboard.keyHeight; height: keyboard.keyHeight; text: "Enter"; fontSize: 18
+                width: 1.5 * keyboard.keyHeight; height: keyboard.keyHeight; text: qsTr("Enter"); fontSize: 18
                 onClicked: keyboard.enterPressed()
             }
         }
@@ -94,7 +94,7 @@ LayoutItem {
             objectName: "row3"
             x: 2 * keyboard.keyHeight
             TouchKey { objectName: "leftKey"; width: keyboard.keyHeight; height: keyboard.keyHeight; text: "\u2190"; onClicked: keyboard.leftKeyPressed() }
-            TouchKey { objectName: "spaceKey"; width: 6 * keyboard.keyHeight; height: keyboard.keyHeight; key: " "; text: "Space"; fontSize: 18; onClicked: keyboard.keyPressed(key) }
+            TouchKey { objectName: "spaceKey"; width: 6 * keyboard.keyHeight; height: keyboard.keyHeight; key: " "; text: qsTr("Space"); fontSize: 18; onClicked: keyboard.keyPressed(key) }
             TouchKey { objectName: "rightKey"; width: keyboard.keyHeight; height: keyboard.keyHeight; text: "\u2192"; onClicked: keyboard.rightKeyPressed() }
         }
     }

@@ -7,6 +7,7 @@
 #include "huxResources.h"
 
 #include <QAbstractListModel>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QUrl>
 #include <QtQuickTest>
 
@@ -138,6 +140,37 @@ private:
     QHash<int, QByteArray> m_roles;
 };
 
+// Installs the suite's translation for a locale the way the host does (folder
+// ":/languages", name "j5w", separator "-"), before it creates its documents.
+class HostTranslation : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // false when no translation file matches the locale: the source texts show
+    Q_INVOKABLE bool install(const QString &locale)
+    {
+        remove();
+        if (!m_translator.load(QLocale(locale), QStringLiteral("j5w"), QStringLiteral("-"),
+                               QStringLiteral(":/languages"), QStringLiteral(".qm")))
+            return false;
+        m_installed = QCoreApplication::installTranslator(&m_translator);
+        return m_installed;
+    }
+    Q_INVOKABLE void remove()
+    {
+        if (!m_installed)
+            return;
+        QCoreApplication::removeTranslator(&m_translator);
+        m_installed = false;
+    }
+
+private:
+    QTranslator m_translator;
+    bool m_installed = false;
+};
+
 class QmlDocumentsSetup : public QObject
 {
     Q_OBJECT
@@ -155,6 +188,7 @@ public slots:
         context->setContextProperty(QStringLiteral("qmlDocuments"), documents);
         context->setContextProperty(QStringLiteral("screenProperties"),
                                     new HostScreenProperties(engine));
+        context->setContextProperty(QStringLiteral("hostTranslation"), new HostTranslation(engine));
         // models the host sets; the tests give the documents their own rows
         for (const char *model :
              { "patientModel", "pacsModel", "studiesModel", "seriesModel", "customOrientationModel",

@@ -13,6 +13,8 @@ ListView {
     property int levelIndex: 0
     property bool current: false
     property string textRole: "name"
+    // the context in which the texts of textRole are translated; empty: shown as they are
+    property string textContext: ""
     property real buttonHeight: 100
     property real hysteresis: 0.05
     property real enhancementScaleFactor: 1.3
@@ -96,7 +98,9 @@ ListView {
         height: levelView.buttonHeight
         row: index
         entry: model
-        text: model[levelView.textRole] !== undefined ? model[levelView.textRole] : ""
+        text: model[levelView.textRole] === undefined ? ""
+              : levelView.textContext !== "" ? qsTranslate(levelView.textContext, model[levelView.textRole])
+              : model[levelView.textRole]
         forbidden: model.forbidden === true
         active: levelView.current && index === levelView.activeButton
         targetScale: active ? levelView.enhancedScale(Math.abs(levelView.cursorContentY - (index + 0.5) * levelView.buttonHeight)) : 1

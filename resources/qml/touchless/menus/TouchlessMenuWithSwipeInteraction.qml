@@ -129,6 +129,7 @@ Item {
             enhancementScaleFactor: menu.enhancementScaleFactor; screenHeight: menu.screenHeight
             model: MainMenuChoices { }
             textRole: "text"
+            textContext: "MainMenuChoices"
         }
         SwipeMenuLevel {
             id: secondLevel

@@ -4,7 +4,7 @@ import QtQuick 1.1
 // that points.
 LayoutItem {
     id: header
-    property string patientName: "No patient selected"
+    property string patientName: qsTr("No patient selected")
     property string patientGender: ""
     property string patientDob: ""
     property string patientId: ""

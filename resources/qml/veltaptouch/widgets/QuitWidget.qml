@@ -14,6 +14,6 @@ GenericToolbox {
     signal quitSelected()
 
     scrollable: false
-    internalModel: ListModel { ListElement { name: "Quit" } }
+    internalModel: ListModel { Component.onCompleted: append({ name: qsTr("Quit") }) }
     onItemSelected: quitSelected()
 }

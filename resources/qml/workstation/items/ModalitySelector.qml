@@ -37,7 +37,7 @@ Flow {
         model: ["All"].concat(selector.modalityNames())
         TextButton {
             objectName: "modality_" + modelData
-            text: modelData
+            text: modelData === "All" ? qsTr("All") : modelData === "Other" ? qsTr("Other") : modelData
             checked: selector.isChosen(modelData)
             onClicked: selector.choose(modelData)
         }

@@ -10,7 +10,7 @@ Rectangle {
     property string currentInstitutionUid: ""
     property bool searchInProgress: false
     property int resultCount: 0
-    property string defaultSearchField: "Search name/IPP"
+    property string defaultSearchField: qsTr("Search name/IPP")
     property alias patientSearchText: search.searchText
     property string logoPath: ""
     property bool noResultVisibility: false

@@ -4,13 +4,21 @@ import HuxHostModels 1.0
 import "documents.js" as Documents
 
 // The smaller lists of the workstation: PACS node tiles and the cloud log-in,
-// tags with their counts, and the series list of one study.
+// tags with their counts, the series list of one study and the study filters.
 Item {
     id: root
     width: 800
     height: 600
 
     HostRowsModel { id: rows }
+    HostRowsModel {
+        id: modalityFilters
+        rows: [ { Id: "CT", Name: "CT" }, { Id: "MR", Name: "MR" } ]
+    }
+    HostRowsModel {
+        id: statusFilters
+        rows: [ { Id: 7, Name: "Reported" } ]
+    }
     SignalSpy { id: spy }
 
     TestCase {
@@ -125,6 +133,26 @@ Item {
             compare(spy.count, 1);
             compare(Array.prototype.slice.call(spy.signalArguments[0]), ["I1", "S1", "B"]);
             list.destroy();
+        }
+
+        function test_studyFilters_data() {
+            return [
+                { tag: "second of the first filter", text: "MR", args: [0, "MR"] },
+                { tag: "another filter", text: "Reported", args: [3, 7] }
+            ];
+        }
+
+        // one row per filter type of the map, each over the host's model of it
+        function test_studyFilters(data) {
+            var filters = Documents.create(testCase, root, "workstation/widgets/StudiesFilters.qml",
+                                           { width: 400, height: 500, modelMap: { "0": modalityFilters, "3": statusFilters } });
+            var button = null;
+            tryVerify(function() { button = Documents.findText(filters, data.text); return button !== null; });
+            listen(filters, "filterSelected");
+            mouseClick(button, button.width / 2, button.height / 2);
+            compare(spy.count, 1);
+            compare(Array.prototype.slice.call(spy.signalArguments[0]), data.args);
+            filters.destroy();
         }
     }
 }

@@ -10,6 +10,12 @@
 // given port; a full URL ("ldapi://%2Frun%2Fslapd%2Fldapi") is used as it is.
 // Referrals are never chased.
 //
+// Time limits: ldap_connect's timeout bounds the TCP connect and the TLS
+// handshake; LDAP_OPT_TIMEOUT, set with an l_timeval as OpenLDAP's option is
+// with a timeval, bounds each wait of ldap_bind_sW for its answer; the time
+// limit of ldap_search_ext_sW bounds the search's wait. A step that runs out
+// of time fails (ldap_connect with 0x51, the others with 0x55, timed out).
+//
 // The bind with the current credentials (LDAP_AUTH_NTLM with no name and no
 // password) is SASL EXTERNAL on ldapi:// and SASL GSSAPI (the Kerberos ticket
 // cache) elsewhere; it never falls back to an anonymous bind.

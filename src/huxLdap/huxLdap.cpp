@@ -4,6 +4,8 @@
 #include "huxLdapResultNames.h"
 #include "huxWinLdap.h"
 
+#include <QDeadlineTimer>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,13 +69,37 @@ void warnFailure(const char *call, ULONG code)
 class huxLdapPrivate
 {
 public:
-    l_timeval timeoutPair() const { return { timeout / 1000, (timeout % 1000) * 1000 }; }
+    // A step's deadline: the timeout from now; none when the timeout is 0 or less.
+    QDeadlineTimer stepDeadline() const
+    {
+        return timeout > 0 ? QDeadlineTimer(timeout) : QDeadlineTimer(QDeadlineTimer::Forever);
+    }
+    // What is left of the deadline as a seconds / microseconds pair; at least
+    // 1 ms, since a zero pair would mean no limit at all.
+    static l_timeval timeLeft(const QDeadlineTimer &deadline)
+    {
+        const qint64 ms = qMax<qint64>(1, deadline.remainingTime());
+        return { long(ms / 1000), long((ms % 1000) * 1000) };
+    }
+    // The failure of a step, with the note that it ran out of time when it did.
+    void warnStepFailure(const char *call, ULONG code, const QDeadlineTimer &deadline) const;
     QList<huxLdap::huxLdapEntry> readEntries(LDAPMessage *result, bool withDn) const;
     huxLdap::huxLdapEntry readEntry(LDAPMessage *entry, bool withDn) const;
 
     Session session;
     int timeout = DefaultTimeoutMs;
 };
+
+void huxLdapPrivate::warnStepFailure(const char *call, ULONG code,
+                                     const QDeadlineTimer &deadline) const
+{
+    if (!deadline.hasExpired()) {
+        warnFailure(call, code);
+        return;
+    }
+    qCWarning(lcHuxLdap) << call << "failed with error" << ldapErrorName(code)
+                         << qPrintable(QStringLiteral("- no answer within %1 ms").arg(timeout));
+}
 
 huxLdap::huxLdap()
     : d_ptr(new huxLdapPrivate)
@@ -130,11 +156,21 @@ bool huxLdap::initialize(const QString &host, const QString &bindDn, const QStri
         }
     }
 
-    l_timeval timeout = d->timeoutPair();
-    code = huxWinLdap::ldap_connect(ld, &timeout);
+    // connect, TLS handshake and bind share one deadline
+    const QDeadlineTimer deadline = d->stepDeadline();
+    l_timeval connectLimit = d->timeLeft(deadline);
+    code = huxWinLdap::ldap_connect(ld, deadline.isForever() ? nullptr : &connectLimit);
     if (code != LDAP_SUCCESS) {
-        warnFailure("ldap_connect", code);
+        d->warnStepFailure("ldap_connect", code, deadline);
         return false;
+    }
+    if (!deadline.isForever()) {
+        const l_timeval bindLimit = d->timeLeft(deadline);
+        code = ldap_set_optionW(ld, LDAP_OPT_TIMEOUT, &bindLimit);
+        if (code != LDAP_SUCCESS) {
+            warnFailure("ldap_set_option", code);
+            return false;
+        }
     }
 
     if (bindDn.isNull() && password.isNull())
@@ -143,7 +179,7 @@ bool huxLdap::initialize(const QString &host, const QString &bindDn, const QStri
         code = ldap_bind_sW(ld, wideDn.c_str(), widePassword.c_str(), LDAP_AUTH_SIMPLE);
     std::fill(widePassword.begin(), widePassword.end(), L'\0');
     if (code != LDAP_SUCCESS) {
-        warnFailure("ldap_bind_s", code);
+        d->warnStepFailure("ldap_bind_s", code, deadline);
         return false;
     }
     return true;
@@ -179,7 +215,8 @@ QList<huxLdap::huxLdapEntry> huxLdap::search(const QString &baseDn, const QStrin
         attributeArray.push_back(attribute.data());
     attributeArray.push_back(nullptr);
 
-    l_timeval timeLimit = d->timeoutPair();
+    const QDeadlineTimer deadline = d->stepDeadline();
+    l_timeval timeLimit = deadline.isForever() ? l_timeval { 0, 0 } : d->timeLeft(deadline);
     LDAPMessage *rawResult = nullptr;
     const ULONG code = ldap_search_ext_sW(d->session.get(), wideBase.c_str(), LDAP_SCOPE_SUBTREE,
                                           filter.isNull() ? nullptr : wideFilter.c_str(),
@@ -187,7 +224,7 @@ QList<huxLdap::huxLdapEntry> huxLdap::search(const QString &baseDn, const QStrin
                                           nullptr, nullptr, &timeLimit, 0, &rawResult);
     const Message result(rawResult);
     if (code != LDAP_SUCCESS) {
-        warnFailure("ldap_search_s", code);
+        d->warnStepFailure("ldap_search_s", code, deadline);
         return {};
     }
     return d->readEntries(result.get(), withDn);

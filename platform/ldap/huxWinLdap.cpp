@@ -283,6 +283,81 @@ ULONG ldap_search_ext_sW(LDAP *ld, PCWCHAR base, ULONG scope, PCWCHAR filter, PW
                                         int(sizeLimit), res));
 }
 
+ULONG ldap_parse_resultW(LDAP *ld, LDAPMessage *res, ULONG *returnCode, PWCHAR *matchedDn,
+                         PWCHAR *errorMessage, PWCHAR **referrals, LDAPControl ***serverControls,
+                         BOOLEAN freeIt)
+{
+    if (!ld || !res || referrals) {
+        if (res && freeIt)
+            ::ldap_msgfree(res);
+        return remember(LDAP_PARAM_ERROR);
+    }
+    int code = LDAP_SUCCESS;
+    char *matched = nullptr;
+    char *message = nullptr;
+    const int parsed = ::ldap_parse_result(ld, res, &code, matchedDn ? &matched : nullptr,
+                                           errorMessage ? &message : nullptr, nullptr,
+                                           serverControls, freeIt ? 1 : 0);
+    if (matchedDn)
+        *matchedDn = toWideCopy(matched);
+    if (errorMessage)
+        *errorMessage = toWideCopy(message);
+    ::ldap_memfree(matched);
+    ::ldap_memfree(message);
+    if (parsed != LDAP_SUCCESS)
+        return remember(parsed);
+    if (returnCode)
+        *returnCode = toWindowsResultCode(code);
+    return remember(LDAP_SUCCESS);
+}
+
+ULONG ldap_controls_freeW(LDAPControl **controls)
+{
+    ::ldap_controls_free(controls);
+    return LDAP_SUCCESS;
+}
+
+ULONG ldap_control_freeW(LDAPControl *control)
+{
+    ::ldap_control_free(control);
+    return LDAP_SUCCESS;
+}
+
+ULONG ldap_create_page_controlW(LDAP *ld, ULONG pageSize, berval *cookie, UCHAR isCritical,
+                                LDAPControl **control)
+{
+    if (!ld || !control)
+        return remember(LDAP_PARAM_ERROR);
+    *control = nullptr;
+    return remember(
+        ::ldap_create_page_control(ld, ber_int_t(pageSize), cookie, isCritical ? 1 : 0, control));
+}
+
+ULONG ldap_parse_page_controlW(LDAP *ld, LDAPControl **serverControls, ULONG *totalCount,
+                               berval **cookie)
+{
+    if (!ld || !cookie)
+        return remember(LDAP_PARAM_ERROR);
+    *cookie = nullptr;
+    LDAPControl *paging = ::ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, serverControls, nullptr);
+    if (!paging)
+        return remember(LDAP_CONTROL_NOT_FOUND);
+    ber_int_t count = 0;
+    berval value {};
+    const int code = ::ldap_parse_pageresponse_control(ld, paging, &count, &value);
+    if (code != LDAP_SUCCESS)
+        return remember(code);
+    *cookie = static_cast<berval *>(::ber_memalloc(sizeof(berval)));
+    if (!*cookie) {
+        ::ber_memfree(value.bv_val);
+        return remember(LDAP_NO_MEMORY);
+    }
+    **cookie = value;
+    if (totalCount)
+        *totalCount = ULONG(count);
+    return remember(LDAP_SUCCESS);
+}
+
 PWCHAR ldap_get_dnW(LDAP *ld, LDAPMessage *entry)
 {
     char *dn = ::ldap_get_dn(ld, entry);

@@ -95,7 +95,7 @@ public:
 
     bool userName(NameFormat format, QString *name) override
     {
-        // a distinguished name needs a directory look-up that this back-end does not make
+        // no directory here: huxActiveDirectoryLookup asks the domain controller for a DN
         if (format != NameFormat::DnsDomain)
             return false;
         const QString login = loginName();

@@ -1,5 +1,7 @@
 #include "huxWinLdap.h"
 
+#include "huxLdapIoDeadline.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -89,6 +91,11 @@ LDAP *openSession(PCWCHAR hostName, ULONG portNumber, bool secure)
         return nullptr;
     }
     ::ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    if (!huxLdapIoDeadline::install(ld)) {
+        ::ldap_unbind_ext(ld, nullptr, nullptr);
+        remember(LDAP_LOCAL_ERROR);
+        return nullptr;
+    }
     if (secure && !url.startsWith("ldaps://")) {
         const int hard = LDAP_OPT_X_TLS_HARD;
         ::ldap_set_option(ld, LDAP_OPT_X_TLS, &hard);
@@ -116,6 +123,22 @@ int acceptDefaults(LDAP *, unsigned, void *, void *prompts)
         prompt->len = unsigned(std::strlen(static_cast<const char *>(prompt->result)));
     }
     return LDAP_SUCCESS;
+}
+
+timeval toTimeval(const l_timeval &pair)
+{
+    return { pair.tv_sec, pair.tv_usec };
+}
+
+// The session's bound on the wait for each answer (LDAP_OPT_TIMEOUT), if any.
+bool answerTimeout(LDAP *ld, timeval *limit)
+{
+    timeval *set = nullptr;
+    if (::ldap_get_option(ld, LDAP_OPT_TIMEOUT, &set) != LDAP_OPT_SUCCESS || !set)
+        return false;
+    *limit = *set;
+    ::ldap_memfree(set);
+    return true;
 }
 
 ULONG bindWithCurrentCredentials(LDAP *ld)
@@ -153,6 +176,10 @@ ULONG LdapGetLastError()
 
 ULONG ldap_set_optionW(LDAP *ld, int option, const void *invalue)
 {
+    if ((option == LDAP_OPT_TIMEOUT || option == LDAP_OPT_NETWORK_TIMEOUT) && invalue) {
+        const timeval limit = toTimeval(*static_cast<const l_timeval *>(invalue));
+        return optionResult(::ldap_set_option(ld, option, &limit));
+    }
     if (option != LDAP_OPT_SSL)
         return optionResult(::ldap_set_option(ld, option, invalue));
     if (invalue) {
@@ -180,11 +207,14 @@ ULONG ldap_connect(LDAP *ld, l_timeval *timeout)
 {
     if (!ld)
         return remember(LDAP_PARAM_ERROR);
+    timeval limit {};
     if (timeout) {
-        timeval networkTimeout { timeout->tv_sec, timeout->tv_usec };
-        if (::ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &networkTimeout) != LDAP_OPT_SUCCESS)
+        limit = toTimeval(*timeout);
+        if (::ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &limit) != LDAP_OPT_SUCCESS)
             return optionResult(LDAP_OPT_ERROR);
     }
+    // the TCP connect is bounded by the network timeout, the TLS handshake by this
+    const huxLdapIoDeadline::CallDeadline deadline(timeout ? &limit : nullptr);
     return remember(::ldap_connect(ld));
 }
 
@@ -192,6 +222,8 @@ ULONG ldap_bind_sW(LDAP *ld, PCWCHAR dn, PCWCHAR cred, ULONG method)
 {
     if (!ld)
         return remember(LDAP_PARAM_ERROR);
+    timeval limit {};
+    const huxLdapIoDeadline::CallDeadline deadline(answerTimeout(ld, &limit) ? &limit : nullptr);
     if (method == LDAP_AUTH_NTLM) {
         if (dn || cred) {
             lastError = LDAP_WIN_AUTH_METHOD_NOT_SUPPORTED;
@@ -242,12 +274,88 @@ ULONG ldap_search_ext_sW(LDAP *ld, PCWCHAR base, ULONG scope, PCWCHAR filter, PW
     timeval limit { 0, 0 };
     const bool limited = timeout && (timeout->tv_sec > 0 || timeout->tv_usec > 0);
     if (limited)
-        limit = timeval { timeout->tv_sec, timeout->tv_usec };
+        limit = toTimeval(*timeout);
+    const huxLdapIoDeadline::CallDeadline deadline(limited ? &limit : nullptr);
     return remember(::ldap_search_ext_s(ld, base ? baseText.constData() : nullptr, int(scope),
                                         filter ? filterText.constData() : nullptr,
                                         attrs ? attributes.data() : nullptr, int(attrsonly),
                                         serverControls, clientControls, limited ? &limit : nullptr,
                                         int(sizeLimit), res));
+}
+
+ULONG ldap_parse_resultW(LDAP *ld, LDAPMessage *res, ULONG *returnCode, PWCHAR *matchedDn,
+                         PWCHAR *errorMessage, PWCHAR **referrals, LDAPControl ***serverControls,
+                         BOOLEAN freeIt)
+{
+    if (!ld || !res || referrals) {
+        if (res && freeIt)
+            ::ldap_msgfree(res);
+        return remember(LDAP_PARAM_ERROR);
+    }
+    int code = LDAP_SUCCESS;
+    char *matched = nullptr;
+    char *message = nullptr;
+    const int parsed = ::ldap_parse_result(ld, res, &code, matchedDn ? &matched : nullptr,
+                                           errorMessage ? &message : nullptr, nullptr,
+                                           serverControls, freeIt ? 1 : 0);
+    if (matchedDn)
+        *matchedDn = toWideCopy(matched);
+    if (errorMessage)
+        *errorMessage = toWideCopy(message);
+    ::ldap_memfree(matched);
+    ::ldap_memfree(message);
+    if (parsed != LDAP_SUCCESS)
+        return remember(parsed);
+    if (returnCode)
+        *returnCode = toWindowsResultCode(code);
+    return remember(LDAP_SUCCESS);
+}
+
+ULONG ldap_controls_freeW(LDAPControl **controls)
+{
+    ::ldap_controls_free(controls);
+    return LDAP_SUCCESS;
+}
+
+ULONG ldap_control_freeW(LDAPControl *control)
+{
+    ::ldap_control_free(control);
+    return LDAP_SUCCESS;
+}
+
+ULONG ldap_create_page_controlW(LDAP *ld, ULONG pageSize, berval *cookie, UCHAR isCritical,
+                                LDAPControl **control)
+{
+    if (!ld || !control)
+        return remember(LDAP_PARAM_ERROR);
+    *control = nullptr;
+    return remember(
+        ::ldap_create_page_control(ld, ber_int_t(pageSize), cookie, isCritical ? 1 : 0, control));
+}
+
+ULONG ldap_parse_page_controlW(LDAP *ld, LDAPControl **serverControls, ULONG *totalCount,
+                               berval **cookie)
+{
+    if (!ld || !cookie)
+        return remember(LDAP_PARAM_ERROR);
+    *cookie = nullptr;
+    LDAPControl *paging = ::ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, serverControls, nullptr);
+    if (!paging)
+        return remember(LDAP_CONTROL_NOT_FOUND);
+    ber_int_t count = 0;
+    berval value {};
+    const int code = ::ldap_parse_pageresponse_control(ld, paging, &count, &value);
+    if (code != LDAP_SUCCESS)
+        return remember(code);
+    *cookie = static_cast<berval *>(::ber_memalloc(sizeof(berval)));
+    if (!*cookie) {
+        ::ber_memfree(value.bv_val);
+        return remember(LDAP_NO_MEMORY);
+    }
+    **cookie = value;
+    if (totalCount)
+        *totalCount = ULONG(count);
+    return remember(LDAP_SUCCESS);
 }
 
 PWCHAR ldap_get_dnW(LDAP *ld, LDAPMessage *entry)

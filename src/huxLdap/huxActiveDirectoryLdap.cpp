@@ -110,9 +110,11 @@ bool huxActiveDirectoryLdap::isMemberOfGroup(const QString &userDn, const QStrin
 }
 
 QStringList huxActiveDirectoryLdap::usersInGroup(const QString &groupName,
-                                                 bool includeDisabledAccounts) const
+                                                 bool includeDisabledAccounts, bool *ok) const
 {
     Q_D(const huxActiveDirectoryLdap);
+    if (ok)
+        *ok = false;
     if (!d->hasConnection())
         return {};
     const QString groupDn = d->groupDn(groupName);
@@ -126,9 +128,17 @@ QStringList huxActiveDirectoryLdap::usersInGroup(const QString &groupName,
     const QString filter = QStringLiteral("(&(objectCategory=user)(memberOf=%1)%2)")
                                .arg(huxLdapSyntax::filterValue(groupDn), enabledOnly);
     QStringList users;
+    bool complete = false;
     const QList<huxLdap::huxLdapEntry> entries = d->connection->search(
-        d->baseDn, filter, { QStringLiteral("sAMAccountName"), QStringLiteral("name") }, true);
+        d->baseDn, filter, { QStringLiteral("sAMAccountName"), QStringLiteral("name") }, true,
+        &complete);
+    if (!complete) {
+        qCWarning(lcHuxLdap) << "Members of group" << groupName << "could not all be read";
+        return {};
+    }
     for (const huxLdap::huxLdapEntry &entry : entries)
         users.append(entry.dn);
+    if (ok)
+        *ok = true;
     return users;
 }

@@ -27,7 +27,11 @@ public:
 
     QStringList groupsForUser(const QString &userDn) const;
     bool isMemberOfGroup(const QString &userDn, const QString &groupName);
-    QStringList usersInGroup(const QString &groupName, bool includeDisabledAccounts) const;
+    // ok, when given, tells a whole answer from a failure: false when the
+    // group was not found or its members could not all be read (the list is
+    // then empty, never a part of them).
+    QStringList usersInGroup(const QString &groupName, bool includeDisabledAccounts,
+                             bool *ok = nullptr) const;
 
 private:
     Q_DISABLE_COPY(huxActiveDirectoryLdap)

@@ -1,6 +1,8 @@
 #include "huxActiveDirectoryLookup.h"
 
+#include "huxLdap.h"
 #include "huxLdapLogging.h"
+#include "huxLdapSyntax.h"
 #include "huxNetApiBackend.h"
 #include "huxNetApiStatusNames.h"
 
@@ -19,6 +21,45 @@ bool appendListed(const QString &server, const QString &name, ListCall call,
     if (status != NERR_Success && !silentStatuses.contains(status))
         qCWarning(lcHuxLdap) << callName << "failed for" << name << netApiStatusName(status);
     return status == NERR_Success;
+}
+
+// The domain's directory base: "example.com" gives "DC=example,DC=com".
+QString namingContextOf(const QString &dnsDomain)
+{
+    QStringList components;
+    for (const QString &label : dnsDomain.split(QLatin1Char('.'), Qt::SkipEmptyParts))
+        components.append(QStringLiteral("DC=") + huxLdap::ldapEscape(label));
+    return components.join(QLatin1Char(','));
+}
+
+// The distinguished name of the account ("DOMAIN\\login" or "login") as the
+// domain's directory knows it: a search of its domain controller, bound with
+// the current credentials, for the one entry with that account name. Null
+// when the controller, the bind or a single entry cannot be had.
+QString directoryDnOf(const QString &account)
+{
+    const QString login = account.mid(account.lastIndexOf(QLatin1Char('\\')) + 1);
+    QString domain;
+    QString controller;
+    if (login.isEmpty() || !backend().computerDnsDomain(&domain) || domain.isEmpty()
+        || backend().dsGetDcName(domain, &controller) != NERR_Success)
+        return QString();
+    while (controller.startsWith(QLatin1Char('\\')))
+        controller.remove(0, 1);
+    huxLdap directory;
+    if (!directory.initialize(controller, QString(), QString()))
+        return QString();
+    bool complete = false;
+    const QList<huxLdap::huxLdapEntry> found = directory.search(
+        namingContextOf(domain),
+        QStringLiteral("(sAMAccountName=%1)").arg(huxLdapSyntax::filterValue(login)),
+        { QStringLiteral("1.1") }, true, &complete);
+    if (!complete || found.size() != 1) {
+        qCWarning(lcHuxLdap) << "Account" << login << "not found once in the directory of"
+                             << controller;
+        return QString();
+    }
+    return found.first().dn;
 }
 
 } // namespace
@@ -63,12 +104,18 @@ QString huxActiveDirectoryLookup::domainControllerName() const
 QString huxActiveDirectoryLookup::currentUserName(bool distinguished)
 {
     QString name;
-    if (!backend().userName(distinguished ? NameFormat::FullyQualifiedDN : NameFormat::DnsDomain,
-                            &name)) {
-        qCWarning(lcHuxLdap) << "GetUserNameExW failed";
-        return QString();
+    if (backend().userName(distinguished ? NameFormat::FullyQualifiedDN : NameFormat::DnsDomain,
+                           &name))
+        return name;
+    // a back-end without a directory of its own (Samba's) knows the account
+    // name only: the domain's directory knows its distinguished name
+    if (distinguished && backend().userName(NameFormat::DnsDomain, &name)) {
+        name = directoryDnOf(name);
+        if (!name.isNull())
+            return name;
     }
-    return name;
+    qCWarning(lcHuxLdap) << "GetUserNameExW failed";
+    return QString();
 }
 
 QStringList huxActiveDirectoryLookup::allGroups() const

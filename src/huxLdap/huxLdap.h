@@ -45,9 +45,15 @@ public:
     bool initialize(const QString &host, const QString &bindDn, const QString &password,
                     int port = -1, bool useSsl = false);
     void uninitialize();
+    // A subtree search, read page by page to the end. complete, when given,
+    // tells whether the list is the whole answer: false after any failure,
+    // whose list is empty (or, when reading an entry broke off, partial).
     QList<huxLdapEntry> search(const QString &baseDn, const QString &filter,
-                               const QStringList &attributes = QStringList(), bool withDn = true);
+                               const QStringList &attributes = QStringList(), bool withDn = true,
+                               bool *complete = nullptr);
 
+    // Milliseconds that connect, TLS handshake and bind of initialize share,
+    // and the time limit of every search (all of its pages); 0 or less: none.
     int timeout() const;
     void setTimeout(int milliseconds);
 

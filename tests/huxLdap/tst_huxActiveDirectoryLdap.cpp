@@ -2,6 +2,7 @@
 // with the memberof overlay and the Active Directory attributes.
 #include "huxActiveDirectoryLdap.h"
 #include "huxTestSlapd.h"
+#include "messageRecorder.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -34,6 +35,8 @@ private slots:
     void isMemberOfGroup();
     void usersInGroup_data();
     void usersInGroup();
+    void usersInGroupLargerThanTheSizeLimit_data();
+    void usersInGroupLargerThanTheSizeLimit();
     void failedConnectionStaysInPlace();
 
 private:
@@ -41,9 +44,43 @@ private:
     QScopedPointer<huxActiveDirectoryLdap> m_directory;
 };
 
+namespace {
+
+constexpr int WardSize = 12;
+
+// A group of WardSize users: more than a bound user may read unpaged, more
+// than the clerk may read at all.
+QByteArray wardLdif()
+{
+    QByteArray ldif = "dn: ou=ward,dc=example,dc=com\n"
+                      "objectClass: organizationalUnit\n"
+                      "ou: ward\n\n";
+    QByteArray members;
+    for (int i = 1; i <= WardSize; ++i) {
+        const QByteArray uid = "nurse" + QByteArray::number(i);
+        ldif += "dn: uid=" + uid
+            + ",ou=ward,dc=example,dc=com\n"
+              "objectClass: inetOrgPerson\nobjectClass: adAccount\n"
+              "uid: "
+            + uid + "\ncn: " + uid
+            + "\nsn: Nurse\n"
+              "objectCategory: user\nuserAccountControl: 512\n\n";
+        members += "member: uid=" + uid + ",ou=ward,dc=example,dc=com\n";
+    }
+    return ldif
+        + "dn: cn=Ward,ou=groups,dc=example,dc=com\n"
+          "objectClass: groupOfNames\nobjectClass: adAccount\n"
+          "cn: Ward\nobjectCategory: group\n"
+        + members;
+}
+
+} // namespace
+
 void tst_huxActiveDirectoryLdap::initTestCase()
 {
     QVERIFY2(m_slapd.start(), qPrintable(m_slapd.errorString()));
+    QVERIFY(WardSize > huxTestSlapd::sizeLimit() && WardSize > huxTestSlapd::clerkPagedLimit());
+    QVERIFY2(m_slapd.load(wardLdif()), qPrintable(m_slapd.errorString()));
 }
 
 void tst_huxActiveDirectoryLdap::init()
@@ -132,6 +169,37 @@ void tst_huxActiveDirectoryLdap::usersInGroup()
     found.sort();
     users.sort();
     QCOMPARE(found, users);
+}
+
+void tst_huxActiveDirectoryLdap::usersInGroupLargerThanTheSizeLimit_data()
+{
+    QTest::addColumn<QString>("bindDn");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("complete");
+    // null: the current credentials, limited to sizeLimit() entries unless paged
+    QTest::newRow("read page by page") << QString() << QString() << true;
+    QTest::newRow("server ends the paged search early: a failure, not a short list")
+        << huxTestSlapd::clerkDn() << huxTestSlapd::clerkPassword() << false;
+}
+
+void tst_huxActiveDirectoryLdap::usersInGroupLargerThanTheSizeLimit()
+{
+    QFETCH(QString, bindDn);
+    QFETCH(QString, password);
+    QFETCH(bool, complete);
+    QVERIFY(m_directory->connectToServer(m_slapd.ldapiUrl(), bindDn, password));
+    const messageRecorder log;
+    bool ok = !complete;
+    const QStringList users = m_directory->usersInGroup(QStringLiteral("Ward"), true, &ok);
+    QCOMPARE(ok, complete);
+    if (complete) {
+        QCOMPARE(users.size(), WardSize);
+        QCOMPARE(log.lines(), QStringList());
+    } else {
+        QVERIFY(users.isEmpty());
+        QVERIFY(!log.matching(QtWarningMsg, QStringLiteral("ldap_search_s failed")).isEmpty());
+        QVERIFY(!log.matching(QtWarningMsg, QStringLiteral("Members of group")).isEmpty());
+    }
 }
 
 void tst_huxActiveDirectoryLdap::failedConnectionStaysInPlace()

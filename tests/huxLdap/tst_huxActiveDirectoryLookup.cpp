@@ -1,8 +1,9 @@
-// Domain look-ups through network management, on a scripted back-end; the
-// Samba back-end is built and linked, and is looked at only for honesty.
+// Domain look-ups through network management, on a scripted back-end, with
+// a private slapd as the domain's directory.
 #include "huxActiveDirectoryLookup.h"
 #include "huxFakeNetApiBackend.h"
 #include "huxNetApiStatusNames.h"
+#include "huxTestSlapd.h"
 #include "messageRecorder.h"
 
 #include <QRegularExpression>
@@ -15,12 +16,15 @@ class tst_huxActiveDirectoryLookup : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanupTestCase();
 
     void domainControllerIsKeptAsServer();
     void failedControllerLookUpLeavesServerEmpty();
     void currentUserName();
+    void currentUserDistinguishedName_data();
+    void currentUserDistinguishedName();
     void allGroups();
     void groupsForUser_data();
     void groupsForUser();
@@ -33,7 +37,13 @@ private slots:
 
 private:
     huxFakeNetApiBackend *m_fake = nullptr;
+    huxTestSlapd m_slapd; // the domain's directory
 };
+
+void tst_huxActiveDirectoryLookup::initTestCase()
+{
+    QVERIFY2(m_slapd.start(), qPrintable(m_slapd.errorString()));
+}
 
 void tst_huxActiveDirectoryLookup::init()
 {
@@ -79,6 +89,39 @@ void tst_huxActiveDirectoryLookup::currentUserName()
     m_fake->currentUser = QString();
     QTest::ignoreMessage(QtWarningMsg, "GetUserNameExW failed");
     QVERIFY(huxActiveDirectoryLookup::currentUserName(true).isNull());
+}
+
+void tst_huxActiveDirectoryLookup::currentUserDistinguishedName_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("backendDn");
+    QTest::addColumn<QString>("dn");
+    const QString jdoe = QStringLiteral("uid=jdoe,ou=people,dc=example,dc=com");
+    QTest::newRow("from the back-end") << "example.com\\jdoe"
+                                       << "CN=jdoe,DC=example,DC=com"
+                                       << "CN=jdoe,DC=example,DC=com";
+    QTest::newRow("looked up in the directory") << "example.com\\jdoe" << QString() << jdoe;
+    QTest::newRow("account name without domain") << "jdoe" << QString() << jdoe;
+    QTest::newRow("account not in the directory")
+        << "example.com\\nobody" << QString() << QString();
+    // a filter in the account name matches nothing but itself
+    QTest::newRow("account name with a wildcard") << "example.com\\j*" << QString() << QString();
+}
+
+void tst_huxActiveDirectoryLookup::currentUserDistinguishedName()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, backendDn);
+    QFETCH(QString, dn);
+    // the domain controller answers LDAP on the socket, where the process's
+    // own credentials bind as they would with a Kerberos ticket
+    m_fake->controllerName = QStringLiteral("\\\\") + m_slapd.ldapiUrl();
+    m_fake->currentUser = account;
+    m_fake->currentUserDn = backendDn;
+    const messageRecorder log;
+    QCOMPARE(huxActiveDirectoryLookup::currentUserName(true), dn);
+    QCOMPARE(log.matching(QtWarningMsg, QStringLiteral("GetUserNameExW failed")).size(),
+             dn.isNull() ? 1 : 0);
 }
 
 void tst_huxActiveDirectoryLookup::allGroups()

@@ -3,7 +3,9 @@
 #include "huxLdap.h"
 #include "huxTestSlapd.h"
 #include "messageRecorder.h"
+#include "silentTcpServer.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
@@ -20,6 +22,8 @@ private slots:
     void dnWithEmptyPasswordIsRefusedWithoutMessage();
     void currentCredentialsNeverBindAnonymously();
     void unreachableServerReportsServerDown();
+    void silentServerEndsEveryStepInTime_data();
+    void silentServerEndsEveryStepInTime();
     void textWithNulIsNotSent();
 
     void searchBeforeInitializeFails();
@@ -130,6 +134,45 @@ void tst_huxLdap::unreachableServerReportsServerDown()
     huxLdap ldap;
     QVERIFY(!ldap.initialize(huxTestSlapd::host(), QString(QLatin1String("")),
                              QString(QLatin1String("")), port));
+}
+
+void tst_huxLdap::silentServerEndsEveryStepInTime_data()
+{
+    QTest::addColumn<bool>("useTls");
+    QTest::addColumn<QString>("failedStep");
+    // plain: connected at once, then the bind waits for an answer;
+    // LDAP over TLS: the handshake waits for the server's hello
+    QTest::newRow("plain: the bind") << false << "ldap_bind_s";
+    QTest::newRow("TLS: the handshake") << true << "ldap_connect";
+}
+
+void tst_huxLdap::silentServerEndsEveryStepInTime()
+{
+    QFETCH(bool, useTls);
+    QFETCH(QString, failedStep);
+    constexpr int TimeoutMs = 700;
+    constexpr int GraceMs = 1000;
+
+    silentTcpServer silent;
+    QVERIFY(silent.listen());
+    huxLdap ldap;
+    ldap.setTimeout(TimeoutMs);
+    const messageRecorder log;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!ldap.initialize(huxTestSlapd::host(), QString(QLatin1String("")),
+                             QString(QLatin1String("")), silent.port(), useTls));
+    QVERIFY2(clock.elapsed() < TimeoutMs + GraceMs, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(silent.acceptedConnections(), 1);
+    const auto warnings = log.matching(QtWarningMsg, failedStep + QLatin1String(" failed"));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().text.contains(QLatin1String("no answer within 700 ms")),
+             qPrintable(warnings.first().text));
+
+    // a search on the unbound session the failed call left behind ends in time as well
+    clock.restart();
+    QVERIFY(ldap.search(huxTestSlapd::suffix(), QStringLiteral("(uid=jdoe)")).isEmpty());
+    QVERIFY2(clock.elapsed() < TimeoutMs + GraceMs, qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_huxLdap::textWithNulIsNotSent()

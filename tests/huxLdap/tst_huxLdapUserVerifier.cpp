@@ -3,7 +3,9 @@
 #include "huxLdapUserVerifier.h"
 #include "huxTestSlapd.h"
 #include "messageRecorder.h"
+#include "silentTcpServer.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QtTest>
 
@@ -55,6 +57,8 @@ private slots:
     void verify();
     void emptyLoginKeepsMatchingGroup();
     void secretsNeverReachTheLog();
+    void silentServerFailsInTime_data();
+    void silentServerFailsInTime();
 
 private:
     void configure(huxLdapUserVerifier *verifier, const Setup &setup) const;
@@ -211,6 +215,34 @@ void tst_huxLdapUserVerifier::secretsNeverReachTheLog()
                  && !text.contains(QLatin1String("jdoe-pw"))
                  && !text.contains(QLatin1String("typo-pw")),
              qPrintable(text));
+}
+
+void tst_huxLdapUserVerifier::silentServerFailsInTime_data()
+{
+    QTest::addColumn<bool>("useSsl");
+    QTest::newRow("plain") << false;
+    QTest::newRow("LDAP over TLS") << true;
+}
+
+void tst_huxLdapUserVerifier::silentServerFailsInTime()
+{
+    QFETCH(bool, useSsl);
+    // one connection: its connect timeout and its search time limit, 10 s each
+    constexpr qint64 BoundMs = 10000 + 10000 + 1000;
+
+    silentTcpServer silent;
+    QVERIFY(silent.listen());
+    huxLdapUserVerifier verifier;
+    configure(&verifier, service());
+    verifier.setServerPort(silent.port());
+    verifier.setUseLdapSSL(useSsl);
+    const messageRecorder log;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(verifier.verify(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")),
+             int(huxLdapUserVerifier::VerifyFailed));
+    QVERIFY2(clock.elapsed() < BoundMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(!log.matching(QtWarningMsg, QStringLiteral("ldap_")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_huxLdapUserVerifier)

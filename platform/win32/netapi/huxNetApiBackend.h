@@ -81,7 +81,19 @@ HUXNETAPI_EXPORT Backend &backend();
 // null goes back to choosing on the next use.
 HUXNETAPI_EXPORT void setBackend(std::unique_ptr<Backend> replacement);
 
-HUXNETAPI_EXPORT std::unique_ptr<Backend> createSambaBackend();
+// How the Samba back-end is set up. Samba reads one configuration per
+// process, when the first back-end is made.
+struct SambaSettings
+{
+    QString configFile; // empty: Samba's own (/etc/samba/smb.conf)
+    // null: the Kerberos ticket cache of the calling user, as Windows uses the
+    // logged-on user; otherwise this account and password
+    QString account;
+    QString password;
+};
+
+// Null when libnetapi cannot be set up (no readable configuration).
+HUXNETAPI_EXPORT std::unique_ptr<Backend> createSambaBackend(const SambaSettings &settings = {});
 HUXNETAPI_EXPORT std::unique_ptr<Backend> createUnavailableBackend();
 
 } // namespace huxNetApi

@@ -4,6 +4,7 @@
 #include "huxNetApiBackend.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -18,11 +19,28 @@
 
 #include <vector>
 
+// Where libnetapi reads its configuration; exported by libsamba-util, which
+// declares it in no public header.
+extern "C" const char *set_dyn_CONFIGFILE(const char *newpath);
+
 namespace huxNetApi {
 
 namespace {
 
 constexpr uint32_t MaxPreferredLength = uint32_t(-1);
+
+// Samba names a missing account or group by the failed name look-up; Windows
+// by the call's own "not found" status, which the callers know.
+constexpr Status ERROR_NO_SUCH_USER = 1317;
+constexpr Status ERROR_NO_SUCH_GROUP = 1319;
+constexpr Status ERROR_NONE_MAPPED = 1332;
+
+Status windowsStatus(Status status, Status notFound)
+{
+    const bool missing = status == ERROR_NONE_MAPPED || status == ERROR_NO_SUCH_USER
+        || status == ERROR_NO_SUCH_GROUP;
+    return missing && notFound != NERR_Success ? notFound : status;
+}
 
 // Samba takes server names without the leading backslashes of the Windows form;
 // an empty name is the local computer.
@@ -95,7 +113,7 @@ public:
 
     bool userName(NameFormat format, QString *name) override
     {
-        // a distinguished name needs a directory look-up that this back-end does not make
+        // no directory here: huxActiveDirectoryLookup asks the domain controller for a DN
         if (format != NameFormat::DnsDomain)
             return false;
         const QString login = loginName();
@@ -128,7 +146,7 @@ public:
 
     Status localGroupEnum(const QString &server, QStringList *groups) override
     {
-        return listNames(server, QString(), &LOCALGROUP_INFO_0::lgrpi0_name, groups,
+        return listNames(server, QString(), NERR_Success, &LOCALGROUP_INFO_0::lgrpi0_name, groups,
                          [](const char *host, const char *, uint8_t **buffer, uint32_t *read,
                             uint32_t *total, uint32_t *resume) {
                              return NetLocalGroupEnum(host, 0, buffer, MaxPreferredLength, read,
@@ -138,7 +156,7 @@ public:
 
     Status groupEnum(const QString &server, QStringList *groups) override
     {
-        return listNames(server, QString(), &GROUP_INFO_0::grpi0_name, groups,
+        return listNames(server, QString(), NERR_Success, &GROUP_INFO_0::grpi0_name, groups,
                          [](const char *host, const char *, uint8_t **buffer, uint32_t *read,
                             uint32_t *total, uint32_t *resume) {
                              return NetGroupEnum(host, 0, buffer, MaxPreferredLength, read, total,
@@ -149,7 +167,8 @@ public:
     Status userGetLocalGroups(const QString &server, const QString &account,
                               QStringList *groups) override
     {
-        return listNames(server, account, &LOCALGROUP_USERS_INFO_0::lgrui0_name, groups,
+        return listNames(server, account, NERR_UserNotFound, &LOCALGROUP_USERS_INFO_0::lgrui0_name,
+                         groups,
                          [](const char *host, const char *user, uint8_t **buffer, uint32_t *read,
                             uint32_t *total, uint32_t *) {
                              return NetUserGetLocalGroups(host, user, 0, 0, buffer,
@@ -160,18 +179,19 @@ public:
     Status userGetGroups(const QString &server, const QString &account,
                          QStringList *groups) override
     {
-        return listNames(server, account, &GROUP_USERS_INFO_0::grui0_name, groups,
-                         [](const char *host, const char *user, uint8_t **buffer, uint32_t *read,
-                            uint32_t *total, uint32_t *) {
-                             return NetUserGetGroups(host, user, 0, buffer, MaxPreferredLength,
-                                                     read, total);
-                         });
+        return listNames(
+            server, account, NERR_UserNotFound, &GROUP_USERS_INFO_0::grui0_name, groups,
+            [](const char *host, const char *user, uint8_t **buffer, uint32_t *read,
+               uint32_t *total, uint32_t *) {
+                return NetUserGetGroups(host, user, 0, buffer, MaxPreferredLength, read, total);
+            });
     }
 
     Status localGroupGetMembers(const QString &server, const QString &group,
                                 QStringList *members) override
     {
-        return listNames(server, group, &LOCALGROUP_MEMBERS_INFO_1::lgrmi1_name, members,
+        return listNames(server, group, ERROR_NO_SUCH_ALIAS,
+                         &LOCALGROUP_MEMBERS_INFO_1::lgrmi1_name, members,
                          [](const char *host, const char *name, uint8_t **buffer, uint32_t *read,
                             uint32_t *total, uint32_t *resume) {
                              return NetLocalGroupGetMembers(
@@ -181,7 +201,7 @@ public:
 
     Status groupGetUsers(const QString &server, const QString &group, QStringList *users) override
     {
-        return listNames(server, group, &GROUP_USERS_INFO_0::grui0_name, users,
+        return listNames(server, group, NERR_GroupNotFound, &GROUP_USERS_INFO_0::grui0_name, users,
                          [](const char *host, const char *name, uint8_t **buffer, uint32_t *read,
                             uint32_t *total, uint32_t *resume) {
                              return NetGroupGetUsers(host, name, 0, buffer, MaxPreferredLength,
@@ -196,7 +216,8 @@ public:
         const QByteArray user = account.toUtf8();
         BufferOwner owner;
         const Status status =
-            Status(NetUserGetInfo(orNull(name), user.constData(), 23, &owner.buffer));
+            windowsStatus(Status(NetUserGetInfo(orNull(name), user.constData(), 23, &owner.buffer)),
+                          NERR_UserNotFound);
         if (status != NERR_Success || !owner.buffer)
             return status;
         const auto *record = reinterpret_cast<const USER_INFO_23 *>(owner.buffer);
@@ -215,16 +236,17 @@ private:
     // Runs one list call (one batch of every entry) for the server and name
     // and appends the name field of each record it returned.
     template<typename Record, typename Call>
-    Status listNames(const QString &server, const QString &name, const char *Record::*nameField,
-                     QStringList *names, Call call)
+    Status listNames(const QString &server, const QString &name, Status notFound,
+                     const char *Record::*nameField, QStringList *names, Call call)
     {
         QMutexLocker lock(&m_mutex);
         const QByteArray host = serverName(server);
         const QByteArray nameText = name.toUtf8();
         BufferOwner owner;
         uint32_t read = 0, total = 0, resume = 0;
-        const Status status =
-            Status(call(orNull(host), nameText.constData(), &owner.buffer, &read, &total, &resume));
+        const Status status = windowsStatus(
+            Status(call(orNull(host), nameText.constData(), &owner.buffer, &read, &total, &resume)),
+            notFound);
         if (status != NERR_Success || !owner.buffer)
             return status;
         const auto *records = reinterpret_cast<const Record *>(owner.buffer);
@@ -239,13 +261,27 @@ private:
 
 } // namespace
 
-std::unique_ptr<Backend> createSambaBackend()
+std::unique_ptr<Backend> createSambaBackend(const SambaSettings &settings)
 {
+    if (!settings.configFile.isEmpty()) {
+        const QByteArray configFile = QFile::encodeName(settings.configFile);
+        if (!set_dyn_CONFIGFILE(configFile.constData()))
+            return nullptr;
+    }
     libnetapi_ctx *context = nullptr;
     if (libnetapi_init(&context) != NET_API_STATUS_SUCCESS || !context)
         return nullptr;
-    libnetapi_set_use_ccache(context);
-    return std::make_unique<SambaBackend>(context);
+    auto backend = std::make_unique<SambaBackend>(context);
+    if (settings.account.isNull()) {
+        libnetapi_set_use_ccache(context);
+        return backend;
+    }
+    const QByteArray account = settings.account.toUtf8();
+    QByteArray password = settings.password.toUtf8();
+    const bool set = libnetapi_set_username(context, account.constData()) == NET_API_STATUS_SUCCESS
+        && libnetapi_set_password(context, password.constData()) == NET_API_STATUS_SUCCESS;
+    password.fill('\0');
+    return set ? std::move(backend) : nullptr;
 }
 
 } // namespace huxNetApi

@@ -20,10 +20,10 @@ public:
         *domain = dnsDomain;
         return !dnsDomain.isNull();
     }
-    bool userName(huxNetApi::NameFormat, QString *name) override
+    bool userName(huxNetApi::NameFormat format, QString *name) override
     {
-        *name = currentUser;
-        return !currentUser.isNull();
+        *name = format == huxNetApi::NameFormat::FullyQualifiedDN ? currentUserDn : currentUser;
+        return !name->isNull();
     }
     huxNetApi::Status dsGetDcName(const QString &, QString *controller) override
     {
@@ -69,7 +69,8 @@ public:
     }
 
     QString dnsDomain = QStringLiteral("example.com");
-    QString currentUser;
+    QString currentUser; // "domain\\account"; null: the call fails
+    QString currentUserDn; // null: the call fails, as on Samba's back-end
     QString controllerName = QStringLiteral("\\\\dc1.example.com");
     huxNetApi::Status controllerStatus = huxNetApi::NERR_Success;
     // keyed by account or group name; a missing key answers "not found"

@@ -152,10 +152,13 @@ bool huxTestSlapd::writeConfiguration()
                        "rootpw %4\n"
                        "directory %1/db\n"
                        "overlay memberof\n"
+                       "limits dn.exact=\"%5\" size.soft=%6 size.hard=%6 size.prtotal=%7\n"
+                       "limits users size.soft=%6 size.hard=%6 size.prtotal=unlimited\n"
                        "access to attrs=userPassword by self read by anonymous auth by * none\n"
                        "access to * by dn.regex=\"^gidNumber=[0-9]+\\+uidNumber=[0-9]+,"
                        "cn=peercred,cn=external,cn=auth$\" read by users read by * none\n")
-            .arg(m_folder.path(), suffix(), adminDn(), adminPassword());
+            .arg(m_folder.path(), suffix(), adminDn(), adminPassword(), clerkDn(),
+                 QString::number(SizeLimit), QString::number(ClerkPagedLimit));
     if (!writeFile(path(QStringLiteral("slapd.conf")), config.toUtf8())) {
         m_error = QStringLiteral("cannot write slapd.conf");
         return false;
@@ -202,9 +205,24 @@ bool huxTestSlapd::launch()
 
 bool huxTestSlapd::loadDirectory()
 {
+    return addEntries(QString::fromLatin1(SourceFolder) + QLatin1String("/directory.ldif"));
+}
+
+bool huxTestSlapd::addEntries(const QString &ldifFile)
+{
     // through the server, so that the memberof overlay fills in memberOf
     return runTool(QStringLiteral("ldapadd"),
                    { QStringLiteral("-x"), QStringLiteral("-H"), ldapiUrl(), QStringLiteral("-D"),
                      adminDn(), QStringLiteral("-w"), adminPassword(), QStringLiteral("-f"),
-                     QString::fromLatin1(SourceFolder) + QLatin1String("/directory.ldif") });
+                     ldifFile });
+}
+
+bool huxTestSlapd::load(const QByteArray &ldif)
+{
+    const QString fileName = path(QStringLiteral("added-%1.ldif").arg(++m_loads));
+    if (!writeFile(fileName, ldif)) {
+        m_error = QStringLiteral("cannot write ") + fileName;
+        return false;
+    }
+    return addEntries(fileName);
 }

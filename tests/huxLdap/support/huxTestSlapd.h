@@ -9,6 +9,10 @@
 // LDAP over TLS on free ports of 127.0.0.1 (a certificate from a test CA made
 // at start) and an ldapi socket. Peer-credential (SASL EXTERNAL) binds on the
 // socket may read the directory; anonymous binds may read nothing.
+//
+// Searches of bound users (not of the admin) return at most sizeLimit()
+// entries unless they are paged; paged ones may read everything, except the
+// clerk's, which end with an error after clerkPagedLimit() entries in all.
 class huxTestSlapd
 {
 public:
@@ -16,6 +20,7 @@ public:
     ~huxTestSlapd();
 
     bool start(); // false: see errorString()
+    bool load(const QByteArray &ldif); // adds entries as the admin; false: see errorString()
     QString errorString() const { return m_error; }
 
     static QString host() { return QStringLiteral("127.0.0.1"); }
@@ -27,12 +32,20 @@ public:
     static QString suffix() { return QStringLiteral("dc=example,dc=com"); }
     static QString adminDn() { return QStringLiteral("cn=admin,dc=example,dc=com"); }
     static QString adminPassword() { return QStringLiteral("admin-pw"); }
+    static QString clerkDn() { return QStringLiteral("uid=clerk,ou=people,dc=example,dc=com"); }
+    static QString clerkPassword() { return QStringLiteral("clerk-pw"); }
+    static int sizeLimit() { return SizeLimit; }
+    static int clerkPagedLimit() { return ClerkPagedLimit; }
 
 private:
+    static constexpr int SizeLimit = 5;
+    static constexpr int ClerkPagedLimit = 8;
+
     bool makeCertificates();
     bool writeConfiguration();
     bool launch();
     bool loadDirectory();
+    bool addEntries(const QString &ldifFile);
     bool runTool(const QString &program, const QStringList &arguments);
     QString path(const QString &name) const;
 
@@ -40,5 +53,6 @@ private:
     QProcess m_slapd;
     int m_port = 0;
     int m_tlsPort = 0;
+    int m_loads = 0;
     QString m_error;
 };

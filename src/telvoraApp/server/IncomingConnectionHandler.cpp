@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/ioctl.h>
+
 #include <algorithm>
 
 namespace {
@@ -108,9 +110,6 @@ std::unique_ptr<HeaderPacket> IncomingConnectionHandler::readHeader(QTcpSocket &
         return nullptr;
     case FirstPacket::GivenUp:
         // the server warns once for a whole run of these
-        qCDebug(lcTelvoraApp) << "Closing" << socket.peerAddress() << socket.peerPort()
-                              << "unpaired: it waited longest for its header when a newer"
-                                 " connection needed its place";
         reportFailure();
         return nullptr;
     case FirstPacket::Received:
@@ -169,6 +168,17 @@ bool IncomingConnectionHandler::isAwaitingHeader() const
 {
     QMutexLocker lock(&m_headerWaitMutex);
     return m_headerWait == HeaderWait::Awaited;
+}
+
+bool IncomingConnectionHandler::hasUnreadBytes() const
+{
+    QMutexLocker lock(&m_headerWaitMutex);
+    if (m_headerWait != HeaderWait::Awaited)
+        return false;
+    // Only asks the kernel about the descriptor, which this thread may not
+    // have adopted yet: harmless whatever has become of it.
+    int unread = 0;
+    return ::ioctl(int(m_socketDescriptor), FIONREAD, &unread) == 0 && unread > 0;
 }
 
 bool IncomingConnectionHandler::giveUpHeaderWait()

@@ -52,6 +52,12 @@ public:
     //! Whether the connection still waits for its header. Any thread.
     bool isAwaitingHeader() const;
     /*!
+     * Whether the connection waits for its header with bytes that this thread
+     * has not read yet: its header may have come, and only this thread has
+     * not got round to it. Any thread.
+     */
+    bool hasUnreadBytes() const;
+    /*!
      * Ends the wait for the header and closes the connection, from any
      * thread; it runs its course when the wait ended already. True when the
      * connection waits no more afterwards because of this call or because its

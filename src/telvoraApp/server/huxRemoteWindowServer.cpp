@@ -11,6 +11,7 @@
 #include <QMutexLocker>
 #include <QOffscreenSurface>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -49,16 +50,12 @@ QList<huxRemoteWindowServerClient *> huxRemoteWindowServerPrivate::liveClients()
 
 void huxRemoteWindowServerPrivate::makeRoomForConnection()
 {
-    IncomingConnectionHandler *longestWaiting = nullptr;
-    int waiting = 0;
+    QList<IncomingConnectionHandler *> waiting;
     for (IncomingConnectionHandler *handler : qAsConst(handlers)) {
-        if (!handler->isAwaitingHeader())
-            continue;
-        if (!longestWaiting)
-            longestWaiting = handler;
-        ++waiting;
+        if (handler->isAwaitingHeader())
+            waiting.append(handler);
     }
-    if (waiting < MaxConnectionsAwaitingHeader) {
+    if (waiting.size() < MaxConnectionsAwaitingHeader) {
         if (closedForRoom > 0) {
             qCInfo(lcTelvoraApp) << "Connections find room again;" << closedForRoom
                                  << "were closed after waiting longest for their header";
@@ -70,6 +67,11 @@ void huxRemoteWindowServerPrivate::makeRoomForConnection()
         qCWarning(lcTelvoraApp) << MaxConnectionsAwaitingHeader
                                 << "connections are waiting for their header; for each new"
                                    " connection the one waiting longest is closed";
+    // A connection whose bytes its thread has not read yet (a client's header,
+    // while the machine is busy) is passed over unless every one has some.
+    const auto idle = std::find_if(waiting.cbegin(), waiting.cend(),
+                                   [](const auto *handler) { return !handler->hasUnreadBytes(); });
+    IncomingConnectionHandler *longestWaiting = idle != waiting.cend() ? *idle : waiting.first();
     // Its wait may end by itself meanwhile, which makes the room as well.
     longestWaiting->giveUpHeaderWait();
 }

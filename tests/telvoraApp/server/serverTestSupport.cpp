@@ -24,17 +24,12 @@ StreamTestClient::StreamTestClient(quint16 port, const QUuid &clientUuid,
 
 bool StreamTestClient::open()
 {
-    m_socket.connectToHost(QHostAddress::LocalHost, m_port);
-    return m_socket.waitForConnected(5000) && sendHeader();
-}
-
-bool StreamTestClient::sendHeader()
-{
     HeaderPacket header;
     header.setStreamVersion(IPacket::NewestStreamVersion);
     header.setStreamType(m_streamType);
     header.setClientUuid(m_uuid);
-    return send(header);
+    m_socket.connectToHost(QHostAddress::LocalHost, m_port);
+    return m_socket.waitForConnected(5000) && send(header);
 }
 
 bool StreamTestClient::openWithRawHeader(const QByteArray &bytes)

@@ -29,8 +29,6 @@ public:
 
     // Connects and writes a header of this client's UUID and stream type.
     bool open();
-    // Writes the header of open() on a socket connected meanwhile.
-    bool sendHeader();
     // Connects and writes the bytes as they are (a hand-made header).
     bool openWithRawHeader(const QByteArray &bytes);
     bool send(const IPacket &packet);

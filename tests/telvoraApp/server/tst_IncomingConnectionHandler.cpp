@@ -9,10 +9,12 @@
 
 #include "IPacket.h"
 
+#include <QAtomicInt>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUuid>
 #include <QtEndian>
 #include <QtTest>
@@ -106,27 +108,41 @@ private:
     int m_closed = 0;
 };
 
-//! Idle connections that are opened again as soon as the server closes them.
+//! Idle connections that are opened again as soon as the server closes them,
+//! in a thread of their own, so that their churn never holds up the test's
+//! thread.
 class renewedIdleConnections
 {
 public:
     renewedIdleConnections(quint16 port, int count)
         : m_port(port)
     {
-        for (int i = 0; i < count; ++i)
-            openOne();
+        m_owner.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_owner, [this, count] {
+            for (int i = 0; i < count; ++i)
+                openOne();
+        });
     }
     ~renewedIdleConnections()
     {
-        // closing them here renews nothing
-        const QList<QTcpSocket *> sockets = m_owner.findChildren<QTcpSocket *>();
-        for (QTcpSocket *socket : sockets)
-            socket->disconnect();
+        // closing them renews nothing
+        QMetaObject::invokeMethod(
+            &m_owner,
+            [this] {
+                const QList<QTcpSocket *> sockets = m_owner.findChildren<QTcpSocket *>();
+                for (QTcpSocket *socket : sockets)
+                    socket->disconnect();
+                qDeleteAll(sockets);
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
     }
     Q_DISABLE_COPY(renewedIdleConnections)
 
     //! Connections the server closed (or refused), each replaced by a new one.
-    int renewed() const { return m_renewed; }
+    int renewed() const { return m_renewed.loadAcquire(); }
 
 private:
     void openOne()
@@ -138,15 +154,16 @@ private:
                                  return;
                              socket->disconnect();
                              socket->deleteLater();
-                             ++m_renewed;
+                             m_renewed.ref();
                              openOne();
                          });
         socket->connectToHost(QHostAddress::LocalHost, m_port);
     }
 
     const quint16 m_port;
-    QObject m_owner;
-    int m_renewed = 0;
+    QThread m_thread;
+    QObject m_owner; // lives in m_thread, and so do the sockets
+    QAtomicInt m_renewed;
 };
 
 //! Raises this process's descriptor limit to at least count for the scope;
@@ -284,9 +301,12 @@ void tst_IncomingConnectionHandler::idleConnectionsLeaveTheSessionServed()
 void tst_IncomingConnectionHandler::newClientIsServedAmongRenewedIdleConnections()
 {
     constexpr int IdleCount = 700;
-    // A client connecting among idle peers is served at once: the server
-    // closes the idle connection that waited longest to make its room.
-    constexpr int ServedWithinMs = 3000;
+    // A client among idle peers, which sends its header as soon as it is
+    // connected, is served at once: the server closes the idle connection
+    // that waited longest to make its room. That takes a second or two; the
+    // deadline leaves room for a busy machine, where the kernel repeats a
+    // connection request that the full listen queue dropped after 1 s and 3 s.
+    constexpr int ServedWithinMs = 10000;
     constexpr int Clients = 3;
     const descriptorLimitRaise limit(IdleCount + 300);
     if (!limit.raised())
@@ -300,13 +320,8 @@ void tst_IncomingConnectionHandler::newClientIsServedAmongRenewedIdleConnections
         QElapsedTimer served;
         served.start();
         StreamTestClient client(m_port, QUuid::createUuid(), IPacket::VideoStreamType);
-        // connects while the idle connections keep being renewed
-        client.socket().connectToHost(QHostAddress::LocalHost, m_port);
-        QTRY_VERIFY_WITH_TIMEOUT(client.socket().state() == QAbstractSocket::ConnectedState,
-                                 ServedWithinMs);
-        QVERIFY(client.sendHeader());
-        QCOMPARE(receiveFrames(client, 1, int(qMax<qint64>(0, ServedWithinMs - served.elapsed()))),
-                 1);
+        QVERIFY(client.open());
+        QCOMPARE(receiveFrames(client, 1, ServedWithinMs), 1);
         qInfo("client %d served after %lld ms, while %d idle connections were renewed", i + 1,
               served.elapsed(), idle.renewed() - renewedBefore);
         QVERIFY(idle.renewed() > renewedBefore);

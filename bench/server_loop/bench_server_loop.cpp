@@ -3,25 +3,33 @@
 // - limit: the frames per second the JPEG image encoder allows on this
 //   machine, 1 / (grab + encode time per frame), measured with the same steps
 //   a video worker takes per frame (lock the texture, grab it into the
-//   encoder, finish, unlock, encode), before and after the loop;
-// - loop: the frames per second a loopback client receives from a
-//   huxRemoteWindowServer serving a 1280 x 720 window, the client asking for
-//   the highest frame rate, while the host renders the window into the
-//   shared texture every 33 ms.
+//   encoder, finish, unlock, encode) in a thread of its own, as a worker
+//   runs, while the host renders its window as during the loop; before and
+//   after the loop;
+// - loop: the frames per second a loopback client (in a thread of its own,
+//   as a client on another machine) receives from a huxRemoteWindowServer
+//   serving a 1280 x 720 window, the client asking for the highest frame
+//   rate, while the host scrolls the window and renders it into the shared
+//   texture more often than the server grabs it: every frame the server
+//   grabs shows a new picture, as while a user scrolls through a study.
 //
-// The goal is a loop at 80 % of the limit or more. Needs OpenGL: run under
-// xvfb-run -a.
+// The goal is a loop at 0.8 of the limit or more. Needs OpenGL: scripts/bench
+// runs it under xvfb-run -a without a display; run alone without one, it
+// reports that it skipped the loop.
 
 #include "FramePacket.h"
 #include "HeaderPacket.h"
+#include "huxBenchRatioReporter.h"
 #include "huxRemoteWindowServer.h"
 #include "huxSharedGlTexture.h"
 #include "qtImageVideoEncoder.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLinearGradient>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QMutexLocker>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -29,69 +37,105 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 const QSize ServedSize(1280, 720);
-constexpr int HostFrameIntervalMs = 33;
+// The host renders its window this often: faster than the server can grab
+// it, so that no grab finds the picture it grabbed before.
+constexpr int HostFrameIntervalMs = 4;
+constexpr int ScrollPixelsPerPicture = 3;
 constexpr int CodecFramesPerMeasurement = 40;
 constexpr int WarmUpFrames = 10;
+constexpr int FrameTimeoutMs = 10000;
 constexpr double Goal = 0.8;
+
+const char *const DeliveredCounter = "delivered_fps";
+const char *const LimitCounter = "codec_limit_fps";
+const char *const RatioCounter = "ratio_to_limit";
 
 double secondsBetween(Clock::time_point start, Clock::time_point end)
 {
     return std::chrono::duration<double>(end - start).count();
 }
 
-// A window like a viewer: a toolbar, a list of text lines and a noisy image.
+// A window like a viewer while a user scrolls: a toolbar over a list of text
+// lines beside a noisy image, list and image moving up by a few pixels with
+// every picture painted. Like a viewer, it paints its document once and then
+// shows the part scrolled to.
 class ServedWindow : public QWidget
 {
 public:
     ServedWindow()
-        : m_image(ServedSize.width() / 2, ServedSize.height() * 3 / 4, QImage::Format_RGB32)
+        : m_document(ServedSize.width(), ServedSize.height() * 3, QImage::Format_RGB32)
     {
-        QRandomGenerator random(7);
-        for (int y = 0; y < m_image.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(m_image.scanLine(y));
-            for (int x = 0; x < m_image.width(); ++x) {
-                const int grey = (x * 3 + y * 2) % 200 + int(random.bounded(40));
-                line[x] = qRgb(grey, grey, grey + 15);
-            }
-        }
+        paintDocument();
         resize(ServedSize);
     }
+
+    int picturesPainted() const { return m_pictures; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // the document scrolls through its first two thirds and starts again
+        const int scrollRange = m_document.height() - height();
+        const int scrolled = (m_pictures++ * ScrollPixelsPerPicture) % scrollRange;
         QPainter painter(this);
-        QLinearGradient background(0, 0, 0, height());
-        background.setColorAt(0, QColor(52, 58, 70));
-        background.setColorAt(1, QColor(20, 22, 28));
-        painter.fillRect(rect(), background);
-        painter.fillRect(0, 0, width(), 40, QColor(90, 96, 110));
+        painter.drawImage(QPoint(0, ToolbarHeight), m_document,
+                          QRect(0, scrolled, width(), height() - ToolbarHeight));
+        painter.fillRect(0, 0, width(), ToolbarHeight, QColor(90, 96, 110));
         painter.setPen(Qt::white);
-        for (int row = 0; row < 40; ++row)
-            painter.drawText(20, 70 + row * 16,
-                             QStringLiteral("Series %1  CT  512 x 512  %2 images")
-                                 .arg(row + 1)
-                                 .arg(100 + row * 7));
-        painter.drawImage(width() / 2 - 20, 60, m_image);
+        painter.drawText(20, 26, QStringLiteral("Series list"));
     }
 
 private:
-    QImage m_image;
+    static constexpr int ToolbarHeight = 40;
+
+    void paintDocument()
+    {
+        QPainter painter(&m_document);
+        QLinearGradient background(0, 0, 0, m_document.height());
+        background.setColorAt(0, QColor(52, 58, 70));
+        background.setColorAt(1, QColor(20, 22, 28));
+        painter.fillRect(m_document.rect(), background);
+
+        constexpr int RowHeight = 16;
+        painter.setPen(Qt::white);
+        for (int row = 0; row * RowHeight < m_document.height(); ++row)
+            painter.drawText(20, 20 + row * RowHeight,
+                             QStringLiteral("Series %1  CT  512 x 512  %2 images")
+                                 .arg(row + 1)
+                                 .arg(100 + row * 7));
+
+        QImage image(ServedSize.width() / 2, ServedSize.height() * 3 / 4, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grey = (x * 3 + y * 2) % 200 + int(random.bounded(40));
+                line[x] = qRgb(grey, grey, grey + 15);
+            }
+        }
+        for (int top = 20; top < m_document.height(); top += image.height() + 40)
+            painter.drawImage(m_document.width() / 2 - 20, top, image);
+    }
+
+    QImage m_document;
+    int m_pictures = 0;
 };
 
 // What every benchmark shares: the served window and its texture.
@@ -102,20 +146,35 @@ struct Host
 };
 Host *host = nullptr;
 
-// Seconds per frame of grab and encode, the way a video worker does both.
-double codecSecondsPerFrame()
+// The host rendering its window into the texture, in the GUI thread, while it exists.
+class HostRendering
+{
+public:
+    HostRendering()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [] { host->texture.updateFromWidget(&host->window); });
+        m_timer.start(HostFrameIntervalMs);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// Seconds per frame of grab and encode, the way a video worker does both,
+// on a surface made in the GUI thread. Worker thread.
+double codecSecondsPerFrameInThisThread(QOffscreenSurface *surface)
 {
     QOpenGLContext *const share = host->texture.shareContext();
-    QOffscreenSurface surface;
-    surface.setFormat(share->format());
-    surface.create();
     QOpenGLContext context;
     context.setFormat(share->format());
     context.setShareContext(share);
-    if (!context.create() || !context.makeCurrent(&surface))
+    if (!context.create() || !context.makeCurrent(surface))
         return 0;
 
     double seconds = 0;
+    bool measured = false;
     {
         qtImageVideoEncoder encoder;
         encoder.initialize(ServedSize, 120, 50000);
@@ -125,65 +184,123 @@ double codecSecondsPerFrame()
                 QMutexLocker lock(host->texture.mutex());
                 encoder.setInput(host->texture.textureSize(), host->texture.textureId());
                 if (!encoder.grabInput())
-                    return 0;
+                    break;
                 context.functions()->glFinish();
             }
             if (encoder.update() != 0)
-                return 0;
+                break;
             if (frame >= 0)
                 seconds += secondsBetween(start, Clock::now());
+            if (frame + 1 == CodecFramesPerMeasurement)
+                measured = true;
         }
     }
     context.doneCurrent();
-    return seconds / CodecFramesPerMeasurement;
+    return measured ? seconds / CodecFramesPerMeasurement : 0;
 }
 
-// A loopback video client reading frame packets in the host's thread, so
-// the host's timers and the server's GUI-thread objects keep running.
+// The same in a thread of its own, while the host renders its window; 0 when
+// the encoder failed.
+double codecSecondsPerFrame()
+{
+    QOffscreenSurface surface;
+    surface.setFormat(host->texture.shareContext()->format());
+    surface.create();
+    const HostRendering rendering;
+    double seconds = 0;
+    const std::unique_ptr<QThread> worker(QThread::create(
+        [&seconds, &surface] { seconds = codecSecondsPerFrameInThisThread(&surface); }));
+    worker->start();
+    while (!worker->isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    worker->wait();
+    return seconds;
+}
+
+// A video client on the loopback interface, reading in a thread of its own
+// and noting when each frame packet arrived.
 class LoopbackVideoClient
 {
 public:
-    bool open(quint16 port)
+    explicit LoopbackVideoClient(quint16 port)
+        : m_thread(QThread::create([this, port] { receive(port); }))
     {
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!m_socket.waitForConnected(5000))
-            return false;
+        m_thread->start();
+    }
+    ~LoopbackVideoClient()
+    {
+        m_stop = true;
+        m_thread->wait();
+    }
+    Q_DISABLE_COPY(LoopbackVideoClient)
+
+    /*!
+     * Waits, keeping the calling thread's events going, until frame number
+     * index (from 0) has arrived; its arrival time, or no value when the
+     * connection ended or no frame came for FrameTimeoutMs.
+     */
+    //! Frames the server encoded but never sent, as their numbers tell.
+    quint32 framesSkipped() const { return m_skipped; }
+
+    bool awaitFrame(std::size_t index, Clock::time_point *arrival)
+    {
+        QDeadlineTimer deadline(FrameTimeoutMs);
+        for (;;) {
+            {
+                QMutexLocker lock(&m_mutex);
+                if (index < m_arrivals.size()) {
+                    *arrival = m_arrivals[index];
+                    return true;
+                }
+            }
+            if (m_ended || deadline.hasExpired())
+                return false;
+            // the host's frame timer wakes this up often enough
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+
+private:
+    void receive(quint16 port)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
         HeaderPacket header;
         header.setStreamType(IPacket::VideoStreamType);
         header.setClientUuid(QUuid::createUuid());
         header.setMaxFrameRate(120); // as fast as the server goes
         header.setInitialBandwidth(50000);
-        return header.writePacket(&m_socket, IPacket::NewestStreamVersion) && m_socket.flush();
-    }
-
-    // Waits for the next frame packet; false when the connection ended.
-    bool nextFrame()
-    {
-        for (;;) {
-            while (IPacket *packet =
-                       IPacket::createPacket(&m_socket, IPacket::NewestStreamVersion)) {
-                const bool isFrame = packet->type() == IPacket::FramePacketType;
-                delete packet;
-                if (isFrame)
-                    return true;
+        if (socket.waitForConnected(5000)
+            && header.writePacket(&socket, IPacket::NewestStreamVersion) && socket.flush()) {
+            while (!m_stop && socket.state() == QAbstractSocket::ConnectedState) {
+                if (!socket.waitForReadyRead(100))
+                    continue;
+                while (IPacket *packet =
+                           IPacket::createPacket(&socket, IPacket::NewestStreamVersion)) {
+                    if (packet->type() == IPacket::FramePacketType) {
+                        // frame numbers count every frame the server encoded
+                        const quint32 id = static_cast<const FramePacket *>(packet)->id();
+                        if (m_nextId > 0 && id > m_nextId)
+                            m_skipped += id - m_nextId;
+                        m_nextId = id + 1;
+                        QMutexLocker lock(&m_mutex);
+                        m_arrivals.push_back(Clock::now());
+                    }
+                    delete packet;
+                }
             }
-            if (m_socket.state() != QAbstractSocket::ConnectedState)
-                return false;
-            m_events.processEvents(QEventLoop::WaitForMoreEvents);
         }
+        m_ended = true;
     }
 
-private:
-    QTcpSocket m_socket;
-    QEventLoop m_events;
+    std::unique_ptr<QThread> m_thread;
+    quint32 m_nextId = 0; // receiving thread
+    std::atomic<quint32> m_skipped { 0 };
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_ended { false };
+    QMutex m_mutex;
+    std::vector<Clock::time_point> m_arrivals; // under m_mutex
 };
-
-struct Outcome
-{
-    double deliveredFps = 0;
-    double limitFps = 0;
-};
-Outcome lastOutcome;
 
 void BM_ServerLoop(benchmark::State &state)
 {
@@ -199,46 +316,49 @@ void BM_ServerLoop(benchmark::State &state)
 
     double loopSeconds = 0;
     std::int64_t frames = 0;
+    int picturesBefore = 0;
     {
         huxRemoteWindowServer server;
         server.setWidget(&host->window, &host->texture);
         server.listen(QHostAddress::LocalHost);
-        QTimer hostFrames;
-        QObject::connect(&hostFrames, &QTimer::timeout,
-                         [] { host->texture.updateFromWidget(&host->window); });
-        hostFrames.start(HostFrameIntervalMs);
+        const HostRendering rendering;
 
-        LoopbackVideoClient client;
-        if (!client.open(server.serverPort())) {
-            state.SkipWithError("cannot connect to the server");
-            return;
-        }
-        for (int frame = 0; frame < WarmUpFrames; ++frame) {
-            if (!client.nextFrame()) {
+        LoopbackVideoClient client(server.serverPort());
+        Clock::time_point last;
+        std::size_t frame = 0;
+        for (; frame < WarmUpFrames; ++frame) {
+            if (!client.awaitFrame(frame, &last)) {
                 state.SkipWithError("the server sent no frames");
                 return;
             }
         }
+        picturesBefore = host->window.picturesPainted();
+        const auto loopStart = Clock::now();
         for (auto _ : state) {
-            const auto start = Clock::now();
-            if (!client.nextFrame()) {
-                state.SkipWithError("the connection ended");
+            Clock::time_point arrival;
+            if (!client.awaitFrame(frame++, &arrival)) {
+                state.SkipWithError("the connection ended or the frames stopped");
                 return;
             }
-            const double seconds = secondsBetween(start, Clock::now());
+            const double seconds = secondsBetween(last, arrival);
+            last = arrival;
             state.SetIterationTime(seconds);
             loopSeconds += seconds;
             ++frames;
         }
+        state.counters["frames_dropped"] = double(client.framesSkipped());
+        const double hostSeconds = secondsBetween(loopStart, Clock::now());
+        state.counters["host_pictures_per_s"] =
+            double(host->window.picturesPainted() - picturesBefore) / hostSeconds;
     }
 
     const double codecAfter = codecSecondsPerFrame();
     const double codecSeconds = codecAfter > 0 ? (codecBefore + codecAfter) / 2 : codecBefore;
-    lastOutcome.deliveredFps = double(frames) / loopSeconds;
-    lastOutcome.limitFps = 1.0 / codecSeconds;
-    state.counters["delivered_fps"] = lastOutcome.deliveredFps;
-    state.counters["codec_limit_fps"] = lastOutcome.limitFps;
-    state.counters["ratio_to_limit"] = lastOutcome.deliveredFps / lastOutcome.limitFps;
+    const double deliveredFps = double(frames) / loopSeconds;
+    const double limitFps = 1.0 / codecSeconds;
+    state.counters[DeliveredCounter] = deliveredFps;
+    state.counters[LimitCounter] = limitFps;
+    state.counters[RatioCounter] = deliveredFps / limitFps;
 }
 BENCHMARK(BM_ServerLoop)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
@@ -246,6 +366,9 @@ BENCHMARK(BM_ServerLoop)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillis
 
 int main(int argc, char **argv)
 {
+    // without a display there is no OpenGL: the loop is skipped, not aborted
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     huxSharedGlTexture::enableSharedContexts();
     QApplication application(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("telvora.*.debug=false"));
@@ -257,18 +380,15 @@ int main(int argc, char **argv)
             host = environment.get();
     }
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    huxBenchRatioReporter reporter(
+        { DeliveredCounter, LimitCounter, RatioCounter },
+        [](const std::string &name, const std::vector<double> &values) {
+            return huxBenchRatioReporter::line(
+                "%s: delivers %.2fx the codec-bound rate (%.1f of %.1f frames/s, window "
+                "changing every frame, 1280 x 720; goal: at least %.2fx)",
+                name.c_str(), values.at(2), values.at(0), values.at(1), Goal);
+        });
+    const int exitCode = reporter.run(argc, argv);
     host = nullptr;
-
-    if (lastOutcome.limitFps > 0) {
-        const double ratio = lastOutcome.deliveredFps / lastOutcome.limitFps;
-        std::printf("server loop: %.1f frames/s delivered, codec-bound limit %.1f frames/s: "
-                    "%.0f %% of the limit (goal: at least %.0f %%)\n",
-                    lastOutcome.deliveredFps, lastOutcome.limitFps, ratio * 100, Goal * 100);
-    }
-    return 0;
+    return exitCode;
 }

@@ -6,11 +6,13 @@
 #include "huxRemoteWindowServer_p.h"
 #include "telvoraAppLogging.h"
 
-#include <QAtomicInt>
 #include <QEventLoop>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <sys/ioctl.h>
 
 #include <algorithm>
 
@@ -23,20 +25,6 @@ bool isKnownStreamType(int streamType)
 {
     return streamType == IPacket::InputStreamType || streamType == IPacket::VideoStreamType;
 }
-
-// Gives the server's place for a connection waiting for its header back.
-class headerWaitRelease
-{
-public:
-    explicit headerWaitRelease(QAtomicInt &awaitingHeader)
-        : m_awaitingHeader(awaitingHeader)
-    { }
-    ~headerWaitRelease() { m_awaitingHeader.deref(); }
-    Q_DISABLE_COPY(headerWaitRelease)
-
-private:
-    QAtomicInt &m_awaitingHeader;
-};
 
 } // namespace
 
@@ -54,7 +42,7 @@ void IncomingConnectionHandler::run()
     std::unique_ptr<QTcpSocket> socket(new QTcpSocket);
     std::unique_ptr<HeaderPacket> header;
     {
-        const headerWaitRelease release(m_serverState->connectionsAwaitingHeader);
+        const auto waitEnd = qScopeGuard([this] { endHeaderWait(); });
         if (!adoptSocket(*socket))
             return;
         header = readHeader(*socket);
@@ -120,6 +108,10 @@ std::unique_ptr<HeaderPacket> IncomingConnectionHandler::readHeader(QTcpSocket &
         qCWarning(lcTelvoraApp) << "Failed to read a packet.";
         reportFailure();
         return nullptr;
+    case FirstPacket::GivenUp:
+        // the server warns once for a whole run of these
+        reportFailure();
+        return nullptr;
     case FirstPacket::Received:
         break;
     }
@@ -166,9 +158,70 @@ IncomingConnectionHandler::waitForFirstPacket(QTcpSocket &socket, std::unique_pt
     // the header may have come with the connection
     readBuffered();
     // quit() ends this loop too, also when it came before the loop started
-    if (outcome == FirstPacket::Waiting && !isInterruptionRequested())
+    if (outcome == FirstPacket::Waiting && !isInterruptionRequested() && enterHeaderWait(&loop))
         loop.exec();
+    outcome = leaveHeaderWait(outcome);
     return isInterruptionRequested() ? FirstPacket::Waiting : outcome;
+}
+
+bool IncomingConnectionHandler::isAwaitingHeader() const
+{
+    QMutexLocker lock(&m_headerWaitMutex);
+    return m_headerWait == HeaderWait::Awaited;
+}
+
+bool IncomingConnectionHandler::hasUnreadBytes() const
+{
+    QMutexLocker lock(&m_headerWaitMutex);
+    if (m_headerWait != HeaderWait::Awaited)
+        return false;
+    // Only asks the kernel about the descriptor, which this thread may not
+    // have adopted yet: harmless whatever has become of it.
+    int unread = 0;
+    return ::ioctl(int(m_socketDescriptor), FIONREAD, &unread) == 0 && unread > 0;
+}
+
+bool IncomingConnectionHandler::giveUpHeaderWait()
+{
+    QMutexLocker lock(&m_headerWaitMutex);
+    if (m_headerWait == HeaderWait::Over)
+        return false;
+    if (m_headerWait == HeaderWait::Awaited) {
+        m_headerWait = HeaderWait::GivenUp;
+        // The loop lives in this thread: it ends when it takes the call,
+        // also when it has not started yet. It is not destroyed before it
+        // is forgotten here, under the lock.
+        if (m_headerWaitLoop)
+            QMetaObject::invokeMethod(m_headerWaitLoop, "quit", Qt::QueuedConnection);
+    }
+    return true;
+}
+
+bool IncomingConnectionHandler::enterHeaderWait(QEventLoop *loop)
+{
+    QMutexLocker lock(&m_headerWaitMutex);
+    if (m_headerWait != HeaderWait::Awaited)
+        return false;
+    m_headerWaitLoop = loop;
+    return true;
+}
+
+IncomingConnectionHandler::FirstPacket
+IncomingConnectionHandler::leaveHeaderWait(FirstPacket outcome)
+{
+    QMutexLocker lock(&m_headerWaitMutex);
+    m_headerWaitLoop = nullptr;
+    // a header that came meanwhile is served all the same: the connection
+    // waits no more either way
+    const bool givenUp = m_headerWait == HeaderWait::GivenUp && outcome != FirstPacket::Received;
+    m_headerWait = HeaderWait::Over;
+    return givenUp ? FirstPacket::GivenUp : outcome;
+}
+
+void IncomingConnectionHandler::endHeaderWait()
+{
+    QMutexLocker lock(&m_headerWaitMutex);
+    m_headerWait = HeaderWait::Over;
 }
 
 bool IncomingConnectionHandler::isAcceptableHeader(const HeaderPacket &header)

@@ -8,12 +8,14 @@
 // version without notice, or even be removed.
 //
 
+#include <QMutex>
 #include <QThread>
 
 #include <memory>
 
 class HeaderPacket;
 class IPacket;
+class QEventLoop;
 class QTcpSocket;
 class huxRemoteWindowServer;
 class huxRemoteWindowServerClient;
@@ -33,8 +35,10 @@ class huxRemoteWindowServerPrivate;
  * requestInterruption() with quit() stops the wait for the header; quit() ends
  * the event loop.
  *
- * The server counts the connection as waiting for its header from its
- * acceptance until the wait ends here.
+ * The connection waits for its header from its acceptance until the header
+ * came, the wait failed, or the server gave the wait up (giveUpHeaderWait(),
+ * to make room for a newer connection): a connection given up is closed
+ * unpaired and reported as a failure.
  *
  * Owned by the server, which starts it and deletes it once it has finished.
  */
@@ -45,19 +49,43 @@ public:
     IncomingConnectionHandler(qintptr socketDescriptor, huxRemoteWindowServerPrivate *serverState,
                               huxRemoteWindowServer *server, QObject *parent = nullptr);
 
+    //! Whether the connection still waits for its header. Any thread.
+    bool isAwaitingHeader() const;
+    /*!
+     * Whether the connection waits for its header with bytes that this thread
+     * has not read yet: its header may have come, and only this thread has
+     * not got round to it. Any thread.
+     */
+    bool hasUnreadBytes() const;
+    /*!
+     * Ends the wait for the header and closes the connection, from any
+     * thread; it runs its course when the wait ended already. True when the
+     * connection waits no more afterwards because of this call or because its
+     * header arrived meanwhile; false when its wait had ended before.
+     */
+    bool giveUpHeaderWait();
+
 protected:
     void run() override;
 
 private:
     enum class Pairing { Paired, Refused, Interrupted };
-    enum class FirstPacket { Waiting, Received, Oversized, Missing };
+    enum class FirstPacket { Waiting, Received, Oversized, Missing, GivenUp };
+    enum class HeaderWait { Awaited, GivenUp, Over };
 
     bool adoptSocket(QTcpSocket &socket);
     // Null when no header came (the failure is reported) or on interruption.
     std::unique_ptr<HeaderPacket> readHeader(QTcpSocket &socket);
     // Runs an event loop until the first packet came, announced more than a
-    // header's size, or did not come in time; Waiting when interrupted.
+    // header's size, or did not come in time, or the wait was given up;
+    // Waiting when interrupted.
     FirstPacket waitForFirstPacket(QTcpSocket &socket, std::unique_ptr<IPacket> *packet);
+    // The event loop of the wait, for giveUpHeaderWait(); false when the wait was given up already.
+    bool enterHeaderWait(QEventLoop *loop);
+    // The wait has ended with the outcome; GivenUp when it was given up and no packet came.
+    FirstPacket leaveHeaderWait(FirstPacket outcome);
+    // The wait ends, for whatever reason, when it has not already.
+    void endHeaderWait();
     bool isAcceptableHeader(const HeaderPacket &header);
     // Finds or creates the client of the header's UUID and claims the stream.
     Pairing pairClient(const HeaderPacket &header, huxRemoteWindowServerClient **client);
@@ -69,4 +97,10 @@ private:
     const qintptr m_socketDescriptor;
     huxRemoteWindowServerPrivate *const m_serverState;
     huxRemoteWindowServer *const m_server;
+
+    // Guards the state of the wait for the header, which the server's thread
+    // reads and gives up.
+    mutable QMutex m_headerWaitMutex;
+    HeaderWait m_headerWait = HeaderWait::Awaited;
+    QEventLoop *m_headerWaitLoop = nullptr; // while the wait runs
 };

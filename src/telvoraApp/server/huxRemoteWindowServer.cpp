@@ -10,8 +10,8 @@
 
 #include <QMutexLocker>
 #include <QOffscreenSurface>
-#include <QTcpSocket>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -48,22 +48,32 @@ QList<huxRemoteWindowServerClient *> huxRemoteWindowServerPrivate::liveClients()
     return live;
 }
 
-bool huxRemoteWindowServerPrivate::admitConnection()
+void huxRemoteWindowServerPrivate::makeRoomForConnection()
 {
-    if (connectionsAwaitingHeader.loadAcquire() >= MaxConnectionsAwaitingHeader) {
-        if (refusedConnections++ == 0)
-            qCWarning(lcTelvoraApp) << MaxConnectionsAwaitingHeader
-                                    << "connections are waiting for their header; new connections"
-                                       " are closed until one of them is served or given up";
-        return false;
+    QList<IncomingConnectionHandler *> waiting;
+    for (IncomingConnectionHandler *handler : qAsConst(handlers)) {
+        if (handler->isAwaitingHeader())
+            waiting.append(handler);
     }
-    if (refusedConnections > 0) {
-        qCInfo(lcTelvoraApp) << "Accepting connections again," << refusedConnections
-                             << "were closed while others waited for their header";
-        refusedConnections = 0;
+    if (waiting.size() < MaxConnectionsAwaitingHeader) {
+        if (closedForRoom > 0) {
+            qCInfo(lcTelvoraApp) << "Connections find room again;" << closedForRoom
+                                 << "were closed after waiting longest for their header";
+            closedForRoom = 0;
+        }
+        return;
     }
-    connectionsAwaitingHeader.ref();
-    return true;
+    if (closedForRoom++ == 0)
+        qCWarning(lcTelvoraApp) << MaxConnectionsAwaitingHeader
+                                << "connections are waiting for their header; for each new"
+                                   " connection the one waiting longest is closed";
+    // A connection whose bytes its thread has not read yet (a client's header,
+    // while the machine is busy) is passed over unless every one has some.
+    const auto idle = std::find_if(waiting.cbegin(), waiting.cend(),
+                                   [](const auto *handler) { return !handler->hasUnreadBytes(); });
+    IncomingConnectionHandler *longestWaiting = idle != waiting.cend() ? *idle : waiting.first();
+    // Its wait may end by itself meanwhile, which makes the room as well.
+    longestWaiting->giveUpHeaderWait();
 }
 
 huxRemoteWindowServer::huxRemoteWindowServer(QObject *parent)
@@ -209,12 +219,7 @@ int huxRemoteWindowServer::sessionTimeoutMs() const
 void huxRemoteWindowServer::incomingConnection(qintptr socketDescriptor)
 {
     Q_D(huxRemoteWindowServer);
-    if (!d->admitConnection()) {
-        QTcpSocket refused;
-        if (refused.setSocketDescriptor(socketDescriptor))
-            refused.abort();
-        return;
-    }
+    d->makeRoomForConnection();
     auto *handler = new IncomingConnectionHandler(socketDescriptor, d, this, nullptr);
     d->handlers.append(handler);
     // A thread whose connection has ended is forgotten and released, so a

@@ -10,7 +10,6 @@
 
 #include "huxRemoteWindowServer.h"
 
-#include <QAtomicInt>
 #include <QHash>
 #include <QList>
 #include <QMutex>
@@ -30,13 +29,15 @@ public:
     QList<huxRemoteWindowServerClient *> liveClients();
 
     // Connections that may wait for their header at once. Each holds a thread
-    // and descriptors: further ones are closed at once, so that idle peers can
-    // never exhaust the process's descriptors and end the running session.
+    // and descriptors: so that idle peers can never exhaust the process's
+    // descriptors and end the running session, a further one takes the place
+    // of the one that has waited longest. A real client sends its header at
+    // once, so it is never that one.
     static constexpr int MaxConnectionsAwaitingHeader = 32;
-    // Whether a newly accepted connection may wait for its header; counts it
-    // in connectionsAwaitingHeader when it may. Logs one warning per burst of
-    // refusals. GUI thread.
-    bool admitConnection();
+    // Makes room for a newly accepted connection: when the bound is reached,
+    // gives up the connection that has waited longest for its header. Logs one
+    // warning per run of such closings. GUI thread.
+    void makeRoomForConnection();
 
     huxRemoteWindowServer *q_ptr;
 
@@ -56,13 +57,10 @@ public:
     QString videoEncoderType;
     QSize maxClientSize;
 
-    // Touched in the GUI thread only.
+    // Touched in the GUI thread only. The connection threads that have not
+    // finished, in the order their connections were accepted.
     QList<IncomingConnectionHandler *> handlers;
-    int refusedConnections = 0; // since the last admitted one
-
-    // Admitted connections whose thread has not finished waiting for the
-    // header: raised in the GUI thread, lowered by the connection thread.
-    QAtomicInt connectionsAwaitingHeader;
+    int closedForRoom = 0; // since a connection last found room without that
 
     // Guards clients and knownClients. Held only while they are read or
     // changed, never while a signal is emitted.

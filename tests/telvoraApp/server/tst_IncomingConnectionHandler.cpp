@@ -1,7 +1,7 @@
 // Hostile peers against the demo session server program: connections that
-// never send their header, and first packets that announce far more than a
-// header. The server runs with at most 1024 descriptors, the usual limit,
-// whatever the machine allows.
+// never send their header (also renewed as fast as the server closes them),
+// and first packets that announce far more than a header. The server runs
+// with at most 1024 descriptors, the usual limit, whatever the machine allows.
 
 #include "huxTestProgram.h"
 #include "serverTestSupport.h"
@@ -9,12 +9,17 @@
 
 #include "IPacket.h"
 
+#include <QAtomicInt>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUuid>
 #include <QtEndian>
 #include <QtTest>
+
+#include <sys/resource.h>
 
 #include <memory>
 #include <vector>
@@ -103,6 +108,96 @@ private:
     int m_closed = 0;
 };
 
+//! Idle connections that are opened again as soon as the server closes them,
+//! in a thread of their own, so that their churn never holds up the test's
+//! thread.
+class renewedIdleConnections
+{
+public:
+    renewedIdleConnections(quint16 port, int count)
+        : m_port(port)
+    {
+        m_owner.moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(&m_owner, [this, count] {
+            for (int i = 0; i < count; ++i)
+                openOne();
+        });
+    }
+    ~renewedIdleConnections()
+    {
+        // closing them renews nothing
+        QMetaObject::invokeMethod(
+            &m_owner,
+            [this] {
+                const QList<QTcpSocket *> sockets = m_owner.findChildren<QTcpSocket *>();
+                for (QTcpSocket *socket : sockets)
+                    socket->disconnect();
+                qDeleteAll(sockets);
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    Q_DISABLE_COPY(renewedIdleConnections)
+
+    //! Connections the server closed (or refused), each replaced by a new one.
+    int renewed() const { return m_renewed.loadAcquire(); }
+
+private:
+    void openOne()
+    {
+        auto *socket = new QTcpSocket(&m_owner);
+        QObject::connect(socket, &QAbstractSocket::stateChanged,
+                         [this, socket](QAbstractSocket::SocketState state) {
+                             if (state != QAbstractSocket::UnconnectedState)
+                                 return;
+                             socket->disconnect();
+                             socket->deleteLater();
+                             m_renewed.ref();
+                             openOne();
+                         });
+        socket->connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+    const quint16 m_port;
+    QThread m_thread;
+    QObject m_owner; // lives in m_thread, and so do the sockets
+    QAtomicInt m_renewed;
+};
+
+//! Raises this process's descriptor limit to at least count for the scope;
+//! false when the hard limit does not allow it.
+class descriptorLimitRaise
+{
+public:
+    explicit descriptorLimitRaise(rlim_t count)
+    {
+        if (getrlimit(RLIMIT_NOFILE, &m_original) != 0)
+            return;
+        if (m_original.rlim_cur >= count) {
+            m_raised = true;
+            return;
+        }
+        rlimit raised = m_original;
+        raised.rlim_cur = count;
+        m_raised = raised.rlim_max >= count && setrlimit(RLIMIT_NOFILE, &raised) == 0;
+        m_restore = m_raised;
+    }
+    ~descriptorLimitRaise()
+    {
+        if (m_restore)
+            setrlimit(RLIMIT_NOFILE, &m_original);
+    }
+    Q_DISABLE_COPY(descriptorLimitRaise)
+    bool raised() const { return m_raised; }
+
+private:
+    rlimit m_original {};
+    bool m_raised = false;
+    bool m_restore = false;
+};
+
 } // namespace
 
 class tst_IncomingConnectionHandler : public QObject
@@ -114,6 +209,7 @@ private slots:
     void cleanup();
 
     void idleConnectionsLeaveTheSessionServed();
+    void newClientIsServedAmongRenewedIdleConnections();
     void oversizedFirstPacketsAreNotBuffered();
 
 private:
@@ -200,6 +296,37 @@ void tst_IncomingConnectionHandler::idleConnectionsLeaveTheSessionServed()
           start.threads, attacked.threads, figuresOf(pid).threads);
     QVERIFY(held <= ConnectionsAwaitingHeader);
     QVERIFY(attacked.descriptors <= start.descriptors + 2 * ConnectionsAwaitingHeader + 4);
+}
+
+void tst_IncomingConnectionHandler::newClientIsServedAmongRenewedIdleConnections()
+{
+    constexpr int IdleCount = 700;
+    // A client among idle peers, which sends its header as soon as it is
+    // connected, is served at once: the server closes the idle connection
+    // that waited longest to make its room. That takes a second or two; the
+    // deadline leaves room for a busy machine, where the kernel repeats a
+    // connection request that the full listen queue dropped after 1 s and 3 s.
+    constexpr int ServedWithinMs = 10000;
+    constexpr int Clients = 3;
+    const descriptorLimitRaise limit(IdleCount + 300);
+    if (!limit.raised())
+        QSKIP("the descriptor limit does not allow 700 connections in this process");
+
+    renewedIdleConnections idle(m_port, IdleCount);
+    // all of them arrived: most are closed and opened again, over and over
+    QTRY_VERIFY_WITH_TIMEOUT(idle.renewed() >= 2 * IdleCount, 60000);
+    for (int i = 0; i < Clients; ++i) {
+        const int renewedBefore = idle.renewed();
+        QElapsedTimer served;
+        served.start();
+        StreamTestClient client(m_port, QUuid::createUuid(), IPacket::VideoStreamType);
+        QVERIFY(client.open());
+        QCOMPARE(receiveFrames(client, 1, ServedWithinMs), 1);
+        qInfo("client %d served after %lld ms, while %d idle connections were renewed", i + 1,
+              served.elapsed(), idle.renewed() - renewedBefore);
+        QVERIFY(idle.renewed() > renewedBefore);
+    }
+    QCOMPARE(m_server->process().state(), QProcess::Running);
 }
 
 void tst_IncomingConnectionHandler::oversizedFirstPacketsAreNotBuffered()

@@ -91,6 +91,10 @@ public:
     void setType(ControllerType type);
     ControllerType type() const;
 
+    // Switching off ends what the controller's states started (press, touch
+    // and hover sequences, each state's exited signal) and leaves it in
+    // DEFAULT, seeing no hand, until it is switched on again; frames that
+    // arrive meanwhile are not processed.
     void setInteractive(bool interactive);
     bool isInteractive() const;
 

@@ -66,8 +66,6 @@ public:
     void sendTouchEndEvent();
     // releases the press, ends the touch sequence and the hover that the receiver still has
     void endOpenInput();
-    // endOpenInput(), and no finger counts as touching any more (switching off)
-    void endOwnSequences();
     // ends the sequence of a state (when one runs) and, unless endOnly, begins it again
     void restartSequence(bool inState, void (QVeltapTouchDataControllerPrivate::*endSequence)(),
                          void (QVeltapTouchDataControllerPrivate::*beginSequence)(), bool endOnly);

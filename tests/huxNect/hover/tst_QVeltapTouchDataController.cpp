@@ -10,6 +10,10 @@
 #include <QStateMachine>
 #include <QTest>
 
+#include <iterator>
+#include <memory>
+#include <vector>
+
 using namespace huxHoverControllerHarness;
 using Producer = QAbstractVeltapTouchController;
 using Frames = QList<QVeltapTouchData>;
@@ -76,6 +80,8 @@ private slots:
     void secondaryControllerFollowsItsProducer();
     void secondaryInteractsOnlyWhilePrimarySeesNoHand();
     void queriesCombineBothControllers();
+    void switchedOffControllerLeavesItsStates_data();
+    void switchedOffControllerLeavesItsStates();
     void mappersOfVanishedFingersArePruned();
     void destroyedProducerIsForgotten();
     void activityLogRecordsUseAndIdle();
@@ -164,9 +170,9 @@ void tst_QVeltapTouchDataController::framesWhileNotInteractiveAreNeitherFetchedN
     QVERIFY(bound.started());
     QSignalSpy processed(&bound.controller, &QVeltapTouchDataController::veltaptouchDataChanged);
     bound.controller.setInteractive(false);
-    QTRY_VERIFY(!bound.controller.findChild<QStateMachine *>()->isRunning());
     bound.deliver({ frame({ pointing(1, 100, -30, 100) }) });
     QCOMPARE(processed.count(), 0);
+    QCOMPARE(activeStates(bound.controller), defaultState);
 
     // switching back on drops the frame that waited, so that the next one signals
     bound.controller.setInteractive(true);
@@ -249,10 +255,99 @@ void tst_QVeltapTouchDataController::queriesCombineBothControllers()
     QVERIFY(bound.controller.isMultiHandInteractive());
     QVERIFY(!bound.controller.isOneHandInsideInteractiveArea());
 
-    // the primary's open hand takes over; the secondary keeps pointing
+    // the primary's open hand takes over: the switched-off secondary sees no hand
     bound.deliver({ frame({ open(1, 100, 0, 100) }) });
-    QCOMPARE(bound.controller.mainState(), 1);
-    QVERIFY(bound.controller.isOneHandInsideInteractiveArea());
+    QCOMPARE(bound.controller.mainState(), 2);
+    QVERIFY(!bound.controller.isInsideInteractiveArea());
+    QVERIFY(!bound.controller.isMultiHandInteractive());
+    QVERIFY(bound.controller.isOneHandInsideInteractiveArea()); // the primary's open hand
+}
+
+void tst_QVeltapTouchDataController::switchedOffControllerLeavesItsStates_data()
+{
+    QTest::addColumn<Frames>("frames");
+    QTest::addColumn<bool>("bySecondaryHandOver");
+    const Frames hover { frame({ pointing(7, 100, -30, 100) }) };
+    const Frames touch { frame({ pointing(7, 100, 0, 100) }) };
+    const Frames twoTouch { frame({ pointing(7, 100, 0, 100), pointing(8, 200, 0, 100) }) };
+    const Frames openTouch { frame({ open(7, 100, 0, 100) }) };
+    QTest::newRow("hovering, switched off") << hover << false;
+    QTest::newRow("touching, switched off") << touch << false;
+    QTest::newRow("two touching, switched off") << twoTouch << false;
+    QTest::newRow("open hand touching, switched off") << openTouch << false;
+    QTest::newRow("secondary hovering, primary takes over") << hover << true;
+    QTest::newRow("secondary touching, primary takes over") << touch << true;
+    QTest::newRow("secondary two touching, primary takes over") << twoTouch << true;
+    QTest::newRow("secondary open hand, primary takes over") << openTouch << true;
+}
+
+void tst_QVeltapTouchDataController::switchedOffControllerLeavesItsStates()
+{
+    QFETCH(Frames, frames);
+    QFETCH(bool, bySecondaryHandOver);
+    Paired bound;
+    QVERIFY(bound.started());
+    using C = QVeltapTouchDataController;
+    struct StateSignals
+    {
+        void (C::*entered)();
+        void (C::*exited)();
+        QString state;
+    };
+    const StateSignals states[] = {
+        { &C::defaultStateEntered, &C::defaultStateExited, "DEFAULT" },
+        { &C::handPointingStateEntered, &C::handPointingStateExited, "POINTING" },
+        { &C::handOpenHorizontalStateEntered, &C::handOpenHorizontalStateExited, "OPEN" },
+        { &C::noHandInteractiveStateEntered, &C::noHandInteractiveStateExited, "NO INTERACTIVE" },
+        { &C::singleHandInteractiveStateEntered, &C::singleHandInteractiveStateExited,
+          "SINGLE INTERACTIVE" },
+        { &C::multiHandsInteractiveStateEntered, &C::multiHandsInteractiveStateExited,
+          "MULTI INTERACTIVE" },
+        { &C::handOpenHorizontalDefaultStateEntered, &C::handOpenHorizontalDefaultStateExited,
+          "OPEN DEFAULT" },
+        { &C::handOpenHorizontalInteractiveStateEntered,
+          &C::handOpenHorizontalInteractiveStateExited, "OPEN INTERACTIVE" },
+    };
+    // the primary's signals: its own and the secondary's, forwarded
+    std::vector<std::unique_ptr<QSignalSpy>> entered, exited;
+    for (const StateSignals &state : states) {
+        entered.emplace_back(new QSignalSpy(&bound.controller, state.entered));
+        exited.emplace_back(new QSignalSpy(&bound.controller, state.exited));
+    }
+    const auto controllersIn = [&bound](const QString &state) {
+        int count = 0;
+        for (const C *controller : { static_cast<C *>(&bound.controller), bound.secondary })
+            count += activeStates(*controller).split(QLatin1Char(',')).contains(state) ? 1 : 0;
+        return count;
+    };
+
+    C *switched = bySecondaryHandOver ? bound.secondary : &bound.controller;
+    huxScriptedVeltapTouchProducer &producer =
+        bySecondaryHandOver ? bound.secondProducer : bound.producer;
+    for (const QVeltapTouchData &data : frames)
+        producer.deliver(data);
+    const bool open =
+        frames.first().fingerData().first().handPose == QVeltapTouchData::OpenHorizontal;
+    QCOMPARE(bound.controller.mainState(), open ? 2 : 1);
+
+    if (bySecondaryHandOver)
+        bound.deliver({ frame({ pointing(1, 100, -30, 100) }) }); // the primary hovers
+    else
+        bound.controller.setInteractive(false);
+    QVERIFY(!switched->isInteractive());
+    QCOMPARE(activeStates(*switched), defaultState);
+    QCOMPARE(bound.controller.mainState(), bySecondaryHandOver ? 1 : 0);
+    QVERIFY(!bound.controller.isInsideInteractiveArea());
+    QVERIFY(!bound.controller.isMultiHandInteractive());
+    QVERIFY(!bound.controller.isOneHandInsideInteractiveArea());
+
+    // every state entered since both were in DEFAULT was left, unless a controller is in it now
+    for (std::size_t i = 0; i < std::size(states); ++i) {
+        const int before = states[i].state == defaultState ? 2 : 0;
+        QVERIFY2(entered.at(i)->count() - exited.at(i)->count()
+                     == controllersIn(states[i].state) - before,
+                 qPrintable(states[i].state));
+    }
 }
 
 void tst_QVeltapTouchDataController::mappersOfVanishedFingersArePruned()

@@ -354,11 +354,18 @@ void tst_QVeltapTouchDataController::mappersOfVanishedFingersArePruned()
 {
     Bound bound;
     QVERIFY(bound.started());
-    for (int id = 0; id < 50; ++id)
+    const auto mappers = [&bound] {
+        return bound.controller.findChildren<QVeltapTouchCoordinateMapper *>().size();
+    };
+    // fingers that come and go with new ids do not pile up mappers
+    for (int id = 0; id < 200; ++id)
         bound.deliver(
             { frame({ pointing(id, 100, -30, 100), pointing(1000 + id, 300, -40, 100) }) });
-    // only the last frame's fingers keep theirs
-    QCOMPARE(bound.controller.findChildren<QVeltapTouchCoordinateMapper *>().size(), 2);
+    QVERIFY2(mappers() < 100, qPrintable(QString::number(mappers())));
+    // once the same two fingers stay long enough, only theirs are left
+    for (int i = 0; i < 100; ++i)
+        bound.deliver({ frame({ pointing(1, 100, -30, 100), pointing(2, 300, -40, 100) }) });
+    QCOMPARE(mappers(), 2);
 }
 
 void tst_QVeltapTouchDataController::destroyedProducerIsForgotten()

@@ -89,6 +89,7 @@ private slots:
     void switchingOffReleasesWithoutANewPress();
     void switchingOffEndsTheHover();
     void twoFingersMakeATouchSequence();
+    void touchFingerMissingForAFrameGoesOnWhereItStood();
     void everyTouchBeginIsEnded_data();
     void everyTouchBeginIsEnded();
     void deletedReceiverGetsNothing();
@@ -322,6 +323,36 @@ void tst_QVeltapTouchDataControllerEvents::twoFingersMakeATouchSequence()
     QCOMPARE(child->touches.last().size(), 2);
     QCOMPARE(child->touches.last().at(0).state(), Qt::TouchPointReleased);
     QCOMPARE(child->touches.last().at(1).pos().toPoint(), QPoint(60, 20));
+}
+
+void tst_QVeltapTouchDataControllerEvents::touchFingerMissingForAFrameGoesOnWhereItStood()
+{
+    Scene scene;
+    QVERIFY(scene.ready());
+    Recorder *child = scene.child;
+    // held touch points: the fingers move, the points stay where they began
+    scene.controller.setBlockInteractionsOnHandMotion(QVeltapTouchData::PrimaryMotion, true);
+    const auto fingersAt = [&scene, child](const QList<int> &ids, int shift) {
+        QVeltapTouchData data;
+        for (int id : ids) {
+            auto finger = scene.at(id, child, QPoint(40 * id + shift, 20), 0);
+            finger.motion = QVeltapTouchData::PrimaryMotion;
+            data.appendFingerData(finger);
+        }
+        return data;
+    };
+    scene.deliver(fingersAt({ 1, 2, 3 }, 0));
+    QCOMPARE(child->types.first(), QEvent::TouchBegin);
+    QCOMPARE(child->touches.first().at(1).id(), 2);
+    QCOMPARE(child->touches.first().at(1).pos().toPoint(), QPoint(80, 20));
+    // finger 2 is lost for a few frames; the third finger keeps two fingers touching
+    for (int shift = 10; shift <= 40; shift += 10)
+        scene.deliver(fingersAt({ 1, 3 }, shift));
+    scene.deliver(fingersAt({ 1, 2, 3 }, 50));
+    QCOMPARE(child->types.count(QEvent::TouchBegin), 1);
+    QCOMPARE(child->types.last(), QEvent::TouchUpdate);
+    QCOMPARE(child->touches.last().at(1).id(), 2);
+    QCOMPARE(child->touches.last().at(1).pos().toPoint(), QPoint(80, 20));
 }
 
 void tst_QVeltapTouchDataControllerEvents::everyTouchBeginIsEnded_data()

@@ -127,6 +127,9 @@ public:
     // changes) for a diagonal that gives no finite calibration
     bool defaultCalibration(QAbstractVeltapTouchController::ControllerType type, int flip,
                             double diagonalInches);
+    // the calibration of a recording's settings file; false, and nothing
+    // changes, when there is none or it is not finite, reaches beyond the
+    // sensor's 16-bit range or maps sensor space implausibly
     bool readCalibrationFromRecording(const QString &path);
     void saveCalibration();
 

@@ -74,6 +74,8 @@ private slots:
     void initTestCase();
     void framesMoveTheStateMachine_data();
     void framesMoveTheStateMachine();
+    void touchBandWidensByTheHysteresisInMultiInteractive_data();
+    void touchBandWidensByTheHysteresisInMultiInteractive();
     void noFrameForHalfASecondEndsTheHand();
     void framesWhileNotInteractiveAreNeitherFetchedNorProcessed();
     void aFrameHandedOverBeforeBindingDoesNotSilenceTheProducer();
@@ -151,6 +153,33 @@ void tst_QVeltapTouchDataController::framesMoveTheStateMachine()
     QFETCH(QString, states);
     Bound bound(static_cast<Producer::ControllerType>(kind));
     QVERIFY(bound.started());
+    bound.deliver(frames);
+    QCOMPARE(activeStates(bound.controller), states);
+}
+
+void tst_QVeltapTouchDataController::touchBandWidensByTheHysteresisInMultiInteractive_data()
+{
+    QTest::addColumn<Frames>("frames");
+    QTest::addColumn<QString>("states");
+    const auto touch = frame({ pointing(1, 100, 0, 100) });
+    const auto twoTouch = frame({ pointing(1, 100, 0, 100), pointing(2, 200, 0, 100) });
+    // 110 in front of the touching finger: beyond the band of 100, within 100 + 20
+    const auto oneNear = frame({ pointing(1, 100, 0, 100), pointing(2, 200, -110, 100) });
+    const auto oneFar = frame({ pointing(1, 100, 0, 100), pointing(2, 200, -125, 100) });
+    QTest::newRow("single: 110 away does not touch") << Frames { touch, oneNear } << single;
+    QTest::newRow("multi: 110 away goes on touching") << Frames { twoTouch, oneNear } << multi;
+    QTest::newRow("multi: 125 away does not touch") << Frames { twoTouch, oneFar } << single;
+}
+
+void tst_QVeltapTouchDataController::touchBandWidensByTheHysteresisInMultiInteractive()
+{
+    QFETCH(Frames, frames);
+    QFETCH(QString, states);
+    Bound bound;
+    QVERIFY(bound.started());
+    bound.controller.setAdvancedSettingValue(QVeltapTouchDataController::MaximumFingerDistance,
+                                             300.0);
+    bound.controller.setHysteresisMagnitude(20.0);
     bound.deliver(frames);
     QCOMPARE(activeStates(bound.controller), states);
 }

@@ -82,6 +82,8 @@ private slots:
     void edgeSensorMapsTheScreenBothWays();
     void diagonalWithoutScreenIsRefused_data();
     void diagonalWithoutScreenIsRefused();
+    void unknownSensorKindGivesNoCalibration_data();
+    void unknownSensorKindGivesNoCalibration();
     void recordingProvidesTheCalibration();
     void refusedRecordingChangesNothing_data();
     void refusedRecordingChangesNothing();
@@ -173,6 +175,31 @@ void tst_QVeltapTouchDataControllerCalibration::diagonalWithoutScreenIsRefused()
     const Calibration before = calibrationOf(controller);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No default calibration"));
     QVERIFY(!controller.defaultCalibration(Producer::INTEL, 0, diagonal));
+    QVERIFY(calibrationOf(controller) == before);
+}
+
+void tst_QVeltapTouchDataControllerCalibration::unknownSensorKindGivesNoCalibration_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("flip");
+    QTest::newRow("6") << 6 << 0;
+    QTest::newRow("6, flipped") << 6 << 1;
+    QTest::newRow("-1") << -1 << 0;
+}
+
+void tst_QVeltapTouchDataControllerCalibration::unknownSensorKindGivesNoCalibration()
+{
+    QFETCH(int, kind);
+    QFETCH(int, flip);
+    huxTestHoverController controller;
+    QVERIFY(controller.defaultCalibration(Producer::KINECT2, 0, 24.0));
+    const Calibration before = calibrationOf(controller);
+    // a kind without a field of view would see the screen at no finite distance
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("undefined controller type %1").arg(kind)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("No default calibration for sensor kind .*UNKNOWN"));
+    QVERIFY(!controller.defaultCalibration(Producer::ControllerType(kind), flip, 24.0));
     QVERIFY(calibrationOf(controller) == before);
 }
 

@@ -1,4 +1,5 @@
 #include "QVeltapTouchDataController.h"
+#include "QVeltaptouchHandPoseDetector.h"
 #include "huxFingerHoverEvent.h"
 #include "huxHoverControllerHarness.h"
 #include "huxInputRecorder.h"
@@ -83,6 +84,7 @@ private slots:
     void gripFactorFollowsTheHandSpeed_data();
     void gripFactorFollowsTheHandSpeed();
     void stillOpenHandIsDetected();
+    void fastHandRestartsTheOpenHandDetection();
     void blockedMotionHoldsTheCursor();
     void blockingReleasesAndPressesAgain();
     void switchingOffReleasesWithoutANewPress_data();
@@ -211,6 +213,34 @@ void tst_QVeltapTouchDataControllerEvents::stillOpenHandIsDetected()
     }
     QCOMPARE(detected.count(), 1);
     QCOMPARE(activeStates(scene.controller), QStringLiteral("OPEN,OPEN DEFAULT"));
+}
+
+void tst_QVeltapTouchDataControllerEvents::fastHandRestartsTheOpenHandDetection()
+{
+    Scene scene;
+    QVERIFY(scene.ready());
+    auto *detector = scene.controller.findChild<QVeltaptouchHandPoseDetector *>();
+    QVERIFY(detector);
+    QSignalSpy started(detector, &QVeltaptouchHandPoseDetector::started);
+    QSignalSpy canceled(detector, &QVeltaptouchHandPoseDetector::canceled);
+    auto hand = open(1, 100, -30, 100);
+    scene.deliver(frame({ hand }));
+    QCOMPARE(started.count(), 1);
+    // up to the limit the hand counts as still
+    hand.handSpeed = QVector3D(3, 4, 0);
+    scene.deliver(frame({ hand }));
+    QVERIFY(detector->isActive());
+    QCOMPARE(canceled.count(), 0);
+    // a faster hand ends the detection at once
+    hand.handSpeed = QVector3D(3, 4.1f, 0);
+    scene.deliver(frame({ hand }));
+    QVERIFY(!detector->isActive());
+    QCOMPARE(canceled.count(), 1);
+    QCOMPARE(canceled.first().first().toInt(), int(QVeltapTouchData::OpenHorizontal));
+    // slow again, it starts afresh
+    hand.handSpeed = QVector3D();
+    scene.deliver(frame({ hand }));
+    QCOMPARE(started.count(), 2);
 }
 
 void tst_QVeltapTouchDataControllerEvents::blockedMotionHoldsTheCursor()

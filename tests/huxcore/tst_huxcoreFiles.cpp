@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 class tst_huxcoreFiles : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,9 @@ private slots:
     void sanitizeFilename_data();
     void sanitizeFilename();
     void diskSpace();
+    void privateFolderIsTheUsersAlone_data();
+    void privateFolderIsTheUsersAlone();
+    void uniquePrivateFilesAreNew();
 };
 
 static bool writeFile(const QString &path, const QByteArray &contents)
@@ -170,6 +175,82 @@ void tst_huxcoreFiles::diskSpace()
     QVERIFY(huxFileSystemHelper::getDiskFreeAndTotalSpace(dir.path(), freeBytes, totalBytes));
     QVERIFY(totalBytes > 0);
     QVERIFY(freeBytes <= totalBytes);
+}
+
+static mode_t modeOf(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+void tst_huxcoreFiles::privateFolderIsTheUsersAlone_data()
+{
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("none: made, with its parents") << "none" << true << 0700;
+    QTest::newRow("own folder others may read") << "0755" << true << 0755;
+    QTest::newRow("folder others may write") << "0777" << false << 0777;
+    QTest::newRow("folder its group may write") << "0770" << false << 0770;
+    QTest::newRow("link to a folder") << "link" << false << 0777;
+    QTest::newRow("file") << "file" << false << 0644;
+}
+
+void tst_huxcoreFiles::privateFolderIsTheUsersAlone()
+{
+    QFETCH(QString, existing);
+    QFETCH(bool, taken);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("parent/private"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("parent"))));
+    const QByteArray native = QFile::encodeName(path);
+    if (existing == QLatin1String("link")) {
+        QVERIFY(QFile::link(dir.path(), path));
+    } else if (existing == QLatin1String("file")) {
+        QVERIFY(writeFile(path, "x"));
+        QVERIFY(::chmod(native.constData(), 0644) == 0);
+    } else if (existing != QLatin1String("none")) {
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(::chmod(native.constData(), mode_t(existing.toInt(nullptr, 8))) == 0);
+    }
+    if (!taken)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Not a folder that only this user may write"));
+    QCOMPARE(huxFileSystemHelper::createPrivateFolder(path), taken);
+    QCOMPARE(int(modeOf(path)), mode);
+}
+
+void tst_huxcoreFiles::uniquePrivateFilesAreNew()
+{
+    QTemporaryDir dir;
+    QFile first, second;
+    const QString prefix = QStringLiteral("rec-");
+    const QString suffix = QStringLiteral(".xml");
+    const QString firstPath =
+        huxFileSystemHelper::createUniquePrivateFile(dir.path(), prefix, suffix, &first);
+    const QString secondPath =
+        huxFileSystemHelper::createUniquePrivateFile(dir.path(), prefix, suffix, &second);
+    QVERIFY(first.isOpen() && second.isOpen());
+    QVERIFY(firstPath != secondPath);
+    QVERIFY(QRegularExpression(QStringLiteral("^%1/rec-[0-9a-z]{13}\\.xml$")
+                                   .arg(QRegularExpression::escape(dir.path())))
+                .match(firstPath)
+                .hasMatch());
+    QCOMPARE(int(modeOf(firstPath)), 0600);
+    QCOMPARE(first.write("abc"), qint64(3));
+    first.close();
+    QCOMPARE(QFileInfo(firstPath).size(), qint64(3));
+
+    // the cause of a failure, not what logging left in errno
+    QFile missing;
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("Cannot create private file .*: No such file or "
+                                            "directory$"));
+    QVERIFY(huxFileSystemHelper::createUniquePrivateFile(dir.filePath(QStringLiteral("none")),
+                                                         prefix, QString(), &missing)
+                .isEmpty());
+    QVERIFY(!missing.isOpen());
 }
 
 QTEST_GUILESS_MAIN(tst_huxcoreFiles)

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -182,17 +183,67 @@ bool huxFileSystemHelper::setWritePermissionToAllUsers(const QString &path)
     return true;
 }
 
-bool huxFileSystemHelper::createPrivateFile(const QString &path)
+bool huxFileSystemHelper::createPrivateFolder(const QString &path)
 {
-    // O_EXCL with O_CREAT also refuses a symbolic link at the path, dangling or not
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        qCWarning(lcHuxCore) << "Cannot create private file" << path << ':' << std::strerror(errno);
+    if (!huxStorage::mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    // mkdir never follows a symbolic link at the path: it fails with EEXIST
+    if (::mkdir(native.constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        const int error = errno;
+        qCWarning(lcHuxCore) << "Cannot create private folder" << path << ':'
+                             << std::strerror(error);
         return false;
     }
-    ::close(fd);
+    struct stat status = {};
+    if (::lstat(native.constData(), &status) != 0) {
+        const int error = errno;
+        qCWarning(lcHuxCore) << "Cannot look at folder" << path << ':' << std::strerror(error);
+        return false;
+    }
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
+        || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        qCWarning(lcHuxCore) << "Not a folder that only this user may write:" << path;
+        return false;
+    }
     return true;
+}
+
+QString huxFileSystemHelper::createUniquePrivateFile(const QString &folder, const QString &prefix,
+                                                     const QString &suffix, QFile *file)
+{
+    // a name taken already is most likely planted: a few more draws, then give up
+    constexpr int attempts = 8;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const QString random =
+            QString::number(QRandomGenerator::system()->generate64(), 36).rightJustified(13, '0');
+        const QString path = QDir(folder).filePath(prefix + random + suffix);
+        const QByteArray native = QFile::encodeName(path);
+        // O_EXCL with O_CREAT also refuses a symbolic link at the path, dangling or not
+        const int fd =
+            ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   S_IRUSR | S_IWUSR);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EEXIST)
+                continue;
+            qCWarning(lcHuxCore) << "Cannot create private file" << path << ':'
+                                 << std::strerror(error);
+            return QString();
+        }
+        if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                        QFileDevice::AutoCloseHandle)) {
+            qCWarning(lcHuxCore) << "Cannot open private file" << path << ':'
+                                 << file->errorString();
+            ::close(fd);
+            ::unlink(native.constData());
+            return QString();
+        }
+        return path;
+    }
+    qCWarning(lcHuxCore) << "Cannot create private file in" << folder
+                         << ": every name drawn was taken";
+    return QString();
 }
 
 QByteArray huxFileSystemHelper::readFile(const QString &path, bool *ok)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QDir;
+class QFile;
 
 /*!
  * File-system functions of the framework.
@@ -43,10 +44,20 @@ public:
     // Lets every user write into the folder (or file); false on failure.
     static bool setWritePermissionToAllUsers(const QString &path);
 
-    // Creates a new, empty file that only its owner may read and write. False
-    // (with a warning) when anything already exists at the path, a symbolic
-    // link included, or the file cannot be made.
-    static bool createPrivateFile(const QString &path);
+    // Makes the folder, and any missing parents, so that only its owner may
+    // enter it. An existing folder is taken only when it is a real folder (not
+    // a symbolic link) of this user that nobody else may write. False, with a
+    // warning giving the cause, otherwise.
+    static bool createPrivateFolder(const QString &path);
+
+    // Creates a new file in `folder`, named `prefix`, a random part that
+    // nobody can foresee and `suffix`, that only its owner may read and
+    // write, and opens it in `file` for unbuffered writing (the file object
+    // has no name then). Nothing already there is followed or reused, a
+    // symbolic link included. Returns the file's path; an empty one, with a
+    // warning giving the cause, when no such file can be made.
+    static QString createUniquePrivateFile(const QString &folder, const QString &prefix,
+                                           const QString &suffix, QFile *file);
 
     // The whole file; *ok tells success.
     static QByteArray readFile(const QString &path, bool *ok = nullptr);

@@ -584,6 +584,12 @@ void QSkeletonDataController::onAppClosing()
     d_func()->recorder.reset();
 }
 
+bool QSkeletonDataController::isRecordingHandPoses() const
+{
+    Q_D(const QSkeletonDataController);
+    return d->recorder && d->recorder->isRecording();
+}
+
 void QSkeletonDataController::onLeftArmClick() { }
 
 void QSkeletonDataController::onRightArmClick() { }

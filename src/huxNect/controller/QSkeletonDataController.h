@@ -64,6 +64,9 @@ public:
     VavodiAbstractController *activeController() const;
     // the normalized screen area without a 2-pixel border
     QRectF clampRect() const;
+    // hand-pose samples are being recorded: recording is switched on, a
+    // sample came and no write has failed
+    bool isRecordingHandPoses() const;
 
     void setCurrentActiveUser(int id);
     int currentActiveUser() const;

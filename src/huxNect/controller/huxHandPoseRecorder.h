@@ -8,24 +8,29 @@
 //
 
 #include "QSkeletonData.h"
+#include "QSkeletonWriter.h"
 #include "huxNect_export.h"
 
+#include <QBuffer>
+#include <QByteArray>
+#include <QFile>
 #include <QList>
-#include <QScopedPointer>
 #include <QString>
-
-class QSkeletonWriter;
+#include <QXmlStreamWriter>
 
 /*!
- * Records hand-pose samples into a pose library in the temporary folder,
- * "handPoses-<yyyyMMdd-hhmmss>.xml": each sample is a "pose" element whose
- * "shouldMatchPoses" attribute names the hand states shown, holding the
- * skeleton with its depth and user maps.
+ * Records hand-pose samples into a pose library in a folder of the
+ * application's data that only the user may enter, "handPoses", under the
+ * name "handPoses-<yyyyMMdd-hhmmss>-<random>.xml": each sample is a "pose"
+ * element whose "shouldMatchPoses" attribute names the hand states shown,
+ * holding the skeleton with its depth and user maps.
  *
  * The file is made on the first sample, as a new file that only the user may
- * read (the temporary folder is shared); when it cannot be made (a file of
- * that name exists, the folder is not writable) the recorder warns once and
- * records nothing. Destroying the recorder completes the file.
+ * read. After every sample it is a complete library: each sample is written
+ * in one piece in front of the root's closing tag. When the file cannot be
+ * made, or a sample cannot be written (a full disk), the recorder warns once
+ * and records nothing more; a sample written only in part is taken back, so
+ * the file keeps the samples written before it.
  */
 // exported for the library's tests only
 class HUXNECT_EXPORT huxHandPoseRecorder
@@ -36,16 +41,32 @@ public:
 
     void record(const QSkeletonData &data, const QList<QSkeletonData::HandState> &handStates);
 
-    // the file being written; empty before the first sample or after a failed open
+    // samples are being recorded: the file is made and no write has failed
+    bool isRecording() const;
+    // the file written; empty before the first sample or when it could not be made
     QString fileName() const;
+    // the folder of the recordings: "handPoses" in the application's data folder
+    static QString recordingFolder();
     // "HandOpen", "HandL", "HandElse", "HandV"; empty (with a warning) otherwise
     static QString handStateName(int handState);
 
 private:
-    void open();
+    enum class State { NotStarted, Recording, Stopped };
 
-    QScopedPointer<QSkeletonWriter> m_writer;
-    QString m_fileName;
-    bool m_opened = false;
-    bool m_failed = false;
+    void start();
+    bool writeAt(qint64 position, const QByteArray &bytes);
+    // writes the text in front of the closing tag; on failure stops recording
+    void writeSample(const QByteArray &text);
+    void stop(const QString &cause);
+
+    State m_state = State::NotStarted;
+    QString m_path;
+    QFile m_file;
+    // where the root's closing tag begins in the file
+    qint64 m_closingPosition = 0;
+    // the XML of the sample being written, before it goes to the file
+    QByteArray m_text;
+    QBuffer m_textDevice;
+    QXmlStreamWriter m_xml;
+    QSkeletonWriter m_serializer;
 };

@@ -247,12 +247,6 @@ void QVeltapTouchDataController::initConnections()
 
     connect(d->poseDetector, &QVeltaptouchHandPoseDetector::completed, this,
             &C::onHandPoseDetected);
-    // the machine stops and starts on the next event loop turn: when it was
-    // switched back on before its stop took effect, start it again
-    connect(d->machine, &QStateMachine::stopped, this, [d] {
-        if (d->interactive)
-            d->machine->start();
-    });
 }
 
 QVeltapTouchDataController *QVeltapTouchDataController::activeController() const
@@ -366,16 +360,19 @@ void QVeltapTouchDataController::setInteractive(bool interactive)
     Q_D(QVeltapTouchDataController);
     if (interactive == d->interactive)
         return;
-    d->interactive = interactive;
     if (!interactive) {
-        // stopping runs no exit handler: end what this controller started
-        d->endOwnSequences();
-        d->machine->stop();
+        // A controller that stops interacting sees no hand: it leaves its
+        // states as a frame without fingers would, so that their exit
+        // handlers release the press, end the touch and hover sequences, and
+        // every entered signal is followed by its exited one. The machine
+        // keeps running in DEFAULT, where every query reports no hand; frames
+        // are not fetched until the controller interacts again.
+        emit internalEnterDefault();
+        d->interactive = false;
         return;
     }
-    // a stop still pending is followed by a start, from the machine's stopped() handler
-    if (!d->machine->isRunning())
-        d->machine->start();
+    d->interactive = true;
+    // a frame that waited while the controller was not interactive is dropped
     if (d->producer)
         d->producer->veltapTouchData();
 }

@@ -91,6 +91,10 @@ public:
     void setType(ControllerType type);
     ControllerType type() const;
 
+    // Switching off ends what the controller's states started (press, touch
+    // and hover sequences, each state's exited signal) and leaves it in
+    // DEFAULT, seeing no hand, until it is switched on again; frames that
+    // arrive meanwhile are not processed.
     void setInteractive(bool interactive);
     bool isInteractive() const;
 
@@ -123,6 +127,9 @@ public:
     // changes) for a diagonal that gives no finite calibration
     bool defaultCalibration(QAbstractVeltapTouchController::ControllerType type, int flip,
                             double diagonalInches);
+    // the calibration of a recording's settings file; false, and nothing
+    // changes, when there is none or it is not finite, reaches beyond the
+    // sensor's 16-bit range or maps sensor space implausibly
     bool readCalibrationFromRecording(const QString &path);
     void saveCalibration();
 

@@ -33,6 +33,35 @@ bool isFinite(const QPointF &p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
+
+bool isFinite(const huxSettings::Veltaptouch::ScreenCalibration &c)
+{
+    return isFinite(c.o1) && isFinite(c.a) && isFinite(c.b) && isFinite(c.o2) && isFinite(c.c)
+        && isFinite(c.d);
+}
+
+// Sensor coordinates are the sensor's signed 16-bit values.
+const double sensorRange = 32768.0;
+
+bool withinSensorRange(double value)
+{
+    return std::fabs(value) <= sensorRange;
+}
+
+// The screen's corners lie within the sensor's range, and so does the display
+// position of the sensor's origin: no point the sensor can report lands
+// beyond what screen pixels can hold.
+bool withinSensorRange(const QAbstractVeltapTouchController::CalibrationParameters &c)
+{
+    if (!withinSensorRange(c.o1.x()) || !withinSensorRange(c.o1.y()))
+        return false;
+    for (const QPointF &corner : { QPointF(0, 0), QPointF(1, 0), QPointF(0, 1), QPointF(1, 1) }) {
+        const QVector3D s = c.normalizedDisplayToSensor(corner);
+        if (!withinSensorRange(s.x()) || !withinSensorRange(s.z()))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void QVeltapTouchDataControllerPrivate::updateScreenGeometry()
@@ -186,13 +215,20 @@ bool QVeltapTouchDataController::readCalibrationFromRecording(const QString &pat
         qCWarning(lcHuxNect) << "No calibration in recording" << path;
         return false;
     }
-    const auto stored =
+    QAbstractVeltapTouchController::CalibrationParameters stored;
+    static_cast<huxSettings::Veltaptouch::ScreenCalibration &>(stored) =
         settingValueAs<huxSettings::Veltaptouch::ScreenCalibration>(recording.value(key));
-    static_cast<huxSettings::Veltaptouch::ScreenCalibration &>(d->calibration) = stored;
-    if (d->calibration.a.length() > 1 || d->calibration.b.length() > 1) {
+    // a refused calibration changes nothing
+    if (!isFinite(stored) || !withinSensorRange(stored)) {
+        qCWarning(lcHuxNect) << "Refused the calibration of recording" << path
+                             << ": a value is not a finite number within the sensor's range";
+        return false;
+    }
+    if (stored.a.length() > 1 || stored.b.length() > 1) {
         qCWarning(lcHuxNect)
             << "Bad veltapttouch settings; maybe you need to convert them to Qt5 (cfgmover.exe)";
         return false;
     }
+    d->calibration = stored;
     return true;
 }

@@ -349,12 +349,6 @@ void QVeltapTouchDataControllerPrivate::endOpenInput()
     endHoverSequence();
 }
 
-void QVeltapTouchDataControllerPrivate::endOwnSequences()
-{
-    endOpenInput();
-    touchFingerId = -1;
-}
-
 void QVeltapTouchDataController::sendUpdateEvents()
 {
     Q_D(QVeltapTouchDataController);

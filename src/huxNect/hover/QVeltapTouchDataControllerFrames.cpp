@@ -22,6 +22,9 @@ const double smallestProximityHysteresis = 0.01;
 const double largestProximityHysteresis = proximityRange - 0.01;
 // a hand faster than this resets the open-hand detection
 const double staticHandSpeed = 5.0;
+// frames for which the mapper of a finger that is in no sequence outlives the
+// finger's last frame: a finger lost for a moment keeps its cursor
+const quint64 mapperGraceFrames = 15;
 } // namespace
 
 double QVeltapTouchDataControllerPrivate::hysteresisDistance() const
@@ -96,16 +99,21 @@ QVeltapTouchCoordinateMapper *QVeltapTouchDataControllerPrivate::mapperFor(int f
 
 void QVeltapTouchDataControllerPrivate::pruneMappers()
 {
-    QSet<int> kept { touchFingerId, hoverFingerId };
-    for (const QVeltapTouchData *frame : { &currentData, &previousData }) {
-        const QList<QVeltapTouchData::Finger> fingers = frame->fingerData();
-        for (const QVeltapTouchData::Finger &finger : fingers)
-            kept.insert(finger.id);
-    }
+    ++processedFrames;
+    const QList<QVeltapTouchData::Finger> fingers = previousData.fingerData();
+    for (const QVeltapTouchData::Finger &finger : fingers)
+        mapperLastFrame.insert(finger.id, processedFrames);
+    // a finger of a running sequence keeps its mapper however long it is
+    // missing from the frames, so that it goes on from where it stood
+    QSet<int> inSequence { touchFingerId, hoverFingerId };
+    for (const QTouchEvent::TouchPoint &point : qAsConst(touchPoints))
+        inSequence.insert(point.id());
     for (auto it = mappers.begin(); it != mappers.end();) {
-        if (kept.contains(it.key())) {
+        const quint64 lastFrame = mapperLastFrame.value(it.key(), 0);
+        if (inSequence.contains(it.key()) || processedFrames - lastFrame <= mapperGraceFrames) {
             ++it;
         } else {
+            mapperLastFrame.remove(it.key());
             delete it.value();
             it = mappers.erase(it);
         }

@@ -49,6 +49,8 @@ public:
     static int touchingFingerCount(const QVeltapTouchData &data);
     static int touchingFingerId(const QVeltapTouchData &data);
     QVeltapTouchCoordinateMapper *mapperFor(int fingerId);
+    // after a frame: drops the mappers of fingers that are in no sequence and
+    // have been missing for a while
     void pruneMappers();
 
     // --- events
@@ -66,8 +68,6 @@ public:
     void sendTouchEndEvent();
     // releases the press, ends the touch sequence and the hover that the receiver still has
     void endOpenInput();
-    // endOpenInput(), and no finger counts as touching any more (switching off)
-    void endOwnSequences();
     // ends the sequence of a state (when one runs) and, unless endOnly, begins it again
     void restartSequence(bool inState, void (QVeltapTouchDataControllerPrivate::*endSequence)(),
                          void (QVeltapTouchDataControllerPrivate::*beginSequence)(), bool endOnly);
@@ -95,6 +95,9 @@ public:
     bool recording = false;
     QTimer *fingerExitTimer = nullptr;
     QHash<int, QVeltapTouchCoordinateMapper *> mappers;
+    // frames processed so far, and the last of them in which each mapper's finger was seen
+    quint64 processedFrames = 0;
+    QHash<int, quint64> mapperLastFrame;
     QStateMachine *machine = nullptr;
     QState *defaultState = nullptr;
     QState *pointingState = nullptr;

@@ -15,18 +15,43 @@ public:
 
 namespace {
 
-// The last line that ends in LF (its CR dropped); empty when there is none.
-// Text after the last LF is a line still being written and is not judged.
-QString lastCompleteLine(const QByteArray &contents)
+// what is read back from the end of the log at first; doubled while a line goes on
+constexpr qint64 firstReadBack = 4096;
+
+// The last line of the file that ends in LF (its CR dropped); empty when there
+// is none or the file cannot be read. Text after the last LF is a line still
+// being written and is not judged. The file is read back from its end, so a
+// query costs the same however long the log has grown.
+QString lastCompleteLine(QFile &file)
 {
-    const int lastEnd = contents.lastIndexOf('\n');
-    if (lastEnd < 0)
-        return QString();
-    const int start = contents.lastIndexOf('\n', lastEnd - 1) + 1;
-    QByteArray line = contents.mid(start, lastEnd - start);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromLatin1(line);
+    qint64 start = file.size(); // the file's bytes from here on are in `tail`
+    QByteArray tail;
+    qint64 readBack = firstReadBack;
+    int lineEnd = -1;
+    while (true) {
+        if (lineEnd < 0)
+            lineEnd = tail.lastIndexOf('\n');
+        const int previousEnd = lineEnd > 0 ? tail.lastIndexOf('\n', lineEnd - 1) : -1;
+        if (lineEnd >= 0 && (previousEnd >= 0 || start == 0)) {
+            QByteArray line = tail.mid(previousEnd + 1, lineEnd - previousEnd - 1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            return QString::fromLatin1(line);
+        }
+        if (start == 0)
+            return QString(); // no line end at all
+        const qint64 from = qMax<qint64>(0, start - readBack);
+        if (!file.seek(from))
+            return QString();
+        const QByteArray chunk = file.read(start - from);
+        if (chunk.size() != start - from)
+            return QString();
+        tail.prepend(chunk);
+        if (lineEnd >= 0)
+            lineEnd += chunk.size();
+        start = from;
+        readBack *= 2;
+    }
 }
 
 } // namespace
@@ -60,8 +85,7 @@ huxVeltapTouchLogWatcher::currentStatus(QVeltapTouchDataController::ControllerTy
         return UNAVAILABLE;
     }
 
-    d->file.seek(0);
-    const QString line = lastCompleteLine(d->file.readAll());
+    const QString line = lastCompleteLine(d->file);
     if (line.isEmpty()) {
         qCWarning(lcHuxNect) << "log file empty";
         return UNAVAILABLE;

@@ -12,7 +12,8 @@ class huxVeltapTouchLogWatcherPrivate;
  * Judges the health of one sensor role from the last complete line of the
  * sensor status log, which another process may be writing. A partly written
  * last line is not judged: the line before it is. The file is opened at the
- * first successful query and read whole on each query.
+ * first successful query and kept open; each query reads it back from its end
+ * as far as the last complete line reaches.
  */
 class HUXNECT_EXPORT huxVeltapTouchLogWatcher : public QObject
 {

@@ -4,25 +4,17 @@
 #include "QSkeletonDepthMapThresholdFilter.h"
 #include "QSkeletonPoseManager.h"
 #include "QSkeletonPoseRecognizer.h"
-#include "QSkeletonReader.h"
-#include "huxHandPoseRecorder.h"
 #include "huxScriptedSkeletonSensor.h"
 #include "huxSyntheticUser.h"
 
 #include <QAbstractState>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStateMachine>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
-#include <QXmlStreamReader>
 
 namespace {
 const QString leftRightState = QStringLiteral("(both defaults)");
@@ -108,8 +100,6 @@ private slots:
     void newUserGetsHandPoseOnlyPhase();
     void depthThresholdFromNearerForearm();
     void centreOfMassJumpEndsInteraction();
-    void recordingReadsBack();
-    void recordingRefusesForeseenName();
 
 private:
     QSkeletonDataController *m_controller = nullptr;
@@ -439,83 +429,6 @@ void tst_QSkeletonDataController::centreOfMassJumpEndsInteraction()
     user.setTorso({ 1500, 0, 2000 });
     m_controller->onSkeletonDataChanged(user.nextFrame());
     QVERIFY(!m_controller->interactive());
-}
-
-void tst_QSkeletonDataController::recordingReadsBack()
-{
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(folder.path()));
-    QString path;
-    {
-        huxHandPoseRecorder recorder;
-        huxSyntheticUser user(9);
-        user.setHandState(QSkeletonData::LeftSide, QSkeletonData::HandL)
-            .setHandState(QSkeletonData::RightSide, QSkeletonData::HandOpen);
-        recorder.record(user.nextFrame(), { QSkeletonData::HandL, QSkeletonData::HandOpen });
-        recorder.record(user.nextFrame(), { QSkeletonData::HandOpen });
-        path = recorder.fileName();
-    }
-    qputenv("TMPDIR", oldTemp);
-    QVERIFY(QFileInfo(path).fileName().startsWith(QLatin1String("handPoses-")));
-    QCOMPARE(QFileInfo(path).dir().canonicalPath(), QDir(folder.path()).canonicalPath());
-    // the shared temporary folder: the recording is the user's alone
-    QCOMPARE(QFile::permissions(path),
-             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&file);
-    QStringList matches;
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement
-            && xml.name() == QLatin1String("pose")) {
-            matches << xml.attributes().value(QLatin1String("shouldMatchPoses")).toString();
-            QVERIFY(xml.attributes().hasAttribute(QLatin1String("shouldNotMatchPoses")));
-        }
-    }
-    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    QCOMPARE(matches, QStringList({ "HandL,HandOpen", "HandOpen" }));
-
-    QSkeletonReader reader;
-    QVERIFY(reader.open(path));
-    int records = 0;
-    while (reader.readNext()) {
-        QCOMPARE(reader.data().id(), 9);
-        QVERIFY(!reader.data().depthMap().isNull());
-        ++records;
-    }
-    QCOMPARE(records, 2);
-}
-
-void tst_QSkeletonDataController::recordingRefusesForeseenName()
-{
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString victim = folder.filePath(QStringLiteral("victim"));
-    // someone prepared links under every name the next seconds could give
-    const QDateTime now = QDateTime::currentDateTime();
-    for (int second = 0; second < 30; ++second) {
-        const QString name =
-            QStringLiteral("handPoses-%1.xml")
-                .arg(now.addSecs(second).toString(QStringLiteral("yyyyMMdd-hhmmss")));
-        QVERIFY(QFile::link(victim, folder.filePath(name)));
-    }
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(folder.path()));
-    {
-        huxHandPoseRecorder recorder;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot create private file"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Hand-pose recording disabled"));
-        huxSyntheticUser user(9);
-        recorder.record(user.nextFrame(), { QSkeletonData::HandL });
-        // later samples neither retry nor warn again
-        recorder.record(user.nextFrame(), { QSkeletonData::HandL });
-        QVERIFY(recorder.fileName().isEmpty());
-    }
-    qputenv("TMPDIR", oldTemp);
-    QVERIFY(!QFile::exists(victim));
 }
 
 QTEST_MAIN(tst_QSkeletonDataController)

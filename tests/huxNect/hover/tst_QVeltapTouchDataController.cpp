@@ -10,6 +10,10 @@
 #include <QStateMachine>
 #include <QTest>
 
+#include <iterator>
+#include <memory>
+#include <vector>
+
 using namespace huxHoverControllerHarness;
 using Producer = QAbstractVeltapTouchController;
 using Frames = QList<QVeltapTouchData>;
@@ -70,12 +74,16 @@ private slots:
     void initTestCase();
     void framesMoveTheStateMachine_data();
     void framesMoveTheStateMachine();
+    void touchBandWidensByTheHysteresisInMultiInteractive_data();
+    void touchBandWidensByTheHysteresisInMultiInteractive();
     void noFrameForHalfASecondEndsTheHand();
     void framesWhileNotInteractiveAreNeitherFetchedNorProcessed();
     void aFrameHandedOverBeforeBindingDoesNotSilenceTheProducer();
     void secondaryControllerFollowsItsProducer();
     void secondaryInteractsOnlyWhilePrimarySeesNoHand();
     void queriesCombineBothControllers();
+    void switchedOffControllerLeavesItsStates_data();
+    void switchedOffControllerLeavesItsStates();
     void mappersOfVanishedFingersArePruned();
     void destroyedProducerIsForgotten();
     void activityLogRecordsUseAndIdle();
@@ -149,6 +157,33 @@ void tst_QVeltapTouchDataController::framesMoveTheStateMachine()
     QCOMPARE(activeStates(bound.controller), states);
 }
 
+void tst_QVeltapTouchDataController::touchBandWidensByTheHysteresisInMultiInteractive_data()
+{
+    QTest::addColumn<Frames>("frames");
+    QTest::addColumn<QString>("states");
+    const auto touch = frame({ pointing(1, 100, 0, 100) });
+    const auto twoTouch = frame({ pointing(1, 100, 0, 100), pointing(2, 200, 0, 100) });
+    // 110 in front of the touching finger: beyond the band of 100, within 100 + 20
+    const auto oneNear = frame({ pointing(1, 100, 0, 100), pointing(2, 200, -110, 100) });
+    const auto oneFar = frame({ pointing(1, 100, 0, 100), pointing(2, 200, -125, 100) });
+    QTest::newRow("single: 110 away does not touch") << Frames { touch, oneNear } << single;
+    QTest::newRow("multi: 110 away goes on touching") << Frames { twoTouch, oneNear } << multi;
+    QTest::newRow("multi: 125 away does not touch") << Frames { twoTouch, oneFar } << single;
+}
+
+void tst_QVeltapTouchDataController::touchBandWidensByTheHysteresisInMultiInteractive()
+{
+    QFETCH(Frames, frames);
+    QFETCH(QString, states);
+    Bound bound;
+    QVERIFY(bound.started());
+    bound.controller.setAdvancedSettingValue(QVeltapTouchDataController::MaximumFingerDistance,
+                                             300.0);
+    bound.controller.setHysteresisMagnitude(20.0);
+    bound.deliver(frames);
+    QCOMPARE(activeStates(bound.controller), states);
+}
+
 void tst_QVeltapTouchDataController::noFrameForHalfASecondEndsTheHand()
 {
     Bound bound;
@@ -164,9 +199,9 @@ void tst_QVeltapTouchDataController::framesWhileNotInteractiveAreNeitherFetchedN
     QVERIFY(bound.started());
     QSignalSpy processed(&bound.controller, &QVeltapTouchDataController::veltaptouchDataChanged);
     bound.controller.setInteractive(false);
-    QTRY_VERIFY(!bound.controller.findChild<QStateMachine *>()->isRunning());
     bound.deliver({ frame({ pointing(1, 100, -30, 100) }) });
     QCOMPARE(processed.count(), 0);
+    QCOMPARE(activeStates(bound.controller), defaultState);
 
     // switching back on drops the frame that waited, so that the next one signals
     bound.controller.setInteractive(true);
@@ -249,21 +284,117 @@ void tst_QVeltapTouchDataController::queriesCombineBothControllers()
     QVERIFY(bound.controller.isMultiHandInteractive());
     QVERIFY(!bound.controller.isOneHandInsideInteractiveArea());
 
-    // the primary's open hand takes over; the secondary keeps pointing
+    // the primary's open hand takes over: the switched-off secondary sees no hand
     bound.deliver({ frame({ open(1, 100, 0, 100) }) });
-    QCOMPARE(bound.controller.mainState(), 1);
-    QVERIFY(bound.controller.isOneHandInsideInteractiveArea());
+    QCOMPARE(bound.controller.mainState(), 2);
+    QVERIFY(!bound.controller.isInsideInteractiveArea());
+    QVERIFY(!bound.controller.isMultiHandInteractive());
+    QVERIFY(bound.controller.isOneHandInsideInteractiveArea()); // the primary's open hand
+}
+
+void tst_QVeltapTouchDataController::switchedOffControllerLeavesItsStates_data()
+{
+    QTest::addColumn<Frames>("frames");
+    QTest::addColumn<bool>("bySecondaryHandOver");
+    const Frames hover { frame({ pointing(7, 100, -30, 100) }) };
+    const Frames touch { frame({ pointing(7, 100, 0, 100) }) };
+    const Frames twoTouch { frame({ pointing(7, 100, 0, 100), pointing(8, 200, 0, 100) }) };
+    const Frames openTouch { frame({ open(7, 100, 0, 100) }) };
+    QTest::newRow("hovering, switched off") << hover << false;
+    QTest::newRow("touching, switched off") << touch << false;
+    QTest::newRow("two touching, switched off") << twoTouch << false;
+    QTest::newRow("open hand touching, switched off") << openTouch << false;
+    QTest::newRow("secondary hovering, primary takes over") << hover << true;
+    QTest::newRow("secondary touching, primary takes over") << touch << true;
+    QTest::newRow("secondary two touching, primary takes over") << twoTouch << true;
+    QTest::newRow("secondary open hand, primary takes over") << openTouch << true;
+}
+
+void tst_QVeltapTouchDataController::switchedOffControllerLeavesItsStates()
+{
+    QFETCH(Frames, frames);
+    QFETCH(bool, bySecondaryHandOver);
+    Paired bound;
+    QVERIFY(bound.started());
+    using C = QVeltapTouchDataController;
+    struct StateSignals
+    {
+        void (C::*entered)();
+        void (C::*exited)();
+        QString state;
+    };
+    const StateSignals states[] = {
+        { &C::defaultStateEntered, &C::defaultStateExited, "DEFAULT" },
+        { &C::handPointingStateEntered, &C::handPointingStateExited, "POINTING" },
+        { &C::handOpenHorizontalStateEntered, &C::handOpenHorizontalStateExited, "OPEN" },
+        { &C::noHandInteractiveStateEntered, &C::noHandInteractiveStateExited, "NO INTERACTIVE" },
+        { &C::singleHandInteractiveStateEntered, &C::singleHandInteractiveStateExited,
+          "SINGLE INTERACTIVE" },
+        { &C::multiHandsInteractiveStateEntered, &C::multiHandsInteractiveStateExited,
+          "MULTI INTERACTIVE" },
+        { &C::handOpenHorizontalDefaultStateEntered, &C::handOpenHorizontalDefaultStateExited,
+          "OPEN DEFAULT" },
+        { &C::handOpenHorizontalInteractiveStateEntered,
+          &C::handOpenHorizontalInteractiveStateExited, "OPEN INTERACTIVE" },
+    };
+    // the primary's signals: its own and the secondary's, forwarded
+    std::vector<std::unique_ptr<QSignalSpy>> entered, exited;
+    for (const StateSignals &state : states) {
+        entered.emplace_back(new QSignalSpy(&bound.controller, state.entered));
+        exited.emplace_back(new QSignalSpy(&bound.controller, state.exited));
+    }
+    const auto controllersIn = [&bound](const QString &state) {
+        int count = 0;
+        for (const C *controller : { static_cast<C *>(&bound.controller), bound.secondary })
+            count += activeStates(*controller).split(QLatin1Char(',')).contains(state) ? 1 : 0;
+        return count;
+    };
+
+    C *switched = bySecondaryHandOver ? bound.secondary : &bound.controller;
+    huxScriptedVeltapTouchProducer &producer =
+        bySecondaryHandOver ? bound.secondProducer : bound.producer;
+    for (const QVeltapTouchData &data : frames)
+        producer.deliver(data);
+    const bool open =
+        frames.first().fingerData().first().handPose == QVeltapTouchData::OpenHorizontal;
+    QCOMPARE(bound.controller.mainState(), open ? 2 : 1);
+
+    if (bySecondaryHandOver)
+        bound.deliver({ frame({ pointing(1, 100, -30, 100) }) }); // the primary hovers
+    else
+        bound.controller.setInteractive(false);
+    QVERIFY(!switched->isInteractive());
+    QCOMPARE(activeStates(*switched), defaultState);
+    QCOMPARE(bound.controller.mainState(), bySecondaryHandOver ? 1 : 0);
+    QVERIFY(!bound.controller.isInsideInteractiveArea());
+    QVERIFY(!bound.controller.isMultiHandInteractive());
+    QVERIFY(!bound.controller.isOneHandInsideInteractiveArea());
+
+    // every state entered since both were in DEFAULT was left, unless a controller is in it now
+    for (std::size_t i = 0; i < std::size(states); ++i) {
+        const int before = states[i].state == defaultState ? 2 : 0;
+        QVERIFY2(entered.at(i)->count() - exited.at(i)->count()
+                     == controllersIn(states[i].state) - before,
+                 qPrintable(states[i].state));
+    }
 }
 
 void tst_QVeltapTouchDataController::mappersOfVanishedFingersArePruned()
 {
     Bound bound;
     QVERIFY(bound.started());
-    for (int id = 0; id < 50; ++id)
+    const auto mappers = [&bound] {
+        return bound.controller.findChildren<QVeltapTouchCoordinateMapper *>().size();
+    };
+    // fingers that come and go with new ids do not pile up mappers
+    for (int id = 0; id < 200; ++id)
         bound.deliver(
             { frame({ pointing(id, 100, -30, 100), pointing(1000 + id, 300, -40, 100) }) });
-    // only the last frame's fingers keep theirs
-    QCOMPARE(bound.controller.findChildren<QVeltapTouchCoordinateMapper *>().size(), 2);
+    QVERIFY2(mappers() < 100, qPrintable(QString::number(mappers())));
+    // once the same two fingers stay long enough, only theirs are left
+    for (int i = 0; i < 100; ++i)
+        bound.deliver({ frame({ pointing(1, 100, -30, 100), pointing(2, 300, -40, 100) }) });
+    QCOMPARE(mappers(), 2);
 }
 
 void tst_QVeltapTouchDataController::destroyedProducerIsForgotten()

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 
 using namespace huxHoverControllerHarness;
 using Producer = QAbstractVeltapTouchController;
@@ -81,7 +82,11 @@ private slots:
     void edgeSensorMapsTheScreenBothWays();
     void diagonalWithoutScreenIsRefused_data();
     void diagonalWithoutScreenIsRefused();
+    void unknownSensorKindGivesNoCalibration_data();
+    void unknownSensorKindGivesNoCalibration();
     void recordingProvidesTheCalibration();
+    void refusedRecordingChangesNothing_data();
+    void refusedRecordingChangesNothing();
     void missingProcessLeavesTheCalibration();
     void processMeasuresTheCalibration();
 };
@@ -173,6 +178,31 @@ void tst_QVeltapTouchDataControllerCalibration::diagonalWithoutScreenIsRefused()
     QVERIFY(calibrationOf(controller) == before);
 }
 
+void tst_QVeltapTouchDataControllerCalibration::unknownSensorKindGivesNoCalibration_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("flip");
+    QTest::newRow("6") << 6 << 0;
+    QTest::newRow("6, flipped") << 6 << 1;
+    QTest::newRow("-1") << -1 << 0;
+}
+
+void tst_QVeltapTouchDataControllerCalibration::unknownSensorKindGivesNoCalibration()
+{
+    QFETCH(int, kind);
+    QFETCH(int, flip);
+    huxTestHoverController controller;
+    QVERIFY(controller.defaultCalibration(Producer::KINECT2, 0, 24.0));
+    const Calibration before = calibrationOf(controller);
+    // a kind without a field of view would see the screen at no finite distance
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("undefined controller type %1").arg(kind)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("No default calibration for sensor kind .*UNKNOWN"));
+    QVERIFY(!controller.defaultCalibration(Producer::ControllerType(kind), flip, 24.0));
+    QVERIFY(calibrationOf(controller) == before);
+}
+
 void tst_QVeltapTouchDataControllerCalibration::recordingProvidesTheCalibration()
 {
     QTemporaryDir dir;
@@ -198,13 +228,88 @@ void tst_QVeltapTouchDataControllerCalibration::recordingProvidesTheCalibration(
         controller.readCalibrationFromRecording(writeRecording(dir, QVariant::fromValue(stored))));
     QVERIFY(static_cast<huxSettings::Veltaptouch::ScreenCalibration>(calibrationOf(controller))
             == stored);
+}
 
-    // implausible coefficients are refused, though read
-    stored.a = QVector3D(2, 0, 0);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Bad veltapttouch settings"));
+void tst_QVeltapTouchDataControllerCalibration::refusedRecordingChangesNothing_data()
+{
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("message");
+    const double nan = qQNaN();
+    const QString range = QStringLiteral("Refused the calibration of recording");
+    const QString bad = QStringLiteral("Bad veltapttouch settings");
+    QTest::newRow("NaN in o1") << "o1.x" << nan << range;
+    QTest::newRow("NaN in a") << "a.x" << nan << range;
+    QTest::newRow("NaN in d") << "d.y" << nan << range;
+    QTest::newRow("1e300 in o2") << "o2.y" << 1e300 << range;
+    QTest::newRow("-1e300 in o1") << "o1.y" << -1e300 << range;
+    QTest::newRow("infinite c") << "c.x" << qInf() << range;
+    QTest::newRow("screen beyond the sensor's range") << "c.x" << 40000.0 << range;
+    QTest::newRow("sensor origin beyond the range") << "o1.x" << 33000.0 << range;
+    QTest::newRow("a longer than 1") << "a.x" << 2.0 << bad;
+    QTest::newRow("b longer than 1") << "b.z" << -1.5 << bad;
+}
+
+void tst_QVeltapTouchDataControllerCalibration::refusedRecordingChangesNothing()
+{
+    QFETCH(QString, member);
+    QFETCH(double, value);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    huxScriptedVeltapTouchProducer producer;
+    huxTestHoverController controller;
+    controller.setProducer(&producer);
+    QVERIFY(controller.defaultCalibration(Producer::INTEL, 0, 24.0));
+    const Calibration before = calibrationOf(controller);
+    const QPointF mapped = controller.sensorToDisplay(QVector3D(10, 0, 400));
+
+    // a plausible recording, one value spoilt
+    huxSettings::Veltaptouch::ScreenCalibration stored;
+    stored.o1 = QPointF(0.25, 0.75);
+    stored.a = QVector3D(0.5, 0, 0);
+    stored.b = QVector3D(0, 0, 0.5);
+    stored.o2 = QPointF(3, 4);
+    stored.c = QVector3D(7, 0, 0);
+    stored.d = QVector3D(0, 8, 0);
+    const QHash<QString, std::function<void()>> spoil {
+        { "o1.x",
+          [&] {
+              stored.o1.setX(value);
+          } },
+        { "o1.y",
+          [&] {
+              stored.o1.setY(value);
+          } },
+        { "o2.y",
+          [&] {
+              stored.o2.setY(value);
+          } },
+        { "a.x",
+          [&] {
+              stored.a.setX(float(value));
+          } },
+        { "b.z",
+          [&] {
+              stored.b.setZ(float(value));
+          } },
+        { "c.x",
+          [&] {
+              stored.c.setX(float(value));
+          } },
+        { "d.y",
+          [&] {
+              stored.d.setY(float(value));
+          } },
+    };
+    QVERIFY(spoil.contains(member));
+    spoil.value(member)();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
     QVERIFY(
         !controller.readCalibrationFromRecording(writeRecording(dir, QVariant::fromValue(stored))));
-    QCOMPARE(calibrationOf(controller).a, QVector3D(2, 0, 0));
+    QVERIFY(calibrationOf(controller) == before);
+    QCOMPARE(controller.sensorToDisplay(QVector3D(10, 0, 400)), mapped);
 }
 
 void tst_QVeltapTouchDataControllerCalibration::missingProcessLeavesTheCalibration()

@@ -1,4 +1,5 @@
 #include "QVeltapTouchDataController.h"
+#include "QVeltaptouchHandPoseDetector.h"
 #include "huxFingerHoverEvent.h"
 #include "huxHoverControllerHarness.h"
 #include "huxInputRecorder.h"
@@ -83,12 +84,14 @@ private slots:
     void gripFactorFollowsTheHandSpeed_data();
     void gripFactorFollowsTheHandSpeed();
     void stillOpenHandIsDetected();
+    void fastHandRestartsTheOpenHandDetection();
     void blockedMotionHoldsTheCursor();
     void blockingReleasesAndPressesAgain();
     void switchingOffReleasesWithoutANewPress_data();
     void switchingOffReleasesWithoutANewPress();
     void switchingOffEndsTheHover();
     void twoFingersMakeATouchSequence();
+    void touchFingerMissingForAFrameGoesOnWhereItStood();
     void everyTouchBeginIsEnded_data();
     void everyTouchBeginIsEnded();
     void deletedReceiverGetsNothing();
@@ -212,6 +215,34 @@ void tst_QVeltapTouchDataControllerEvents::stillOpenHandIsDetected()
     QCOMPARE(activeStates(scene.controller), QStringLiteral("OPEN,OPEN DEFAULT"));
 }
 
+void tst_QVeltapTouchDataControllerEvents::fastHandRestartsTheOpenHandDetection()
+{
+    Scene scene;
+    QVERIFY(scene.ready());
+    auto *detector = scene.controller.findChild<QVeltaptouchHandPoseDetector *>();
+    QVERIFY(detector);
+    QSignalSpy started(detector, &QVeltaptouchHandPoseDetector::started);
+    QSignalSpy canceled(detector, &QVeltaptouchHandPoseDetector::canceled);
+    auto hand = open(1, 100, -30, 100);
+    scene.deliver(frame({ hand }));
+    QCOMPARE(started.count(), 1);
+    // up to the limit the hand counts as still
+    hand.handSpeed = QVector3D(3, 4, 0);
+    scene.deliver(frame({ hand }));
+    QVERIFY(detector->isActive());
+    QCOMPARE(canceled.count(), 0);
+    // a faster hand ends the detection at once
+    hand.handSpeed = QVector3D(3, 4.1f, 0);
+    scene.deliver(frame({ hand }));
+    QVERIFY(!detector->isActive());
+    QCOMPARE(canceled.count(), 1);
+    QCOMPARE(canceled.first().first().toInt(), int(QVeltapTouchData::OpenHorizontal));
+    // slow again, it starts afresh
+    hand.handSpeed = QVector3D();
+    scene.deliver(frame({ hand }));
+    QCOMPARE(started.count(), 2);
+}
+
 void tst_QVeltapTouchDataControllerEvents::blockedMotionHoldsTheCursor()
 {
     Scene scene;
@@ -322,6 +353,36 @@ void tst_QVeltapTouchDataControllerEvents::twoFingersMakeATouchSequence()
     QCOMPARE(child->touches.last().size(), 2);
     QCOMPARE(child->touches.last().at(0).state(), Qt::TouchPointReleased);
     QCOMPARE(child->touches.last().at(1).pos().toPoint(), QPoint(60, 20));
+}
+
+void tst_QVeltapTouchDataControllerEvents::touchFingerMissingForAFrameGoesOnWhereItStood()
+{
+    Scene scene;
+    QVERIFY(scene.ready());
+    Recorder *child = scene.child;
+    // held touch points: the fingers move, the points stay where they began
+    scene.controller.setBlockInteractionsOnHandMotion(QVeltapTouchData::PrimaryMotion, true);
+    const auto fingersAt = [&scene, child](const QList<int> &ids, int shift) {
+        QVeltapTouchData data;
+        for (int id : ids) {
+            auto finger = scene.at(id, child, QPoint(40 * id + shift, 20), 0);
+            finger.motion = QVeltapTouchData::PrimaryMotion;
+            data.appendFingerData(finger);
+        }
+        return data;
+    };
+    scene.deliver(fingersAt({ 1, 2, 3 }, 0));
+    QCOMPARE(child->types.first(), QEvent::TouchBegin);
+    QCOMPARE(child->touches.first().at(1).id(), 2);
+    QCOMPARE(child->touches.first().at(1).pos().toPoint(), QPoint(80, 20));
+    // finger 2 is lost for a few frames; the third finger keeps two fingers touching
+    for (int shift = 10; shift <= 40; shift += 10)
+        scene.deliver(fingersAt({ 1, 3 }, shift));
+    scene.deliver(fingersAt({ 1, 2, 3 }, 50));
+    QCOMPARE(child->types.count(QEvent::TouchBegin), 1);
+    QCOMPARE(child->types.last(), QEvent::TouchUpdate);
+    QCOMPARE(child->touches.last().at(1).id(), 2);
+    QCOMPARE(child->touches.last().at(1).pos().toPoint(), QPoint(80, 20));
 }
 
 void tst_QVeltapTouchDataControllerEvents::everyTouchBeginIsEnded_data()

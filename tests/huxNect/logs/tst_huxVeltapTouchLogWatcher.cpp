@@ -22,6 +22,7 @@ private slots:
     void init();
     void judgesTheLastCompleteLine_data();
     void judgesTheLastCompleteLine();
+    void longLogIsReadBackFromItsEnd();
     void missingFileIsOpenedOnceItExists();
     void judgesWhileAnotherProcessWrites();
 
@@ -76,6 +77,16 @@ void tst_huxVeltapTouchLogWatcher::judgesTheLastCompleteLine_data()
     QTest::newRow("only a partial line")
         << time + "PrimaryName=LEAP" << 0 << Status::UNAVAILABLE << "log file empty";
     QTest::newRow("empty file") << QString() << 0 << Status::UNAVAILABLE << "log file empty";
+    // a log that starts with a line feed: the only complete line is the empty first one
+    QTest::newRow("leading line feed, then a partial line")
+        << "\\n" + time + "PrimaryName=LEAP\\tPrimaryStatus=STOPPED\\t" << 0 << Status::UNAVAILABLE
+        << "log file empty";
+    QTest::newRow("leading line feed, then a line")
+        << "\\n" + time + "PrimaryName=LEAP\\tPrimaryStatus=STOPPED\\t\\r\\n"
+        << 0 << Status::CRITICAL << "controller: LEAP ( Primary ) has critical status: STOPPED";
+    QTest::newRow("a line and a partial line after a leading line feed")
+        << "\\n" + primaryOnly + time + "PrimaryName=LEAP\\tPrimaryStatus=STOPPED" << 0
+        << Status::OK << QString();
     QTest::newRow("empty last line") << primaryOnly + "\\r\\n"
                                      << 0 << Status::UNAVAILABLE << "log file empty";
     QTest::newRow("only tabs") << "\\t\\t\\r\\n" << 0 << Status::UNAVAILABLE << badly;
@@ -102,6 +113,34 @@ void tst_huxVeltapTouchLogWatcher::judgesTheLastCompleteLine()
         QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
     huxVeltapTouchLogWatcher watcher;
     QCOMPARE(watcher.currentStatus(Role(role)), status);
+}
+
+void tst_huxVeltapTouchLogWatcher::longLogIsReadBackFromItsEnd()
+{
+    // 3 GiB of log (a hole the file system does not store) before the last lines:
+    // more than one byte array can hold, so only reading back from the end answers
+    const QString path = huxVeltapTouchLog::canonicalLogFilepath();
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    QVERIFY(log.resize(qint64(3) << 30));
+    QVERIFY(log.seek(log.size()));
+    const QByteArray time = "2017-03-01 14:05:09.120\t";
+    const QByteArray lines = "\n" + time + "PrimaryName=LEAP\tPrimaryStatus=ACTIVE\t\r\n" + time
+        + "PrimaryName=LEAP\tPrimaryStatus=STOPPED\t\r\n" + time + "PrimaryName=LE";
+    QCOMPARE(log.write(lines), qint64(lines.size()));
+    log.close();
+
+    huxVeltapTouchLogWatcher watcher;
+    QTest::ignoreMessage(QtWarningMsg, "controller: LEAP ( Primary ) has critical status: STOPPED");
+    QCOMPARE(watcher.currentStatus(QVeltapTouchDataController::Primary), Status::CRITICAL);
+    // the partial line completed, and a last line much longer than the first look back
+    QVERIFY(log.open(QIODevice::Append));
+    const QByteArray more =
+        "\r\n" + time + "PrimaryName=" + QByteArray(100000, 'X') + "\tPrimaryStatus=ACTIVE\t\r\n";
+    QCOMPARE(log.write(more), qint64(more.size()));
+    log.close();
+    QCOMPARE(watcher.currentStatus(QVeltapTouchDataController::Primary), Status::OK);
+    QVERIFY(QFile::remove(path));
 }
 
 void tst_huxVeltapTouchLogWatcher::missingFileIsOpenedOnceItExists()

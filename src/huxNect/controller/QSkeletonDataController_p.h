@@ -59,6 +59,9 @@ public:
                          const QSkeletonData &data, bool inward);
     void updateArmAndAreaTimers(const QSkeletonData &data);
     void countArmCrossing(const QSkeletonData &data, bool rightMoving, bool leftMoving);
+    // the interactive state whose hand drives the pointer: INTERACTIVE RIGHT
+    // wins when both arms interact
+    QSkeletonDataController::InteractiveState leadingInteractiveState() const;
     void updateInteractionFeedback(const QSkeletonData &data);
 
     // pointer and touch output

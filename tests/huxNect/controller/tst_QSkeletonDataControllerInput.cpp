@@ -65,6 +65,7 @@ private slots:
     void dragMovesSlider();
     void twoHandsTouchSequence();
     void eachHandReleasesItsOwnWidget();
+    void rightHandLeadsWhenBothArmsInteract();
     void receiverChangeEndsOpenInput();
     void stoppingInteractionReleasesFirst();
 
@@ -254,6 +255,34 @@ void tst_QSkeletonDataControllerInput::eachHandReleasesItsOwnWidget()
     emit m_controller->internalEnterDefault();
     for (const huxInputRecorder *cell : cells)
         QCOMPARE(cell->releases(), cell->presses());
+}
+
+void tst_QSkeletonDataControllerInput::rightHandLeadsWhenBothArmsInteract()
+{
+    showRecorderGrid(4, 4);
+    QSkeletonDataControllerPrivate *d = QSkeletonDataControllerPrivate::get(m_controller);
+    startInteraction();
+    pose(down, forward);
+    QVERIFY(d->interactiveRightState->active());
+    // the right arm moves aside without coming to rest, then the left arm comes forward
+    m_user->setArmPose(QSkeletonData::RightSide, huxSyntheticUser::ArmSideways);
+    for (double degrees = down; degrees <= forward; degrees += swingPerFrame) {
+        m_user->setArmRaise(QSkeletonData::LeftSide, degrees);
+        m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    }
+    m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    QVERIFY(d->interactiveRightState->active());
+    QVERIFY(d->interactiveLeftState->active());
+    auto *rightWidget = static_cast<huxInputRecorder *>(d->rightTarget.data());
+    auto *leftWidget = static_cast<huxInputRecorder *>(d->leftTarget.data());
+    QVERIFY(rightWidget && leftWidget && rightWidget != leftWidget);
+    rightWidget->types.clear();
+    leftWidget->types.clear();
+
+    for (int frame = 0; frame < 10; ++frame)
+        m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    QCOMPARE(rightWidget->types.count(QEvent::MouseMove), 10);
+    QCOMPARE(leftWidget->types.count(QEvent::MouseMove), 0);
 }
 
 void tst_QSkeletonDataControllerInput::receiverChangeEndsOpenInput()

@@ -66,6 +66,8 @@ public:
 
     // pointer and touch output
     QRect screen() const;
+    // the normalized area of a screen of that size without a 2-pixel border
+    static QRectF clampRectOf(const QSize &screen);
     // the hands of currentData in angular pointer coordinates (normalized);
     // false when a position is not a number
     bool computeOut(QSkeletonData &out) const;

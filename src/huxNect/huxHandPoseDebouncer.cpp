@@ -9,9 +9,10 @@ constexpr int maximumMismatches = 2;
 constexpr int silentTicks = 5; // progress is reported from the tick after these
 } // namespace
 
-huxHandPoseDebouncer::huxHandPoseDebouncer(int noPose, QObject *parent)
+huxHandPoseDebouncer::huxHandPoseDebouncer(int noPose, GapReport gapReport, QObject *parent)
     : QObject(parent)
     , m_noPose(noPose)
+    , m_gapReport(gapReport)
     , m_candidatePose(noPose)
     , m_completedPose(noPose)
 {
@@ -21,7 +22,7 @@ huxHandPoseDebouncer::huxHandPoseDebouncer(int noPose, QObject *parent)
     m_holdOffTimer.setInterval(holdOffMs);
     m_holdOffTimer.setSingleShot(true);
     connect(&m_detectionTimer, &QTimer::timeout, this, &huxHandPoseDebouncer::tick);
-    connect(&m_gapTimer, &QTimer::timeout, this, &huxHandPoseDebouncer::abandon);
+    connect(&m_gapTimer, &QTimer::timeout, this, &huxHandPoseDebouncer::onSampleGap);
     // no detection runs during a hold-off: the same pose is ignored, another ends it
     connect(&m_holdOffTimer, &QTimer::timeout, this, &huxHandPoseDebouncer::clear);
 }
@@ -54,12 +55,11 @@ void huxHandPoseDebouncer::setHandPose(int handState)
     }
 
     if (m_detectionTimer.isActive()) {
-        if (handState == m_candidatePose) {
+        if (handState == m_candidatePose)
             ++m_matchCount;
-        } else if (++m_mismatchCount > maximumMismatches) {
+        else if (++m_mismatchCount > maximumMismatches)
             abandon();
-            return;
-        }
+        // also after a cancel: the watchdog then reports the gap that follows it
         m_gapTimer.start();
         return;
     }
@@ -96,6 +96,14 @@ void huxHandPoseDebouncer::tick()
     m_holdOffTimer.start();
     emit progressed(100);
     emit completed(detected);
+}
+
+void huxHandPoseDebouncer::onSampleGap()
+{
+    if (m_gapReport == GapReport::Always)
+        abandon();
+    else
+        cancel();
 }
 
 void huxHandPoseDebouncer::abandon()

@@ -21,13 +21,24 @@
  * after it). After a completion the same pose is ignored for 2 s, so one held
  * gesture triggers once; another pose (not noPose) ends that hold-off at once.
  *
+ * Every sample of a running detection restarts the gap watchdog, also the
+ * mismatch that cancels it. What the watchdog does when it fires after such a
+ * cancel depends on the detector: one announces it again as canceled(noPose),
+ * the other only ends a detection that still runs.
+ *
  * The detectors forward its signals as their own. GUI thread only.
  */
 class huxHandPoseDebouncer : public QObject
 {
     Q_OBJECT
 public:
-    explicit huxHandPoseDebouncer(int noPose, QObject *parent = nullptr);
+    enum class GapReport {
+        RunningDetection, // a gap cancels a running detection, else it is silent
+        Always // every gap is announced, with noPose when no detection runs
+    };
+
+    explicit huxHandPoseDebouncer(int noPose, GapReport gapReport = GapReport::RunningDetection,
+                                  QObject *parent = nullptr);
 
     bool enabled() const { return m_enabled; }
     //! Disabling during a detection cancels it; enabling starts nothing.
@@ -53,7 +64,10 @@ signals:
     void completed(int pose);
 
 private:
+    void onSampleGap();
+
     const int m_noPose;
+    const GapReport m_gapReport;
     QTimer m_detectionTimer; // runs while a detection is in progress
     QTimer m_gapTimer; // sample-gap watchdog of a running detection
     QTimer m_holdOffTimer; // runs after a completed detection

@@ -561,11 +561,15 @@ void QSkeletonDataController::setReceiver(QWidget *receiver)
     if (!receiver)
         return;
     const QRect screen = receiver->screen() ? receiver->screen()->geometry() : QRect();
-    if (screen.width() <= 0 || screen.height() <= 0)
-        return;
+    if (screen.width() > 0 && screen.height() > 0)
+        d->clampRect = QSkeletonDataControllerPrivate::clampRectOf(screen.size());
+}
+
+QRectF QSkeletonDataControllerPrivate::clampRectOf(const QSize &screen)
+{
     const double borderX = 2.0 / screen.width();
     const double borderY = 2.0 / screen.height();
-    d->clampRect = QRectF(borderX, borderY, 1.0 - 2.0 * borderX, 1.0 - 2.0 * borderY);
+    return QRectF(borderX, borderY, 1.0 - 2.0 * borderX, 1.0 - 2.0 * borderY);
 }
 
 QWidget *QSkeletonDataController::receiver() const

@@ -277,7 +277,7 @@ void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving)
     auto *self = const_cast<QSkeletonDataControllerPrivate *>(d);
     if (!d->interactive || !d->receiver || !(d->leftPressed || d->rightPressed))
         return;
-    const InteractiveState state = interactiveState();
+    const InteractiveState state = d->leadingInteractiveState();
     if (state == RightInteractiveState || state == LeftInteractiveState) {
         const QSkeletonData::QSkeletonSide side =
             state == RightInteractiveState ? QSkeletonData::RightSide : QSkeletonData::LeftSide;
@@ -344,7 +344,8 @@ void QSkeletonDataControllerPrivate::updateCurrentData(const QSkeletonData &data
         return;
     }
     const QSkeletonData keptReference = referenceData;
-    switch (q->interactiveState()) {
+    const QSkeletonDataController::InteractiveState state = leadingInteractiveState();
+    switch (state) {
     case QSkeletonDataController::TouchInteractiveState:
         if (rightMoving && leftMoving) {
             // re-anchor the touch sequence without announcing a state change
@@ -361,7 +362,7 @@ void QSkeletonDataControllerPrivate::updateCurrentData(const QSkeletonData &data
     case QSkeletonDataController::LeftInteractiveState:
     case QSkeletonDataController::RightInteractiveState: {
         // the crossing arm's drag is re-pressed where it is; the skeleton stays
-        const bool left = q->interactiveState() == QSkeletonDataController::LeftInteractiveState;
+        const bool left = state == QSkeletonDataController::LeftInteractiveState;
         if (left ? leftMoving : rightMoving)
             q->resetMouseEvents(
                 left ? QSkeletonData::LeftCenteredHand : QSkeletonData::RightCenteredHand, false);
@@ -421,7 +422,7 @@ void QSkeletonDataController::onIgnoreInteractionRightTimerTimeOut()
 {
     Q_D(QSkeletonDataController);
     d->ignoreInteractionRight = false;
-    if (interactiveState() == RightInteractiveState)
+    if (d->leadingInteractiveState() == RightInteractiveState)
         resetMouseEvents(QSkeletonData::RightCenteredHand, false);
 }
 
@@ -429,28 +430,36 @@ void QSkeletonDataController::onIgnoreInteractionLeftTimerTimeOut()
 {
     Q_D(QSkeletonDataController);
     d->ignoreInteractionLeft = false;
-    if (interactiveState() == LeftInteractiveState)
+    if (d->leadingInteractiveState() == LeftInteractiveState)
         resetMouseEvents(QSkeletonData::LeftCenteredHand, false);
+}
+
+QSkeletonDataController::InteractiveState
+QSkeletonDataControllerPrivate::leadingInteractiveState() const
+{
+    if (interactiveRightState->active())
+        return QSkeletonDataController::RightInteractiveState;
+    if (interactiveLeftState->active())
+        return QSkeletonDataController::LeftInteractiveState;
+    if (touchInteractiveState->active())
+        return QSkeletonDataController::TouchInteractiveState;
+    return QSkeletonDataController::NoInteractiveState;
 }
 
 void QSkeletonDataControllerPrivate::countArmCrossing(const QSkeletonData &data, bool rightMoving,
                                                       bool leftMoving)
 {
-    Q_Q(QSkeletonDataController);
     if (!interactive)
         return;
-    const QSkeletonDataController::InteractiveState state = q->interactiveState();
-    if (state == QSkeletonDataController::RightInteractiveState) {
-        if (rightTarget && rightMoving && data.rightArmReliable())
-            ++eventCount;
-    } else if (state == QSkeletonDataController::LeftInteractiveState) {
-        if (leftTarget && leftMoving && data.leftArmReliable())
-            ++eventCount;
-    } else if (state == QSkeletonDataController::TouchInteractiveState) {
-        if (touchTarget && rightMoving && leftMoving && data.leftArmReliable()
-            && data.rightArmReliable() && !ignoreInteractionLeft && !ignoreInteractionRight)
-            ++eventCount;
-    }
+    // the right arm is asked first: it leads when both arms interact
+    if (interactiveRightState->active() && rightTarget && rightMoving && data.rightArmReliable())
+        ++eventCount;
+    else if (interactiveLeftState->active() && leftTarget && leftMoving && data.leftArmReliable())
+        ++eventCount;
+    else if (touchInteractiveState->active() && touchTarget && rightMoving && leftMoving
+             && data.leftArmReliable() && data.rightArmReliable() && !ignoreInteractionLeft
+             && !ignoreInteractionRight)
+        ++eventCount;
 }
 
 long QSkeletonDataController::eventCount() const

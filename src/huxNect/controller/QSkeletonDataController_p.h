@@ -59,10 +59,15 @@ public:
                          const QSkeletonData &data, bool inward);
     void updateArmAndAreaTimers(const QSkeletonData &data);
     void countArmCrossing(const QSkeletonData &data, bool rightMoving, bool leftMoving);
+    // the interactive state whose hand drives the pointer: INTERACTIVE RIGHT
+    // wins when both arms interact
+    QSkeletonDataController::InteractiveState leadingInteractiveState() const;
     void updateInteractionFeedback(const QSkeletonData &data);
 
     // pointer and touch output
     QRect screen() const;
+    // the normalized area of a screen of that size without a 2-pixel border
+    static QRectF clampRectOf(const QSize &screen);
     // the hands of currentData in angular pointer coordinates (normalized);
     // false when a position is not a number
     bool computeOut(QSkeletonData &out) const;

@@ -5,6 +5,7 @@
 #include <QAtomicInt>
 #include <QPoint>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -276,6 +277,11 @@ QImage QImageUShort::toImage(float scale, float offset) const
     const auto opaqueGrey = [](unsigned grey) {
         return 0xFF000000u | grey * 0x010101u;
     };
+    // a scale or offset that is no number is the neutral one
+    if (std::isnan(scale))
+        scale = 1.0f;
+    if (std::isnan(offset))
+        offset = 0.0f;
     int shift = -1;
     if (offset == 0.0f && scale == 1.0f / 32.0f)
         shift = 5;
@@ -290,7 +296,8 @@ QImage QImageUShort::toImage(float scale, float offset) const
         } else {
             for (int x = 0; x < d->width; ++x) {
                 const float grey = (float(source[x]) - offset) * scale;
-                line[x] = opaqueGrey(grey <= 0.0f ? 0u : grey >= 255.0f ? 255u : unsigned(grey));
+                // infinite scale and offset can still meet as 0 x infinity: no grey
+                line[x] = opaqueGrey(!(grey > 0.0f) ? 0u : grey >= 255.0f ? 255u : unsigned(grey));
             }
         }
     }

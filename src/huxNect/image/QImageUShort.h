@@ -77,7 +77,8 @@ public:
     QImageUShort scaled(int width, int height) const;
 
     // An opaque grey QImage::Format_RGB32 picture of the samples: grey =
-    // (sample - offset) * scale, truncated and limited to 0..255.
+    // (sample - offset) * scale, truncated and limited to 0..255. A scale or
+    // offset that is not a number counts as the neutral 1 or 0.
     QImage toImage(float scale, float offset) const;
 
     bool operator==(const QImageUShort &other) const;

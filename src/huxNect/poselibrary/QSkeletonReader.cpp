@@ -16,6 +16,8 @@ public:
     QScopedPointer<QFile> file;
     QScopedPointer<QXmlStreamReader> xmlReader;
     QSkeletonData data;
+    // bytes the compressed images of the open file may still inflate to
+    qint64 inflationLeft = huxPoseLibraryPayload::inflationBudget(0);
 };
 
 namespace {
@@ -86,6 +88,7 @@ bool QSkeletonReader::open(const QString &path)
         return false;
     }
     d->xmlReader.reset(new QXmlStreamReader(d->file.data()));
+    d->inflationLeft = huxPoseLibraryPayload::inflationBudget(d->file->size());
     huxXmlHelper::ensureStartElement(*d->xmlReader, QStringLiteral("poseLibrary"));
     return true;
 }
@@ -177,8 +180,21 @@ bool QSkeletonReader::unserializeQImageUShort(QXmlStreamReader &reader, QImageUS
         locale().toInt(attributes.value(QStringLiteral("compression")), &compressionOk);
     if (!widthOk || !heightOk || !compressionOk || width <= 0 || height <= 0)
         return refuseImage(reader, "bad width, height or compression");
-    if (qint64(width) * height * 2 > huxPoseLibraryPayload::maxByteCount)
+    const qint64 byteCount = qint64(width) * height * 2;
+    if (byteCount > huxPoseLibraryPayload::maxByteCount)
         return refuseImage(reader, "too large");
+    if (compression != 0) {
+        Q_D(QSkeletonReader);
+        if (byteCount > d->inflationLeft) {
+            // the record is refused with this reason and nothing after it is read
+            reader.raiseError(
+                QStringLiteral("its compressed images inflate beyond %1 bytes in all, "
+                               "reading stopped")
+                    .arg(huxPoseLibraryPayload::inflationBudget(d->file ? d->file->size() : 0)));
+            return false;
+        }
+        d->inflationLeft -= byteCount;
+    }
 
     QByteArray text = readBase64Text(reader);
     if (reader.hasError())

@@ -6,7 +6,9 @@
 class QSkeletonHandPoseDetectorPrivate
 {
 public:
-    huxHandPoseDebouncer debouncer { QSkeletonData::HandElse };
+    // a gap after a cancelled detection is announced again, as canceled(HandElse)
+    huxHandPoseDebouncer debouncer { QSkeletonData::HandElse,
+                                     huxHandPoseDebouncer::GapReport::Always };
 };
 
 QSkeletonHandPoseDetector::QSkeletonHandPoseDetector(QObject *parent)

@@ -15,11 +15,11 @@ class QSkeletonPoseManager;
 class HUXNECT_EXPORT QSkeletonPose
 {
 public:
-    enum Result { NotDetected = 0, Detected = 1, Undetermined = 2 };
+    enum Result : int { NotDetected = 0, Detected = 1, Undetermined = 2 };
 
     // Types from CustomSkeletonPose upwards are poses whose result object
     // the recognizer creates itself.
-    enum QSkeletonPoseType {
+    enum QSkeletonPoseType : int {
         NoPose = 0,
         LeftArmInsidePointLeftArea = 1,
         LeftArmInsidePointUpArea = 2,

@@ -33,7 +33,9 @@ class HUXNECT_EXPORT QSkeletonData : public QObject
 {
     Q_OBJECT
 public:
-    enum BodyPartType {
+    // Every enumeration is a 32-bit int: values outside the named ones (a joint
+    // of unknown name, -1; gestures of recognition plug-ins) are valid too.
+    enum BodyPartType : int {
         Head = 0,
         Neck = 1,
         Torso = 2,
@@ -55,11 +57,11 @@ public:
         RightHip = 18,
         CenterOfMass = 19
     };
-    enum QSkeletonSide { LeftSide = 1, RightSide = 2 };
-    enum HandState { HandOpen = 1, HandL = 2, HandElse = 3, HandV = 4 };
+    enum QSkeletonSide : int { LeftSide = 1, RightSide = 2 };
+    enum HandState : int { HandOpen = 1, HandL = 2, HandElse = 3, HandV = 4 };
     // Values other than the default are set by hand-recognition plug-ins.
-    enum HandGesture { DefaultHandGesture = 1 };
-    enum Source { ONI = 0, MS = 1, UnknownSource = 2 };
+    enum HandGesture : int { DefaultHandGesture = 1 };
+    enum Source : int { ONI = 0, MS = 1, UnknownSource = 2 };
 
     QSkeletonData();
     QSkeletonData(const QSkeletonData &other);

@@ -22,7 +22,7 @@ class HUXNECT_EXPORT QSkeletonDataPoint : public QObject
 {
     Q_OBJECT
 public:
-    enum PositionType { Current = 0, Last = 1, First = 2 };
+    enum PositionType : int { Current = 0, Last = 1, First = 2 };
 
     QSkeletonDataPoint();
     QSkeletonDataPoint(const QSkeletonDataPoint &other);

@@ -1,3 +1,4 @@
+#include "QDefaultSkeletonPose.h"
 #include "QSkeletonDataController.h"
 #include "QSkeletonDataController_p.h"
 #include "QSkeletonDataEvent.h"
@@ -8,6 +9,7 @@
 #include "huxSyntheticUser.h"
 
 #include <QAbstractState>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QStateMachine>
@@ -84,6 +86,7 @@ class tst_QSkeletonDataController : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { ScriptedHandRecognizer::registerProcesses(); }
     void init();
     void cleanup();
 
@@ -100,6 +103,13 @@ private slots:
     void newUserGetsHandPoseOnlyPhase();
     void depthThresholdFromNearerForearm();
     void centreOfMassJumpEndsInteraction();
+    void areaSuppression_data();
+    void areaSuppression();
+    void interactionFactorAndTintedDepth_data();
+    void interactionFactorAndTintedDepth();
+    void clampRectLeavesTwoPixelBorder();
+    void userExitAndCalibrationOfActiveUserOnly();
+    void handPoseSwitchesReachWorker();
 
 private:
     QSkeletonDataController *m_controller = nullptr;
@@ -429,6 +439,194 @@ void tst_QSkeletonDataController::centreOfMassJumpEndsInteraction()
     user.setTorso({ 1500, 0, 2000 });
     m_controller->onSkeletonDataChanged(user.nextFrame());
     QVERIFY(!m_controller->interactive());
+}
+
+void tst_QSkeletonDataController::areaSuppression_data()
+{
+    QTest::addColumn<int>("poseType");
+    QTest::addColumn<bool>("leftArm");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QByteArray>("setter");
+    QTest::newRow("top area") << int(QSkeletonPose::LeftArmInsidePointUpArea) << true << "TOP LEFT"
+                              << QByteArray("setIgnoreTopArea");
+    QTest::newRow("left area") << int(QSkeletonPose::LeftArmInsidePointLeftArea) << true << "LEFT"
+                               << QByteArray("setIgnoreLeftArea");
+    QTest::newRow("right area") << int(QSkeletonPose::RightArmInsidePointRightArea) << false
+                                << "RIGHT" << QByteArray("setIgnoreRightArea");
+}
+
+void tst_QSkeletonDataController::areaSuppression()
+{
+    QFETCH(int, poseType);
+    QFETCH(bool, leftArm);
+    QFETCH(QString, state);
+    QFETCH(QByteArray, setter);
+    QSkeletonDataControllerPrivate *d = privateOf(m_controller);
+    d->areaInterval = 40;
+    d->armDefaultInterval = 60000;
+    const QSkeletonData frame = huxSyntheticUser(3).nextFrame();
+    QDefaultSkeletonPose pose(QSkeletonPose::QSkeletonPoseType(poseType), 1.0f);
+    const QSkeletonDataControllerPrivate::PoseMap poses { { pose.poseType(), &pose } };
+    const QList<QSkeletonPose *> armPoses { &pose };
+    const QString arm = QLatin1String(leftArm ? "Left" : "Right");
+    const QString otherArm = QLatin1String(leftArm ? "Right" : "Left");
+    // a frame showing the area pose: does the arm's region enter the area's state?
+    auto shows = [&]() {
+        d->emitPoseTriggers(poses, poses, leftArm ? armPoses : QList<QSkeletonPose *>(),
+                            leftArm ? QList<QSkeletonPose *>() : armPoses, frame, false, 0, false,
+                            0);
+        const bool shown = activeStates(m_controller).contains(state);
+        emitTrigger(m_controller, "internal" + arm + "ArmEnterDefault");
+        return shown;
+    };
+    auto setIgnored = [&](bool value) {
+        QVERIFY(QMetaObject::invokeMethod(m_controller, setter.constData(), Q_ARG(bool, value)));
+    };
+
+    QVERIFY(shows());
+    // a configured ignore acts at once
+    setIgnored(true);
+    QVERIFY(!shows());
+    setIgnored(false);
+    QVERIFY(shows());
+
+    // while the other arm interacts, the area is suppressed once its timer ran
+    emitTrigger(m_controller, "internal" + otherArm + "ArmEnterFront");
+    QVERIFY(
+        activeStates(m_controller).contains(leftArm ? "INTERACTIVE RIGHT" : "INTERACTIVE LEFT"));
+    d->updateArmAndAreaTimers(frame);
+    QTRY_VERIFY(!shows());
+    // switching the ignore off allows the area again until the timer has run once more
+    setIgnored(false);
+    QVERIFY(shows());
+    d->updateArmAndAreaTimers(frame);
+    QTRY_VERIFY(!shows());
+
+    // without an interactive state the configured switch applies again
+    emitTrigger(m_controller, "internal" + otherArm + "ArmEnterDefault");
+    d->updateArmAndAreaTimers(frame);
+    QVERIFY(shows());
+    setIgnored(true);
+    d->updateArmAndAreaTimers(frame);
+    QVERIFY(!shows());
+}
+
+void tst_QSkeletonDataController::interactionFactorAndTintedDepth_data()
+{
+    QTest::addColumn<float>("reach");
+    QTest::addColumn<double>("factor");
+    QTest::newRow("within the default distance") << 250.0f << 0.0;
+    QTest::newRow("halfway") << 400.0f << 0.5;
+    QTest::newRow("beyond the range") << 650.0f << 1.0;
+}
+
+void tst_QSkeletonDataController::interactionFactorAndTintedDepth()
+{
+    QFETCH(float, reach);
+    QFETCH(double, factor);
+    QSkeletonDataControllerPrivate *d = privateOf(m_controller);
+    emit m_controller->internalEnterLeftRightState();
+    emit m_controller->internalRightArmEnterFront();
+    // the right hand `reach` in front of the centre of mass
+    QSkeletonData frame = huxSyntheticUser(1).nextFrame();
+    QSkeletonDataPoint hand = frame.rightCenteredHand();
+    hand.setVec(frame.centerOfMass().vec() - QVector3D(0.0f, 0.0f, reach));
+    frame.setRightCenteredHand(hand);
+    // forearms behind the body: the user's pixels lie nearer than the depth threshold
+    for (QSkeletonData::BodyPartType part :
+         { QSkeletonData::LeftHand, QSkeletonData::LeftElbow, QSkeletonData::RightHand,
+           QSkeletonData::RightElbow }) {
+        QSkeletonDataPoint joint = frame.bodyPart(part);
+        joint.setVec(QVector3D(joint.vec().x(), joint.vec().y(), 2500.0f));
+        frame.setBodyPart(part, joint);
+    }
+    QSignalSpy tinted(m_controller, &QSkeletonDataController::processedDepthImageReady);
+    d->updateInteractionFeedback(frame);
+    QVERIFY2(qAbs(m_controller->interactiveFactor() - factor) < 1e-6,
+             qPrintable(QString::number(m_controller->interactiveFactor())));
+    QCOMPARE(tinted.count(), 1);
+    const QImage image = tinted.first().first().value<QImage>();
+    QCOMPARE(image.size(), QSize(huxSyntheticUser::mapWidth, huxSyntheticUser::mapHeight));
+    // the user's pixels are tinted as opaque as the factor says
+    int opaquest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            opaquest = qMax(opaquest, qAlpha(image.pixel(x, y)));
+    QCOMPARE(opaquest, int(factor * 255));
+}
+
+void tst_QSkeletonDataController::clampRectLeavesTwoPixelBorder()
+{
+    const QRectF full = QSkeletonDataControllerPrivate::clampRectOf(QSize(1920, 1080));
+    QVERIFY(qAbs(full.x() - 0.00104) < 1e-5);
+    QVERIFY(qAbs(full.y() - 0.00185) < 1e-5);
+    QVERIFY(qAbs(full.width() - 0.99792) < 1e-5);
+    QVERIFY(qAbs(full.height() - 0.99630) < 1e-5);
+    // a receiver gives the rectangle of its own screen
+    m_receiver.reset(new QWidget);
+    m_controller->setReceiver(m_receiver.data());
+    QCOMPARE(m_controller->clampRect(),
+             QSkeletonDataControllerPrivate::clampRectOf(m_receiver->screen()->geometry().size()));
+    QVERIFY(m_controller->clampRect() != QRectF(0, 0, 1, 1));
+}
+
+void tst_QSkeletonDataController::userExitAndCalibrationOfActiveUserOnly()
+{
+    ScriptedController sensor;
+    m_controller->setActiveController(&sensor);
+    m_controller->setCurrentActiveUser(5);
+    QSignalSpy tracked(m_controller, &QSkeletonDataController::userTracked);
+    QSignalSpy calibrating(m_controller, &QSkeletonDataController::calibrationStarted);
+    emit sensor.userExited(4);
+    emit sensor.userCalibrationStart(4);
+    QCOMPARE(tracked.count(), 0);
+    QCOMPARE(calibrating.count(), 0);
+    emit sensor.userExited(5);
+    QCOMPARE(tracked.count(), 1);
+    QCOMPARE(tracked.first().first().toBool(), false);
+    emit sensor.userCalibrationStart(5);
+    QCOMPARE(calibrating.count(), 1);
+    // an exit keeps the user but announces them again with the next processed frame
+    QCOMPARE(m_controller->currentActiveUser(), 5);
+    m_receiver.reset(new QWidget);
+    m_controller->setReceiver(m_receiver.data());
+    m_controller->setInteractive(true);
+    huxSyntheticUser user(5);
+    QTRY_VERIFY(!privateOf(m_controller)->newUserWait);
+    m_controller->onSkeletonDataChanged(user.nextFrame());
+    QCOMPARE(tracked.count(), 2);
+    QCOMPARE(tracked.last().first().toBool(), true);
+}
+
+void tst_QSkeletonDataController::handPoseSwitchesReachWorker()
+{
+    ScriptedHandRecognizer::reset();
+    ScriptedController sensor;
+    sensor.initialize();
+    sensor.startThread();
+    ScriptedWorker *worker = sensor.worker();
+    QTRY_COMPARE(worker->initializeCount(), 1);
+    m_controller->setActiveController(&sensor);
+    m_controller->setInteractive(true);
+    // one interacting frame selected in the worker's thread
+    auto selectInWorker = [worker]() {
+        QSkeletonData chosen;
+        QMetaObject::invokeMethod(
+            worker, [&]() { chosen = worker->select({ huxSyntheticUser(2).nextFrame() }); },
+            Qt::BlockingQueuedConnection);
+        return chosen;
+    };
+    m_controller->setRightHandPoseDetectionEnabled(false);
+    QCOMPARE(selectInWorker().id(), 2);
+    QCOMPARE(ScriptedHandRecognizer::runs(QSkeletonData::LeftSide), 1);
+    QCOMPARE(ScriptedHandRecognizer::runs(QSkeletonData::RightSide), 0);
+    m_controller->setHandPoseDetectionEnabled(QSkeletonData::LeftSide, false);
+    m_controller->setRightHandPoseDetectionEnabled(true);
+    QCOMPARE(selectInWorker().id(), 2);
+    QCOMPARE(ScriptedHandRecognizer::runs(QSkeletonData::LeftSide), 1);
+    QCOMPARE(ScriptedHandRecognizer::runs(QSkeletonData::RightSide), 1);
+    sensor.stopThread();
+    QTRY_VERIFY(!sensor.isRunning());
 }
 
 QTEST_MAIN(tst_QSkeletonDataController)

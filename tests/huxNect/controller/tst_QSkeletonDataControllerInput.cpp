@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -65,6 +66,10 @@ private slots:
     void dragMovesSlider();
     void twoHandsTouchSequence();
     void eachHandReleasesItsOwnWidget();
+    void rightHandLeadsWhenBothArmsInteract();
+    void crossingArmIsRepressedAndPausedBriefly();
+    void handsTogetherMoveTouchPointsTogether();
+    void unreliableArmHoldsTouchUpdatesBack();
     void receiverChangeEndsOpenInput();
     void stoppingInteractionReleasesFirst();
 
@@ -254,6 +259,129 @@ void tst_QSkeletonDataControllerInput::eachHandReleasesItsOwnWidget()
     emit m_controller->internalEnterDefault();
     for (const huxInputRecorder *cell : cells)
         QCOMPARE(cell->releases(), cell->presses());
+}
+
+void tst_QSkeletonDataControllerInput::rightHandLeadsWhenBothArmsInteract()
+{
+    showRecorderGrid(4, 4);
+    QSkeletonDataControllerPrivate *d = QSkeletonDataControllerPrivate::get(m_controller);
+    startInteraction();
+    pose(down, forward);
+    QVERIFY(d->interactiveRightState->active());
+    // the right arm moves aside without coming to rest, then the left arm comes forward
+    m_user->setArmPose(QSkeletonData::RightSide, huxSyntheticUser::ArmSideways);
+    for (double degrees = down; degrees <= forward; degrees += swingPerFrame) {
+        m_user->setArmRaise(QSkeletonData::LeftSide, degrees);
+        m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    }
+    m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    QVERIFY(d->interactiveRightState->active());
+    QVERIFY(d->interactiveLeftState->active());
+    auto *rightWidget = static_cast<huxInputRecorder *>(d->rightTarget.data());
+    auto *leftWidget = static_cast<huxInputRecorder *>(d->leftTarget.data());
+    QVERIFY(rightWidget && leftWidget && rightWidget != leftWidget);
+    rightWidget->types.clear();
+    leftWidget->types.clear();
+
+    for (int frame = 0; frame < 10; ++frame)
+        m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    QCOMPARE(rightWidget->types.count(QEvent::MouseMove), 10);
+    QCOMPARE(leftWidget->types.count(QEvent::MouseMove), 0);
+}
+
+void tst_QSkeletonDataControllerInput::crossingArmIsRepressedAndPausedBriefly()
+{
+    const QList<huxInputRecorder *> cells = showRecorderGrid(1, 1);
+    huxInputRecorder *surface = cells.first();
+    QSkeletonDataControllerPrivate *d = QSkeletonDataControllerPrivate::get(m_controller);
+    startInteraction();
+    pose(down, forward);
+    QCOMPARE(surface->presses(), 1);
+    surface->types.clear();
+    const long counted = m_controller->eventCount();
+
+    // the right hand is pulled back toward the body: it leaves the interaction area
+    QSkeletonData pulled = m_user->nextFrame();
+    QSkeletonDataPoint hand = pulled.rightCenteredHand();
+    hand.setVec(hand.lastVec() + QVector3D(0.0f, 0.0f, 60.0f));
+    pulled.setRightCenteredHand(hand);
+    m_controller->onSkeletonDataChanged(pulled);
+    // the drag is pressed again where the hand is, and nothing moves this frame
+    QCOMPARE(surface->types,
+             QList<QEvent::Type>({ QEvent::MouseButtonRelease, QEvent::MouseButtonPress }));
+    QCOMPARE(m_controller->eventCount(), counted + 1);
+    QVERIFY(d->interactiveRightState->active());
+    // for 50 ms after leaving, the hand sends no moves; then the drag restarts once more
+    m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    QCOMPARE(surface->types.count(QEvent::MouseMove), 0);
+    QTRY_COMPARE(surface->presses(), 2);
+    QCOMPARE(surface->releases(), 2);
+    m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    QCOMPARE(surface->types.last(), QEvent::MouseMove);
+}
+
+void tst_QSkeletonDataControllerInput::handsTogetherMoveTouchPointsTogether()
+{
+    const QList<huxInputRecorder *> cells = showRecorderGrid(1, 1);
+    huxInputRecorder *surface = cells.first();
+    startInteraction();
+    // both arms reach forward to meet in front of the chest
+    auto handsMeet = [this]() {
+        QSkeletonData frame = m_user->nextFrame();
+        const float middle = frame.neck().vec().x();
+        for (QSkeletonData::BodyPartType part :
+             { QSkeletonData::LeftCenteredHand, QSkeletonData::RightCenteredHand }) {
+            QSkeletonDataPoint hand = frame.bodyPart(part);
+            hand.setVec(QVector3D(middle, hand.vec().y(), hand.vec().z()));
+            hand.setLastVec(QVector3D(middle, hand.lastVec().y(), hand.lastVec().z()));
+            frame.setBodyPart(part, hand);
+        }
+        m_controller->onSkeletonDataChanged(frame);
+    };
+    for (double degrees = down; degrees <= forward; degrees += swingPerFrame) {
+        m_user->setArmRaise(QSkeletonData::LeftSide, degrees)
+            .setArmRaise(QSkeletonData::RightSide, degrees);
+        handsMeet();
+    }
+    handsMeet();
+    QCOMPARE(surface->types.count(QEvent::TouchBegin), 1);
+    const QList<QTouchEvent::TouchPoint> begun = surface->touches.first();
+    QVERIFY(QLineF(begun[0].normalizedPos(), begun[1].normalizedPos()).length() < 0.15);
+    // only the right hand rises a little: the points move together, keeping their spacing
+    for (double degrees = 92.0; degrees <= 96.0; degrees += 2.0) {
+        m_user->setArmRaise(QSkeletonData::RightSide, degrees);
+        handsMeet();
+    }
+    QCOMPARE(surface->types.last(), QEvent::TouchUpdate);
+    const QList<QTouchEvent::TouchPoint> moved = surface->touches.last();
+    const QPointF leftStep = moved[0].screenPos() - moved[0].lastScreenPos();
+    const QPointF rightStep = moved[1].screenPos() - moved[1].lastScreenPos();
+    QVERIFY(!leftStep.isNull());
+    QCOMPARE(leftStep, rightStep);
+    QCOMPARE(moved[0].scenePos(), moved[0].screenPos());
+}
+
+void tst_QSkeletonDataControllerInput::unreliableArmHoldsTouchUpdatesBack()
+{
+    const QList<huxInputRecorder *> cells = showRecorderGrid(1, 1);
+    huxInputRecorder *surface = cells.first();
+    QSkeletonDataControllerPrivate *d = QSkeletonDataControllerPrivate::get(m_controller);
+    startInteraction();
+    pose(forward, forward);
+    QVERIFY(d->touchInteractiveState->active());
+    const int updates = surface->types.count(QEvent::TouchUpdate);
+    const QPointF before = d->touchPoints[1].screenPos();
+    // the left arm loses its tracking for a frame while the right hand rises
+    m_user->setConfidence(QSkeletonData::LeftElbow, 0.0)
+        .setArmRaise(QSkeletonData::RightSide, 110.0);
+    m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    QVERIFY(d->touchInteractiveState->active());
+    QCOMPARE(surface->types.count(QEvent::TouchUpdate), updates);
+    // the stored points still followed the hands
+    QVERIFY(d->touchPoints[1].screenPos().y() < before.y());
+    m_user->setConfidence(QSkeletonData::LeftElbow, 1.0);
+    m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    QCOMPARE(surface->types.count(QEvent::TouchUpdate), updates + 1);
 }
 
 void tst_QSkeletonDataControllerInput::receiverChangeEndsOpenInput()

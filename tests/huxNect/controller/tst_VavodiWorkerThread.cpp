@@ -40,6 +40,8 @@ private slots:
     void recognitionFollowsSwitchesDuringInteraction();
     void activeUserLostOnce();
     void psiPoseBlocking();
+    void headAboveAHandBlocksPsiPose_data();
+    void headAboveAHandBlocksPsiPose();
 
 private:
     QScopedPointer<ScriptedWorker> m_worker;
@@ -167,6 +169,31 @@ void tst_VavodiWorkerThread::psiPoseBlocking()
     State::setStateActive(State::LeftDefault, true);
     State::setStateActive(State::IntermediateRight, true);
     QVERIFY(!m_worker->psiPoseBlocked());
+}
+
+void tst_VavodiWorkerThread::headAboveAHandBlocksPsiPose_data()
+{
+    QTest::addColumn<int>("leftArm");
+    QTest::addColumn<int>("rightArm");
+    QTest::addColumn<bool>("blocked");
+    using A = huxSyntheticUser;
+    QTest::newRow("right arm forward, left hanging")
+        << int(A::ArmForward) << int(A::ArmDown) << true;
+    QTest::newRow("left arm up, right forward") << int(A::ArmUp) << int(A::ArmForward) << true;
+    QTest::newRow("both arms up") << int(A::ArmUp) << int(A::ArmUp) << false;
+}
+
+void tst_VavodiWorkerThread::headAboveAHandBlocksPsiPose()
+{
+    QFETCH(int, leftArm);
+    QFETCH(int, rightArm);
+    QFETCH(bool, blocked);
+    // resting states, no block asked: only the selected skeleton decides
+    huxSyntheticUser user(3);
+    user.setArmPose(QSkeletonData::LeftSide, huxSyntheticUser::ArmPose(leftArm))
+        .setArmPose(QSkeletonData::RightSide, huxSyntheticUser::ArmPose(rightArm));
+    QCOMPARE(m_worker->select({ user.nextFrame() }).id(), 3);
+    QCOMPARE(m_worker->psiPoseBlocked(), blocked);
 }
 
 QTEST_MAIN(tst_VavodiWorkerThread)

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QVariant>
+#include <limits>
 #include <vector>
 
 using Samples = std::vector<unsigned short>;
@@ -214,6 +215,14 @@ void tst_QImageUShort::toImage_data()
     QTest::newRow("offset and scale, truncated") << ushort(301) << 0.5f << 100.0f << 100;
     QTest::newRow("offset and scale, above 255") << ushort(1000) << 0.5f << 100.0f << 255;
     QTest::newRow("13-bit scale with an offset") << ushort(4000) << 1.0f / 32 << 800.0f << 100;
+    // not a number: the neutral scale 1 or offset 0
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    QTest::newRow("scale not a number") << ushort(120) << nan << 20.0f << 100;
+    QTest::newRow("offset not a number") << ushort(300) << 0.5f << nan << 150;
+    QTest::newRow("neither a number") << ushort(77) << nan << nan << 77;
+    QTest::newRow("infinite offset, scale 0") << ushort(77) << 0.0f << infinity << 0;
+    QTest::newRow("infinite scale") << ushort(1) << infinity << 0.0f << 255;
 }
 
 void tst_QImageUShort::toImage()

@@ -89,6 +89,7 @@ private slots:
     void refusesMalformedImages();
     void refusesBrokenRecords_data();
     void refusesBrokenRecords();
+    void stopsWhenTheFileInflatesTooFar();
     void leavesUnparsedFieldsAlone_data();
     void leavesUnparsedFieldsAlone();
     void withoutFile();
@@ -326,6 +327,43 @@ void tst_QSkeletonReader::refusesBrokenRecords()
     QSkeletonReader reader;
     QVERIFY(reader.open(path));
     QVERIFY(!reader.readNext());
+}
+
+void tst_QSkeletonReader::stopsWhenTheFileInflatesTooFar()
+{
+    // records whose 1024 x 1024 depth maps of zeros deflate a thousandfold
+    constexpr int side = 1024;
+    constexpr qint64 mapBytes = qint64(side) * side * 2;
+    constexpr int records = 200;
+    const QByteArray map = imageElement(QByteArray::number(side), QByteArray::number(side), 4,
+                                        qCompress(QByteArray(int(mapBytes), '\0'), 9));
+    QByteArray xml = "<poseLibrary>";
+    for (int id = 0; id < records; ++id)
+        xml += "<QSkeletonData id=\"" + QByteArray::number(id) + "\">" + map + "</QSkeletonData>";
+    xml += "</poseLibrary>";
+    const QString path = m_dir->filePath("inflating.xml");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(xml), qint64(xml.size()));
+    file.close();
+
+    QSkeletonReader reader;
+    QVERIFY(reader.open(path));
+    int read = 0;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("inflate beyond .* reading stopped"));
+    while (reader.readNext()) {
+        QCOMPARE(reader.data().id(), read);
+        QCOMPARE(reader.data().depthMap().size(), QSize(side, side));
+        ++read;
+    }
+    // at least one largest image's worth (128 MiB) is read, far from all of it
+    QVERIFY2(read >= 128 * 1024 * 1024 / mapBytes && read < records / 2,
+             qPrintable(QString::number(read)));
+    // the reader stays stopped
+    QVERIFY(!reader.readNext());
+    // a new file starts with a full budget
+    QVERIFY(reader.open(path));
+    QVERIFY(reader.readNext());
 }
 
 void tst_QSkeletonReader::leavesUnparsedFieldsAlone_data()

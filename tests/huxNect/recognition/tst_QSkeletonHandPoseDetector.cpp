@@ -72,6 +72,7 @@ private slots:
     void mismatches();
     void disabling();
     void frameGapCancels();
+    void gapAfterMismatchCancelIsAnnounced();
     void completesInRealTime();
 };
 
@@ -168,6 +169,22 @@ void tst_QSkeletonHandPoseDetector::frameGapCancels()
     QVERIFY(detector.isActive());
     QTRY_COMPARE(canceled.count(), 1); // no frame for 150 ms
     QCOMPARE(canceled.at(0).at(0).toInt(), handV);
+    QVERIFY(!detector.isActive());
+}
+
+void tst_QSkeletonHandPoseDetector::gapAfterMismatchCancelIsAnnounced()
+{
+    QSkeletonHandPoseDetector detector;
+    QSignalSpy canceled(&detector, &QSkeletonHandPoseDetector::canceled);
+    for (int frame : { handL, handV, handV, handV })
+        detector.setHandPose(frame);
+    QCOMPARE(canceled.count(), 1);
+    QCOMPARE(canceled.at(0).at(0).toInt(), handL);
+    QVERIFY(!detector.isActive());
+    // the cancelling frame restarted the gap watchdog: with no frame after it,
+    // the gap is announced for "no pose"
+    QTRY_COMPARE(canceled.count(), 2);
+    QCOMPARE(canceled.at(1).at(0).toInt(), handElse);
     QVERIFY(!detector.isActive());
 }
 

@@ -1,22 +1,33 @@
 // The segmentation hot paths of huxcv, each measured against OpenCV on the
-// same 640 x 480 input in the same iterations, so that the ratio holds on a
-// noisy machine (ratio_to_reference = our time / OpenCV's time):
+// same input in the same iterations, so that the ratio holds on a noisy
+// machine (ratio_to_reference = our time / OpenCV's time). The two sides take
+// turns at running first. OpenCV runs on its default number of threads, one
+// per processor, unless --opencv_threads=N says otherwise; the program sets
+// it with cv::setNumThreads() (Debian's OpenCV does not read it from the
+// environment) and names it in every summary line.
 //
 // - labelling: labelConnectedComponent() against
 //   cv::connectedComponentsWithStats(), mask-only with eight neighbours
 //   (depthAware:0) and depth-aware (depthAware:1, wide tolerance, so the
-//   regions are the same) with four. Ours
-//   also builds each blob's full-size mask, which the Blob record carries;
-//   freshBlobs:1 labels into a new blob vector every time.
-// - region growing: floodfill() against cv::floodFill() with a floating range,
-//   the same seed and tolerance, both writing a mask only.
+//   regions are the same) with four. Ours also builds each blob's full-size
+//   mask, which the Blob record carries; freshBlobs:1 labels into a new blob
+//   vector every time.
+// - region growing: floodfill() against cv::floodFill() with a floating
+//   range, the same seed and tolerance, both writing a mask only.
 // - masked statistics: meanNonZero() under a mask against cv::meanStdDev()
 //   with the same mask.
 // - convexity defects: our defect loop against OpenCV's structure-based
 //   cvConvexityDefects() (with the copy out of its sequence, as a caller
 //   needs it) on the same hand contours and hull indices, contours simplified
 //   (approximation 0) or with every boundary pixel (1).
+//
+// Labelling and region growing run on a depth scene at the sensor's 640 x 480
+// and at 1920 x 1080, clean (dropOuts:0) and with 5 % of the pixels without a
+// measurement (dropOuts:1), as a depth sensor delivers them. Their goal: at
+// most 1.0x OpenCV's time at 640 x 480 and 1.5x at 1920 x 1080.
 
+#include "huxBenchAlternatingComparison.h"
+#include "huxBenchRatioReporter.h"
 #include "huxcvConvexityDefects.h"
 #include "huxcvLabelling.h"
 #include "huxcvMasks.h"
@@ -24,97 +35,109 @@
 
 #include <benchmark/benchmark.h>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/imgproc/imgproc_c.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr const char *RatioCounter = "ratio_to_reference";
-const cv::Size MapSize(640, 480);
+const cv::Size SensorSize(640, 480);
+const cv::Point GrowthSeed(5, 5);
 
-double secondsBetween(Clock::time_point start, Clock::time_point end)
+// A depth scene like a hand segmentation, drawn for 640 x 480 and stretched
+// to `size`: a sloped background, a few near objects (a palm with fingers, a
+// forearm, small clutter) and sensor noise; with `dropOuts`, 5 % of the
+// pixels (not the growth seed) hold 0, no measurement.
+cv::Mat_<short> makeDepth(const cv::Size &size, bool dropOuts)
 {
-    return std::chrono::duration<double>(end - start).count();
-}
-
-// A depth scene like a hand segmentation: a sloped background, a few near
-// objects (a palm with fingers, a forearm, small clutter) and sensor noise.
-cv::Mat_<short> makeDepth()
-{
-    cv::Mat_<short> depth(MapSize);
+    const double sx = double(size.width) / SensorSize.width;
+    const double sy = double(size.height) / SensorSize.height;
+    const auto at = [&](int x, int y) {
+        return cv::Point(cvRound(x * sx), cvRound(y * sy));
+    };
+    const auto extent = [&](int width, int height) {
+        return cv::Size(cvRound(width * sx), cvRound(height * sy));
+    };
+    cv::Mat_<short> depth(size);
     for (int y = 0; y < depth.rows; ++y) {
         for (int x = 0; x < depth.cols; ++x)
-            depth(y, x) = short(2000 + y * 2 + x / 4);
+            depth(y, x) = short(2000 + int(y * 2 / sy) + int(x / (4 * sx)));
     }
-    cv::ellipse(depth, cv::Point(320, 260), cv::Size(70, 90), 0, 0, 360, cv::Scalar(800),
-                cv::FILLED);
+    cv::ellipse(depth, at(320, 260), extent(70, 90), 0, 0, 360, cv::Scalar(800), cv::FILLED);
     for (int finger = 0; finger < 5; ++finger)
-        cv::rectangle(depth, cv::Rect(250 + finger * 30, 110, 18, 90), cv::Scalar(810), cv::FILLED);
-    cv::rectangle(depth, cv::Rect(290, 340, 70, 140), cv::Scalar(850), cv::FILLED);
+        cv::rectangle(depth, cv::Rect(at(250 + finger * 30, 110), extent(18, 90)), cv::Scalar(810),
+                      cv::FILLED);
+    cv::rectangle(depth, cv::Rect(at(290, 340), extent(70, 140)), cv::Scalar(850), cv::FILLED);
     cv::RNG rng(27);
-    for (int i = 0; i < 12; ++i)
-        cv::circle(depth, cv::Point(rng.uniform(20, 620), rng.uniform(20, 460)), rng.uniform(3, 15),
-                   cv::Scalar(rng.uniform(600, 1500)), cv::FILLED);
-    cv::Mat_<short> noise(MapSize);
+    for (int i = 0; i < 12; ++i) {
+        const cv::Point centre = at(rng.uniform(20, 620), rng.uniform(20, 460));
+        const int radius = cvRound(rng.uniform(3, 15) * std::min(sx, sy));
+        cv::circle(depth, centre, radius, cv::Scalar(rng.uniform(600, 1500)), cv::FILLED);
+    }
+    cv::Mat_<short> noise(size);
     rng.fill(noise, cv::RNG::NORMAL, 0, 1);
-    return depth + noise;
+    depth += noise;
+    if (dropOuts) {
+        cv::Mat_<float> chance(size);
+        rng.fill(chance, cv::RNG::UNIFORM, 0, 1);
+        chance(GrowthSeed) = 1;
+        depth.setTo(0, chance < 0.05f);
+    }
+    return depth;
 }
 
+// The near objects: measured depths below 1600.
 cv::Mat_<uchar> nearMask(const cv::Mat_<short> &depth)
 {
-    return (depth < 1600) / 255;
+    return ((depth > 0) & (depth < 1600)) / 255;
 }
 
-// Runs the reference and ours in turn in every iteration, reports our time
-// as the iteration time and the ratio of the sums. `ours()` returns false
-// when its result disagrees with the reference's.
-template<typename Reference, typename Ours>
-void measureAgainstReference(benchmark::State &state, Reference reference, Ours ours)
+const cv::Size FullHdSize(1920, 1080);
+
+// The scene size named by the first argument, its width.
+cv::Size sizeOf(const benchmark::State &state)
 {
-    double ourSeconds = 0, referenceSeconds = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        reference();
-        const auto middle = Clock::now();
-        const bool agrees = ours();
-        const auto end = Clock::now();
-        if (!agrees) {
-            state.SkipWithError("our result differs from the reference");
-            return;
-        }
-        referenceSeconds += secondsBetween(start, middle);
-        ourSeconds += secondsBetween(middle, end);
-        state.SetIterationTime(secondsBetween(middle, end));
-    }
-    state.counters[RatioCounter] = ourSeconds / referenceSeconds;
+    return state.range(0) == SensorSize.width ? SensorSize : FullHdSize;
 }
 
-// First argument 0: mask-only labelling (eight neighbours); 1: depth-aware
-// (four). Second argument 0: the blob vector of the previous iteration is
-// labelled into again, as a caller does frame after frame (OpenCV, too,
-// writes into its previous outputs), so the previous blobs are released
-// inside the call; 1: a new vector every time, released outside it.
+// The region sizes, largest first, of our blobs and of OpenCV's statistics.
+bool sameRegionSizes(const std::vector<huxcv::Blob> &blobs, const cv::Mat &stats)
+{
+    std::vector<int> ours, theirs;
+    for (const huxcv::Blob &blob : blobs)
+        ours.push_back(blob.pixelCount);
+    for (int label = 1; label < stats.rows; ++label)
+        theirs.push_back(stats.at<int>(label, cv::CC_STAT_AREA));
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    return ours == theirs;
+}
+
+// Arguments: width (640: 640 x 480, 1920: 1920 x 1080), dropOuts, depthAware
+// (0: mask-only labelling with eight neighbours; 1: depth-aware with four)
+// and freshBlobs (0: the blob vector of the previous iteration is labelled
+// into again, as a caller does frame after frame (OpenCV, too, writes into
+// its previous outputs), so the previous blobs are released inside the call;
+// 1: a new vector every time, released outside it).
 void BM_Labelling(benchmark::State &state)
 {
-    const bool depthAware = state.range(0) == 1;
-    const bool freshBlobs = state.range(1) == 1;
-    const cv::Mat_<short> depth = makeDepth();
+    const bool depthAware = state.range(2) == 1;
+    const bool freshBlobs = state.range(3) == 1;
+    const cv::Mat_<short> depth = makeDepth(sizeOf(state), state.range(1) == 1);
     const cv::Mat_<uchar> mask = nearMask(depth);
     const std::vector<float> areaTable(32000, 1.0f);
     cv::Mat_<ushort> labels;
     std::vector<huxcv::Blob> blobs;
     cv::Mat reference, stats, centroids;
     int count = 0;
-    measureAgainstReference(
-        state,
-        [&] {
-            count = cv::connectedComponentsWithStats(mask, reference, stats, centroids,
-                                                     depthAware ? 4 : 8, CV_32S);
-        },
+    huxBenchCompareAlternately(
+        state, RatioCounter,
         [&] {
             if (freshBlobs)
                 std::vector<huxcv::Blob>().swap(blobs);
@@ -122,59 +145,71 @@ void BM_Labelling(benchmark::State &state)
                                                                          30000, 30000, areaTable, 0)
                                         : huxcv::labelConnectedComponent(mask, labels, blobs);
             return ours == count - 1;
+        },
+        [&] {
+            count = cv::connectedComponentsWithStats(mask, reference, stats, centroids,
+                                                     depthAware ? 4 : 8, CV_32S);
         });
+    if (!sameRegionSizes(blobs, stats))
+        state.SkipWithError("our regions differ from the reference's");
     state.counters["regions"] = double(blobs.size());
 }
 BENCHMARK(BM_Labelling)
-    ->ArgNames({ "depthAware", "freshBlobs" })
-    ->ArgsProduct({ { 0, 1 }, { 0, 1 } })
+    ->ArgNames({ "width", "dropOuts", "depthAware", "freshBlobs" })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 0, 1 }, { 0, 1 }, { 0, 1 } })
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 // Growth over the sloped background (most of the image) from its corner.
 void BM_RegionGrowing(benchmark::State &state)
 {
-    const cv::Mat_<short> depth = makeDepth();
+    const cv::Size size = sizeOf(state);
+    const cv::Mat_<short> depth = makeDepth(size, state.range(1) == 1);
     cv::Mat_<int> intDepth;
     depth.convertTo(intDepth, CV_32S);
-    const cv::Mat_<uchar> allowed(MapSize, uchar(1));
-    const cv::Point seed(5, 5);
+    const cv::Mat_<uchar> allowed(size, uchar(1));
     const float tolerance = 4.5f; // between whole depths: strict and inclusive bounds agree
     const int flags = 4 | cv::FLOODFILL_MASK_ONLY | (1 << 8);
-    cv::Mat ours = cv::Mat::zeros(MapSize, CV_8UC1);
-    cv::Mat reference = cv::Mat::zeros(MapSize.height + 2, MapSize.width + 2, CV_8UC1);
+    cv::Mat ours = cv::Mat::zeros(size, CV_8UC1);
+    cv::Mat reference = cv::Mat::zeros(size.height + 2, size.width + 2, CV_8UC1);
     // OpenCV also sets the one-pixel border of its mask: compare the image part
-    const cv::Rect image(1, 1, MapSize.width, MapSize.height);
-    measureAgainstReference(
-        state,
-        [&] {
-            reference.setTo(0);
-            cv::floodFill(intDepth, reference, seed, 0, nullptr, tolerance, tolerance, flags);
-        },
+    const cv::Rect image(1, 1, size.width, size.height);
+    const cv::Point seed = GrowthSeed;
+    huxBenchCompareAlternately(
+        state, RatioCounter,
         [&] {
             ours.setTo(0);
             huxcv::floodfill(depth, allowed, ours, depth(seed), tolerance, tolerance, 1, 0,
                              cv::Range(seed.y, seed.y + 1), cv::Range(seed.x, seed.x + 1), false);
-            return true; // compared once below, outside the timing
+        },
+        [&] {
+            reference.setTo(0);
+            cv::floodFill(intDepth, reference, seed, 0, nullptr, tolerance, tolerance, flags);
         });
+    // compared once, outside the timing
     if (cv::countNonZero(ours != reference(image)) != 0)
         state.SkipWithError("our region differs from the reference");
     state.counters["pixels"] = cv::countNonZero(ours);
 }
-BENCHMARK(BM_RegionGrowing)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RegionGrowing)
+    ->ArgNames({ "width", "dropOuts" })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 0, 1 } })
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_MaskedStatistics(benchmark::State &state)
 {
-    const cv::Mat_<short> depth = makeDepth();
+    const cv::Mat_<short> depth = makeDepth(SensorSize, false);
     const cv::Mat_<uchar> mask = nearMask(depth);
     cv::Scalar mean, deviation;
-    measureAgainstReference(
-        state, [&] { cv::meanStdDev(depth, mean, deviation, mask); },
+    huxBenchCompareAlternately(
+        state, RatioCounter,
         [&] {
             const float ourMean =
                 huxcv::meanNonZero(depth, mask, cv::Range::all(), cv::Range::all(), 0);
             return std::abs(double(ourMean) - mean[0]) < 0.5;
-        });
+        },
+        [&] { cv::meanStdDev(depth, mean, deviation, mask); });
 }
 BENCHMARK(BM_MaskedStatistics)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -221,8 +256,17 @@ void BM_ConvexityDefects(benchmark::State &state)
     CvMemStorage *storage = cvCreateMemStorage(0);
     std::vector<std::vector<CvConvexityDefect>> reference(contours.size());
     std::vector<std::vector<huxcv::detail::ConvexityDefect>> ours(contours.size());
-    measureAgainstReference(
-        state,
+    huxBenchCompareAlternately(
+        state, RatioCounter,
+        [&] {
+            bool agrees = true;
+            for (std::size_t i = 0; i < contours.size(); ++i) {
+                huxcv::detail::findConvexityDefects(contours[i], hulls[i], ours[i]);
+                agrees = agrees && ours[i].size() == reference[i].size()
+                    && (ours[i].empty() || ours[i].back().depth == reference[i].back().depth);
+            }
+            return agrees;
+        },
         [&] {
             for (std::size_t i = 0; i < contours.size(); ++i) {
                 cvClearMemStorage(storage);
@@ -233,15 +277,6 @@ void BM_ConvexityDefects(benchmark::State &state)
                 if (defects->total > 0)
                     cvCvtSeqToArray(defects, reference[i].data());
             }
-        },
-        [&] {
-            bool agrees = true;
-            for (std::size_t i = 0; i < contours.size(); ++i) {
-                huxcv::detail::findConvexityDefects(contours[i], hulls[i], ours[i]);
-                agrees = agrees && ours[i].size() == reference[i].size()
-                    && (ours[i].empty() || ours[i].back().depth == reference[i].back().depth);
-            }
-            return agrees;
         });
     cvReleaseMemStorage(&storage);
     std::size_t points = 0, defects = 0;
@@ -259,6 +294,59 @@ BENCHMARK(BM_ConvexityDefects)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// What each benchmark is measured against, and its goal (0: none).
+struct Goal
+{
+    const char *reference;
+    double maximumRatio;
+};
+
+Goal goalOf(const std::string &name)
+{
+    const bool sensorSize = name.find("/width:640/") != std::string::npos;
+    if (name.rfind("BM_Labelling", 0) == 0)
+        return { "cv::connectedComponentsWithStats", sensorSize ? 1.0 : 1.5 };
+    if (name.rfind("BM_RegionGrowing", 0) == 0)
+        return { "cv::floodFill", sensorSize ? 1.0 : 1.5 };
+    if (name.rfind("BM_MaskedStatistics", 0) == 0)
+        return { "cv::meanStdDev", 0 };
+    return { "cvConvexityDefects", 0 };
+}
+
+// Takes --opencv_threads=N out of the arguments: OpenCV's thread count, its
+// default (one thread per processor) when the option is missing.
+int takeOpenCVThreads(int &argc, char **argv)
+{
+    constexpr const char *option = "--opencv_threads=";
+    int threads = cv::getNumberOfCPUs();
+    int kept = 0;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0 && std::strncmp(argv[i], option, std::strlen(option)) == 0)
+            threads = std::atoi(argv[i] + std::strlen(option));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return threads;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    cv::setNumThreads(takeOpenCVThreads(argc, argv));
+    const int threads = cv::getNumThreads();
+    std::printf("OpenCV runs on %d thread%s\n", threads, threads == 1 ? "" : "s");
+    huxBenchRatioReporter reporter(
+        { RatioCounter }, [threads](const std::string &name, const std::vector<double> &ratios) {
+            const Goal goal = goalOf(name);
+            const std::string measured = huxBenchRatioReporter::line(
+                "%s: ours takes %.2fx the time of %s on %d OpenCV thread%s", name.c_str(),
+                ratios.at(0), goal.reference, threads, threads == 1 ? "" : "s");
+            if (goal.maximumRatio == 0)
+                return measured + " (no goal)";
+            return measured
+                + huxBenchRatioReporter::line(" (goal: at most %.1fx)", goal.maximumRatio);
+        });
+    return reporter.run(argc, argv);
+}

@@ -2,13 +2,42 @@
 
 #include "huxcvLogging.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include <climits>
 
 namespace huxcv {
+
+namespace {
+
+// True when the picture's header gives a size within MaxImagePixels; logs a
+// warning otherwise. The header alone is read: the picture is not decoded.
+bool hasAcceptableSize(const uchar *bytes, qint64 size, const QString &filePath)
+{
+    QByteArray encoded = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(size));
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize pictureSize = reader.size();
+    if (!pictureSize.isValid()) {
+        qCWarning(lcHuxCv) << "cannot read the picture size of" << filePath
+                           << "from its header:" << reader.errorString();
+        return false;
+    }
+    if (qint64(pictureSize.width()) * pictureSize.height() > MaxImagePixels) {
+        qCWarning(lcHuxCv) << "refusing" << filePath << "of" << pictureSize.width() << "x"
+                           << pictureSize.height() << "pixels, more than the" << MaxImagePixels
+                           << "pixels read";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 cv::Mat readImage(const QString &filePath)
 {
@@ -28,6 +57,10 @@ cv::Mat readImage(const QString &filePath)
         return cv::Mat();
     }
     cv::Mat image;
+    if (!hasAcceptableSize(bytes, size, filePath)) {
+        file.unmap(bytes);
+        return image;
+    }
     try {
         // the mapped bytes, wrapped without copying
         const cv::Mat encoded(1, int(size), CV_8UC1, bytes);

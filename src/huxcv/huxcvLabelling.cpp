@@ -5,10 +5,10 @@
 #include "huxcvLogging.h"
 #include "huxcvMaskFilters.h"
 #include "huxcvRowSpan.h"
+#include "huxcvZeroedMask.h"
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <type_traits>
 
 namespace huxcv {
@@ -174,68 +174,6 @@ void firstPassByDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask, flo
     }
 }
 
-// Gives matrices memory from calloc. Memory fresh from the system is zero
-// already, and calloc does not clear it again, so a large block of blob
-// masks costs only the pages of the rows its blobs are written on; clearing
-// a full-size mask per blob touches every page of every mask, and a fresh
-// page is expensive.
-class ZeroedAllocator : public cv::MatAllocator
-{
-public:
-    cv::UMatData *allocate(int dims, const int *sizes, int type, void *data, size_t *step,
-                           cv::AccessFlag, cv::UMatUsageFlags) const override
-    {
-        CV_Assert(data == nullptr);
-        size_t total = CV_ELEM_SIZE(type);
-        for (int i = dims - 1; i >= 0; --i) {
-            if (step)
-                step[i] = total;
-            total *= size_t(sizes[i]);
-        }
-        void *block = std::calloc(total, 1);
-        if (!block)
-            CV_Error(cv::Error::StsNoMem, "no memory for blob masks");
-        auto *u = new cv::UMatData(this);
-        u->data = u->origdata = static_cast<uchar *>(block);
-        u->size = total;
-        return u;
-    }
-
-    bool allocate(cv::UMatData *u, cv::AccessFlag, cv::UMatUsageFlags) const override
-    {
-        return u != nullptr;
-    }
-
-    void deallocate(cv::UMatData *u) const override
-    {
-        if (!u)
-            return;
-        std::free(u->origdata);
-        delete u;
-    }
-
-    // lives as long as the process, so that no matrix outlives it
-    static const ZeroedAllocator *instance()
-    {
-        static const ZeroedAllocator *allocator = new ZeroedAllocator;
-        return allocator;
-    }
-};
-
-// `count` zeroed masks of `size`, views of one block of zeroed memory.
-std::vector<cv::Mat> zeroedMasks(const cv::Size &size, std::size_t count)
-{
-    std::vector<cv::Mat> masks;
-    if (count == 0)
-        return masks;
-    cv::Mat block;
-    block.allocator = const_cast<ZeroedAllocator *>(ZeroedAllocator::instance());
-    block.create(int(count) * size.height, size.width, CV_8UC1);
-    for (std::size_t k = 0; k < count; ++k)
-        masks.push_back(block.rowRange(int(k) * size.height, int(k + 1) * size.height));
-    return masks;
-}
-
 // The area function of the mask-only labelling, whose blobs have none.
 struct NoArea
 {
@@ -303,6 +241,9 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
         return -1;
     }
 
+    // the call succeeds from here on: release the previous blobs first, so
+    // that their masks' storage can be reused for the new ones
+    blobsOut.clear();
     labelsOut.create(size);
     labelsOut.setTo(0);
     for (const Run &run : pass.runs) {
@@ -311,7 +252,6 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
     }
 
     std::vector<Blob> blobs(kept.size());
-    const std::vector<cv::Mat> masks = zeroedMasks(size, kept.size());
     std::vector<uchar *> maskOf(std::size_t(regionCount) + 1, nullptr);
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const int id = kept[k];
@@ -322,7 +262,7 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
         blob.area = region.area;
         blob.boundingRect = cv::Rect(region.minX, region.minY, region.maxX - region.minX + 1,
                                      region.maxY - region.minY + 1);
-        blob.mask = masks[k];
+        blob.mask = detail::zeroedMask(size);
         maskOf[std::size_t(id)] = blob.mask.data;
     }
     for (const Run &run : pass.runs) {

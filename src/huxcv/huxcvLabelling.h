@@ -3,9 +3,9 @@
 // The label image (allocated here, 16-bit) holds 0 for the background and a
 // region's id on its pixels; regions are numbered from 1 in the row-major
 // order of their first pixels. The blob vector is cleared and receives one
-// Blob per region, each with a full-size mask of its own. The masks of one
-// call are views into one block of memory, which lives until the last of
-// them is released.
+// Blob per region, each with a full-size mask of its own: an independent
+// matrix (not a view into a larger block), so that filters that read around
+// it see nothing of the other blobs.
 //
 // A call is refused with a warning and returns 0, leaving the label image and
 // the blobs untouched, when: a matrix is not stored contiguously; the image

@@ -169,43 +169,78 @@ void scanSpanRow(std::vector<Span> &spans, const Rule rule, const SpanRows<Row> 
 // scanSpanRow(). The span a span was found from is marked throughout, so its
 // columns are not scanned again.
 //
+// Spans are taken in sweeps over the rows, down and up in turn: a sweep
+// takes all spans of a row before those of the next, the spans it finds in
+// the next row in the same sweep and those it finds behind it in the next
+// one. The memory is then walked row after row, and a row is complete
+// before the next is scanned from it, which on a surface pitted with
+// sensor drop-outs makes far fewer and longer spans than a stack does.
+//
 // The rule gives the data of a row, `rule.row(y)`, and tests a step as grow()
 // does, with the pixel reached from first: `rule(fromRow, fromCol, row, col)`.
+// `seeds` are in row-major order; they are consumed.
 template<int Reach, typename Rule>
-void growBySpans(std::vector<Span> &spans, cv::Mat &output, uchar marker, const Rule &rule)
+void growBySpans(std::vector<Span> &seeds, cv::Mat &output, uchar marker, const Rule &rule)
 {
     using Row = decltype(rule.row(0));
     const int rows = output.rows;
     const int cols = output.cols;
-    while (!spans.empty()) {
-        const Span span = spans.back();
-        spans.pop_back();
-        const int y = span.y;
-        int first = span.first;
-        int last = span.last;
-        uchar *row = output.ptr<uchar>(y);
-        const Row from = rule.row(y);
-        while (first > 0 && row[first - 1] == 0 && rule(from, first, from, first - 1))
-            row[--first] = marker;
-        while (last + 1 < cols && row[last + 1] == 0 && rule(from, last, from, last + 1))
-            row[++last] = marker;
-
-        for (const int ny : { y - 1, y + 1 }) {
-            if (ny < 0 || ny >= rows)
+    // the spans of a sweep, in its order of rows
+    std::vector<Span> sweep;
+    sweep.swap(seeds);
+    std::vector<Span> current, ahead, behind;
+    int direction = 1;
+    while (!sweep.empty()) {
+        std::size_t next = 0;
+        int y = sweep.front().y;
+        ahead.clear();
+        behind.clear();
+        for (;;) {
+            current.swap(ahead);
+            ahead.clear();
+            while (next < sweep.size() && sweep[next].y == y)
+                current.push_back(sweep[next++]);
+            if (current.empty()) {
+                if (next == sweep.size())
+                    break;
+                y = sweep[next].y;
                 continue;
-            const SpanRows<Row> scanned { from,  rule.row(ny), output.ptr<uchar>(ny), y, ny,
-                                          first, last };
-            const int x0 = std::max(first - Reach, 0);
-            const int x1 = std::min(last + Reach, cols - 1);
-            if (ny == span.parentY) {
-                scanSpanRow<Reach>(spans, rule, scanned, x0, std::min(x1, span.parentFirst - 1),
-                                   cols, marker);
-                scanSpanRow<Reach>(spans, rule, scanned, std::max(x0, span.parentLast + 1), x1,
-                                   cols, marker);
-            } else {
-                scanSpanRow<Reach>(spans, rule, scanned, x0, x1, cols, marker);
             }
+            uchar *row = output.ptr<uchar>(y);
+            const Row from = rule.row(y);
+            for (const Span &span : current) {
+                int first = span.first;
+                int last = span.last;
+                while (first > 0 && row[first - 1] == 0 && rule(from, first, from, first - 1))
+                    row[--first] = marker;
+                while (last + 1 < cols && row[last + 1] == 0 && rule(from, last, from, last + 1))
+                    row[++last] = marker;
+
+                for (const int ny : { y - 1, y + 1 }) {
+                    if (ny < 0 || ny >= rows)
+                        continue;
+                    std::vector<Span> &found = ny == y + direction ? ahead : behind;
+                    const SpanRows<Row> scanned { from,  rule.row(ny), output.ptr<uchar>(ny), y, ny,
+                                                  first, last };
+                    const int x0 = std::max(first - Reach, 0);
+                    const int x1 = std::min(last + Reach, cols - 1);
+                    if (ny == span.parentY) {
+                        scanSpanRow<Reach>(found, rule, scanned, x0,
+                                           std::min(x1, span.parentFirst - 1), cols, marker);
+                        scanSpanRow<Reach>(found, rule, scanned, std::max(x0, span.parentLast + 1),
+                                           x1, cols, marker);
+                    } else {
+                        scanSpanRow<Reach>(found, rule, scanned, x0, x1, cols, marker);
+                    }
+                }
+            }
+            current.clear();
+            y += direction;
         }
+        // found in rows the sweep had passed, in the order of its rows:
+        // the next sweep runs the other way
+        sweep.assign(behind.rbegin(), behind.rend());
+        direction = -direction;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,16 @@ namespace {
 
 using detail::isValidDepth;
 using detail::Window;
+
+// True when `value` is a measurement: not 0, and for floating-point depths
+// not NaN either, so that a NaN neither poisons a sum nor wins a comparison.
+template<typename T> bool isMeasured(T value)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return value != 0 && !std::isnan(value);
+    else
+        return value != 0;
+}
 
 // Clamps to [low, high]; NaN becomes low.
 float clampOrLow(float value, float low, float high)
@@ -33,7 +44,7 @@ float meanOfNonZero(const cv::Mat_<T> &depth, const cv::Mat_<uchar> *mask, int t
         const T *row = depth[y];
         const uchar *maskRow = mask ? (*mask)[y] : nullptr;
         for (int x = 0; x < depth.cols; ++x) {
-            if (row[x] != 0 && (!maskRow || maskRow[x] > threshold)) {
+            if (isMeasured(row[x]) && (!maskRow || maskRow[x] > threshold)) {
                 sum += float(row[x]);
                 ++count;
             }
@@ -67,7 +78,7 @@ float meanOfRowMedians(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask, co
     for (int y = w.r0; y < w.r1; ++y) {
         values.clear();
         for (int x = w.c0; x < w.c1; ++x) {
-            if (mask(y, x) != 0 && depth(y, x) != 0)
+            if (mask(y, x) != 0 && isMeasured(depth(y, x)))
                 values.push_back(depth(y, x));
         }
         if (values.empty())
@@ -90,7 +101,8 @@ T smallestNonZero(const cv::Mat_<T> &depth, const cv::Mat_<uchar> *mask, T none,
         const uchar *maskRow = mask ? (*mask)[y] : nullptr;
         for (int x = 0; x < depth.cols; ++x) {
             const T value = values[x];
-            if (value != 0 && (!maskRow || maskRow[x] != 0) && (!found || value < smallest)) {
+            if (isMeasured(value) && (!maskRow || maskRow[x] != 0)
+                && (!found || value < smallest)) {
                 smallest = value;
                 col = x;
                 row = y;

@@ -3,7 +3,8 @@
 // minimum/maximum map, the barycentre of 3-D points and a weighted 3-D
 // position with its image position.
 //
-// A depth of 0 means "no measurement". A 3-D point image holds x, y, z per
+// A depth of 0 means "no measurement", and so does a NaN in a float depth
+// map: it is left out of every mean, median and minimum. A 3-D point image holds x, y, z per
 // pixel (z is the depth; functions that test validity accept 0 < z < 32000).
 // Masks count a pixel when it is non-zero, or, where a threshold is given,
 // when it exceeds the threshold.

@@ -6,7 +6,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <functional>
 #include <map>
+#include <utility>
 
 using namespace huxcvTest;
 
@@ -24,7 +26,10 @@ private slots:
     void areaSkipsInvalidDepthsAndHolesFillOnlyInDepthAware();
     void refusesAndLeavesOutputs_data();
     void refusesAndLeavesOutputs();
+    void blobMaskOutlivesTheOthers_data();
     void blobMaskOutlivesTheOthers();
+    void blobMasksFilterLikeTheirCopies_data();
+    void blobMasksFilterLikeTheirCopies();
 
 private:
     static void compareWithOpenCV(const cv::Mat_<uchar> &mask, const cv::Mat_<ushort> &labels,
@@ -284,23 +289,118 @@ void tst_huxcvLabelling::refusesAndLeavesOutputs()
     QCOMPARE(blobs[0].id, 42);
 }
 
-// The masks of one call share their memory: a mask a caller keeps must stay
-// whole, and its own, after the other blobs are gone and the vector has
-// been labelled into again; writing into one mask leaves the others alone.
+// Scales a drawn mask up `factor` times in each direction: the large masks
+// of a real image (above 64 KiB) take another road through memory than the
+// small drawn ones.
+static cv::Mat_<uchar> scaled(const cv::Mat_<uchar> &mask, int factor)
+{
+    cv::Mat_<uchar> large;
+    cv::resize(mask, large, cv::Size(), factor, factor, cv::INTER_NEAREST);
+    return large;
+}
+
+void tst_huxcvLabelling::blobMaskOutlivesTheOthers_data()
+{
+    QTest::addColumn<int>("factor");
+    QTest::newRow("small masks") << 1;
+    QTest::newRow("large masks") << 80;
+}
+
+// A mask a caller keeps stays whole, and its own, after the other blobs are
+// gone and the vector has been labelled into again; writing into one mask
+// leaves the others alone, and masks made after others were written and
+// released start empty.
 void tst_huxcvLabelling::blobMaskOutlivesTheOthers()
 {
-    const cv::Mat_<uchar> mask = art({ "##..#", "#...#", "..#..", "##..." });
+    QFETCH(int, factor);
+    const cv::Mat_<uchar> mask = scaled(art({ "##..#", "#...#", "..#..", "##..." }), factor);
     cv::Mat_<ushort> labels;
     std::vector<huxcv::Blob> blobs;
     QCOMPARE(huxcv::labelConnectedComponent(mask, labels, blobs), 3);
     blobs[0].mask.setTo(7);
-    HUXCV_COMPARE_MASKS(blobs[1].mask, art({ "....#", "....#", ".....", "....." }));
+    HUXCV_COMPARE_MASKS(blobs[1].mask, scaled(art({ "....#", "....#", ".....", "....." }), factor));
     const cv::Mat kept = blobs[2].mask;
-    QCOMPARE(
-        huxcv::labelConnectedComponent(art({ "#....", ".....", ".....", "....#" }), labels, blobs),
-        2);
+    blobs.pop_back();
+    for (int round = 0; round < 3; ++round) {
+        for (huxcv::Blob &blob : blobs)
+            blob.mask.setTo(9);
+        const cv::Mat_<uchar> corners = scaled(art({ "#....", ".....", ".....", "....#" }), factor);
+        QCOMPARE(huxcv::labelConnectedComponent(corners, labels, blobs), 2);
+        HUXCV_COMPARE_MASKS(blobs[0].mask,
+                            scaled(art({ "#....", ".....", ".....", "....." }), factor));
+        HUXCV_COMPARE_MASKS(blobs[1].mask,
+                            scaled(art({ ".....", ".....", ".....", "....#" }), factor));
+    }
     blobs.clear();
-    HUXCV_COMPARE_MASKS(kept, art({ ".....", ".....", "..#..", "##..." }));
+    HUXCV_COMPARE_MASKS(kept, scaled(art({ ".....", ".....", "..#..", "##..." }), factor));
+}
+
+void tst_huxcvLabelling::blobMasksFilterLikeTheirCopies_data()
+{
+    QTest::addColumn<bool>("depthAware");
+    QTest::addColumn<int>("factor");
+    QTest::newRow("mask-only, small masks") << false << 1;
+    QTest::newRow("mask-only, large masks") << false << 40;
+    QTest::newRow("depth-aware, small masks") << true << 1;
+    QTest::newRow("depth-aware, large masks") << true << 40;
+}
+
+// Each blob's mask is a matrix of its own: OpenCV's filters, which read
+// around a sub-matrix into its parent under their default borders, give on
+// it what they give on a deep copy, for blobs touching every border of the
+// image (bars from top to bottom, an arm entering from the bottom edge).
+void tst_huxcvLabelling::blobMasksFilterLikeTheirCopies()
+{
+    QFETCH(bool, depthAware);
+    QFETCH(int, factor);
+    const cv::Mat_<uchar> mask =
+        scaled(art({ "#.#..#.#.#", "#.#..#...#", "#.#......#", "#.#.##..##", "#...##....",
+                     "##..##...#", "#...##.###" }),
+               factor);
+    cv::Mat_<ushort> labels;
+    std::vector<huxcv::Blob> blobs;
+    const int count = depthAware
+        ? huxcv::labelConnectedComponent(cv::Mat_<short>(mask.size(), short(500)), mask, labels,
+                                         blobs, 5, 5, flatAreaTable(), 0)
+        : huxcv::labelConnectedComponent(mask, labels, blobs);
+    QCOMPARE(count, 7);
+
+    const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+    const std::vector<std::pair<const char *, std::function<void(const cv::Mat &, cv::Mat &)>>>
+        filters = {
+            { "dilate",
+              [&](const cv::Mat &in, cv::Mat &out) {
+                  cv::dilate(in, out, kernel);
+              } },
+            { "erode",
+              [&](const cv::Mat &in, cv::Mat &out) {
+                  cv::erode(in, out, kernel);
+              } },
+            { "Gaussian blur",
+              [](const cv::Mat &in, cv::Mat &out) {
+                  cv::GaussianBlur(in * 50, out, { 5, 5 }, 0);
+              } },
+            { "box filter",
+              [](const cv::Mat &in, cv::Mat &out) {
+                  cv::boxFilter(in, out, CV_32F, { 3, 3 });
+              } },
+            { "gradient",
+              [&](const cv::Mat &in, cv::Mat &out) {
+                  cv::morphologyEx(in, out, cv::MORPH_GRADIENT, kernel);
+              } },
+        };
+    for (const huxcv::Blob &blob : blobs) {
+        QVERIFY(!blob.mask.isSubmatrix());
+        QVERIFY(sameMatrix(blob.mask, (labels == blob.id) / 255));
+        const cv::Mat copy = blob.mask.clone();
+        for (const auto &[name, filter] : filters) {
+            cv::Mat ours, expected;
+            filter(blob.mask, ours);
+            filter(copy, expected);
+            QVERIFY2(sameMatrix(ours, expected),
+                     qPrintable(QStringLiteral("%1 of blob %2").arg(name).arg(blob.id)));
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_huxcvLabelling)

@@ -1,3 +1,4 @@
+#include "huxBlankPng.h"
 #include "huxcvImageReading.h"
 #include "huxcvSampling.h"
 #include "huxcvTestArt.h"
@@ -26,6 +27,8 @@ private slots:
     void readsLikeImread();
     void unreadableFilesGiveEmptyMatrix_data();
     void unreadableFilesGiveEmptyMatrix();
+    void refusesPicturesAboveTheBound_data();
+    void refusesPicturesAboveTheBound();
 
 private:
     QTemporaryDir m_dir;
@@ -130,23 +133,67 @@ void tst_huxcvSampling::unreadableFilesGiveEmptyMatrix_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("create");
-    QTest::newRow("missing file") << QByteArray() << false;
-    QTest::newRow("empty file") << QByteArray() << true;
-    QTest::newRow("not an image") << QByteArray("hello, not a picture") << true;
-    QTest::newRow("truncated PNG") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << true;
+    QTest::addColumn<bool>("sizeUnknown");
+    QTest::newRow("missing file") << QByteArray() << false << false;
+    QTest::newRow("empty file") << QByteArray() << true << false;
+    QTest::newRow("not an image") << QByteArray("hello, not a picture") << true << true;
+    QTest::newRow("truncated PNG")
+        << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << true << true;
 }
 
 void tst_huxcvSampling::unreadableFilesGiveEmptyMatrix()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, create);
+    QFETCH(bool, sizeUnknown);
     const QString path = m_dir.filePath(QStringLiteral("broken-%1").arg(QTest::currentDataTag()));
     if (create) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
+    if (sizeUnknown)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot read the picture size"));
     QVERIFY(huxcv::readImage(path).empty());
+}
+
+void tst_huxcvSampling::refusesPicturesAboveTheBound_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("bitDepth");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("at the bound") << 8192 << 8192 << 8 << false;
+    QTest::newRow("one row more") << 8192 << 8193 << 8 << true;
+    QTest::newRow("400 megapixels in a small file") << 20000 << 20000 << 8 << true;
+    QTest::newRow("16-bit, one column more") << 8193 << 8192 << 16 << true;
+}
+
+// A picture's size is checked from its header before it is decoded: a small
+// file may hold a huge picture.
+void tst_huxcvSampling::refusesPicturesAboveTheBound()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, bitDepth);
+    QFETCH(bool, refused);
+    QCOMPARE(huxcv::MaxImagePixels, qint64(8192) * 8192);
+    const QString path = m_dir.filePath(QStringLiteral("blank-%1x%2.png").arg(width).arg(height));
+    QFile file(path);
+    const QByteArray png =
+        hux::testSupport::blankGreyPng(quint32(width), quint32(height), bitDepth);
+    QVERIFY(!png.isEmpty());
+    QVERIFY(png.size() < 4 * 1024 * 1024);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush());
+    file.close();
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refusing .* pixels"));
+    const cv::Mat image = huxcv::readImage(path);
+    QCOMPARE(image.empty(), refused);
+    if (!refused) {
+        QCOMPARE(image.size(), cv::Size(width, height));
+        QCOMPARE(cv::countNonZero(image), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_huxcvSampling)

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cfloat>
+#include <limits>
 
 using namespace huxcvTest;
 
@@ -18,6 +19,8 @@ private slots:
     void initTestCase();
     void meansMatchOpenCV();
     void minimaMatchOpenCV();
+    void floatStatisticsSkipNaN_data();
+    void floatStatisticsSkipNaN();
     void rowMediansAndWidths();
     void trimmedMean_data();
     void trimmedMean();
@@ -87,6 +90,53 @@ void tst_huxcvStatistics::minimaMatchOpenCV()
     QCOMPARE(huxcv::minNonZero(cv::Mat_<float>(2, 2, 0.0f), col, row), FLT_MAX);
     QCOMPARE(col, -5);
     QCOMPARE(row, -5);
+}
+
+void tst_huxcvStatistics::floatStatisticsSkipNaN_data()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    QTest::addColumn<cv::Mat>("depth");
+    QTest::addColumn<float>("minimum");
+    QTest::newRow("NaN before the minimum") << cv::Mat(depths<float>({ { 0, nan, 5, 3 } })) << 3.0f;
+    QTest::newRow("NaN first") << cv::Mat(depths<float>({ { nan, 4, 2, 6 } })) << 2.0f;
+    QTest::newRow("NaN after the minimum") << cv::Mat(depths<float>({ { 7, 1, nan, 3 } })) << 1.0f;
+    QTest::newRow("only NaN") << cv::Mat(depths<float>({ { nan, 0, nan, 0 } })) << FLT_MAX;
+    QTest::newRow("NaN among row medians")
+        << cv::Mat(depths<float>({ { 5, nan, 1, 9 }, { nan, nan, 2, 0 }, { 8, 6, nan, 4 } }))
+        << 1.0f;
+}
+
+// A NaN depth is no measurement: every statistic of a map with NaNs equals
+// the one of the same map with 0 in their place, positions included.
+void tst_huxcvStatistics::floatStatisticsSkipNaN()
+{
+    QFETCH(cv::Mat, depth);
+    QFETCH(float, minimum);
+    const cv::Mat_<float> withNaN = depth;
+    cv::Mat_<float> withZero = withNaN.clone();
+    withZero.setTo(0, withNaN != withNaN);
+    QVERIFY(cv::countNonZero(withNaN != withNaN) > 0);
+    cv::Mat_<uchar> mask(withNaN.size(), uchar(1));
+    mask(0, 0) = 0;
+    const cv::Range all = cv::Range::all();
+
+    for (const cv::Mat_<uchar> &selection : { cv::Mat_<uchar>(withNaN.size(), uchar(1)), mask }) {
+        int col = -5, row = -5, expectedCol = -5, expectedRow = -5;
+        QCOMPARE(huxcv::minNonZero(withNaN, selection, col, row),
+                 huxcv::minNonZero(withZero, selection, expectedCol, expectedRow));
+        QCOMPARE(col, expectedCol);
+        QCOMPARE(row, expectedRow);
+        QCOMPARE(huxcv::meanNonZero(withNaN, selection, all, all, 0),
+                 huxcv::meanNonZero(withZero, selection, all, all, 0));
+        QCOMPARE(huxcv::meanNonZeroMedianPoints(withNaN, selection, all, all),
+                 huxcv::meanNonZeroMedianPoints(withZero, selection, all, all));
+    }
+    int col = -5, row = -5, expectedCol = -5, expectedRow = -5;
+    QCOMPARE(huxcv::minNonZero(withNaN, col, row), minimum);
+    QCOMPARE(huxcv::minNonZero(withZero, expectedCol, expectedRow), minimum);
+    QCOMPARE(col, expectedCol);
+    QCOMPARE(row, expectedRow);
+    QCOMPARE(huxcv::meanNonZero(withNaN), huxcv::meanNonZero(withZero));
 }
 
 void tst_huxcvStatistics::rowMediansAndWidths()

@@ -27,6 +27,13 @@ int huxQtPng16Reader::update()
 QImageUShort huxQtPng16Reader::read(const QString &fileName)
 {
     QImageReader reader(fileName, "png");
+    // the size from the header, before a huge picture is decoded
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > MaxPixels) {
+        qWarning() << "refusing" << fileName << "of" << size.width() << "x" << size.height()
+                   << "pixels, more than the" << MaxPixels << "pixels read";
+        return QImageUShort();
+    }
     const QImage picture = reader.read();
     if (picture.isNull()) {
         qWarning() << "cannot read" << fileName << ":" << reader.errorString();

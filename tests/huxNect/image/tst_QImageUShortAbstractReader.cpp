@@ -1,5 +1,6 @@
 #include "QImageUShortAbstractReader.h"
 #include "huxAbstractProcessFactory.h"
+#include "huxBlankPng.h"
 #include "huxQtPng16Reader.h"
 
 #include <QProcess>
@@ -113,6 +114,8 @@ void tst_QImageUShortAbstractReader::unreadableFilesGiveNullImages_data()
     QTest::newRow("missing file") << QStringLiteral("missing.png") << QStringLiteral("cannot read");
     QTest::newRow("8-bit picture")
         << QStringLiteral("eight-bit.png") << QStringLiteral("not a 16-bit grey picture");
+    QTest::newRow("picture above the bound")
+        << QStringLiteral("huge.png") << QStringLiteral("refusing .* 8193 x 8192 pixels");
 }
 
 void tst_QImageUShortAbstractReader::unreadableFilesGiveNullImages()
@@ -123,6 +126,12 @@ void tst_QImageUShortAbstractReader::unreadableFilesGiveNullImages()
     if (name == QLatin1String("eight-bit.png")) {
         path = makePng(name, 2, 1, { 10, 200 }, 255);
         QVERIFY(!path.isEmpty());
+    } else if (name == QLatin1String("huge.png")) {
+        // 8193 x 8192 16-bit samples: 128 MiB decoded, a small file
+        const QByteArray png = hux::testSupport::blankGreyPng(8193, 8192, 16);
+        QFile file(path);
+        QVERIFY(!png.isEmpty());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush());
     }
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     QVERIFY(createReader()->read(path).isNull());

@@ -10,6 +10,7 @@
 #include "QSkeletonReader.h"
 #include "QSkeletonWriter.h"
 #include "QVeltapTouchDataController.h"
+#include "huxBenchRatioReporter.h"
 #include "huxScriptedVeltapTouchProducer.h"
 
 #include <QApplication>
@@ -341,37 +342,18 @@ BENCHMARK(BM_HoverControllerTenFingerFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// Prints the table as usual and the ratios in a closing summary.
-class RatioReporter : public benchmark::ConsoleReporter
+// The reference each ratio is taken against, by benchmark name.
+std::string referenceOf(const std::string &name)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            const auto ratio = run.counters.find(RatioCounter);
-            if (ratio != run.counters.end() && !run.error_occurred)
-                m_ratios[run.benchmark_name()] = ratio->second.value;
-            const auto share = run.counters.find(FramePeriodShareCounter);
-            if (share != run.counters.end() && !run.error_occurred)
-                m_shares[run.benchmark_name()] = share->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printSummary() const
-    {
-        for (const auto &[name, ratio] : m_ratios)
-            std::printf("%s: ours takes %.2fx the time of the reference (goal: within 1.5x)\n",
-                        name.c_str(), ratio);
-        for (const auto &[name, share] : m_shares)
-            std::printf("%s: one frame takes %.3f %% of the sensor's %.1f ms frame period "
-                        "(goal: under 3 %%)\n",
-                        name.c_str(), 100.0 * share, 1000.0 * SensorFramePeriodSeconds);
-    }
-
-private:
-    std::map<std::string, double> m_ratios;
-    std::map<std::string, double> m_shares;
-};
+    static const std::map<std::string, std::string> references {
+        { "BM_ThresholdFilter", "cv::threshold" },
+        { "BM_InvertFilter", "cv::subtract" },
+        { "BM_ColouredUserImage", "cv::LUT and cv::bitwise_and" },
+        { "BM_PoseRecordWithDepthMap", "qCompress and Base64 of the same bytes" },
+    };
+    const auto reference = references.find(name.substr(0, name.find('/')));
+    return reference != references.end() ? reference->second : std::string("the reference");
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -385,9 +367,26 @@ int main(int argc, char **argv)
             qputenv(folder, home.filePath(QString::fromLatin1(folder)).toLocal8Bit());
     }
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    return 0;
+    // OpenCV's own threads, set here: Debian's build reads no environment variable for them
+    cv::setNumThreads(1);
+    const std::string openCvThreads = huxBenchRatioReporter::line("%d", cv::getNumThreads());
+    huxBenchRatioReporter reporter({
+        { { RatioCounter },
+          [&openCvThreads](const std::string &name, const std::vector<double> &ratios) {
+              const std::string reference = referenceOf(name);
+              const bool openCv = reference.rfind("cv::", 0) == 0;
+              return huxBenchRatioReporter::timeRatioLine(
+                  name, ratios.at(0),
+                  openCv ? reference + " with " + openCvThreads + " OpenCV thread(s)" : reference,
+                  "within 1.5x");
+          } },
+        { { FramePeriodShareCounter },
+          [](const std::string &name, const std::vector<double> &shares) {
+              return huxBenchRatioReporter::line(
+                  "%s: one frame takes %.3f %% of the sensor's %.1f ms frame period "
+                  "(goal: under 3 %%)",
+                  name.c_str(), 100.0 * shares.at(0), 1000.0 * SensorFramePeriodSeconds);
+          } },
+    });
+    return reporter.run(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include "brokerRun.h"
 #include "clientProgramRun.h"
 #include "controllerTestSupport.h"
+#include "huxBenchRatioReporter.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -105,11 +106,6 @@ void BM_ClientIdle(benchmark::State &state)
     state.counters["cpu_still_percent"] = 100 * stillSeconds / wall;
     state.counters["cpu_changing_percent"] = 100 * changingSeconds / wall;
     state.counters["ratio"] = changingSeconds > 0 ? stillSeconds / changingSeconds : 0;
-    std::printf("client CPU over %d s: still window %.2f s (%.1f %%), changing window %.2f s "
-                "(%.1f %%), still/changing %.3f (goal: below 0.05)\n",
-                measuredSeconds, stillSeconds / state.iterations(), 100 * stillSeconds / wall,
-                changingSeconds / state.iterations(), 100 * changingSeconds / wall,
-                changingSeconds > 0 ? stillSeconds / changingSeconds : 0.);
 }
 BENCHMARK(BM_ClientIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -137,10 +133,13 @@ int main(int argc, char **argv)
 {
     useDisplay(argv);
     QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    huxBenchRatioReporter reporter(
+        { "ratio", "cpu_still_percent", "cpu_changing_percent" },
+        [](const std::string &name, const std::vector<double> &figures) {
+            return huxBenchRatioReporter::line(
+                "%s: the client's CPU time with a still window (%.1f %% of a core) is %.3fx "
+                "that with a changing window (%.1f %%) (goal: below 0.05x)",
+                name.c_str(), figures.at(1), figures.at(0), figures.at(2));
+        });
+    return reporter.run(argc, argv);
 }

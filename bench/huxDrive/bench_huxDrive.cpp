@@ -3,6 +3,7 @@
 // the copy worker and copied with `cp -r` to the same volume, alternately, in
 // the same iterations; the ratio is the import's throughput over cp's.
 
+#include "huxBenchRatioReporter.h"
 #include "huxCDRomCopyWorker.h"
 #include "huxDiscFixture.h"
 #include "huxProcessDicomDirParser.h"
@@ -100,7 +101,6 @@ BENCHMARK(BM_DiscImport)->UseManualTime()->Iterations(6)->Unit(benchmark::kMilli
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("hux.drive.debug=false"));
     if (!huxProcessDicomDirParser::registerProcess())
         return 1;
@@ -116,7 +116,10 @@ int main(int argc, char **argv)
     du.waitForFinished();
     discBytes = du.readAll().split('\t').value(0).toLongLong();
     std::fprintf(stderr, "tree: %.1f MB\n", discBytes / 1e6);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    huxBenchRatioReporter reporter(
+        { RatioCounter }, [](const std::string &name, const std::vector<double> &ratios) {
+            return huxBenchRatioReporter::rateRatioLine(
+                name, ratios.at(0), "cp -r on the same volume", "at least 0.9x");
+        });
+    return reporter.run(argc, argv);
 }

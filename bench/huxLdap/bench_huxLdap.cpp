@@ -4,6 +4,7 @@
 // same private slapd, measured in the same iterations so that the ratio holds
 // on a noisy machine. A ratio of 1 means the verifier adds nothing.
 
+#include "huxBenchRatioReporter.h"
 #include "huxLdapUserVerifier.h"
 #include "huxTestSlapd.h"
 
@@ -119,8 +120,11 @@ int main(int argc, char **argv)
         return 1;
     }
     slapd = &server;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    huxBenchRatioReporter reporter(
+        { RatioCounter }, [](const std::string &name, const std::vector<double> &ratios) {
+            return huxBenchRatioReporter::rateRatioLine(
+                name, ratios.at(0), "the same bind and search made directly with libldap",
+                "at least 0.8x");
+        });
+    return reporter.run(argc, argv);
 }

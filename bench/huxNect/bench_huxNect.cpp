@@ -10,6 +10,9 @@
 #include "QSkeletonReader.h"
 #include "QSkeletonWriter.h"
 #include "QVeltapTouchDataController.h"
+#include "huxBenchAlternatingComparison.h"
+#include "huxBenchOpenCVThreads.h"
+#include "huxBenchRatioReporter.h"
 #include "huxScriptedVeltapTouchProducer.h"
 
 #include <QApplication>
@@ -86,42 +89,6 @@ const Scene &scene()
     return s;
 }
 
-// Times `ours` and `reference` in every iteration and reports their ratio.
-// The two take turns at going first: the one that runs second inherits the
-// heap the first left behind (memory handed back to the system by the
-// allocator has to be faulted in again), which with large buffers moved the
-// ratio by a third depending on the order alone.
-template<typename Ours, typename Reference>
-void compare(benchmark::State &state, Ours ours, Reference reference)
-{
-    double oursSeconds = 0;
-    double referenceSeconds = 0;
-    bool oursFirst = false;
-    for (auto _ : state) {
-        double oursTime = 0;
-        const auto start = Clock::now();
-        if (oursFirst) {
-            ours();
-            const auto middle = Clock::now();
-            reference();
-            const auto end = Clock::now();
-            oursTime = secondsBetween(start, middle);
-            referenceSeconds += secondsBetween(middle, end);
-        } else {
-            reference();
-            const auto middle = Clock::now();
-            ours();
-            const auto end = Clock::now();
-            oursTime = secondsBetween(middle, end);
-            referenceSeconds += secondsBetween(start, middle);
-        }
-        oursSeconds += oursTime;
-        state.SetIterationTime(oursTime);
-        oursFirst = !oursFirst;
-    }
-    state.counters[RatioCounter] = oursSeconds / referenceSeconds;
-}
-
 // the filter engine with the threshold both threshold benchmarks use
 struct ThresholdEngine
 {
@@ -142,8 +109,8 @@ void BM_ThresholdFilter(benchmark::State &state)
     QSkeletonDepthMapFilterEngine &engine = thresholded.engine;
     const cv::Mat depth = s.depthMat();
     cv::Mat reference;
-    compare(
-        state, [&] { benchmark::DoNotOptimize(engine.process(s.frame)); },
+    huxBenchCompareAlternately(
+        state, RatioCounter, [&] { benchmark::DoNotOptimize(engine.process(s.frame)); },
         [&] {
             cv::threshold(depth, reference, 1199, 8191, cv::THRESH_BINARY);
             benchmark::DoNotOptimize(reference.data);
@@ -160,8 +127,8 @@ void BM_InvertFilter(benchmark::State &state)
     engine.addFilter(&filter);
     const cv::Mat depth = s.depthMat();
     cv::Mat reference;
-    compare(
-        state, [&] { benchmark::DoNotOptimize(engine.process(s.frame)); },
+    huxBenchCompareAlternately(
+        state, RatioCounter, [&] { benchmark::DoNotOptimize(engine.process(s.frame)); },
         [&] {
             cv::subtract(cv::Scalar(8192), depth, reference);
             benchmark::DoNotOptimize(reference.data);
@@ -191,8 +158,8 @@ void BM_ColouredUserImage(benchmark::State &state)
     for (int g = 0; g < 256; ++g)
         alphaLut.at<int>(g) = int((quint32(255 - g) << 24) | 0x00ffffffu);
     cv::Mat coloured, alpha, reference;
-    compare(
-        state,
+    huxBenchCompareAlternately(
+        state, RatioCounter,
         [&] {
             const QImage image = engine.createDepthImageFromOutput(s.frame, colour);
             benchmark::DoNotOptimize(image.constBits());
@@ -231,8 +198,8 @@ void BM_PoseRecordWithDepthMap(benchmark::State &state)
     const QByteArray raw = QByteArray::fromRawData(
         reinterpret_cast<const char *>(s.depth.constBits()), Width * Height * 2);
     bool same = true;
-    compare(
-        state,
+    huxBenchCompareAlternately(
+        state, RatioCounter,
         [&] {
             {
                 QSkeletonWriter writer;
@@ -341,37 +308,18 @@ BENCHMARK(BM_HoverControllerTenFingerFrame)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// Prints the table as usual and the ratios in a closing summary.
-class RatioReporter : public benchmark::ConsoleReporter
+// The reference each ratio is taken against, by benchmark name.
+std::string referenceOf(const std::string &name)
 {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            const auto ratio = run.counters.find(RatioCounter);
-            if (ratio != run.counters.end() && !run.error_occurred)
-                m_ratios[run.benchmark_name()] = ratio->second.value;
-            const auto share = run.counters.find(FramePeriodShareCounter);
-            if (share != run.counters.end() && !run.error_occurred)
-                m_shares[run.benchmark_name()] = share->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printSummary() const
-    {
-        for (const auto &[name, ratio] : m_ratios)
-            std::printf("%s: ours takes %.2fx the time of the reference (goal: within 1.5x)\n",
-                        name.c_str(), ratio);
-        for (const auto &[name, share] : m_shares)
-            std::printf("%s: one frame takes %.3f %% of the sensor's %.1f ms frame period "
-                        "(goal: under 3 %%)\n",
-                        name.c_str(), 100.0 * share, 1000.0 * SensorFramePeriodSeconds);
-    }
-
-private:
-    std::map<std::string, double> m_ratios;
-    std::map<std::string, double> m_shares;
-};
+    static const std::map<std::string, std::string> references {
+        { "BM_ThresholdFilter", "cv::threshold" },
+        { "BM_InvertFilter", "cv::subtract" },
+        { "BM_ColouredUserImage", "cv::LUT and cv::bitwise_and" },
+        { "BM_PoseRecordWithDepthMap", "qCompress and Base64 of the same bytes" },
+    };
+    const auto reference = references.find(name.substr(0, name.find('/')));
+    return reference != references.end() ? reference->second : std::string("the reference");
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -385,9 +333,27 @@ int main(int argc, char **argv)
             qputenv(folder, home.filePath(QString::fromLatin1(folder)).toLocal8Bit());
     }
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    return 0;
+    const int openCvThreads = huxBenchUseOpenCVThreads(argc, argv);
+    huxBenchRatioReporter reporter({
+        { { RatioCounter },
+          [openCvThreads](const std::string &name, const std::vector<double> &ratios) {
+              const std::string reference = referenceOf(name);
+              const bool openCv = reference.rfind("cv::", 0) == 0;
+              return huxBenchRatioReporter::timeRatioLine(
+                  name, ratios.at(0),
+                  openCv
+                      ? huxBenchRatioReporter::line("%s on %d OpenCV thread%s", reference.c_str(),
+                                                    openCvThreads, openCvThreads == 1 ? "" : "s")
+                      : reference,
+                  "within 1.5x");
+          } },
+        { { FramePeriodShareCounter },
+          [](const std::string &name, const std::vector<double> &shares) {
+              return huxBenchRatioReporter::line(
+                  "%s: one frame takes %.3f %% of the sensor's %.1f ms frame period "
+                  "(goal: under 3 %%)",
+                  name.c_str(), 100.0 * shares.at(0), 1000.0 * SensorFramePeriodSeconds);
+          } },
+    });
+    return reporter.run(argc, argv);
 }

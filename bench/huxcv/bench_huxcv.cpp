@@ -27,6 +27,7 @@
 // most 1.0x OpenCV's time at 640 x 480 and 1.5x at 1920 x 1080.
 
 #include "huxBenchAlternatingComparison.h"
+#include "huxBenchOpenCVThreads.h"
 #include "huxBenchRatioReporter.h"
 #include "huxcvConvexityDefects.h"
 #include "huxcvLabelling.h"
@@ -40,8 +41,8 @@
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -313,29 +314,11 @@ Goal goalOf(const std::string &name)
     return { "cvConvexityDefects", 0 };
 }
 
-// Takes --opencv_threads=N out of the arguments: OpenCV's thread count, its
-// default (one thread per processor) when the option is missing.
-int takeOpenCVThreads(int &argc, char **argv)
-{
-    constexpr const char *option = "--opencv_threads=";
-    int threads = cv::getNumberOfCPUs();
-    int kept = 0;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0 && std::strncmp(argv[i], option, std::strlen(option)) == 0)
-            threads = std::atoi(argv[i] + std::strlen(option));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
-    return threads;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    cv::setNumThreads(takeOpenCVThreads(argc, argv));
-    const int threads = cv::getNumThreads();
+    const int threads = huxBenchUseOpenCVThreads(argc, argv);
     std::printf("OpenCV runs on %d thread%s\n", threads, threads == 1 ? "" : "s");
     huxBenchRatioReporter reporter(
         { RatioCounter }, [threads](const std::string &name, const std::vector<double> &ratios) {

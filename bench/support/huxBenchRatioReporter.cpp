@@ -6,8 +6,12 @@
 
 huxBenchRatioReporter::huxBenchRatioReporter(std::vector<std::string> counterNames,
                                              SummaryLine summaryLine)
-    : m_counterNames(std::move(counterNames))
-    , m_summaryLine(std::move(summaryLine))
+    : huxBenchRatioReporter(
+        std::vector<Summary> { { std::move(counterNames), std::move(summaryLine) } })
+{ }
+
+huxBenchRatioReporter::huxBenchRatioReporter(std::vector<Summary> summaries)
+    : m_summaries(std::move(summaries))
 { }
 
 std::string huxBenchRatioReporter::line(const char *format, ...)
@@ -25,28 +29,48 @@ std::string huxBenchRatioReporter::line(const char *format, ...)
     return text;
 }
 
+std::string huxBenchRatioReporter::timeRatioLine(const std::string &name, double ratio,
+                                                 const std::string &reference,
+                                                 const std::string &goal)
+{
+    return line("%s: ours takes %.2fx the time of %s (goal: %s)", name.c_str(), ratio,
+                reference.c_str(), goal.c_str());
+}
+
+std::string huxBenchRatioReporter::rateRatioLine(const std::string &name, double ratio,
+                                                 const std::string &reference,
+                                                 const std::string &goal)
+{
+    return line("%s: ours runs at %.2fx the rate of %s (goal: %s)", name.c_str(), ratio,
+                reference.c_str(), goal.c_str());
+}
+
 void huxBenchRatioReporter::ReportRuns(const std::vector<Run> &runs)
 {
     for (const Run &run : runs) {
         if (run.error_occurred)
             continue;
-        std::vector<double> ratios;
-        for (const std::string &counterName : m_counterNames) {
-            const auto counter = run.counters.find(counterName);
-            if (counter == run.counters.end())
+        for (const Summary &summary : m_summaries) {
+            std::vector<double> figures;
+            for (const std::string &counterName : summary.counterNames) {
+                const auto counter = run.counters.find(counterName);
+                if (counter == run.counters.end())
+                    break;
+                figures.push_back(counter->second.value);
+            }
+            if (figures.size() == summary.counterNames.size()) {
+                m_lines[run.benchmark_name()] = summary.line(run.benchmark_name(), figures);
                 break;
-            ratios.push_back(counter->second.value);
+            }
         }
-        if (ratios.size() == m_counterNames.size())
-            m_ratios[run.benchmark_name()] = ratios;
     }
     ConsoleReporter::ReportRuns(runs);
 }
 
 void huxBenchRatioReporter::printSummary() const
 {
-    for (const auto &[name, ratios] : m_ratios)
-        std::printf("%s\n", m_summaryLine(name, ratios).c_str());
+    for (const auto &entry : m_lines)
+        std::printf("%s\n", entry.second.c_str());
 }
 
 int huxBenchRatioReporter::run(int argc, char **argv)

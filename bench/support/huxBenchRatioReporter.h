@@ -11,20 +11,35 @@
  * The console reporter of our benchmarks: it shows every run as Google
  * Benchmark does and keeps the ratio counters of each benchmark (ours
  * against the reference implementation of the same run), to print one
- * summary line per benchmark at the end.
+ * summary line per benchmark at the end, with the goal it is held to.
  */
 class huxBenchRatioReporter : public benchmark::ConsoleReporter
 {
 public:
-    //! The summary line of one benchmark from its ratios, in the order of the counter names.
+    //! The summary line of one benchmark from its figures, in the order of the counter names.
     using SummaryLine =
-        std::function<std::string(const std::string &name, const std::vector<double> &ratios)>;
+        std::function<std::string(const std::string &name, const std::vector<double> &figures)>;
+
+    //! One kind of summary: the runs that have every counter of counterNames get its line.
+    struct Summary
+    {
+        std::vector<std::string> counterNames;
+        SummaryLine line;
+    };
 
     //! Keeps the runs without error that have every counter of counterNames.
     huxBenchRatioReporter(std::vector<std::string> counterNames, SummaryLine summaryLine);
+    //! For programs whose benchmarks report different counters: the first summary that fits wins.
+    explicit huxBenchRatioReporter(std::vector<Summary> summaries);
 
     //! printf-style formatting, for summary lines.
     static std::string line(const char *format, ...) __attribute__((format(printf, 1, 2)));
+    //! "<name>: ours takes <ratio>x the time of <reference> (goal: <goal>)"
+    static std::string timeRatioLine(const std::string &name, double ratio,
+                                     const std::string &reference, const std::string &goal);
+    //! "<name>: ours runs at <ratio>x the rate of <reference> (goal: <goal>)"
+    static std::string rateRatioLine(const std::string &name, double ratio,
+                                     const std::string &reference, const std::string &goal);
 
     void ReportRuns(const std::vector<Run> &runs) override;
     void printSummary() const;
@@ -37,7 +52,7 @@ public:
     int run(int argc, char **argv);
 
 private:
-    std::vector<std::string> m_counterNames;
-    SummaryLine m_summaryLine;
-    std::map<std::string, std::vector<double>> m_ratios;
+    std::vector<Summary> m_summaries;
+    // benchmark name -> its summary line
+    std::map<std::string, std::string> m_lines;
 };

@@ -114,10 +114,14 @@ void convertPixels(const uint8_t *__restrict luma, const int16_t *__restrict u,
 }
 
 // The pixel loops are written for the vectoriser; where the processor has
-// AVX2 a copy of them uses it. Integer arithmetic gives the same numbers on
-// every processor.
-__attribute__((target_clones("avx2", "default"))) void convertRows(const huxMfxImage &source,
-                                                                   const huxMfxImage &destination)
+// AVX2 a copy of them uses it (chosen at load time, which GCC's sanitizer
+// builds leave out: it runs before ThreadSanitizer's runtime is set up).
+// Integer arithmetic gives the same numbers on every processor.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) \
+    && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void convertRows(const huxMfxImage &source, const huxMfxImage &destination)
 {
     const int lastChromaRow = (source.height + 1) / 2 - 1;
     auto chromaLine = [&](int row) {

@@ -12,8 +12,10 @@ bool prepareOutput(const QImageUShort &input, QImageUShort &output);
 // The loop itself, on buffers that do not overlap, so that it vectorises.
 // The build targets baseline x86-64 (SSE2), which lacks the unsigned 16-bit
 // minimum and compare these passes need; an AVX2 copy of the loop is picked
-// at load time where the processor has it.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// at load time where the processor has it. Sanitizer builds keep the plain
+// loop: the load-time choice runs before ThreadSanitizer's runtime is set up.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) \
+    && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define HUX_DEPTH_PASS_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define HUX_DEPTH_PASS_CLONES

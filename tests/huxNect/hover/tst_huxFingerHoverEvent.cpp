@@ -23,8 +23,10 @@ void tst_huxFingerHoverEvent::typesAreRegisteredOnce()
 
     // later events take no more numbers from Qt's pool
     const int before = QEvent::registerEventType();
-    for (int i = 0; i < 100; ++i)
-        Event(Event::FingerHoverUpdateType);
+    for (int i = 0; i < 100; ++i) {
+        const Event update(Event::FingerHoverUpdateType);
+        Q_UNUSED(update)
+    }
     QCOMPARE(QEvent::registerEventType(), before - 1);
     QCOMPARE(int(Event::FingerHoverEndType), 2128);
     QCOMPARE(int(Event::FingerHoverUpdateType), 2129);

@@ -1,4 +1,10 @@
-# hux_add_library(<name> [MODULE] [SOURCES ...] [PUBLIC_HEADERS ...]
+include(GNUInstallDirs)
+# Where "cmake --install" puts the libraries' public headers and the CMake
+# package "hux" (find_package(hux), targets hux::<library>).
+set(HUX_INSTALL_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}/hux")
+set(HUX_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/hux")
+
+# hux_add_library(<name> [MODULE] [INSTALL] [SOURCES ...] [PUBLIC_HEADERS ...]
 #                 [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
 #                 [LOG_CATEGORY <variable> <category>])
 #
@@ -11,11 +17,14 @@
 # source folder on the users' include path. The folders that add sources (the
 # library's own folder and its concern folders) are private include paths.
 #
+# INSTALL makes "cmake --install" install the library, its public headers and
+# its export header, and puts it into the package "hux" as hux::<name>.
+#
 # LOG_CATEGORY generates "<name>Logging.h" declaring the logging category
 # <variable> named <category> (for example lcHuxCore "hux.core"), compiled
 # into the library and private to it.
 function(hux_add_library name)
-    cmake_parse_arguments(ARG "MODULE" ""
+    cmake_parse_arguments(ARG "MODULE;INSTALL" ""
         "SOURCES;PUBLIC_HEADERS;PUBLIC_LIBS;PRIVATE_LIBS;LOG_CATEGORY" ${ARGN})
     if(ARG_MODULE)
         add_library(${name} MODULE)
@@ -35,6 +44,13 @@ function(hux_add_library name)
     set_target_properties(${name} PROPERTIES HUX_PUBLIC_INCLUDE_DIR "${public_dir}")
     target_include_directories(${name}
         PUBLIC "$<BUILD_INTERFACE:${public_dir}>" "$<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}>")
+    if(ARG_INSTALL)
+        target_include_directories(${name} PUBLIC "$<INSTALL_INTERFACE:${HUX_INSTALL_INCLUDEDIR}>")
+        set_target_properties(${name} PROPERTIES HUX_INSTALLED TRUE)
+        hux_install_library(${name})
+        install(FILES "${CMAKE_CURRENT_BINARY_DIR}/${name}_export.h"
+            DESTINATION "${HUX_INSTALL_INCLUDEDIR}")
+    endif()
 
     hux_add_library_sources(${name}
         SOURCES ${ARG_SOURCES}
@@ -52,16 +68,30 @@ function(hux_add_library name)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
 
+# hux_install_library(<name>)
+#
+# Installs the shared library <name> into the package "hux" without headers:
+# for a library that an installed library needs at run time only.
+function(hux_install_library name)
+    install(TARGETS ${name} EXPORT huxTargets
+        LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+endfunction()
+
 # hux_add_library_sources(<name> [SOURCES ...] [PUBLIC_HEADERS ...])
 #
 # Called from a concern folder of library <name>: adds the folder's sources,
 # makes the folder a private include path of the library and publishes the
-# listed headers (paths relative to the calling folder).
+# listed headers (paths relative to the calling folder); an installed
+# library's public headers are installed too.
 function(hux_add_library_sources name)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_HEADERS" ${ARGN})
     target_sources(${name} PRIVATE ${ARG_SOURCES} ${ARG_PUBLIC_HEADERS})
     target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
     get_target_property(public_dir ${name} HUX_PUBLIC_INCLUDE_DIR)
+    get_target_property(installed ${name} HUX_INSTALLED)
+    if(installed AND ARG_PUBLIC_HEADERS)
+        install(FILES ${ARG_PUBLIC_HEADERS} DESTINATION "${HUX_INSTALL_INCLUDEDIR}")
+    endif()
     foreach(header IN LISTS ARG_PUBLIC_HEADERS)
         get_filename_component(absolute "${header}" ABSOLUTE)
         get_filename_component(file_name "${header}" NAME)

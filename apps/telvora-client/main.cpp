@@ -3,8 +3,10 @@
 // user's input back.
 //
 // Exit codes: 0 when another instance runs (it gets this command line) and
-// after the usage text; 1 when the OpenGL view is chosen and no valid shared
-// OpenGL context exists; otherwise the event loop's code (0 after a session).
+// after the usage text ("--help", printed on the terminal; no window opens);
+// 1 for a bad command line and when the OpenGL view is chosen and no valid
+// shared OpenGL context exists; 2 when a session without the connect dialog
+// could not be opened; otherwise the event loop's code (0 after a session).
 
 #include "huxBrokerHostOverride.h"
 #include "huxClientResources.h"
@@ -54,6 +56,8 @@ const char WindowIconPath[] = ":/icons/telvora.ico";
 constexpr int ExitOk = 0;
 constexpr int ExitNoOpenGL = 1;
 constexpr int ExitBadCommandLine = 1;
+// the usage text could not be written
+constexpr int ExitOutputFailed = 1;
 // the program ends because its session could not be opened
 constexpr int ExitSessionFailed = 2;
 
@@ -84,19 +88,35 @@ void loadTranslation(QTranslator &translator)
     if (translator.load(QLocale(), QStringLiteral("j5w"), QStringLiteral("-"),
                         QStringLiteral(":/languages"), QStringLiteral(".qm")))
         QCoreApplication::installTranslator(&translator);
-    else
-        qCWarning(lcTelvoraClient) << "failed loading language file";
+    else // most locales have no translation: that is no fault, the texts stay English
+        qCDebug(lcTelvoraClient) << "No translation for the locale" << QLocale().name();
 }
 
-void showUsage()
+// The usage goes to the terminal, where a Linux user looks for it, and needs
+// no window: "--help" works without a display too. A running instance is
+// handed the command line instead, as for any other start.
+int printUsage(int &argc, char **argv)
 {
-    const QString text = huxTelvoraClientUsage::text();
-    // on a terminal too: that is where a Linux user looks for it
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
-    QMessageBox box(QMessageBox::Information, huxTelvoraClientUsage::title(), text);
-    box.setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
-    box.exec();
+    QCoreApplication app(argc, argv);
+    huxSingleApplicationVerifier instanceGuard(
+        huxApplication::applicationArgumentsContain(huxCommandLine::opt::noAppCheck()), false,
+        false, QString());
+    if (instanceGuard.anotherInstanceExists())
+        return ExitOk;
+    const QByteArray text = huxTelvoraClientUsage::text().toLocal8Bit();
+    if (std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout)
+            != std::size_t(text.size())
+        || std::fflush(stdout) != 0)
+        return ExitOutputFailed;
+    return ExitOk;
+}
+
+QStringList argumentsOf(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
 }
 
 void loadDecoderPlugins()
@@ -275,6 +295,8 @@ QPointer<huxUpdateChecker> startUpdateCheck(bool start)
 int main(int argc, char *argv[])
 {
     setApplicationIdentity();
+    if (huxTelvoraClientUsage::isRequested(argumentsOf(argc, argv)))
+        return printUsage(argc, argv);
     huxSharedGlTexture::enableSharedContexts();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
@@ -299,11 +321,6 @@ int main(int argc, char *argv[])
     loadTranslation(translator);
 
     const QStringList arguments = QCoreApplication::arguments();
-    if (huxTelvoraClientUsage::isRequested(arguments)) {
-        showUsage();
-        return ExitOk;
-    }
-
     loadDecoderPlugins();
 
     const huxTelvoraClientOptions options = huxTelvoraClientOptions::fromArguments(
@@ -347,8 +364,9 @@ int main(int argc, char *argv[])
     bool sessionFailed = false;
     QObject::connect(controller.get(), &huxTelvoraClientController::connectionFailed, &app,
                      [&sessionFailed] { sessionFailed = true; });
-    QObject::connect(controller.get(), &huxTelvoraClientController::forceQuit, &app,
-                     &QCoreApplication::quit);
+    QObject::connect(
+        controller.get(), &huxTelvoraClientController::forceQuit, &app,
+        [&sessionFailed] { QCoreApplication::exit(sessionFailed ? ExitSessionFailed : ExitOk); });
     QObject::connect(controller.get(), &huxTelvoraClientController::quitRequested, &app,
                      [controller = controller.get(), dialogMode, &sessionFailed] {
                          if (dialogMode) {
@@ -386,10 +404,8 @@ int main(int argc, char *argv[])
     qCDebug(lcTelvoraClient) << "Entering main event loop";
     const int exitCode = app.exec();
 
-    QString statistics = view.openGlView ? view.openGlView->statisticsString()
-                                         : view.direct3DView->statisticsString();
     qCInfo(lcTelvoraClient).noquote()
-        << "Session statistics:" << statistics.replace(QLatin1Char('\n'), QLatin1String("; "));
+        << "Session statistics:" << view.widget->sessionTotalsString();
     view.widget->writeSettings();
     controller.reset(); // stops the session threads, which use the picture record
     view.release();

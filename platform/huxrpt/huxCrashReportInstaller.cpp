@@ -27,11 +27,15 @@ constexpr std::size_t MaxPathLength = 4096;
 constexpr int MaxFrames = 128;
 constexpr std::size_t AlternateStackSize = 64 * 1024;
 
-// State the handler reads; set up before the handlers are installed.
+// State the handler reads; set up before the handlers are installed. The
+// report is written into a hidden file opened at start, and renamed to its
+// visible name only when there is a report: a running program leaves no
+// empty report in the log folder.
 int reportFd = -1;
 struct sigaction previousActions[std::size(FatalSignals)];
 struct sigaction previousEndingActions[std::size(EndingSignals)];
 char reportPath[MaxPathLength];
+char pendingPath[MaxPathLength];
 stack_t previousStack; // the alternate stack serves the main thread only
 char alternateStack[AlternateStackSize];
 
@@ -91,6 +95,7 @@ void onFatalSignal(int signalNumber)
     const int count = ::backtrace(frames, MaxFrames);
     ::backtrace_symbols_fd(frames, count, reportFd);
     ::fsync(reportFd);
+    ::rename(pendingPath, reportPath);
     // the handler was installed with SA_RESETHAND: the default action follows
     ::raise(signalNumber);
 }
@@ -101,24 +106,34 @@ void onEndingSignal(int signalNumber)
     {
     };
     if (reportFd >= 0 && ::fstat(reportFd, &status) == 0 && status.st_size == 0)
-        ::unlink(reportPath);
+        ::unlink(pendingPath);
     // the handler was installed with SA_RESETHAND: the default action follows
     ::raise(signalNumber);
 }
 
-// Report files that stayed empty because their process was killed; a
-// running process's file is left alone, it may still need it.
-void removeStaleEmptyReports(const QDir &folder)
+// The hidden file a report is written into until it is complete.
+QString pendingReportPath(const QString &reportPath)
 {
-    const QString prefix = QStringLiteral("crash-%1-").arg(QCoreApplication::applicationName());
-    const QFileInfoList files =
-        folder.entryInfoList({ prefix + QStringLiteral("*.txt") }, QDir::Files);
+    const QFileInfo report(reportPath);
+    return report.dir().filePath(QLatin1Char('.') + report.fileName());
+}
+
+// Hidden report files of processes that are gone: empty ones (the process
+// was killed) are removed, a report whose process died before it could
+// rename it is shown. A running process's file is left alone.
+void tidyReportsOfEndedProcesses(const QDir &folder)
+{
+    const QString prefix = QStringLiteral(".crash-%1-").arg(QCoreApplication::applicationName());
+    const QFileInfoList files = folder.entryInfoList({ prefix + QStringLiteral("*.txt") },
+                                                     QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo &file : files) {
-        if (file.size() != 0)
-            continue;
         const qint64 pid = file.completeBaseName().section(QLatin1Char('-'), -1).toLongLong();
-        if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        if (pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        if (file.size() == 0)
             QFile::remove(file.absoluteFilePath());
+        else
+            QFile::rename(file.absoluteFilePath(), folder.filePath(file.fileName().mid(1)));
     }
 }
 
@@ -137,8 +152,11 @@ huxCrashReportInstaller::~huxCrashReportInstaller()
     ::sigaltstack(&previousStack, nullptr);
     ::close(reportFd);
     reportFd = -1;
-    if (QFileInfo(m_reportFilePath).size() == 0)
-        QFile::remove(m_reportFilePath);
+    const QString pending = pendingReportPath(m_reportFilePath);
+    if (QFileInfo(pending).size() == 0)
+        QFile::remove(pending);
+    else
+        QFile::rename(pending, m_reportFilePath);
 }
 
 bool huxCrashReportInstaller::install()
@@ -151,12 +169,13 @@ bool huxCrashReportInstaller::install()
                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")))
             .arg(QCoreApplication::applicationPid());
     const QDir folder(huxStorage::logDirectory());
-    removeStaleEmptyReports(folder);
+    tidyReportsOfEndedProcesses(folder);
     const QString path = folder.filePath(name);
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const QByteArray encodedPending = QFile::encodeName(pendingReportPath(path));
+    const int fd = ::open(encodedPending.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
-        qCWarning(lcHuxRpt) << "Cannot open the crash report file" << path << ':'
+        qCWarning(lcHuxRpt) << "Cannot open the crash report file" << encodedPending << ':'
                             << std::strerror(errno);
         return false;
     }
@@ -175,6 +194,7 @@ bool huxCrashReportInstaller::install()
     reportFd = fd;
     const QByteArray encodedPath = QFile::encodeName(path);
     std::strncpy(reportPath, encodedPath.constData(), MaxPathLength - 1);
+    std::strncpy(pendingPath, encodedPending.constData(), MaxPathLength - 1);
     struct sigaction action
     {
     };

@@ -12,11 +12,14 @@
  * have without the report.
  *
  * The handler does only what is safe inside a signal handler: the report
- * file is opened by install(), the handler writes to it with write(2) and
- * backtrace_symbols_fd(3) and runs on an alternate stack, so that a stack
- * overflow is reported too. A report file that stayed empty is removed when
- * the installer is destroyed, and when SIGTERM, SIGINT or SIGHUP ends the
- * process (where the program left these signals at their default action).
+ * file is opened by install() under a hidden name (the report's name with a
+ * leading dot), the handler writes to it with write(2) and
+ * backtrace_symbols_fd(3), runs on an alternate stack, so that a stack
+ * overflow is reported too, and then renames it to the report's name: only a
+ * crash leaves a visible file. The hidden file is removed when the installer
+ * is destroyed, and when SIGTERM, SIGINT or SIGHUP ends the process (where
+ * the program left these signals at their default action); one left by a
+ * killed process is tidied away by the next install().
  *
  * One installer per process, created and destroyed in the main thread.
  */

@@ -32,6 +32,8 @@ private slots:
     void initTestCase();
     void clientShowsTheServedWindow_data();
     void clientShowsTheServedWindow();
+    void missingRuntimeEndsTheSession_data();
+    void missingRuntimeEndsTheSession();
 
 private:
     QTemporaryDir m_pictures;
@@ -91,6 +93,43 @@ void tst_decoderPluginEndToEnd::clientShowsTheServedWindow()
     qInfo().noquote() << decoder << "decoder: PSNR of the client's window" << quality << "dB";
     QVERIFY2(quality >= demoSession::minimumPsnr,
              qPrintable(QStringLiteral("PSNR %1 dB").arg(quality)));
+}
+
+void tst_decoderPluginEndToEnd::missingRuntimeEndsTheSession_data()
+{
+    QTest::addColumn<QString>("decoder");
+    QTest::addColumn<QString>("missing"); // what the message names
+
+    // the plug-in loads (Debian's dispatcher), the runtime it looks for is absent
+    QTest::newRow("Quick Sync") << QStringLiteral("intel")
+                                << QStringLiteral("could not be started: the Intel media runtime");
+    // the plug-in itself cannot load without the driver's libraries
+    QTest::newRow("CUVID") << QStringLiteral("cuda")
+                           << QStringLiteral("is not available: .*lib(cuda|nvcuvid)\\.so\\.1");
+}
+
+// Without its runtime a hardware decoder would leave the window white for
+// ever: the user is told which decoder lacks what, and the session ends.
+void tst_decoderPluginEndToEnd::missingRuntimeEndsTheSession()
+{
+    QFETCH(QString, decoder);
+    QFETCH(QString, missing);
+
+    clientProgramHome home;
+    clientProgramRun client(home);
+    client.setEnvironmentVariable(QStringLiteral("LD_LIBRARY_PATH"), QString());
+    QVERIFY(client.start({ QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--port"), QString::number(m_broker.port()),
+                           QStringLiteral("--decoder"), decoder, QStringLiteral("--no-dialog"),
+                           QStringLiteral("--no-update-check") }));
+    const qulonglong box =
+        waitForWindow(QStringLiteral("^Video decoder unusable$"), SessionStartMs);
+    QVERIFY2(box, qPrintable(client.standardError()));
+    const QRegularExpression message(
+        QStringLiteral("The video decoder \"%1\" %2").arg(decoder, missing));
+    QVERIFY2(client.waitForLine(message, 10000).hasMatch(), qPrintable(client.standardError()));
+    QVERIFY(pressKey(box, QStringLiteral("Return")));
+    QCOMPARE(client.waitForExit(20000), 2); // the session failed
 }
 
 QTEST_GUILESS_MAIN(tst_decoderPluginEndToEnd)

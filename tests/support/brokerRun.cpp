@@ -5,18 +5,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 bool brokerRun::start(quint16 firstServerPort, int maxSessions, const QStringList &arguments)
 {
     if (!m_home.isValid())
         return false;
     const QString settingsDir = m_home.filePath(QStringLiteral("settings"));
-    const QString serverDir = m_home.filePath(QStringLiteral("servers"));
+    const QString serverDir = QFileInfo(serverProgramPath()).path();
     if (!QDir().mkpath(settingsDir) || !QDir().mkpath(serverDir))
         return false;
 
     // the demo server under the name the client asks for, its errors kept in a file
-    QFile script(serverDir + QStringLiteral("/telvora-server-desktop"));
+    QFile script(serverProgramPath());
     if (!script.open(QIODevice::WriteOnly))
         return false;
     script.write(QStringLiteral("#!/bin/sh\nexec '%1' \"$@\" 2>>'%2'\n")
@@ -56,6 +57,11 @@ bool brokerRun::startForSnapshots(const QString &snapshotPath, int maxSessions,
     m_snapshotPath = snapshotPath;
     const quint16 firstServerPort = unusedPorts(qMax(2, maxSessions));
     return firstServerPort && start(firstServerPort, maxSessions, arguments);
+}
+
+QString brokerRun::serverProgramPath() const
+{
+    return m_home.filePath(QStringLiteral("servers/telvora-server-desktop"));
 }
 
 QString brokerRun::serverLogPath() const

@@ -25,6 +25,9 @@ public:
                            const QStringList &arguments = QStringList());
     quint16 port() const { return m_port; }
     QString serverLogPath() const;
+    //! The session server program the broker starts (a script; remove it to see the broker without
+    //! it).
+    QString serverProgramPath() const;
     QString output() { return m_program.output(); }
 
 private:

@@ -103,8 +103,10 @@ class tst_telvoraClientCommandLine : public QObject
     Q_OBJECT
 
 private slots:
-    void helpShowsTheUsage();
+    void helpPrintsTheUsage_data();
+    void helpPrintsTheUsage();
     void helpWhileAnotherInstanceRuns();
+    void startsQuietly();
     void noOpenGlEndsWithOne();
     void badCommandLineEndsWithOne();
     void directxNeedsNoOpenGl();
@@ -115,15 +117,32 @@ private slots:
     void refusedBrokerEndsAtOnce();
 };
 
-void tst_telvoraClientCommandLine::helpShowsTheUsage()
+void tst_telvoraClientCommandLine::helpPrintsTheUsage_data()
 {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("option");
+
+    const QString xvfb = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    QTest::newRow("display") << QStringLiteral("xcb") << xvfb << QStringLiteral("--help");
+    // offscreen, a box would wait for a click nobody can give
+    QTest::newRow("offscreen") << QStringLiteral("offscreen") << xvfb << QStringLiteral("-h");
+    // without a display the window system cannot even start
+    QTest::newRow("no display") << QStringLiteral("xcb") << QString() << QStringLiteral("/?");
+}
+
+void tst_telvoraClientCommandLine::helpPrintsTheUsage()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QString, option);
+
     clientProgramHome home;
     clientProgramRun client(home);
-    QVERIFY(client.start({ QStringLiteral("--help") }));
-    const qulonglong box = waitForWindow(QStringLiteral("^Usage of telvora-client$"), StartMs);
-    QVERIFY2(box, qPrintable(client.standardError()));
-    QVERIFY(pressKey(box, QStringLiteral("Return")));
-    QCOMPARE(client.waitForExit(10000), 0);
+    client.setEnvironmentVariable(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    client.setEnvironmentVariable(QStringLiteral("DISPLAY"), display);
+    QVERIFY(client.start({ option }));
+    QCOMPARE(client.waitForExit(StartMs), 0);
     QCOMPARE(client.standardOutput(), expectedUsage());
 }
 
@@ -141,6 +160,19 @@ void tst_telvoraClientCommandLine::helpWhileAnotherInstanceRuns()
     QVERIFY(
         first.waitForLine(QRegularExpression(QStringLiteral("Arguments received:.*\"-h\"")), 10000)
             .hasMatch());
+}
+
+void tst_telvoraClientCommandLine::startsQuietly()
+{
+    clientProgramHome home;
+    clientProgramRun client(home);
+    // a locale for which there is no translation, which is no fault
+    client.setEnvironmentVariable(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+    QVERIFY(client.start({ QStringLiteral("--no-update-check") }));
+    QVERIFY(client.waitForLine(EventLoopEntered, StartMs).hasMatch());
+    const QRegularExpression problem(QStringLiteral("^\\S+ \\S+ [WC] "),
+                                     QRegularExpression::MultilineOption);
+    QVERIFY2(!client.standardError().contains(problem), qPrintable(client.standardError()));
 }
 
 void tst_telvoraClientCommandLine::noOpenGlEndsWithOne()
@@ -279,10 +311,14 @@ void tst_telvoraClientCommandLine::noCrashReportWhenTerminated()
     QVERIFY(client.start({ QStringLiteral("--no-update-check") }));
     QVERIFY(client.waitForLine(EventLoopEntered, StartMs).hasMatch());
     const QStringList filter { QStringLiteral("crash-telvora-client-*.txt") };
-    QCOMPARE(QDir(home.logFolder()).entryList(filter).size(), 1); // opened at start
+    // nothing in the log folder while it runs: the report is made only by a crash
+    QCOMPARE(QDir(home.logFolder()).entryList(filter), QStringList());
     client.terminate();
     QCOMPARE(client.waitForExit(10000), -1); // ended by the signal
     QCOMPARE(QDir(home.logFolder()).entryList(filter), QStringList());
+    QCOMPARE(QDir(home.logFolder())
+                 .entryList({ QStringLiteral(".crash-*") }, QDir::Hidden | QDir::Files),
+             QStringList());
 }
 
 void tst_telvoraClientCommandLine::refusedBrokerEndsAtOnce()

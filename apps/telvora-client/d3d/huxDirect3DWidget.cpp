@@ -266,6 +266,12 @@ bool huxDirect3DWidgetPrivate::recreate(const QSize &imageSize, RECT *client)
         qCWarning(lcTelvoraClientD3DView) << "Could not reinitialize";
         return false;
     }
+    if (imageSize.width() < 1 || imageSize.height() < 1) {
+        // no picture yet, which is no fault: the surface comes with the first one
+        videoSurfaceSize = imageSize;
+        presentNoPicture();
+        return false;
+    }
     if (!CreateVideoSurface(imageSize.width(), imageSize.height(), D3DFMT_X8R8G8B8)) {
         qCWarning(lcTelvoraClientD3DView) << "Could not create video surface";
         return false;

@@ -19,6 +19,7 @@ public:
     QStringList whiteList;
     bool verbose = false;
     QHash<QString, huxPlugin *> loaded; // by file base name
+    QHash<QString, QString> loadErrors; // by file base name
     QList<huxPlugin *> order;
 };
 
@@ -30,6 +31,9 @@ bool huxPluginManagerPrivate::load(const QFileInfo &file)
     if (iid != QLatin1String(HUX_PLUGIN_IID)) {
         qCWarning(lcHuxCore) << "Not loading" << file.absoluteFilePath()
                              << ": it is not a plug-in of this suite (interface" << iid << ')';
+        loadErrors.insert(
+            file.completeBaseName(),
+            QStringLiteral("%1 is not a plug-in of this suite").arg(file.absoluteFilePath()));
         return false;
     }
     QObject *instance = loader.instance();
@@ -39,19 +43,26 @@ bool huxPluginManagerPrivate::load(const QFileInfo &file)
         // for a program that asks for the plug-in, which then says so.
         qCInfo(lcHuxCore) << "Plug-in" << file.completeBaseName()
                           << "not loaded:" << loader.errorString();
+        loadErrors.insert(file.completeBaseName(), loader.errorString());
         return false;
     }
     huxPlugin *plugin = qobject_cast<huxPlugin *>(instance);
     if (!plugin) {
         qCWarning(lcHuxCore) << "Cannot load plug-in" << file.absoluteFilePath()
                              << ": no plug-in object";
+        loadErrors.insert(
+            file.completeBaseName(),
+            QStringLiteral("%1 holds no plug-in object").arg(file.absoluteFilePath()));
         return false;
     }
     if (!plugin->initialize()) {
         qCWarning(lcHuxCore) << "Plug-in" << file.completeBaseName() << "failed to initialize";
         loader.unload();
+        loadErrors.insert(file.completeBaseName(),
+                          QStringLiteral("%1 failed to initialise").arg(file.absoluteFilePath()));
         return false;
     }
+    loadErrors.remove(file.completeBaseName());
     loaded.insert(file.completeBaseName(), plugin);
     order.append(plugin);
     qCInfo(lcHuxCore) << "Loaded plug-in" << file.completeBaseName() << plugin->version();
@@ -112,4 +123,14 @@ QList<huxPlugin *> huxPluginManager::plugins() const
 {
     Q_D(const huxPluginManager);
     return d->order;
+}
+
+QString huxPluginManager::loadError(const QString &baseName) const
+{
+    Q_D(const huxPluginManager);
+    if (d->loaded.contains(baseName))
+        return QString();
+    return d->loadErrors.value(
+        baseName,
+        QStringLiteral("no plug-in %1 in %2").arg(baseName, huxStorage::pluginDirectory()));
 }

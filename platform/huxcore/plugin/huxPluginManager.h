@@ -32,6 +32,8 @@ public:
     int initialize();
 
     QList<huxPlugin *> plugins() const;
+    //! Why the white-listed plug-in of that base name is not loaded; empty when it is.
+    QString loadError(const QString &baseName) const;
 
 signals:
     void pluginLoaded(huxPlugin *plugin);

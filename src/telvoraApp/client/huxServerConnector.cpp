@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHostAddress>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -21,6 +22,12 @@ bool stopRequested()
 
 } // namespace
 
+bool huxServerConnector::isConnectedToItself(const QAbstractSocket &socket)
+{
+    return socket.state() == QAbstractSocket::ConnectedState
+        && socket.localPort() == socket.peerPort() && socket.localAddress() == socket.peerAddress();
+}
+
 huxServerConnector::huxServerConnector(QTcpSocket *socket, const QString &streamName)
     : m_socket(socket)
     , m_streamName(streamName)
@@ -32,7 +39,9 @@ huxServerConnector::Result huxServerConnector::connectToServer(const QString &ho
     clock.start();
     bool stopped = false;
     do {
-        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        // a socket bound to a local address keeps it for its connection
+        if (m_socket->state() != QAbstractSocket::UnconnectedState
+            && m_socket->state() != QAbstractSocket::BoundState)
             m_socket->abort();
         m_socket->connectToHost(host, quint16(port), QIODevice::ReadWrite,
                                 QAbstractSocket::AnyIPProtocol);
@@ -41,11 +50,18 @@ huxServerConnector::Result huxServerConnector::connectToServer(const QString &ho
             stopped = true;
             break;
         }
-        if (m_socket->state() == QAbstractSocket::ConnectedState)
+        if (m_socket->state() == QAbstractSocket::ConnectedState && !isConnectedToItself(*m_socket))
             return Connected;
 
         QAbstractSocket::SocketError error = m_socket->error();
         m_lastErrorString = m_socket->errorString();
+        if (m_socket->state() == QAbstractSocket::ConnectedState) {
+            // Nobody listens on the port, and the try's own local port
+            // happened to be that port: TCP joined the socket to itself.
+            m_socket->abort();
+            error = QAbstractSocket::ConnectionRefusedError;
+            m_lastErrorString = QStringLiteral("Connected to itself: nobody listens on the port");
+        }
         if (end == TimedOut) {
             m_socket->abort();
             error = QAbstractSocket::SocketTimeoutError;

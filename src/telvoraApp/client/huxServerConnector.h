@@ -1,5 +1,7 @@
 #pragma once
 
+#include "telvoraApp_export.h"
+
 #include <QAbstractSocket>
 #include <QString>
 
@@ -19,7 +21,7 @@ class QTcpSocket;
  * events flowing meanwhile; it gives up at once when the thread is asked to
  * stop (QThread::requestInterruption() or quit()).
  */
-class huxServerConnector
+class TELVORAAPP_EXPORT huxServerConnector
 {
 public:
     static constexpr int TryTimeoutMs = 5000;
@@ -34,6 +36,13 @@ public:
 
     //! streamName starts the log messages: "<name> socket connect failed".
     huxServerConnector(QTcpSocket *socket, const QString &streamName);
+
+    /*!
+     * Whether a connected socket is joined to itself: a try to connect to a
+     * local port nobody listens on, from that same port, ends so (TCP's
+     * simultaneous open), and such a try must count as refused.
+     */
+    static bool isConnectedToItself(const QAbstractSocket &socket);
 
     //! Connects (with low delay) and writes the header that names the stream.
     Result open(const QString &host, int port, const HeaderPacket &header, int streamVersion);

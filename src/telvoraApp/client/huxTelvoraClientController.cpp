@@ -7,6 +7,7 @@
 #include "huxCommandLine.h"
 #include "huxCursors.h"
 #include "huxDesktopWidget.h"
+#include "huxPluginManager.h"
 #include "huxSettingsManager.h"
 #include "huxStandardMessages.h"
 #include "huxTelvoraClientInitDialog.h"
@@ -82,12 +83,57 @@ QSize devicePixels(const QSize &size, qreal ratio)
     return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
 }
 
-// The standard sentence for the code, and what the socket or the look-up
-// said, so that the user sees a refused connection as refused.
-QString brokerFailureText(int statusCode, const QString &detail)
+// Where one result code stands for several causes, the broker's words tell
+// them apart: the user learns whether to wait or to call for help.
+QString refusalSentence(int statusCode, const QString &refusal)
 {
-    const QString text = huxStandardMessages::errorCodeToString(statusCode);
+    if (statusCode == huxStandardMessages::BrokerNoFreeSlotError) {
+        if (refusal == QLatin1String("Failed to create resource"))
+            return huxTelvoraClientController::tr(
+                "The broker could not start a session server. Please tell your administrator: "
+                "the broker's log says why.");
+        if (refusal == QLatin1String("OutOfResources"))
+            return huxTelvoraClientController::tr(
+                "The session server could not start for lack of resources. Please try again "
+                "later.");
+    }
+    return huxStandardMessages::errorCodeToString(statusCode);
+}
+
+// The sentence for the result, and what the socket or the look-up said, so
+// that the user sees a refused connection as refused.
+QString brokerFailureText(int statusCode, const QString &refusal, const QString &detail)
+{
+    const QString text = refusalSentence(statusCode, refusal);
     return detail.isEmpty() ? text : QStringLiteral("%1\n%2").arg(text, detail);
+}
+
+// Why the plug-in of a hardware decoder is not there, in the words of its
+// loader: mostly a library it needs that is not on the library path.
+QString missingPluginReason(const QString &decoderName)
+{
+    QString plugin;
+    if (decoderName == QLatin1String("intel"))
+        plugin = QStringLiteral("quickSyncDecoder");
+    else if (decoderName == QLatin1String("cuda"))
+        plugin = QStringLiteral("cuvidFrameDecoder");
+    if (plugin.isEmpty())
+        return huxTelvoraClientController::tr("no plug-in of this suite provides it");
+    return huxPluginManager::instance()->loadError(plugin);
+}
+
+// What a hardware decoder needs at its start, which it did not find.
+QString missingRuntimeReason(const QString &decoderName)
+{
+    if (decoderName == QLatin1String("intel"))
+        return huxTelvoraClientController::tr(
+            "the Intel media runtime (libmfx-gen.so.1.2) is not on the library path, or it "
+            "found no device it can decode with.");
+    if (decoderName == QLatin1String("cuda"))
+        return huxTelvoraClientController::tr(
+            "the NVIDIA driver (libcuda.so.1, libnvcuvid.so.1) found no device it can decode "
+            "with.");
+    return huxTelvoraClientController::tr("its runtime cannot decode on this computer.");
 }
 
 } // namespace
@@ -106,37 +152,53 @@ void huxTelvoraClientControllerPrivate::createWorkers()
     huxVideoReceiverWorker *const receiver = workers.receiver();
     huxVideoDecoderWorker *const decoderWorker = workers.decoderWorker();
 
+    // A replaced worker's news, queued before it was replaced, is no news. A
+    // new worker may sit where a deleted one sat, so the set is told apart
+    // by its number, not by the worker's address.
+    const int generation = ++workerGeneration;
+    const auto current = [this, generation] {
+        return generation == workerGeneration;
+    };
+
     using Controller = huxTelvoraClientController;
     QObject::connect(receiver, &huxVideoReceiverWorker::connectionEstablished, q,
                      &Controller::onVideoConnectionEstablished);
     QObject::connect(receiver, &huxVideoReceiverWorker::connectionFailed, q,
-                     &Controller::onVideoConnectionFailed);
+                     [q, current](int code) {
+                         if (current())
+                             q->onVideoConnectionFailed(code);
+                     });
     QObject::connect(inputSender, &huxTvrInputSender::quitPacketReceived, q,
                      &Controller::onQuitPacketReceived);
     QObject::connect(inputSender, &huxTvrInputSender::cursorPacketReceived, q,
                      &Controller::onCursorPacketReceived);
     QObject::connect(inputSender, &huxTvrInputSender::connectionEstablished, q,
                      &Controller::onInputConnectionEstablished);
-    QObject::connect(inputSender, &huxTvrInputSender::connectionFailed, q,
-                     &Controller::onInputConnectionFailed);
+    QObject::connect(inputSender, &huxTvrInputSender::connectionFailed, q, [q, current](int code) {
+        if (current())
+            q->onInputConnectionFailed(code);
+    });
     QObject::connect(q, &Controller::studyOpenRequested, inputSender,
                      &huxTvrInputSender::sendStudyOpenRequest);
     QObject::connect(inputSender, &huxTvrInputSender::disconnected, q,
                      &Controller::displayQuitReasonAndExit);
-    QObject::connect(receiver, &huxVideoReceiverWorker::disconnected, q, [this, receiver] {
-        // a replaced worker's end, queued before it was replaced, is no news
-        if (receiver == workers.receiver())
+    QObject::connect(receiver, &huxVideoReceiverWorker::disconnected, q, [this, current] {
+        if (current())
             onVideoConnectionEnded();
     });
     QObject::connect(decoderWorker, &huxVideoDecoderWorker::decoderMissing, q,
                      [this](const QString &decoderName) {
-                         presentMessageBox(huxClientMessageBox(
-                             huxClientMessageBox::Warning,
-                             huxTelvoraClientController::tr("Video decoder missing"),
-                             huxTelvoraClientController::tr(
-                                 "The video decoder \"%1\" is not installed on this computer, so "
-                                 "the pictures of this session cannot be shown.")
-                                 .arg(decoderName)));
+                         endSessionWithoutDecoder(
+                             huxTelvoraClientController::tr("The video decoder \"%1\" is not "
+                                                            "available: %2")
+                                 .arg(decoderName, missingPluginReason(decoderName)));
+                     });
+    QObject::connect(decoderWorker, &huxVideoDecoderWorker::decoderFailedToStart, q,
+                     [this](const QString &decoderName) {
+                         endSessionWithoutDecoder(
+                             huxTelvoraClientController::tr("The video decoder \"%1\" could not be "
+                                                            "started: %2")
+                                 .arg(decoderName, missingRuntimeReason(decoderName)));
                      });
 
     connectWidget();
@@ -167,7 +229,11 @@ void huxTelvoraClientControllerPrivate::connectWidget()
                       << QObject::connect(receiver, &huxVideoReceiverWorker::frameCountsUpdate,
                                           widget, &Widget::setBacklogStatistic)
                       << QObject::connect(receiver, &huxVideoReceiverWorker::bandwidthUpdate,
-                                          widget, &Widget::setBandwidthStatistic);
+                                          widget, &Widget::setBandwidthStatistic)
+                      << QObject::connect(decoderWorker, &huxVideoDecoderWorker::frameUpdate,
+                                          widget, &Widget::countDecodedFrame)
+                      << QObject::connect(receiver, &huxVideoReceiverWorker::receivedBytesTotal,
+                                          widget, &Widget::setReceivedBytesTotal);
 }
 
 void huxTelvoraClientControllerPrivate::disconnectWidget()
@@ -208,6 +274,22 @@ void huxTelvoraClientControllerPrivate::reportServerConnectionFailure()
         huxTelvoraClientController::tr("Telvora was unable to connect to the Telvora server %1")
             .arg(QStringLiteral("%1:%2").arg(serverHost).arg(serverPort))));
     emit q->quitRequested();
+}
+
+void huxTelvoraClientControllerPrivate::endSessionWithoutDecoder(const QString &reason)
+{
+    Q_Q(huxTelvoraClientController);
+    if (isQuitting)
+        return;
+    qCCritical(lcTelvoraApp).noquote() << reason;
+    emit q->showMessage(reason);
+    emit q->connectionFailed();
+    presentMessageBox(huxClientMessageBox(
+        huxClientMessageBox::Warning, huxTelvoraClientController::tr("Video decoder unusable"),
+        huxTelvoraClientController::tr("%1\nThe pictures of this session cannot be shown, so "
+                                       "the session ends.")
+            .arg(reason)));
+    q->displayQuitReasonAndExit();
 }
 
 void huxTelvoraClientControllerPrivate::onVideoConnectionEnded()
@@ -541,7 +623,8 @@ void huxTelvoraClientController::onBrokerNegotiationFinished(int statusCode)
             huxClientMessageBox::Warning,
             tr("Connection to Broker %1 failed")
                 .arg(QStringLiteral("%1:%2").arg(d->brokerHost).arg(d->brokerPort)),
-            brokerFailureText(statusCode, d->brokerClient->errorString())));
+            brokerFailureText(statusCode, d->brokerClient->refusalText(),
+                              d->brokerClient->errorString())));
         emit quitRequested();
         return;
     }
@@ -617,9 +700,6 @@ void huxTelvoraClientController::onVideoConnectionFailed(int iCode)
 {
     Q_UNUSED(iCode)
     Q_D(huxTelvoraClientController);
-    // a failure that a replaced worker queued before it was replaced is ignored
-    if (sender() && sender() != d->workers.receiver())
-        return;
     d->reportServerConnectionFailure();
 }
 
@@ -627,8 +707,6 @@ void huxTelvoraClientController::onInputConnectionFailed(int iCode)
 {
     Q_UNUSED(iCode)
     Q_D(huxTelvoraClientController);
-    if (sender() && sender() != d->workers.inputSender())
-        return;
     d->reportServerConnectionFailure();
 }
 

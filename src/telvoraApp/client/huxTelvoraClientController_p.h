@@ -57,10 +57,14 @@ public:
     // on the input connection: the session ends with its reason, or after a
     // short wait for a quit packet still on its way.
     void onVideoConnectionEnded();
+    // The chosen decoder can show no picture: the user is told why, and the
+    // session ends.
+    void endSessionWithoutDecoder(const QString &reason);
 
     huxTelvoraClientController *q_ptr;
 
     huxClientWorkerSet workers;
+    int workerGeneration = 0; // counts the sets of workers made by createWorkers()
     bool failureReported = false; // in the current attempt
     bool videoEnded = false;
     QTimer *quitPacketWait = nullptr;

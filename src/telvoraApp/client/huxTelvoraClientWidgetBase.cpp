@@ -152,6 +152,19 @@ void huxTelvoraClientWidgetBase::setBandwidthStatistic(float kiloBitsPerSec)
     d->bandwidthStat = kiloBitsPerSec;
 }
 
+void huxTelvoraClientWidgetBase::countDecodedFrame()
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    if (d->decodedFrames++ == 0)
+        d->firstDecodedFrameMs = d->frameTimer.elapsed();
+}
+
+void huxTelvoraClientWidgetBase::setReceivedBytesTotal(qint64 bytes)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    d->receivedBytes = bytes;
+}
+
 void huxTelvoraClientWidgetBase::setSessionID(QString id)
 {
     if (id.isEmpty())
@@ -417,6 +430,24 @@ QString huxTelvoraClientWidgetBase::statisticsString() const
         .arg(double(d->latencyStat), 0, 'f', 1)
         .arg(double(d->backlogStat), 0, 'f', 1)
         .arg(double(d->bandwidthStat) * 0.125, 0, 'f', 1);
+}
+
+QString huxTelvoraClientWidgetBase::sessionTotalsString() const
+{
+    Q_D(const huxTelvoraClientWidgetBase);
+    const double kiloBytes = double(d->receivedBytes) / 1000.0;
+    if (d->decodedFrames == 0)
+        return tr("Frames: 0 (no picture was received); Data received: %1 kB")
+            .arg(kiloBytes, 0, 'f', 1);
+    const double seconds =
+        double(qMax<qint64>(1, d->frameTimer.elapsed() - d->firstDecodedFrameMs)) / 1000.0;
+    return tr("Frames: %1; Data received: %2 kB; Since the first frame: %3 s; Mean frame rate: "
+              "%4 fps; Mean bandwidth: %5 kB/s")
+        .arg(d->decodedFrames)
+        .arg(kiloBytes, 0, 'f', 1)
+        .arg(seconds, 0, 'f', 1)
+        .arg(double(d->decodedFrames) / seconds, 0, 'f', 1)
+        .arg(kiloBytes / seconds, 0, 'f', 1);
 }
 
 void huxTelvoraClientWidgetBase::updateContentSize(const QSize &size)

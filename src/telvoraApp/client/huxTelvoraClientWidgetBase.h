@@ -46,6 +46,13 @@ public:
     void setViewMode(ViewMode mode);
     ViewMode viewMode() const;
 
+    /*!
+     * The whole session in one line: decoded pictures, received data and,
+     * once a picture came, the mean frame rate and bandwidth from the first
+     * picture until now.
+     */
+    QString sessionTotalsString() const;
+
 signals:
     void sendPacket(IPacketSharedPointer packet);
     //! Emitted by subclasses when they draw their first picture.
@@ -61,6 +68,10 @@ public slots:
     void setDecodeTimeStatistic(float millisec);
     void setBacklogStatistic(float avgFrameCount);
     void setBandwidthStatistic(float kiloBitsPerSec);
+    //! The decoder handed a picture over (render() counts update requests of any kind).
+    void countDecodedFrame();
+    //! All bytes received on the video connection so far.
+    void setReceivedBytesTotal(qint64 bytes);
     //! Shows the id in the window title; an empty id changes nothing.
     void setSessionID(QString id);
     //! Offset and scale for the positions of outgoing input; null: none.

@@ -39,5 +39,9 @@ public:
     QRectF contentMapping;
     QElapsedTimer frameTimer;
     QList<qint64> frameTimes; // frameTimer's milliseconds at each render()
+    // the session's totals: decoded pictures and received bytes
+    qint64 decodedFrames = 0;
+    qint64 firstDecodedFrameMs = -1; // frameTimer's milliseconds
+    qint64 receivedBytes = 0;
     QPoint lastPressPos;
 };

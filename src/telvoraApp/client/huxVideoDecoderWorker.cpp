@@ -80,6 +80,7 @@ huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decoderFor(const FramePac
 
 huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket &packet)
 {
+    Q_Q(huxVideoDecoderWorker);
     huxAbstractVideoDecoder *const target = decoderFor(packet);
     if (!target)
         return nullptr;
@@ -93,6 +94,10 @@ huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket 
             failedDecoder = target;
             failedFrameSize = packet.frameSize();
             decodeFailures.fail(QStringLiteral("the decoder could not be started"));
+            if (target == decoder.get() && !decoderHasWorked && !startFailureReported) {
+                startFailureReported = true;
+                emit q->decoderFailedToStart(huxVideoDecoderWorker::decoderString(decoderType));
+            }
             return nullptr;
         }
         failedDecoder = nullptr;
@@ -108,6 +113,8 @@ huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket 
         return nullptr;
     }
     decodeFailures.succeed();
+    if (target == decoder.get())
+        decoderHasWorked = true;
     return target;
 }
 

@@ -67,6 +67,12 @@ signals:
     void updateAverageFrameTime(float u);
     //! A frame needs the chosen decoder, whose plug-in is missing; emitted once.
     void decoderMissing(const QString &decoderName);
+    /*!
+     * The chosen decoder could not be started for the session's first
+     * stream (its runtime is missing or cannot use this computer's device),
+     * so it would never show a picture; emitted once.
+     */
+    void decoderFailedToStart(const QString &decoderName);
 
 public slots:
     //! Creates the decoder; false (logged) when its type is not available.

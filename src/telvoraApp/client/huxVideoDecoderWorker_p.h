@@ -61,6 +61,10 @@ public:
     QSize failedFrameSize;
     int refusedImageFrames = 0; // in the current run of refusals
     bool missingDecoderReported = false;
+    // The chosen decoder has handed a picture over: a later failure to start
+    // is a passing one (a new stream, a new size), not a missing runtime.
+    bool decoderHasWorked = false;
+    bool startFailureReported = false;
     int decoderType = huxVideoDecoderWorker::IntelDecoder;
     int accelerationType = huxAbstractVideoDecoder::AutomaticAcceleration;
     QElapsedTimer frameTimer;

@@ -203,13 +203,16 @@ void huxVideoReceiverWorker::readInput()
     if (!packet)
         return;
 
-    d->receivedBytes += packet->packetSizeInBytes(d->streamVersion);
+    const qint64 size = packet->packetSizeInBytes(d->streamVersion);
+    d->receivedBytes += size;
+    d->totalReceivedBytes += size;
     switch (packet->type()) {
     case IPacket::PingPacketType:
         handlePingPacket(static_cast<const PingPacket *>(packet.get()));
         break;
     case IPacket::FramePacketType:
         d->queueFrame(QSharedPointer<FramePacket>(static_cast<FramePacket *>(packet.release())));
+        emit receivedBytesTotal(d->totalReceivedBytes);
         break;
     default:
         qCWarning(lcTelvoraApp) << "Not a frame packet";

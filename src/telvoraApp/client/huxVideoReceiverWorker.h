@@ -65,6 +65,8 @@ signals:
     void pingTimeUpdate(float pingTime);
     //! The bandwidth received since the previous ping.
     void bandwidthUpdate(float kiloBitsPerSec);
+    //! All bytes received on the connection so far, after each frame.
+    void receivedBytesTotal(qint64 bytes);
     //! The queue overflowed and lost frames: a key frame is needed.
     void decodeBufferOverflow();
     //! A frame was queued.

@@ -47,6 +47,7 @@ public:
     int backlogIndex = 0;
     qint64 lastBandwidthTime = 0;
     qint64 receivedBytes = 0;
+    qint64 totalReceivedBytes = 0; // over the whole connection
     QUuid clientUid;
     int maxFrameRate = 30;
     bool isFixedFrameRate = false;

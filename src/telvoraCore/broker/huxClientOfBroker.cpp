@@ -158,6 +158,12 @@ QString huxClientOfBroker::errorString() const
     return d->errorString;
 }
 
+QString huxClientOfBroker::refusalText() const
+{
+    Q_D(const huxClientOfBroker);
+    return d->refusalText;
+}
+
 void huxClientOfBroker::initiateHostLookup()
 {
     Q_D(huxClientOfBroker);
@@ -293,6 +299,7 @@ int huxClientOfBroker::processBrokerReponse(const huxTcpCommandBrokerToClientHan
     if (!reply.isSuccess()) {
         qCWarning(lcTelvoraCore) << "Broker rejected connection with code" << reply.responseCode()
                                  << reply.error();
+        d->refusalText = reply.error();
         return resultForRefusal(reply.responseCode());
     }
 

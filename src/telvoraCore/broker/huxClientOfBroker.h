@@ -74,6 +74,10 @@ public:
     // ("Connection refused", "Host not found", ...); empty after a success
     // and after an answer of the broker.
     QString errorString() const;
+    // The broker's own words for a refusal ("No free slots.", "Failed to
+    // create resource", ...), which tell apart causes that share a result
+    // code; empty after a success and when the broker did not answer.
+    QString refusalText() const;
 
     // Blocking negotiation with the node set by setBrokerAddress(const
     // huxTcpNode &) (no host look-up), up to 30 s to connect and 30 s for the

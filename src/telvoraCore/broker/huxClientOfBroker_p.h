@@ -42,4 +42,5 @@ public:
     QPointer<QTimer> timer;
     int streamVersion = -1;
     QString errorString;
+    QString refusalText;
 };

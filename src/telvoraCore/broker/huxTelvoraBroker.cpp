@@ -7,6 +7,7 @@
 #include "huxBrokerTcpServer.h"
 #include "huxProcessStarter.h"
 #include "huxSessionServerCommandLine.h"
+#include "huxSessionServerLog.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
 #include "huxStorage.h"
@@ -14,7 +15,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -76,6 +79,21 @@ void releaseLater(huxProcessStarter *starter)
     starter->deleteLater();
 }
 
+// Keeps the session server's output in a file of the log folder's "sessions"
+// folder for the life of its starter.
+void keepServerOutput(huxProcessStarter *starter, const QString &program, const QUuid &sessionUuid)
+{
+    auto *serverLog = new huxSessionServerLog(
+        QDir(huxStorage::logDirectory()).filePath(QStringLiteral("sessions")),
+        QStringLiteral("%1-%2.log").arg(program, sessionUuid.toString(QUuid::WithoutBraces)),
+        huxSessionServerLog::Limits(), starter);
+    if (!serverLog->isOpen())
+        return;
+    QObject::connect(starter, &huxProcessStarter::notify, serverLog, &huxSessionServerLog::append);
+    qCInfo(lcTelvoraCore).noquote()
+        << "Session" << sessionUuid.toString() << "server output goes to" << serverLog->path();
+}
+
 } // namespace
 
 huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
@@ -118,6 +136,79 @@ QList<SessionLocation> huxTelvoraBrokerPrivate::allPossibleSessionLocations() co
     for (int i = 0; i < count; ++i)
         locations.append({ QString(), firstPort + i });
     return locations;
+}
+
+void huxTelvoraBrokerPrivate::reportSessionEnd(const SessionProcess &process, int exitCode) const
+{
+    const QString session = QStringLiteral("Session %1 on port %2")
+                                .arg(process.sessionUuid.toString())
+                                .arg(process.port);
+    const QProcess *program = process.starter->processInstance();
+    if (process.stoppedByBroker)
+        qCInfo(lcTelvoraCore).noquote() << session << "ended: the broker stopped its server";
+    else if (program->exitStatus() == QProcess::CrashExit)
+        qCWarning(lcTelvoraCore).noquote() << session << "ended: its server crashed";
+    else if (exitCode == 0)
+        qCInfo(lcTelvoraCore).noquote() << session << "ended";
+    else
+        qCWarning(lcTelvoraCore).noquote()
+            << session << "ended: its server exited with code" << exitCode;
+}
+
+void huxTelvoraBrokerPrivate::reportSessionServerSettings() const
+{
+    using namespace huxSettings;
+    const huxSettingsManager *settings = huxSettingsManager::instance();
+    const auto text = [settings](const Setting &setting) {
+        return settings->value(setting, true).toString();
+    };
+    int firstPort = settings->valueAsInt(Telvora::firstTelvoraServerPort, true);
+    if (firstPort < 1 || firstPort > highestPort - 1) {
+        qCWarning(lcTelvoraCore).noquote()
+            << QStringLiteral("Setting %1 is \"%2\", which is no port from 1 to %3: session "
+                              "servers get the ports from %4 on")
+                   .arg(Telvora::firstTelvoraServerPort.path(),
+                        text(Telvora::firstTelvoraServerPort))
+                   .arg(highestPort - 1)
+                   .arg(defaultFirstServerPort);
+        firstPort = defaultFirstServerPort;
+    }
+    const int count = settings->valueAsInt(Telvora::maxSessions, true);
+    if (count <= 0) {
+        qCWarning(lcTelvoraCore).noquote()
+            << QStringLiteral("Setting %1 is \"%2\": the broker starts no session server and "
+                              "refuses every new session for want of a free slot")
+                   .arg(Telvora::maxSessions.path(), text(Telvora::maxSessions));
+    } else if (count > highestPort - firstPort) {
+        qCWarning(lcTelvoraCore).noquote()
+            << QStringLiteral("Setting %1 is %2, more sessions than there are ports from %3 "
+                              "on: at most %4 sessions run at once")
+                   .arg(Telvora::maxSessions.path())
+                   .arg(count)
+                   .arg(firstPort)
+                   .arg(highestPort - firstPort);
+    } else {
+        qCInfo(lcTelvoraCore).noquote() << QStringLiteral("Session slots: %1 on the ports %2 to %3")
+                                               .arg(count)
+                                               .arg(firstPort)
+                                               .arg(firstPort + count - 1);
+    }
+
+    QString folder = settings->valueAsString(Telvora::sessionServerDirectory, true);
+    if (folder.isEmpty())
+        folder = huxStorage::appDirPath();
+    const QStringList programs =
+        settings->value(Telvora::sessionServerPrograms, true).toStringList();
+    for (const QString &program : programs) {
+        const QFileInfo file(QDir(folder).filePath(program));
+        // a listed program may be left out on purpose (no tablet sessions here)
+        if (!file.isFile() || !file.isExecutable())
+            qCInfo(lcTelvoraCore).noquote()
+                << QStringLiteral("Session server program %1 is not an executable file (setting "
+                                  "%2 is \"%3\"): clients asking for it are refused")
+                       .arg(file.filePath(), Telvora::sessionServerDirectory.path(),
+                            text(Telvora::sessionServerDirectory));
+    }
 }
 
 SessionLocation huxTelvoraBrokerPrivate::firstFreeSessionLocation() const
@@ -267,6 +358,7 @@ bool huxTelvoraBroker::start()
         qCDebug(lcTelvoraCore) << "Broker localhost not explicitly set";
     else
         qCDebug(lcTelvoraCore) << "Transmitting localhost as" << d->localhostName;
+    d->reportSessionServerSettings();
     qCDebug(lcTelvoraCore) << "Broker starts listening on port" << d->clientPort;
 
     d->tcpServer = new huxBrokerTcpServer(this);
@@ -324,8 +416,10 @@ void huxTelvoraBroker::forceShutdown()
     Q_D(huxTelvoraBroker);
     // stop() reports the end at once, which removes the process record
     QList<QSharedPointer<huxProcessStarter>> starters;
-    for (const huxTelvoraBrokerPrivate::SessionProcess &process : qAsConst(d->sessionProcesses))
+    for (huxTelvoraBrokerPrivate::SessionProcess &process : d->sessionProcesses) {
+        process.stoppedByBroker = true;
         starters.append(process.starter);
+    }
     for (const QSharedPointer<huxProcessStarter> &starter : qAsConst(starters))
         starter->stop();
 }
@@ -493,6 +587,7 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
             &huxBrokerClientConnection::onProcessFinished);
     connect(starter.data(), &huxProcessStarter::finished, this,
             &huxTelvoraBroker::onProcessStarterFinished);
+    keepServerOutput(starter.data(), clientIdentifier, sessionUuid);
     connect(starter.data(), &huxProcessStarter::notify, connection,
             &huxBrokerClientConnection::onProcessMsg);
     // A client that leaves or gives up before the program is ready takes
@@ -504,9 +599,18 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
     connect(connection, &huxBrokerClientConnection::leftWhileWaitingForServer, this, endUnready);
 
     connection->startWaitingForServer();
-    starter->start(commandLine.arguments(), serverStartTimeoutMs);
-    if (!starter->isRunning())
+    if (!starter->start(commandLine.arguments(), serverStartTimeoutMs))
+        return QUuid(); // the starter said why
+    if (!starter->isRunning()) {
+        const QProcess *program = starter->processInstance();
+        qCWarning(lcTelvoraCore).noquote()
+            << "Session server" << programPath
+            << (program->exitStatus() == QProcess::CrashExit
+                    ? QStringLiteral("crashed right after its start")
+                    : QStringLiteral("ended right after its start with exit code %1")
+                          .arg(program->exitCode()));
         return QUuid();
+    }
 
     d->sessionProcesses.insert(sessionUuid, { sessionUuid, starter, port });
     return sessionUuid;
@@ -537,8 +641,7 @@ void huxTelvoraBroker::onProcessStarterFinished(int exitCode)
     const auto *starter = qobject_cast<huxProcessStarter *>(sender());
     for (auto it = d->sessionProcesses.cbegin(); it != d->sessionProcesses.cend(); ++it) {
         if (it->starter.data() == starter) {
-            qCInfo(lcTelvoraCore).noquote() << "Session" << it.key().toString() << "on port"
-                                            << it->port << "ended with exit code" << exitCode;
+            d->reportSessionEnd(*it, exitCode);
             sessionFinished(it.key());
             return;
         }

@@ -42,6 +42,7 @@ public:
         // deleted later: the starter may be released inside its own signal
         QSharedPointer<huxProcessStarter> starter;
         int port = 0;
+        bool stoppedByBroker = false; // its end is no news
     };
 
     struct LocalhostRule
@@ -54,6 +55,11 @@ public:
     ~huxTelvoraBrokerPrivate();
 
     QList<SessionLocation> allPossibleSessionLocations() const;
+    // Warns at start of session slot settings and session server programs
+    // that cannot work, naming the setting; tells the slots otherwise.
+    void reportSessionServerSettings() const;
+    // One line in the log on how a session's server ended.
+    void reportSessionEnd(const SessionProcess &process, int exitCode) const;
     // port 0 when every slot is taken
     SessionLocation firstFreeSessionLocation() const;
     QString newShortSessionId(const QUuid &sessionUuid) const;

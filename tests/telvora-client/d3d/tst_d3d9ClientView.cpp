@@ -1,5 +1,6 @@
 #include "d3d9ViewTestSupport.h"
 #include "eventLoopTurns.h"
+#include "messageRecorder.h"
 
 #include "huxDirect3DWidget.h"
 #include "huxSharedImageBuffer.h"
@@ -129,13 +130,16 @@ void tst_d3d9ClientView::showsPicture()
 void tst_d3d9ClientView::showsWhiteBeforeFirstPicture()
 {
     QSignalSpy firstFrame(m_view.get(), &huxTelvoraClientWidgetBase::renderedFirstFrame);
-    QTest::ignoreMessage(QtWarningMsg, "Could not create video surface");
-    // the first render makes the device and has no picture for it; the next clears to white
-    m_view->customRender();
-    m_view->customRender();
     QImage white(ClientSize, QImage::Format_RGB32);
     white.fill(Qt::white);
-    QCOMPARE(shown(), white);
+    // the first render makes the device and has no picture for it: white at
+    // once, and no warning, since waiting for the first picture is no fault
+    for (int render = 0; render < 2; ++render) {
+        messageRecorder messages;
+        m_view->customRender();
+        QCOMPARE(messages.matching(QtWarningMsg, QString()).size(), 0);
+        QCOMPARE(shown(), white);
+    }
     QCOMPARE(firstFrame.count(), 0);
 }
 

@@ -1,9 +1,13 @@
+#include "HeaderPacket.h"
+#include "huxServerConnector.h"
 #include "huxTvrInputSender.h"
 #include "testPorts.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -29,6 +33,7 @@ class tst_clientConnectGiveUp : public QObject
     Q_OBJECT
 private slots:
     void givesUpAfterThirtySeconds();
+    void ownPortIsNoServer();
 };
 
 void tst_clientConnectGiveUp::givesUpAfterThirtySeconds()
@@ -58,6 +63,42 @@ void tst_clientConnectGiveUp::givesUpAfterThirtySeconds()
     QCOMPARE(established.count(), 0);
     QVERIFY2(elapsed >= 30000 && elapsed < 36000, qPrintable(QString::number(elapsed)));
     QCOMPARE(failedTries.loadRelaxed(), 6);
+}
+
+// Nobody listens on the port, and a try goes out from that very port: TCP
+// joins the socket to itself, which must count as refused, not as the server.
+void tst_clientConnectGiveUp::ownPortIsNoServer()
+{
+    const quint16 port = unusedPort();
+    QVERIFY(port != 0);
+    QTcpSocket socket;
+    QVERIFY(socket.bind(QHostAddress::LocalHost, port));
+    huxServerConnector connector(&socket, QStringLiteral("Input"));
+    HeaderPacket header;
+    header.setStreamType(IPacket::InputStreamType);
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Failed to connect to host")));
+    QCOMPARE(
+        connector.open(QStringLiteral("127.0.0.1"), port, header, IPacket::latestStreamVersion()),
+        huxServerConnector::Failed);
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+
+    // the check itself, on a socket that TCP joined to itself (on another
+    // port: the first one waits out its closed connection)
+    const quint16 ownPort = unusedPort();
+    QVERIFY(ownPort != 0);
+    QTcpSocket joined;
+    QVERIFY(joined.bind(QHostAddress::LocalHost, ownPort));
+    joined.connectToHost(QHostAddress::LocalHost, ownPort);
+    QVERIFY(joined.waitForConnected(5000));
+    QVERIFY(huxServerConnector::isConnectedToItself(joined));
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTcpSocket other;
+    other.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QVERIFY(other.waitForConnected(5000));
+    QVERIFY(!huxServerConnector::isConnectedToItself(other));
 }
 
 QTEST_GUILESS_MAIN(tst_clientConnectGiveUp)

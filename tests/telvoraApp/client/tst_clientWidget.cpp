@@ -116,6 +116,7 @@ private slots:
     void updateRequestsAreMerged();
     void paintsWhenShown();
     void statisticsText();
+    void sessionTotals();
     void sessionIdInTitle();
     void joinedViewFollowsContentSize();
     void geometryIsRestoredAndStored();
@@ -361,6 +362,35 @@ void tst_clientWidget::statisticsText()
     QCOMPARE(m_view->statisticsString(),
              QStringLiteral("Frames per second:-1.0\nDecode time (ms): 3.5\nLatency (ms): 20.0\n"
                             "Decoder backlog: 1.5\nBandwidth: 750.0 Kbyte/s"));
+}
+
+void tst_clientWidget::sessionTotals()
+{
+    // update requests without a decoded picture are no frames, and give no rate
+    m_view->render();
+    m_view->render();
+    m_view->setReceivedBytesTotal(1234);
+    QCOMPARE(m_view->sessionTotalsString(),
+             QStringLiteral("Frames: 0 (no picture was received); Data received: 1.2 kB"));
+
+    m_view->countDecodedFrame();
+    QTest::qWait(200);
+    m_view->countDecodedFrame();
+    m_view->setReceivedBytesTotal(50000);
+    const QRegularExpression totals(QStringLiteral(
+        "^Frames: 2; Data received: 50\\.0 kB; Since the first frame: ([0-9.]+) s; Mean frame "
+        "rate: ([0-9.]+) fps; Mean bandwidth: ([0-9.]+) kB/s$"));
+    const QRegularExpressionMatch match = totals.match(m_view->sessionTotalsString());
+    QVERIFY2(match.hasMatch(), qPrintable(m_view->sessionTotalsString()));
+    const double seconds = match.captured(1).toDouble();
+    QVERIFY(seconds >= 0.2);
+    // the means are over the whole time since the first frame (shown rounded to 0.1 s)
+    const double frameRate = match.captured(2).toDouble();
+    const double bandwidth = match.captured(3).toDouble();
+    QVERIFY2(frameRate <= 2 / 0.2 + 0.05 && frameRate >= 2 / (seconds + 0.05) - 0.05,
+             qPrintable(match.captured(0)));
+    QVERIFY2(bandwidth <= 50 / 0.2 + 0.05 && bandwidth >= 50 / (seconds + 0.05) - 0.05,
+             qPrintable(match.captured(0)));
 }
 
 void tst_clientWidget::sessionIdInTitle()

@@ -309,8 +309,10 @@ void tst_brokerProgram::endsCleanlyOnSigterm()
     QVERIFY(broker.process().waitForFinished(10000));
     QCOMPARE(broker.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(broker.process().exitCode(), 0);
-    // its session server was stopped with it
+    // its session server was stopped with it, which is no fault of the server
     QVERIFY(m_records->wasTerminated(m_records->records().constFirst().pid));
+    QVERIFY2(broker.log().contains("ended: the broker stopped its server"), broker.log());
+    QVERIFY2(!broker.log().contains("exit code"), broker.log());
 }
 
 void tst_brokerProgram::defaultLogStaysSmallUnderMalformedConnections()

@@ -48,6 +48,7 @@ private slots:
     void serverArguments();
     void serverStart_data();
     void serverStart();
+    void crashAtStartIsLoggedAsACrash();
     void sessionSlots_data();
     void sessionSlots();
     void slotIsFreeAgainWhenServerEnds();
@@ -328,6 +329,16 @@ void tst_brokerService::serverStart()
         QVERIFY2(QRegularExpression("^[0-9]{8}$").match(reply.shortSessionId()).hasMatch(),
                  qPrintable(reply.shortSessionId()));
     }
+}
+
+void tst_brokerService::crashAtStartIsLoggedAsACrash()
+{
+    // before or after the broker saw it run: either way the log says "crashed"
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "(crashed right after its start|ended: its server crashed)$")));
+    const Reply reply = handshake(clientOptions(QStringLiteral("crash")));
+    QVERIFY2(reply.code == 2 || reply.code == 5, qPrintable(QString::number(reply.code)));
 }
 
 void tst_brokerService::sessionSlots_data()

@@ -52,6 +52,7 @@ private slots:
     void clientLeavingBeforeReadyFreesTheSlot();
     void forceShutdownRemovesRows();
     void unusableDatabaseFailsStart();
+    void serverOutputIsKeptPerSession();
 
 private:
     huxTcpCommandBrokerToClientHandshake newSession();
@@ -208,6 +209,34 @@ void tst_brokerSessions::unusableDatabaseFailsStart()
     broker.setClientPort(0);
     QTest::ignoreMessage(QtCriticalMsg, "Failed to initialize database");
     QVERIFY(!broker.start());
+}
+
+void tst_brokerSessions::serverOutputIsKeptPerSession()
+{
+    QList<huxTcpCommandBrokerToClientHandshake> replies;
+    for (int i = 0; i < 2; ++i) {
+        auto client = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()));
+        m_clients.append(client);
+        client->sendHandshake(clientOptions(QStringLiteral("ready-in-line")));
+        QTRY_COMPARE(client->replies.size(), 1);
+        QCOMPARE(client->replies.first().responseCode(), 1);
+        replies.append(client->replies.first());
+    }
+    for (const huxTcpCommandBrokerToClientHandshake &reply : qAsConst(replies)) {
+        const QString path = huxStorage::logDirectory()
+            + QStringLiteral("/sessions/telvora-server-desktop-%1.log")
+                  .arg(reply.sessionUuid().toString(QUuid::WithoutBraces));
+        QFile log(path);
+        QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(path));
+        // each session's own line, whole, and only its own
+        QCOMPARE(log.readAll(),
+                 QStringLiteral("listening on port %1, TELVORA_SERVER_IS_READY, session %2\n")
+                     .arg(reply.port())
+                     .arg(reply.sessionUuid().toString(QUuid::WithBraces))
+                     .toUtf8());
+        QCOMPARE(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_brokerSessions)

@@ -11,6 +11,7 @@
 #include <QAtomicInt>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QtTest>
 
 namespace {
@@ -42,6 +43,12 @@ void tst_controllerRetry::connectAgainAfterTheServerFailed()
 {
     const quint16 port = unusedPort();
     QVERIFY(port);
+    // Held, unlistened, while nobody may answer: no other program on this
+    // busy machine listens on the port meanwhile, and no try of the client
+    // leaves from it (a connection of the socket to itself), so every try
+    // is refused.
+    QTcpSocket reservation;
+    QVERIFY(reservation.bind(QHostAddress::LocalHost, port, QAbstractSocket::DontShareAddress));
 
     testSessionWindow window;
     window.resize(320, 240);
@@ -88,6 +95,7 @@ void tst_controllerRetry::connectAgainAfterTheServerFailed()
     QCOMPARE(dialog->status(), huxTelvoraClientInitDialog::Idle);
 
     // the server is there now; the second attempt opens both connections anew
+    reservation.abort();
     scriptedServer server(IPacket::latestStreamVersion());
     QVERIFY(server.listen(port));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("connectBt")),

@@ -92,6 +92,8 @@ private slots:
     void newSessionThroughTheBroker();
     void joinedClientSeesTheSharingClientLeave();
     void joiningAnUnknownSession();
+    void refusalsTellTheirCause_data();
+    void refusalsTellTheirCause();
     void directSessionWithoutBroker();
 
 private:
@@ -203,6 +205,45 @@ void tst_controllerSession::joiningAnUnknownSession()
     QCOMPARE(client.boxes.at(0).text(),
              huxStandardMessages::errorCodeToString(huxStandardMessages::SessionNotFoundError));
     QVERIFY(!client.window.isVisible());
+}
+
+void tst_controllerSession::refusalsTellTheirCause_data()
+{
+    QTest::addColumn<int>("maxSessions");
+    QTest::addColumn<bool>("serverProgram");
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<QString>("brokerLog"); // the broker's own line for the cause
+
+    QTest::newRow("no session slot")
+        << 0 << true
+        << huxStandardMessages::errorCodeToString(huxStandardMessages::BrokerNoFreeSlotError)
+        << QStringLiteral("Setting telvora/maxSessions is \"0\"");
+    QTest::newRow("no session server program")
+        << 1 << false
+        << QStringLiteral("The broker could not start a session server. Please tell your "
+                          "administrator: the broker's log says why.")
+        << QStringLiteral("does not exist");
+}
+
+// The broker answers both with the same code: its words tell the user which
+// cause it is, and its log says more.
+void tst_controllerSession::refusalsTellTheirCause()
+{
+    QFETCH(int, maxSessions);
+    QFETCH(bool, serverProgram);
+    QFETCH(QString, boxText);
+    QFETCH(QString, brokerLog);
+
+    brokerRun broker;
+    QVERIFY2(broker.start(unusedPort(), maxSessions), qPrintable(broker.output()));
+    if (!serverProgram)
+        QVERIFY(QFile::remove(broker.serverProgramPath()));
+    sessionClient client(QStringLiteral("127.0.0.1"), broker.port(), false);
+    client.controller.initialize();
+    QTRY_COMPARE_WITH_TIMEOUT(client.quitRequested.count(), 1, ConnectTimeoutMs);
+    QCOMPARE(client.boxes.count(), 1);
+    QCOMPARE(client.boxes.at(0).text(), boxText);
+    QTRY_VERIFY2(broker.output().contains(brokerLog), qPrintable(broker.output()));
 }
 
 void tst_controllerSession::directSessionWithoutBroker()

@@ -1,0 +1,57 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the telvoraCore API. It may change without notice.
+//
+
+#include "telvoraCore_export.h"
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+
+/*!
+ * Keeps what one session server program writes on its output, line by line,
+ * in a file of its own, so that its messages can be read after its session
+ * (the broker reads the output only for the ready marker).
+ *
+ * The file is new and only its owner may read it: an existing file or a
+ * symbolic link at the path is never written through. It grows to at most
+ * maxBytes; a line that does not fit is dropped with everything after it,
+ * and one last line says so. The folder keeps at most maxFiles such logs:
+ * making a new one removes the oldest.
+ */
+class TELVORACORE_EXPORT huxSessionServerLog : public QObject
+{
+    Q_OBJECT
+public:
+    struct Limits
+    {
+        qint64 maxBytes = 4 * 1024 * 1024;
+        int maxFiles = 50;
+    };
+
+    //! Creates folder/fileName (and the folder, private to its owner); see isOpen().
+    huxSessionServerLog(const QString &folder, const QString &fileName, const Limits &limits,
+                        QObject *parent = nullptr);
+
+    //! False, after a warning, when the file could not be made: nothing is kept then.
+    bool isOpen() const { return m_file.isOpen(); }
+    QString path() const { return m_file.fileName(); }
+
+public slots:
+    //! One line of the program's output, without its line end.
+    void append(const QString &line);
+
+private:
+    void removeOldestLogs(const QString &folder) const;
+    void write(const QByteArray &bytes);
+
+    Limits m_limits;
+    QFile m_file;
+    qint64 m_written = 0;
+    bool m_full = false;
+};

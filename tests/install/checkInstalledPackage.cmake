@@ -1,0 +1,28 @@
+# cmake -D BUILD_DIR=... -D CONSUMER_DIR=... -D WORK_DIR=... -D GENERATOR=... -P checkInstalledPackage.cmake
+#
+# Installs the build into WORK_DIR/prefix, configures and builds the consumer
+# project against it alone (no path into the source or build tree), and runs
+# its program.
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(prefix "${WORK_DIR}/prefix")
+
+function(run step)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "${step} failed (${result}): ${ARGN}")
+    endif()
+endfunction()
+
+run("Installing" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+# a test of the installed tree, not of the source tree it came from
+file(GLOB_RECURSE forwarding "${prefix}/include/*.h")
+foreach(header IN LISTS forwarding)
+    file(STRINGS "${header}" absolute REGEX "#include +\"/")
+    if(absolute)
+        message(FATAL_ERROR "${header} includes an absolute path: ${absolute}")
+    endif()
+endforeach()
+run("Configuring the consumer" "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WORK_DIR}/build"
+    -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+run("Building the consumer" "${CMAKE_COMMAND}" --build "${WORK_DIR}/build")
+run("Running the consumer" "${WORK_DIR}/build/consumer")

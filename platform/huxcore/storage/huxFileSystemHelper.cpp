@@ -209,6 +209,40 @@ bool huxFileSystemHelper::createPrivateFolder(const QString &path)
     return true;
 }
 
+namespace {
+
+// Opens a new owner-only file at path in file; false with errno's value in *error.
+bool openNewPrivateFile(const QString &path, QFile *file, int *error)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // O_EXCL with O_CREAT also refuses a symbolic link at the path, dangling or not
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        *error = EIO;
+        ::close(fd);
+        ::unlink(native.constData());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool huxFileSystemHelper::createPrivateFile(const QString &path, QFile *file)
+{
+    int error = 0;
+    if (openNewPrivateFile(path, file, &error))
+        return true;
+    qCWarning(lcHuxCore) << "Cannot create private file" << path << ':' << std::strerror(error);
+    return false;
+}
+
 QString huxFileSystemHelper::createUniquePrivateFile(const QString &folder, const QString &prefix,
                                                      const QString &suffix, QFile *file)
 {
@@ -218,28 +252,14 @@ QString huxFileSystemHelper::createUniquePrivateFile(const QString &folder, cons
         const QString random =
             QString::number(QRandomGenerator::system()->generate64(), 36).rightJustified(13, '0');
         const QString path = QDir(folder).filePath(prefix + random + suffix);
-        const QByteArray native = QFile::encodeName(path);
-        // O_EXCL with O_CREAT also refuses a symbolic link at the path, dangling or not
-        const int fd =
-            ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   S_IRUSR | S_IWUSR);
-        if (fd < 0) {
-            const int error = errno;
-            if (error == EEXIST)
-                continue;
-            qCWarning(lcHuxCore) << "Cannot create private file" << path << ':'
-                                 << std::strerror(error);
-            return QString();
-        }
-        if (!file->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                        QFileDevice::AutoCloseHandle)) {
-            qCWarning(lcHuxCore) << "Cannot open private file" << path << ':'
-                                 << file->errorString();
-            ::close(fd);
-            ::unlink(native.constData());
-            return QString();
-        }
-        return path;
+        int error = 0;
+        if (openNewPrivateFile(path, file, &error))
+            return path;
+        if (error == EEXIST)
+            continue;
+        qCWarning(lcHuxCore) << "Cannot create private file" << path << ':'
+                             << std::strerror(error);
+        return QString();
     }
     qCWarning(lcHuxCore) << "Cannot create private file in" << folder
                          << ": every name drawn was taken";

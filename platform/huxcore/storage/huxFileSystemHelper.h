@@ -50,6 +50,12 @@ public:
     // warning giving the cause, otherwise.
     static bool createPrivateFolder(const QString &path);
 
+    // Creates a new file at `path` that only its owner may read and write, and
+    // opens it in `file` for unbuffered writing (the file object has no name
+    // then). Nothing already at the path is followed or reused, a symbolic
+    // link included. False, with a warning giving the cause, otherwise.
+    static bool createPrivateFile(const QString &path, QFile *file);
+
     // Creates a new file in `folder`, named `prefix`, a random part that
     // nobody can foresee and `suffix`, that only its owner may read and
     // write, and opens it in `file` for unbuffered writing (the file object

@@ -10,17 +10,6 @@ namespace {
 
 const QString LogPattern = QStringLiteral("*.log");
 
-bool makePrivateFolder(const QString &folder)
-{
-    const QFileInfo info(folder);
-    if (!info.exists() && !QDir().mkpath(folder))
-        return false;
-    if (info.isSymLink() || !QFileInfo(folder).isDir())
-        return false;
-    return QFile::setPermissions(
-        folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 } // namespace
 
 huxSessionServerLog::huxSessionServerLog(const QString &folder, const QString &fileName,
@@ -28,22 +17,12 @@ huxSessionServerLog::huxSessionServerLog(const QString &folder, const QString &f
     : QObject(parent)
     , m_limits(limits)
 {
-    if (!makePrivateFolder(folder)) {
-        qCWarning(lcTelvoraCore) << "Cannot make the session server log folder" << folder;
+    if (!huxFileSystemHelper::createPrivateFolder(folder))
         return;
-    }
     removeOldestLogs(folder);
     const QString path = QDir(folder).filePath(fileName);
-    if (!huxFileSystemHelper::createPrivateFile(path))
-        return;
-    m_file.setFileName(path);
-    // the file was just made; a link put in its place meanwhile is not followed
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)
-        || QFileInfo(path).isSymLink()) {
-        qCWarning(lcTelvoraCore) << "Cannot write the session server log" << path << ':'
-                                 << m_file.errorString();
-        m_file.close();
-    }
+    if (huxFileSystemHelper::createPrivateFile(path, &m_file))
+        m_path = path;
 }
 
 void huxSessionServerLog::removeOldestLogs(const QString &folder) const
@@ -76,7 +55,7 @@ void huxSessionServerLog::write(const QByteArray &bytes)
 {
     // flushed at once: the program's last words before a crash count most
     if (m_file.write(bytes) != bytes.size() || !m_file.flush()) {
-        qCWarning(lcTelvoraCore) << "Cannot write the session server log" << m_file.fileName()
+        qCWarning(lcTelvoraCore) << "Cannot write the session server log" << m_path
                                  << ':' << m_file.errorString();
         m_file.close();
         return;

@@ -40,7 +40,7 @@ public:
 
     //! False, after a warning, when the file could not be made: nothing is kept then.
     bool isOpen() const { return m_file.isOpen(); }
-    QString path() const { return m_file.fileName(); }
+    QString path() const { return m_path; }
 
 public slots:
     //! One line of the program's output, without its line end.
@@ -52,6 +52,7 @@ private:
 
     Limits m_limits;
     QFile m_file;
+    QString m_path;
     qint64 m_written = 0;
     bool m_full = false;
 };

@@ -5,7 +5,6 @@
 
 #include "huxCDRomCopyWorker.h"
 #include "huxDiscFixture.h"
-#include "huxProcessDicomDirParser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,8 +101,6 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("hux.drive.debug=false"));
-    if (!huxProcessDicomDirParser::registerProcess())
-        return 1;
     QTemporaryDir work;
     workFolder = &work;
     discFolder = work.filePath(QStringLiteral("disc"));

@@ -2,7 +2,6 @@
 #include "huxCDRomCopyController_p.h"
 #include "huxDiscFixture.h"
 #include "huxFileSystemHelper.h"
-#include "huxProcessDicomDirParser.h"
 #include "huxSettingsManager.h"
 
 #include <QDir>
@@ -18,7 +17,6 @@ class tst_huxCDRomCopyController : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void transitions_data();
     void transitions();
@@ -141,11 +139,6 @@ bool tst_huxCDRomCopyController::waitForState(huxCDRomCopyController &controller
     if (stateOf(controller) != state)
         qWarning() << "state" << stateOf(controller) << "instead of" << state;
     return stateOf(controller) == state;
-}
-
-void tst_huxCDRomCopyController::initTestCase()
-{
-    QVERIFY(huxProcessDicomDirParser::registerProcess());
 }
 
 void tst_huxCDRomCopyController::init()

@@ -1,6 +1,5 @@
 #include "huxCDRomCopyWorker.h"
 #include "huxDiscFixture.h"
-#include "huxProcessDicomDirParser.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +16,6 @@ class tst_huxCDRomCopyWorker : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void copiesEveryReferencedFileUnderUpperCaseNames();
     void resolvesNamesInAnyCase();
     void failureRemovesThePartialImport_data();
@@ -30,11 +28,6 @@ private:
     QTemporaryDir m_work;
     int m_discs = 0;
 };
-
-void tst_huxCDRomCopyWorker::initTestCase()
-{
-    QVERIFY(huxProcessDicomDirParser::registerProcess());
-}
 
 QString tst_huxCDRomCopyWorker::makeDisc(int files, int perSeries)
 {

@@ -85,10 +85,9 @@ private:
     {
         static const char *const longVrs[] = { "OB", "OD", "OF", "OL", "OV", "OW", "SQ",
                                                "SV", "UC", "UN", "UR", "UT", "UV" };
-        return std::any_of(std::begin(longVrs), std::end(longVrs),
-                           [vr](const char *candidate) {
-                               return vr[0] == candidate[0] && vr[1] == candidate[1];
-                           });
+        return std::any_of(std::begin(longVrs), std::end(longVrs), [vr](const char *candidate) {
+            return vr[0] == candidate[0] && vr[1] == candidate[1];
+        });
     }
 
     // the coding of the next element: the meta header is always explicit
@@ -138,8 +137,7 @@ private:
         const bool unknownContent = vr[0] == 'U' && vr[1] == 'N';
         const bool sequence = (explicitVr && vr[0] == 'S' && vr[1] == 'Q')
             || length == undefinedLength
-            || ((!explicitVr || unknownContent)
-                && DcmTag(group, element).getEVR() == EVR_SQ);
+            || ((!explicitVr || unknownContent) && DcmTag(group, element).getEVR() == EVR_SQ);
         if (sequence) {
             // an unknown-VR sequence holds implicit little endian items
             const bool implicitInside = !explicitVr || unknownContent;

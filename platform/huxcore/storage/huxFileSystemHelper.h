@@ -15,10 +15,11 @@ class QDir;
 class HUXCORE_EXPORT huxFileSystemHelper
 {
 public:
-    // Copies one file. Missing folders of the destination are created; the
-    // data is written under a temporary name and renamed when complete, so an
-    // interrupted copy never leaves a partial file under the final name. An
-    // existing destination is replaced only when overwrite is true.
+    // Copies one regular file (never a link, pipe or device). Missing folders
+    // of the destination are created; the data is written under a temporary
+    // name, synced, and renamed when complete, so an interrupted or failed
+    // copy never leaves a partial file under the final name. An existing
+    // destination is replaced only when overwrite is true.
     static bool copyFile(const QString &source, const QString &destination, bool overwrite = true);
     // The same, asking isCancelled between chunks of the file: a cancelled
     // copy stops within one chunk, leaves no partial file and returns false.
@@ -39,9 +40,6 @@ public:
                                          quint64 &totalBytes);
 
     static bool isRunningAsAdministrator();
-
-    // Lets every user write into the folder (or file); false on failure.
-    static bool setWritePermissionToAllUsers(const QString &path);
 
     // Creates a new, empty file that only its owner may read and write. False
     // (with a warning) when anything already exists at the path, a symbolic

@@ -358,10 +358,13 @@ void tst_huxCDRomCopyController::cancelDoesNotWaitForADiscThatHangs()
     const QString pipe = disc + QStringLiteral("/IMAGES/S1/IM1");
     QVERIFY(QFile::remove(pipe));
     QVERIFY(huxDiscFixture::run(QStringLiteral("mkfifo"), { pipe }));
-    // should the copy block after all, a writer lets it go after 20 s
+    // should the copy block after all, a writer lets it go after 12 s
     std::atomic<bool> done { false };
     std::thread release([pipe, &done] {
-        QDeadlineTimer deadline(20000);
+        const QDeadlineTimer patience(12000);
+        while (!patience.hasExpired() && !done)
+            QThread::msleep(50);
+        const QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired() && !done) {
             const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
             if (fd >= 0) {
@@ -378,8 +381,10 @@ void tst_huxCDRomCopyController::cancelDoesNotWaitForADiscThatHangs()
         QVERIFY(waitForState(controller, QStringLiteral("default")));
         controller.onImportFolder(disc);
         QCOMPARE(stateOf(controller), QStringLiteral("copyReady"));
-        elapsed.start();
         controller.copy();
+        // give the copy the time to reach the pipe
+        QTest::qWaitFor([&] { return stateOf(controller) != QLatin1String("copying"); }, 3000);
+        elapsed.start();
         controller.cancel();
         // the copy stops (cancelled or failed on the pipe) within the bounded wait
         QVERIFY(elapsed.elapsed() < 7000);

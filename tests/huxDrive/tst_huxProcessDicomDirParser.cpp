@@ -5,11 +5,11 @@
 #include "huxStringListData.h"
 
 #include <QCryptographicHash>
-#include <QtEndian>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 // The DCMTK DICOMDIR parser against DICOMDIRs written by dcmmkdir.
 class tst_huxProcessDicomDirParser : public QObject

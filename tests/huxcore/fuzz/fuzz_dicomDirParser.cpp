@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/oflog/oflog.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +22,9 @@ void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool quiet = (qInstallMessageHandler(dropMessages), true);
+    // DCMTK's warnings about each damaged input would take most of the time
+    static const bool quiet =
+        (qInstallMessageHandler(dropMessages), OFLog::configure(OFLogger::FATAL_LOG_LEVEL), true);
     Q_UNUSED(quiet);
     static QTemporaryFile file;
     if (!file.isOpen() && !file.open())

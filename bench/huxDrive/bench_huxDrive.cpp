@@ -1,12 +1,14 @@
 // Disc import throughput. A DICOM tree of about 200 MB (500 images of about
 // 390 kB, with its DICOMDIR, made at start with DCMTK's tools) is imported by
 // the copy worker and copied with `cp -r` to the same volume, alternately, in
-// the same iterations; the ratio is the import's throughput over cp's.
+// the same iterations. An import is complete only once its files are on the
+// disk, so cp's copy is flushed as well (`sync -f` on it): the ratio is the
+// import's throughput over that of `cp -r` and `sync -f`. The ratio to cp
+// alone, whose copy may still sit in the page cache, is reported beside it.
 
 #include "huxBenchRatioReporter.h"
 #include "huxCDRomCopyWorker.h"
 #include "huxDiscFixture.h"
-#include "huxProcessDicomDirParser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,13 +20,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int Images = 500;
 constexpr int ImageSide = 360; // 360 x 360 x 3 bytes: about 390 kB per file
-constexpr const char *RatioCounter = "throughput_ratio_to_cp";
+constexpr const char *RatioCounter = "throughput_ratio_to_cp_and_sync";
+constexpr const char *UnsyncedRatioCounter = "ratio_to_cp_without_sync";
 
 QTemporaryDir *workFolder = nullptr;
 QString discFolder;
@@ -47,13 +51,18 @@ double importOnce(const QString &imports)
     return copied ? seconds(start, end) : -1;
 }
 
-double cpOnce(const QString &target)
+// the time of `cp -r`, and of `cp -r` followed by `sync -f` on the copy; -1 on failure
+std::pair<double, double> cpOnce(const QString &target)
 {
     const auto start = Clock::now();
-    const int status =
+    const int copied =
         QProcess::execute(QStringLiteral("cp"), { QStringLiteral("-r"), discFolder, target });
+    const auto copiedAt = Clock::now();
+    const int synced = QProcess::execute(QStringLiteral("sync"), { QStringLiteral("-f"), target });
     const auto end = Clock::now();
-    return status == 0 ? seconds(start, end) : -1;
+    if (copied != 0 || synced != 0)
+        return { -1, -1 };
+    return { seconds(start, copiedAt), seconds(start, end) };
 }
 
 void BM_DiscImport(benchmark::State &state)
@@ -62,13 +71,14 @@ void BM_DiscImport(benchmark::State &state)
     const QString copies = workFolder->filePath(QStringLiteral("copies"));
     double importSeconds = 0;
     double cpSeconds = 0;
+    double cpSyncSeconds = 0;
     int round = 0;
     for (auto _ : state) {
         QDir().mkpath(imports);
         QDir().mkpath(copies);
         // alternate the order, so neither always finds the other's pages dirty
         double ours = 0;
-        double theirs = 0;
+        std::pair<double, double> theirs;
         if (round++ % 2 == 0) {
             ours = importOnce(imports);
             theirs = cpOnce(copies + QStringLiteral("/tree"));
@@ -76,12 +86,13 @@ void BM_DiscImport(benchmark::State &state)
             theirs = cpOnce(copies + QStringLiteral("/tree"));
             ours = importOnce(imports);
         }
-        if (ours < 0 || theirs < 0) {
+        if (ours < 0 || theirs.first < 0) {
             state.SkipWithError("import or cp failed");
             return;
         }
         importSeconds += ours;
-        cpSeconds += theirs;
+        cpSeconds += theirs.first;
+        cpSyncSeconds += theirs.second;
         state.SetIterationTime(ours);
         state.PauseTiming();
         QDir(imports).removeRecursively();
@@ -89,7 +100,8 @@ void BM_DiscImport(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * discBytes);
-    state.counters[RatioCounter] = cpSeconds / importSeconds;
+    state.counters[RatioCounter] = cpSyncSeconds / importSeconds;
+    state.counters[UnsyncedRatioCounter] = cpSeconds / importSeconds;
     state.counters["import_MB_per_s"] =
         double(state.iterations()) * discBytes / importSeconds / 1e6;
     state.counters["cp_MB_per_s"] = double(state.iterations()) * discBytes / cpSeconds / 1e6;
@@ -102,8 +114,6 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("hux.drive.debug=false"));
-    if (!huxProcessDicomDirParser::registerProcess())
-        return 1;
     QTemporaryDir work;
     workFolder = &work;
     discFolder = work.filePath(QStringLiteral("disc"));
@@ -117,9 +127,14 @@ int main(int argc, char **argv)
     discBytes = du.readAll().split('\t').value(0).toLongLong();
     std::fprintf(stderr, "tree: %.1f MB\n", discBytes / 1e6);
     huxBenchRatioReporter reporter(
-        { RatioCounter }, [](const std::string &name, const std::vector<double> &ratios) {
+        { RatioCounter, UnsyncedRatioCounter },
+        [](const std::string &name, const std::vector<double> &ratios) {
+            // the import puts its files on the disk before it removes its lock: so does the
+            // reference
             return huxBenchRatioReporter::rateRatioLine(
-                name, ratios.at(0), "cp -r on the same volume", "at least 0.9x");
+                       name, ratios.at(0), "cp -r and a sync on the same volume", "at least 0.9x")
+                + huxBenchRatioReporter::line(" [%.2fx the rate of cp -r without the sync]",
+                                              ratios.at(1));
         });
     return reporter.run(argc, argv);
 }

@@ -5,15 +5,18 @@
 #include "huxCDRomStatusWatcher.h"
 #include "huxCdRomSenderWorker.h"
 #include "huxDeviceWatcher.h"
+#include "huxDicomDirReader.h"
 #include "huxDriveLogging.h"
 #include "huxFileSystemHelper.h"
 #include "huxImportCleanup.h"
+#include "huxImportPaths.h"
 #include "huxOpticalDrive.h"
 #include "huxSettingsManager.h"
 #include "huxStorage.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
@@ -24,6 +27,9 @@ constexpr int readingTimeoutMs = 30000;
 constexpr int listingTimeoutMs = 30000;
 constexpr int listingRetryMs = 500;
 constexpr int timeoutSeconds = 30; // what the time-out messages say
+// how long stopping a copy may hold up the controller's thread
+constexpr int copyStopWaitMs = 1000;
+constexpr int copyStopEventsMs = 5000;
 
 // one copy thread per disc; deleted when it finishes
 class CDRomCopyThread : public QThread
@@ -201,31 +207,61 @@ void huxCDRomCopyControllerPrivate::stopCopy()
         return;
     if (copyWorker)
         copyWorker->cancel();
-    // the copy stops within one chunk of its current file
-    finishThread(copyThread);
+    // the copy stops within one chunk of its current file, unless a read of
+    // the disc hangs: then the thread is given up, never waited for without end
+    copyThread->quit();
+    if (copyThread->wait(copyStopWaitMs))
+        return;
+    QDeadlineTimer deadline(copyStopEventsMs);
+    while (copyThread && copyThread->isRunning() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        copyThread->wait(50);
+    }
+    if (copyThread && copyThread->isRunning()) {
+        qCWarning(lcHuxDrive) << "The copy thread does not stop; leaving it to end on its own";
+        // it deletes itself and its worker when it finishes at last
+        copyThread->setParent(nullptr);
+        copyThread = nullptr;
+        copyWorker = nullptr;
+    }
 }
 
-void huxCDRomCopyControllerPrivate::setDicomDir(const QString &folder, const QStringList &matches)
+QString huxCDRomCopyControllerPrivate::dicomDirIn(const QString &folder, const QStringList &matches)
 {
     // the upper-case name wins over other spellings the file system shows
     const QString name =
         matches.contains(QStringLiteral("DICOMDIR")) ? QStringLiteral("DICOMDIR") : matches.first();
-    dicomDirPath = QDir(QFileInfo(folder).absoluteFilePath()).filePath(name);
-    qCDebug(lcHuxDrive) << "Found DICOMDIR:" << dicomDirPath;
+    return QDir(QFileInfo(folder).absoluteFilePath()).filePath(name);
 }
 
-bool huxCDRomCopyControllerPrivate::hasEnoughSpace(const QString &driveFolder)
+bool huxCDRomCopyControllerPrivate::importBytes(const QString &dicomDir, quint64 &bytes)
+{
+    QStringList files;
+    if (!huxDicomDirReader().referencedFiles(dicomDir, files))
+        return false;
+    // what the import copies: the DICOMDIR and the files it references, not
+    // whatever else the disc holds
+    const QFileInfo info(dicomDir);
+    bytes = quint64(info.size());
+    huxImportPaths paths(info.absolutePath());
+    for (const QString &file : files) {
+        const QString source = paths.resolveSource(file);
+        const QFileInfo referenced(info.absolutePath() + QLatin1Char('/') + source);
+        if (!source.isEmpty() && referenced.isFile() && !referenced.isSymLink())
+            bytes += quint64(referenced.size());
+    }
+    return true;
+}
+
+bool huxCDRomCopyControllerPrivate::hasEnoughSpace(quint64 bytes)
 {
     quint64 importFree = 0;
     quint64 importTotal = 0;
-    quint64 discFree = 0;
-    quint64 discTotal = 0;
     // a volume that cannot be measured cannot be trusted to have room
-    if (!huxFileSystemHelper::getDiskFreeAndTotalSpace(cdromCopyLocation(), importFree, importTotal)
-        || !huxFileSystemHelper::getDiskFreeAndTotalSpace(driveFolder, discFree, discTotal))
+    if (!huxFileSystemHelper::getDiskFreeAndTotalSpace(cdromCopyLocation(), importFree,
+                                                       importTotal))
         return false;
-    const quint64 discUsed = discTotal > discFree ? discTotal - discFree : 0;
-    return importFree >= discUsed;
+    return importFree >= bytes;
 }
 
 QString huxCDRomCopyControllerPrivate::cdromCopyLocation()
@@ -384,13 +420,16 @@ void huxCDRomCopyController::onImportFolder(const QString &folder)
     Q_D(huxCDRomCopyController);
     qCDebug(lcHuxDrive) << "Checking folder" << folder;
     d->currentDrive = QString();
-    const QStringList matches = QDir(folder).entryList({ QStringLiteral("DICOMDIR") }, QDir::Files);
+    // a link is no DICOMDIR of this folder, wherever it leads
+    const QStringList matches =
+        QDir(folder).entryList({ QStringLiteral("DICOMDIR") }, QDir::Files | QDir::NoSymLinks);
     if (matches.isEmpty()) {
         qCWarning(lcHuxDrive) << "Folder contains no DICOMDIR at it's root";
         emit notDicomError();
         return;
     }
-    d->setDicomDir(folder, matches);
+    d->dicomDirPath = d->dicomDirIn(folder, matches);
+    qCDebug(lcHuxDrive) << "Found DICOMDIR:" << d->dicomDirPath;
     emit copyReady();
 }
 
@@ -417,14 +456,18 @@ void huxCDRomCopyController::checkCurrentDrive()
     }
     d->listingTimer.stop();
     // discs list their names in upper case; Linux may show them in any case
+    // a link is no DICOMDIR of this disc, wherever it leads
     const QStringList matches = folder.isEmpty()
         ? QStringList()
-        : drive.entryList({ QStringLiteral("DICOMDIR") }, QDir::Files);
-    if (matches.isEmpty()) {
+        : drive.entryList({ QStringLiteral("DICOMDIR") }, QDir::Files | QDir::NoSymLinks);
+    const QString dicomDir = matches.isEmpty() ? QString() : d->dicomDirIn(folder, matches);
+    quint64 bytes = 0;
+    if (matches.isEmpty() || !d->importBytes(dicomDir, bytes)) {
         qCWarning(lcHuxDrive) << "Not a dicom cdrom";
         emit notDicomError();
-    } else if (d->hasEnoughSpace(folder)) {
-        d->setDicomDir(folder, matches);
+    } else if (d->hasEnoughSpace(bytes)) {
+        d->dicomDirPath = dicomDir;
+        qCDebug(lcHuxDrive) << "Found DICOMDIR:" << d->dicomDirPath;
         emit copyReady();
     } else {
         emit noSpaceLeftError();

@@ -40,9 +40,11 @@ public:
     void createCDRomWatcherThread(const QString &drive);
     void createSender();
     void stopCopy();
-    bool hasEnoughSpace(const QString &driveFolder);
-    // dicomDirPath from a folder and the DICOMDIR names found at its root
-    void setDicomDir(const QString &folder, const QStringList &matches);
+    // the DICOMDIR of a folder from the DICOMDIR names found at its root
+    static QString dicomDirIn(const QString &folder, const QStringList &matches);
+    // the bytes an import of the DICOMDIR copies; false when it cannot be parsed
+    static bool importBytes(const QString &dicomDir, quint64 &bytes);
+    bool hasEnoughSpace(quint64 bytes);
     QString cdromCopyLocation();
     void setCopyLocation(const QString &location);
     bool createCopyLocation();

@@ -1,33 +1,72 @@
 #include "huxCDRomCopyWorker.h"
 
-#include "huxAbstractProcess.h"
-#include "huxAbstractProcessFactory.h"
-#include "huxDicomDirData.h"
+#include "huxDicomDirReader.h"
 #include "huxDriveLogging.h"
 #include "huxFileSystemHelper.h"
 #include "huxImportLockFiles.h"
 #include "huxImportPaths.h"
-#include "huxSmartPointer.h"
-#include "huxStringListData.h"
+#include "huxOpenedFolder.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QUuid>
 
 #include <atomic>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+// owner and group may read, write and enter an import folder; others nothing
+constexpr uint importFolderPermissions = 0770;
+
+// a file on the disc, told apart from any other by its device and inode
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity &other) const
+    {
+        return device == other.device && inode == other.inode;
+    }
+};
+
+FileIdentity identityOf(int fd)
+{
+    struct stat status;
+    return ::fstat(fd, &status) == 0 ? FileIdentity { status.st_dev, status.st_ino }
+                                     : FileIdentity {};
+}
+
+// closes a descriptor when it goes out of scope
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    { }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Q_DISABLE_COPY(Descriptor)
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+} // namespace
 
 class huxCDRomCopyWorkerPrivate
 {
 public:
-    QString createDestinationDirectory() const;
-    QStringList dicomDirFileList() const;
+    void createDestinationDirectory();
     bool writeLockFile(const QString &name, const QByteArray &stamp) const;
+    bool copyDicomDir(const huxOpenedFolder &disc, QString &target) const;
     void clearDestinationDirectory() const;
     bool isCancelled() const { return cancelled.load(std::memory_order_acquire); }
 
-    // the copy itself; true when it ends with a signal to send (success or failure)
     enum class Outcome { Success, Failure, Cancelled };
     Outcome copy(huxCDRomCopyWorker *q);
     Outcome cancelledCopy() const;
@@ -36,87 +75,69 @@ public:
     QString dicomDirPath;
     QString copyLocation;
     QString destinationDirectory;
+    // the copy location and the import folder, opened when the folder was made:
+    // everything below is reached from them, never again by its path
+    huxOpenedFolder location;
+    huxOpenedFolder destination;
     std::atomic<bool> cancelled { false };
-    huxSmartPointer<huxAbstractProcess> parser;
+    QScopedPointer<huxDicomDirReader> reader;
 };
 
-QString huxCDRomCopyWorkerPrivate::createDestinationDirectory() const
+void huxCDRomCopyWorkerPrivate::createDestinationDirectory()
 {
-    const QString folder =
-        copyLocation + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithBraces);
-    if (!QFileInfo::exists(folder))
-        QDir().mkdir(folder);
-    const QString absolute = QFileInfo(folder).absoluteFilePath();
-    if (huxFileSystemHelper::isRunningAsAdministrator())
-        huxFileSystemHelper::setWritePermissionToAllUsers(absolute);
-    return absolute;
-}
-
-QStringList huxCDRomCopyWorkerPrivate::dicomDirFileList() const
-{
-    if (!parser)
-        return {};
-    huxSmartPointer<huxStringListData> input(new huxStringListData);
-    input->setData({ dicomDirPath });
-    parser->setInput(input.data(), 0);
-    const int result = parser->run();
-    parser->setInput(nullptr, 0);
-    if (result != 0)
-        return {};
-
-    huxSmartPointer<huxAbstractData> output(parser->output());
-    auto *dicomDir = qobject_cast<huxDicomDirData *>(output.data());
-    if (!dicomDir || dicomDir->identifier() != QLatin1String("huxDicomDirData"))
-        return {};
-    QStringList files;
-    const huxDicomDirRecord record = dicomDir->data();
-    for (const huxDicomDirPatient &patient : record.patients) {
-        for (const huxDicomDirStudy &study : patient.studies) {
-            for (const huxDicomDirSeries &series : study.series) {
-                for (const huxDicomDirImage &image : series.images)
-                    files.append(
-                        QString(image.referencedFile).replace(QLatin1Char('\\'), QLatin1Char('/')));
-            }
-        }
-    }
-    return files;
+    const QString name = QUuid::createUuid().toString(QUuid::WithBraces);
+    destinationDirectory = QFileInfo(copyLocation + QLatin1Char('/') + name).absoluteFilePath();
+    // the copy location may be reached through a link the administrator set up
+    const QString canonicalLocation = QFileInfo(copyLocation).canonicalFilePath();
+    location =
+        canonicalLocation.isEmpty() ? huxOpenedFolder() : huxOpenedFolder::open(canonicalLocation);
+    destination = location.createFolder(name, importFolderPermissions);
+    // as administrator, the group (but nobody else) may manage the imports
+    if (destination.isValid() && huxFileSystemHelper::isRunningAsAdministrator())
+        destination.setPermissions(importFolderPermissions);
 }
 
 bool huxCDRomCopyWorkerPrivate::writeLockFile(const QString &name, const QByteArray &stamp) const
 {
-    if (huxImportLockFiles::write(destinationDirectory + QLatin1Char('/') + name, stamp,
-                                  QIODevice::WriteOnly | QIODevice::Append))
+    if (destination.writeFile(name, stamp, true))
         return true;
     qCWarning(lcHuxDrive) << "Cannot create lock file in directory" << destinationDirectory
                           << ", aborting";
     return false;
 }
 
+bool huxCDRomCopyWorkerPrivate::copyDicomDir(const huxOpenedFolder &disc, QString &target) const
+{
+    const QFileInfo dicomDir(dicomDirPath);
+    target = dicomDir.completeBaseName().toUpper();
+    // the DICOMDIR itself must be a regular file in the disc's folder, not a link
+    const Descriptor source(disc.openRegularFile(dicomDir.fileName()));
+    return source.get() >= 0
+        && destination.copyFrom(source.get(), target, huxOpenedFolder::Durability::SyncLater,
+                                [this] { return isCancelled(); });
+}
+
 void huxCDRomCopyWorkerPrivate::clearDestinationDirectory() const
 {
-    QDir folder(destinationDirectory);
-    if (destinationDirectory.isEmpty() || !folder.exists())
+    if (!destination.isValid())
         return;
-    // only a folder this copy has marked is ours to remove
-    if (!folder.exists(huxImportLockFiles::copyLockFileName))
+    const QList<huxOpenedFolder::Entry> entries = destination.entries();
+    const bool locked = std::any_of(entries.cbegin(), entries.cend(), [](const auto &entry) {
+        return entry.name == huxImportLockFiles::copyLockFileName;
+    });
+    // only a folder this copy has marked, or one it left empty, is ours to remove
+    if (!locked && !entries.isEmpty())
         return;
     bool emptied = true;
-    const QFileInfoList entries =
-        folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.fileName() == huxImportLockFiles::copyLockFileName)
-            continue;
-        const bool removed = entry.isDir() && !entry.isSymLink()
-            ? QDir(entry.filePath()).removeRecursively()
-            : QFile::remove(entry.filePath());
-        if (!removed) {
-            qCDebug(lcHuxDrive) << "Cannot remove file" << entry.fileName();
+    for (const huxOpenedFolder::Entry &entry : entries) {
+        if (entry.name != huxImportLockFiles::copyLockFileName && !destination.remove(entry.name)) {
+            qCDebug(lcHuxDrive) << "Cannot remove file" << entry.name;
             emptied = false;
         }
     }
     // the lock goes last: until then nobody takes the folder for a finished import
-    if (!emptied || !folder.remove(huxImportLockFiles::copyLockFileName)
-        || !QDir().rmdir(destinationDirectory))
+    if (!emptied || (locked && !destination.remove(huxImportLockFiles::copyLockFileName))
+        || !location.remove(QFileInfo(destinationDirectory).fileName()))
         qCDebug(lcHuxDrive) << "Cannot remove directory" << destinationDirectory;
 }
 
@@ -135,18 +156,20 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::failedCopy() const
 
 huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyWorker *q)
 {
-    if (!parser) {
+    if (!reader || !reader->hasParser()) {
         qCWarning(lcHuxDrive) << "dicom parser object not found, aborting";
-        return Outcome::Failure;
+        return failedCopy();
     }
-    const QStringList files = dicomDirFileList();
-    if (files.isEmpty()) {
-        qCWarning(lcHuxDrive) << "No files found in dicomdir" << dicomDirPath << ", aborting";
-        return Outcome::Failure;
-    }
-    if (destinationDirectory.isEmpty() || !QFileInfo(destinationDirectory).isDir()) {
+    if (!destination.isValid()) {
         qCWarning(lcHuxDrive) << "Destination directory (" << destinationDirectory
                               << " ) is empty, aborting";
+        return Outcome::Failure;
+    }
+    // made empty by initialize() and never writable by others: anything in it
+    // now was put there by someone else, and is neither trusted nor removed
+    if (!destination.entries().isEmpty()) {
+        qCWarning(lcHuxDrive) << "Import folder" << destinationDirectory
+                              << "holds files the import did not write, aborting";
         return Outcome::Failure;
     }
     const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1();
@@ -157,20 +180,30 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
     if (!writeLockFile(huxImportLockFiles::dicomDirLockFileName, stamp))
         return failedCopy();
 
-    const QFileInfo dicomDir(dicomDirPath);
-    const QString dicomDirTarget =
-        destinationDirectory + QLatin1Char('/') + dicomDir.completeBaseName().toUpper();
-    if (!huxFileSystemHelper::copyFile(dicomDirPath, dicomDirTarget, true)) {
+    const QString discPath = QFileInfo(dicomDirPath).absolutePath();
+    const huxOpenedFolder disc = huxOpenedFolder::open(discPath);
+    QString dicomDirName;
+    if (!disc.isValid() || !copyDicomDir(disc, dicomDirName)) {
+        if (isCancelled())
+            return cancelledCopy();
         qCWarning(lcHuxDrive, "failed to copy DICOMDIR (%s) to %s", qUtf8Printable(dicomDirPath),
-                  qUtf8Printable(dicomDirTarget));
+                  qUtf8Printable(destinationDirectory + QLatin1Char('/') + dicomDirName));
         return failedCopy();
     }
-    QFile::remove(destinationDirectory + QLatin1Char('/')
-                  + huxImportLockFiles::dicomDirLockFileName);
+    destination.remove(huxImportLockFiles::dicomDirLockFileName);
+
+    // the copy just made is what is parsed: the disc's file may change meanwhile
+    QStringList files;
+    if (!reader->referencedFiles(destinationDirectory + QLatin1Char('/') + dicomDirName, files)
+        || files.isEmpty()) {
+        qCWarning(lcHuxDrive) << "No files found in dicomdir" << dicomDirPath << ", aborting";
+        return failedCopy();
+    }
     qCDebug(lcHuxDrive) << "Starting copy of" << dicomDirPath << "to" << destinationDirectory << "("
                         << files.size() << "files )";
 
-    huxImportPaths paths(dicomDir.absolutePath());
+    huxImportPaths paths(discPath);
+    QHash<QString, FileIdentity> copiedFrom; // destination -> the disc file it holds
     const auto cancelRequested = [this] {
         return isCancelled();
     };
@@ -180,27 +213,43 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
         // references come from the disc: none may lead outside the disc or the import folder
         const QString upperReference = files.at(i).toUpper();
         const QString source = paths.resolveSource(files.at(i));
-        const QString destination = huxImportPaths::joined(destinationDirectory, upperReference);
-        if (source.isEmpty() || destination.isEmpty()) {
+        if (source.isEmpty() || !huxImportPaths::isSafeReference(upperReference)) {
             qCWarning(lcHuxDrive) << "Refusing file reference" << files.at(i) << "of"
                                   << dicomDirPath
                                   << ": it leads outside the disc or the import folder, aborting";
             return failedCopy();
         }
-        if (QFileInfo::exists(destination))
+        const Descriptor input(disc.openRegularFile(source));
+        const FileIdentity identity = identityOf(input.get());
+        const auto earlier = copiedFrom.constFind(upperReference);
+        if (earlier != copiedFrom.cend()) {
             qCWarning(lcHuxDrive) << "File" << upperReference
                                   << "already exists in destination directory"
                                   << destinationDirectory;
-        if (!huxFileSystemHelper::copyFile(source, destination, true, cancelRequested)) {
+            // two disc files that differ only in case: one would replace the other
+            if (input.get() >= 0 && !(earlier.value() == identity)) {
+                qCWarning(lcHuxDrive)
+                    << "[Failure] copying file:" << discPath + '/' + source
+                    << ": another file of the disc has the same name in upper case";
+                return failedCopy();
+            }
+        }
+        if (input.get() < 0
+            || !destination.copyFrom(input.get(), upperReference,
+                                     huxOpenedFolder::Durability::SyncLater, cancelRequested)) {
             if (isCancelled())
                 return cancelledCopy();
-            qCWarning(lcHuxDrive) << "[Failure] copying file:" << source << "to" << destination;
+            qCWarning(lcHuxDrive) << "[Failure] copying file:" << discPath + '/' + source << "to"
+                                  << destinationDirectory + '/' + upperReference;
             return failedCopy();
         }
+        copiedFrom.insert(upperReference, identity);
         emit q->progress(int((i + 1) * 100.0 / files.size()));
     }
-    if (!QFile::remove(destinationDirectory + QLatin1Char('/')
-                       + huxImportLockFiles::copyLockFileName))
+    // the lock goes only once every copied byte is on the disk
+    if (!destination.syncFileSystem())
+        return failedCopy();
+    if (!destination.remove(huxImportLockFiles::copyLockFileName))
         qCDebug(lcHuxDrive) << "Cannot remove lock file from" << destinationDirectory;
     return Outcome::Success;
 }
@@ -218,11 +267,8 @@ void huxCDRomCopyWorker::initialize(const QString &dicomDirPath, const QString &
     d->cancelled.store(false, std::memory_order_release);
     d->dicomDirPath = dicomDirPath;
     d->copyLocation = copyLocation;
-    d->parser = huxAbstractProcessFactory::instance()->createSmartPointer(
-        QStringLiteral("huxProcessDicomDirParser"));
-    if (!d->parser)
-        qCWarning(lcHuxDrive) << "Cannot create dicom parser";
-    d->destinationDirectory = d->createDestinationDirectory();
+    d->reader.reset(new huxDicomDirReader);
+    d->createDestinationDirectory();
 }
 
 QString huxCDRomCopyWorker::destinationDirectory() const

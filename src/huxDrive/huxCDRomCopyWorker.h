@@ -11,10 +11,19 @@ class huxCDRomCopyWorkerPrivate;
  * Copies one DICOM disc into a fresh import folder: the DICOMDIR and every
  * file it references, under upper-case names, with progress in percent.
  *
- * The import folder is copyLocation + "/" + a new braced UUID. It holds the
- * lock file "wbqCdRomLockFile" until every file is copied, so that a partial
- * import is never mirrored or removed by age; a failed or cancelled copy
- * empties and removes the folder, the lock file last.
+ * The import folder is copyLocation + "/" + a new braced UUID, made by
+ * initialize() for owner and group only and kept open: every file is created
+ * relative to it and never through a link, and a folder that holds anything
+ * by the time copy() starts is refused. From the disc only regular files are
+ * read (a link, pipe or device fails the import), the DICOMDIR included; the
+ * copy of the DICOMDIR is what gets parsed. Two references that differ only
+ * in case, naming different files, fail the import: one would replace the
+ * other.
+ *
+ * The folder holds the lock file "wbqCdRomLockFile" until every file is
+ * copied and flushed to the disk, so that a partial import is never mirrored
+ * or removed by age; a failed or cancelled copy empties and removes the
+ * folder, the lock file last, and a failed import leaves nothing behind.
  *
  * initialize() and cancel() are called from the owner's thread, copy() runs
  * in the worker's thread; cancel() takes effect within one chunk of the

@@ -1,8 +1,8 @@
 #include "huxCdRomSenderWorker.h"
 
 #include "huxDriveLogging.h"
-#include "huxFileSystemHelper.h"
 #include "huxImportLockFiles.h"
+#include "huxOpenedFolder.h"
 #include "huxSettingsManager.h"
 
 #include <QAtomicInt>
@@ -12,10 +12,15 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <unistd.h>
+
 class huxCdRomSenderWorkerPrivate
 {
 public:
     static QStringList fileSystemLookup(const QString &root);
+    // the regular files below folder; false when it holds anything else
+    static bool collectFiles(const huxOpenedFolder &folder, const QString &prefix,
+                             QStringList &files);
     bool copyDir(const QString &sourcePath, const QString &remoteRoot) const;
     bool isCancelled() const { return cancelRequests.loadAcquire() > 0; }
 
@@ -50,55 +55,82 @@ QStringList huxCdRomSenderWorkerPrivate::fileSystemLookup(const QString &root)
     return ready;
 }
 
+bool huxCdRomSenderWorkerPrivate::collectFiles(const huxOpenedFolder &folder, const QString &prefix,
+                                               QStringList &files)
+{
+    const QList<huxOpenedFolder::Entry> entries = folder.entries();
+    for (const huxOpenedFolder::Entry &entry : entries) {
+        const QString relative = prefix + entry.name;
+        if (!entry.ownedByUs || !(entry.isFolder || entry.isRegularFile)) {
+            qCWarning(lcHuxDrive) << "Not sending" << folder.path() << ":" << entry.name
+                                  << "was not written by the import";
+            return false;
+        }
+        if (entry.isRegularFile)
+            files.append(relative);
+        else if (!collectFiles(folder.folder(entry.name), relative + QLatin1Char('/'), files))
+            return false;
+    }
+    return true;
+}
+
 bool huxCdRomSenderWorkerPrivate::copyDir(const QString &sourcePath,
                                           const QString &remoteRoot) const
 {
-    const QStringList files = huxFileSystemHelper::scanDirectory(QDir(sourcePath));
+    // an import holds only what the import wrote: regular files and folders of ours
+    const huxOpenedFolder source = huxOpenedFolder::open(sourcePath);
+    QStringList files;
+    if (!source.isValid() || !collectFiles(source, QString(), files))
+        return false;
     if (files.isEmpty()) {
         qCDebug(lcHuxDrive) << "nothing to copy";
         return false;
     }
-    QDir remote(remoteRoot);
-    if (!remote.exists()) {
+    if (!QFileInfo(remoteRoot).isDir()) {
         qCDebug(lcHuxDrive) << "destination cannot be reached" << remoteRoot;
         return false;
     }
     const QString name = QFileInfo(sourcePath).fileName();
-    remote.mkdir(name);
-    if (!remote.cd(name)) {
+    const huxOpenedFolder remote = huxOpenedFolder::open(remoteRoot).folder(name, true);
+    if (!remote.isValid()) {
         qCDebug(lcHuxDrive) << "could not cd into" << sourcePath;
         return false;
     }
-    const QString remoteFolder = remote.absolutePath();
-    const QString lockFile = remoteFolder + QLatin1Char('/') + huxImportLockFiles::copyLockFileName;
-    if (!huxImportLockFiles::write(lockFile, QDate::currentDate().toString(Qt::TextDate).toLatin1(),
-                                   QIODevice::ReadWrite)) {
-        qCWarning(lcHuxDrive) << "Cannot create lock file in directory" << remoteFolder;
+    if (!remote.writeFile(huxImportLockFiles::copyLockFileName,
+                          QDate::currentDate().toString(Qt::TextDate).toLatin1(), false)) {
+        qCWarning(lcHuxDrive) << "Cannot create lock file in directory" << remote.path();
         return false;
     }
     if (isCancelled()) {
         qCDebug(lcHuxDrive) << "copy has been canceled, returning";
         return false;
     }
-    qCDebug(lcHuxDrive) << "Starting copy of" << name << "into" << remoteFolder << "("
+    qCDebug(lcHuxDrive) << "Starting copy of" << name << "into" << remote.path() << "("
                         << files.size() << "files )";
     const auto cancelRequested = [this] {
         return isCancelled();
     };
-    for (const QString &file : files) {
-        const QString relative = file.mid(sourcePath.size() + 1);
+    for (const QString &relative : files) {
         if (isCancelled()) {
             qCWarning(lcHuxDrive) << "copy has been canceled, returning";
             return false;
         }
-        const QString target = remoteFolder + QLatin1Char('/') + relative;
-        if (!huxFileSystemHelper::copyFile(file, target, true, cancelRequested)) {
-            qCWarning(lcHuxDrive) << "failure when copying file" << file << "into" << target;
+        // each file reaches the remote disk before it takes its name: a share
+        // may report a failed write only then
+        const int input = source.openRegularFile(relative);
+        const bool copied = input >= 0
+            && remote.copyFrom(input, relative, huxOpenedFolder::Durability::SyncEachFile,
+                               cancelRequested);
+        if (input >= 0)
+            ::close(input);
+        if (!copied) {
+            qCWarning(lcHuxDrive) << "failure when copying file" << sourcePath + '/' + relative
+                                  << "into" << remote.path() + '/' + relative;
             return false;
         }
     }
-    if (!QFile::remove(lockFile)) {
-        qCDebug(lcHuxDrive) << "Cannot remove lock file from" << remoteFolder;
+    if (!remote.remove(huxImportLockFiles::copyLockFileName)) {
+        qCDebug(lcHuxDrive) << "Cannot remove lock file from" << remote.path();
         return false;
     }
     return true;
@@ -169,7 +201,7 @@ void huxCdRomSenderWorker::checkCopyFolder()
             if (d->copyDir(folder, d->remotePath)) {
                 qCDebug(lcHuxDrive) << "success copying" << folder << "into" << d->remotePath
                                     << ". Now, removing" << folder;
-                if (!QDir(folder).removeRecursively())
+                if (!huxOpenedFolder::open(d->localPath).remove(QFileInfo(folder).fileName()))
                     qCDebug(lcHuxDrive) << "failed to remove" << folder;
             } else {
                 qCDebug(lcHuxDrive) << "fail copying" << folder << "to" << d->remotePath;

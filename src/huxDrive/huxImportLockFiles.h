@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIODevice>
 #include <QString>
 
 // The marks of an incomplete import folder: the copy worker writes them into
@@ -8,8 +7,4 @@
 namespace huxImportLockFiles {
 const QString copyLockFileName = QStringLiteral("wbqCdRomLockFile");
 const QString dicomDirLockFileName = QStringLiteral("wbqCdRomDicomDirLockFile");
-
-// Opens the file in the given mode and writes the stamp; false when the file
-// cannot be written.
-bool write(const QString &path, const QByteArray &stamp, QIODevice::OpenMode mode);
 } // namespace huxImportLockFiles

@@ -1,11 +1,9 @@
 #include "huxImportPaths.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 huxImportPaths::huxImportPaths(const QString &sourceRoot)
     : m_root(QDir::cleanPath(sourceRoot))
-    , m_canonicalRoot(QFileInfo(sourceRoot).canonicalFilePath())
 { }
 
 bool huxImportPaths::isSafeReference(const QString &reference)
@@ -21,18 +19,14 @@ bool huxImportPaths::isSafeReference(const QString &reference)
     return true;
 }
 
-QString huxImportPaths::joined(const QString &folder, const QString &reference)
-{
-    return isSafeReference(reference) ? folder + QLatin1Char('/') + reference : QString();
-}
-
 QString huxImportPaths::matchEntry(const QString &folder, const QString &name)
 {
     auto cached = m_entriesByFolder.find(folder);
     if (cached == m_entriesByFolder.end()) {
         QHash<QString, QStringList> entries;
-        const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden
-                                                         | QDir::System | QDir::NoDotAndDotDot);
+        const QStringList names =
+            QDir(m_root + folder)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString &entry : names)
             entries[entry.toLower()].append(entry);
         cached = m_entriesByFolder.insert(folder, entries);
@@ -42,38 +36,17 @@ QString huxImportPaths::matchEntry(const QString &folder, const QString &name)
     return candidates.contains(name) || candidates.isEmpty() ? name : candidates.first();
 }
 
-bool huxImportPaths::liesInside(const QString &folder, const QString &path)
-{
-    const QString inside = m_canonicalRoot.endsWith(QLatin1Char('/'))
-        ? m_canonicalRoot
-        : m_canonicalRoot + QLatin1Char('/');
-    auto known = m_folderInside.find(folder);
-    if (known == m_folderInside.end()) {
-        const QString canonical = QFileInfo(folder).canonicalFilePath();
-        known = m_folderInside.insert(folder,
-                                      canonical.isEmpty() || canonical == m_canonicalRoot
-                                          || canonical.startsWith(inside));
-    }
-    if (!known.value())
-        return false;
-    // a link on the disc may point anywhere: what it leads to must stay inside
-    const QFileInfo file(path);
-    if (!file.isSymLink())
-        return true;
-    const QString target = file.canonicalFilePath();
-    return target.isEmpty() || target.startsWith(inside);
-}
-
 QString huxImportPaths::resolveSource(const QString &reference)
 {
-    if (!isSafeReference(reference) || m_canonicalRoot.isEmpty())
+    if (!isSafeReference(reference))
         return {};
-    QString folder = m_root;
-    QString path = m_root;
+    QString folder; // relative to the root: "" or "/A/B"
+    QString resolved;
     const QStringList parts = reference.split(QLatin1Char('/'));
     for (const QString &part : parts) {
-        folder = path;
-        path = folder + QLatin1Char('/') + matchEntry(folder, part);
+        const QString name = matchEntry(folder, part);
+        folder += QLatin1Char('/') + name;
+        resolved += (resolved.isEmpty() ? QString() : QStringLiteral("/")) + name;
     }
-    return liesInside(folder, path) ? path : QString();
+    return resolved;
 }

@@ -2,15 +2,21 @@
 #include "huxCDRomCopyController_p.h"
 #include "huxDiscFixture.h"
 #include "huxFileSystemHelper.h"
-#include "huxProcessDicomDirParser.h"
 #include "huxSettingsManager.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 // The import controller: its eleven-state machine, and whole imports from a
 // folder and from disc images mounted in the test's own mount namespace.
@@ -18,13 +24,14 @@ class tst_huxCDRomCopyController : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
     void transitions_data();
     void transitions();
     void importsAFolderAndMirrorsIt();
     void mountedDisc_data();
     void mountedDisc();
+    void linkedDicomDirIsNoDicomDir();
+    void cancelDoesNotWaitForADiscThatHangs();
 
 private:
     static QString stateOf(huxCDRomCopyController &controller)
@@ -143,11 +150,6 @@ bool tst_huxCDRomCopyController::waitForState(huxCDRomCopyController &controller
     return stateOf(controller) == state;
 }
 
-void tst_huxCDRomCopyController::initTestCase()
-{
-    QVERIFY(huxProcessDicomDirParser::registerProcess());
-}
-
 void tst_huxCDRomCopyController::init()
 {
     // a drive that does not exist: the status watcher reports nothing
@@ -239,6 +241,12 @@ void tst_huxCDRomCopyController::mountedDisc_data()
                                           << "Insufficient space";
     QTest::newRow("reference out of the disc") << "traversal" << false << "copyError"
                                                << "Cannot copy the CD";
+    // only the DICOMDIR and the files it references count, not the rest of the disc
+    QTest::newRow("unreferenced data beyond the import volume")
+        << "unreferenced" << true << "copySuccess"
+        << "";
+    QTest::newRow("damaged DICOMDIR") << "damaged" << false << "notDicomError"
+                                      << "Not a Dicom CD";
 }
 
 void tst_huxCDRomCopyController::mountedDisc()
@@ -256,6 +264,12 @@ void tst_huxCDRomCopyController::mountedDisc()
         QVERIFY(QDir().mkpath(content + QStringLiteral("/photos")));
         QFile file(content + QStringLiteral("/photos/holiday.jpg"));
         QVERIFY(file.open(QIODevice::WriteOnly));
+    } else if (disc == QLatin1String("unreferenced")) {
+        // 20 small images and 3 MB the DICOMDIR does not reference
+        QVERIFY(huxDiscFixture::makeDicomTree(content, 20, 16));
+        QFile extra(content + QStringLiteral("/VIDEO.MPG"));
+        QVERIFY(extra.open(QIODevice::WriteOnly));
+        QVERIFY(extra.write(QByteArray(3 << 20, 'v')) == 3 << 20);
     } else {
         // 20 images of about 300 kB: more than the small import volume holds
         QVERIFY(huxDiscFixture::makeDicomTree(content, 20, 320));
@@ -263,6 +277,16 @@ void tst_huxCDRomCopyController::mountedDisc()
             QVERIFY(huxDiscFixture::replaceReferencedFile(content + QStringLiteral("/DICOMDIR"),
                                                           QStringLiteral("IMAGES\\S1\\IM9"),
                                                           QStringLiteral("..\\..\\ETC\\PWD")));
+        if (disc == QLatin1String("damaged")) {
+            // the length of the patient record's type raised by 0x100
+            QFile dicomDir(content + QStringLiteral("/DICOMDIR"));
+            QVERIFY(dicomDir.open(QIODevice::ReadWrite));
+            QByteArray bytes = dicomDir.readAll();
+            const int recordType = bytes.indexOf("PATIENT ");
+            QVERIFY(recordType > 0);
+            bytes[recordType - 1] = char(bytes.at(recordType - 1) + 1);
+            QVERIFY(dicomDir.seek(0) && dicomDir.write(bytes) == bytes.size());
+        }
     }
     huxDiscFixture::Mount importVolume;
     if (smallImportVolume) {
@@ -306,6 +330,71 @@ void tst_huxCDRomCopyController::mountedDisc()
         QVERIFY(imports.isEmpty()); // nothing copied, or the partial import removed
     }
     QVERIFY(huxDiscFixture::run("umount", { mountPoint }));
+}
+
+void tst_huxCDRomCopyController::linkedDicomDirIsNoDicomDir()
+{
+    // a folder whose DICOMDIR is a link to the DICOMDIR of another tree
+    const QString other = m_work.filePath(QStringLiteral("otherTree"));
+    QVERIFY(huxDiscFixture::makeDicomTree(other, 1, 16));
+    const QString folder = m_work.filePath(QStringLiteral("linkedDicomDir"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::link(other + QStringLiteral("/DICOMDIR"), folder + QStringLiteral("/DICOMDIR")));
+
+    huxCDRomCopyController controller;
+    QVERIFY(waitForState(controller, QStringLiteral("default")));
+    QSignalSpy errors(&controller, &huxCDRomCopyController::errorStateActive);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("contains no DICOMDIR"));
+    controller.onImportFolder(folder);
+    QCOMPARE(stateOf(controller), QStringLiteral("notDicomError"));
+    QCOMPARE(errors.value(0).value(0).toString(), QStringLiteral("No DICOMDIR found"));
+}
+
+void tst_huxCDRomCopyController::cancelDoesNotWaitForADiscThatHangs()
+{
+    // an image that is a pipe: opening it to read would wait for a writer
+    const QString disc = m_work.filePath(QStringLiteral("pipeDisc"));
+    QVERIFY(huxDiscFixture::makeDicomTree(disc, 3, 16));
+    const QString pipe = disc + QStringLiteral("/IMAGES/S1/IM1");
+    QVERIFY(QFile::remove(pipe));
+    QVERIFY(huxDiscFixture::run(QStringLiteral("mkfifo"), { pipe }));
+    // should the copy block after all, a writer lets it go after 12 s
+    std::atomic<bool> done { false };
+    std::thread release([pipe, &done] {
+        const QDeadlineTimer patience(12000);
+        while (!patience.hasExpired() && !done)
+            QThread::msleep(50);
+        const QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && !done) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            QThread::msleep(100);
+        }
+    });
+
+    QElapsedTimer elapsed;
+    {
+        huxCDRomCopyController controller;
+        QVERIFY(waitForState(controller, QStringLiteral("default")));
+        controller.onImportFolder(disc);
+        QCOMPARE(stateOf(controller), QStringLiteral("copyReady"));
+        controller.copy();
+        // give the copy the time to reach the pipe
+        QTest::qWaitFor([&] { return stateOf(controller) != QLatin1String("copying"); }, 3000);
+        elapsed.start();
+        controller.cancel();
+        // the copy stops (cancelled or failed on the pipe) within the bounded wait
+        QVERIFY(elapsed.elapsed() < 7000);
+        QVERIFY(stateOf(controller) == QLatin1String("copyCancelled")
+                || stateOf(controller) == QLatin1String("copyError"));
+    }
+    QVERIFY(elapsed.elapsed() < 10000); // the controller's destruction does not wait either
+    done = true;
+    release.join();
+    QVERIFY(QDir(m_imports).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }
 
 HUX_MOUNTING_TEST_MAIN(tst_huxCDRomCopyController)

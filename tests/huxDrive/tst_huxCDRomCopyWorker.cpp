@@ -1,6 +1,5 @@
 #include "huxCDRomCopyWorker.h"
 #include "huxDiscFixture.h"
-#include "huxProcessDicomDirParser.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,24 +16,24 @@ class tst_huxCDRomCopyWorker : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void copiesEveryReferencedFileUnderUpperCaseNames();
     void resolvesNamesInAnyCase();
     void failureRemovesThePartialImport_data();
     void failureRemovesThePartialImport();
     void cancelBeforeStartLeavesNothing();
     void cancelFromAnotherThreadStopsTheCopy();
+    void importFolderIsNotWritableByOthers();
+    void refusesAnImportFolderSomeoneElseFilled();
+    void copiesOnlyRegularFiles_data();
+    void copiesOnlyRegularFiles();
+    void namesThatDifferOnlyInCaseFailTheImport();
+    void dicomDirWithoutFilesLeavesNothing();
 
 private:
     QString makeDisc(int files, int perSeries = 100);
     QTemporaryDir m_work;
     int m_discs = 0;
 };
-
-void tst_huxCDRomCopyWorker::initTestCase()
-{
-    QVERIFY(huxProcessDicomDirParser::registerProcess());
-}
 
 QString tst_huxCDRomCopyWorker::makeDisc(int files, int perSeries)
 {
@@ -122,8 +121,9 @@ void tst_huxCDRomCopyWorker::failureRemovesThePartialImport_data()
                               << QStringLiteral("Refusing file reference");
     QTest::newRow("empty component")
         << QStringLiteral("IMAGES\\\\S1\\IM") << QStringLiteral("Refusing file reference");
+    // a link is never followed, wherever it leads
     QTest::newRow("link out of the disc")
-        << QStringLiteral("IMAGES\\LINK00") << QStringLiteral("Refusing file reference");
+        << QStringLiteral("IMAGES\\LINK00") << QStringLiteral("\\[Failure\\] copying file");
 }
 
 void tst_huxCDRomCopyWorker::failureRemovesThePartialImport()
@@ -199,6 +199,127 @@ void tst_huxCDRomCopyWorker::cancelFromAnotherThreadStopsTheCopy()
     QCOMPARE(success.count(), 0);
     QVERIFY(progress.count() < 200);
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void tst_huxCDRomCopyWorker::importFolderIsNotWritableByOthers()
+{
+    QTemporaryDir imports;
+    huxCDRomCopyWorker worker;
+    worker.initialize(m_work.filePath(QStringLiteral("none/DICOMDIR")), imports.path());
+    const QFileInfo folder(worker.destinationDirectory());
+    QVERIFY(folder.isDir());
+    QVERIFY(!(folder.permissions() & (QFile::WriteOther | QFile::ExeOther)));
+}
+
+void tst_huxCDRomCopyWorker::refusesAnImportFolderSomeoneElseFilled()
+{
+    const QString disc = makeDisc(3);
+    QVERIFY(!disc.isEmpty());
+    QTemporaryDir imports, elsewhere;
+    huxCDRomCopyWorker worker;
+    worker.initialize(disc + QStringLiteral("/DICOMDIR"), imports.path());
+    // between initialize() and copy(): a link where the import's first folder goes
+    const QString planted = worker.destinationDirectory() + QStringLiteral("/IMAGES");
+    QVERIFY(QFile::link(elsewhere.path(), planted));
+    QSignalSpy failure(&worker, &huxCDRomCopyWorker::failure);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("holds files the import did not write"));
+    worker.copy();
+    QCOMPARE(failure.count(), 1);
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+}
+
+void tst_huxCDRomCopyWorker::copiesOnlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("image that is a pipe") << "pipe";
+    QTest::newRow("DICOMDIR that is a link to another disc's") << "linked DICOMDIR";
+}
+
+void tst_huxCDRomCopyWorker::copiesOnlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    const QString disc = makeDisc(3);
+    QVERIFY(!disc.isEmpty());
+    const QString pipe = disc + QStringLiteral("/IMAGES/S1/IM2");
+    if (kind == QLatin1String("pipe")) {
+        QVERIFY(QFile::remove(pipe));
+        QVERIFY(huxDiscFixture::run(QStringLiteral("mkfifo"), { pipe }));
+    } else {
+        const QString foreign = makeDisc(2);
+        QVERIFY(!foreign.isEmpty());
+        QVERIFY(QFile::remove(disc + QStringLiteral("/DICOMDIR")));
+        QVERIFY(
+            QFile::link(foreign + QStringLiteral("/DICOMDIR"), disc + QStringLiteral("/DICOMDIR")));
+    }
+    QTemporaryDir imports;
+    QThread thread;
+    auto *worker = new huxCDRomCopyWorker;
+    worker->moveToThread(&thread);
+    worker->initialize(disc + QStringLiteral("/DICOMDIR"), imports.path());
+    connect(&thread, &QThread::started, worker, &huxCDRomCopyWorker::copy);
+    connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    QSignalSpy failure(worker, &huxCDRomCopyWorker::failure);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot read"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("\\[Failure\\] copying file|failed to copy DICOMDIR"));
+    thread.start();
+    thread.quit();
+    const bool ended = thread.wait(20000);
+    if (!ended) { // a copy blocked on the pipe: let it go before failing
+        QFile writer(pipe);
+        writer.open(QIODevice::WriteOnly);
+        writer.close();
+        thread.wait();
+    }
+    QVERIFY(ended);
+    QCOMPARE(failure.count(), 1);
+    QVERIFY(QDir(imports.path()).isEmpty());
+}
+
+void tst_huxCDRomCopyWorker::namesThatDifferOnlyInCaseFailTheImport()
+{
+    // "IM1" and "im1" are two images: in upper case one would replace the other
+    const QString disc = makeDisc(3);
+    QVERIFY(!disc.isEmpty());
+    QVERIFY(QDir(disc).rename(QStringLiteral("IMAGES/S1/IM3"), QStringLiteral("IMAGES/S1/im1")));
+    QVERIFY(huxDiscFixture::replaceReferencedFile(disc + QStringLiteral("/DICOMDIR"),
+                                                  QStringLiteral("IMAGES\\S1\\IM3"),
+                                                  QStringLiteral("IMAGES\\S1\\im1")));
+    QTemporaryDir imports;
+    huxCDRomCopyWorker worker;
+    worker.initialize(disc + QStringLiteral("/DICOMDIR"), imports.path());
+    QSignalSpy success(&worker, &huxCDRomCopyWorker::success);
+    QSignalSpy failure(&worker, &huxCDRomCopyWorker::failure);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already exists in destination"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("same name in upper case"));
+    worker.copy();
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(failure.count(), 1);
+    QVERIFY(QDir(imports.path()).isEmpty());
+}
+
+void tst_huxCDRomCopyWorker::dicomDirWithoutFilesLeavesNothing()
+{
+    // the patient record marked deleted: nothing below it is listed
+    const QString disc = makeDisc(2);
+    QVERIFY(!disc.isEmpty());
+    QFile dicomDir(disc + QStringLiteral("/DICOMDIR"));
+    QVERIFY(dicomDir.open(QIODevice::ReadWrite));
+    QByteArray contents = dicomDir.readAll();
+    const int flag = contents.indexOf(QByteArray("\x04\x00\x10\x14US\x02\x00\xff\xff", 10));
+    QVERIFY(flag > 0);
+    contents.replace(flag + 8, 2, QByteArray(2, '\0'));
+    QVERIFY(dicomDir.seek(0) && dicomDir.write(contents) == contents.size());
+    dicomDir.close();
+
+    QTemporaryDir imports;
+    huxCDRomCopyWorker worker;
+    worker.initialize(dicomDir.fileName(), imports.path());
+    QSignalSpy failure(&worker, &huxCDRomCopyWorker::failure);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No files found in dicomdir"));
+    worker.copy();
+    QCOMPARE(failure.count(), 1);
+    QVERIFY(QDir(imports.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_huxCDRomCopyWorker)

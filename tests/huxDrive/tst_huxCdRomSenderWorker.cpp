@@ -1,8 +1,10 @@
 #include "huxCdRomSenderWorker.h"
+#include "huxDiscFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +18,8 @@ private slots:
     void partialRemoteCopyIsCompletedOnTheNextPass();
     void cancelledSenderCopiesNothing();
     void unreachableRemoteKeepsEverything();
+    void refusesAnImportHoldingWhatTheImportDidNotWrite();
+    void failedRemoteWriteKeepsTheLocalImport();
 
 private:
     static void writeFile(const QString &path, const QByteArray &contents = "data");
@@ -104,5 +108,53 @@ void tst_huxCdRomSenderWorker::unreachableRemoteKeepsEverything()
     QVERIFY(QDir(remote.path()).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_huxCdRomSenderWorker)
+void tst_huxCdRomSenderWorker::refusesAnImportHoldingWhatTheImportDidNotWrite()
+{
+    QTemporaryDir local, remote, elsewhere;
+    writeFile(elsewhere.filePath("secret"), "secret");
+    writeFile(local.filePath("{a}/DICOMDIR"));
+    // planted into a finished import: a link to a file the sender may read
+    QVERIFY(QFile::link(elsewhere.filePath("secret"), local.filePath("{a}/SHADOW")));
+
+    huxCdRomSenderWorker sender;
+    sender.setLocalPath(local.path());
+    sender.setRemotePath(remote.path());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was not written by the import"));
+    sender.checkCopyFolder();
+    QVERIFY(!QFileInfo::exists(remote.filePath("{a}/SHADOW")));
+    QVERIFY(!QFileInfo::exists(remote.filePath("{a}/DICOMDIR")));
+    QVERIFY(QFileInfo::exists(local.filePath("{a}/DICOMDIR")));
+}
+
+void tst_huxCdRomSenderWorker::failedRemoteWriteKeepsTheLocalImport()
+{
+    if (!huxDiscFixture::canMount())
+        QSKIP(qPrintable(huxDiscFixture::cannotMountReason()));
+    // a 64 MB share whose disk holds only 6 MB: 16 MB of images are accepted
+    // by write() and fail when they reach the disk
+    huxDiscFixture::Mount share;
+    QVERIFY(share.mountOverfullImage(QStringLiteral("6m"), QStringLiteral("64m")));
+    QTemporaryDir local;
+    QByteArray image(1 << 20, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = char(i * 7 + i / 4096);
+    for (int i = 1; i <= 16; ++i)
+        writeFile(local.filePath(QStringLiteral("{a}/IMAGES/IM%1").arg(i)), image);
+    writeFile(local.filePath("{a}/DICOMDIR"), "dicomdir");
+
+    huxCdRomSenderWorker sender;
+    sender.setLocalPath(local.path());
+    sender.setRemotePath(share.mountPoint());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot complete"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("failure when copying file"));
+    sender.checkCopyFolder();
+    // the local import is whole, the remote copy still marked incomplete
+    QCOMPARE(QDir(local.filePath("{a}/IMAGES")).entryList(QDir::Files).size(), 16);
+    for (int i = 1; i <= 16; ++i)
+        QCOMPARE(QFile(local.filePath(QStringLiteral("{a}/IMAGES/IM%1").arg(i))).size(),
+                 qint64(image.size()));
+    QVERIFY(QFileInfo::exists(share.mountPoint() + QStringLiteral("/{a}/wbqCdRomLockFile")));
+}
+
+HUX_MOUNTING_TEST_MAIN(tst_huxCdRomSenderWorker)
 #include "tst_huxCdRomSenderWorker.moc"

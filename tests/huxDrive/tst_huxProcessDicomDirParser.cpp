@@ -9,27 +9,23 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 // The DCMTK DICOMDIR parser against DICOMDIRs written by dcmmkdir.
 class tst_huxProcessDicomDirParser : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void listsPatientsStudiesSeriesAndFiles();
     void skipsInactiveRecords();
     void failures();
+    void damagedFilesAreNotDicomDirs_data();
+    void damagedFilesAreNotDicomDirs();
 
 private:
     huxDicomDirRecord parse(const QString &dicomDir, int *result = nullptr);
     QTemporaryDir m_work;
 };
-
-void tst_huxProcessDicomDirParser::initTestCase()
-{
-    QVERIFY(huxProcessDicomDirParser::registerProcess());
-    QVERIFY(huxProcessDicomDirParser::registerProcess()); // twice does no harm
-}
 
 huxDicomDirRecord tst_huxProcessDicomDirParser::parse(const QString &dicomDir, int *result)
 {
@@ -119,6 +115,47 @@ void tst_huxProcessDicomDirParser::failures()
     huxProcessDicomDirParser parser;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no DICOMDIR path given"));
     QCOMPARE(parser.run(), 1);
+}
+
+void tst_huxProcessDicomDirParser::damagedFilesAreNotDicomDirs_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    const QString disc = m_work.filePath("damaged");
+    QVERIFY(huxDiscFixture::makeDicomTree(disc, 1, 16));
+    const QByteArray good = huxFileSystemHelper::readFile(disc + "/DICOMDIR");
+    QVERIFY(good.contains("PATIENT "));
+
+    // the length of the patient record's type raised by 0x100: DCMTK throws std::out_of_range
+    QByteArray longer = good;
+    const int recordType = longer.indexOf("PATIENT ");
+    longer[recordType - 1] = char(longer.at(recordType - 1) + 1);
+    QTest::newRow("length beyond its element") << longer;
+
+    // the meta header of a real DICOMDIR, then 10,000 sequences nested in one another
+    const int metaEnd = 132 + 12 + qFromLittleEndian<quint32>(good.constData() + 140);
+    QByteArray nested = good.left(metaEnd);
+    const QByteArray open = QByteArray::fromHex("0400201253510000ffffffff" // (0004,1220) SQ
+                                                "feff00e0ffffffff"); // item, undefined length
+    const QByteArray close = QByteArray::fromHex("feff0de000000000" // item delimitation
+                                                 "feffdde000000000"); // sequence delimitation
+    for (int i = 0; i < 10000; ++i)
+        nested += open;
+    for (int i = 0; i < 10000; ++i)
+        nested += close;
+    QTest::newRow("10000 nested sequences") << nested;
+}
+
+void tst_huxProcessDicomDirParser::damagedFilesAreNotDicomDirs()
+{
+    QFETCH(QByteArray, contents);
+    const QString path = m_work.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+    file.close();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot read"));
+    int result = 0;
+    parse(path, &result);
+    QCOMPARE(result, 2);
 }
 
 QTEST_GUILESS_MAIN(tst_huxProcessDicomDirParser)

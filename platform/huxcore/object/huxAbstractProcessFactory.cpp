@@ -1,6 +1,7 @@
 #include "huxAbstractProcessFactory.h"
 
 #include "huxAbstractProcess.h"
+#include "huxProcessDicomDirParser.h"
 #include "huxcoreLogging.h"
 
 #include <QHash>
@@ -47,6 +48,9 @@ void huxAbstractProcessFactory::destroyObject()
 huxAbstractProcessFactory::huxAbstractProcessFactory()
     : d_ptr(new huxAbstractProcessFactoryPrivate)
 {
+    // the processes the framework itself provides
+    registerProcess(huxProcessDicomDirParser::processIdentifier(),
+                    [] { return new huxProcessDicomDirParser; });
 }
 
 huxAbstractProcessFactory::~huxAbstractProcessFactory() = default;

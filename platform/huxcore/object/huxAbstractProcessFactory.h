@@ -11,9 +11,10 @@ class huxAbstractProcess;
 class huxAbstractProcessFactoryPrivate;
 
 /*!
- * The process-wide registry of processing steps by identifier. Plug-ins (and
- * tests) register a creator for each identifier they provide; callers create
- * processes by identifier and own what they get.
+ * The process-wide registry of processing steps by identifier. It starts
+ * with the framework's own processes ("huxProcessDicomDirParser"); plug-ins
+ * (and tests) register a creator for each identifier they provide; callers
+ * create processes by identifier and own what they get.
  */
 class HUXCORE_EXPORT huxAbstractProcessFactory : public huxAbstractFactory
 {

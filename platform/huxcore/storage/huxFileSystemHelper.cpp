@@ -1,5 +1,6 @@
 #include "huxFileSystemHelper.h"
 
+#include "huxOpenedFolder.h"
 #include "huxStorage.h"
 #include "huxcoreLogging.h"
 
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStorageInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,38 +17,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-constexpr qint64 copyChunkSize = 8 << 20;
-
-// Copies the next chunk inside the kernel where the file systems allow it,
-// else through a buffer. Returns the bytes copied, 0 at the end, -1 on error.
-qint64 copyChunk(QFile &input, QFile &output, QByteArray &buffer, bool &inKernel)
-{
-    if (inKernel) {
-        const ssize_t copied = ::copy_file_range(input.handle(), nullptr, output.handle(), nullptr,
-                                                 size_t(copyChunkSize), 0);
-        if (copied >= 0)
-            return copied;
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-            return -1;
-        inKernel = false; // the file offsets are unchanged after these errors
-    }
-    buffer.resize(int(copyChunkSize));
-    const ssize_t got = ::read(input.handle(), buffer.data(), size_t(buffer.size()));
-    if (got <= 0)
-        return got;
-    qint64 written = 0;
-    while (written < got) {
-        const ssize_t put =
-            ::write(output.handle(), buffer.constData() + written, size_t(got - written));
-        if (put < 0)
-            return -1;
-        written += put;
-    }
-    return got;
-}
-} // namespace
 
 bool huxFileSystemHelper::copyFile(const QString &source, const QString &destination,
                                    bool overwrite)
@@ -59,50 +27,22 @@ bool huxFileSystemHelper::copyFile(const QString &source, const QString &destina
 bool huxFileSystemHelper::copyFile(const QString &source, const QString &destination,
                                    bool overwrite, const std::function<bool()> &isCancelled)
 {
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        qCWarning(lcHuxCore) << "Cannot read" << source << ':' << input.errorString();
-        return false;
-    }
-    if (!overwrite && QFileInfo::exists(destination)) {
+    const QFileInfo target(destination);
+    if (!overwrite && (target.exists() || target.isSymLink())) {
         qCWarning(lcHuxCore) << "Not replacing existing file" << destination;
         return false;
     }
-    if (!huxStorage::mkpath(QFileInfo(destination).absolutePath()))
+    const QFileInfo from(source);
+    const huxOpenedFolder sourceFolder = huxOpenedFolder::open(from.absolutePath());
+    const int input = sourceFolder.openRegularFile(from.fileName());
+    if (input < 0)
         return false;
-
-    // Written under a temporary name beside the destination and renamed over
-    // it when complete. Unlike QSaveFile this does not force every file to the
-    // disk, which made copying a disc of small files many times slower.
-    QTemporaryFile output(destination + QStringLiteral(".XXXXXX"));
-    if (!output.open()) {
-        qCWarning(lcHuxCore) << "Cannot write" << destination << ':' << output.errorString();
-        return false;
-    }
-    ::fchmod(output.handle(), 0644); // a temporary file starts readable by its owner only
-    // the descriptors are used directly: nothing is buffered by Qt
-    QByteArray buffer;
-    bool inKernel = true;
-    for (;;) {
-        if (isCancelled && isCancelled())
-            return false; // the temporary file is removed with its object
-        const qint64 copied = copyChunk(input, output, buffer, inKernel);
-        if (copied == 0)
-            break;
-        if (copied < 0) {
-            qCWarning(lcHuxCore) << "Cannot copy" << source << "to" << destination << ':'
-                                 << qt_error_string(errno);
-            return false;
-        }
-    }
-    if (::rename(QFile::encodeName(output.fileName()).constData(),
-                 QFile::encodeName(destination).constData())
-        != 0) {
-        qCWarning(lcHuxCore) << "Cannot complete" << destination << ':' << qt_error_string(errno);
-        return false;
-    }
-    output.setAutoRemove(false);
-    return true;
+    const bool copied = huxStorage::mkpath(target.absolutePath())
+        && huxOpenedFolder::open(target.absolutePath())
+               .copyFrom(input, target.fileName(), huxOpenedFolder::Durability::SyncEachFile,
+                         isCancelled);
+    ::close(input);
+    return copied;
 }
 
 QStringList huxFileSystemHelper::scanDirectory(const QDir &folder)
@@ -163,24 +103,6 @@ bool huxFileSystemHelper::getDiskFreeAndTotalSpace(const QString &path, quint64 
 bool huxFileSystemHelper::isRunningAsAdministrator()
 {
     return geteuid() == 0;
-}
-
-bool huxFileSystemHelper::setWritePermissionToAllUsers(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        qCWarning(lcHuxCore) << "Cannot change permissions of missing" << path;
-        return false;
-    }
-    QFile::Permissions permissions = QFile::permissions(path) | QFile::ReadOwner | QFile::WriteOwner
-        | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
-    if (info.isDir())
-        permissions |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
-    if (!QFile::setPermissions(path, permissions)) {
-        qCWarning(lcHuxCore) << "Cannot grant write access to all users on" << path;
-        return false;
-    }
-    return true;
 }
 
 bool huxFileSystemHelper::createPrivateFolder(const QString &path)

@@ -16,10 +16,11 @@ class QFile;
 class HUXCORE_EXPORT huxFileSystemHelper
 {
 public:
-    // Copies one file. Missing folders of the destination are created; the
-    // data is written under a temporary name and renamed when complete, so an
-    // interrupted copy never leaves a partial file under the final name. An
-    // existing destination is replaced only when overwrite is true.
+    // Copies one regular file (never a link, pipe or device). Missing folders
+    // of the destination are created; the data is written under a temporary
+    // name, synced, and renamed when complete, so an interrupted or failed
+    // copy never leaves a partial file under the final name. An existing
+    // destination is replaced only when overwrite is true.
     static bool copyFile(const QString &source, const QString &destination, bool overwrite = true);
     // The same, asking isCancelled between chunks of the file: a cancelled
     // copy stops within one chunk, leaves no partial file and returns false.
@@ -40,9 +41,6 @@ public:
                                          quint64 &totalBytes);
 
     static bool isRunningAsAdministrator();
-
-    // Lets every user write into the folder (or file); false on failure.
-    static bool setWritePermissionToAllUsers(const QString &path);
 
     // Makes the folder, and any missing parents, so that only its owner may
     // enter it. An existing folder is taken only when it is a real folder (not

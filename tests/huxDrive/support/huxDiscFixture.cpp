@@ -153,11 +153,31 @@ bool huxDiscFixture::Mount::mountTmpfs(const QString &size)
     return m_mounted;
 }
 
+bool huxDiscFixture::Mount::mountOverfullImage(const QString &backingSize, const QString &imageSize)
+{
+    m_backing.reset(new Mount);
+    if (!m_backing->mountTmpfs(backingSize))
+        return false;
+    const QString image = m_backing->mountPoint() + QStringLiteral("/share.img");
+    m_mountPoint = m_work.filePath(QStringLiteral("share"));
+    QDir().mkpath(m_mountPoint);
+    // few inodes, so that the file system's own tables fit the small backing
+    m_mounted = run(QStringLiteral("truncate"), { QStringLiteral("-s"), imageSize, image })
+        && run(QStringLiteral("mke2fs"),
+               { QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ext2"),
+                 QStringLiteral("-N"), QStringLiteral("64"), image })
+        && run(QStringLiteral("mount"),
+               { QStringLiteral("-o"), QStringLiteral("loop,errors=continue"), image,
+                 m_mountPoint });
+    return m_mounted;
+}
+
 bool huxDiscFixture::Mount::unmount()
 {
-    if (!m_mounted)
-        return true;
-    m_mounted = !run(QStringLiteral("umount"), { m_mountPoint });
+    if (m_mounted)
+        m_mounted = !run(QStringLiteral("umount"), { m_mountPoint });
+    if (!m_mounted && m_backing)
+        m_backing->unmount();
     return !m_mounted;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QScopedPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -41,6 +42,11 @@ public:
     ~Mount();
     bool mountImage(const QString &folder, Kind kind = Squashfs);
     bool mountTmpfs(const QString &size);
+    // A writable ext2 file system of imageSize on a loop device whose image
+    // lies on a tmpfs of only backingSize: writes are accepted into the page
+    // cache and fail when they reach the device, as on a full network share
+    // a failed write shows only when the file is synced.
+    bool mountOverfullImage(const QString &backingSize, const QString &imageSize);
     bool unmount();
     QString mountPoint() const;
 
@@ -49,6 +55,7 @@ private:
     QTemporaryDir m_work;
     QString m_mountPoint;
     bool m_mounted = false;
+    QScopedPointer<Mount> m_backing;
 };
 
 // Re-runs the test program in a private mount namespace when it is root and

@@ -1,7 +1,8 @@
 #include "huxProcessDicomDirParser.h"
 
-#include "huxAbstractProcessFactory.h"
+#include "huxDicomNesting.h"
 #include "huxStringListData.h"
+#include "huxcoreLogging.h"
 
 #include <QDebug>
 #include <QFile>
@@ -15,7 +16,14 @@
 #include <dcmtk/dcmdata/dcmetinf.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
+#include <exception>
+
 namespace {
+// a DICOMDIR nests its records two sequences deep, their coded entries a few more
+constexpr int maximumSequenceNesting = 32;
+// far beyond the DICOMDIR of the largest disc
+constexpr qint64 maximumDicomDirBytes = qint64(256) << 20;
+
 // Walks the record tree DCMTK builds from the record offsets. Every record is
 // visited once, so offsets that lead back up the tree cannot loop.
 class RecordWalker
@@ -109,13 +117,6 @@ QString huxProcessDicomDirParser::processIdentifier()
     return QStringLiteral("huxProcessDicomDirParser");
 }
 
-bool huxProcessDicomDirParser::registerProcess()
-{
-    huxAbstractProcessFactory *factory = huxAbstractProcessFactory::instance();
-    factory->registerProcess(processIdentifier(), [] { return new huxProcessDicomDirParser; });
-    return factory->isRegistered(processIdentifier());
-}
-
 huxProcessDicomDirParser::huxProcessDicomDirParser(huxAbstractProcess *parent)
     : huxAbstractProcess(parent)
 { }
@@ -131,27 +132,53 @@ int huxProcessDicomDirParser::update()
 {
     auto *paths = qobject_cast<huxStringListData *>(input(0));
     if (!paths || paths->data().isEmpty() || paths->data().constFirst().isEmpty()) {
-        qWarning() << "DICOMDIR parser: no DICOMDIR path given";
+        qCWarning(lcHuxCore) << "DICOMDIR parser: no DICOMDIR path given";
         return 1;
     }
     const QString path = paths->data().constFirst();
     if (!QFile::exists(path)) {
-        qWarning() << "DICOMDIR parser: no such file" << path;
+        qCWarning(lcHuxCore) << "DICOMDIR parser: no such file" << path;
         return 2;
     }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumDicomDirBytes) {
+        qCWarning(lcHuxCore) << "DICOMDIR parser: cannot read" << path << ": not a DICOMDIR";
+        return 2;
+    }
+    if (huxDicomNesting::deepestSequence(file.readAll()) > maximumSequenceNesting) {
+        qCWarning(lcHuxCore) << "DICOMDIR parser: cannot read" << path
+                             << ": sequences nested too deeply, not a DICOMDIR";
+        return 2;
+    }
+    file.close();
+    // DCMTK throws from some damaged files (lengths beyond the data): those
+    // are files that cannot be read, like any other
+    try {
+        return parse(path);
+    } catch (const std::exception &error) {
+        qCWarning(lcHuxCore) << "DICOMDIR parser: cannot read" << path << ':' << error.what();
+    } catch (...) {
+        qCWarning(lcHuxCore) << "DICOMDIR parser: cannot read" << path;
+    }
+    return 2;
+}
+
+int huxProcessDicomDirParser::parse(const QString &path)
+{
     // DcmDicomDir would take any other file for a new, empty DICOMDIR
     DcmFileFormat file;
     OFString storageClass;
     if (file.loadFile(QFile::encodeName(path).constData()).bad()
         || file.getMetaInfo()->findAndGetOFString(DCM_MediaStorageSOPClassUID, storageClass).bad()
         || storageClass != UID_MediaStorageDirectoryStorage) {
-        qWarning() << "DICOMDIR parser: cannot read" << path << ": not a DICOMDIR";
+        qCWarning(lcHuxCore) << "DICOMDIR parser: cannot read" << path << ": not a DICOMDIR";
         return 2;
     }
     // read only: the object is never asked to write the file back
     DcmDicomDir dicomDir(QFile::encodeName(path).constData());
     if (dicomDir.error().bad()) {
-        qWarning() << "DICOMDIR parser: cannot read" << path << ':' << dicomDir.error().text();
+        qCWarning(lcHuxCore) << "DICOMDIR parser: cannot read" << path << ':'
+                             << dicomDir.error().text();
         return 2;
     }
     m_result.reset(new huxDicomDirData);

@@ -3,10 +3,12 @@
 #include "huxAbstractProcess.h"
 #include "huxDicomDirData.h"
 #include "huxSmartPointer.h"
+#include "huxcore_export.h"
 
 /*!
- * The DICOMDIR parser that the workstation's framework provides as the
- * process "huxProcessDicomDirParser", here on DCMTK.
+ * The DICOMDIR parser that the framework provides as the process
+ * "huxProcessDicomDirParser", on DCMTK. The process factory knows it from
+ * the start: nobody registers it.
  *
  * Input on channel 0: a huxStringListData whose first element is the path
  * of a DICOMDIR file. Output: a huxDicomDirData with the patients, their
@@ -14,15 +16,15 @@
  * a file (images, reports, presentation states, ...), the Referenced File ID
  * written with backslashes between its components. Records marked inactive
  * are left out with everything below them. update() returns 0 on success,
- * 1 without a usable input and 2 when the file cannot be read as a DICOMDIR.
+ * 1 without a usable input and 2 when the file cannot be read as a DICOMDIR:
+ * a damaged file, one whose sequences nest deeper than a DICOMDIR's ever do,
+ * or one larger than 256 MB.
  */
-class huxProcessDicomDirParser : public huxAbstractProcess
+class HUXCORE_EXPORT huxProcessDicomDirParser : public huxAbstractProcess
 {
     Q_OBJECT
 public:
     static QString processIdentifier(); // "huxProcessDicomDirParser"
-    // registers the parser with the process factory; true when it is registered afterwards
-    static bool registerProcess();
 
     explicit huxProcessDicomDirParser(huxAbstractProcess *parent = nullptr);
     ~huxProcessDicomDirParser() override;
@@ -31,6 +33,8 @@ public:
     int update() override;
 
 private:
+    int parse(const QString &path);
+
     // held by reference count, so callers may keep their own reference on it
     huxSmartPointer<huxDicomDirData> m_result;
 };

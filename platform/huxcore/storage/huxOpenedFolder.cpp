@@ -1,0 +1,350 @@
+#include "huxOpenedFolder.h"
+
+#include "huxcoreLogging.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+constexpr size_t copyChunkSize = 8 << 20;
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+QString reason()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QByteArray encoded(const QString &name)
+{
+    return QFile::encodeName(name);
+}
+
+bool isPlainName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// Copies the next chunk inside the kernel where the file systems allow it,
+// else through a buffer. Returns the bytes copied, 0 at the end, -1 on error.
+ssize_t copyChunk(int input, int output, QByteArray &buffer, bool &inKernel)
+{
+    if (inKernel) {
+        const ssize_t copied = ::copy_file_range(input, nullptr, output, nullptr, copyChunkSize, 0);
+        if (copied >= 0)
+            return copied;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return -1;
+        inKernel = false; // the file offsets are unchanged after these errors
+    }
+    buffer.resize(int(copyChunkSize));
+    const ssize_t got = ::read(input, buffer.data(), size_t(buffer.size()));
+    if (got <= 0)
+        return got;
+    ssize_t written = 0;
+    while (written < got) {
+        const ssize_t put = ::write(output, buffer.constData() + written, size_t(got - written));
+        if (put < 0)
+            return -1;
+        written += put;
+    }
+    return got;
+}
+} // namespace
+
+huxOpenedFolder::huxOpenedFolder(int fd, const QString &path)
+    : m_fd(fd)
+    , m_path(path)
+{ }
+
+huxOpenedFolder::~huxOpenedFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+huxOpenedFolder::huxOpenedFolder(huxOpenedFolder &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_path(std::move(other.m_path))
+{ }
+
+huxOpenedFolder &huxOpenedFolder::operator=(huxOpenedFolder &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+    }
+    return *this;
+}
+
+huxOpenedFolder huxOpenedFolder::open(const QString &path)
+{
+    const int fd = ::open(encoded(path).constData(), folderFlags);
+    if (fd < 0) {
+        qCWarning(lcHuxCore) << "Cannot open folder" << path << ':' << reason();
+        return {};
+    }
+    return huxOpenedFolder(fd, path);
+}
+
+huxOpenedFolder huxOpenedFolder::createFolder(const QString &name, uint permissions) const
+{
+    const QString path = m_path + QLatin1Char('/') + name;
+    if (!isValid() || !isPlainName(name)
+        || ::mkdirat(m_fd, encoded(name).constData(), mode_t(permissions)) != 0) {
+        qCWarning(lcHuxCore) << "Cannot create folder" << path << ':' << reason();
+        return {};
+    }
+    const int fd = ::openat(m_fd, encoded(name).constData(), folderFlags);
+    if (fd < 0) {
+        qCWarning(lcHuxCore) << "Cannot open folder" << path << ':' << reason();
+        return {};
+    }
+    return huxOpenedFolder(fd, path);
+}
+
+huxOpenedFolder huxOpenedFolder::folder(const QString &relativePath, bool createMissing) const
+{
+    if (!isValid())
+        return {};
+    int fd = ::dup(m_fd);
+    QString path = m_path;
+    const QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        path += QLatin1Char('/') + part;
+        const QByteArray name = encoded(part);
+        int next = isPlainName(part) ? ::openat(fd, name.constData(), folderFlags) : -1;
+        if (next < 0 && errno == ENOENT && createMissing && isPlainName(part)
+            && (::mkdirat(fd, name.constData(), 0770) == 0 || errno == EEXIST))
+            next = ::openat(fd, name.constData(), folderFlags);
+        ::close(fd);
+        if (next < 0) {
+            qCWarning(lcHuxCore) << "Cannot open folder" << path << ':' << reason();
+            return {};
+        }
+        fd = next;
+    }
+    return huxOpenedFolder(fd, path);
+}
+
+int huxOpenedFolder::openRegularFile(const QString &relativePath) const
+{
+    const int slash = relativePath.lastIndexOf(QLatin1Char('/'));
+    const huxOpenedFolder parent = slash < 0 ? folder(QString()) : folder(relativePath.left(slash));
+    const QString name = relativePath.mid(slash + 1);
+    const QString path = m_path + QLatin1Char('/') + relativePath;
+    if (!parent.isValid())
+        return -1;
+    // without blocking: opening a pipe for reading would wait for a writer
+    const int fd = isPlainName(name)
+        ? ::openat(parent.m_fd, encoded(name).constData(),
+                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)
+        : -1;
+    if (fd < 0) {
+        qCWarning(lcHuxCore) << "Cannot read" << path << ':' << reason();
+        return -1;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        qCWarning(lcHuxCore) << "Cannot read" << path << ": not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool huxOpenedFolder::copyFrom(int source, const QString &relativePath, Durability durability,
+                               const std::function<bool()> &isCancelled) const
+{
+    const int slash = relativePath.lastIndexOf(QLatin1Char('/'));
+    const huxOpenedFolder parent =
+        slash < 0 ? folder(QString()) : folder(relativePath.left(slash), true);
+    const QString name = relativePath.mid(slash + 1);
+    const QString target = m_path + QLatin1Char('/') + relativePath;
+    if (!parent.isValid() || !isPlainName(name))
+        return false;
+
+    // a new temporary name beside the target, never an existing file or link
+    QByteArray temporary;
+    int output = -1;
+    for (int attempt = 0; output < 0 && attempt < 100; ++attempt) {
+        temporary = encoded(QStringLiteral(".%1.%2").arg(name).arg(
+            QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        output = ::openat(parent.m_fd, temporary.constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (output < 0 && errno != EEXIST)
+            break;
+    }
+    if (output < 0) {
+        qCWarning(lcHuxCore) << "Cannot write" << target << ':' << reason();
+        return false;
+    }
+    auto discard = [&] {
+        ::unlinkat(parent.m_fd, temporary.constData(), 0);
+        return false;
+    };
+
+    QByteArray buffer;
+    bool inKernel = true;
+    for (;;) {
+        if (isCancelled && isCancelled()) {
+            ::close(output);
+            return discard();
+        }
+        const ssize_t copied = copyChunk(source, output, buffer, inKernel);
+        if (copied == 0)
+            break;
+        if (copied < 0) {
+            qCWarning(lcHuxCore) << "Cannot copy to" << target << ':' << reason();
+            ::close(output);
+            return discard();
+        }
+    }
+    // on a network share a failed write may show only when the file is flushed or closed
+    // a later sync of the whole folder then finds most of the data written already
+    if (durability == Durability::SyncLater)
+        ::sync_file_range(output, 0, 0, SYNC_FILE_RANGE_WRITE);
+    const bool synced = durability != Durability::SyncEachFile || ::fsync(output) == 0;
+    const int syncError = errno;
+    const bool closed = ::close(output) == 0;
+    if (!synced || !closed) {
+        if (!synced)
+            errno = syncError;
+        qCWarning(lcHuxCore) << "Cannot complete" << target << ':' << reason();
+        return discard();
+    }
+    if (::renameat(parent.m_fd, temporary.constData(), parent.m_fd, encoded(name).constData())
+        != 0) {
+        qCWarning(lcHuxCore) << "Cannot complete" << target << ':' << reason();
+        return discard();
+    }
+    if (durability == Durability::SyncEachFile && ::fsync(parent.m_fd) != 0) {
+        qCWarning(lcHuxCore) << "Cannot complete" << target << ':' << reason();
+        return false;
+    }
+    return true;
+}
+
+bool huxOpenedFolder::writeFile(const QString &name, const QByteArray &bytes, bool append) const
+{
+    const QString path = m_path + QLatin1Char('/') + name;
+    const int fd = isValid() && isPlainName(name)
+        ? ::openat(m_fd, encoded(name).constData(),
+                   O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : 0), 0640)
+        : -1;
+    if (fd < 0) {
+        qCWarning(lcHuxCore) << "Cannot write" << path << ':' << reason();
+        return false;
+    }
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t put =
+            ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (put < 0)
+            break;
+        written += put;
+    }
+    if (written < bytes.size() || ::close(fd) != 0) {
+        qCWarning(lcHuxCore) << "Cannot write" << path << ':' << reason();
+        return false;
+    }
+    return true;
+}
+
+QList<huxOpenedFolder::Entry> huxOpenedFolder::entries() const
+{
+    QList<Entry> result;
+    const int fd = isValid() ? ::dup(m_fd) : -1;
+    DIR *listing = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (!listing) {
+        if (fd >= 0)
+            ::close(fd);
+        return result;
+    }
+    ::rewinddir(listing);
+    const uid_t us = ::geteuid();
+    while (const dirent *item = ::readdir(listing)) {
+        const QString name = QFile::decodeName(item->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        struct stat status;
+        Entry entry;
+        entry.name = name;
+        if (::fstatat(m_fd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            entry.isFolder = S_ISDIR(status.st_mode);
+            entry.isRegularFile = S_ISREG(status.st_mode);
+            entry.ownedByUs = status.st_uid == us;
+        }
+        result.append(entry);
+    }
+    ::closedir(listing);
+    std::sort(result.begin(), result.end(),
+              [](const Entry &a, const Entry &b) { return a.name < b.name; });
+    return result;
+}
+
+bool huxOpenedFolder::removeContents() const
+{
+    bool removed = true;
+    const QList<Entry> all = entries();
+    for (const Entry &entry : all)
+        removed = remove(entry.name) && removed;
+    return removed;
+}
+
+bool huxOpenedFolder::remove(const QString &name) const
+{
+    if (!isValid() || !isPlainName(name))
+        return false;
+    const QByteArray encodedName = encoded(name);
+    struct stat status;
+    if (::fstatat(m_fd, encodedName.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(status.st_mode)) {
+        const huxOpenedFolder inner = folder(name);
+        if (!inner.isValid() || !inner.removeContents()
+            || ::unlinkat(m_fd, encodedName.constData(), AT_REMOVEDIR) != 0) {
+            qCDebug(lcHuxCore) << "Cannot remove folder" << m_path + QLatin1Char('/') + name;
+            return false;
+        }
+        return true;
+    }
+    if (::unlinkat(m_fd, encodedName.constData(), 0) != 0) {
+        qCDebug(lcHuxCore) << "Cannot remove" << m_path + QLatin1Char('/') + name << ':'
+                           << reason();
+        return false;
+    }
+    return true;
+}
+
+bool huxOpenedFolder::syncFileSystem() const
+{
+    if (!isValid() || ::syncfs(m_fd) != 0) {
+        qCWarning(lcHuxCore) << "Cannot flush" << m_path << "to the disk:" << reason();
+        return false;
+    }
+    return true;
+}
+
+bool huxOpenedFolder::setPermissions(uint permissions) const
+{
+    if (!isValid() || ::fchmod(m_fd, mode_t(permissions)) != 0) {
+        qCWarning(lcHuxCore) << "Cannot change the permissions of" << m_path << ':' << reason();
+        return false;
+    }
+    return true;
+}

@@ -382,8 +382,10 @@ void tst_huxCDRomCopyController::cancelDoesNotWaitForADiscThatHangs()
         controller.onImportFolder(disc);
         QCOMPARE(stateOf(controller), QStringLiteral("copyReady"));
         controller.copy();
-        // give the copy the time to reach the pipe
-        QTest::qWaitFor([&] { return stateOf(controller) != QLatin1String("copying"); }, 3000);
+        // give the copy the time to reach the pipe: by then it has failed on it or is still at it
+        const bool leftCopying = QTest::qWaitFor(
+            [&] { return stateOf(controller) != QLatin1String("copying"); }, 3000);
+        Q_UNUSED(leftCopying)
         elapsed.start();
         controller.cancel();
         // the copy stops (cancelled or failed on the pipe) within the bounded wait

@@ -17,7 +17,7 @@
 
 class QObject;
 class QThread;
-class huxSharedClientTexture;
+struct huxSharedClientTexture;
 class huxSharedFramePacket;
 struct huxSharedImageBuffer;
 class huxTvrInputSender;

@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 
-class huxSharedClientTexture;
+struct huxSharedClientTexture;
 struct huxSharedImageBuffer;
 class huxTelvoraClientControllerPrivate;
 class huxTelvoraClientWidgetBase;

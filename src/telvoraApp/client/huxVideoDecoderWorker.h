@@ -6,9 +6,9 @@
 #include <QScopedPointer>
 #include <QString>
 
-class huxSharedClientTexture;
+struct huxSharedClientTexture;
 class huxSharedFramePacket;
-class huxSharedImageBuffer;
+struct huxSharedImageBuffer;
 class huxVideoDecoderWorkerPrivate;
 
 /*!

@@ -56,7 +56,6 @@ void huxBrokerClientConnectionPrivate::stopTimers()
 
 void huxBrokerClientConnectionPrivate::sendReply(const huxTcpCommand &reply)
 {
-    Q_Q(huxBrokerClientConnection);
     if (state != huxBrokerClientConnection::HandshakeReceived
         && state != huxBrokerClientConnection::WaitingForServer) {
         qCWarning(lcTelvoraCore) << "Bad client state" << state;

@@ -40,8 +40,9 @@ class HUXNECT_EXPORT QAbstractVeltapTouchController : public huxAbstractObject
 public:
     enum ControllerState { UNKNOWN = 0, STARTED = 1, STOPPED = 2, ACTIVE = 3, INACTIVE = 4 };
     Q_ENUM(ControllerState)
-    // the sensor kind
-    enum ControllerType {
+    // the sensor kind; a 32-bit int, so that a kind no name is given to (a
+    // setting or a caller's -1) is a valid value too
+    enum ControllerType : int {
         INTEL = 0,
         SOFTKINETIC = 1,
         LEAP = 2,

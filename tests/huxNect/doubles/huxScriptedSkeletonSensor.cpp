@@ -129,6 +129,11 @@ ScriptedController::ScriptedController() = default;
 
 ScriptedController::~ScriptedController()
 {
+    // A stopped thread reports that it no longer runs while it still deletes
+    // the worker at its end: let it finish before the worker is looked at (a
+    // thread still running is the base's to stop).
+    if (m_workerThread && !m_workerThread->isRunning() && !m_workerThread->wait(10000))
+        qWarning("ScriptedController: the worker's thread did not end within 10 s");
     // a worker whose thread never ran is not deleted by the thread's end
     if (m_worker && !isRunning())
         delete m_worker;
@@ -140,6 +145,7 @@ void ScriptedController::adopt(ScriptedWorker *worker)
 {
     m_worker = worker;
     setWorker(worker);
+    m_workerThread = worker->thread();
     connect(worker->thread(), &QThread::finished, worker, &QObject::deleteLater);
 }
 

@@ -112,6 +112,8 @@ private:
     void adopt(ScriptedWorker *worker);
 
     QPointer<ScriptedWorker> m_worker;
+    // the current worker's thread, owned by the base
+    QPointer<QThread> m_workerThread;
     QList<QPointer<ScriptedWorker>> m_retired;
     bool m_initialized = false;
     bool m_sensorMissing = false;

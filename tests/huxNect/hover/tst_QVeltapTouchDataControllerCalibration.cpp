@@ -91,6 +91,21 @@ private slots:
     void processMeasuresTheCalibration();
 };
 
+namespace {
+// a calibration a recording may hold: small vectors, origins near the sensor
+huxSettings::Veltaptouch::ScreenCalibration plausibleRecordedCalibration()
+{
+    huxSettings::Veltaptouch::ScreenCalibration stored;
+    stored.o1 = QPointF(0.25, 0.75);
+    stored.a = QVector3D(0.5, 0, 0);
+    stored.b = QVector3D(0, 0, 0.5);
+    stored.o2 = QPointF(3, 4);
+    stored.c = QVector3D(7, 0, 0);
+    stored.d = QVector3D(0, 8, 0);
+    return stored;
+}
+} // namespace
+
 void tst_QVeltapTouchDataControllerCalibration::initTestCase()
 {
     huxSettings::Veltaptouch::registerMetaTypes();
@@ -217,13 +232,7 @@ void tst_QVeltapTouchDataControllerCalibration::recordingProvidesTheCalibration(
     QVERIFY(!controller.readCalibrationFromRecording(writeRecording(dir, QVariant())));
     QVERIFY(calibrationOf(controller) == before);
 
-    huxSettings::Veltaptouch::ScreenCalibration stored;
-    stored.o1 = QPointF(0.25, 0.75);
-    stored.a = QVector3D(0.5, 0, 0);
-    stored.b = QVector3D(0, 0, 0.5);
-    stored.o2 = QPointF(3, 4);
-    stored.c = QVector3D(7, 0, 0);
-    stored.d = QVector3D(0, 8, 0);
+    huxSettings::Veltaptouch::ScreenCalibration stored = plausibleRecordedCalibration();
     QVERIFY(
         controller.readCalibrationFromRecording(writeRecording(dir, QVariant::fromValue(stored))));
     QVERIFY(static_cast<huxSettings::Veltaptouch::ScreenCalibration>(calibrationOf(controller))
@@ -265,13 +274,7 @@ void tst_QVeltapTouchDataControllerCalibration::refusedRecordingChangesNothing()
     const QPointF mapped = controller.sensorToDisplay(QVector3D(10, 0, 400));
 
     // a plausible recording, one value spoilt
-    huxSettings::Veltaptouch::ScreenCalibration stored;
-    stored.o1 = QPointF(0.25, 0.75);
-    stored.a = QVector3D(0.5, 0, 0);
-    stored.b = QVector3D(0, 0, 0.5);
-    stored.o2 = QPointF(3, 4);
-    stored.c = QVector3D(7, 0, 0);
-    stored.d = QVector3D(0, 8, 0);
+    huxSettings::Veltaptouch::ScreenCalibration stored = plausibleRecordedCalibration();
     const QHash<QString, std::function<void()>> spoil {
         { "o1.x",
           [&] {

@@ -6,41 +6,21 @@
 #include "PingPacket.h"
 #include "QuitPacket.h"
 #include "StudyPacket.h"
-#include "huxServerConnector.h"
 #include "telvoraAppLogging.h"
 
 #include <QDateTime>
-#include <QTcpSocket>
-#include <QTimer>
 
 #include <memory>
 
 huxTvrInputSenderPrivate::huxTvrInputSenderPrivate(huxTvrInputSender *q)
     : q_ptr(q)
+    , stream(q, QStringLiteral("Input"))
 { }
-
-void huxTvrInputSenderPrivate::writePacket(const IPacket &packet)
-{
-    if (!isConnected) {
-        qCWarning(lcTelvoraApp) << "Socket not initialized";
-        return;
-    }
-    if (!packet.writePacket(socket, streamVersion))
-        qCWarning(lcTelvoraApp) << "can't write:" << socket->errorString();
-    socket->flush();
-}
 
 huxTvrInputSender::huxTvrInputSender(QObject *parent)
     : QObject(parent)
     , d_ptr(new huxTvrInputSenderPrivate(this))
-{
-    Q_D(huxTvrInputSender);
-    // a child, so that it follows the sender to its thread
-    d->readTimer = new QTimer(this);
-    d->readTimer->setSingleShot(true);
-    d->readTimer->setInterval(0);
-    connect(d->readTimer, &QTimer::timeout, this, &huxTvrInputSender::onSocketReadyRead);
-}
+{ }
 
 huxTvrInputSender::~huxTvrInputSender() = default;
 
@@ -60,34 +40,24 @@ void huxTvrInputSender::setClientUid(const QUuid &uid)
 void huxTvrInputSender::setSocketStreamVersion(int streamVersion)
 {
     Q_D(huxTvrInputSender);
-    d->streamVersion = streamVersion;
+    d->stream.setStreamVersion(streamVersion);
 }
 
 bool huxTvrInputSender::initialize()
 {
     Q_D(huxTvrInputSender);
-    d->socket = new QTcpSocket(this);
-    connect(d->socket, &QTcpSocket::disconnected, this, &huxTvrInputSender::onSocketDisconnected);
-
     HeaderPacket header;
     header.setClientUuid(d->clientUid);
     header.setStreamType(IPacket::InputStreamType);
-    huxServerConnector connector(d->socket, QStringLiteral("Input"));
-    switch (connector.open(d->host, d->port, header, d->streamVersion)) {
-    case huxServerConnector::Interrupted:
-        return false;
-    case huxServerConnector::Failed:
+    const huxServerConnector::Result result = d->stream.open(
+        d->host, d->port, header, [this] { onSocketReadyRead(); },
+        [this] { onSocketDisconnected(); });
+    if (result == huxServerConnector::Failed)
         emit connectionFailed(ServerConnectionError);
+    if (result != huxServerConnector::Connected)
         return false;
-    case huxServerConnector::Connected:
-        break;
-    }
 
-    d->isConnected = true;
     emit connectionEstablished();
-    connect(d->socket, &QTcpSocket::readyRead, this, &huxTvrInputSender::onSocketReadyRead);
-    if (d->socket->bytesAvailable() > 0)
-        d->readTimer->start();
     return true;
 }
 
@@ -95,7 +65,7 @@ void huxTvrInputSender::onSendPacket(IPacketSharedPointer packet)
 {
     Q_D(huxTvrInputSender);
     if (packet)
-        d->writePacket(*packet);
+        d->stream.write(*packet);
 }
 
 void huxTvrInputSender::onSocketDisconnected()
@@ -107,13 +77,7 @@ void huxTvrInputSender::onSocketDisconnected()
 void huxTvrInputSender::onSocketReadyRead()
 {
     Q_D(huxTvrInputSender);
-    if (!d->socket || d->socket->atEnd())
-        return;
-
-    bool readAgain = false;
-    const std::unique_ptr<IPacket> packet(IPacket::takePacket(d->socket, d->streamVersion, &readAgain));
-    if (readAgain)
-        d->readTimer->start();
+    const std::unique_ptr<IPacket> packet = d->stream.takePacket();
     if (!packet)
         return;
 
@@ -141,7 +105,7 @@ void huxTvrInputSender::onPingPacketReceivedByClient(qlonglong ts, float frameCo
     ping.setServerTimestamp(ts);
     ping.setFrameCount(frameCount);
     ping.setDecodeTime(d->decoderFrameTime);
-    d->writePacket(ping);
+    d->stream.write(ping);
 }
 
 void huxTvrInputSender::setDecoderFrameTime(float millisec)
@@ -157,7 +121,7 @@ void huxTvrInputSender::sendKeyFrameRequest()
     request.setServerTimestamp(QDateTime::currentMSecsSinceEpoch());
     request.setFrameCount(PingPacket::KeyFrameRequestFrameCount);
     request.setDecodeTime(0.f);
-    d->writePacket(request);
+    d->stream.write(request);
 }
 
 void huxTvrInputSender::sendStudyOpenRequest(QString studyUid)
@@ -165,5 +129,5 @@ void huxTvrInputSender::sendStudyOpenRequest(QString studyUid)
     Q_D(huxTvrInputSender);
     StudyPacket study;
     study.setStudyInstanceUID(studyUid.toUtf8());
-    d->writePacket(study);
+    d->stream.write(study);
 }

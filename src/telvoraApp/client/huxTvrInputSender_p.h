@@ -7,14 +7,11 @@
 // This file is not part of the public API. It may change without notice.
 //
 
+#include "huxServerStream.h"
 #include "huxTvrInputSender.h"
 
 #include <QString>
 #include <QUuid>
-
-class IPacket;
-class QTcpSocket;
-class QTimer;
 
 class huxTvrInputSenderPrivate
 {
@@ -22,15 +19,10 @@ class huxTvrInputSenderPrivate
 public:
     explicit huxTvrInputSenderPrivate(huxTvrInputSender *q);
 
-    void writePacket(const IPacket &packet);
-
     huxTvrInputSender *q_ptr;
-    QTcpSocket *socket = nullptr;
+    huxServerStream stream;
     QString host;
     int port = -1;
-    bool isConnected = false;
     float decoderFrameTime = 0.f;
     QUuid clientUid;
-    QTimer *readTimer = nullptr;
-    int streamVersion = IPacket::latestStreamVersion();
 };

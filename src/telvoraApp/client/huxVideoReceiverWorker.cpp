@@ -4,13 +4,10 @@
 #include "FramePacket.h"
 #include "HeaderPacket.h"
 #include "PingPacket.h"
-#include "huxServerConnector.h"
 #include "huxSharedFramePacket.h"
 #include "telvoraAppLogging.h"
 
 #include <QDateTime>
-#include <QTcpSocket>
-#include <QTimer>
 
 #include <memory>
 
@@ -23,6 +20,7 @@ constexpr qint64 BacklogWindowMs = 1000;
 
 huxVideoReceiverWorkerPrivate::huxVideoReceiverWorkerPrivate(huxVideoReceiverWorker *q)
     : q_ptr(q)
+    , stream(q, QStringLiteral("Video"))
 { }
 
 void huxVideoReceiverWorkerPrivate::queueFrame(const QSharedPointer<FramePacket> &packet)
@@ -97,7 +95,7 @@ void huxVideoReceiverWorker::setSharedFramePacket(huxSharedFramePacket *queue)
 void huxVideoReceiverWorker::setSocketStreamVersion(int streamVersion)
 {
     Q_D(huxVideoReceiverWorker);
-    d->streamVersion = streamVersion;
+    d->stream.setStreamVersion(streamVersion);
 }
 
 void huxVideoReceiverWorker::setMaxFrameRate(int framesPerSecond)
@@ -151,9 +149,6 @@ bool huxVideoReceiverWorker::isFixedBandwidth() const
 bool huxVideoReceiverWorker::initialize()
 {
     Q_D(huxVideoReceiverWorker);
-    d->socket = new QTcpSocket(this);
-    connect(d->socket, &QTcpSocket::disconnected, this, &huxVideoReceiverWorker::disconnected);
-
     HeaderPacket header;
     header.setClientUuid(d->clientUid);
     header.setStreamType(IPacket::VideoStreamType);
@@ -161,28 +156,16 @@ bool huxVideoReceiverWorker::initialize()
     header.setIsFixedFrameRate(d->isFixedFrameRate);
     header.setInitialBandwidth(d->initialBandwidth);
     header.setIsFixedBandwidth(d->isFixedBandwidth);
-    huxServerConnector connector(d->socket, QStringLiteral("Video"));
-    switch (connector.open(d->host, d->port, header, d->streamVersion)) {
-    case huxServerConnector::Interrupted:
-        return false;
-    case huxServerConnector::Failed:
+    const huxServerConnector::Result result = d->stream.open(
+        d->host, d->port, header, [this] { readInput(); }, [this] { emit disconnected(); });
+    if (result == huxServerConnector::Failed)
         emit connectionFailed(ServerConnectionError);
+    if (result != huxServerConnector::Connected)
         return false;
-    case huxServerConnector::Connected:
-        break;
-    }
-    d->socket->flush();
-    emit connectionEstablished();
 
-    // a child, so that it goes with the worker
-    d->readTimer = new QTimer(this);
-    d->readTimer->setSingleShot(true);
-    d->readTimer->setInterval(0);
-    connect(d->readTimer, &QTimer::timeout, this, &huxVideoReceiverWorker::readInput);
     d->lastBandwidthTime = QDateTime::currentMSecsSinceEpoch();
     d->receivedBytes = 0;
-    connect(d->socket, &QTcpSocket::readyRead, this, &huxVideoReceiverWorker::readInput);
-    d->readTimer->start();
+    emit connectionEstablished();
     return true;
 }
 
@@ -193,17 +176,11 @@ void huxVideoReceiverWorker::readInput()
         qCWarning(lcTelvoraApp) << "no shared packet";
         return;
     }
-    if (!d->socket || d->socket->atEnd())
-        return;
-
-    bool readAgain = false;
-    std::unique_ptr<IPacket> packet(IPacket::takePacket(d->socket, d->streamVersion, &readAgain));
-    if (readAgain)
-        d->readTimer->start();
+    std::unique_ptr<IPacket> packet = d->stream.takePacket();
     if (!packet)
         return;
 
-    const qint64 size = packet->packetSizeInBytes(d->streamVersion);
+    const qint64 size = packet->packetSizeInBytes(d->stream.streamVersion());
     d->receivedBytes += size;
     d->totalReceivedBytes += size;
     switch (packet->type()) {

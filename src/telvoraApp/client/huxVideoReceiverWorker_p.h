@@ -7,6 +7,7 @@
 // This file is not part of the public API. It may change without notice.
 //
 
+#include "huxServerStream.h"
 #include "huxVideoReceiverWorker.h"
 
 #include "IPacket.h"
@@ -18,8 +19,6 @@
 #include <array>
 
 class FramePacket;
-class QTcpSocket;
-class QTimer;
 
 class huxVideoReceiverWorkerPrivate
 {
@@ -38,10 +37,9 @@ public:
     float takeBandwidth(qint64 now);
 
     huxVideoReceiverWorker *q_ptr;
-    QTcpSocket *socket = nullptr;
+    huxServerStream stream;
     QString host;
     int port = -1;
-    QTimer *readTimer = nullptr;
     huxSharedFramePacket *sharedFramePacket = nullptr;
     std::array<BacklogSample, huxVideoReceiverWorker::BacklogSampleCount> backlogSamples {};
     int backlogIndex = 0;
@@ -53,5 +51,4 @@ public:
     bool isFixedFrameRate = false;
     int initialBandwidth = 6000;
     bool isFixedBandwidth = false;
-    int streamVersion = IPacket::latestStreamVersion();
 };

@@ -1,0 +1,73 @@
+#include "huxServerStream.h"
+
+#include "telvoraAppLogging.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+huxServerStream::huxServerStream(QObject *owner, const QString &streamName)
+    : m_owner(owner)
+    , m_streamName(streamName)
+{ }
+
+void huxServerStream::setStreamVersion(int streamVersion)
+{
+    m_streamVersion = streamVersion;
+}
+
+int huxServerStream::streamVersion() const
+{
+    return m_streamVersion;
+}
+
+bool huxServerStream::isConnected() const
+{
+    return m_isConnected;
+}
+
+huxServerConnector::Result huxServerStream::open(const QString &host, int port,
+                                                 const HeaderPacket &header,
+                                                 std::function<void()> readOne,
+                                                 std::function<void()> onDisconnected)
+{
+    m_socket = new QTcpSocket(m_owner);
+    QObject::connect(m_socket, &QTcpSocket::disconnected, m_owner, std::move(onDisconnected));
+
+    huxServerConnector connector(m_socket, m_streamName);
+    const huxServerConnector::Result result = connector.open(host, port, header, m_streamVersion);
+    if (result != huxServerConnector::Connected)
+        return result;
+    m_isConnected = true;
+
+    m_readTimer = new QTimer(m_owner);
+    m_readTimer->setSingleShot(true);
+    m_readTimer->setInterval(0);
+    QObject::connect(m_readTimer, &QTimer::timeout, m_owner, readOne);
+    QObject::connect(m_socket, &QTcpSocket::readyRead, m_owner, std::move(readOne));
+    if (m_socket->bytesAvailable() > 0)
+        m_readTimer->start();
+    return result;
+}
+
+std::unique_ptr<IPacket> huxServerStream::takePacket()
+{
+    if (!m_isConnected || m_socket->atEnd())
+        return nullptr;
+
+    bool readAgain = false;
+    std::unique_ptr<IPacket> packet(IPacket::takePacket(m_socket, m_streamVersion, &readAgain));
+    if (readAgain)
+        m_readTimer->start();
+    return packet;
+}
+
+void huxServerStream::write(const IPacket &packet)
+{
+    if (!m_isConnected) {
+        qCWarning(lcTelvoraApp) << "Socket not initialized";
+        return;
+    }
+    if (!packet.writePacket(m_socket, m_streamVersion))
+        qCWarning(lcTelvoraApp) << "can't write:" << m_socket->errorString();
+    m_socket->flush();
+}

@@ -1,8 +1,8 @@
 #include "huxcvMasks.h"
 
-#include "huxcvInputChecks.h"
+#include "huxcvInputChecks_p.h"
 #include "huxcvLogging.h"
-#include "huxcvRowSpan.h"
+#include "huxcvRowSpan_p.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 

@@ -10,7 +10,10 @@ set(HUX_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/hux")
 #
 # Adds a shared library (a module with MODULE) with hidden visibility, the
 # alias hux::<name> and a generated export header "<name>_export.h" that
-# defines <NAME>_EXPORT.
+# defines <NAME>_EXPORT and <NAME>_TEST_EXPORT. The latter marks classes that
+# are exported only so that the library's own tests can reach them: it
+# exports in a build with the tests (HUX_BUILD_TESTS) and is empty in a
+# release build without them, where such classes stay inside the library.
 #
 # Only the headers listed under PUBLIC_HEADERS reach the library's users: each
 # gets a forwarding header in a generated include folder, which is the only
@@ -34,10 +37,21 @@ function(hux_add_library name)
     add_library(hux::${name} ALIAS ${name})
 
     string(TOUPPER "${name}" upper)
+    if(HUX_BUILD_TESTS)
+        set(test_export "${upper}_EXPORT")
+    else()
+        set(test_export "")
+    endif()
+    set(test_export_content
+"
+/* for classes exported only for the library's own tests: empty in a build
+   without the tests */
+#define ${upper}_TEST_EXPORT ${test_export}")
     include(GenerateExportHeader)
     generate_export_header(${name}
         BASE_NAME ${upper}
-        EXPORT_FILE_NAME "${CMAKE_CURRENT_BINARY_DIR}/${name}_export.h")
+        EXPORT_FILE_NAME "${CMAKE_CURRENT_BINARY_DIR}/${name}_export.h"
+        CUSTOM_CONTENT_FROM_VARIABLE test_export_content)
 
     set(public_dir "${CMAKE_CURRENT_BINARY_DIR}/${name}_include")
     file(MAKE_DIRECTORY "${public_dir}")

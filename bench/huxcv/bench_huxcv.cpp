@@ -29,7 +29,7 @@
 #include "huxBenchAlternatingComparison.h"
 #include "huxBenchOpenCVThreads.h"
 #include "huxBenchRatioReporter.h"
-#include "huxcvConvexityDefects.h"
+#include "huxcvConvexityDefects_p.h"
 #include "huxcvLabelling.h"
 #include "huxcvMasks.h"
 #include "huxcvStatistics.h"

@@ -8,7 +8,7 @@
 
 class QTimer;
 
-class HUXDRIVE_EXPORT huxCDRomStatusWatcherPrivate
+class HUXDRIVE_TEST_EXPORT huxCDRomStatusWatcherPrivate
 {
 public:
     using StatusQuery =

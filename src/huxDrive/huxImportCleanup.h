@@ -16,7 +16,7 @@
  * those whose mirror there is complete, so that an unreachable remote folder
  * loses no import.
  */
-struct HUXDRIVE_EXPORT huxImportCleanup
+struct HUXDRIVE_TEST_EXPORT huxImportCleanup
 {
     QString location;
     QDateTime cutoff;

@@ -1,8 +1,8 @@
 #include "cvConvexityMetric.h"
 
 #include "huxcvContours.h"
-#include "huxcvConvexityDefects.h"
-#include "huxcvInputChecks.h"
+#include "huxcvConvexityDefects_p.h"
+#include "huxcvInputChecks_p.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
 #include "cvHandDescriptorTable.h"
 #include "cvHandDescriptorTable_p.h"
 
-#include "huxcvInputChecks.h"
+#include "huxcvInputChecks_p.h"
 #include "huxcvLogging.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "huxcvAreaGrowth.h"
 
-#include "huxcvInputChecks.h"
+#include "huxcvInputChecks_p.h"
 #include "huxcvLogging.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "huxcvBlobs.h"
 
-#include "huxcvInputChecks.h"
+#include "huxcvInputChecks_p.h"
 #include "huxcvLabelling.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "huxcvInputChecks.h"
+#include "huxcvInputChecks_p.h"
 
 #include "huxcvLogging.h"
 

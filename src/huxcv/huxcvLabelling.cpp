@@ -1,11 +1,11 @@
 #include "huxcvLabelling.h"
 
-#include "huxcvInputChecks.h"
-#include "huxcvLabelUnionFind.h"
+#include "huxcvInputChecks_p.h"
+#include "huxcvLabelUnionFind_p.h"
 #include "huxcvLogging.h"
 #include "huxcvMaskFilters.h"
-#include "huxcvRowSpan.h"
-#include "huxcvZeroedMask.h"
+#include "huxcvRowSpan_p.h"
+#include "huxcvZeroedMask_p.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,11 +1,16 @@
 #include "huxcvMasks.h"
 
-#include "huxcvInputChecks.h"
+#include "huxcvInputChecks_p.h"
 #include "huxcvLogging.h"
-#include "huxcvRowSpan.h"
+#include "huxcvRowSpan_p.h"
+
+#include <opencv2/core/hal/intrin.hpp>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 namespace huxcv {
@@ -88,171 +93,292 @@ void grow(Queue &queue, cv::Mat &output, uchar marker, int iterationLimit, bool 
     }
 }
 
-// A run of reached pixels on one row, columns first to last, and the run it
-// was found from (parentY -1 for seeds).
+// Eight neighbouring pixels of a row tested at once, one bit per pixel
+// (bit 0 the leftmost). Depths are compared as floats, exactly as the
+// one-pixel tests compare them, so both give the same answers.
+constexpr int Lanes = 8;
+
+// The depths of columns x to x + 7 as floats, in two halves.
+inline void loadLanes(const short *row, int x, cv::v_float32x4 &low, cv::v_float32x4 &high)
+{
+    cv::v_int32x4 low32, high32;
+    cv::v_expand(cv::v_load(row + x), low32, high32);
+    low = cv::v_cvt_f32(low32);
+    high = cv::v_cvt_f32(high32);
+}
+
+inline void loadLanes(const float *row, int x, cv::v_float32x4 &low, cv::v_float32x4 &high)
+{
+    low = cv::v_load(row + x);
+    high = cv::v_load(row + x + 4);
+}
+
+// The lanes where both halves of a float test hold, as one 16-bit lane each.
+inline cv::v_uint16x8 laneMask(const cv::v_float32x4 &low, const cv::v_float32x4 &high)
+{
+    return cv::v_reinterpret_as_u16(
+        cv::v_pack(cv::v_reinterpret_as_s32(low), cv::v_reinterpret_as_s32(high)));
+}
+
+// The lanes of columns x to x + 7 whose byte is non-zero (`set`) or 0.
+inline cv::v_uint16x8 byteLanes(const uchar *row, int x, bool set)
+{
+    const cv::v_uint16x8 zero = cv::v_load_expand(row + x) == cv::v_setzero_u16();
+    return set ? ~zero : zero;
+}
+
+inline unsigned laneBits(const cv::v_uint16x8 &lanes)
+{
+    return unsigned(cv::v_signmask(lanes));
+}
+
+// A run of pixels on one row, columns first to last.
 struct Span
 {
     int y;
     int first;
     int last;
-    int parentY;
-    int parentFirst;
-    int parentLast;
 };
 
-// The rows a span of row y scans: `from` holds the span (columns first to
-// last), `next` (with the rule's data `to`) is row ny above or below it.
-template<typename Row> struct SpanRows
+// Writes the marker into the first `count` (0 to 8) of the eight bytes at
+// `bytes`, leaving the others as they are, without a branch on the count.
+inline void markFirstLanes(uchar *bytes, int count, uchar marker)
 {
-    Row from;
-    Row to;
-    uchar *next;
-    int y;
-    int ny;
-    int first;
-    int last;
-};
-
-// Marks the pixels of columns x0 to x1 of the scanned row that the span
-// accepts, each with the pixels after it that its row reaches from there (a
-// step from the west neighbour, or one from the span): these make long runs,
-// and so few spans, where a pixel here and there is not accepted from the
-// span. Every run becomes a new span. Everything is passed by value so that
-// the compiler keeps it in registers across the byte stores.
-template<int Reach, typename Rule, typename Row>
-void scanSpanRow(std::vector<Span> &spans, const Rule rule, const SpanRows<Row> rows, int x0,
-                 int x1, int cols, uchar marker)
-{
-    uchar *const next = rows.next;
-    const Row from = rows.from;
-    const Row to = rows.to;
-    const int first = rows.first;
-    const int last = rows.last;
-    // true when a neighbour of column x in the span accepts it
-    const auto spanAccepts = [=](int x) {
-        if constexpr (Reach == 0) {
-            return rule(from, x, to, x);
-        } else {
-            const int from0 = std::max(x - Reach, first);
-            const int from1 = std::min(x + Reach, last);
-            for (int source = from0; source <= from1; ++source) {
-                if (rule(from, source, to, x))
-                    return true;
-            }
-            return false;
-        }
-    };
-    for (int x = detail::firstUnset(next, x0, x1 + 1); x <= x1;
-         x = detail::firstUnset(next, x + 1, x1 + 1)) {
-        if (!spanAccepts(x))
-            continue;
-        next[x] = marker;
-        int end = x + 1;
-        auto west = rule.source(to, x);
-        while (end < cols && next[end] == 0) {
-            if (!rule.accepts(west, to, end) && !(end <= x1 && spanAccepts(end)))
-                break;
-            west = rule.source(to, end);
-            next[end++] = marker;
-        }
-        spans.push_back({ rows.ny, x, end - 1, rows.y, first, last });
-        x = end;
-    }
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    const std::uint64_t lanes =
+        count == Lanes ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * count)) - 1;
+    const std::uint64_t markers = std::uint64_t(marker) * 0x0101010101010101ull;
+    word = (word & ~lanes) | (markers & lanes);
+    std::memcpy(bytes, &word, sizeof word);
 }
 
-// The growth of grow() when no iteration limit can stop it: a scanline fill.
-// Without a limit the region is every pixel reachable from the seeds through
-// accepted steps, whatever the visiting order, so the fill can take whole
-// runs of a row at a time. Each span's pixels are already marked; a span is
-// first widened along its row, then the rows above and below are scanned
-// under it (one column further each way with eight neighbours, Reach 1) by
-// scanSpanRow(). The span a span was found from is marked throughout, so its
-// columns are not scanned again.
+// Marks the pixels of a row from column `end` on that the row reaches
+// through steps to the east and that are still 0 in `marks`; returns the
+// column after them. Everything is passed by value, so that the compiler
+// keeps it in registers across the byte stores.
+template<typename Rule, typename Row>
+int extendRunEast(const Rule rule, const Row row, uchar *marks, int end, const int cols,
+                  const uchar marker)
+{
+    while (end + Lanes <= cols) {
+        const unsigned reached =
+            rule.steps(row, end - 1, row, end) & laneBits(byteLanes(marks, end, false));
+        const int run = __builtin_ctz(~reached);
+        markFirstLanes(marks + end, run, marker);
+        end += run;
+        if (run < Lanes)
+            return end;
+    }
+    while (end < cols && marks[end] == 0 && rule(row, end - 1, row, end))
+        marks[end++] = marker;
+    return end;
+}
+
+// The growth of grow() when no iteration limit can stop it. Without a limit
+// the region is every pixel reachable from the seeds through accepted steps,
+// whatever the visiting order, so the fill takes whole rows at a time and
+// tests eight pixels at once.
 //
-// Spans are taken in sweeps over the rows, down and up in turn: a sweep
-// takes all spans of a row before those of the next, the spans it finds in
-// the next row in the same sweep and those it finds behind it in the next
-// one. The memory is then walked row after row, and a row is complete
-// before the next is scanned from it, which on a surface pitted with
-// sensor drop-outs makes far fewer and longer spans than a stack does.
+// Every pixel is marked together with the run of its row that it reaches
+// through steps to the west and east, so a row's region is closed along the
+// row whenever it is looked at. The runs marked on a row since it was last
+// expanded wait in the row's list; expanding the row scans the rows above
+// and below under all of them at once and marks what they reach there.
+// Rows are expanded in sweeps, down and up in turn: a sweep expands the
+// rows it finds runs on in its order, so runs found ahead of it are expanded
+// in the same sweep and those found behind it in the next.
 //
 // The rule gives the data of a row, `rule.row(y)`, and tests a step as grow()
-// does, with the pixel reached from first: `rule(fromRow, fromCol, row, col)`.
-// `seeds` are in row-major order; they are consumed.
-template<int Reach, typename Rule>
-void growBySpans(std::vector<Span> &seeds, cv::Mat &output, uchar marker, const Rule &rule)
+// does, with the pixel reached from first: `rule(fromRow, fromCol, row,
+// col)`, and for eight pixels at once: `rule.steps(fromRow, fromCol, row,
+// col)`, bit i for the step from fromCol + i to col + i.
+template<int Reach, typename Rule> class RowSweepFill
 {
-    using Row = decltype(rule.row(0));
-    const int rows = output.rows;
-    const int cols = output.cols;
-    // the spans of a sweep, in its order of rows
-    std::vector<Span> sweep;
-    sweep.swap(seeds);
-    std::vector<Span> current, ahead, behind;
-    int direction = 1;
-    while (!sweep.empty()) {
-        std::size_t next = 0;
-        int y = sweep.front().y;
-        ahead.clear();
-        behind.clear();
-        for (;;) {
-            current.swap(ahead);
-            ahead.clear();
-            while (next < sweep.size() && sweep[next].y == y)
-                current.push_back(sweep[next++]);
-            if (current.empty()) {
-                if (next == sweep.size())
-                    break;
-                y = sweep[next].y;
-                continue;
-            }
-            uchar *row = output.ptr<uchar>(y);
-            const Row from = rule.row(y);
-            for (const Span &span : current) {
-                int first = span.first;
-                int last = span.last;
-                while (first > 0 && row[first - 1] == 0 && rule(from, first, from, first - 1))
-                    row[--first] = marker;
-                while (last + 1 < cols && row[last + 1] == 0 && rule(from, last, from, last + 1))
-                    row[++last] = marker;
+public:
+    using Row = decltype(std::declval<Rule>().row(0));
 
-                for (const int ny : { y - 1, y + 1 }) {
-                    if (ny < 0 || ny >= rows)
-                        continue;
-                    std::vector<Span> &found = ny == y + direction ? ahead : behind;
-                    const SpanRows<Row> scanned { from,  rule.row(ny), output.ptr<uchar>(ny), y, ny,
-                                                  first, last };
-                    const int x0 = std::max(first - Reach, 0);
-                    const int x1 = std::min(last + Reach, cols - 1);
-                    if (ny == span.parentY) {
-                        scanSpanRow<Reach>(found, rule, scanned, x0,
-                                           std::min(x1, span.parentFirst - 1), cols, marker);
-                        scanSpanRow<Reach>(found, rule, scanned, std::max(x0, span.parentLast + 1),
-                                           x1, cols, marker);
-                    } else {
-                        scanSpanRow<Reach>(found, rule, scanned, x0, x1, cols, marker);
-                    }
-                }
-            }
-            current.clear();
-            y += direction;
+    RowSweepFill(cv::Mat &output, uchar marker, const Rule &rule)
+        : m_output(output)
+        , m_rule(rule)
+        , m_marker(marker)
+        , m_rows(output.rows)
+        , m_cols(output.cols)
+        , m_firstRun(std::size_t(output.rows), NoRun)
+        , m_sources(std::size_t(output.cols) + 2 * SourcePadding, 0)
+    { }
+
+    // Grows from the seed spans, whose pixels hold a non-zero value already.
+    void fill(const std::vector<Span> &seeds)
+    {
+        for (const Span &seed : seeds) {
+            const Row row = m_rule.row(seed.y);
+            uchar *marks = m_output.ptr<uchar>(seed.y);
+            const int first = widenWest(row, marks, seed.first);
+            const int end = extendRun(row, marks, seed.last + 1);
+            addRun(seed.y, first, end - 1);
         }
-        // found in rows the sweep had passed, in the order of its rows:
-        // the next sweep runs the other way
-        sweep.assign(behind.rbegin(), behind.rend());
-        direction = -direction;
+        for (int direction = 1; m_pendingRows > 0; direction = -direction) {
+            for (int y = direction > 0 ? 0 : m_rows - 1; y >= 0 && y < m_rows && m_pendingRows > 0;
+                 y += direction)
+                expandRow(y);
+        }
     }
-}
+
+private:
+    static constexpr int NoRun = -1;
+    // zeros on both sides of the sources of a row, so that lanes next to the
+    // image's edges read no source there
+    static constexpr int SourcePadding = Lanes;
+
+    // a run waiting on a row, and the next one on the same row (or in the
+    // list of free entries)
+    struct Run
+    {
+        int first;
+        int last;
+        int next;
+    };
+
+    // Marks the pixels west of column `first` that the row reaches through
+    // steps to the west and that are still 0; returns the westmost marked.
+    int widenWest(const Row &row, uchar *marks, int first) const
+    {
+        while (first > 0 && marks[first - 1] == 0 && m_rule(row, first, row, first - 1))
+            marks[--first] = m_marker;
+        return first;
+    }
+
+    int extendRun(const Row &row, uchar *marks, int end) const
+    {
+        return extendRunEast(m_rule, row, marks, end, m_cols, m_marker);
+    }
+
+    void addRun(int y, int first, int last)
+    {
+        int run = m_freeRun;
+        if (run != NoRun) {
+            m_freeRun = m_runs[std::size_t(run)].next;
+            m_runs[std::size_t(run)] = { first, last, m_firstRun[std::size_t(y)] };
+        } else {
+            run = int(m_runs.size());
+            m_runs.push_back({ first, last, m_firstRun[std::size_t(y)] });
+        }
+        if (m_firstRun[std::size_t(y)] == NoRun)
+            ++m_pendingRows;
+        m_firstRun[std::size_t(y)] = run;
+    }
+
+    // Scans the rows above and below row y under the runs waiting on it.
+    void expandRow(int y)
+    {
+        const int head = m_firstRun[std::size_t(y)];
+        if (head == NoRun)
+            return;
+        m_firstRun[std::size_t(y)] = NoRun;
+        --m_pendingRows;
+        uchar *const sources = m_sources.data() + SourcePadding;
+        int lo = m_cols;
+        int hi = -1;
+        int run = head;
+        for (;;) {
+            const Run &waiting = m_runs[std::size_t(run)];
+            std::memset(sources + waiting.first, 1, std::size_t(waiting.last - waiting.first + 1));
+            lo = std::min(lo, waiting.first);
+            hi = std::max(hi, waiting.last);
+            if (waiting.next == NoRun)
+                break;
+            run = waiting.next;
+        }
+        // the row's list joins the free entries
+        m_runs[std::size_t(run)].next = m_freeRun;
+        m_freeRun = head;
+
+        const Row from = m_rule.row(y);
+        const int x0 = std::max(lo - Reach, 0);
+        const int x1 = std::min(hi + Reach, m_cols - 1);
+        if (y > 0)
+            scanRow(from, sources, y - 1, x0, x1);
+        if (y + 1 < m_rows)
+            scanRow(from, sources, y + 1, x0, x1);
+        std::memset(sources + lo, 0, std::size_t(hi - lo + 1));
+    }
+
+    // Marks in row ny, columns x0 to x1, every pixel still 0 that a source
+    // pixel of the row `from` reaches, each with its run.
+    void scanRow(const Row &from, const uchar *sources, int ny, int x0, int x1)
+    {
+        const Row to = m_rule.row(ny);
+        uchar *marks = m_output.ptr<uchar>(ny);
+        // marked pixels, most of a row that was reached before, are skipped
+        // eight at a time
+        for (int x = detail::firstUnset(marks, x0, x1 + 1); x <= x1;
+             x = detail::firstUnset(marks, x, x1 + 1)) {
+            if (x >= Reach && x + Lanes + Reach <= m_cols) {
+                const unsigned reached = reachedLanes(from, sources, to, marks, x);
+                x = reached == 0 ? x + Lanes : markRun(to, marks, ny, x + __builtin_ctz(reached));
+            } else {
+                x = reachedPixel(from, sources, to, x) ? markRun(to, marks, ny, x) : x + 1;
+            }
+        }
+    }
+
+    // Marks column x of row ny and its run; returns the column after the run.
+    int markRun(const Row &row, uchar *marks, int ny, int x)
+    {
+        marks[x] = m_marker;
+        const int first = widenWest(row, marks, x);
+        const int end = extendRun(row, marks, x + 1);
+        addRun(ny, first, end - 1);
+        return end;
+    }
+
+    // The pixels x to x + 7 of row `to` that are still 0 and that a source
+    // pixel reaches.
+    unsigned reachedLanes(const Row &from, const uchar *sources, const Row &to, const uchar *marks,
+                          int x) const
+    {
+        unsigned reached = laneBits(byteLanes(sources, x, true)) & m_rule.steps(from, x, to, x);
+        if constexpr (Reach == 1) {
+            reached |= laneBits(byteLanes(sources, x - 1, true)) & m_rule.steps(from, x - 1, to, x);
+            reached |= laneBits(byteLanes(sources, x + 1, true)) & m_rule.steps(from, x + 1, to, x);
+        }
+        return reached & laneBits(byteLanes(marks, x, false));
+    }
+
+    // True when a source pixel reaches pixel x of row `to`.
+    bool reachedPixel(const Row &from, const uchar *sources, const Row &to, int x) const
+    {
+        for (int source = x - Reach; source <= x + Reach; ++source) {
+            if (sources[source] != 0 && m_rule(from, source, to, x))
+                return true;
+        }
+        return false;
+    }
+
+    cv::Mat &m_output;
+    const Rule &m_rule;
+    const uchar m_marker;
+    const int m_rows;
+    const int m_cols;
+    // the first run waiting on each row
+    std::vector<int> m_firstRun;
+    std::vector<Run> m_runs;
+    int m_freeRun = NoRun;
+    int m_pendingRows = 0;
+    // 1 under the runs of the row being expanded
+    std::vector<uchar> m_sources;
+};
 
 // The fill from the seed spans, with four or eight neighbours.
 template<typename Rule>
-void growBySpans(std::vector<Span> &spans, cv::Mat &output, uchar marker, bool eightNeighbours,
-                 const Rule &rule)
+void growBySpans(const std::vector<Span> &seeds, cv::Mat &output, uchar marker,
+                 bool eightNeighbours, const Rule &rule)
 {
     if (eightNeighbours)
-        growBySpans<1>(spans, output, marker, rule);
+        RowSweepFill<1, Rule>(output, marker, rule).fill(seeds);
     else
-        growBySpans<0>(spans, output, marker, rule);
+        RowSweepFill<0, Rule>(output, marker, rule).fill(seeds);
 }
 
 // A step into a pixel whose own depth lies in (lower, upper).
@@ -274,6 +400,16 @@ template<typename T> struct InRangeRule
         return lower < z && z < upper;
     }
     bool operator()(const T *, int, const T *row, int x) const { return accepts({}, row, x); }
+    // accepts() for columns x to x + 7
+    unsigned steps(const T *, int, const T *row, int x) const
+    {
+        cv::v_float32x4 low, high;
+        loadLanes(row, x, low, high);
+        const cv::v_float32x4 lowerBound = cv::v_setall_f32(lower);
+        const cv::v_float32x4 upperBound = cv::v_setall_f32(upper);
+        return laneBits(
+            laneMask(lowerBound < low & low < upperBound, lowerBound < high & high < upperBound));
+    }
 };
 
 // A step into a mask pixel whose depth lies within the tolerances of the
@@ -312,6 +448,18 @@ template<typename T> struct FollowRule
     {
         return accepts(source(from, fromX), to, x);
     }
+    // the steps from columns fromX to fromX + 7 into columns x to x + 7
+    unsigned steps(const Row &from, int fromX, const Row &to, int x) const
+    {
+        cv::v_float32x4 low, high, fromLow, fromHigh;
+        loadLanes(to.depth, x, low, high);
+        loadLanes(from.depth, fromX, fromLow, fromHigh);
+        const cv::v_float32x4 below = cv::v_setall_f32(toleranceBelow);
+        const cv::v_float32x4 above = cv::v_setall_f32(toleranceAbove);
+        const cv::v_uint16x8 inDepth = laneMask(fromLow - below < low & low < fromLow + above,
+                                                fromHigh - below < high & high < fromHigh + above);
+        return laneBits(inDepth & byteLanes(to.mask, x, true));
+    }
 };
 
 // A rule's test of the step from `from` to pixel (x, y), for grow().
@@ -340,12 +488,12 @@ void addSeedSpans(std::vector<Span> &spans, int y, const Window &window, IsSeed 
             if (runStart < 0)
                 runStart = x;
         } else if (runStart >= 0) {
-            spans.push_back({ y, runStart, x - 1, -1, 0, -1 });
+            spans.push_back({ y, runStart, x - 1 });
             runStart = -1;
         }
     }
     if (runStart >= 0)
-        spans.push_back({ y, runStart, window.c1 - 1, -1, 0, -1 });
+        spans.push_back({ y, runStart, window.c1 - 1 });
 }
 
 template<typename T>

@@ -1,6 +1,6 @@
 #include "huxcvSampling.h"
 
-#include "huxcvInputChecks.h"
+#include "huxcvInputChecks_p.h"
 #include "huxcvLogging.h"
 
 #include <cmath>

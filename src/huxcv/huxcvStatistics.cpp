@@ -1,7 +1,7 @@
 #include "huxcvStatistics.h"
 
-#include "huxcvInputChecks.h"
-#include "huxcvRowSpan.h"
+#include "huxcvInputChecks_p.h"
+#include "huxcvRowSpan_p.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "huxcvZeroedMask.h"
+#include "huxcvZeroedMask_p.h"
 
 #include <sys/mman.h>
 

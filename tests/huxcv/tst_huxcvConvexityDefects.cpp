@@ -1,6 +1,6 @@
 // Our convexity-defect loop against OpenCV's structure-based
 // cvConvexityDefects(), which the 4.x C++ function does not replace.
-#include "huxcvConvexityDefects.h"
+#include "huxcvConvexityDefects_p.h"
 
 #include <QTest>
 

@@ -180,11 +180,12 @@ void tst_huxcvMasks::unlimitedGrowthMatchesStepwiseGrowth_data()
     }
 }
 
-// Without an iteration limit the growth takes whole runs of a row at a time
-// instead of queueing pixels; the region must be the one the pixel queue
-// reaches (a limit of all pixels but one cannot stop it here). Tolerances
-// differ below and above, so a step is accepted in one direction only;
-// the mask has holes and the output pixels marked before the call block.
+// Without an iteration limit the growth takes whole rows at a time, eight
+// pixels at once, instead of queueing pixels; the region must be the one the
+// pixel queue reaches (a limit of all pixels but one cannot stop it here).
+// Tolerances differ below and above, so a step is accepted in one direction
+// only; the mask has holes, the output pixels marked before the call block,
+// and the float depths have gaps without a number.
 void tst_huxcvMasks::unlimitedGrowthMatchesStepwiseGrowth()
 {
     QFETCH(bool, eightNeighbours);
@@ -201,6 +202,7 @@ void tst_huxcvMasks::unlimitedGrowthMatchesStepwiseGrowth()
     rng.fill(noise, cv::RNG::UNIFORM, 0, 8);
     cv::Mat_<uchar> mask(depth.size(), uchar(1));
     mask.setTo(0, noise == 0);
+    floatDepth.setTo(std::numeric_limits<float>::quiet_NaN(), noise == 2);
     cv::Mat before = cv::Mat::zeros(depth.size(), CV_8UC1);
     before.setTo(9, noise == 1);
     const short seedDepth = 1003;

@@ -9,6 +9,16 @@
 namespace huxcv {
 namespace detail {
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the first byte of a row is the lowest byte of a word read from it");
+
+// The index, 0 to 7, of the lowest byte of `bytes` that has a bit set;
+// `bytes` is not 0.
+inline int lowestByteSet(std::uint64_t bytes)
+{
+    return __builtin_ctzll(bytes) / 8;
+}
+
 // The first column from x on, before `end`, where the row is set (`end`
 // when there is none): eight bytes at a time across background.
 inline int firstSet(const uchar *row, int x, int end)
@@ -17,7 +27,7 @@ inline int firstSet(const uchar *row, int x, int end)
         std::uint64_t word;
         std::memcpy(&word, row + x, sizeof word);
         if (word != 0)
-            break;
+            return x + lowestByteSet(word);
     }
     while (x < end && row[x] == 0)
         ++x;
@@ -33,9 +43,10 @@ inline int firstUnset(const uchar *row, int x, int end)
     for (; x + 8 <= end; x += 8) {
         std::uint64_t word;
         std::memcpy(&word, row + x, sizeof word);
-        // true when one of the eight bytes is 0
-        if (((word - onesInEveryByte) & ~word & highBitInEveryByte) != 0)
-            break;
+        // the high bit of the first byte that is 0 is set, and no bit before it
+        const std::uint64_t zero = (word - onesInEveryByte) & ~word & highBitInEveryByte;
+        if (zero != 0)
+            return x + lowestByteSet(zero);
     }
     while (x < end && row[x] != 0)
         ++x;

@@ -8,6 +8,7 @@
 #include "QSkeletonDataMouseEvent.h"
 #include "QSkeletonDataScreenCoordinateMapper.h"
 #include "huxNectLogging.h"
+#include "huxSkeletonFrameDecision_p.h"
 #include "huxSyntheticInput.h"
 
 #include <QCoreApplication>
@@ -27,12 +28,6 @@ bool isNumber(const QPointF &point)
     return std::isfinite(point.x()) && std::isfinite(point.y());
 }
 
-QSkeletonData::BodyPartType centeredHand(QSkeletonData::QSkeletonSide side)
-{
-    return side == QSkeletonData::LeftSide ? QSkeletonData::LeftCenteredHand
-                                           : QSkeletonData::RightCenteredHand;
-}
-
 huxSyntheticInput::TouchPosition touchPosition(const QWidget *target, const QPoint &global,
                                                const QPointF &normalized)
 {
@@ -47,39 +42,17 @@ huxSyntheticInput::TouchPosition touchPosition(const QWidget *target, const QPoi
 
 QRect QSkeletonDataControllerPrivate::screen() const
 {
-    QScreen *screen = receiver ? receiver->screen() : nullptr;
-    return screen ? screen->geometry() : QRect();
+    return huxSkeletonScreenMapping::screenOf(receiver);
 }
 
 bool QSkeletonDataControllerPrivate::computeOut(QSkeletonData &out) const
 {
-    QSkeletonDataHelper::mapSkeletonCenteredHandPositionsToNormalizedAngularCoordinates1(
-        currentData, referenceData, out, QSkeletonData::LeftCenteredHand,
-        QSkeletonData::RightCenteredHand, interactionRect, QRectF());
-    // a hand direction that is no number has no place on the screen
-    return isNumber(out.leftCenteredHand().pos()) && isNumber(out.rightCenteredHand().pos());
+    return mapping.handPositions(tracker.current, tracker.reference, out);
 }
 
 QPointer<QWidget> &QSkeletonDataControllerPrivate::targetOf(QSkeletonData::QSkeletonSide side)
 {
     return side == QSkeletonData::LeftSide ? leftTarget : rightTarget;
-}
-
-QSkeletonDataScreenCoordinateMapper *
-QSkeletonDataControllerPrivate::mapperOf(QSkeletonData::BodyPartType part) const
-{
-    switch (part) {
-    case QSkeletonData::LeftCenteredHand:
-        return leftHandMapper;
-    case QSkeletonData::LeftCustomCenteredHand:
-        return leftCustomHandMapper;
-    case QSkeletonData::RightCenteredHand:
-        return rightHandMapper;
-    case QSkeletonData::RightCustomCenteredHand:
-        return rightCustomHandMapper;
-    default:
-        return nullptr;
-    }
 }
 
 void QSkeletonDataControllerPrivate::sendMouse(QWidget *target, QEvent::Type type,
@@ -96,13 +69,12 @@ void QSkeletonDataControllerPrivate::pressAt(QSkeletonData::QSkeletonSide side)
     if (!interactive || !receiver)
         return;
     (side == QSkeletonData::LeftSide ? leftPressed : rightPressed) = true;
-    referenceData = currentData;
+    tracker.reference = tracker.current;
     QSkeletonData out;
     if (!computeOut(out))
         return;
     const QPointF normalized = out.centeredHand(side).pos();
-    const QPoint global =
-        QSkeletonDataScreenCoordinateMapper::mapNormalizedToRect(normalized, screen());
+    const QPoint global = huxSkeletonScreenMapping::toScreen(normalized, screen());
     QPointer<QWidget> &target = targetOf(side);
     // a press still open on this hand's widget ends before the next begins
     if (target)
@@ -111,7 +83,7 @@ void QSkeletonDataControllerPrivate::pressAt(QSkeletonData::QSkeletonSide side)
     target = huxSyntheticInput::childAt(receiver, global);
     if (!target)
         return;
-    mapperOf(centeredHand(side))->setInitialPos(normalized);
+    mapping.mapper(side)->setInitialPos(normalized);
     (side == QSkeletonData::LeftSide ? leftLastGlobal : rightLastGlobal) = global;
     sendMouse(target, QEvent::MouseButtonPress, global, Qt::LeftButton);
     ++eventCount;
@@ -125,13 +97,13 @@ void QSkeletonDataControllerPrivate::releaseAt(QSkeletonData::QSkeletonSide side
         return;
     }
     (side == QSkeletonData::LeftSide ? leftPressed : rightPressed) = false;
-    lastUserData = currentData;
+    tracker.last = tracker.current;
     QSkeletonData out;
     const bool placed = computeOut(out);
     QPoint global = side == QSkeletonData::LeftSide ? leftLastGlobal : rightLastGlobal;
     if (placed)
-        global = mapperOf(centeredHand(side))->map(out, screen(), true);
-    referenceData = QSkeletonData();
+        global = mapping.mapper(side)->map(out, screen(), true);
+    tracker.reference = QSkeletonData();
     QPointer<QWidget> &target = targetOf(side);
     if (!target)
         return;
@@ -164,7 +136,7 @@ void QSkeletonDataControllerPrivate::beginTouch()
 {
     leftPressed = true;
     rightPressed = true;
-    referenceData = currentData;
+    tracker.reference = tracker.current;
     QSkeletonData out;
     const bool placed = computeOut(out);
     // a touch sequence still open ends before the next begins
@@ -176,15 +148,14 @@ void QSkeletonDataControllerPrivate::beginTouch()
     const QRect area = screen();
     const QPointF leftNormalized = out.leftCenteredHand().pos();
     const QPointF rightNormalized = out.rightCenteredHand().pos();
-    const QPoint a = QSkeletonDataScreenCoordinateMapper::mapNormalizedToRect(leftNormalized, area);
-    const QPoint b =
-        QSkeletonDataScreenCoordinateMapper::mapNormalizedToRect(rightNormalized, area);
+    const QPoint a = huxSkeletonScreenMapping::toScreen(leftNormalized, area);
+    const QPoint b = huxSkeletonScreenMapping::toScreen(rightNormalized, area);
     const QPoint middle(qRound((a.x() + b.x()) * 0.5), qRound((a.y() + b.y()) * 0.5));
     touchTarget = huxSyntheticInput::childAt(receiver, middle);
     if (!touchTarget)
         return;
-    leftHandMapper->setInitialPos(leftNormalized);
-    rightHandMapper->setInitialPos(rightNormalized);
+    mapping.mapper(QSkeletonData::LeftSide)->setInitialPos(leftNormalized);
+    mapping.mapper(QSkeletonData::RightSide)->setInitialPos(rightNormalized);
     touchPoints << huxSyntheticInput::pressedTouchPoint(
         QSkeletonData::LeftCenteredHand, touchPosition(touchTarget, a, leftNormalized))
                 << huxSyntheticInput::pressedTouchPoint(
@@ -212,9 +183,8 @@ void QSkeletonDataControllerPrivate::endTouch(const QSkeletonData &out)
         const QSkeletonData::QSkeletonSide side =
             index == 0 ? QSkeletonData::LeftSide : QSkeletonData::RightSide;
         const QPointF normalized = placed ? out.centeredHand(side).pos() : point.normalizedPos();
-        const QPoint global = placed
-            ? QSkeletonDataScreenCoordinateMapper::mapNormalizedToRect(normalized, area)
-            : point.screenPos().toPoint();
+        const QPoint global = placed ? huxSkeletonScreenMapping::toScreen(normalized, area)
+                                     : point.screenPos().toPoint();
         huxSyntheticInput::releaseTouchPoint(point, touchPosition(touchTarget, global, normalized));
     }
     QTouchEvent end(QEvent::TouchEnd, touchDevice.data(), Qt::NoModifier, Qt::TouchPointReleased,
@@ -248,10 +218,10 @@ void QSkeletonDataController::onTouchInteractiveStateExited()
         return;
     d->leftPressed = false;
     d->rightPressed = false;
-    d->lastUserData = d->currentData;
+    d->tracker.last = d->tracker.current;
     QSkeletonData out;
     d->computeOut(out);
-    d->referenceData = QSkeletonData();
+    d->tracker.reference = QSkeletonData();
     d->endTouch(out);
 }
 
@@ -277,19 +247,19 @@ void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving)
     auto *self = const_cast<QSkeletonDataControllerPrivate *>(d);
     if (!d->interactive || !d->receiver || !(d->leftPressed || d->rightPressed))
         return;
-    const InteractiveState state = d->leadingInteractiveState();
+    const InteractiveState state = d->machine.leadingInteractiveState();
     if (state == RightInteractiveState || state == LeftInteractiveState) {
         const QSkeletonData::QSkeletonSide side =
             state == RightInteractiveState ? QSkeletonData::RightSide : QSkeletonData::LeftSide;
         QSkeletonData out;
         if (!d->computeOut(out))
             return;
-        const bool reliable = d->currentData.armReliable(side);
+        const bool reliable = d->tracker.current.armReliable(side);
         const bool moving = side == QSkeletonData::RightSide ? rightMoving : leftMoving;
         const bool blocked =
             side == QSkeletonData::RightSide ? d->ignoreInteractionRight : d->ignoreInteractionLeft;
         // the pointer advances even when nothing is sent
-        const QPoint global = d->mapperOf(centeredHand(side))->map(out, d->screen(), true);
+        const QPoint global = d->mapping.mapper(side)->map(out, d->screen(), true);
         QWidget *target = side == QSkeletonData::RightSide ? d->rightTarget : d->leftTarget;
         if (target && reliable && !moving && !blocked) {
             d->sendMouse(target, QEvent::MouseMove, global, Qt::LeftButton);
@@ -309,8 +279,7 @@ void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving)
     const QPointF rightNormalized = out.rightCenteredHand().pos();
     const QPointF normalized[2] = { leftNormalized, rightNormalized };
     for (int index = 0; index < 2; ++index) {
-        const QPoint global =
-            QSkeletonDataScreenCoordinateMapper::mapNormalizedToRect(normalized[index], area);
+        const QPoint global = huxSkeletonScreenMapping::toScreen(normalized[index], area);
         huxSyntheticInput::advanceTouchPoint(
             points[index], touchPosition(d->touchTarget, global, normalized[index]),
             Qt::TouchPointMoved);
@@ -327,36 +296,38 @@ void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving)
         }
     }
     self->touchPoints = points;
-    if (d->currentData.leftArmReliable() && d->currentData.rightArmReliable() && !rightMoving
-        && !leftMoving && !d->ignoreInteractionLeft && !d->ignoreInteractionRight) {
+    if (d->tracker.current.leftArmReliable() && d->tracker.current.rightArmReliable()
+        && !rightMoving && !leftMoving && !d->ignoreInteractionLeft && !d->ignoreInteractionRight) {
         QTouchEvent update(QEvent::TouchUpdate, d->touchDevice.data(), Qt::NoModifier,
                            Qt::TouchPointMoved, points);
         QCoreApplication::sendEvent(d->touchTarget, &update);
     }
 }
 
-void QSkeletonDataControllerPrivate::updateCurrentData(const QSkeletonData &data, bool rightMoving,
-                                                       bool leftMoving)
+void QSkeletonDataControllerPrivate::updateCurrentData(const huxSkeletonFrameDecision &frame)
 {
     Q_Q(QSkeletonDataController);
-    if (!(rightMoving || leftMoving) || !q->isInInteractiveState()) {
-        currentData = data;
+    const QSkeletonData &data = frame.frame();
+    const bool rightMoving = frame.moving(QSkeletonData::RightSide);
+    const bool leftMoving = frame.moving(QSkeletonData::LeftSide);
+    if (!(rightMoving || leftMoving) || !machine.isInInteractiveState()) {
+        tracker.current = data;
         return;
     }
-    const QSkeletonData keptReference = referenceData;
-    const QSkeletonDataController::InteractiveState state = leadingInteractiveState();
+    const QSkeletonData keptReference = tracker.reference;
+    const QSkeletonDataController::InteractiveState state = machine.leadingInteractiveState();
     switch (state) {
     case QSkeletonDataController::TouchInteractiveState:
         if (rightMoving && leftMoving) {
             // re-anchor the touch sequence without announcing a state change
             setTouchRelaysConnected(false);
             emit q->internalEnterDefault();
-            currentData = data;
+            tracker.current = data;
             emit q->internalEnterTouchInteractive();
             setTouchRelaysConnected(true);
-            referenceData = keptReference;
+            tracker.reference = keptReference;
         } else {
-            currentData = data;
+            tracker.current = data;
         }
         break;
     case QSkeletonDataController::LeftInteractiveState:
@@ -367,11 +338,11 @@ void QSkeletonDataControllerPrivate::updateCurrentData(const QSkeletonData &data
             q->resetMouseEvents(
                 left ? QSkeletonData::LeftCenteredHand : QSkeletonData::RightCenteredHand, false);
         else
-            currentData = data;
+            tracker.current = data;
         break;
     }
     case QSkeletonDataController::NoInteractiveState:
-        currentData = data;
+        tracker.current = data;
         break;
     }
 }
@@ -389,21 +360,21 @@ void QSkeletonDataControllerPrivate::setTouchRelaysConnected(bool connected)
             QObject::disconnect(state, &QState::exited, q, onExit);
         }
     };
-    link(touchInteractiveState, &C::enterTouchInteractive, &C::leaveTouchInteractive);
-    link(defaultState, &C::enterDefault, &C::leaveDefault);
+    link(machine.touchInteractiveState, &C::enterTouchInteractive, &C::leaveTouchInteractive);
+    link(machine.defaultState, &C::enterDefault, &C::leaveDefault);
 }
 
 void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyId, bool releaseOnly)
 {
     Q_D(QSkeletonDataController);
-    if (d->currentData.isNull() || d->referenceData.isNull())
+    if (d->tracker.current.isNull() || d->tracker.reference.isNull())
         return;
-    QSkeletonDataScreenCoordinateMapper *mapper = d->mapperOf(bodyId);
+    QSkeletonDataScreenCoordinateMapper *mapper = d->mapping.mapper(bodyId);
     if (!mapper)
         return;
     const bool left = bodyId == QSkeletonData::LeftCenteredHand
         || bodyId == QSkeletonData::LeftCustomCenteredHand;
-    const QPoint global = mapper->map(d->currentData, d->screen(), true);
+    const QPoint global = mapper->map(d->tracker.current, d->screen(), true);
     QWidget *target = left ? d->leftTarget : d->rightTarget;
     if (!target)
         return;
@@ -422,7 +393,7 @@ void QSkeletonDataController::onIgnoreInteractionRightTimerTimeOut()
 {
     Q_D(QSkeletonDataController);
     d->ignoreInteractionRight = false;
-    if (d->leadingInteractiveState() == RightInteractiveState)
+    if (d->machine.leadingInteractiveState() == RightInteractiveState)
         resetMouseEvents(QSkeletonData::RightCenteredHand, false);
 }
 
@@ -430,33 +401,25 @@ void QSkeletonDataController::onIgnoreInteractionLeftTimerTimeOut()
 {
     Q_D(QSkeletonDataController);
     d->ignoreInteractionLeft = false;
-    if (d->leadingInteractiveState() == LeftInteractiveState)
+    if (d->machine.leadingInteractiveState() == LeftInteractiveState)
         resetMouseEvents(QSkeletonData::LeftCenteredHand, false);
 }
 
-QSkeletonDataController::InteractiveState
-QSkeletonDataControllerPrivate::leadingInteractiveState() const
-{
-    if (interactiveRightState->active())
-        return QSkeletonDataController::RightInteractiveState;
-    if (interactiveLeftState->active())
-        return QSkeletonDataController::LeftInteractiveState;
-    if (touchInteractiveState->active())
-        return QSkeletonDataController::TouchInteractiveState;
-    return QSkeletonDataController::NoInteractiveState;
-}
-
-void QSkeletonDataControllerPrivate::countArmCrossing(const QSkeletonData &data, bool rightMoving,
-                                                      bool leftMoving)
+void QSkeletonDataControllerPrivate::countArmCrossing(const huxSkeletonFrameDecision &frame)
 {
     if (!interactive)
         return;
+    const QSkeletonData &data = frame.frame();
+    const bool rightMoving = frame.moving(QSkeletonData::RightSide);
+    const bool leftMoving = frame.moving(QSkeletonData::LeftSide);
     // the right arm is asked first: it leads when both arms interact
-    if (interactiveRightState->active() && rightTarget && rightMoving && data.rightArmReliable())
+    if (machine.interactiveRightState->active() && rightTarget && rightMoving
+        && data.rightArmReliable())
         ++eventCount;
-    else if (interactiveLeftState->active() && leftTarget && leftMoving && data.leftArmReliable())
+    else if (machine.interactiveLeftState->active() && leftTarget && leftMoving
+             && data.leftArmReliable())
         ++eventCount;
-    else if (touchInteractiveState->active() && touchTarget && rightMoving && leftMoving
+    else if (machine.touchInteractiveState->active() && touchTarget && rightMoving && leftMoving
              && data.leftArmReliable() && data.rightArmReliable() && !ignoreInteractionLeft
              && !ignoreInteractionRight)
         ++eventCount;

@@ -1,10 +1,10 @@
 // Pointer and touch input of the skeleton data controller: a left-button drag
 // for one interacting arm, a two-point touch sequence for both, sent to the
-// child widget of the receiver under the hand.
+// child widget of the receiver under the hand. Each hand's drag and the touch
+// run in an input sequence of their own, which always ends what it began.
 
 #include "QSkeletonDataController.h"
 #include "QSkeletonDataController_p.h"
-#include "QSkeletonDataHelper.h"
 #include "QSkeletonDataMouseEvent.h"
 #include "QSkeletonDataScreenCoordinateMapper.h"
 #include "huxNectLogging.h"
@@ -12,7 +12,7 @@
 #include "huxSyntheticInput.h"
 
 #include <QCoreApplication>
-#include <QScreen>
+#include <QMouseEvent>
 #include <QState>
 #include <QTouchDevice>
 #include <QWidget>
@@ -27,18 +27,20 @@ bool isNumber(const QPointF &point)
 {
     return std::isfinite(point.x()) && std::isfinite(point.y());
 }
-
-huxSyntheticInput::TouchPosition touchPosition(const QWidget *target, const QPoint &global,
-                                               const QPointF &normalized)
-{
-    huxSyntheticInput::TouchPosition position;
-    position.screen = global;
-    position.scene = global;
-    position.local = QPointF(global) - huxSyntheticInput::globalOrigin(target);
-    position.normalized = normalized;
-    return position;
-}
 } // namespace
+
+huxInputSequence::Delivery QSkeletonDataControllerPrivate::delivery()
+{
+    // the receiving widgets unwrap mouse events; touch events go as they are
+    return [](QWidget *target, std::unique_ptr<QEvent> event) {
+        if (auto *mouse = dynamic_cast<QMouseEvent *>(event.get())) {
+            QSkeletonDataMouseEvent wrapped(mouse, false);
+            QCoreApplication::sendEvent(target, &wrapped);
+        } else {
+            QCoreApplication::sendEvent(target, event.get());
+        }
+    };
+}
 
 QRect QSkeletonDataControllerPrivate::screen() const
 {
@@ -50,18 +52,15 @@ bool QSkeletonDataControllerPrivate::computeOut(QSkeletonData &out) const
     return mapping.handPositions(tracker.current, tracker.reference, out);
 }
 
-QPointer<QWidget> &QSkeletonDataControllerPrivate::targetOf(QSkeletonData::QSkeletonSide side)
+huxInputSequence &QSkeletonDataControllerPrivate::handInput(QSkeletonData::QSkeletonSide side)
 {
-    return side == QSkeletonData::LeftSide ? leftTarget : rightTarget;
+    return side == QSkeletonData::LeftSide ? leftHandInput : rightHandInput;
 }
 
-void QSkeletonDataControllerPrivate::sendMouse(QWidget *target, QEvent::Type type,
-                                               const QPoint &global, Qt::MouseButtons buttons) const
+const huxInputSequence &
+QSkeletonDataControllerPrivate::handInput(QSkeletonData::QSkeletonSide side) const
 {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent mouse = huxSyntheticInput::mouseEvent(type, target, global, button, buttons);
-    QSkeletonDataMouseEvent wrapped(&mouse, false);
-    QCoreApplication::sendEvent(target, &wrapped);
+    return side == QSkeletonData::LeftSide ? leftHandInput : rightHandInput;
 }
 
 void QSkeletonDataControllerPrivate::pressAt(QSkeletonData::QSkeletonSide side)
@@ -75,17 +74,14 @@ void QSkeletonDataControllerPrivate::pressAt(QSkeletonData::QSkeletonSide side)
         return;
     const QPointF normalized = out.centeredHand(side).pos();
     const QPoint global = huxSkeletonScreenMapping::toScreen(normalized, screen());
-    QPointer<QWidget> &target = targetOf(side);
+    huxInputSequence &input = handInput(side);
     // a press still open on this hand's widget ends before the next begins
-    if (target)
-        sendMouse(target, QEvent::MouseButtonRelease,
-                  side == QSkeletonData::LeftSide ? leftLastGlobal : rightLastGlobal, Qt::NoButton);
-    target = huxSyntheticInput::childAt(receiver, global);
+    input.end();
+    QWidget *target = huxSyntheticInput::childAt(receiver, global);
     if (!target)
         return;
     mapping.mapper(side)->setInitialPos(normalized);
-    (side == QSkeletonData::LeftSide ? leftLastGlobal : rightLastGlobal) = global;
-    sendMouse(target, QEvent::MouseButtonPress, global, Qt::LeftButton);
+    input.pressMouse(target, global, Qt::LeftButton);
     ++eventCount;
 }
 
@@ -99,17 +95,12 @@ void QSkeletonDataControllerPrivate::releaseAt(QSkeletonData::QSkeletonSide side
     (side == QSkeletonData::LeftSide ? leftPressed : rightPressed) = false;
     tracker.last = tracker.current;
     QSkeletonData out;
-    const bool placed = computeOut(out);
-    QPoint global = side == QSkeletonData::LeftSide ? leftLastGlobal : rightLastGlobal;
-    if (placed)
-        global = mapping.mapper(side)->map(out, screen(), true);
+    huxInputSequence &input = handInput(side);
+    const QPointF global = computeOut(out) ? QPointF(mapping.mapper(side)->map(out, screen(), true))
+                                           : input.lastMousePosition();
     tracker.reference = QSkeletonData();
-    QPointer<QWidget> &target = targetOf(side);
-    if (!target)
-        return;
-    sendMouse(target, QEvent::MouseButtonRelease, global, Qt::NoButton);
-    target = nullptr;
-    ++eventCount;
+    if (input.releaseMouse(global))
+        ++eventCount;
 }
 
 void QSkeletonDataController::onLeftInteractiveStateEntered()
@@ -132,6 +123,24 @@ void QSkeletonDataController::onRightInteractiveStateExited()
     d_func()->releaseAt(QSkeletonData::RightSide);
 }
 
+QList<huxSyntheticInput::TouchPosition>
+QSkeletonDataControllerPrivate::touchPositions(const QSkeletonData &out) const
+{
+    // without a place for the hands there is none
+    if (out.isNull() || !isNumber(out.leftCenteredHand().pos())
+        || !isNumber(out.rightCenteredHand().pos()) || !touchInput.target())
+        return {};
+    const QRect area = screen();
+    QList<huxSyntheticInput::TouchPosition> positions;
+    for (QSkeletonData::QSkeletonSide side :
+         { QSkeletonData::LeftSide, QSkeletonData::RightSide }) {
+        const QPointF normalized = out.centeredHand(side).pos();
+        positions << huxSyntheticInput::touchPositionOn(
+            touchInput.target(), huxSkeletonScreenMapping::toScreen(normalized, area), normalized);
+    }
+    return positions;
+}
+
 void QSkeletonDataControllerPrivate::beginTouch()
 {
     leftPressed = true;
@@ -140,9 +149,7 @@ void QSkeletonDataControllerPrivate::beginTouch()
     QSkeletonData out;
     const bool placed = computeOut(out);
     // a touch sequence still open ends before the next begins
-    if (touchTarget)
-        endTouch(out);
-    touchPoints.clear();
+    endTouch(out);
     if (!placed)
         return;
     const QRect area = screen();
@@ -151,48 +158,29 @@ void QSkeletonDataControllerPrivate::beginTouch()
     const QPoint a = huxSkeletonScreenMapping::toScreen(leftNormalized, area);
     const QPoint b = huxSkeletonScreenMapping::toScreen(rightNormalized, area);
     const QPoint middle(qRound((a.x() + b.x()) * 0.5), qRound((a.y() + b.y()) * 0.5));
-    touchTarget = huxSyntheticInput::childAt(receiver, middle);
-    if (!touchTarget)
+    QWidget *target = huxSyntheticInput::childAt(receiver, middle);
+    if (!target)
         return;
     mapping.mapper(QSkeletonData::LeftSide)->setInitialPos(leftNormalized);
     mapping.mapper(QSkeletonData::RightSide)->setInitialPos(rightNormalized);
-    touchPoints << huxSyntheticInput::pressedTouchPoint(
-        QSkeletonData::LeftCenteredHand, touchPosition(touchTarget, a, leftNormalized))
-                << huxSyntheticInput::pressedTouchPoint(
-                       QSkeletonData::RightCenteredHand,
-                       touchPosition(touchTarget, b, rightNormalized));
-    QTouchEvent begin(QEvent::TouchBegin, touchDevice.data(), Qt::NoModifier, Qt::TouchPointPressed,
-                      touchPoints);
-    QCoreApplication::sendEvent(touchTarget, &begin);
-    ++eventCount;
+    // the points are named after the hands' body parts
+    const QList<QTouchEvent::TouchPoint> points {
+        huxSyntheticInput::pressedTouchPoint(
+            QSkeletonData::LeftCenteredHand,
+            huxSyntheticInput::touchPositionOn(target, a, leftNormalized)),
+        huxSyntheticInput::pressedTouchPoint(
+            QSkeletonData::RightCenteredHand,
+            huxSyntheticInput::touchPositionOn(target, b, rightNormalized)),
+    };
+    if (touchInput.beginTouch(target, touchDevice.data(), points))
+        ++eventCount;
 }
 
 void QSkeletonDataControllerPrivate::endTouch(const QSkeletonData &out)
 {
-    if (touchPoints.size() < 2 || !touchTarget) {
-        touchPoints.clear();
-        touchTarget = nullptr;
-        return;
-    }
     // without a place for the hands the points end where they were
-    const bool placed = isNumber(out.leftCenteredHand().pos())
-        && isNumber(out.rightCenteredHand().pos()) && !out.isNull();
-    const QRect area = screen();
-    for (int index = 0; index < 2; ++index) {
-        QTouchEvent::TouchPoint &point = touchPoints[index];
-        const QSkeletonData::QSkeletonSide side =
-            index == 0 ? QSkeletonData::LeftSide : QSkeletonData::RightSide;
-        const QPointF normalized = placed ? out.centeredHand(side).pos() : point.normalizedPos();
-        const QPoint global = placed ? huxSkeletonScreenMapping::toScreen(normalized, area)
-                                     : point.screenPos().toPoint();
-        huxSyntheticInput::releaseTouchPoint(point, touchPosition(touchTarget, global, normalized));
-    }
-    QTouchEvent end(QEvent::TouchEnd, touchDevice.data(), Qt::NoModifier, Qt::TouchPointReleased,
-                    touchPoints);
-    QCoreApplication::sendEvent(touchTarget, &end);
-    ++eventCount;
-    touchPoints.clear();
-    touchTarget = nullptr;
+    if (touchInput.endTouch(touchPositions(out)))
+        ++eventCount;
 }
 
 void QSkeletonDataController::onTouchInteractiveStateEntered()
@@ -227,18 +215,12 @@ void QSkeletonDataController::onTouchInteractiveStateExited()
 
 void QSkeletonDataControllerPrivate::finishPendingInput()
 {
-    for (QSkeletonData::QSkeletonSide side :
-         { QSkeletonData::LeftSide, QSkeletonData::RightSide }) {
-        QPointer<QWidget> &target = targetOf(side);
-        if (target) {
-            sendMouse(target, QEvent::MouseButtonRelease,
-                      side == QSkeletonData::LeftSide ? leftLastGlobal : rightLastGlobal,
-                      Qt::NoButton);
+    for (huxInputSequence *input : { &leftHandInput, &rightHandInput, &touchInput }) {
+        if (input->isOpen()) {
+            input->end();
             ++eventCount;
         }
-        target = nullptr;
     }
-    endTouch(QSkeletonData());
 }
 
 void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving) const
@@ -260,31 +242,21 @@ void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving)
             side == QSkeletonData::RightSide ? d->ignoreInteractionRight : d->ignoreInteractionLeft;
         // the pointer advances even when nothing is sent
         const QPoint global = d->mapping.mapper(side)->map(out, d->screen(), true);
-        QWidget *target = side == QSkeletonData::RightSide ? d->rightTarget : d->leftTarget;
-        if (target && reliable && !moving && !blocked) {
-            d->sendMouse(target, QEvent::MouseMove, global, Qt::LeftButton);
-            (side == QSkeletonData::RightSide ? self->rightLastGlobal : self->leftLastGlobal) =
-                global;
-        }
+        if (reliable && !moving && !blocked)
+            self->handInput(side).moveMouse(global);
         return;
     }
-    if (state != TouchInteractiveState || d->touchPoints.size() < 2)
+    QList<QTouchEvent::TouchPoint> points = d->touchInput.touchPoints();
+    if (state != TouchInteractiveState || points.size() < 2)
         return;
     QSkeletonData out;
-    if (!d->computeOut(out) || !d->touchTarget)
+    if (!d->computeOut(out))
         return;
-    const QRect area = d->screen();
-    QList<QTouchEvent::TouchPoint> points = d->touchPoints;
-    const QPointF leftNormalized = out.leftCenteredHand().pos();
-    const QPointF rightNormalized = out.rightCenteredHand().pos();
-    const QPointF normalized[2] = { leftNormalized, rightNormalized };
-    for (int index = 0; index < 2; ++index) {
-        const QPoint global = huxSkeletonScreenMapping::toScreen(normalized[index], area);
-        huxSyntheticInput::advanceTouchPoint(
-            points[index], touchPosition(d->touchTarget, global, normalized[index]),
-            Qt::TouchPointMoved);
-    }
-    const QPointF apart = leftNormalized - rightNormalized;
+    const QList<huxSyntheticInput::TouchPosition> positions = d->touchPositions(out);
+    for (int index = 0; index < 2; ++index)
+        huxSyntheticInput::advanceTouchPoint(points[index], positions.at(index),
+                                             Qt::TouchPointMoved);
+    const QPointF apart = positions.at(0).normalized - positions.at(1).normalized;
     if (std::hypot(apart.x(), apart.y()) < handsTogetherDistance) {
         // hands together move the points together, keeping their spacing
         const QPointF middle = (points[0].screenPos() + points[1].screenPos()) / 2.0;
@@ -295,13 +267,10 @@ void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving)
             point.setScenePos(point.lastScreenPos() + delta);
         }
     }
-    self->touchPoints = points;
+    self->touchInput.setTouchPoints(points);
     if (d->tracker.current.leftArmReliable() && d->tracker.current.rightArmReliable()
-        && !rightMoving && !leftMoving && !d->ignoreInteractionLeft && !d->ignoreInteractionRight) {
-        QTouchEvent update(QEvent::TouchUpdate, d->touchDevice.data(), Qt::NoModifier,
-                           Qt::TouchPointMoved, points);
-        QCoreApplication::sendEvent(d->touchTarget, &update);
-    }
+        && !rightMoving && !leftMoving && !d->ignoreInteractionLeft && !d->ignoreInteractionRight)
+        self->touchInput.sendTouchUpdate();
 }
 
 void QSkeletonDataControllerPrivate::updateCurrentData(const huxSkeletonFrameDecision &frame)
@@ -375,13 +344,15 @@ void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyI
     const bool left = bodyId == QSkeletonData::LeftCenteredHand
         || bodyId == QSkeletonData::LeftCustomCenteredHand;
     const QPoint global = mapper->map(d->tracker.current, d->screen(), true);
-    QWidget *target = left ? d->leftTarget : d->rightTarget;
+    huxInputSequence &input =
+        d->handInput(left ? QSkeletonData::LeftSide : QSkeletonData::RightSide);
+    // the drag restarts on the widget it began on
+    QWidget *target = input.target();
     if (!target)
         return;
-    d->sendMouse(target, QEvent::MouseButtonRelease, global, Qt::NoButton);
+    input.releaseMouse(global);
     if (!releaseOnly)
-        d->sendMouse(target, QEvent::MouseButtonPress, global, Qt::LeftButton);
-    (left ? d->leftLastGlobal : d->rightLastGlobal) = global;
+        input.pressMouse(target, global, Qt::LeftButton);
 }
 
 void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyId)
@@ -413,15 +384,15 @@ void QSkeletonDataControllerPrivate::countArmCrossing(const huxSkeletonFrameDeci
     const bool rightMoving = frame.moving(QSkeletonData::RightSide);
     const bool leftMoving = frame.moving(QSkeletonData::LeftSide);
     // the right arm is asked first: it leads when both arms interact
-    if (machine.interactiveRightState->active() && rightTarget && rightMoving
+    if (machine.interactiveRightState->active() && rightHandInput.target() && rightMoving
         && data.rightArmReliable())
         ++eventCount;
-    else if (machine.interactiveLeftState->active() && leftTarget && leftMoving
+    else if (machine.interactiveLeftState->active() && leftHandInput.target() && leftMoving
              && data.leftArmReliable())
         ++eventCount;
-    else if (machine.touchInteractiveState->active() && touchTarget && rightMoving && leftMoving
-             && data.leftArmReliable() && data.rightArmReliable() && !ignoreInteractionLeft
-             && !ignoreInteractionRight)
+    else if (machine.touchInteractiveState->active() && touchInput.target() && rightMoving
+             && leftMoving && data.leftArmReliable() && data.rightArmReliable()
+             && !ignoreInteractionLeft && !ignoreInteractionRight)
         ++eventCount;
 }
 

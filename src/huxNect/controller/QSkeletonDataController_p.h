@@ -8,14 +8,15 @@
 //
 
 #include "QSkeletonDataController.h"
+#include "huxInputSequence.h"
 #include "huxNect_export.h"
 #include "huxSkeletonControllerSettings_p.h"
 #include "huxSkeletonInteractionFeedback_p.h"
 #include "huxSkeletonScreenMapping_p.h"
 #include "huxSkeletonStateMachine_p.h"
 #include "huxSkeletonUserTracker_p.h"
+#include "huxSyntheticInput.h"
 
-#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QScopedPointer>
@@ -60,12 +61,17 @@ public:
     // the hands of the current skeleton in angular pointer coordinates
     // (normalized); false when a position is not a number
     bool computeOut(QSkeletonData &out) const;
-    QPointer<QWidget> &targetOf(QSkeletonData::QSkeletonSide side);
+    // sends at once, mouse events wrapped for the receiving widgets
+    static huxInputSequence::Delivery delivery();
+    huxInputSequence &handInput(QSkeletonData::QSkeletonSide side);
+    const huxInputSequence &handInput(QSkeletonData::QSkeletonSide side) const;
     void pressAt(QSkeletonData::QSkeletonSide side);
     void releaseAt(QSkeletonData::QSkeletonSide side);
-    void sendMouse(QWidget *target, QEvent::Type type, const QPoint &global,
-                   Qt::MouseButtons buttons) const;
+    // where the hands of `out` touch the touch sequence's widget, left then
+    // right; none when a hand has no place or no touch sequence runs
+    QList<huxSyntheticInput::TouchPosition> touchPositions(const QSkeletonData &out) const;
     void beginTouch();
+    // ends the touch sequence at the hands of `out`, or where its points are
     void endTouch(const QSkeletonData &out);
     // ends what any widget was sent and still waits for (receiver change)
     void finishPendingInput();
@@ -107,18 +113,15 @@ public:
     bool ignoreLeftArea = false;
     bool ignoreRightArea = false;
 
-    // one target per hand: each gets the release of its own press; the touch
-    // sequence has its own
-    QPointer<QWidget> leftTarget;
-    QPointer<QWidget> rightTarget;
-    QPointer<QWidget> touchTarget;
-    QList<QTouchEvent::TouchPoint> touchPoints;
-    // where each hand's pointer was last sent, for a release the state machine did not ask for
-    QPoint leftLastGlobal;
-    QPoint rightLastGlobal;
     bool leftPressed = false;
     bool rightPressed = false;
     long eventCount = 0;
+    // outlives the touch sequence, which ends with the controller
     QScopedPointer<QTouchDevice> touchDevice;
+    // one sequence per hand: each gets the release of its own press; the
+    // touch sequence has its own
+    huxInputSequence leftHandInput { delivery() };
+    huxInputSequence rightHandInput { delivery() };
+    huxInputSequence touchInput { delivery() };
     QScopedPointer<huxHandPoseRecorder> recorder;
 };

@@ -68,6 +68,7 @@ private slots:
     void eachHandReleasesItsOwnWidget();
     void rightHandLeadsWhenBothArmsInteract();
     void crossingArmIsRepressedAndPausedBriefly();
+    void releaseOnlyEndsTheDrag();
     void handsTogetherMoveTouchPointsTogether();
     void unreliableArmHoldsTouchUpdatesBack();
     void receiverChangeEndsOpenInput();
@@ -277,8 +278,8 @@ void tst_QSkeletonDataControllerInput::rightHandLeadsWhenBothArmsInteract()
     m_controller->onSkeletonDataChanged(m_user->nextFrame());
     QVERIFY(d->machine.interactiveRightState->active());
     QVERIFY(d->machine.interactiveLeftState->active());
-    auto *rightWidget = static_cast<huxInputRecorder *>(d->rightTarget.data());
-    auto *leftWidget = static_cast<huxInputRecorder *>(d->leftTarget.data());
+    auto *rightWidget = static_cast<huxInputRecorder *>(d->rightHandInput.target());
+    auto *leftWidget = static_cast<huxInputRecorder *>(d->leftHandInput.target());
     QVERIFY(rightWidget && leftWidget && rightWidget != leftWidget);
     rightWidget->types.clear();
     leftWidget->types.clear();
@@ -318,6 +319,25 @@ void tst_QSkeletonDataControllerInput::crossingArmIsRepressedAndPausedBriefly()
     QCOMPARE(surface->releases(), 2);
     m_controller->onSkeletonDataChanged(m_user->nextFrame());
     QCOMPARE(surface->types.last(), QEvent::MouseMove);
+}
+
+void tst_QSkeletonDataControllerInput::releaseOnlyEndsTheDrag()
+{
+    huxInputRecorder *surface = showRecorderGrid(1, 1).first();
+    startInteraction();
+    pose(down, forward);
+    QCOMPARE(surface->presses(), 1);
+    surface->types.clear();
+    m_controller->resetMouseEvents(QSkeletonData::RightCenteredHand, true);
+    QCOMPARE(surface->types, QList<QEvent::Type> { QEvent::MouseButtonRelease });
+    // no moves with a button the widget was told is up, and no second release
+    for (int frame = 0; frame < 5; ++frame)
+        m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    pose(down, down);
+    QCOMPARE(surface->types, QList<QEvent::Type> { QEvent::MouseButtonRelease });
+    // the next push starts a drag again
+    pose(down, forward);
+    QCOMPARE(surface->presses(), 1);
 }
 
 void tst_QSkeletonDataControllerInput::handsTogetherMoveTouchPointsTogether()
@@ -370,7 +390,7 @@ void tst_QSkeletonDataControllerInput::unreliableArmHoldsTouchUpdatesBack()
     pose(forward, forward);
     QVERIFY(d->machine.touchInteractiveState->active());
     const int updates = surface->types.count(QEvent::TouchUpdate);
-    const QPointF before = d->touchPoints[1].screenPos();
+    const QPointF before = d->touchInput.touchPoints()[1].screenPos();
     // the left arm loses its tracking for a frame while the right hand rises
     m_user->setConfidence(QSkeletonData::LeftElbow, 0.0)
         .setArmRaise(QSkeletonData::RightSide, 110.0);
@@ -378,7 +398,7 @@ void tst_QSkeletonDataControllerInput::unreliableArmHoldsTouchUpdatesBack()
     QVERIFY(d->machine.touchInteractiveState->active());
     QCOMPARE(surface->types.count(QEvent::TouchUpdate), updates);
     // the stored points still followed the hands
-    QVERIFY(d->touchPoints[1].screenPos().y() < before.y());
+    QVERIFY(d->touchInput.touchPoints()[1].screenPos().y() < before.y());
     m_user->setConfidence(QSkeletonData::LeftElbow, 1.0);
     m_controller->onSkeletonDataChanged(m_user->nextFrame());
     QCOMPARE(surface->types.count(QEvent::TouchUpdate), updates + 1);

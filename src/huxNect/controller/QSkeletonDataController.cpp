@@ -3,9 +3,6 @@
 #include "QSkeletonDataController_p.h"
 #include "QSkeletonDataEvent.h"
 #include "QSkeletonDataHelper.h"
-#include "QSkeletonDataScreenCoordinateMapper.h"
-#include "QSkeletonDepthMapFilterEngine.h"
-#include "QSkeletonDepthMapThresholdFilter.h"
 #include "QSkeletonGestureManager.h"
 #include "QSkeletonHandPoseDetector.h"
 #include "QSkeletonPoseManager.h"
@@ -16,44 +13,39 @@
 #include "huxHandPoseRecorder.h"
 #include "huxNectCommonHelper.h"
 #include "huxNectLogging.h"
+#include "huxSkeletonFrameDecision_p.h"
 #include "huxSkeletonInteractionState_p.h"
 #include "huxSyntheticInput.h"
 
 #include <QCoreApplication>
-#include <QScreen>
 #include <QStateMachine>
 #include <QThread>
 #include <QTouchDevice>
 #include <QWidget>
 
-#include <algorithm>
-#include <cmath>
-
 namespace {
 huxFactorySingleton<QSkeletonDataController> singleton;
-
-// a jump of the centre of mass beyond this between two frames is another body
-constexpr double maxCenterOfMassJump = 1000.0;
-// the interaction factor reaches 1 this far beyond the default distance
-constexpr double factorRange = 200.0;
-
-unsigned short depthOfForearm(const QSkeletonDataPoint &hand, const QSkeletonDataPoint &elbow)
-{
-    const double middle = (double(hand.vec().z()) + double(elbow.vec().z())) / 2.0;
-    return static_cast<unsigned short>(qBound(0.0, middle, 65535.0));
-}
-
-double horizontalDistance(const QVector3D &a, const QVector3D &b)
-{
-    const double dx = double(a.x()) - double(b.x());
-    const double dz = double(a.z()) - double(b.z());
-    return std::sqrt(dx * dx + dz * dz);
-}
 } // namespace
 
+// read once: later settings changes do not reach the pointer calibration
 QSkeletonDataControllerPrivate::QSkeletonDataControllerPrivate(QSkeletonDataController *q)
     : q_ptr(q)
-{ }
+    , settings(huxSkeletonControllerSettings::fromParameters(*huxNectCommonHelper::parameters()))
+    , mapping(settings, q)
+    , poseManager(new QSkeletonPoseManager(q))
+    , gestureManager(new QSkeletonGestureManager(q))
+    , feedback(q)
+    , leftHandPoseDetector(new QSkeletonHandPoseDetector(q))
+    , rightHandPoseDetector(new QSkeletonHandPoseDetector(q))
+    , machine(q, poseManager, q)
+    , touchDevice(huxSyntheticInput::createTouchDevice(QStringLiteral("Touch Device")))
+{
+    touchDevice->setType(QTouchDevice::TouchScreen);
+    for (QTimer *timer :
+         { &leftArmDefaultTimer, &rightArmDefaultTimer, &ignoreInteractionRightTimer,
+           &ignoreInteractionLeftTimer, &topAreaTimer, &leftAreaTimer, &rightAreaTimer })
+        timer->setSingleShot(true);
+}
 
 QSkeletonDataControllerPrivate::~QSkeletonDataControllerPrivate() = default;
 
@@ -95,46 +87,11 @@ QSkeletonDataController::QSkeletonDataController()
 {
     Q_D(QSkeletonDataController);
     huxSkeletonInteractionState::reset();
-    d->newUserWaitTimer.setSingleShot(false);
-    for (QTimer *timer : { &d->leftArmDefaultTimer, &d->rightArmDefaultTimer,
-                           &d->ignoreInteractionRightTimer, &d->ignoreInteractionLeftTimer,
-                           &d->topAreaTimer, &d->leftAreaTimer, &d->rightAreaTimer })
-        timer->setSingleShot(true);
-
-    // read once: later settings changes do not reach the mappers
-    const VavodiParameters *parameters = huxNectCommonHelper::parameters();
-    auto makeMapper = [this, parameters](QSkeletonData::BodyPartType part) {
-        auto *mapper = new QSkeletonDataScreenCoordinateMapper(part, this);
-        mapper->setSensitivity(parameters->sensitivityFactor());
-        mapper->setSpeedFactor(parameters->speedFactor());
-        return mapper;
-    };
-    d->leftHandMapper = makeMapper(QSkeletonData::LeftCenteredHand);
-    d->rightHandMapper = makeMapper(QSkeletonData::RightCenteredHand);
-    d->leftCustomHandMapper = makeMapper(QSkeletonData::LeftCustomCenteredHand);
-    d->rightCustomHandMapper = makeMapper(QSkeletonData::RightCustomCenteredHand);
-
-    d->poseManager = new QSkeletonPoseManager(this);
-    d->gestureManager = new QSkeletonGestureManager(this);
-    d->filterEngine = new QSkeletonDepthMapFilterEngine(this);
-    d->thresholdFilter = new QSkeletonDepthMapThresholdFilter(this);
-    d->filterEngine->addFilter(d->thresholdFilter);
-    d->touchDevice.reset(huxSyntheticInput::createTouchDevice(QStringLiteral("Touch Device")));
-    d->touchDevice->setType(QTouchDevice::TouchScreen);
-    d->leftHandPoseDetector = new QSkeletonHandPoseDetector(this);
-    d->rightHandPoseDetector = new QSkeletonHandPoseDetector(this);
-
-    d->buildStateMachine();
-
+    d->connectStates();
+    d->connectTimers();
     if (QCoreApplication *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this,
                 &QSkeletonDataController::onAppClosing);
-    connect(&d->newUserWaitTimer, &QTimer::timeout, this,
-            &QSkeletonDataController::onNewUserWaitTimout);
-    connect(&d->ignoreInteractionRightTimer, &QTimer::timeout, this,
-            &QSkeletonDataController::onIgnoreInteractionRightTimerTimeOut);
-    connect(&d->ignoreInteractionLeftTimer, &QTimer::timeout, this,
-            &QSkeletonDataController::onIgnoreInteractionLeftTimerTimeOut);
     connect(d->gestureManager, &QSkeletonGestureManager::leftArmClick, this,
             &QSkeletonDataController::leftArmClick);
     connect(d->gestureManager, &QSkeletonGestureManager::rightArmClick, this,
@@ -143,39 +100,34 @@ QSkeletonDataController::QSkeletonDataController()
             &QSkeletonDataController::onLeftArmClick);
     connect(d->gestureManager, &QSkeletonGestureManager::rightArmClick, this,
             &QSkeletonDataController::onRightArmClick);
+    d->connectHandPoseDetectors();
+    d->machine.start();
+}
 
+void QSkeletonDataControllerPrivate::connectHandPoseDetectors()
+{
+    Q_Q(QSkeletonDataController);
+    using C = QSkeletonDataController;
+    using D = QSkeletonHandPoseDetector;
+    QSkeletonHandPoseDetector *left = leftHandPoseDetector;
+    QSkeletonHandPoseDetector *right = rightHandPoseDetector;
     // the relays first, so a completed pose is announced before it toggles the mode
-    QSkeletonHandPoseDetector *left = d->leftHandPoseDetector;
-    QSkeletonHandPoseDetector *right = d->rightHandPoseDetector;
-    connect(left, &QSkeletonHandPoseDetector::completed, this,
-            &QSkeletonDataController::leftHandPoseDetected);
-    connect(right, &QSkeletonHandPoseDetector::completed, this,
-            &QSkeletonDataController::rightHandPoseDetected);
-    connect(left, &QSkeletonHandPoseDetector::started, this,
-            &QSkeletonDataController::leftHandPoseStarted);
-    connect(right, &QSkeletonHandPoseDetector::started, this,
-            &QSkeletonDataController::rightHandPoseStarted);
-    connect(left, &QSkeletonHandPoseDetector::canceled, this,
-            &QSkeletonDataController::leftHandPoseCanceled);
-    connect(right, &QSkeletonHandPoseDetector::canceled, this,
-            &QSkeletonDataController::rightHandPoseCanceled);
-    connect(left, &QSkeletonHandPoseDetector::progressed, this,
-            &QSkeletonDataController::leftHandPoseProgressed);
-    connect(right, &QSkeletonHandPoseDetector::progressed, this,
-            &QSkeletonDataController::rightHandPoseProgressed);
-    connect(left, &QSkeletonHandPoseDetector::completed, this,
-            &QSkeletonDataController::onHandPoseDetected);
-    connect(right, &QSkeletonHandPoseDetector::completed, this,
-            &QSkeletonDataController::onHandPoseDetected);
-
-    d->stateMachine->start();
-    d->nameStates();
+    QObject::connect(left, &D::completed, q, &C::leftHandPoseDetected);
+    QObject::connect(right, &D::completed, q, &C::rightHandPoseDetected);
+    QObject::connect(left, &D::started, q, &C::leftHandPoseStarted);
+    QObject::connect(right, &D::started, q, &C::rightHandPoseStarted);
+    QObject::connect(left, &D::canceled, q, &C::leftHandPoseCanceled);
+    QObject::connect(right, &D::canceled, q, &C::rightHandPoseCanceled);
+    QObject::connect(left, &D::progressed, q, &C::leftHandPoseProgressed);
+    QObject::connect(right, &D::progressed, q, &C::rightHandPoseProgressed);
+    QObject::connect(left, &D::completed, q, &C::onHandPoseDetected);
+    QObject::connect(right, &D::completed, q, &C::onHandPoseDetected);
 }
 
 QSkeletonDataController::~QSkeletonDataController()
 {
     Q_D(QSkeletonDataController);
-    d->stateMachine->stop();
+    d->machine.stateMachine()->stop();
     d->recorder.reset();
     huxSkeletonInteractionState::reset();
 }
@@ -198,8 +150,8 @@ void QSkeletonDataController::onSkeletonDataChanged(QSkeletonData data)
 {
     Q_D(QSkeletonDataController);
     // the stored reference follows the body, so only arm motion relative to it counts
-    QSkeletonDataHelper::adjustSkeletonCenterOfMasses(data, d->referenceData);
-    if (!d->interactive || d->newUserWait) {
+    QSkeletonDataHelper::adjustSkeletonCenterOfMasses(data, d->tracker.reference);
+    if (!d->interactive || d->tracker.isWaitingForNewUser()) {
         d->runHandPosePath(data);
         return;
     }
@@ -209,7 +161,7 @@ void QSkeletonDataController::onSkeletonDataChanged(QSkeletonData data)
     if (isInInteractiveState() || isAboutToInteractState())
         d->updateInteractionFeedback(data);
     else
-        d->interactiveFactor = 0.0;
+        d->feedback.resetFactor();
 }
 
 void QSkeletonDataControllerPrivate::runHandPosePath(const QSkeletonData &data)
@@ -220,12 +172,9 @@ void QSkeletonDataControllerPrivate::runHandPosePath(const QSkeletonData &data)
         q->setRightHandPoseDetectionEnabled(false);
         return;
     }
-    if (data.id() != handPoseUser) {
-        if (handPoseUser != -1) {
-            q->setLeftHandPoseDetectionEnabled(false);
-            q->setRightHandPoseDetectionEnabled(false);
-        }
-        handPoseUser = data.id();
+    if (tracker.watchHandPosesOf(data.id())) {
+        q->setLeftHandPoseDetectionEnabled(false);
+        q->setRightHandPoseDetectionEnabled(false);
     }
     if (data.leftHandState() == QSkeletonData::HandL) {
         q->setLeftHandPoseDetectionEnabled(true);
@@ -241,10 +190,18 @@ void QSkeletonDataControllerPrivate::runHandPosePath(const QSkeletonData &data)
     }
 }
 
-void QSkeletonDataControllerPrivate::feedHandPoseDetectors(const QSkeletonData &data)
+void QSkeletonDataControllerPrivate::recordHandPoses(const QSkeletonData &data)
 {
-    leftHandPoseDetector->setHandPose(data.leftHandState());
-    rightHandPoseDetector->setHandPose(data.rightHandState());
+    QList<QSkeletonData::HandState> shownStates;
+    if (data.leftHandState() != QSkeletonData::HandElse)
+        shownStates << data.leftHandState();
+    if (data.rightHandState() != QSkeletonData::HandElse)
+        shownStates << data.rightHandState();
+    if (shownStates.isEmpty() || !huxNectCommonHelper::parameters()->handPoseRecording())
+        return;
+    if (!recorder)
+        recorder.reset(new huxHandPoseRecorder);
+    recorder->record(data, shownStates);
 }
 
 void QSkeletonDataController::processSkeletonDataChanged(const QSkeletonData &data)
@@ -252,134 +209,83 @@ void QSkeletonDataController::processSkeletonDataChanged(const QSkeletonData &da
     Q_D(QSkeletonDataController);
     if (!d->receiver || data.isNull())
         return;
-    if (!d->lastUserData.isNull()
-        && data.centerOfMass().vec().distanceToPoint(d->lastUserData.centerOfMass().vec())
-            > maxCenterOfMassJump) {
+    if (d->tracker.isAnotherBody(data)) {
         setInteractive(false);
         return;
     }
-    if (d->userTrackedPending) {
+    if (d->tracker.takeTrackedAnnouncement())
         emit userTracked(true);
-        d->userTrackedPending = false;
-    }
 
     const QList<QSkeletonPose *> poses = d->poseManager->recognize(data, QSkeletonData());
-    QSkeletonDataControllerPrivate::PoseMap all;
-    QSkeletonDataControllerPrivate::PoseMap detected;
     QList<QSkeletonPose *> detectedPoses;
     for (QSkeletonPose *pose : poses) {
-        all.insert(pose->poseType(), pose);
-        if (pose->isDetected()) {
-            detected.insert(pose->poseType(), pose);
+        if (pose->isDetected())
             detectedPoses << pose;
-        }
     }
+    // during interaction every frame is fed, whatever the hand states
+    d->leftHandPoseDetector->setHandPose(data.leftHandState());
+    d->rightHandPoseDetector->setHandPose(data.rightHandState());
+    d->recordHandPoses(data);
 
-    d->feedHandPoseDetectors(data);
-
-    QList<QSkeletonData::HandState> shownStates;
-    if (data.leftHandState() != QSkeletonData::HandElse)
-        shownStates << data.leftHandState();
-    if (data.rightHandState() != QSkeletonData::HandElse)
-        shownStates << data.rightHandState();
-    if (!shownStates.isEmpty() && huxNectCommonHelper::parameters()->handPoseRecording()) {
-        if (!d->recorder)
-            d->recorder.reset(new huxHandPoseRecorder);
-        d->recorder->record(data, shownStates);
-    }
-
-    const QList<QSkeletonPose *> leftPoses = d->poseManager->leftPoses(detectedPoses);
-    const QList<QSkeletonPose *> rightPoses = d->poseManager->rightPoses(detectedPoses);
+    const huxSkeletonFrameDecision frame(
+        data, d->tracker.reference, poses, d->poseManager->leftPoses(detectedPoses),
+        d->poseManager->rightPoses(detectedPoses), d->ignoreMovingArm);
+    d->updateCurrentData(frame);
+    d->tracker.current.setRightArmAboutToInteract(frame.crossing(QSkeletonData::RightSide) != 0);
+    d->tracker.current.setLeftArmAboutToInteract(frame.crossing(QSkeletonData::LeftSide) != 0);
+    d->emitPoseTriggers(frame);
     QSkeletonDataHelper helper(data, QSkeletonData());
-
-    const QSkeletonData &reference = d->referenceData.isNull() ? data : d->referenceData;
-    const int rightResult = QSkeletonDataHelper::detectIfArmEntersOrLeavesInteractionArea(
-        data, reference, QSkeletonData::RightSide);
-    const int leftResult = QSkeletonDataHelper::detectIfArmEntersOrLeavesInteractionArea(
-        data, reference, QSkeletonData::LeftSide);
-    const bool rightMoving = rightResult != 0 && !d->ignoreMovingArm;
-    const bool leftMoving = leftResult != 0 && !d->ignoreMovingArm;
-
-    d->updateCurrentData(data, rightMoving, leftMoving);
-    d->currentData.setRightArmAboutToInteract(rightResult != 0);
-    d->currentData.setLeftArmAboutToInteract(leftResult != 0);
-
-    d->emitPoseTriggers(all, detected, leftPoses, rightPoses, data, leftMoving, leftResult,
-                        rightMoving, rightResult);
     d->gestureManager->processPoses(helper, poses);
     d->updateArmAndAreaTimers(data);
-    d->countArmCrossing(data, rightMoving, leftMoving);
-    sendTouchEvents(rightMoving, leftMoving);
+    d->countArmCrossing(frame);
+    sendTouchEvents(frame.moving(QSkeletonData::RightSide), frame.moving(QSkeletonData::LeftSide));
     emit skeletonDataChanged(data);
-
-    if (rightMoving && rightResult < 0) {
-        d->ignoreInteractionRight = true;
-        d->ignoreInteractionRightTimer.start(d->ignoreInteractionInterval);
-    }
-    if (leftMoving && leftResult < 0) {
-        d->ignoreInteractionLeft = true;
-        d->ignoreInteractionLeftTimer.start(d->ignoreInteractionInterval);
-    }
+    d->pauseLeavingArms(frame);
     qDeleteAll(poses);
+}
+
+void QSkeletonDataControllerPrivate::pauseLeavingArms(const huxSkeletonFrameDecision &frame)
+{
+    if (frame.leaving(QSkeletonData::RightSide)) {
+        ignoreInteractionRight = true;
+        ignoreInteractionRightTimer.start(settings.ignoreInteractionInterval);
+    }
+    if (frame.leaving(QSkeletonData::LeftSide)) {
+        ignoreInteractionLeft = true;
+        ignoreInteractionLeftTimer.start(settings.ignoreInteractionInterval);
+    }
 }
 
 void QSkeletonDataControllerPrivate::updateInteractionFeedback(const QSkeletonData &data)
 {
     Q_Q(QSkeletonDataController);
-    QSkeletonDataHelper helper(data, referenceData);
-    const QSkeletonData &user = helper.user();
-    const QSkeletonData &reference =
-        helper.referenceUser().isNull() ? user : helper.referenceUser();
-    const QVector3D centre = reference.centerOfMass().vec();
-    auto reach = [&](QSkeletonData::QSkeletonSide side) {
-        return horizontalDistance(user.centeredHand(side).vec(), centre);
-    };
-    double reached = 0.0;
-    bool measured = true;
-    if ((interactiveLeftState->active() || aboutToInteractLeftState->active())
-        && user.leftArmReliable())
-        reached = reach(QSkeletonData::LeftSide);
-    else if ((interactiveRightState->active() || aboutToInteractRightState->active())
-             && user.rightArmReliable())
-        reached = reach(QSkeletonData::RightSide);
-    else if (touchInteractiveState->active() && user.leftArmReliable() && user.rightArmReliable())
-        reached = std::max(reach(QSkeletonData::LeftSide), reach(QSkeletonData::RightSide));
-    else
-        measured = false;
-    if (measured) {
-        const double defaultDistance = huxNectCommonHelper::parameters()->defaultDistance();
-        interactiveFactor = qBound(0.0, (reached - defaultDistance) / factorRange, 1.0);
-    }
-
-    const unsigned short left = depthOfForearm(data.leftHand(), data.leftElbow());
-    const unsigned short right = depthOfForearm(data.rightHand(), data.rightElbow());
-    thresholdFilter->setThreshold(std::min(left, right));
-    if (filterEngine->process(data) == 0) {
-        const int alpha = qBound(0, int(interactiveFactor * 255.0), 255);
-        emit q->processedDepthImageReady(
-            filterEngine->createDepthImageFromOutput(data, QColor(255, 255, 255, alpha)));
-    }
+    using Feedback = huxSkeletonInteractionFeedback;
+    Feedback::Interactions interactions;
+    if (machine.interactiveLeftState->active() || machine.aboutToInteractLeftState->active())
+        interactions |= Feedback::LeftArm;
+    if (machine.interactiveRightState->active() || machine.aboutToInteractRightState->active())
+        interactions |= Feedback::RightArm;
+    if (machine.touchInteractiveState->active())
+        interactions |= Feedback::BothArms;
+    feedback.measure(data, tracker.reference, interactions);
+    if (const std::optional<QImage> tinted = feedback.tintedDepth(data))
+        emit q->processedDepthImageReady(*tinted);
 }
 
 void QSkeletonDataController::setCurrentActiveUser(int id)
 {
     Q_D(QSkeletonDataController);
-    if (id == d->currentActiveUser)
+    if (id == d->tracker.activeUser())
         return;
+    // the machine returns to DEFAULT while the previous user is still followed
     emit internalEnterDefault();
-    d->currentActiveUser = id;
-    d->lastUserData = QSkeletonData();
-    d->referenceData = QSkeletonData();
+    d->tracker.follow(id, d->settings.newUserWaitInterval);
     emit activeUserChanged(id);
-    if (id != -1) {
-        d->newUserWait = true;
-        d->newUserWaitTimer.start(d->newUserWaitInterval);
-    }
 }
 
 int QSkeletonDataController::currentActiveUser() const
 {
-    return d_func()->currentActiveUser;
+    return d_func()->tracker.activeUser();
 }
 
 void QSkeletonDataController::setActiveController(VavodiAbstractController *controller)
@@ -412,38 +318,38 @@ VavodiAbstractController *QSkeletonDataController::activeController() const
 void QSkeletonDataController::onUserLost(int userId)
 {
     Q_D(QSkeletonDataController);
-    if (userId != d->currentActiveUser)
+    if (userId != d->tracker.activeUser())
         return;
     setCurrentActiveUser(-1);
     emit userTracked(false);
-    d->userTrackedPending = true;
+    d->tracker.announceAgain();
     setInteractive(false);
 }
 
 void QSkeletonDataController::onUserExited(int userId)
 {
     Q_D(QSkeletonDataController);
-    if (userId != d->currentActiveUser)
+    if (userId != d->tracker.activeUser())
         return;
     emit userTracked(false);
-    d->userTrackedPending = true;
+    d->tracker.announceAgain();
 }
 
 void QSkeletonDataController::onTrackingLost()
 {
     emit userTracked(false);
-    d_func()->userTrackedPending = true;
+    d_func()->tracker.announceAgain();
 }
 
 void QSkeletonDataController::onUserCalibrationStart(int userId)
 {
-    if (userId == d_func()->currentActiveUser)
+    if (userId == d_func()->tracker.activeUser())
         emit calibrationStarted();
 }
 
 void QSkeletonDataController::onNewUserWaitTimout()
 {
-    d_func()->newUserWait = false;
+    d_func()->tracker.setWaitingForNewUser(false);
 }
 
 bool QSkeletonDataController::interactive() const
@@ -459,18 +365,17 @@ void QSkeletonDataController::setInteractive(bool interactive)
     if (!interactive) {
         // the exits of the interactive states still see the mode on and release their input
         emit internalEnterDefault();
-        d->interactiveFactor = 0.0;
+        d->feedback.resetFactor();
     }
     d->interactive = interactive;
     huxSkeletonInteractionState::setInteractive(interactive);
-    d->lastUserData = QSkeletonData();
-    d->referenceData = QSkeletonData();
+    d->tracker.forgetSkeletons();
     emit interactiveStateChanged(interactive);
 }
 
 double QSkeletonDataController::interactiveFactor() const
 {
-    return d_func()->interactiveFactor;
+    return d_func()->feedback.factor();
 }
 
 bool QSkeletonDataController::ignoreMovingArm() const
@@ -558,18 +463,7 @@ void QSkeletonDataController::setReceiver(QWidget *receiver)
     // what the old receiver's widgets were sent must end before they are forgotten
     d->finishPendingInput();
     d->receiver = receiver;
-    if (!receiver)
-        return;
-    const QRect screen = receiver->screen() ? receiver->screen()->geometry() : QRect();
-    if (screen.width() > 0 && screen.height() > 0)
-        d->clampRect = QSkeletonDataControllerPrivate::clampRectOf(screen.size());
-}
-
-QRectF QSkeletonDataControllerPrivate::clampRectOf(const QSize &screen)
-{
-    const double borderX = 2.0 / screen.width();
-    const double borderY = 2.0 / screen.height();
-    return QRectF(borderX, borderY, 1.0 - 2.0 * borderX, 1.0 - 2.0 * borderY);
+    d->mapping.setReceiver(receiver);
 }
 
 QWidget *QSkeletonDataController::receiver() const
@@ -579,7 +473,7 @@ QWidget *QSkeletonDataController::receiver() const
 
 QRectF QSkeletonDataController::clampRect() const
 {
-    return d_func()->clampRect;
+    return d_func()->mapping.clampRect();
 }
 
 void QSkeletonDataController::onAppClosing()

@@ -1,17 +1,18 @@
 // Pointer and touch input of the skeleton data controller: a left-button drag
 // for one interacting arm, a two-point touch sequence for both, sent to the
-// child widget of the receiver under the hand.
+// child widget of the receiver under the hand. Each hand's drag and the touch
+// run in an input sequence of their own, which always ends what it began.
 
 #include "QSkeletonDataController.h"
 #include "QSkeletonDataController_p.h"
-#include "QSkeletonDataHelper.h"
 #include "QSkeletonDataMouseEvent.h"
 #include "QSkeletonDataScreenCoordinateMapper.h"
 #include "huxNectLogging.h"
+#include "huxSkeletonFrameDecision_p.h"
 #include "huxSyntheticInput.h"
 
 #include <QCoreApplication>
-#include <QScreen>
+#include <QMouseEvent>
 #include <QState>
 #include <QTouchDevice>
 #include <QWidget>
@@ -26,69 +27,40 @@ bool isNumber(const QPointF &point)
 {
     return std::isfinite(point.x()) && std::isfinite(point.y());
 }
-
-QSkeletonData::BodyPartType centeredHand(QSkeletonData::QSkeletonSide side)
-{
-    return side == QSkeletonData::LeftSide ? QSkeletonData::LeftCenteredHand
-                                           : QSkeletonData::RightCenteredHand;
-}
-
-huxSyntheticInput::TouchPosition touchPosition(const QWidget *target, const QPoint &global,
-                                               const QPointF &normalized)
-{
-    huxSyntheticInput::TouchPosition position;
-    position.screen = global;
-    position.scene = global;
-    position.local = QPointF(global) - huxSyntheticInput::globalOrigin(target);
-    position.normalized = normalized;
-    return position;
-}
 } // namespace
+
+huxInputSequence::Delivery QSkeletonDataControllerPrivate::delivery()
+{
+    // the receiving widgets unwrap mouse events; touch events go as they are
+    return [](QWidget *target, std::unique_ptr<QEvent> event) {
+        if (auto *mouse = dynamic_cast<QMouseEvent *>(event.get())) {
+            QSkeletonDataMouseEvent wrapped(mouse, false);
+            QCoreApplication::sendEvent(target, &wrapped);
+        } else {
+            QCoreApplication::sendEvent(target, event.get());
+        }
+    };
+}
 
 QRect QSkeletonDataControllerPrivate::screen() const
 {
-    QScreen *screen = receiver ? receiver->screen() : nullptr;
-    return screen ? screen->geometry() : QRect();
+    return huxSkeletonScreenMapping::screenOf(receiver);
 }
 
 bool QSkeletonDataControllerPrivate::computeOut(QSkeletonData &out) const
 {
-    QSkeletonDataHelper::mapSkeletonCenteredHandPositionsToNormalizedAngularCoordinates1(
-        currentData, referenceData, out, QSkeletonData::LeftCenteredHand,
-        QSkeletonData::RightCenteredHand, interactionRect, QRectF());
-    // a hand direction that is no number has no place on the screen
-    return isNumber(out.leftCenteredHand().pos()) && isNumber(out.rightCenteredHand().pos());
+    return mapping.handPositions(tracker.current, tracker.reference, out);
 }
 
-QPointer<QWidget> &QSkeletonDataControllerPrivate::targetOf(QSkeletonData::QSkeletonSide side)
+huxInputSequence &QSkeletonDataControllerPrivate::handInput(QSkeletonData::QSkeletonSide side)
 {
-    return side == QSkeletonData::LeftSide ? leftTarget : rightTarget;
+    return side == QSkeletonData::LeftSide ? leftHandInput : rightHandInput;
 }
 
-QSkeletonDataScreenCoordinateMapper *
-QSkeletonDataControllerPrivate::mapperOf(QSkeletonData::BodyPartType part) const
+const huxInputSequence &
+QSkeletonDataControllerPrivate::handInput(QSkeletonData::QSkeletonSide side) const
 {
-    switch (part) {
-    case QSkeletonData::LeftCenteredHand:
-        return leftHandMapper;
-    case QSkeletonData::LeftCustomCenteredHand:
-        return leftCustomHandMapper;
-    case QSkeletonData::RightCenteredHand:
-        return rightHandMapper;
-    case QSkeletonData::RightCustomCenteredHand:
-        return rightCustomHandMapper;
-    default:
-        return nullptr;
-    }
-}
-
-void QSkeletonDataControllerPrivate::sendMouse(QWidget *target, QEvent::Type type,
-                                               const QPoint &global, Qt::MouseButtons buttons) const
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent mouse = huxSyntheticInput::mouseEvent(type, target, global, button, buttons);
-    QSkeletonDataMouseEvent wrapped(&mouse, false);
-    QCoreApplication::sendEvent(target, &wrapped);
+    return side == QSkeletonData::LeftSide ? leftHandInput : rightHandInput;
 }
 
 void QSkeletonDataControllerPrivate::pressAt(QSkeletonData::QSkeletonSide side)
@@ -96,24 +68,20 @@ void QSkeletonDataControllerPrivate::pressAt(QSkeletonData::QSkeletonSide side)
     if (!interactive || !receiver)
         return;
     (side == QSkeletonData::LeftSide ? leftPressed : rightPressed) = true;
-    referenceData = currentData;
+    tracker.reference = tracker.current;
     QSkeletonData out;
     if (!computeOut(out))
         return;
     const QPointF normalized = out.centeredHand(side).pos();
-    const QPoint global =
-        QSkeletonDataScreenCoordinateMapper::mapNormalizedToRect(normalized, screen());
-    QPointer<QWidget> &target = targetOf(side);
+    const QPoint global = huxSkeletonScreenMapping::toScreen(normalized, screen());
+    huxInputSequence &input = handInput(side);
     // a press still open on this hand's widget ends before the next begins
-    if (target)
-        sendMouse(target, QEvent::MouseButtonRelease,
-                  side == QSkeletonData::LeftSide ? leftLastGlobal : rightLastGlobal, Qt::NoButton);
-    target = huxSyntheticInput::childAt(receiver, global);
+    input.end();
+    QWidget *target = huxSyntheticInput::childAt(receiver, global);
     if (!target)
         return;
-    mapperOf(centeredHand(side))->setInitialPos(normalized);
-    (side == QSkeletonData::LeftSide ? leftLastGlobal : rightLastGlobal) = global;
-    sendMouse(target, QEvent::MouseButtonPress, global, Qt::LeftButton);
+    mapping.mapper(side)->setInitialPos(normalized);
+    input.pressMouse(target, global, Qt::LeftButton);
     ++eventCount;
 }
 
@@ -125,19 +93,14 @@ void QSkeletonDataControllerPrivate::releaseAt(QSkeletonData::QSkeletonSide side
         return;
     }
     (side == QSkeletonData::LeftSide ? leftPressed : rightPressed) = false;
-    lastUserData = currentData;
+    tracker.last = tracker.current;
     QSkeletonData out;
-    const bool placed = computeOut(out);
-    QPoint global = side == QSkeletonData::LeftSide ? leftLastGlobal : rightLastGlobal;
-    if (placed)
-        global = mapperOf(centeredHand(side))->map(out, screen(), true);
-    referenceData = QSkeletonData();
-    QPointer<QWidget> &target = targetOf(side);
-    if (!target)
-        return;
-    sendMouse(target, QEvent::MouseButtonRelease, global, Qt::NoButton);
-    target = nullptr;
-    ++eventCount;
+    huxInputSequence &input = handInput(side);
+    const QPointF global = computeOut(out) ? QPointF(mapping.mapper(side)->map(out, screen(), true))
+                                           : input.lastMousePosition();
+    tracker.reference = QSkeletonData();
+    if (input.releaseMouse(global))
+        ++eventCount;
 }
 
 void QSkeletonDataController::onLeftInteractiveStateEntered()
@@ -160,69 +123,64 @@ void QSkeletonDataController::onRightInteractiveStateExited()
     d_func()->releaseAt(QSkeletonData::RightSide);
 }
 
+QList<huxSyntheticInput::TouchPosition>
+QSkeletonDataControllerPrivate::touchPositions(const QSkeletonData &out) const
+{
+    // without a place for the hands there is none
+    if (out.isNull() || !isNumber(out.leftCenteredHand().pos())
+        || !isNumber(out.rightCenteredHand().pos()) || !touchInput.target())
+        return {};
+    const QRect area = screen();
+    QList<huxSyntheticInput::TouchPosition> positions;
+    for (QSkeletonData::QSkeletonSide side :
+         { QSkeletonData::LeftSide, QSkeletonData::RightSide }) {
+        const QPointF normalized = out.centeredHand(side).pos();
+        positions << huxSyntheticInput::touchPositionOn(
+            touchInput.target(), huxSkeletonScreenMapping::toScreen(normalized, area), normalized);
+    }
+    return positions;
+}
+
 void QSkeletonDataControllerPrivate::beginTouch()
 {
     leftPressed = true;
     rightPressed = true;
-    referenceData = currentData;
+    tracker.reference = tracker.current;
     QSkeletonData out;
     const bool placed = computeOut(out);
     // a touch sequence still open ends before the next begins
-    if (touchTarget)
-        endTouch(out);
-    touchPoints.clear();
+    endTouch(out);
     if (!placed)
         return;
     const QRect area = screen();
     const QPointF leftNormalized = out.leftCenteredHand().pos();
     const QPointF rightNormalized = out.rightCenteredHand().pos();
-    const QPoint a = QSkeletonDataScreenCoordinateMapper::mapNormalizedToRect(leftNormalized, area);
-    const QPoint b =
-        QSkeletonDataScreenCoordinateMapper::mapNormalizedToRect(rightNormalized, area);
+    const QPoint a = huxSkeletonScreenMapping::toScreen(leftNormalized, area);
+    const QPoint b = huxSkeletonScreenMapping::toScreen(rightNormalized, area);
     const QPoint middle(qRound((a.x() + b.x()) * 0.5), qRound((a.y() + b.y()) * 0.5));
-    touchTarget = huxSyntheticInput::childAt(receiver, middle);
-    if (!touchTarget)
+    QWidget *target = huxSyntheticInput::childAt(receiver, middle);
+    if (!target)
         return;
-    leftHandMapper->setInitialPos(leftNormalized);
-    rightHandMapper->setInitialPos(rightNormalized);
-    touchPoints << huxSyntheticInput::pressedTouchPoint(
-        QSkeletonData::LeftCenteredHand, touchPosition(touchTarget, a, leftNormalized))
-                << huxSyntheticInput::pressedTouchPoint(
-                       QSkeletonData::RightCenteredHand,
-                       touchPosition(touchTarget, b, rightNormalized));
-    QTouchEvent begin(QEvent::TouchBegin, touchDevice.data(), Qt::NoModifier, Qt::TouchPointPressed,
-                      touchPoints);
-    QCoreApplication::sendEvent(touchTarget, &begin);
-    ++eventCount;
+    mapping.mapper(QSkeletonData::LeftSide)->setInitialPos(leftNormalized);
+    mapping.mapper(QSkeletonData::RightSide)->setInitialPos(rightNormalized);
+    // the points are named after the hands' body parts
+    const QList<QTouchEvent::TouchPoint> points {
+        huxSyntheticInput::pressedTouchPoint(
+            QSkeletonData::LeftCenteredHand,
+            huxSyntheticInput::touchPositionOn(target, a, leftNormalized)),
+        huxSyntheticInput::pressedTouchPoint(
+            QSkeletonData::RightCenteredHand,
+            huxSyntheticInput::touchPositionOn(target, b, rightNormalized)),
+    };
+    if (touchInput.beginTouch(target, touchDevice.data(), points))
+        ++eventCount;
 }
 
 void QSkeletonDataControllerPrivate::endTouch(const QSkeletonData &out)
 {
-    if (touchPoints.size() < 2 || !touchTarget) {
-        touchPoints.clear();
-        touchTarget = nullptr;
-        return;
-    }
     // without a place for the hands the points end where they were
-    const bool placed = isNumber(out.leftCenteredHand().pos())
-        && isNumber(out.rightCenteredHand().pos()) && !out.isNull();
-    const QRect area = screen();
-    for (int index = 0; index < 2; ++index) {
-        QTouchEvent::TouchPoint &point = touchPoints[index];
-        const QSkeletonData::QSkeletonSide side =
-            index == 0 ? QSkeletonData::LeftSide : QSkeletonData::RightSide;
-        const QPointF normalized = placed ? out.centeredHand(side).pos() : point.normalizedPos();
-        const QPoint global = placed
-            ? QSkeletonDataScreenCoordinateMapper::mapNormalizedToRect(normalized, area)
-            : point.screenPos().toPoint();
-        huxSyntheticInput::releaseTouchPoint(point, touchPosition(touchTarget, global, normalized));
-    }
-    QTouchEvent end(QEvent::TouchEnd, touchDevice.data(), Qt::NoModifier, Qt::TouchPointReleased,
-                    touchPoints);
-    QCoreApplication::sendEvent(touchTarget, &end);
-    ++eventCount;
-    touchPoints.clear();
-    touchTarget = nullptr;
+    if (touchInput.endTouch(touchPositions(out)))
+        ++eventCount;
 }
 
 void QSkeletonDataController::onTouchInteractiveStateEntered()
@@ -248,27 +206,21 @@ void QSkeletonDataController::onTouchInteractiveStateExited()
         return;
     d->leftPressed = false;
     d->rightPressed = false;
-    d->lastUserData = d->currentData;
+    d->tracker.last = d->tracker.current;
     QSkeletonData out;
     d->computeOut(out);
-    d->referenceData = QSkeletonData();
+    d->tracker.reference = QSkeletonData();
     d->endTouch(out);
 }
 
 void QSkeletonDataControllerPrivate::finishPendingInput()
 {
-    for (QSkeletonData::QSkeletonSide side :
-         { QSkeletonData::LeftSide, QSkeletonData::RightSide }) {
-        QPointer<QWidget> &target = targetOf(side);
-        if (target) {
-            sendMouse(target, QEvent::MouseButtonRelease,
-                      side == QSkeletonData::LeftSide ? leftLastGlobal : rightLastGlobal,
-                      Qt::NoButton);
+    for (huxInputSequence *input : { &leftHandInput, &rightHandInput, &touchInput }) {
+        if (input->isOpen()) {
+            input->end();
             ++eventCount;
         }
-        target = nullptr;
     }
-    endTouch(QSkeletonData());
 }
 
 void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving) const
@@ -277,45 +229,34 @@ void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving)
     auto *self = const_cast<QSkeletonDataControllerPrivate *>(d);
     if (!d->interactive || !d->receiver || !(d->leftPressed || d->rightPressed))
         return;
-    const InteractiveState state = d->leadingInteractiveState();
+    const InteractiveState state = d->machine.leadingInteractiveState();
     if (state == RightInteractiveState || state == LeftInteractiveState) {
         const QSkeletonData::QSkeletonSide side =
             state == RightInteractiveState ? QSkeletonData::RightSide : QSkeletonData::LeftSide;
         QSkeletonData out;
         if (!d->computeOut(out))
             return;
-        const bool reliable = d->currentData.armReliable(side);
+        const bool reliable = d->tracker.current.armReliable(side);
         const bool moving = side == QSkeletonData::RightSide ? rightMoving : leftMoving;
         const bool blocked =
             side == QSkeletonData::RightSide ? d->ignoreInteractionRight : d->ignoreInteractionLeft;
         // the pointer advances even when nothing is sent
-        const QPoint global = d->mapperOf(centeredHand(side))->map(out, d->screen(), true);
-        QWidget *target = side == QSkeletonData::RightSide ? d->rightTarget : d->leftTarget;
-        if (target && reliable && !moving && !blocked) {
-            d->sendMouse(target, QEvent::MouseMove, global, Qt::LeftButton);
-            (side == QSkeletonData::RightSide ? self->rightLastGlobal : self->leftLastGlobal) =
-                global;
-        }
+        const QPoint global = d->mapping.mapper(side)->map(out, d->screen(), true);
+        if (reliable && !moving && !blocked)
+            self->handInput(side).moveMouse(global);
         return;
     }
-    if (state != TouchInteractiveState || d->touchPoints.size() < 2)
+    QList<QTouchEvent::TouchPoint> points = d->touchInput.touchPoints();
+    if (state != TouchInteractiveState || points.size() < 2)
         return;
     QSkeletonData out;
-    if (!d->computeOut(out) || !d->touchTarget)
+    if (!d->computeOut(out))
         return;
-    const QRect area = d->screen();
-    QList<QTouchEvent::TouchPoint> points = d->touchPoints;
-    const QPointF leftNormalized = out.leftCenteredHand().pos();
-    const QPointF rightNormalized = out.rightCenteredHand().pos();
-    const QPointF normalized[2] = { leftNormalized, rightNormalized };
-    for (int index = 0; index < 2; ++index) {
-        const QPoint global =
-            QSkeletonDataScreenCoordinateMapper::mapNormalizedToRect(normalized[index], area);
-        huxSyntheticInput::advanceTouchPoint(
-            points[index], touchPosition(d->touchTarget, global, normalized[index]),
-            Qt::TouchPointMoved);
-    }
-    const QPointF apart = leftNormalized - rightNormalized;
+    const QList<huxSyntheticInput::TouchPosition> positions = d->touchPositions(out);
+    for (int index = 0; index < 2; ++index)
+        huxSyntheticInput::advanceTouchPoint(points[index], positions.at(index),
+                                             Qt::TouchPointMoved);
+    const QPointF apart = positions.at(0).normalized - positions.at(1).normalized;
     if (std::hypot(apart.x(), apart.y()) < handsTogetherDistance) {
         // hands together move the points together, keeping their spacing
         const QPointF middle = (points[0].screenPos() + points[1].screenPos()) / 2.0;
@@ -326,37 +267,36 @@ void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving)
             point.setScenePos(point.lastScreenPos() + delta);
         }
     }
-    self->touchPoints = points;
-    if (d->currentData.leftArmReliable() && d->currentData.rightArmReliable() && !rightMoving
-        && !leftMoving && !d->ignoreInteractionLeft && !d->ignoreInteractionRight) {
-        QTouchEvent update(QEvent::TouchUpdate, d->touchDevice.data(), Qt::NoModifier,
-                           Qt::TouchPointMoved, points);
-        QCoreApplication::sendEvent(d->touchTarget, &update);
-    }
+    self->touchInput.setTouchPoints(points);
+    if (d->tracker.current.leftArmReliable() && d->tracker.current.rightArmReliable()
+        && !rightMoving && !leftMoving && !d->ignoreInteractionLeft && !d->ignoreInteractionRight)
+        self->touchInput.sendTouchUpdate();
 }
 
-void QSkeletonDataControllerPrivate::updateCurrentData(const QSkeletonData &data, bool rightMoving,
-                                                       bool leftMoving)
+void QSkeletonDataControllerPrivate::updateCurrentData(const huxSkeletonFrameDecision &frame)
 {
     Q_Q(QSkeletonDataController);
-    if (!(rightMoving || leftMoving) || !q->isInInteractiveState()) {
-        currentData = data;
+    const QSkeletonData &data = frame.frame();
+    const bool rightMoving = frame.moving(QSkeletonData::RightSide);
+    const bool leftMoving = frame.moving(QSkeletonData::LeftSide);
+    if (!(rightMoving || leftMoving) || !machine.isInInteractiveState()) {
+        tracker.current = data;
         return;
     }
-    const QSkeletonData keptReference = referenceData;
-    const QSkeletonDataController::InteractiveState state = leadingInteractiveState();
+    const QSkeletonData keptReference = tracker.reference;
+    const QSkeletonDataController::InteractiveState state = machine.leadingInteractiveState();
     switch (state) {
     case QSkeletonDataController::TouchInteractiveState:
         if (rightMoving && leftMoving) {
             // re-anchor the touch sequence without announcing a state change
             setTouchRelaysConnected(false);
             emit q->internalEnterDefault();
-            currentData = data;
+            tracker.current = data;
             emit q->internalEnterTouchInteractive();
             setTouchRelaysConnected(true);
-            referenceData = keptReference;
+            tracker.reference = keptReference;
         } else {
-            currentData = data;
+            tracker.current = data;
         }
         break;
     case QSkeletonDataController::LeftInteractiveState:
@@ -367,11 +307,11 @@ void QSkeletonDataControllerPrivate::updateCurrentData(const QSkeletonData &data
             q->resetMouseEvents(
                 left ? QSkeletonData::LeftCenteredHand : QSkeletonData::RightCenteredHand, false);
         else
-            currentData = data;
+            tracker.current = data;
         break;
     }
     case QSkeletonDataController::NoInteractiveState:
-        currentData = data;
+        tracker.current = data;
         break;
     }
 }
@@ -389,28 +329,30 @@ void QSkeletonDataControllerPrivate::setTouchRelaysConnected(bool connected)
             QObject::disconnect(state, &QState::exited, q, onExit);
         }
     };
-    link(touchInteractiveState, &C::enterTouchInteractive, &C::leaveTouchInteractive);
-    link(defaultState, &C::enterDefault, &C::leaveDefault);
+    link(machine.touchInteractiveState, &C::enterTouchInteractive, &C::leaveTouchInteractive);
+    link(machine.defaultState, &C::enterDefault, &C::leaveDefault);
 }
 
 void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyId, bool releaseOnly)
 {
     Q_D(QSkeletonDataController);
-    if (d->currentData.isNull() || d->referenceData.isNull())
+    if (d->tracker.current.isNull() || d->tracker.reference.isNull())
         return;
-    QSkeletonDataScreenCoordinateMapper *mapper = d->mapperOf(bodyId);
+    QSkeletonDataScreenCoordinateMapper *mapper = d->mapping.mapper(bodyId);
     if (!mapper)
         return;
     const bool left = bodyId == QSkeletonData::LeftCenteredHand
         || bodyId == QSkeletonData::LeftCustomCenteredHand;
-    const QPoint global = mapper->map(d->currentData, d->screen(), true);
-    QWidget *target = left ? d->leftTarget : d->rightTarget;
+    const QPoint global = mapper->map(d->tracker.current, d->screen(), true);
+    huxInputSequence &input =
+        d->handInput(left ? QSkeletonData::LeftSide : QSkeletonData::RightSide);
+    // the drag restarts on the widget it began on
+    QWidget *target = input.target();
     if (!target)
         return;
-    d->sendMouse(target, QEvent::MouseButtonRelease, global, Qt::NoButton);
+    input.releaseMouse(global);
     if (!releaseOnly)
-        d->sendMouse(target, QEvent::MouseButtonPress, global, Qt::LeftButton);
-    (left ? d->leftLastGlobal : d->rightLastGlobal) = global;
+        input.pressMouse(target, global, Qt::LeftButton);
 }
 
 void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyId)
@@ -422,7 +364,7 @@ void QSkeletonDataController::onIgnoreInteractionRightTimerTimeOut()
 {
     Q_D(QSkeletonDataController);
     d->ignoreInteractionRight = false;
-    if (d->leadingInteractiveState() == RightInteractiveState)
+    if (d->machine.leadingInteractiveState() == RightInteractiveState)
         resetMouseEvents(QSkeletonData::RightCenteredHand, false);
 }
 
@@ -430,35 +372,27 @@ void QSkeletonDataController::onIgnoreInteractionLeftTimerTimeOut()
 {
     Q_D(QSkeletonDataController);
     d->ignoreInteractionLeft = false;
-    if (d->leadingInteractiveState() == LeftInteractiveState)
+    if (d->machine.leadingInteractiveState() == LeftInteractiveState)
         resetMouseEvents(QSkeletonData::LeftCenteredHand, false);
 }
 
-QSkeletonDataController::InteractiveState
-QSkeletonDataControllerPrivate::leadingInteractiveState() const
-{
-    if (interactiveRightState->active())
-        return QSkeletonDataController::RightInteractiveState;
-    if (interactiveLeftState->active())
-        return QSkeletonDataController::LeftInteractiveState;
-    if (touchInteractiveState->active())
-        return QSkeletonDataController::TouchInteractiveState;
-    return QSkeletonDataController::NoInteractiveState;
-}
-
-void QSkeletonDataControllerPrivate::countArmCrossing(const QSkeletonData &data, bool rightMoving,
-                                                      bool leftMoving)
+void QSkeletonDataControllerPrivate::countArmCrossing(const huxSkeletonFrameDecision &frame)
 {
     if (!interactive)
         return;
+    const QSkeletonData &data = frame.frame();
+    const bool rightMoving = frame.moving(QSkeletonData::RightSide);
+    const bool leftMoving = frame.moving(QSkeletonData::LeftSide);
     // the right arm is asked first: it leads when both arms interact
-    if (interactiveRightState->active() && rightTarget && rightMoving && data.rightArmReliable())
+    if (machine.interactiveRightState->active() && rightHandInput.target() && rightMoving
+        && data.rightArmReliable())
         ++eventCount;
-    else if (interactiveLeftState->active() && leftTarget && leftMoving && data.leftArmReliable())
+    else if (machine.interactiveLeftState->active() && leftHandInput.target() && leftMoving
+             && data.leftArmReliable())
         ++eventCount;
-    else if (touchInteractiveState->active() && touchTarget && rightMoving && leftMoving
-             && data.leftArmReliable() && data.rightArmReliable() && !ignoreInteractionLeft
-             && !ignoreInteractionRight)
+    else if (machine.touchInteractiveState->active() && touchInput.target() && rightMoving
+             && leftMoving && data.leftArmReliable() && data.rightArmReliable()
+             && !ignoreInteractionLeft && !ignoreInteractionRight)
         ++eventCount;
 }
 

@@ -6,6 +6,7 @@
 #include "QSkeletonPoseManager.h"
 #include "QSkeletonPoseRecognizer.h"
 #include "huxScriptedSkeletonSensor.h"
+#include "huxSkeletonFrameDecision_p.h"
 #include "huxSyntheticUser.h"
 
 #include <QAbstractState>
@@ -29,7 +30,8 @@ QSkeletonDataControllerPrivate *privateOf(QSkeletonDataController *controller)
 QSet<QString> activeStates(QSkeletonDataController *controller)
 {
     QSet<QString> names;
-    const auto states = privateOf(controller)->stateMachine->findChildren<QAbstractState *>();
+    const auto states =
+        privateOf(controller)->machine.stateMachine()->findChildren<QAbstractState *>();
     for (const QAbstractState *state : states) {
         if (state->active() && !state->objectName().isEmpty())
             names << state->objectName();
@@ -120,9 +122,9 @@ void tst_QSkeletonDataController::init()
 {
     m_controller = QSkeletonDataController::instance();
     QSkeletonDataControllerPrivate *d = privateOf(m_controller);
-    d->newUserWaitInterval = 30;
-    d->armDefaultInterval = 150;
-    QTRY_VERIFY(d->stateMachine->isRunning());
+    d->settings.newUserWaitInterval = 30;
+    d->settings.armDefaultInterval = 150;
+    QTRY_VERIFY(d->machine.stateMachine()->isRunning());
     QCOMPARE(activeStates(m_controller), QSet<QString> { QStringLiteral("DEFAULT") });
 }
 
@@ -242,7 +244,7 @@ void tst_QSkeletonDataController::unreliableArmReturnsToRest()
         .setArmPose(QSkeletonData::RightSide, huxSyntheticUser::ArmDown);
     // the first frame of a new user only starts the hand-pose phase
     m_controller->onSkeletonDataChanged(user.nextFrame());
-    QTRY_VERIFY(!privateOf(m_controller)->newUserWait);
+    QTRY_VERIFY(!privateOf(m_controller)->tracker.isWaitingForNewUser());
     m_controller->onSkeletonDataChanged(user.nextFrame());
     m_controller->onSkeletonDataChanged(user.nextFrame());
     QVERIFY2(activeStates(m_controller).contains(QStringLiteral("INTERACTIVE LEFT")),
@@ -283,7 +285,7 @@ void tst_QSkeletonDataController::deletedReceiverAndSensorAreForgotten()
     QSignalSpy processed(m_controller, &QSkeletonDataController::skeletonDataChanged);
     huxSyntheticUser user(4);
     m_controller->onSkeletonDataChanged(user.nextFrame());
-    QTRY_VERIFY(!privateOf(m_controller)->newUserWait);
+    QTRY_VERIFY(!privateOf(m_controller)->tracker.isWaitingForNewUser());
     m_controller->onSkeletonDataChanged(user.nextFrame());
     QCOMPARE(processed.count(), 0);
     const bool enabled = m_controller->leftHandPoseDetectionEnabled();
@@ -305,7 +307,7 @@ void tst_QSkeletonDataController::workerAskingFirstGetsControllerOfApplicationTh
     QCOMPARE(m_controller, QSkeletonDataController::instance());
     QCOMPARE(m_controller->thread(), QCoreApplication::instance()->thread());
     // its machine and timers run in the application's event loop
-    QTRY_VERIFY(privateOf(m_controller)->stateMachine->isRunning());
+    QTRY_VERIFY(privateOf(m_controller)->machine.stateMachine()->isRunning());
     QCOMPARE(activeStates(m_controller), QSet<QString> { QStringLiteral("DEFAULT") });
 }
 
@@ -318,7 +320,7 @@ void tst_QSkeletonDataController::framesDriveTheMachine()
     huxSyntheticUser user(3);
     m_controller->onSkeletonDataChanged(user.nextFrame());
     QCOMPARE(m_controller->currentActiveUser(), 3);
-    QTRY_VERIFY(!privateOf(m_controller)->newUserWait);
+    QTRY_VERIFY(!privateOf(m_controller)->tracker.isWaitingForNewUser());
 
     struct Step
     {
@@ -372,8 +374,8 @@ void tst_QSkeletonDataController::handLHeldTogglesInteractiveMode()
 
     // in interactive mode the same gesture (a new user phase feeds the detectors) ends it
     m_controller->setCurrentActiveUser(-1);
-    privateOf(m_controller)->newUserWait = true;
-    privateOf(m_controller)->newUserWaitTimer.stop();
+    privateOf(m_controller)->tracker.setWaitingForNewUser(true);
+    privateOf(m_controller)->tracker.newUserWaitTimer().stop();
     frames.start();
     QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 2, 10000);
     QVERIFY(!m_controller->interactive());
@@ -384,7 +386,7 @@ void tst_QSkeletonDataController::newUserGetsHandPoseOnlyPhase()
     m_receiver.reset(new QWidget);
     m_controller->setReceiver(m_receiver.data());
     m_controller->setInteractive(true);
-    privateOf(m_controller)->newUserWaitInterval = 1000;
+    privateOf(m_controller)->settings.newUserWaitInterval = 1000;
     QSignalSpy users(m_controller, &QSkeletonDataController::activeUserChanged);
     QSignalSpy processed(m_controller, &QSkeletonDataController::skeletonDataChanged);
     huxSyntheticUser user(8);
@@ -394,7 +396,7 @@ void tst_QSkeletonDataController::newUserGetsHandPoseOnlyPhase()
     // while the phase lasts, frames only feed the hand-pose detectors
     m_controller->onSkeletonDataChanged(user.nextFrame());
     QCOMPARE(processed.count(), 1);
-    QTRY_VERIFY(!privateOf(m_controller)->newUserWait);
+    QTRY_VERIFY(!privateOf(m_controller)->tracker.isWaitingForNewUser());
     m_controller->onSkeletonDataChanged(user.nextFrame());
     QCOMPARE(processed.count(), 2);
     QCOMPARE(users.count(), 1);
@@ -416,7 +418,7 @@ void tst_QSkeletonDataController::depthThresholdFromNearerForearm()
     frame.setRightElbow(at(frame.rightElbow(), 1100));
     QSkeletonDataControllerPrivate *d = privateOf(m_controller);
     d->updateInteractionFeedback(frame);
-    QCOMPARE(int(d->thresholdFilter->threshold()), 1050);
+    QCOMPARE(int(d->feedback.thresholdFilter()->threshold()), 1050);
 }
 
 void tst_QSkeletonDataController::centreOfMassJumpEndsInteraction()
@@ -427,7 +429,7 @@ void tst_QSkeletonDataController::centreOfMassJumpEndsInteraction()
     huxSyntheticUser user(6);
     user.setArmPose(QSkeletonData::RightSide, huxSyntheticUser::ArmForward);
     m_controller->onSkeletonDataChanged(user.nextFrame());
-    QTRY_VERIFY(!privateOf(m_controller)->newUserWait);
+    QTRY_VERIFY(!privateOf(m_controller)->tracker.isWaitingForNewUser());
     m_controller->onSkeletonDataChanged(user.nextFrame());
     m_controller->onSkeletonDataChanged(user.nextFrame());
     QVERIFY(activeStates(m_controller).contains(QStringLiteral("INTERACTIVE RIGHT")));
@@ -462,19 +464,19 @@ void tst_QSkeletonDataController::areaSuppression()
     QFETCH(QString, state);
     QFETCH(QByteArray, setter);
     QSkeletonDataControllerPrivate *d = privateOf(m_controller);
-    d->areaInterval = 40;
-    d->armDefaultInterval = 60000;
+    d->settings.areaInterval = 40;
+    d->settings.armDefaultInterval = 60000;
     const QSkeletonData frame = huxSyntheticUser(3).nextFrame();
     QDefaultSkeletonPose pose(QSkeletonPose::QSkeletonPoseType(poseType), 1.0f);
-    const QSkeletonDataControllerPrivate::PoseMap poses { { pose.poseType(), &pose } };
     const QList<QSkeletonPose *> armPoses { &pose };
+    const huxSkeletonFrameDecision decision(frame, frame, armPoses,
+                                            leftArm ? armPoses : QList<QSkeletonPose *>(),
+                                            leftArm ? QList<QSkeletonPose *>() : armPoses, true);
     const QString arm = QLatin1String(leftArm ? "Left" : "Right");
     const QString otherArm = QLatin1String(leftArm ? "Right" : "Left");
     // a frame showing the area pose: does the arm's region enter the area's state?
     auto shows = [&]() {
-        d->emitPoseTriggers(poses, poses, leftArm ? armPoses : QList<QSkeletonPose *>(),
-                            leftArm ? QList<QSkeletonPose *>() : armPoses, frame, false, 0, false,
-                            0);
+        d->emitPoseTriggers(decision);
         const bool shown = activeStates(m_controller).contains(state);
         emitTrigger(m_controller, "internal" + arm + "ArmEnterDefault");
         return shown;
@@ -557,7 +559,7 @@ void tst_QSkeletonDataController::interactionFactorAndTintedDepth()
 
 void tst_QSkeletonDataController::clampRectLeavesTwoPixelBorder()
 {
-    const QRectF full = QSkeletonDataControllerPrivate::clampRectOf(QSize(1920, 1080));
+    const QRectF full = huxSkeletonControllerSettings::clampRectOf(QSize(1920, 1080));
     QVERIFY(qAbs(full.x() - 0.00104) < 1e-5);
     QVERIFY(qAbs(full.y() - 0.00185) < 1e-5);
     QVERIFY(qAbs(full.width() - 0.99792) < 1e-5);
@@ -566,7 +568,7 @@ void tst_QSkeletonDataController::clampRectLeavesTwoPixelBorder()
     m_receiver.reset(new QWidget);
     m_controller->setReceiver(m_receiver.data());
     QCOMPARE(m_controller->clampRect(),
-             QSkeletonDataControllerPrivate::clampRectOf(m_receiver->screen()->geometry().size()));
+             huxSkeletonControllerSettings::clampRectOf(m_receiver->screen()->geometry().size()));
     QVERIFY(m_controller->clampRect() != QRectF(0, 0, 1, 1));
 }
 
@@ -592,7 +594,7 @@ void tst_QSkeletonDataController::userExitAndCalibrationOfActiveUserOnly()
     m_controller->setReceiver(m_receiver.data());
     m_controller->setInteractive(true);
     huxSyntheticUser user(5);
-    QTRY_VERIFY(!privateOf(m_controller)->newUserWait);
+    QTRY_VERIFY(!privateOf(m_controller)->tracker.isWaitingForNewUser());
     m_controller->onSkeletonDataChanged(user.nextFrame());
     QCOMPARE(tracked.count(), 2);
     QCOMPARE(tracked.last().first().toBool(), true);

@@ -68,6 +68,7 @@ private slots:
     void eachHandReleasesItsOwnWidget();
     void rightHandLeadsWhenBothArmsInteract();
     void crossingArmIsRepressedAndPausedBriefly();
+    void releaseOnlyEndsTheDrag();
     void handsTogetherMoveTouchPointsTogether();
     void unreliableArmHoldsTouchUpdatesBack();
     void receiverChangeEndsOpenInput();
@@ -99,8 +100,8 @@ void tst_QSkeletonDataControllerInput::init()
 {
     m_controller = QSkeletonDataController::instance();
     QSkeletonDataControllerPrivate *d = QSkeletonDataControllerPrivate::get(m_controller);
-    d->newUserWaitInterval = 20;
-    QTRY_VERIFY(d->stateMachine->isRunning());
+    d->settings.newUserWaitInterval = 20;
+    QTRY_VERIFY(d->machine.stateMachine()->isRunning());
     m_user.reset(new huxSyntheticUser(12));
     m_left = down;
     m_right = down;
@@ -160,7 +161,7 @@ void tst_QSkeletonDataControllerInput::startInteraction()
 {
     m_controller->setInteractive(true);
     m_controller->onSkeletonDataChanged(m_user->nextFrame());
-    QTRY_VERIFY(!QSkeletonDataControllerPrivate::get(m_controller)->newUserWait);
+    QTRY_VERIFY(!QSkeletonDataControllerPrivate::get(m_controller)->tracker.isWaitingForNewUser());
     pose(down, down);
     QVERIFY(m_controller->inDefaultState());
 }
@@ -247,7 +248,7 @@ void tst_QSkeletonDataControllerInput::eachHandReleasesItsOwnWidget()
     // both arms point ahead, each at its own cell
     m_user->setArmRaise(QSkeletonData::LeftSide, forward)
         .setArmRaise(QSkeletonData::RightSide, forward);
-    QSkeletonDataControllerPrivate::get(m_controller)->currentData = m_user->nextFrame();
+    QSkeletonDataControllerPrivate::get(m_controller)->tracker.current = m_user->nextFrame();
     // both arms interacting at once (the host can reset states by hand)
     emit m_controller->internalEnterLeftRightState();
     emit m_controller->internalLeftArmEnterFront();
@@ -267,7 +268,7 @@ void tst_QSkeletonDataControllerInput::rightHandLeadsWhenBothArmsInteract()
     QSkeletonDataControllerPrivate *d = QSkeletonDataControllerPrivate::get(m_controller);
     startInteraction();
     pose(down, forward);
-    QVERIFY(d->interactiveRightState->active());
+    QVERIFY(d->machine.interactiveRightState->active());
     // the right arm moves aside without coming to rest, then the left arm comes forward
     m_user->setArmPose(QSkeletonData::RightSide, huxSyntheticUser::ArmSideways);
     for (double degrees = down; degrees <= forward; degrees += swingPerFrame) {
@@ -275,10 +276,10 @@ void tst_QSkeletonDataControllerInput::rightHandLeadsWhenBothArmsInteract()
         m_controller->onSkeletonDataChanged(m_user->nextFrame());
     }
     m_controller->onSkeletonDataChanged(m_user->nextFrame());
-    QVERIFY(d->interactiveRightState->active());
-    QVERIFY(d->interactiveLeftState->active());
-    auto *rightWidget = static_cast<huxInputRecorder *>(d->rightTarget.data());
-    auto *leftWidget = static_cast<huxInputRecorder *>(d->leftTarget.data());
+    QVERIFY(d->machine.interactiveRightState->active());
+    QVERIFY(d->machine.interactiveLeftState->active());
+    auto *rightWidget = static_cast<huxInputRecorder *>(d->rightHandInput.target());
+    auto *leftWidget = static_cast<huxInputRecorder *>(d->leftHandInput.target());
     QVERIFY(rightWidget && leftWidget && rightWidget != leftWidget);
     rightWidget->types.clear();
     leftWidget->types.clear();
@@ -310,7 +311,7 @@ void tst_QSkeletonDataControllerInput::crossingArmIsRepressedAndPausedBriefly()
     QCOMPARE(surface->types,
              QList<QEvent::Type>({ QEvent::MouseButtonRelease, QEvent::MouseButtonPress }));
     QCOMPARE(m_controller->eventCount(), counted + 1);
-    QVERIFY(d->interactiveRightState->active());
+    QVERIFY(d->machine.interactiveRightState->active());
     // for 50 ms after leaving, the hand sends no moves; then the drag restarts once more
     m_controller->onSkeletonDataChanged(m_user->nextFrame());
     QCOMPARE(surface->types.count(QEvent::MouseMove), 0);
@@ -318,6 +319,25 @@ void tst_QSkeletonDataControllerInput::crossingArmIsRepressedAndPausedBriefly()
     QCOMPARE(surface->releases(), 2);
     m_controller->onSkeletonDataChanged(m_user->nextFrame());
     QCOMPARE(surface->types.last(), QEvent::MouseMove);
+}
+
+void tst_QSkeletonDataControllerInput::releaseOnlyEndsTheDrag()
+{
+    huxInputRecorder *surface = showRecorderGrid(1, 1).first();
+    startInteraction();
+    pose(down, forward);
+    QCOMPARE(surface->presses(), 1);
+    surface->types.clear();
+    m_controller->resetMouseEvents(QSkeletonData::RightCenteredHand, true);
+    QCOMPARE(surface->types, QList<QEvent::Type> { QEvent::MouseButtonRelease });
+    // no moves with a button the widget was told is up, and no second release
+    for (int frame = 0; frame < 5; ++frame)
+        m_controller->onSkeletonDataChanged(m_user->nextFrame());
+    pose(down, down);
+    QCOMPARE(surface->types, QList<QEvent::Type> { QEvent::MouseButtonRelease });
+    // the next push starts a drag again
+    pose(down, forward);
+    QCOMPARE(surface->presses(), 1);
 }
 
 void tst_QSkeletonDataControllerInput::handsTogetherMoveTouchPointsTogether()
@@ -368,17 +388,17 @@ void tst_QSkeletonDataControllerInput::unreliableArmHoldsTouchUpdatesBack()
     QSkeletonDataControllerPrivate *d = QSkeletonDataControllerPrivate::get(m_controller);
     startInteraction();
     pose(forward, forward);
-    QVERIFY(d->touchInteractiveState->active());
+    QVERIFY(d->machine.touchInteractiveState->active());
     const int updates = surface->types.count(QEvent::TouchUpdate);
-    const QPointF before = d->touchPoints[1].screenPos();
+    const QPointF before = d->touchInput.touchPoints()[1].screenPos();
     // the left arm loses its tracking for a frame while the right hand rises
     m_user->setConfidence(QSkeletonData::LeftElbow, 0.0)
         .setArmRaise(QSkeletonData::RightSide, 110.0);
     m_controller->onSkeletonDataChanged(m_user->nextFrame());
-    QVERIFY(d->touchInteractiveState->active());
+    QVERIFY(d->machine.touchInteractiveState->active());
     QCOMPARE(surface->types.count(QEvent::TouchUpdate), updates);
     // the stored points still followed the hands
-    QVERIFY(d->touchPoints[1].screenPos().y() < before.y());
+    QVERIFY(d->touchInput.touchPoints()[1].screenPos().y() < before.y());
     m_user->setConfidence(QSkeletonData::LeftElbow, 1.0);
     m_controller->onSkeletonDataChanged(m_user->nextFrame());
     QCOMPARE(surface->types.count(QEvent::TouchUpdate), updates + 1);

@@ -9,6 +9,7 @@
 
 #include "huxAbstractVideoEncoder.h"
 
+#include <QImage>
 #include <QOpenGLFramebufferObject>
 
 #include <memory>
@@ -20,4 +21,8 @@ public:
     QSize inputSize;
     std::unique_ptr<QOpenGLFramebufferObject> fbo;
     bool flipVertical = false;
+    // The last picture read back, its memory reused while nobody else holds it.
+    QImage grabbedPicture;
+    // grabbedPicture shows the framebuffer as the last grab left it.
+    bool grabbedPictureCurrent = false;
 };

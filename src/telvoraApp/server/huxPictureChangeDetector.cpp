@@ -17,8 +17,7 @@ bool huxPictureChangeDetector::grabbedPictureChanged(huxAbstractVideoEncoder *en
 
 void huxPictureChangeDetector::accept()
 {
-    // Holding the sent picture keeps the encoder from reading the next one
-    // into its memory: the next read-back gets memory of its own.
+    // the sent picture is held on to: the encoder reads the next one into its other picture
     m_sent = std::move(m_grabbed);
     m_grabbed = QImage();
     m_sentWindowSize = m_grabbedWindowSize;

@@ -12,6 +12,7 @@
 #include <QOpenGLFunctions_1_4>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -234,8 +235,11 @@ QImage huxAbstractVideoEncoder::readGrabbedPicture()
     if (!context || !d->fbo || !d->fbo->isValid())
         return QImage();
     // R, G, B rows are what the JPEG writer takes without converting them.
-    // The memory is reused unless someone still holds the last picture.
+    // Two pictures take turns: while a caller holds the last one (the change
+    // check keeps the picture sent last), the one before takes the next.
     QImage &picture = d->grabbedPicture;
+    if (!picture.isDetached())
+        std::swap(picture, d->sparePicture);
     const QSize size = d->fbo->size();
     if (picture.size() != size || !picture.isDetached())
         picture = QImage(size, QImage::Format_RGB888);

@@ -2,23 +2,23 @@
 
 #include "huxAbstractVideoEncoder.h"
 
-#include <utility>
-
 bool huxPictureChangeDetector::grabbedPictureChanged(huxAbstractVideoEncoder *encoder,
                                                      const QSize &windowSize)
 {
-    m_grabbedValid = encoder && encoder->readGrabbedPicture(&m_grabbed);
+    // let go of the last unsent picture first, so that its memory takes the new one
+    m_grabbed = QImage();
+    if (encoder)
+        m_grabbed = encoder->readGrabbedPicture();
     m_grabbedWindowSize = windowSize;
-    if (!m_grabbedValid || !m_sentValid)
+    if (m_grabbed.isNull() || m_sent.isNull())
         return true;
     return m_grabbedWindowSize != m_sentWindowSize || m_grabbed != m_sent;
 }
 
 void huxPictureChangeDetector::accept()
 {
-    // the buffers change places: the next read reuses the old picture's memory
-    std::swap(m_sent, m_grabbed);
+    // the sent picture is held on to: the encoder reads the next one into its other picture
+    m_sent = std::move(m_grabbed);
+    m_grabbed = QImage();
     m_sentWindowSize = m_grabbedWindowSize;
-    m_sentValid = m_grabbedValid;
-    m_grabbedValid = false;
 }

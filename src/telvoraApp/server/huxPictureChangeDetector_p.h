@@ -8,7 +8,7 @@
 // version without notice, or even be removed.
 //
 
-#include <QByteArray>
+#include <QImage>
 #include <QSize>
 
 class huxAbstractVideoEncoder;
@@ -19,7 +19,9 @@ class huxAbstractVideoEncoder;
  * encoding, no bandwidth and no decoding on the client.
  *
  * A picture is the encoder's grabbed framebuffer together with the size of
- * the window it shows. Video thread only.
+ * the window it shows. Comparing reads the picture back once per grab: an
+ * encoder that encodes from the read-back picture uses the same one. Video
+ * thread only.
  */
 class huxPictureChangeDetector
 {
@@ -35,10 +37,8 @@ public:
     void accept();
 
 private:
-    QByteArray m_grabbed;
+    QImage m_grabbed; // null: none, or it could not be read
     QSize m_grabbedWindowSize;
-    bool m_grabbedValid = false;
-    QByteArray m_sent;
+    QImage m_sent;
     QSize m_sentWindowSize;
-    bool m_sentValid = false;
 };

@@ -164,6 +164,18 @@ void huxVideoThreadWorkerPrivate::countTickWithoutFrame()
     ++framesSincePing;
 }
 
+void huxVideoThreadWorkerPrivate::leaveTextureToHost()
+{
+    constexpr qint64 NsPerMs = 1000000;
+    const qint64 now = clock.nsecsElapsed();
+    const qint64 nextTick = tickStartNs + frameIntervalMs(frameRate) * NsPerMs;
+    const qint64 hostTurnEnd = now + grabNs;
+    if (nextTick >= hostTurnEnd)
+        return; // the frame timer leaves the host time enough
+    frameTimer->stop();
+    hostTurnTimer->start(int((hostTurnEnd - now + NsPerMs - 1) / NsPerMs));
+}
+
 void huxVideoThreadWorkerPrivate::queueFrame(const QSize &textureSize)
 {
     Q_Q(huxVideoThreadWorker);
@@ -267,12 +279,20 @@ void huxVideoThreadWorker::initialize()
     d->frameTimer = new QTimer(this);
     d->frameTimer->setTimerType(Qt::PreciseTimer);
     connect(d->frameTimer, &QTimer::timeout, this, &huxVideoThreadWorker::startFrame);
+    d->hostTurnTimer = new QTimer(this);
+    d->hostTurnTimer->setSingleShot(true);
+    d->hostTurnTimer->setTimerType(Qt::PreciseTimer);
+    connect(d->hostTurnTimer, &QTimer::timeout, this, [this, d] {
+        d->frameTimer->start();
+        startFrame();
+    });
 
     d->makeContextCurrent();
     huxCheckGlError(__FILE__, __LINE__);
 
     d->encoder = d->createEncoder();
     d->encoder->setParent(this);
+    d->encoderCodesPicturesAlike = qobject_cast<qtImageVideoEncoder *>(d->encoder) != nullptr;
 
     const QSize startSize = d->encoderStartSize();
     if (!d->encoder->initialize(startSize, d->frameRate, d->bandwidth)) {
@@ -355,9 +375,11 @@ void huxVideoThreadWorker::startFrame()
     Q_D(huxVideoThreadWorker);
     if (!d->sharedTex || !d->encoder)
         return;
+    d->tickStartNs = d->clock.nsecsElapsed();
     QSize textureSize;
     if (!d->grabTexture(&textureSize))
         return; // no frame: no number, no ping
+    d->grabNs = d->clock.nsecsElapsed() - d->tickStartNs;
     const bool changed = d->pictureChanges.grabbedPictureChanged(d->encoder, textureSize);
     const bool keyFrame = d->keyFrameRequested;
     if (changed)
@@ -369,6 +391,7 @@ void huxVideoThreadWorker::startFrame()
     const bool refining = !changed && !d->stillPictureRefined && d->stillTicks < d->frameRate;
     if (!changed && !keyFrame && !refining) {
         d->countTickWithoutFrame();
+        d->leaveTextureToHost();
         return;
     }
     if (!d->encodeGrabbedPicture())
@@ -379,10 +402,13 @@ void huxVideoThreadWorker::startFrame()
         // picture would show the client nothing new.
         d->stillPictureRefined = true;
         d->countTickWithoutFrame();
+        d->leaveTextureToHost();
         return;
     }
     if (changed || keyFrame) {
-        d->stillPictureRefined = false;
+        // the image encoder writes a picture the same way every time: its
+        // first frame of a picture is already the best it makes
+        d->stillPictureRefined = d->encoderCodesPicturesAlike;
         d->stillTicks = 0;
     }
     if (d->framesSincePing >= d->frameRate)

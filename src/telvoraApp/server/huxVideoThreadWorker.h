@@ -26,6 +26,11 @@ class huxVideoThreadWorkerPrivate;
  * a ping with the server's clock and latency estimate and reports the send
  * rate of the period (bandwidthUtilization()).
  *
+ * A picture that did not change since the frame sent last is not sent
+ * again. The host renders into its texture only while no grab holds the
+ * texture's lock: a grab that found the picture unchanged is followed by a
+ * pause as long as itself whenever the frame timer would come sooner.
+ *
  * The encoder is the one the encoder factory makes for the configured type,
  * or the JPEG image encoder when none is configured or the type is unknown.
  * The worker makes its own OpenGL context, sharing objects with the host's

@@ -44,6 +44,8 @@ public:
     void sendServerPing();
     // A tick whose picture is not sent: pings as if it were.
     void countTickWithoutFrame();
+    // After a grab that found the picture unchanged: see hostTurnTimer.
+    void leaveTextureToHost();
     void queueFrame(const QSize &textureSize);
     // Runs sendBufferedFrames() from the event loop, at most once pending.
     void scheduleSendPass();
@@ -55,6 +57,12 @@ public:
     const QSize windowSize;
 
     QTimer *frameTimer = nullptr;
+    // The host renders a new picture only while no grab holds the texture's
+    // lock. When grabs take longer than the frame interval, the next tick
+    // comes as soon as one ends; after a grab that found the picture
+    // unchanged, this single shot holds the frame timer for as long as the
+    // grab took, so that the host gets the lock in between.
+    QTimer *hostTurnTimer = nullptr;
     QOpenGLContext *context = nullptr;
     huxAbstractVideoEncoder *encoder = nullptr;
 
@@ -82,8 +90,12 @@ public:
     int stillTicks = 0;
     // a frame of the still picture came out as the last one sent: nothing more to improve
     bool stillPictureRefined = false;
+    // the encoder makes the same frame of the same picture every time (the image encoder)
+    bool encoderCodesPicturesAlike = false;
     QByteArray lastFrameData; // shared with the frame packet
     QElapsedTimer clock;
+    qint64 tickStartNs = 0; // on clock
+    qint64 grabNs = 0; // how long the tick's grab took
     bool inSendPass = false;
     bool sendPassScheduled = false;
 };

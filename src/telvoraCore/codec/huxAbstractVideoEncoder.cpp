@@ -12,6 +12,7 @@
 #include <QOpenGLFunctions_1_4>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -154,6 +155,7 @@ void huxAbstractVideoEncoder::setFlipVerticalWhenGrapping(bool flip)
 bool huxAbstractVideoEncoder::grabInput()
 {
     Q_D(huxAbstractVideoEncoder);
+    d->grabbedPictureCurrent = false;
     huxCheckGlError(__FILE__, __LINE__);
 
     // The framebuffer object belongs to the current context: look at the
@@ -225,25 +227,38 @@ bool huxAbstractVideoEncoder::grabInput()
     return true;
 }
 
-bool huxAbstractVideoEncoder::readGrabbedPicture(QByteArray *rgba)
+QImage huxAbstractVideoEncoder::readGrabbedPicture()
 {
     Q_D(huxAbstractVideoEncoder);
+    d->grabbedPictureCurrent = false;
     QOpenGLContext *context = QOpenGLContext::currentContext();
     if (!context || !d->fbo || !d->fbo->isValid())
-        return false;
+        return QImage();
+    // R, G, B rows are what the JPEG writer takes without converting them.
+    // Two pictures take turns: while a caller holds the last one (the change
+    // check keeps the picture sent last), the one before takes the next.
+    QImage &picture = d->grabbedPicture;
+    if (!picture.isDetached())
+        std::swap(picture, d->sparePicture);
     const QSize size = d->fbo->size();
-    const int bytes = size.width() * size.height() * 4;
-    if (rgba->size() != bytes)
-        rgba->resize(bytes);
-    if (!d->fbo->bind())
-        return false;
+    if (picture.size() != size || !picture.isDetached())
+        picture = QImage(size, QImage::Format_RGB888);
+    if (picture.isNull() || !d->fbo->bind())
+        return QImage();
     QOpenGLFunctions *functions = context->functions();
-    functions->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    functions->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                            rgba->data());
+    functions->glPixelStorei(GL_PACK_ALIGNMENT, 4); // QImage lines are 32-bit aligned
+    functions->glReadPixels(0, 0, size.width(), size.height(), GL_RGB, GL_UNSIGNED_BYTE,
+                            picture.bits());
     d->fbo->release();
     huxCheckGlError(__FILE__, __LINE__);
-    return true;
+    d->grabbedPictureCurrent = true;
+    return picture;
+}
+
+QImage huxAbstractVideoEncoder::grabbedPicture()
+{
+    Q_D(huxAbstractVideoEncoder);
+    return d->grabbedPictureCurrent ? d->grabbedPicture : readGrabbedPicture();
 }
 
 bool huxAbstractVideoEncoder::imageToYuv420(const QImage &image, unsigned char *y,

@@ -47,11 +47,13 @@ public:
     virtual void forceIntraFrame(int bandwidth) = 0;
 
     /*!
-     * Reads the picture of the last grab back into rgba: RGBA bytes of the
-     * framebuffer object, bottom row first, with the grab's context current.
-     * False before the first grab or when the framebuffer cannot be read.
+     * Reads the picture of the last grab back from the framebuffer object,
+     * with the grab's context current: RGB888, rows in the framebuffer's
+     * order (bottom row first). Null before the first grab or when the
+     * framebuffer cannot be read. Until the next grab, grabbedPicture() gives
+     * the same picture without reading it again.
      */
-    bool readGrabbedPicture(QByteArray *rgba);
+    QImage readGrabbedPicture();
 
     /*!
      * Converts an ARGB32 (or premultiplied) image into NV12 planes: a Y
@@ -70,6 +72,8 @@ protected:
     virtual QOpenGLFramebufferObject *createFbo(const QSize &size);
     //! The framebuffer object of the last grab, or null before the first.
     QOpenGLFramebufferObject *fbo();
+    //! The picture of the last grab as readGrabbedPicture() gives it, read at most once per grab.
+    QImage grabbedPicture();
     void setFlipVerticalWhenGrapping(bool flip);
 
 private:

@@ -9,6 +9,7 @@
 
 #include "huxAbstractVideoEncoder.h"
 
+#include <QImage>
 #include <QOpenGLFramebufferObject>
 
 #include <memory>
@@ -20,4 +21,10 @@ public:
     QSize inputSize;
     std::unique_ptr<QOpenGLFramebufferObject> fbo;
     bool flipVertical = false;
+    // The last picture read back, and the one before it; each one's memory
+    // is reused while nobody else holds it.
+    QImage grabbedPicture;
+    QImage sparePicture;
+    // grabbedPicture shows the framebuffer as the last grab left it.
+    bool grabbedPictureCurrent = false;
 };

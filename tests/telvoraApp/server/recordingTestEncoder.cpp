@@ -7,6 +7,9 @@
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QThread>
+
+#include <chrono>
 
 namespace {
 
@@ -14,6 +17,13 @@ QMutex registryMutex;
 QList<std::shared_ptr<EncoderRecord>> registry;
 QAtomicInt pendingFailures;
 QAtomicInt picturesStill;
+QAtomicInt slowGrabMs;
+
+qint64 steadyMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 huxAbstractVideoEncoder *createRecordingEncoder()
 {
@@ -43,11 +53,17 @@ void RecordingTestEncoder::resetRecords()
     registry.clear();
     pendingFailures.storeRelaxed(0);
     picturesStill.storeRelaxed(0);
+    slowGrabMs.storeRelaxed(0);
 }
 
 void RecordingTestEncoder::keepPicturesStill()
 {
     picturesStill.storeRelaxed(1);
+}
+
+void RecordingTestEncoder::slowGrabs(int milliseconds)
+{
+    slowGrabMs.storeRelaxed(milliseconds);
 }
 
 void RecordingTestEncoder::failNextUpdates(int count)
@@ -74,6 +90,17 @@ bool RecordingTestEncoder::initialize(const QSize &size, int frameRate, int band
 }
 
 bool RecordingTestEncoder::grabInput()
+{
+    const qint64 start = steadyMicroseconds();
+    if (const int slowMs = slowGrabMs.loadRelaxed())
+        QThread::msleep(ulong(slowMs)); // a slow copy, not a wait for anything
+    const bool grabbed = markGrabbedPicture();
+    QMutexLocker lock(&m_record->mutex);
+    m_record->grabSpans.append({ start, steadyMicroseconds() });
+    return grabbed;
+}
+
+bool RecordingTestEncoder::markGrabbedPicture()
 {
     if (!huxAbstractVideoEncoder::grabInput())
         return false;

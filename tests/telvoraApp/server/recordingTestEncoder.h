@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QPointer>
 
 #include <memory>
@@ -19,6 +20,8 @@ struct EncoderRecord
     QList<int> frameRateUpdates;
     QList<int> forcedIntraBandwidths;
     QList<quint32> forcedFrames; // numbers of the frames made intra on request
+    // start and end of every grab, in microseconds of the steady clock
+    QList<QPair<qint64, qint64>> grabSpans;
 };
 
 /*!
@@ -27,8 +30,9 @@ struct EncoderRecord
  * bandwidth (bandwidth / frame rate per frame), so the send rate the server
  * measures is what the encoder was given. Every IntraPeriod-th frame and each
  * requested one is intra coded; the first starts the stream. It records the
- * rate changes and key-frame requests, and fails a given number of updates on
- * demand. Unless the pictures are to stand still, it marks each grabbed
+ * rate changes, key-frame requests and when each grab ran; on demand it fails
+ * a given number of updates or makes its grabs slow. Unless the pictures are
+ * to stand still, it marks each grabbed
  * picture with its number, as a window that changes all the time would, so
  * that the server has a new picture to send on every tick.
  */
@@ -48,6 +52,9 @@ public:
     static void failNextUpdates(int count);
     // Grabbed pictures are left as the host's window shows them (until the reset).
     static void keepPicturesStill();
+    // Every grab takes at least this long, holding the host's texture as a
+    // slow copy would (until the reset).
+    static void slowGrabs(int milliseconds);
 
     RecordingTestEncoder();
 
@@ -63,6 +70,9 @@ public:
     void forceIntraFrame(int bandwidth) override;
 
 private:
+    // The base's grab, the picture then marked with the grab's number.
+    bool markGrabbedPicture();
+
     std::shared_ptr<EncoderRecord> m_record;
     QSize m_size;
     int m_frameRate = 30;

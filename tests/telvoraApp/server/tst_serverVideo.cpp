@@ -207,6 +207,7 @@ private slots:
     void jpegFramesShowTheWindowUpright();
     void stillWindowSendsNoFramesPingsGoOn_data();
     void stillWindowSendsNoFramesPingsGoOn();
+    void slowGrabsOfAStillWindowLeaveTheHostTurns();
     void failedEncodingSendsNoFrame();
     void serverPingsBeforeEveryFpsthFrame_data();
     void serverPingsBeforeEveryFpsthFrame();
@@ -363,6 +364,42 @@ void tst_serverVideo::stillWindowSendsNoFramesPingsGoOn()
     QCOMPARE(framesUntilQuiet(*video), framesOfAPicture);
     QVERIFY(nextPing(*video, &framesBefore));
     QCOMPARE(framesBefore, 0);
+}
+
+// The host renders only while no grab holds its texture: when grabs take
+// longer than the frame interval, a grab that found the picture unchanged is
+// followed by a pause as long as itself, not at once by the next grab.
+void tst_serverVideo::slowGrabsOfAStillWindowLeaveTheHostTurns()
+{
+    constexpr int FrameRate = 25; // 40 ms between ticks
+    constexpr int GrabMs = 60;
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    RecordingTestEncoder::keepPicturesStill();
+    RecordingTestEncoder::slowGrabs(GrabMs);
+    const auto video = openVideo(FrameRate, 1000);
+    QVERIFY(video);
+    const auto record = encoderRecord(0);
+    QVERIFY(record);
+
+    // once the first picture's frames are out, every grab finds it unchanged
+    QVERIFY(framesUntilQuiet(*video) > 0);
+    const int stillFrom = recorded(*record, &EncoderRecord::grabSpans).size();
+    QTRY_VERIFY_WITH_TIMEOUT(recorded(*record, &EncoderRecord::grabSpans).size() >= stillFrom + 4,
+                             10000);
+    const auto spans = recorded(*record, &EncoderRecord::grabSpans);
+    for (int index = stillFrom; index + 1 < spans.size(); ++index) {
+        const qint64 grabUs = spans.at(index).second - spans.at(index).first;
+        const qint64 pauseUs = spans.at(index + 1).first - spans.at(index).second;
+        QVERIFY2(pauseUs >= grabUs,
+                 qPrintable(QStringLiteral("a grab of %1 us, then %2 us for the host")
+                                .arg(grabUs)
+                                .arg(pauseUs)));
+    }
+
+    // and the clock goes on: a change is sent
+    std::swap(m_window->top, m_window->bottom);
+    QVERIFY(m_texture->updateFromWidget(m_window));
+    QVERIFY(nextFrame(*video));
 }
 
 void tst_serverVideo::failedEncodingSendsNoFrame()

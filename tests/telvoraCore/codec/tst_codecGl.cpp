@@ -76,6 +76,8 @@ private slots:
     void grabReusesFramebufferUntilSizeChanges();
     void jpegRoundTripThroughLibjpegTools_data();
     void jpegRoundTripThroughLibjpegTools();
+    void jpegFramesShowTheLatestGrab_data();
+    void jpegFramesShowTheLatestGrab();
 
 private:
     GLuint uploadTexture(const QImage &image) { return m_gl.uploadTexture(image); }
@@ -305,6 +307,7 @@ void tst_codecGl::grabReusesFramebufferUntilSizeChanges()
 
     grabbingEncoder encoder;
     encoder.initialize(QSize(64, 48), 25, 5000);
+    encoder.setFlipVerticalWhenGrapping(false);
     encoder.setInput(red.size(), uploadTexture(red));
     QVERIFY(encoder.grabInput());
     const GLuint firstHandle = encoder.fbo()->handle();
@@ -344,10 +347,10 @@ void tst_codecGl::jpegRoundTripThroughLibjpegTools()
     QVERIFY(folder.isValid());
     const QImage source = huxTestPictures::testPattern(size);
 
+    // the texture holds the picture bottom row first, as the host's does
     grabbingEncoder encoder;
     encoder.initialize(source.size(), 25, 5000);
-    encoder.setFlipVerticalWhenGrapping(true);
-    encoder.setInput(source.size(), uploadTexture(source));
+    encoder.setInput(source.size(), uploadTexture(source.mirrored()));
     QVERIFY(encoder.grabInput());
     QCOMPARE(encoder.update(), 0);
     const QByteArray jpeg = encoder.encodedOutput();
@@ -389,6 +392,35 @@ void tst_codecGl::jpegRoundTripThroughLibjpegTools()
     const GLuint texture = uploadTexture(QImage(QSize(4, 4), QImage::Format_ARGB32));
     QVERIFY(decoder.renderOutputToTexture(texture));
     QCOMPARE(opaque(readTexture(texture, source.size())), opaque(decoder.imageOutput()));
+}
+
+void tst_codecGl::jpegFramesShowTheLatestGrab_data()
+{
+    QTest::addColumn<bool>("checkedFirst");
+    QTest::newRow("encoded straight away") << false;
+    // the server reads a grab back to compare it before encoding it
+    QTest::newRow("read back for a change check first") << true;
+}
+
+void tst_codecGl::jpegFramesShowTheLatestGrab()
+{
+    QFETCH(bool, checkedFirst);
+    const QImage pattern = huxTestPictures::testPattern(QSize(64, 48));
+    QImage inverted = pattern;
+    inverted.invertPixels();
+    grabbingEncoder encoder;
+    encoder.initialize(pattern.size(), 25, 5000);
+    for (const QImage &picture : { pattern, inverted }) {
+        // bottom row first, as the host's texture holds it
+        encoder.setInput(picture.size(), uploadTexture(picture.mirrored()));
+        QVERIFY(encoder.grabInput());
+        if (checkedFirst)
+            QCOMPARE(opaque(encoder.readGrabbedPicture()), opaque(picture));
+        QCOMPARE(encoder.update(), 0);
+        const QImage frame = QImage::fromData(encoder.encodedOutput(), "JPEG");
+        const double quality = huxTestPictures::psnr(frame, picture);
+        QVERIFY2(quality > 25., qPrintable(QStringLiteral("PSNR %1 dB").arg(quality)));
+    }
 }
 
 QTEST_MAIN(tst_codecGl)

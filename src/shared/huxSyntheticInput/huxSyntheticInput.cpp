@@ -5,6 +5,12 @@
 
 namespace huxSyntheticInput {
 
+TouchPosition touchPositionOn(const QWidget *target, const QPointF &screenPosition,
+                              const QPointF &normalized)
+{
+    return { screenPosition - globalOrigin(target), screenPosition, screenPosition, normalized };
+}
+
 QTouchEvent::TouchPoint pressedTouchPoint(int id, const TouchPosition &position)
 {
     QTouchEvent::TouchPoint point(id);

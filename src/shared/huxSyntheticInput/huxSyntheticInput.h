@@ -32,6 +32,14 @@ struct TouchPosition
 };
 
 /*!
+ * Where a point at the global position \a screenPosition lies for \a target:
+ * scene and screen positions are both the global one, as for a widget
+ * without a scene; the local one is relative to \a target.
+ */
+TouchPosition touchPositionOn(const QWidget *target, const QPointF &screenPosition,
+                              const QPointF &normalized);
+
+/*!
  * A point that touches down at \a position: state Qt::TouchPointPressed,
  * pressure 1, and its start and last positions equal to the current ones.
  *

@@ -333,7 +333,6 @@ void QVeltapTouchDataController::setReceiver(QWidget *receiver)
     // old receiver hovered
     d->endOpenInput();
     d->receiver = receiver;
-    d->trackedChild.clear();
     updateScreenGeometry();
 }
 

@@ -106,7 +106,8 @@ void QVeltapTouchDataControllerPrivate::pruneMappers()
     // a finger of a running sequence keeps its mapper however long it is
     // missing from the frames, so that it goes on from where it stood
     QSet<int> inSequence { touchFingerId, hoverFingerId };
-    for (const QTouchEvent::TouchPoint &point : qAsConst(touchPoints))
+    const QList<QTouchEvent::TouchPoint> points = input.touchPoints();
+    for (const QTouchEvent::TouchPoint &point : points)
         inSequence.insert(point.id());
     for (auto it = mappers.begin(); it != mappers.end();) {
         const quint64 lastFrame = mapperLastFrame.value(it.key(), 0);

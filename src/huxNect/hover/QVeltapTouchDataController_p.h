@@ -4,6 +4,7 @@
 #include "QVeltapTouchData.h"
 #include "QVeltapTouchDataController.h"
 #include "huxCompositeRectF.h"
+#include "huxInputSequence.h"
 #include "huxSettings.h"
 #include "huxVeltaptouchSettings.h"
 
@@ -56,7 +57,10 @@ public:
     // --- events
     QPointF screenPoint(const QVector3D &fingerTip) const;
     double fingerGain(const QVeltapTouchData::Finger &finger) const;
+    // the finger's point on the screen, through its mapper
+    QPointF fingerPoint(const QVeltapTouchData::Finger &finger);
     QPointF mappedPoint(const QVeltapTouchData::Finger &finger, bool reset);
+    huxSyntheticInput::TouchPosition touchPosition(const QWidget *target, const QPointF &p) const;
     bool findMouseFinger(bool pressOrder, QVeltapTouchData::Finger *finger) const;
     void sendHoverEvents();
     void endHoverSequence();
@@ -85,7 +89,6 @@ public:
     QVeltapTouchDataController *secondary = nullptr;
     QPointer<QWidget> receiver;
     QRect screenRect;
-    QPointer<QWidget> trackedChild;
     QAbstractVeltapTouchController::CalibrationParameters calibration;
     QString requestedSensorId;
     huxSettings::Veltaptouch::Parameters parameters;
@@ -112,7 +115,6 @@ public:
     QVeltapTouchData currentData;
     QVeltapTouchData previousData;
     QVeltaptouchHandPoseDetector *poseDetector = nullptr;
-    QList<QTouchEvent::TouchPoint> touchPoints;
     int touchFingerId = -1;
     QHash<int, bool> blockedMotions;
     QTimer *blockTimer = nullptr;
@@ -121,6 +123,9 @@ public:
     huxCompositeRectF clampRect;
     bool interactive = true;
     QScopedPointer<QTouchDevice> touchDevice;
+    // the press or touch sequence sent to the receiver's child; after the
+    // device, which its last events name
+    huxInputSequence input;
     double gripFactor = 1.0;
 };
 

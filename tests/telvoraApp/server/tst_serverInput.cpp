@@ -73,6 +73,8 @@ private slots:
     void mouseSequenceFollowsPressTarget();
     void doubleClickIsReleasedOnItsWidget_data();
     void doubleClickIsReleasedOnItsWidget();
+    void heldPressIsReleasedWhenItsSequenceStops_data();
+    void heldPressIsReleasedWhenItsSequenceStops();
     void typedTextReachesTextField_data();
     void typedTextReachesTextField();
     void wheelScrollsScrollArea();
@@ -236,6 +238,38 @@ void tst_serverInput::doubleClickIsReleasedOnItsWidget()
         QVERIFY(!m_window->button->isDown());
         QCOMPARE(clicked.count(), 2);
     }
+}
+
+void tst_serverInput::heldPressIsReleasedWhenItsSequenceStops_data()
+{
+    QTest::addColumn<bool>("clientGoes"); // else the client presses elsewhere
+    QTest::newRow("client goes") << true;
+    QTest::newRow("press elsewhere, release lost") << false;
+}
+
+void tst_serverInput::heldPressIsReleasedWhenItsSequenceStops()
+{
+    QFETCH(bool, clientGoes);
+    const QList<InputRecorder::MouseRecord> &events = m_window->recorder->mouseEvents;
+    const QPointF pressAt(100, 90); // over the recorder
+    const QPointF dragTo(110, 95);
+    QVERIFY(m_client->send(MousePacket(pressAt, MousePacket::MousePressType)));
+    QVERIFY(m_client->send(MousePacket(dragTo, MousePacket::MouseMoveType)));
+    QTRY_COMPARE(events.size(), 2);
+
+    QSignalSpy clicked(m_window->button, &QPushButton::clicked);
+    if (clientGoes) {
+        m_client->close();
+    } else {
+        click(QRectF(m_window->button->geometry()).center());
+        QTRY_COMPARE(clicked.count(), 1);
+    }
+    // the recorder's button comes up where the pointer last was
+    QTRY_COMPARE(events.size(), 3);
+    QCOMPARE(events[2].type, QEvent::MouseButtonRelease);
+    QCOMPARE(events[2].button, Qt::LeftButton);
+    QCOMPARE(events[2].buttons, Qt::MouseButtons(Qt::NoButton));
+    QCOMPARE(events[2].screenPos, screenPosition(dragTo));
 }
 
 void tst_serverInput::typedTextReachesTextField_data()

@@ -304,9 +304,10 @@ void QVeltapTouchDataControllerPrivate::endOpenInput()
 void QVeltapTouchDataController::sendUpdateEvents()
 {
     Q_D(QVeltapTouchDataController);
-    if ((d->isSingleInteractive() && !d->isBlocking()) || d->isActive(d->openInteractiveState))
+    if ((d->states->isSingleInteractive() && !d->isBlocking())
+        || d->states->isActive(d->states->openInteractiveState))
         d->sendMouseMoveEvent();
-    else if (d->isMultiInteractive())
+    else if (d->states->isMultiInteractive())
         d->sendTouchUpdateEvent();
 }
 
@@ -325,7 +326,7 @@ void QVeltapTouchDataControllerPrivate::restartSequence(
 void QVeltapTouchDataController::resetMouseEvents(bool releaseOnly)
 {
     QVeltapTouchDataControllerPrivate *d = activeController()->d_func();
-    d->restartSequence(d->isSingleInteractive(),
+    d->restartSequence(d->states->isSingleInteractive(),
                        &QVeltapTouchDataControllerPrivate::sendMouseReleaseEvent,
                        &QVeltapTouchDataControllerPrivate::sendMousePressEvent, releaseOnly);
 }
@@ -333,7 +334,7 @@ void QVeltapTouchDataController::resetMouseEvents(bool releaseOnly)
 void QVeltapTouchDataController::resetTouchEvents(bool endOnly)
 {
     QVeltapTouchDataControllerPrivate *d = activeController()->d_func();
-    d->restartSequence(d->isMultiInteractive(),
+    d->restartSequence(d->states->isMultiInteractive(),
                        &QVeltapTouchDataControllerPrivate::sendTouchEndEvent,
                        &QVeltapTouchDataControllerPrivate::sendTouchBeginEvent, endOnly);
 }
@@ -342,9 +343,9 @@ void QVeltapTouchDataController::resetInteractions(bool releaseOnly)
 {
     QVeltapTouchDataController *active = activeController();
     QVeltapTouchDataControllerPrivate *d = active->d_func();
-    if (d->isSingleInteractive())
+    if (d->states->isSingleInteractive())
         active->resetMouseEvents(releaseOnly);
-    else if (d->isMultiInteractive())
+    else if (d->states->isMultiInteractive())
         active->resetTouchEvents(releaseOnly);
 }
 

@@ -145,8 +145,8 @@ void QVeltapTouchDataController::onVeltapTouchDataReady()
     }
     d->currentData.setFingerData(fingers);
 
-    const bool multi = d->isActive(d->multiInteractiveState);
-    if ((d->isSingleInteractive() || multi) && fingers.size() > 1) {
+    const bool multi = d->states->isActive(d->states->multiInteractiveState);
+    if ((d->states->isSingleInteractive() || multi) && fingers.size() > 1) {
         bool found = false;
         const QVeltapTouchData::Finger main = d->mainFinger(d->currentData, &found);
         if (found && main.touching) {
@@ -164,7 +164,7 @@ void QVeltapTouchDataController::onVeltapTouchDataReady()
 
     d->fingerExitTimer->start();
     processVeltaptouchData(d->currentData);
-    if (!d->isActive(d->pointingState))
+    if (!d->states->isActive(d->states->pointingState))
         d->endHoverSequence();
     else if (d->receiver)
         d->sendHoverEvents();

@@ -4,6 +4,7 @@
 #include "QVeltapTouchData.h"
 #include "QVeltapTouchDataController.h"
 #include "huxCompositeRectF.h"
+#include "huxHoverStateMachine_p.h"
 #include "huxInputSequence.h"
 #include "huxSettings.h"
 #include "huxVeltaptouchSettings.h"
@@ -16,10 +17,6 @@
 #include <QTouchEvent>
 #include <QWidget>
 
-class QAbstractState;
-class QAbstractTransition;
-class QState;
-class QStateMachine;
 class QTimer;
 class QTouchDevice;
 class QVeltapTouchCoordinateMapper;
@@ -32,14 +29,7 @@ public:
                                                QVeltapTouchDataController::ControllerType type);
     ~QVeltapTouchDataControllerPrivate();
 
-    bool isActive(const QAbstractState *state) const;
-    bool isSingleInteractive() const;
-    bool isMultiInteractive() const; // MULTI INTERACTIVE or MULTI BUT SINGLE INTERACTIVE
     bool isBlocking() const;
-
-    void createStates();
-    QList<QState *> signallingStates() const;
-    void setSingleHandTransitionTarget(bool toSingle);
 
     // --- frame loop
     // the hysteresis as a distance in front of the plane: never NaN
@@ -101,17 +91,7 @@ public:
     // frames processed so far, and the last of them in which each mapper's finger was seen
     quint64 processedFrames = 0;
     QHash<int, quint64> mapperLastFrame;
-    QStateMachine *machine = nullptr;
-    QState *defaultState = nullptr;
-    QState *pointingState = nullptr;
-    QState *openState = nullptr;
-    QState *noInteractiveState = nullptr;
-    QState *singleInteractiveState = nullptr;
-    QState *multiInteractiveState = nullptr;
-    QState *multiButSingleInteractiveState = nullptr;
-    QState *openDefaultState = nullptr;
-    QState *openInteractiveState = nullptr;
-    QPointer<QAbstractTransition> singleHandTransition;
+    QScopedPointer<huxHoverStateMachine> states;
     QVeltapTouchData currentData;
     QVeltapTouchData previousData;
     QVeltaptouchHandPoseDetector *poseDetector = nullptr;

@@ -4,6 +4,7 @@
 #include "QVeltapTouchDataController_p.h"
 #include "QVeltaptouchHandPoseDetector.h"
 #include "huxFactorySingleton.h"
+#include "huxHoverFrameDecision_p.h"
 #include "huxNectLogging.h"
 #include "huxSyntheticInput.h"
 #include "huxVeltapTouchActivityLog.h"
@@ -355,7 +356,7 @@ void QVeltapTouchDataController::onNoHandInteractiveStateEntered()
 void QVeltapTouchDataController::onSingleHandInteractiveStateEntered()
 {
     Q_D(QVeltapTouchDataController);
-    d->touchFingerId = d->touchingFingerId(d->currentData);
+    d->touchFingerId = huxHoverFrameDecision::firstTouchingId(d->currentData.fingerData());
     if (!d->isBlocking())
         d->sendMousePressEvent();
 }
@@ -371,7 +372,7 @@ void QVeltapTouchDataController::onSingleHandInteractiveStateExited()
 void QVeltapTouchDataController::onHandOpenHorizontalInteractiveStateEntered()
 {
     Q_D(QVeltapTouchDataController);
-    d->touchFingerId = d->touchingFingerId(d->currentData);
+    d->touchFingerId = huxHoverFrameDecision::firstTouchingId(d->currentData.fingerData());
     d->sendMousePressEvent();
 }
 

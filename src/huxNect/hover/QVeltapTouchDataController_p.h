@@ -32,13 +32,6 @@ public:
     bool isBlocking() const;
 
     // --- frame loop
-    // the hysteresis as a distance in front of the plane: never NaN
-    double hysteresisDistance() const;
-    bool isFingerTouching(const QVeltapTouchData::Finger &finger) const;
-    double fingerProximity(const QVeltapTouchData::Finger &finger) const;
-    QVeltapTouchData::Finger mainFinger(const QVeltapTouchData &data, bool *found) const;
-    static int touchingFingerCount(const QVeltapTouchData &data);
-    static int touchingFingerId(const QVeltapTouchData &data);
     QVeltapTouchCoordinateMapper *mapperFor(int fingerId);
     // after a frame: drops the mappers of fingers that are in no sequence and
     // have been missing for a while

@@ -182,7 +182,7 @@ void QVeltapTouchDataController::setProducer(QAbstractVeltapTouchController *pro
     updateScreenGeometry();
     readRequestedSensorId();
     readAdvancedSettingsValues();
-    d->hysteresis = d->parameters.hysteresisMagnitude;
+    d->hysteresis = d->settings.parameters().hysteresisMagnitude;
     d->states->setSingleHandTransitionTarget(producer->type()
                                              != QAbstractVeltapTouchController::FOGALE);
 }

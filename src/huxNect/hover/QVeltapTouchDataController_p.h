@@ -4,6 +4,7 @@
 #include "QVeltapTouchData.h"
 #include "QVeltapTouchDataController.h"
 #include "huxCompositeRectF.h"
+#include "huxHoverSettings_p.h"
 #include "huxHoverStateMachine_p.h"
 #include "huxInputSequence.h"
 #include "huxSettings.h"
@@ -62,10 +63,6 @@ public:
     // --- calibration
     void updateScreenGeometry();
 
-    // --- settings
-    const huxSettings::Setting &roleSetting(const huxSettings::Setting &primary,
-                                            const huxSettings::Setting &secondary) const;
-
     QVeltapTouchDataController *q_ptr;
     QVeltapTouchDataController::ControllerType role;
     QPointer<QAbstractVeltapTouchController> producer;
@@ -74,10 +71,7 @@ public:
     QRect screenRect;
     QAbstractVeltapTouchController::CalibrationParameters calibration;
     QString requestedSensorId;
-    huxSettings::Veltaptouch::Parameters parameters;
-    int historySize = 0;
-    int integrationTime = 4000;
-    int amplitudeThreshold = 0;
+    huxHoverSettings settings;
     bool recording = false;
     QTimer *fingerExitTimer = nullptr;
     QHash<int, QVeltapTouchCoordinateMapper *> mappers;
@@ -101,15 +95,3 @@ public:
     huxInputSequence input;
     double gripFactor = 1.0;
 };
-
-// A stored value as T: the value itself when the type matches, else what
-// QVariant::convert makes of it, else T's default.
-template<typename T> T settingValueAs(QVariant value)
-{
-    const int type = qMetaTypeId<T>();
-    if (value.userType() == type)
-        return value.value<T>();
-    if (value.isValid() && value.convert(type))
-        return value.value<T>();
-    return T();
-}

@@ -111,6 +111,8 @@ QVeltapTouchDataController::QVeltapTouchDataController(ControllerType type)
 QVeltapTouchDataController::~QVeltapTouchDataController()
 {
     Q_D(QVeltapTouchDataController);
+    // while the controller is whole: the receiver's press, touch and hover end
+    d->endOpenInput();
     delete d->secondary;
     d->secondary = nullptr;
     qDeleteAll(d->mappers);

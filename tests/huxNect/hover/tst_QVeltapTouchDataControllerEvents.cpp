@@ -499,6 +499,7 @@ void tst_QVeltapTouchDataControllerEvents::destroyedControllerEndsOpenInput()
     controller.reset();
     QCOMPARE(scene.child->types.last(), ended);
     QCOMPARE(scene.child->types.count(ended), 1);
+    QCOMPARE(scene.receiver.types.last(), end); // nor does the receiver keep hovering
 }
 
 void tst_QVeltapTouchDataControllerEvents::proximityStaysFiniteForAnyHysteresis_data()

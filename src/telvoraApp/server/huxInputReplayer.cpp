@@ -326,8 +326,6 @@ void huxInputReplayer::replayGesture(const GesturePacket &packet)
     const QPointF center = (first.pos() + second.pos()) / 2;
     const QPointF sceneCenter = (first.scenePos() + second.scenePos()) / 2;
 
-    QEvent::Type type = QEvent::TouchUpdate;
-    Qt::TouchPointStates states = Qt::TouchPointMoved;
     // gesture types are Qt's native gesture types
     switch (Qt::NativeGestureType(packet.gestureType())) {
     case Qt::BeginNativeGesture: {
@@ -342,16 +340,19 @@ void huxInputReplayer::replayGesture(const GesturePacket &packet)
                 { position + offset, scenePosition + offset, screenOrigin + scenePosition + offset,
                   normalized(position + offset) });
         }
-        type = QEvent::TouchBegin;
-        states = Qt::TouchPointPressed;
-        break;
+        QWidget *receiver = m_servedWindow->childAt(m_gesturePoints.first().pos().toPoint());
+        if (receiver) {
+            m_gesture.beginTouch(receiver, replayTouchDevice(), localTo(receiver, m_gesturePoints),
+                                 packet.getQtModifiers());
+        } else {
+            m_gesture.end();
+        }
+        return;
     }
     case Qt::EndNativeGesture:
-        first.setState(Qt::TouchPointReleased);
-        second.setState(Qt::TouchPointReleased);
-        type = QEvent::TouchEnd;
-        states = Qt::TouchPointReleased;
-        break;
+        // the points are lifted where they stand
+        m_gesture.endTouch();
+        return;
     case Qt::PanNativeGesture: {
         const QPointF delta(packet.deltaPixelsX(), packet.deltaPixelsY());
         for (QTouchEvent::TouchPoint &point : m_gesturePoints)
@@ -377,7 +378,10 @@ void huxInputReplayer::replayGesture(const GesturePacket &packet)
     default:
         return;
     }
-    postTouchEvent(type, packet.getQtModifiers(), states, m_gesturePoints);
+    if (QWidget *receiver = m_gesture.target()) {
+        m_gesture.setTouchPoints(localTo(receiver, m_gesturePoints));
+        m_gesture.sendTouchUpdate();
+    }
 }
 
 QList<QTouchEvent::TouchPoint>

@@ -100,6 +100,9 @@ private:
     // the client's press: its moves and release reach the pressed widget, and
     // a press still held when the client goes is released
     huxInputSequence m_mouse;
+    // the gesture's touch sequence: on the widget where it began, and ended
+    // when the client goes in the middle of it
+    huxInputSequence m_gesture { huxInputSequence::posting() };
     // The two synthetic fingers of gesture replay, in served-window coordinates.
     QList<QTouchEvent::TouchPoint> m_gesturePoints;
 };

@@ -80,6 +80,7 @@ private slots:
     void wheelScrollsScrollArea();
     void touchPointsArriveInReceiverCoordinates();
     void gestureBecomesTwoFingerTouch();
+    void gestureIsEndedWhenTheClientGoes();
     void waitingMouseMovesAreThinned();
 
 private:
@@ -398,6 +399,26 @@ void tst_serverInput::gestureBecomesTwoFingerTouch()
     QCOMPARE(events[4].type, QEvent::TouchEnd);
     QCOMPARE(events[4].states, Qt::TouchPointStates(Qt::TouchPointReleased));
     QCOMPARE(events[4].points[1].state(), Qt::TouchPointReleased);
+}
+
+void tst_serverInput::gestureIsEndedWhenTheClientGoes()
+{
+    const QPointF at(100, 90); // over the recorder
+    QWheelEvent begin(at, screenPosition(at), QPoint(), QPoint(), Qt::NoButton, Qt::NoModifier,
+                      Qt::ScrollBegin, false);
+    QNativeGestureEvent zoom(Qt::ZoomNativeGesture, nullptr, at, at, screenPosition(at), 0.5, 0, 0);
+    QVERIFY(m_client->send(GesturePacket(&begin)));
+    QVERIFY(m_client->send(GesturePacket(&zoom)));
+    const QList<InputRecorder::TouchRecord> &events = m_window->recorder->touchEvents;
+    QTRY_COMPARE(events.size(), 2);
+
+    m_client->close();
+    QTRY_COMPARE(events.size(), 3);
+    QCOMPARE(events[2].type, QEvent::TouchEnd);
+    QCOMPARE(events[2].states, Qt::TouchPointStates(Qt::TouchPointReleased));
+    // lifted where the zoom left them
+    QCOMPARE(events[2].points.value(0).pos(), QPointF(59, 50));
+    QCOMPARE(events[2].points.value(1).pos(), QPointF(61, 50));
 }
 
 void tst_serverInput::waitingMouseMovesAreThinned()

@@ -4,13 +4,13 @@
 #include "QVeltapTouchDataController_p.h"
 #include "QVeltaptouchHandPoseDetector.h"
 #include "huxFactorySingleton.h"
+#include "huxHoverFrameDecision_p.h"
 #include "huxNectLogging.h"
 #include "huxSyntheticInput.h"
 #include "huxVeltapTouchActivityLog.h"
 
 #include <QCoreApplication>
 #include <QGlobalStatic>
-#include <QSignalTransition>
 #include <QState>
 #include <QStateMachine>
 #include <QTimer>
@@ -54,69 +54,9 @@ QVeltapTouchDataControllerPrivate::QVeltapTouchDataControllerPrivate(
 
 QVeltapTouchDataControllerPrivate::~QVeltapTouchDataControllerPrivate() = default;
 
-bool QVeltapTouchDataControllerPrivate::isActive(const QAbstractState *state) const
-{
-    return machine->configuration().contains(const_cast<QAbstractState *>(state));
-}
-
-bool QVeltapTouchDataControllerPrivate::isSingleInteractive() const
-{
-    return isActive(singleInteractiveState);
-}
-
-bool QVeltapTouchDataControllerPrivate::isMultiInteractive() const
-{
-    return isActive(multiInteractiveState) || isActive(multiButSingleInteractiveState);
-}
-
 bool QVeltapTouchDataControllerPrivate::isBlocking() const
 {
     return blockTimer->isActive();
-}
-
-void QVeltapTouchDataControllerPrivate::createStates()
-{
-    Q_Q(QVeltapTouchDataController);
-    machine = new QStateMachine(q);
-    const auto makeState = [](const char *name, QState *parent) {
-        auto *state = new QState(parent);
-        state->setObjectName(QString::fromLatin1(name));
-        return state;
-    };
-    defaultState = makeState("DEFAULT", machine);
-    pointingState = makeState("POINTING", machine);
-    openState = makeState("OPEN", machine);
-    noInteractiveState = makeState("NO INTERACTIVE", pointingState);
-    singleInteractiveState = makeState("SINGLE INTERACTIVE", pointingState);
-    multiInteractiveState = makeState("MULTI INTERACTIVE", pointingState);
-    multiButSingleInteractiveState = makeState("MULTI BUT SINGLE INTERACTIVE", pointingState);
-    openDefaultState = makeState("OPEN DEFAULT", openState);
-    openInteractiveState = makeState("OPEN INTERACTIVE", openState);
-    machine->setInitialState(defaultState);
-    pointingState->setInitialState(noInteractiveState);
-    openState->setInitialState(openDefaultState);
-}
-
-QList<QState *> QVeltapTouchDataControllerPrivate::signallingStates() const
-{
-    // MULTI BUT SINGLE INTERACTIVE has no public signals
-    return {
-        defaultState,           pointingState,         openState,        noInteractiveState,
-        singleInteractiveState, multiInteractiveState, openDefaultState, openInteractiveState
-    };
-}
-
-void QVeltapTouchDataControllerPrivate::setSingleHandTransitionTarget(bool toSingle)
-{
-    Q_Q(QVeltapTouchDataController);
-    if (singleHandTransition) {
-        multiInteractiveState->removeTransition(singleHandTransition);
-        singleHandTransition->deleteLater();
-        singleHandTransition.clear();
-    }
-    singleHandTransition = multiInteractiveState->addTransition(
-        q, &QVeltapTouchDataController::internalEnterSingleHandInteractiveState,
-        toSingle ? singleInteractiveState : multiButSingleInteractiveState);
 }
 
 QVeltapTouchDataController *QVeltapTouchDataController::instance()
@@ -154,12 +94,11 @@ QVeltapTouchDataController::QVeltapTouchDataController(ControllerType type)
     d->blockTimer->setSingleShot(true);
     connect(d->blockTimer, &QTimer::timeout, this,
             &QVeltapTouchDataController::onBlockInteractionTimerTimeout);
-    d->createStates();
     d->poseDetector = new QVeltaptouchHandPoseDetector(this);
     d->touchDevice.reset(huxSyntheticInput::createTouchDevice(QStringLiteral("VeltapTouchDevice")));
     initTransitions();
     initConnections();
-    d->machine->start();
+    d->states->machine->start();
     d->fingerExitTimer = new QTimer(this);
     d->fingerExitTimer->setInterval(fingerExitMilliseconds);
     d->fingerExitTimer->setSingleShot(true);
@@ -172,6 +111,8 @@ QVeltapTouchDataController::QVeltapTouchDataController(ControllerType type)
 QVeltapTouchDataController::~QVeltapTouchDataController()
 {
     Q_D(QVeltapTouchDataController);
+    // while the controller is whole: the receiver's press, touch and hover end
+    d->endOpenInput();
     delete d->secondary;
     d->secondary = nullptr;
     qDeleteAll(d->mappers);
@@ -181,66 +122,33 @@ QVeltapTouchDataController::~QVeltapTouchDataController()
 void QVeltapTouchDataController::initTransitions()
 {
     Q_D(QVeltapTouchDataController);
-    struct Transition
-    {
-        QState *from;
-        void (C::*signal)();
-        QState *to;
-    };
-    const Transition transitions[] = {
-        { d->defaultState, &C::internalEnterHandPoitingState, d->pointingState },
-        { d->defaultState, &C::internalEnterHandOpenHorizontalState, d->openState },
-        { d->pointingState, &C::internalEnterDefault, d->defaultState },
-        { d->pointingState, &C::internalEnterHandOpenHorizontalState, d->openState },
-        { d->openState, &C::internalEnterDefault, d->defaultState },
-        { d->openState, &C::internalEnterHandPoitingState, d->pointingState },
-        { d->noInteractiveState, &C::internalEnterSingleHandInteractiveState,
-          d->singleInteractiveState },
-        { d->noInteractiveState, &C::internalEnterMultiHandsInteractiveState,
-          d->multiInteractiveState },
-        { d->singleInteractiveState, &C::internalEnterNoHandInteractiveState,
-          d->noInteractiveState },
-        { d->singleInteractiveState, &C::internalEnterMultiHandsInteractiveState,
-          d->multiInteractiveState },
-        { d->multiInteractiveState, &C::internalEnterNoHandInteractiveState,
-          d->noInteractiveState },
-        { d->multiButSingleInteractiveState, &C::internalEnterNoHandInteractiveState,
-          d->noInteractiveState },
-        { d->multiButSingleInteractiveState, &C::internalEnterMultiHandsInteractiveState,
-          d->multiInteractiveState },
-        { d->openDefaultState, &C::internalEnterSingleHandInteractiveState,
-          d->openInteractiveState },
-        { d->openInteractiveState, &C::internalEnterNoHandInteractiveState, d->openDefaultState },
-    };
-    for (const Transition &transition : transitions)
-        transition.from->addTransition(this, transition.signal, transition.to);
-    // MULTI INTERACTIVE with one touching finger: see setSingleHandTransitionTarget
-    d->setSingleHandTransitionTarget(true);
+    d->states.reset(new huxHoverStateMachine(this));
 }
 
 void QVeltapTouchDataController::initConnections()
 {
     Q_D(QVeltapTouchDataController);
-    const QList<QState *> signalling = d->signallingStates();
+    const huxHoverStateMachine &states = *d->states;
+    const QList<QState *> signalling = states.signallingStates();
     // public signals first, so that at one state change they come before the handlers
     for (int i = 0; i < signalling.size(); ++i)
         connect(signalling.at(i), &QState::entered, this, stateSignals[i].entered);
 
-    connect(d->noInteractiveState, &QState::entered, this, &C::onNoHandInteractiveStateEntered);
-    connect(d->singleInteractiveState, &QState::entered, this,
+    connect(states.noInteractiveState, &QState::entered, this, &C::onNoHandInteractiveStateEntered);
+    connect(states.singleInteractiveState, &QState::entered, this,
             &C::onSingleHandInteractiveStateEntered);
-    connect(d->singleInteractiveState, &QState::exited, this,
+    connect(states.singleInteractiveState, &QState::exited, this,
             &C::onSingleHandInteractiveStateExited);
-    for (QState *multi : { d->multiInteractiveState, d->multiButSingleInteractiveState }) {
+    for (QState *multi : { states.multiInteractiveState, states.multiButSingleInteractiveState }) {
         connect(multi, &QState::entered, this, &C::onMultiHandsInteractiveStateEntered);
         connect(multi, &QState::exited, this, &C::onMultiHandsInteractiveStateExited);
     }
-    connect(d->openInteractiveState, &QState::entered, this,
+    connect(states.openInteractiveState, &QState::entered, this,
             &C::onHandOpenHorizontalInteractiveStateEntered);
-    connect(d->openInteractiveState, &QState::exited, this,
+    connect(states.openInteractiveState, &QState::exited, this,
             &C::onHandOpenHorizontalInteractiveStateExited);
-    connect(d->defaultState, &QState::entered, this, &C::onHandDefaultStateEntered);
-    connect(d->defaultState, &QState::exited, this, &C::onHandDefaultStateExited);
+    connect(states.defaultState, &QState::entered, this, &C::onHandDefaultStateEntered);
+    connect(states.defaultState, &QState::exited, this, &C::onHandDefaultStateExited);
 
     for (int i = 0; i < signalling.size(); ++i)
         connect(signalling.at(i), &QState::exited, this, stateSignals[i].exited);
@@ -276,8 +184,9 @@ void QVeltapTouchDataController::setProducer(QAbstractVeltapTouchController *pro
     updateScreenGeometry();
     readRequestedSensorId();
     readAdvancedSettingsValues();
-    d->hysteresis = d->parameters.hysteresisMagnitude;
-    d->setSingleHandTransitionTarget(producer->type() != QAbstractVeltapTouchController::FOGALE);
+    d->hysteresis = d->settings.parameters().hysteresisMagnitude;
+    d->states->setSingleHandTransitionTarget(producer->type()
+                                             != QAbstractVeltapTouchController::FOGALE);
 }
 
 QAbstractVeltapTouchController *QVeltapTouchDataController::producer() const
@@ -333,7 +242,6 @@ void QVeltapTouchDataController::setReceiver(QWidget *receiver)
     // old receiver hovered
     d->endOpenInput();
     d->receiver = receiver;
-    d->trackedChild.clear();
     updateScreenGeometry();
 }
 
@@ -388,9 +296,11 @@ int QVeltapTouchDataController::mainState() const
     Q_D(const QVeltapTouchDataController);
     const QVeltapTouchDataControllerPrivate *other =
         d->secondary ? d->secondary->d_func() : nullptr;
-    if (d->isActive(d->pointingState) || (other && other->isActive(other->pointingState)))
+    if (d->states->isActive(d->states->pointingState)
+        || (other && other->states->isActive(other->states->pointingState)))
         return 1;
-    if (d->isActive(d->openState) || (other && other->isActive(other->openState)))
+    if (d->states->isActive(d->states->openState)
+        || (other && other->states->isActive(other->states->openState)))
         return 2;
     return 0;
 }
@@ -400,7 +310,7 @@ bool QVeltapTouchDataController::isInsideInteractiveArea() const
     Q_D(const QVeltapTouchDataController);
     if (d->secondary && d->secondary->isInsideInteractiveArea())
         return true;
-    return d->isSingleInteractive() || d->isMultiInteractive();
+    return d->states->isSingleInteractive() || d->states->isMultiInteractive();
 }
 
 bool QVeltapTouchDataController::isMultiHandInteractive() const
@@ -408,7 +318,7 @@ bool QVeltapTouchDataController::isMultiHandInteractive() const
     Q_D(const QVeltapTouchDataController);
     if (d->secondary && d->secondary->isMultiHandInteractive())
         return true;
-    return d->isMultiInteractive();
+    return d->states->isMultiInteractive();
 }
 
 bool QVeltapTouchDataController::isOneHandInsideInteractiveArea() const
@@ -416,7 +326,7 @@ bool QVeltapTouchDataController::isOneHandInsideInteractiveArea() const
     Q_D(const QVeltapTouchDataController);
     if (d->secondary && d->secondary->isOneHandInsideInteractiveArea())
         return true;
-    return d->isSingleInteractive() || d->isActive(d->openInteractiveState);
+    return d->states->isSingleInteractive() || d->states->isActive(d->states->openInteractiveState);
 }
 
 void QVeltapTouchDataController::onHandDefaultStateEntered()
@@ -448,7 +358,7 @@ void QVeltapTouchDataController::onNoHandInteractiveStateEntered()
 void QVeltapTouchDataController::onSingleHandInteractiveStateEntered()
 {
     Q_D(QVeltapTouchDataController);
-    d->touchFingerId = d->touchingFingerId(d->currentData);
+    d->touchFingerId = huxHoverFrameDecision::firstTouchingId(d->currentData.fingerData());
     if (!d->isBlocking())
         d->sendMousePressEvent();
 }
@@ -464,7 +374,7 @@ void QVeltapTouchDataController::onSingleHandInteractiveStateExited()
 void QVeltapTouchDataController::onHandOpenHorizontalInteractiveStateEntered()
 {
     Q_D(QVeltapTouchDataController);
-    d->touchFingerId = d->touchingFingerId(d->currentData);
+    d->touchFingerId = huxHoverFrameDecision::firstTouchingId(d->currentData.fingerData());
     d->sendMousePressEvent();
 }
 
@@ -512,7 +422,7 @@ void QVeltapTouchDataController::printCurrentStates(const char *prefix)
 {
     Q_D(QVeltapTouchDataController);
     QStringList names;
-    const auto configuration = d->machine->configuration();
+    const auto configuration = d->states->machine->configuration();
     for (const QAbstractState *state : configuration) {
         if (!state->objectName().isEmpty())
             names << state->objectName();

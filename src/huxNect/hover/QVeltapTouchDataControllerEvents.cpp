@@ -94,6 +94,11 @@ double QVeltapTouchDataControllerPrivate::fingerGain(const Finger &finger) const
     return blockable && blockedMotions.value(finger.motion, false) ? 0.0 : 1.0;
 }
 
+QPointF QVeltapTouchDataControllerPrivate::fingerPoint(const Finger &finger)
+{
+    return mapperFor(finger.id)->map(screenPoint(finger.fingerTip), fingerGain(finger));
+}
+
 QPointF QVeltapTouchDataControllerPrivate::mappedPoint(const Finger &finger, bool reset)
 {
     QVeltapTouchCoordinateMapper *mapper = mapperFor(finger.id);
@@ -101,7 +106,7 @@ QPointF QVeltapTouchDataControllerPrivate::mappedPoint(const Finger &finger, boo
         mapper->reset();
         mapper->setCompositeRect(clampRect);
     }
-    return mapper->map(screenPoint(finger.fingerTip), fingerGain(finger));
+    return fingerPoint(finger);
 }
 
 bool QVeltapTouchDataControllerPrivate::findMouseFinger(bool pressOrder, Finger *finger) const
@@ -175,34 +180,22 @@ void QVeltapTouchDataControllerPrivate::sendMousePressEvent()
     }
     gripFactor = fingerGripFactor(finger);
     const QPointF p = wholePixel(mappedPoint(finger, true));
-    trackedChild = huxSyntheticInput::childAt(receiver, p);
-    if (!trackedChild) {
+    if (!input.pressMouse(huxSyntheticInput::childAt(receiver, p), p, Qt::LeftButton))
         qCDebug(lcHuxNect) << "no Child found";
-        return;
-    }
-    QMouseEvent event = huxSyntheticInput::mouseEvent(QEvent::MouseButtonPress, trackedChild, p,
-                                                      Qt::LeftButton, Qt::LeftButton);
-    QCoreApplication::sendEvent(trackedChild, &event);
 }
 
 void QVeltapTouchDataControllerPrivate::sendMouseReleaseEvent()
 {
-    if (!receiver)
-        return;
-    if (!trackedChild) {
+    if (input.buttons() == Qt::NoButton) {
         qCDebug(lcHuxNect) << "no child found";
         return;
     }
+    // without a finger the button is released where the pointer last was
     Finger finger;
-    if (!findMouseFinger(false, &finger))
-        return;
-    const QPointF p = wholePixel(mappedPoint(finger, false));
+    const QPointF p = findMouseFinger(false, &finger) ? wholePixel(fingerPoint(finger))
+                                                      : input.lastMousePosition();
     gripFactor = 1.0;
-    QMouseEvent event = huxSyntheticInput::mouseEvent(QEvent::MouseButtonRelease, trackedChild, p,
-                                                      Qt::LeftButton, Qt::NoButton);
-    QWidget *child = trackedChild;
-    trackedChild.clear();
-    QCoreApplication::sendEvent(child, &event);
+    input.releaseMouse(p);
 }
 
 void QVeltapTouchDataControllerPrivate::sendMouseMoveEvent()
@@ -226,32 +219,21 @@ void QVeltapTouchDataControllerPrivate::sendMouseMoveEvent()
     if (byId)
         p = mapperFor(finger.id)->map(p, fingerGain(finger));
     emit q->fingerPositionChanged(p);
-    if (!trackedChild)
-        return;
-    QMouseEvent event = huxSyntheticInput::mouseEvent(QEvent::MouseMove, trackedChild,
-                                                      wholePixel(p), Qt::NoButton, Qt::LeftButton);
-    QCoreApplication::sendEvent(trackedChild, &event);
+    input.moveMouse(wholePixel(p));
 }
 
-namespace {
-huxSyntheticInput::TouchPosition touchPosition(const QPointF &p, const QRect &screen,
-                                               const QWidget *child)
+huxSyntheticInput::TouchPosition
+QVeltapTouchDataControllerPrivate::touchPosition(const QWidget *target, const QPointF &p) const
 {
-    huxSyntheticInput::TouchPosition position;
-    position.normalized =
-        QPointF((p.x() - screen.left()) / screen.width(), (p.y() - screen.top()) / screen.height());
-    position.local = p - huxSyntheticInput::globalOrigin(child);
-    position.screen = p;
-    position.scene = p;
-    return position;
+    const QPointF normalized((p.x() - screenRect.left()) / screenRect.width(),
+                             (p.y() - screenRect.top()) / screenRect.height());
+    return huxSyntheticInput::touchPositionOn(target, p, normalized);
 }
-} // namespace
 
 void QVeltapTouchDataControllerPrivate::sendTouchBeginEvent()
 {
     if (!receiver)
         return;
-    touchPoints.clear();
     QList<Finger> fingers = touchingFingers(currentData);
     if (fingers.isEmpty())
         fingers = touchingFingers(previousData);
@@ -261,90 +243,60 @@ void QVeltapTouchDataControllerPrivate::sendTouchBeginEvent()
     QList<QPointF> points;
     for (const Finger &finger : qAsConst(fingers))
         points << mappedPoint(finger, true);
-    trackedChild = huxSyntheticInput::childAt(receiver, points.first());
-    if (!trackedChild) {
+    QWidget *target = huxSyntheticInput::childAt(receiver, points.first());
+    QList<QTouchEvent::TouchPoint> pressed;
+    for (int i = 0; target && i < points.size(); ++i) {
+        pressed << huxSyntheticInput::pressedTouchPoint(fingers.at(i).id,
+                                                        touchPosition(target, points.at(i)));
+    }
+    if (!input.beginTouch(target, touchDevice.data(), pressed))
         qCDebug(lcHuxNect) << "no child found";
-        return;
-    }
-    for (int i = 0; i < points.size(); ++i) {
-        touchPoints << huxSyntheticInput::pressedTouchPoint(
-            fingers.at(i).id, touchPosition(points.at(i), screenRect, trackedChild));
-    }
-    QTouchEvent event(QEvent::TouchBegin, touchDevice.data(), Qt::NoModifier, Qt::TouchPointPressed,
-                      touchPoints);
-    QCoreApplication::sendEvent(trackedChild, &event);
 }
 
 void QVeltapTouchDataControllerPrivate::sendTouchUpdateEvent()
 {
     Q_Q(QVeltapTouchDataController);
-    if (touchPoints.isEmpty())
+    if (!input.isOpen() || input.touchPoints().isEmpty())
         return;
-    if (!trackedChild) {
-        qCDebug(lcHuxNect) << "no child found";
-        return;
-    }
     const QList<Finger> fingers = touchingFingers(currentData);
     if (fingers.isEmpty()) {
         qCDebug(lcHuxNect) << "there is no finger, cannot be. Go fix your state machine";
         return;
     }
-    if (fingers.size() < 2 || touchPoints.size() != 2)
+    if (fingers.size() < 2 || input.touchPoints().size() != 2)
         return;
     QPointF sum;
+    QList<huxSyntheticInput::TouchPosition> positions;
     for (int i = 0; i < 2; ++i) {
-        const Finger &finger = fingers.at(i);
-        const QPointF p =
-            mapperFor(finger.id)->map(screenPoint(finger.fingerTip), fingerGain(finger));
-        huxSyntheticInput::advanceTouchPoint(
-            touchPoints[i], touchPosition(p, screenRect, trackedChild), Qt::TouchPointMoved);
+        const QPointF p = fingerPoint(fingers.at(i));
+        positions << touchPosition(input.target(), p);
         sum += p;
     }
+    input.moveTouchPoints(positions);
     emit q->fingerPositionChanged(sum / 2.0);
-    QTouchEvent event(QEvent::TouchUpdate, touchDevice.data(), Qt::NoModifier, Qt::TouchPointMoved,
-                      touchPoints);
-    QCoreApplication::sendEvent(trackedChild, &event);
+    input.sendTouchUpdate();
 }
 
 void QVeltapTouchDataControllerPrivate::sendTouchEndEvent()
 {
-    if (!receiver || touchPoints.isEmpty())
-        return;
-    if (!trackedChild) {
+    if (!input.isOpen() || input.touchPoints().isEmpty()) {
         qCDebug(lcHuxNect) << "no child found";
         return;
     }
     QList<Finger> fingers = touchingFingers(previousData);
     if (fingers.isEmpty())
         fingers = touchingFingers(currentData);
-    fingers = fingers.mid(0, 2);
-    QList<QPointF> points;
-    for (const Finger &finger : qAsConst(fingers))
-        points << mapperFor(finger.id)->map(screenPoint(finger.fingerTip), fingerGain(finger));
-    // without as many fingers as points, the points end where they stand:
-    // a touch sequence must always be ended
-    if (points.size() != touchPoints.size()) {
-        points.clear();
-        for (const QTouchEvent::TouchPoint &point : qAsConst(touchPoints))
-            points << point.scenePos();
-    }
-    for (int i = 0; i < points.size(); ++i) {
-        QTouchEvent::TouchPoint &point = touchPoints[i];
-        huxSyntheticInput::releaseTouchPoint(point,
-                                             touchPosition(points.at(i), screenRect, trackedChild));
-    }
-    QTouchEvent event(QEvent::TouchEnd, touchDevice.data(), Qt::NoModifier, Qt::TouchPointReleased,
-                      touchPoints);
-    touchPoints.clear();
-    QCoreApplication::sendEvent(trackedChild, &event);
+    // without as many fingers as points, the points end where they stand
+    QList<huxSyntheticInput::TouchPosition> positions;
+    for (const Finger &finger : fingers.mid(0, 2))
+        positions << touchPosition(input.target(), fingerPoint(finger));
+    input.endTouch(positions);
 }
 
 void QVeltapTouchDataControllerPrivate::endOpenInput()
 {
-    if ((isSingleInteractive() || isActive(openInteractiveState)) && trackedChild)
-        sendMouseReleaseEvent();
-    else if (isMultiInteractive())
-        sendTouchEndEvent();
+    // whatever the state machine's state: the press or touch that runs ends
+    input.end();
     // a pointing hand's hover sequence ends too, or the receiver keeps hovering
     endHoverSequence();
 }
@@ -352,9 +304,10 @@ void QVeltapTouchDataControllerPrivate::endOpenInput()
 void QVeltapTouchDataController::sendUpdateEvents()
 {
     Q_D(QVeltapTouchDataController);
-    if ((d->isSingleInteractive() && !d->isBlocking()) || d->isActive(d->openInteractiveState))
+    if ((d->states->isSingleInteractive() && !d->isBlocking())
+        || d->states->isActive(d->states->openInteractiveState))
         d->sendMouseMoveEvent();
-    else if (d->isMultiInteractive())
+    else if (d->states->isMultiInteractive())
         d->sendTouchUpdateEvent();
 }
 
@@ -364,7 +317,7 @@ void QVeltapTouchDataControllerPrivate::restartSequence(
 {
     if (!inState || isBlocking())
         return;
-    if (trackedChild)
+    if (input.isOpen())
         (this->*endSequence)();
     if (!endOnly)
         (this->*beginSequence)();
@@ -373,7 +326,7 @@ void QVeltapTouchDataControllerPrivate::restartSequence(
 void QVeltapTouchDataController::resetMouseEvents(bool releaseOnly)
 {
     QVeltapTouchDataControllerPrivate *d = activeController()->d_func();
-    d->restartSequence(d->isSingleInteractive(),
+    d->restartSequence(d->states->isSingleInteractive(),
                        &QVeltapTouchDataControllerPrivate::sendMouseReleaseEvent,
                        &QVeltapTouchDataControllerPrivate::sendMousePressEvent, releaseOnly);
 }
@@ -381,7 +334,7 @@ void QVeltapTouchDataController::resetMouseEvents(bool releaseOnly)
 void QVeltapTouchDataController::resetTouchEvents(bool endOnly)
 {
     QVeltapTouchDataControllerPrivate *d = activeController()->d_func();
-    d->restartSequence(d->isMultiInteractive(),
+    d->restartSequence(d->states->isMultiInteractive(),
                        &QVeltapTouchDataControllerPrivate::sendTouchEndEvent,
                        &QVeltapTouchDataControllerPrivate::sendTouchBeginEvent, endOnly);
 }
@@ -390,9 +343,9 @@ void QVeltapTouchDataController::resetInteractions(bool releaseOnly)
 {
     QVeltapTouchDataController *active = activeController();
     QVeltapTouchDataControllerPrivate *d = active->d_func();
-    if (d->isSingleInteractive())
+    if (d->states->isSingleInteractive())
         active->resetMouseEvents(releaseOnly);
-    else if (d->isMultiInteractive())
+    else if (d->states->isMultiInteractive())
         active->resetTouchEvents(releaseOnly);
 }
 

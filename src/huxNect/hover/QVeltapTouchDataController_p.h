@@ -4,6 +4,9 @@
 #include "QVeltapTouchData.h"
 #include "QVeltapTouchDataController.h"
 #include "huxCompositeRectF.h"
+#include "huxHoverSettings_p.h"
+#include "huxHoverStateMachine_p.h"
+#include "huxInputSequence.h"
 #include "huxSettings.h"
 #include "huxVeltaptouchSettings.h"
 
@@ -15,10 +18,6 @@
 #include <QTouchEvent>
 #include <QWidget>
 
-class QAbstractState;
-class QAbstractTransition;
-class QState;
-class QStateMachine;
 class QTimer;
 class QTouchDevice;
 class QVeltapTouchCoordinateMapper;
@@ -31,23 +30,9 @@ public:
                                                QVeltapTouchDataController::ControllerType type);
     ~QVeltapTouchDataControllerPrivate();
 
-    bool isActive(const QAbstractState *state) const;
-    bool isSingleInteractive() const;
-    bool isMultiInteractive() const; // MULTI INTERACTIVE or MULTI BUT SINGLE INTERACTIVE
     bool isBlocking() const;
 
-    void createStates();
-    QList<QState *> signallingStates() const;
-    void setSingleHandTransitionTarget(bool toSingle);
-
     // --- frame loop
-    // the hysteresis as a distance in front of the plane: never NaN
-    double hysteresisDistance() const;
-    bool isFingerTouching(const QVeltapTouchData::Finger &finger) const;
-    double fingerProximity(const QVeltapTouchData::Finger &finger) const;
-    QVeltapTouchData::Finger mainFinger(const QVeltapTouchData &data, bool *found) const;
-    static int touchingFingerCount(const QVeltapTouchData &data);
-    static int touchingFingerId(const QVeltapTouchData &data);
     QVeltapTouchCoordinateMapper *mapperFor(int fingerId);
     // after a frame: drops the mappers of fingers that are in no sequence and
     // have been missing for a while
@@ -56,7 +41,10 @@ public:
     // --- events
     QPointF screenPoint(const QVector3D &fingerTip) const;
     double fingerGain(const QVeltapTouchData::Finger &finger) const;
+    // the finger's point on the screen, through its mapper
+    QPointF fingerPoint(const QVeltapTouchData::Finger &finger);
     QPointF mappedPoint(const QVeltapTouchData::Finger &finger, bool reset);
+    huxSyntheticInput::TouchPosition touchPosition(const QWidget *target, const QPointF &p) const;
     bool findMouseFinger(bool pressOrder, QVeltapTouchData::Finger *finger) const;
     void sendHoverEvents();
     void endHoverSequence();
@@ -75,44 +63,25 @@ public:
     // --- calibration
     void updateScreenGeometry();
 
-    // --- settings
-    const huxSettings::Setting &roleSetting(const huxSettings::Setting &primary,
-                                            const huxSettings::Setting &secondary) const;
-
     QVeltapTouchDataController *q_ptr;
     QVeltapTouchDataController::ControllerType role;
     QPointer<QAbstractVeltapTouchController> producer;
     QVeltapTouchDataController *secondary = nullptr;
     QPointer<QWidget> receiver;
     QRect screenRect;
-    QPointer<QWidget> trackedChild;
     QAbstractVeltapTouchController::CalibrationParameters calibration;
     QString requestedSensorId;
-    huxSettings::Veltaptouch::Parameters parameters;
-    int historySize = 0;
-    int integrationTime = 4000;
-    int amplitudeThreshold = 0;
+    huxHoverSettings settings;
     bool recording = false;
     QTimer *fingerExitTimer = nullptr;
     QHash<int, QVeltapTouchCoordinateMapper *> mappers;
     // frames processed so far, and the last of them in which each mapper's finger was seen
     quint64 processedFrames = 0;
     QHash<int, quint64> mapperLastFrame;
-    QStateMachine *machine = nullptr;
-    QState *defaultState = nullptr;
-    QState *pointingState = nullptr;
-    QState *openState = nullptr;
-    QState *noInteractiveState = nullptr;
-    QState *singleInteractiveState = nullptr;
-    QState *multiInteractiveState = nullptr;
-    QState *multiButSingleInteractiveState = nullptr;
-    QState *openDefaultState = nullptr;
-    QState *openInteractiveState = nullptr;
-    QPointer<QAbstractTransition> singleHandTransition;
+    QScopedPointer<huxHoverStateMachine> states;
     QVeltapTouchData currentData;
     QVeltapTouchData previousData;
     QVeltaptouchHandPoseDetector *poseDetector = nullptr;
-    QList<QTouchEvent::TouchPoint> touchPoints;
     int touchFingerId = -1;
     QHash<int, bool> blockedMotions;
     QTimer *blockTimer = nullptr;
@@ -121,17 +90,8 @@ public:
     huxCompositeRectF clampRect;
     bool interactive = true;
     QScopedPointer<QTouchDevice> touchDevice;
+    // the press or touch sequence sent to the receiver's child; after the
+    // device, which its last events name
+    huxInputSequence input;
     double gripFactor = 1.0;
 };
-
-// A stored value as T: the value itself when the type matches, else what
-// QVariant::convert makes of it, else T's default.
-template<typename T> T settingValueAs(QVariant value)
-{
-    const int type = qMetaTypeId<T>();
-    if (value.userType() == type)
-        return value.value<T>();
-    if (value.isValid() && value.convert(type))
-        return value.value<T>();
-    return T();
-}

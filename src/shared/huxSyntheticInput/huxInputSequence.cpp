@@ -69,6 +69,7 @@ void huxInputSequence::reset()
     m_target.clear();
     m_buttons = Qt::NoButton;
     m_touchDevice = nullptr;
+    m_touchModifiers = Qt::NoModifier;
     m_touchPoints.clear();
 }
 
@@ -95,7 +96,7 @@ std::unique_ptr<QEvent> huxInputSequence::mouseEvent(QEvent::Type type,
 std::unique_ptr<QEvent> huxInputSequence::touchEvent(QEvent::Type type,
                                                      Qt::TouchPointStates states) const
 {
-    return std::make_unique<QTouchEvent>(type, m_touchDevice, Qt::NoModifier, states,
+    return std::make_unique<QTouchEvent>(type, m_touchDevice, m_touchModifiers, states,
                                          m_touchPoints);
 }
 
@@ -153,13 +154,15 @@ void huxInputSequence::releaseOne(const QPointF &screenPosition, Qt::MouseButton
 }
 
 bool huxInputSequence::beginTouch(QWidget *target, QTouchDevice *device,
-                                  const QList<QTouchEvent::TouchPoint> &points)
+                                  const QList<QTouchEvent::TouchPoint> &points,
+                                  Qt::KeyboardModifiers modifiers)
 {
     end();
     if (!target || points.isEmpty())
         return false;
     start(target);
     m_touchDevice = device;
+    m_touchModifiers = modifiers;
     m_touchPoints = points;
     deliver(target, touchEvent(QEvent::TouchBegin, Qt::TouchPointPressed));
     return true;

@@ -75,11 +75,13 @@ public:
     /*!
      * Sends a touch begin with \a points (each in state Qt::TouchPointPressed,
      * see huxSyntheticInput::pressedTouchPoint()) from \a device to \a target,
-     * after ending a sequence that runs. \a device must outlive the sequence.
-     * False, and nothing sent, when \a target is null or \a points is empty.
+     * after ending a sequence that runs. \a device must outlive the sequence;
+     * \a modifiers go with every event of the sequence. False, and nothing
+     * sent, when \a target is null or \a points is empty.
      */
     bool beginTouch(QWidget *target, QTouchDevice *device,
-                    const QList<QTouchEvent::TouchPoint> &points);
+                    const QList<QTouchEvent::TouchPoint> &points,
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     //! Moves the points, in order, to \a positions without sending anything.
     void moveTouchPoints(const QList<huxSyntheticInput::TouchPosition> &positions);
     //! Replaces the points by \a points (same ids, moved by the caller) without sending anything.
@@ -118,5 +120,6 @@ private:
     Qt::MouseButtons m_buttons = Qt::NoButton;
     QPointF m_lastMousePosition;
     QTouchDevice *m_touchDevice = nullptr;
+    Qt::KeyboardModifiers m_touchModifiers;
     QList<QTouchEvent::TouchPoint> m_touchPoints;
 };

@@ -27,11 +27,9 @@ constexpr int MaxPendingMouseMoves = 2;
 class GuardedMouseEvent : public QMouseEvent
 {
 public:
-    GuardedMouseEvent(const QPointF &localPos, const QPointF &windowPos, const QPointF &screenPos,
-                      Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers,
-                      std::shared_ptr<huxPendingMouseMove> ticket)
-        : QMouseEvent(QEvent::MouseMove, localPos, windowPos, screenPos, Qt::NoButton, buttons,
-                      modifiers)
+    GuardedMouseEvent(const QMouseEvent &move, std::shared_ptr<huxPendingMouseMove> ticket)
+        : QMouseEvent(QEvent::MouseMove, move.localPos(), move.windowPos(), move.screenPos(),
+                      Qt::NoButton, move.buttons(), move.modifiers())
         , m_ticket(std::move(ticket))
     { }
 
@@ -75,6 +73,9 @@ huxPendingMouseMove::~huxPendingMouseMove()
 
 huxInputReplayer::huxInputReplayer(QWidget *servedWindow)
     : m_servedWindow(servedWindow)
+    , m_mouse([this](QWidget *target, std::unique_ptr<QEvent> event) {
+        postMouseEvent(target, std::move(event));
+    })
 {
     m_gesturePoints << QTouchEvent::TouchPoint(0) << QTouchEvent::TouchPoint(1);
 }
@@ -171,64 +172,60 @@ void huxInputReplayer::replayKey(const KeyboardPacket &packet)
                       int(packet.keycode()), modifiers, text, false, 1));
 }
 
+void huxInputReplayer::postMouseEvent(QWidget *target, std::unique_ptr<QEvent> event)
+{
+    // a move replayed for a client carries the client's ticket until Qt deletes it
+    if (event->type() == QEvent::MouseMove && m_moveTicket) {
+        event = std::make_unique<GuardedMouseEvent>(static_cast<const QMouseEvent &>(*event),
+                                                    std::move(m_moveTicket));
+    }
+    QCoreApplication::postEvent(target, event.release());
+}
+
 void huxInputReplayer::replayMouse(const MousePacket &packet,
                                    std::shared_ptr<huxPendingMouseMove> moveTicket)
 {
     const QPointF position(packet.mouseX(), packet.mouseY());
     const QPointF screenPosition = globalOrigin() + position;
-    const QPointF windowPosition =
-        m_servedWindow->mapTo(m_servedWindow->window(), QPoint(0, 0)) + position;
     const auto button = Qt::MouseButton(packet.mouseButton());
-    const auto buttons = Qt::MouseButtons(packet.mouseButtons());
     const Qt::KeyboardModifiers modifiers = packet.getQtModifiers();
 
-    QWidget *receiver = nullptr;
-    QEvent *event = nullptr;
     switch (packet.mouseType()) {
     case MousePacket::MousePressType:
     case MousePacket::MouseDoubleClickType: {
-        const bool isPress = packet.mouseType() == MousePacket::MousePressType;
-        m_pressButton = button;
-        receiver = m_servedWindow->childAt(position.toPoint());
-        if (receiver) {
-            event =
-                new QMouseEvent(isPress ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick,
-                                position - originInServedWindow(receiver), windowPosition,
-                                screenPosition, button, buttons ? buttons : button, modifiers);
-        }
         // A double click is a press too: its release must reach the same
         // widget, or a button stays down and an arrow keeps scrolling.
-        m_pressTarget = receiver;
+        const bool isPress = packet.mouseType() == MousePacket::MousePressType;
+        QWidget *receiver = m_servedWindow->childAt(position.toPoint());
+        m_mouse.pressMouse(receiver, screenPosition, button, modifiers,
+                           isPress ? QEvent::MouseButtonPress : QEvent::MouseButtonDblClick);
         if (isPress)
             giveClickFocus(receiver);
         break;
     }
     case MousePacket::MouseReleaseType:
-        // A release without a press target has no receiver: nothing is posted.
-        receiver = m_pressTarget;
-        if (receiver) {
-            event = new QMouseEvent(
-                QEvent::MouseButtonRelease, position - originInServedWindow(receiver),
-                windowPosition, screenPosition, button ? button : Qt::MouseButton(m_pressButton),
-                buttons, modifiers);
-        }
-        m_pressTarget = nullptr;
-        m_pressButton = 0;
+        // A release without a press has no receiver: nothing is posted.
+        m_mouse.releaseMouse(screenPosition, button, modifiers);
         break;
-    case MousePacket::MouseMoveType:
-        receiver =
-            m_pressTarget ? m_pressTarget.data() : m_servedWindow->childAt(position.toPoint());
-        if (receiver) {
-            event = new GuardedMouseEvent(position - originInServedWindow(receiver), windowPosition,
-                                          screenPosition,
-                                          buttons ? buttons : Qt::MouseButtons(m_pressButton),
-                                          modifiers, std::move(moveTicket));
+    case MousePacket::MouseMoveType: {
+        m_moveTicket = std::move(moveTicket);
+        if (!m_mouse.moveMouse(screenPosition, modifiers)) {
+            // no press: the move goes to the widget under the pointer
+            QWidget *receiver = m_servedWindow->childAt(position.toPoint());
+            if (receiver) {
+                const QPointF windowPosition =
+                    m_servedWindow->mapTo(m_servedWindow->window(), QPoint(0, 0)) + position;
+                postMouseEvent(receiver,
+                               std::make_unique<QMouseEvent>(
+                                   QEvent::MouseMove, position - originInServedWindow(receiver),
+                                   windowPosition, screenPosition, Qt::NoButton,
+                                   Qt::MouseButtons(packet.mouseButtons()), modifiers));
+            }
         }
+        m_moveTicket.reset();
         break;
     }
-
-    if (event)
-        QCoreApplication::postEvent(receiver, event);
+    }
 }
 
 void huxInputReplayer::replayWheel(const WheelPacket &packet)
@@ -329,8 +326,6 @@ void huxInputReplayer::replayGesture(const GesturePacket &packet)
     const QPointF center = (first.pos() + second.pos()) / 2;
     const QPointF sceneCenter = (first.scenePos() + second.scenePos()) / 2;
 
-    QEvent::Type type = QEvent::TouchUpdate;
-    Qt::TouchPointStates states = Qt::TouchPointMoved;
     // gesture types are Qt's native gesture types
     switch (Qt::NativeGestureType(packet.gestureType())) {
     case Qt::BeginNativeGesture: {
@@ -345,16 +340,19 @@ void huxInputReplayer::replayGesture(const GesturePacket &packet)
                 { position + offset, scenePosition + offset, screenOrigin + scenePosition + offset,
                   normalized(position + offset) });
         }
-        type = QEvent::TouchBegin;
-        states = Qt::TouchPointPressed;
-        break;
+        QWidget *receiver = m_servedWindow->childAt(m_gesturePoints.first().pos().toPoint());
+        if (receiver) {
+            m_gesture.beginTouch(receiver, replayTouchDevice(), localTo(receiver, m_gesturePoints),
+                                 packet.getQtModifiers());
+        } else {
+            m_gesture.end();
+        }
+        return;
     }
     case Qt::EndNativeGesture:
-        first.setState(Qt::TouchPointReleased);
-        second.setState(Qt::TouchPointReleased);
-        type = QEvent::TouchEnd;
-        states = Qt::TouchPointReleased;
-        break;
+        // the points are lifted where they stand
+        m_gesture.endTouch();
+        return;
     case Qt::PanNativeGesture: {
         const QPointF delta(packet.deltaPixelsX(), packet.deltaPixelsY());
         for (QTouchEvent::TouchPoint &point : m_gesturePoints)
@@ -380,7 +378,10 @@ void huxInputReplayer::replayGesture(const GesturePacket &packet)
     default:
         return;
     }
-    postTouchEvent(type, packet.getQtModifiers(), states, m_gesturePoints);
+    if (QWidget *receiver = m_gesture.target()) {
+        m_gesture.setTouchPoints(localTo(receiver, m_gesturePoints));
+        m_gesture.sendTouchUpdate();
+    }
 }
 
 QList<QTouchEvent::TouchPoint>

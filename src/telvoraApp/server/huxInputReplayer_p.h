@@ -9,6 +9,7 @@
 //
 
 #include "WheelPacket.h"
+#include "huxInputSequence.h"
 
 #include <QList>
 #include <QObject>
@@ -90,9 +91,18 @@ private:
     void postTouchEvent(QEvent::Type type, Qt::KeyboardModifiers modifiers,
                         Qt::TouchPointStates states, const QList<QTouchEvent::TouchPoint> &points);
 
+    // Posts a mouse event; a move takes the ticket of the move being replayed.
+    void postMouseEvent(QWidget *target, std::unique_ptr<QEvent> event);
+
     QPointer<QWidget> m_servedWindow;
-    QPointer<QWidget> m_pressTarget;
-    int m_pressButton = 0;
+    // the ticket of the mouse move being replayed, while it is
+    std::shared_ptr<huxPendingMouseMove> m_moveTicket;
+    // the client's press: its moves and release reach the pressed widget, and
+    // a press still held when the client goes is released
+    huxInputSequence m_mouse;
+    // the gesture's touch sequence: on the widget where it began, and ended
+    // when the client goes in the middle of it
+    huxInputSequence m_gesture { huxInputSequence::posting() };
     // The two synthetic fingers of gesture replay, in served-window coordinates.
     QList<QTouchEvent::TouchPoint> m_gesturePoints;
 };

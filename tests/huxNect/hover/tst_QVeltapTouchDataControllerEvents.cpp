@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <memory>
+
 using namespace huxHoverControllerHarness;
 using Producer = QAbstractVeltapTouchController;
 
@@ -97,6 +99,8 @@ private slots:
     void deletedReceiverGetsNothing();
     void receiverChangeEndsOpenInput_data();
     void receiverChangeEndsOpenInput();
+    void destroyedControllerEndsOpenInput_data();
+    void destroyedControllerEndsOpenInput();
     void proximityStaysFiniteForAnyHysteresis_data();
     void proximityStaysFiniteForAnyHysteresis();
 };
@@ -466,6 +470,36 @@ void tst_QVeltapTouchDataControllerEvents::receiverChangeEndsOpenInput()
     scene.deliver(touching);
     scene.deliver(frame({}));
     QCOMPARE(scene.child->types.size(), seen);
+}
+
+void tst_QVeltapTouchDataControllerEvents::destroyedControllerEndsOpenInput_data()
+{
+    receiverChangeEndsOpenInput_data();
+}
+
+void tst_QVeltapTouchDataControllerEvents::destroyedControllerEndsOpenInput()
+{
+    QFETCH(int, touchingFingers);
+    QFETCH(QEvent::Type, opened);
+    QFETCH(QEvent::Type, ended);
+    Scene scene;
+    QVERIFY(scene.ready());
+    scene.controller.setReceiver(nullptr);
+    huxScriptedVeltapTouchProducer producer(Producer::INTEL);
+    auto controller = std::make_unique<huxTestHoverController>();
+    controller->setProducer(&producer);
+    controller->setReceiver(&scene.receiver);
+    QVERIFY(waitUntilStarted(*controller));
+    const auto first = scene.at(1, scene.child, QPoint(10, 10), 0);
+    const auto second = scene.at(2, scene.child, QPoint(50, 10), 0);
+    producer.deliver(touchingFingers == 1 ? frame({ first }) : frame({ first, second }));
+    QCOMPARE(scene.child->types.first(), opened);
+
+    // the controller goes while the finger still touches
+    controller.reset();
+    QCOMPARE(scene.child->types.last(), ended);
+    QCOMPARE(scene.child->types.count(ended), 1);
+    QCOMPARE(scene.receiver.types.last(), end); // nor does the receiver keep hovering
 }
 
 void tst_QVeltapTouchDataControllerEvents::proximityStaysFiniteForAnyHysteresis_data()

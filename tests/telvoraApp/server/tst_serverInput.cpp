@@ -73,11 +73,14 @@ private slots:
     void mouseSequenceFollowsPressTarget();
     void doubleClickIsReleasedOnItsWidget_data();
     void doubleClickIsReleasedOnItsWidget();
+    void heldPressIsReleasedWhenItsSequenceStops_data();
+    void heldPressIsReleasedWhenItsSequenceStops();
     void typedTextReachesTextField_data();
     void typedTextReachesTextField();
     void wheelScrollsScrollArea();
     void touchPointsArriveInReceiverCoordinates();
     void gestureBecomesTwoFingerTouch();
+    void gestureIsEndedWhenTheClientGoes();
     void waitingMouseMovesAreThinned();
 
 private:
@@ -238,6 +241,38 @@ void tst_serverInput::doubleClickIsReleasedOnItsWidget()
     }
 }
 
+void tst_serverInput::heldPressIsReleasedWhenItsSequenceStops_data()
+{
+    QTest::addColumn<bool>("clientGoes"); // else the client presses elsewhere
+    QTest::newRow("client goes") << true;
+    QTest::newRow("press elsewhere, release lost") << false;
+}
+
+void tst_serverInput::heldPressIsReleasedWhenItsSequenceStops()
+{
+    QFETCH(bool, clientGoes);
+    const QList<InputRecorder::MouseRecord> &events = m_window->recorder->mouseEvents;
+    const QPointF pressAt(100, 90); // over the recorder
+    const QPointF dragTo(110, 95);
+    QVERIFY(m_client->send(MousePacket(pressAt, MousePacket::MousePressType)));
+    QVERIFY(m_client->send(MousePacket(dragTo, MousePacket::MouseMoveType)));
+    QTRY_COMPARE(events.size(), 2);
+
+    QSignalSpy clicked(m_window->button, &QPushButton::clicked);
+    if (clientGoes) {
+        m_client->close();
+    } else {
+        click(QRectF(m_window->button->geometry()).center());
+        QTRY_COMPARE(clicked.count(), 1);
+    }
+    // the recorder's button comes up where the pointer last was
+    QTRY_COMPARE(events.size(), 3);
+    QCOMPARE(events[2].type, QEvent::MouseButtonRelease);
+    QCOMPARE(events[2].button, Qt::LeftButton);
+    QCOMPARE(events[2].buttons, Qt::MouseButtons(Qt::NoButton));
+    QCOMPARE(events[2].screenPos, screenPosition(dragTo));
+}
+
 void tst_serverInput::typedTextReachesTextField_data()
 {
     QTest::addColumn<int>("key");
@@ -364,6 +399,26 @@ void tst_serverInput::gestureBecomesTwoFingerTouch()
     QCOMPARE(events[4].type, QEvent::TouchEnd);
     QCOMPARE(events[4].states, Qt::TouchPointStates(Qt::TouchPointReleased));
     QCOMPARE(events[4].points[1].state(), Qt::TouchPointReleased);
+}
+
+void tst_serverInput::gestureIsEndedWhenTheClientGoes()
+{
+    const QPointF at(100, 90); // over the recorder
+    QWheelEvent begin(at, screenPosition(at), QPoint(), QPoint(), Qt::NoButton, Qt::NoModifier,
+                      Qt::ScrollBegin, false);
+    QNativeGestureEvent zoom(Qt::ZoomNativeGesture, nullptr, at, at, screenPosition(at), 0.5, 0, 0);
+    QVERIFY(m_client->send(GesturePacket(&begin)));
+    QVERIFY(m_client->send(GesturePacket(&zoom)));
+    const QList<InputRecorder::TouchRecord> &events = m_window->recorder->touchEvents;
+    QTRY_COMPARE(events.size(), 2);
+
+    m_client->close();
+    QTRY_COMPARE(events.size(), 3);
+    QCOMPARE(events[2].type, QEvent::TouchEnd);
+    QCOMPARE(events[2].states, Qt::TouchPointStates(Qt::TouchPointReleased));
+    // lifted where the zoom left them
+    QCOMPARE(events[2].points.value(0).pos(), QPointF(59, 50));
+    QCOMPARE(events[2].points.value(1).pos(), QPointF(61, 50));
 }
 
 void tst_serverInput::waitingMouseMovesAreThinned()

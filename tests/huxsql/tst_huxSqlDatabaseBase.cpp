@@ -241,9 +241,10 @@ void tst_huxSqlDatabaseBase::failuresNameTheCaller()
     qInstallMessageHandler(previous);
 
     QVERIFY(!ok);
-    QVERIFY2(capturedMessage.startsWith(
-                 QStringLiteral("SQL execution failed at tst_huxSqlDatabaseBase.cpp:%1: ").arg(line)),
-             qPrintable(capturedMessage));
+    QVERIFY2(
+        capturedMessage.startsWith(
+            QStringLiteral("SQL execution failed at tst_huxSqlDatabaseBase.cpp:%1: ").arg(line)),
+        qPrintable(capturedMessage));
     QVERIFY(capturedMessage.contains("no such table"));
     QVERIFY(capturedMessage.endsWith("| statement: SELECT * FROM missing"));
     QVERIFY(capturedFile.endsWith("tst_huxSqlDatabaseBase.cpp"));

@@ -16,8 +16,7 @@ public:
     JoinProcess() = default;
     JoinProcess(const JoinProcess &other)
         : huxAbstractProcess(other)
-    {
-    }
+    { }
     QString identifier() const override { return QStringLiteral("joinProcess"); }
     int update() override
     {
@@ -53,7 +52,8 @@ void tst_huxAbstractProcess::initTestCase()
 void tst_huxAbstractProcess::factoryCreatesRegisteredProcesses()
 {
     huxAbstractProcessFactory *factory = huxAbstractProcessFactory::instance();
-    QVERIFY(!factory->registerProcess(QStringLiteral("joinProcess"), [] { return new JoinProcess; }));
+    QVERIFY(
+        !factory->registerProcess(QStringLiteral("joinProcess"), [] { return new JoinProcess; }));
     QVERIFY(!factory->registerProcess(QStringLiteral("emptyCreator"), {}));
 
     QVERIFY(!factory->create(QStringLiteral("cvPng16Reader")));
@@ -68,8 +68,9 @@ void tst_huxAbstractProcess::lastSmartPointerDeletesProcess()
 {
     QPointer<huxAbstractProcess> watched;
     {
-        huxSmartPointer<huxAbstractProcess> first
-            = huxAbstractProcessFactory::instance()->createSmartPointer(QStringLiteral("joinProcess"));
+        huxSmartPointer<huxAbstractProcess> first =
+            huxAbstractProcessFactory::instance()->createSmartPointer(
+                QStringLiteral("joinProcess"));
         QVERIFY(first);
         watched = first.data();
         huxSmartPointer<huxAbstractProcess> second = first;
@@ -92,11 +93,12 @@ void tst_huxAbstractProcess::processRunsOnInputsAndParameters()
 
     // a copy takes parameters and inputs along
     JoinProcess copy(process);
-    for (huxAbstractProcess *p : { static_cast<huxAbstractProcess *>(&process), static_cast<huxAbstractProcess *>(&copy) }) {
+    for (huxAbstractProcess *p : { static_cast<huxAbstractProcess *>(&process),
+                                   static_cast<huxAbstractProcess *>(&copy) }) {
         QCOMPARE(p->run(), 0);
         auto *result = qobject_cast<huxStringListData *>(p->output());
         QVERIFY(result);
-        QCOMPARE(result->data(), QStringList{ QStringLiteral("a+b") });
+        QCOMPARE(result->data(), QStringList { QStringLiteral("a+b") });
     }
     QCOMPARE(JoinProcess().run(), 1);
 }

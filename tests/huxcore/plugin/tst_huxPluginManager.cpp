@@ -25,7 +25,8 @@ void tst_huxPluginManager::loadsOnlyWhiteListedPluginsOfThisSuite()
 
     // not on the list: nothing loads
     QCOMPARE(manager->initialize(), 0);
-    QVERIFY(!huxAbstractProcessFactory::instance()->isRegistered(QStringLiteral("huxTestPluginProcess")));
+    QVERIFY(!huxAbstractProcessFactory::instance()->isRegistered(
+        QStringLiteral("huxTestPluginProcess")));
 
     // on the list, but the wrong interface; a missing name is no error
     manager->setWhiteList({ QStringLiteral("foreignTestPlugin"), QStringLiteral("missingPlugin") });
@@ -38,7 +39,8 @@ void tst_huxPluginManager::loadsOnlyWhiteListedPluginsOfThisSuite()
     QCOMPARE(manager->plugins().size(), 1);
     huxPlugin *plugin = manager->plugins().first();
     QCOMPARE(plugin->identifier(), QStringLiteral("huxTestPlugin"));
-    QVERIFY(huxAbstractProcessFactory::instance()->isRegistered(QStringLiteral("huxTestPluginProcess")));
+    QVERIFY(huxAbstractProcessFactory::instance()->isRegistered(
+        QStringLiteral("huxTestPluginProcess")));
 
     // a second pass initializes nothing twice
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not a plug-in of this suite"));

@@ -89,7 +89,8 @@ static QList<SampleValue> sampleValues()
         { "bool", &boolSetting, true },
         { "string with separators", &stringSetting, QStringLiteral("a=b; c/d \"\u00e9\" %1") },
         { "QSize", &sizeSetting, QSize(1280, 720) },
-        { "Parameters", &Veltaptouch::primaryControllerScreenValues, QVariant::fromValue(sampleParameters()) },
+        { "Parameters", &Veltaptouch::primaryControllerScreenValues,
+          QVariant::fromValue(sampleParameters()) },
         { "ScreenCalibration", &Veltaptouch::secondaryControllerScreenCalibration,
           QVariant::fromValue(sampleCalibration()) },
     };
@@ -130,18 +131,21 @@ void tst_huxSettingsManager::iniFileIsReadableByOtherTools()
     }
     // python's configparser sees every value under its section and key
     QProcess python;
-    python.start(QStringLiteral("python3"),
-                 { QStringLiteral("-c"),
-                   QStringLiteral("import configparser, sys\n"
-                                  "c = configparser.RawConfigParser()\n"
-                                  "c.optionxform = str\n"
-                                  "c.read(sys.argv[1], encoding='utf-8')\n"
-                                  "print(' '.join(sorted(s + '/' + k for s in c.sections() for k in c[s])))\n"),
-                   userFile() });
+    python.start(
+        QStringLiteral("python3"),
+        { QStringLiteral("-c"),
+          QStringLiteral(
+              "import configparser, sys\n"
+              "c = configparser.RawConfigParser()\n"
+              "c.optionxform = str\n"
+              "c.read(sys.argv[1], encoding='utf-8')\n"
+              "print(' '.join(sorted(s + '/' + k for s in c.sections() for k in c[s])))\n"),
+          userFile() });
     QVERIFY(python.waitForFinished(30000));
     QCOMPARE(python.exitCode(), 0);
     expectedKeys.sort();
-    QCOMPARE(QString::fromUtf8(python.readAllStandardOutput().trimmed()), expectedKeys.join(QLatin1Char(' ')));
+    QCOMPARE(QString::fromUtf8(python.readAllStandardOutput().trimmed()),
+             expectedKeys.join(QLatin1Char(' ')));
 }
 
 void tst_huxSettingsManager::unsetValues()
@@ -184,13 +188,13 @@ void tst_huxSettingsManager::changeSignal()
 {
     huxSettingsManager manager(userFile());
     ChangeRecorder recorder;
-    QVERIFY(QObject::connect(&manager, SIGNAL(settingsChanged(QString, QString, QVariant)), &recorder,
-                             SLOT(record(QString, QString, QVariant))));
+    QVERIFY(QObject::connect(&manager, SIGNAL(settingsChanged(QString, QString, QVariant)),
+                             &recorder, SLOT(record(QString, QString, QVariant))));
 
     QVERIFY(manager.setValue(Touchless::topMenuStretchOut, 0.4, true));
     QCOMPARE(recorder.changes.size(), 1);
     QCOMPARE(recorder.changes.at(0),
-             (QVariantList{ QStringLiteral("kinect"), QStringLiteral("topMenuStretchOut"), 0.4 }));
+             (QVariantList { QStringLiteral("kinect"), QStringLiteral("topMenuStretchOut"), 0.4 }));
 
     // the same value again is no change
     QVERIFY(manager.setValue(Touchless::topMenuStretchOut, 0.4, true));
@@ -215,7 +219,8 @@ void tst_huxSettingsManager::systemLevelIsFallbackAndReadOnly()
         system.setValue(Telvora::brokerPort.path(), 4000);
     }
     huxSettingsManager manager(userFile(), systemFile());
-    QCOMPARE(manager.valueAsString(Telvora::brokerHost, true), QStringLiteral("broker.hospital.example"));
+    QCOMPARE(manager.valueAsString(Telvora::brokerHost, true),
+             QStringLiteral("broker.hospital.example"));
 
     QVERIFY(manager.setValue(Telvora::brokerPort, 5000, true));
     QCOMPARE(manager.valueAsInt(Telvora::brokerPort, true), 5000);
@@ -224,7 +229,9 @@ void tst_huxSettingsManager::systemLevelIsFallbackAndReadOnly()
     QCOMPARE(manager.valueAsInt(Telvora::brokerPort, true), 4000);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("read-only"));
     QVERIFY(!manager.setValue(Telvora::brokerPort, 6000, true));
-    QCOMPARE(QSettings(systemFile(), QSettings::IniFormat).value(Telvora::brokerPort.path()).toInt(), 4000);
+    QCOMPARE(
+        QSettings(systemFile(), QSettings::IniFormat).value(Telvora::brokerPort.path()).toInt(),
+        4000);
 }
 
 void tst_huxSettingsManager::concurrentReadsAndWrites()
@@ -257,7 +264,8 @@ void tst_huxSettingsManager::processWideInstanceUsesSettingsDirectory()
     // the test runner points HUX_SETTINGS_DIR at a private folder
     QVERIFY(!qEnvironmentVariableIsEmpty("HUX_SETTINGS_DIR"));
     QCOMPARE(manager->fileName(Setting::UserLevel),
-             QDir::cleanPath(qEnvironmentVariable("HUX_SETTINGS_DIR")) + QStringLiteral("/settings.ini"));
+             QDir::cleanPath(qEnvironmentVariable("HUX_SETTINGS_DIR"))
+                 + QStringLiteral("/settings.ini"));
 }
 
 QTEST_GUILESS_MAIN(tst_huxSettingsManager)

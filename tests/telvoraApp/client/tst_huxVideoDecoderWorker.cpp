@@ -1,4 +1,4 @@
-#include "codecTestSupport.h"
+#include "messageRecorder.h"
 
 #include "FramePacket.h"
 #include "huxAbstractVideoDecoderFactory.h"

@@ -1,5 +1,5 @@
 #include "clientTestSupport.h"
-#include "codecTestSupport.h"
+#include "messageRecorder.h"
 
 #include "CursorPacket.h"
 #include "FramePacket.h"

@@ -134,7 +134,8 @@ void tst_huxRemoteWindowServerInput::click(const QPointF &windowPosition)
     QVERIFY(m_client->send(MousePacket(windowPosition, MousePacket::MouseReleaseType)));
 }
 
-void tst_huxRemoteWindowServerInput::sendKey(int key, Qt::KeyboardModifiers modifiers, const QString &text)
+void tst_huxRemoteWindowServerInput::sendKey(int key, Qt::KeyboardModifiers modifiers,
+                                             const QString &text)
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);

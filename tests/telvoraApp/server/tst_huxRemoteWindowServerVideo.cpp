@@ -264,8 +264,8 @@ void tst_huxRemoteWindowServerVideo::cleanup()
     m_window = nullptr;
 }
 
-std::unique_ptr<StreamTestClient> tst_huxRemoteWindowServerVideo::openVideo(int frameRate, int bandwidth,
-                                                             int readBufferSize)
+std::unique_ptr<StreamTestClient>
+tst_huxRemoteWindowServerVideo::openVideo(int frameRate, int bandwidth, int readBufferSize)
 {
     auto client = std::make_unique<StreamTestClient>(m_server->serverPort(), QUuid::createUuid(),
                                                      IPacket::VideoStreamType);
@@ -284,8 +284,8 @@ std::unique_ptr<StreamTestClient> tst_huxRemoteWindowServerVideo::openInput(cons
     return client;
 }
 
-bool tst_huxRemoteWindowServerVideo::sendPing(StreamTestClient &input, qint64 serverTimestamp, float frameCount,
-                               float decodeTime)
+bool tst_huxRemoteWindowServerVideo::sendPing(StreamTestClient &input, qint64 serverTimestamp,
+                                              float frameCount, float decodeTime)
 {
     PingPacket ping;
     ping.setServerTimestamp(serverTimestamp);

@@ -96,9 +96,9 @@ void tst_huxTelvoraBroker::cleanup()
 }
 
 Reply tst_huxTelvoraBroker::handshake(const QMap<QString, QVariant> &options,
-                                   const QString &clientIdentifier,
-                                   const QHostAddress &localAddress,
-                                   const QHostAddress &brokerAddress)
+                                      const QString &clientIdentifier,
+                                      const QHostAddress &localAddress,
+                                      const QHostAddress &brokerAddress)
 {
     auto client = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()), localAddress,
                                                     brokerAddress);

@@ -1,4 +1,5 @@
-#include "codecTestSupport.h"
+#include "huxTestPictures.h"
+#include "messageRecorder.h"
 
 #include "huxAbstractVideoDecoder.h"
 #include "huxAbstractVideoEncoder.h"

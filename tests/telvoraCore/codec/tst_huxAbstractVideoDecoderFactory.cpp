@@ -9,7 +9,7 @@
 namespace {
 
 // Codecs that do nothing but carry a class name.
-class firstDecoder : public codecTest::nullVideoDecoder
+class firstDecoder : public nullVideoDecoder
 {
     Q_OBJECT
 public:

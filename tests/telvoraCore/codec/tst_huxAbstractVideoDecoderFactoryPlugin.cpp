@@ -20,7 +20,7 @@ void tst_huxAbstractVideoDecoderFactoryPlugin::pluginRegistersDecoder()
     huxAbstractVideoDecoderFactory *factory = huxAbstractVideoDecoderFactory::instance();
     QVERIFY(!factory->creators().contains("pluginTestDecoder"));
 
-    huxPluginManager::instance()->setWhiteList({ "tstCodecDecoderPlugin" });
+    huxPluginManager::instance()->setWhiteList({ "huxTestDecoderPlugin" });
     QCOMPARE(huxPluginManager::instance()->initialize(), 1);
     QCOMPARE(factory->creators(), QList<QString> { "pluginTestDecoder" });
 

@@ -1,8 +1,10 @@
-#include "codecTestSupport.h"
 #include "huxGlTestContext.h"
+#include "huxTestPictures.h"
+#include "huxTestProgram.h"
+#include "messageRecorder.h"
 
-#include "huxAbstractVideoDecoder.h"
 #include "huxGlErrorCheck.h"
+#include "nullVideoDecoder.h"
 #include "qtImageVideoDecoder.h"
 #include "qtImageVideoEncoder.h"
 
@@ -21,21 +23,11 @@
 namespace {
 
 // Exposes the decoder base's drawing functions; decodes nothing itself.
-class drawingDecoder : public huxAbstractVideoDecoder
+class drawingDecoder : public nullVideoDecoder
 {
 public:
     using huxAbstractVideoDecoder::renderImageToTexture;
     using huxAbstractVideoDecoder::renderYuv420ToTexture;
-
-    bool initialize(const QSize &) override { return true; }
-    bool isInitialized() const override { return true; }
-    void setInput(const QByteArray &, qint64) override { }
-    int update() override { return 1; }
-    QImage imageOutput() const override { return QImage(); }
-    QSize outputSize() const override { return QSize(); }
-    QSize frameSize() const override { return QSize(); }
-    bool renderOutputToTexture(unsigned int) override { return false; }
-    bool copyOutputBGRA(unsigned char *) const override { return false; }
 };
 
 // Exposes the encoder base's framebuffer object and flip flag.
@@ -367,13 +359,13 @@ void tst_huxAbstractVideoEncoderGl::jpegRoundTripThroughLibjpegTools()
     QCOMPARE(file.write(jpeg), qint64(jpeg.size()));
     file.close();
     QVERIFY(source.save(folder.filePath("source.ppm")));
-    QVERIFY(codecTest::runTool("cjpeg",
-                               { "-quality", "75", "-outfile", folder.filePath("tool.jpg"),
-                                 folder.filePath("source.ppm") }));
+    QVERIFY(runTool("cjpeg",
+                    { "-quality", "75", "-outfile", folder.filePath("tool.jpg"),
+                      folder.filePath("source.ppm") }));
     for (const char *name : { "ours", "tool" }) {
-        QVERIFY(codecTest::runTool("djpeg",
-                                   { "-pnm", "-outfile", folder.filePath(name + QString(".ppm")),
-                                     folder.filePath(name + QString(".jpg")) }));
+        QVERIFY(runTool("djpeg",
+                        { "-pnm", "-outfile", folder.filePath(name + QString(".ppm")),
+                          folder.filePath(name + QString(".jpg")) }));
     }
     const QImage ours(folder.filePath("ours.ppm"));
     const QImage tool(folder.filePath("tool.ppm"));

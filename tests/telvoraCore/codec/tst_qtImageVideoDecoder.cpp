@@ -1,4 +1,6 @@
-#include "codecTestSupport.h"
+#include "huxTestPictures.h"
+#include "huxTestProgram.h"
+#include "messageRecorder.h"
 
 #include "qtImageVideoDecoder.h"
 #include "qtImageVideoEncoder.h"
@@ -42,7 +44,7 @@ QByteArray tst_qtImageVideoDecoder::cjpeg(const QImage &image, const QStringList
     const QString input = stem + (grey ? ".pgm" : ".ppm");
     if (!image.save(input, grey ? "PGM" : "PPM"))
         return QByteArray();
-    if (!codecTest::runTool("cjpeg", options + QStringList { "-outfile", stem + ".jpg", input }))
+    if (!runTool("cjpeg", options + QStringList { "-outfile", stem + ".jpg", input }))
         return QByteArray();
     QFile file(stem + ".jpg");
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -55,7 +57,7 @@ QImage tst_qtImageVideoDecoder::djpeg(const QByteArray &jpeg)
     if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
         return QImage();
     file.close();
-    if (!codecTest::runTool("djpeg", { "-pnm", "-outfile", stem + ".pnm", stem + ".jpg" }))
+    if (!runTool("djpeg", { "-pnm", "-outfile", stem + ".pnm", stem + ".jpg" }))
         return QImage();
     return QImage(stem + ".pnm");
 }

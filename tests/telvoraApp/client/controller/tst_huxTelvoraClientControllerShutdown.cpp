@@ -9,6 +9,7 @@
 #include "huxSharedImageBuffer.h"
 #include "huxTelvoraClientController.h"
 #include "huxTelvoraClientInitDialog.h"
+#include "nullVideoDecoder.h"
 
 #include <QAtomicInt>
 #include <QElapsedTimer>
@@ -27,25 +28,18 @@ QAtomicInt liveDecoders;
 
 // Registered as the Quick Sync plug-in: its decode call does not return
 // until the test releases it, as a hung driver call would.
-class blockingDecoder : public huxAbstractVideoDecoder
+class blockingDecoder : public nullVideoDecoder
 {
 public:
     blockingDecoder() { liveDecoders.ref(); }
     ~blockingDecoder() override { liveDecoders.deref(); }
-    bool initialize(const QSize &) override { return true; }
-    bool isInitialized() const override { return true; }
-    void setInput(const QByteArray &, qint64) override { }
     int update() override
     {
         decodeEntered.release();
         decodeReleased.acquire();
         return 0;
     }
-    QImage imageOutput() const override { return QImage(); }
-    QSize outputSize() const override { return QSize(); }
     QSize frameSize() const override { return QSize(64, 48); }
-    bool renderOutputToTexture(unsigned int) override { return false; }
-    bool copyOutputBGRA(unsigned char *) const override { return false; }
 };
 
 huxAbstractVideoDecoder *createBlockingDecoder()

@@ -4,19 +4,19 @@
 
 // A plug-in that provides one decoder, as the hardware decoder plug-ins do.
 
-class pluginTestDecoder : public codecTest::nullVideoDecoder
+class pluginTestDecoder : public nullVideoDecoder
 {
     Q_OBJECT
 public:
     static huxAbstractVideoDecoder *create() { return new pluginTestDecoder; }
 };
 
-class tstCodecDecoderPlugin : public huxPlugin
+class huxTestDecoderPlugin : public huxPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID HUX_PLUGIN_IID)
 public:
-    QString identifier() const override { return QStringLiteral("tstCodecDecoderPlugin"); }
+    QString identifier() const override { return QStringLiteral("huxTestDecoderPlugin"); }
     bool initialize() override
     {
         return huxAbstractVideoDecoderFactory::instance()->registerDecoderType(
@@ -24,4 +24,4 @@ public:
     }
 };
 
-#include "tstCodecDecoderPlugin.moc"
+#include "huxTestDecoderPlugin.moc"

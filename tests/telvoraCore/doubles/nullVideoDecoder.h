@@ -2,8 +2,6 @@
 
 #include "huxAbstractVideoDecoder.h"
 
-namespace codecTest {
-
 // A decoder that decodes nothing, for tests about registering and creating
 // decoders. Subclasses with Q_OBJECT give the class names the factories use.
 class nullVideoDecoder : public huxAbstractVideoDecoder
@@ -19,5 +17,3 @@ public:
     bool renderOutputToTexture(unsigned int) override { return false; }
     bool copyOutputBGRA(unsigned char *) const override { return false; }
 };
-
-} // namespace codecTest

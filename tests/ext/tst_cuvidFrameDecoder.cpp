@@ -1,4 +1,3 @@
-#include "codecTestSupport.h"
 #include "cudaDeviceSelection.h"
 #include "decoderPluginTest.h"
 #include "huxAbstractVideoDecoder.h"
@@ -6,6 +5,7 @@
 #include "huxCudaStandInCounters.h"
 #include "huxCudaStandInSwitches.h"
 #include "huxH264TestStream.h"
+#include "messageRecorder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,7 +3,6 @@
 // the CUVID decoder of cuvidFrameDecoder on the stand-in CUDA driver and
 // CUVID runtime. What one back-end alone does is tested in its own suite.
 
-#include "codecTestSupport.h"
 #include "decoderPluginTest.h"
 #include "huxAbstractVideoDecoder.h"
 #include "huxCudaApi.h"

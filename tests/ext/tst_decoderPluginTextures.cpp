@@ -1,8 +1,8 @@
-#include "codecTestSupport.h"
 #include "decoderPluginTest.h"
 #include "huxAbstractVideoDecoder.h"
 #include "huxGlTestContext.h"
 #include "huxH264TestStream.h"
+#include "huxTestPictures.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

@@ -1,8 +1,8 @@
-#include "codecTestSupport.h"
 #include "decoderPluginTest.h"
 #include "huxAbstractVideoDecoder.h"
 #include "huxH264TestStream.h"
 #include "huxMfxStandInSwitches.h"
+#include "messageRecorder.h"
 
 #include <QFileInfo>
 #include <QProcess>

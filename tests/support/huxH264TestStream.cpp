@@ -1,8 +1,9 @@
 #include "huxH264TestStream.h"
 
+#include "huxTestProgram.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QtDebug>
 
 const uchar *huxH264TestStream::nv12Frame(int index) const
@@ -20,15 +21,8 @@ huxH264TestStreamMaker::huxH264TestStreamMaker(const QString &folder, Reference 
 
 bool huxH264TestStreamMaker::runFfmpeg(const QStringList &arguments) const
 {
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"), QStringList { "-v", "error", "-y" } + arguments);
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit
-        || ffmpeg.exitCode() != 0) {
-        qWarning() << "ffmpeg failed:" << arguments << ffmpeg.errorString()
-                   << ffmpeg.readAllStandardError();
-        return false;
-    }
-    return true;
+    return runTool(QStringLiteral("ffmpeg"), QStringList { "-v", "error", "-y" } + arguments,
+                   120000);
 }
 
 bool huxH264TestStreamMaker::make(const QString &name, const QSize &size, int frames,

@@ -133,3 +133,17 @@ void verifyCommandLine(const QString &program, const QStringList &arguments, int
     QVERIFY2(output.contains(expectedText), qPrintable(output));
     QCOMPARE(exited, exitCode);
 }
+
+bool runTool(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        qWarning().noquote() << program << arguments.join(QLatin1Char(' '))
+                             << "failed:" << process.errorString()
+                             << process.readAllStandardError();
+        return false;
+    }
+    return true;
+}

@@ -1,28 +1,12 @@
 #include "x11TestTools.h"
 
+#include "huxTestProgram.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <QtDebug>
-
-namespace {
-
-// Runs an outside tool; false (with its complaint logged) when it failed.
-bool runTool(const QString &program, const QStringList &arguments, int timeoutMs = 30000)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        qWarning().noquote() << program << arguments.join(QLatin1Char(' '))
-                             << "failed:" << process.readAllStandardError();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 qulonglong waitForWindow(const QString &titlePattern, int timeoutMs)
 {

@@ -1,10 +1,10 @@
 // The OpenGL view of the client program against a texture record filled by
 // the test, as the decoder thread would fill it.
 
-#include "codecTestSupport.h"
 #include "eventLoopTurns.h"
 #include "huxSharedClientTexture.h"
 #include "huxTelvoraClientWidget.h"
+#include "messageRecorder.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

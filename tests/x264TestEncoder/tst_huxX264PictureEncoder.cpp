@@ -1,7 +1,8 @@
-#include "codecTestSupport.h"
 #include "h264StreamCheck.h"
 #include "huxAbstractVideoEncoder.h"
+#include "huxTestPictures.h"
 #include "huxX264PictureEncoder.h"
+#include "messageRecorder.h"
 
 #include <QPainter>
 #include <QRandomGenerator>

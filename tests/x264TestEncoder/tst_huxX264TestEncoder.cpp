@@ -1,8 +1,9 @@
-#include "codecTestSupport.h"
 #include "h264StreamCheck.h"
 #include "huxAbstractVideoEncoderFactory.h"
 #include "huxGlTestContext.h"
+#include "huxTestPictures.h"
 #include "huxX264TestEncoder.h"
+#include "messageRecorder.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

@@ -1,9 +1,9 @@
 #include "decoderPluginTest.h"
 
-#include "codecTestSupport.h"
 #include "huxAbstractVideoDecoderFactory.h"
 #include "huxPlugin.h"
 #include "huxPluginManager.h"
+#include "huxTestPictures.h"
 
 namespace decoderPluginTest {
 

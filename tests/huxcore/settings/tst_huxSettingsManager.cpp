@@ -1,0 +1,272 @@
+#include "huxSettings.h"
+#include "huxSettingsManager.h"
+#include "huxSettingsSections.h"
+#include "huxVeltaptouchSettings.h"
+
+#include <QPoint>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSize>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+Q_DECLARE_METATYPE(const huxSettings::Setting *)
+
+using namespace huxSettings;
+
+class tst_huxSettingsManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void roundTripThroughIniFile_data();
+    void roundTripThroughIniFile();
+    void iniFileIsReadableByOtherTools();
+    void unsetValues();
+    void changeSignal();
+    void systemLevelIsFallbackAndReadOnly();
+    void concurrentReadsAndWrites();
+    void processWideInstanceUsesSettingsDirectory();
+
+private:
+    QString userFile() const { return m_dir->filePath(QStringLiteral("settings.ini")); }
+    QString systemFile() const { return m_dir->filePath(QStringLiteral("system.ini")); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+// A sample setting of each kind the store must keep.
+static const Setting intSetting(telvoraSectionName, QStringLiteral("intValue"), 7);
+static const Setting boolSetting(telvoraSectionName, QStringLiteral("boolValue"), false);
+static const Setting stringSetting(telvoraSectionName, QStringLiteral("stringValue"), QString());
+static const Setting sizeSetting(applicationSectionName, QStringLiteral("sizeValue"));
+
+static Veltaptouch::Parameters sampleParameters()
+{
+    Veltaptouch::Parameters p;
+    p.handBarycenterSlope = 0.25;
+    p.handSegmentationMode = 3;
+    p.automaticHandArea = false;
+    p.thresholdZMin = -12.5;
+    p.interactionDistance = 77.0;
+    return p;
+}
+
+static Veltaptouch::ScreenCalibration sampleCalibration()
+{
+    Veltaptouch::ScreenCalibration c;
+    c.o1 = QPointF(0.5, -0.25);
+    c.a = QVector3D(1, 2, 3);
+    c.b = QVector3D(-4, 5.5f, 6);
+    c.o2 = QPointF(10, 20);
+    c.c = QVector3D(0.125f, 0, 1);
+    c.d = QVector3D(7, 8, 9);
+    return c;
+}
+
+void tst_huxSettingsManager::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+struct SampleValue
+{
+    const char *name;
+    const Setting *setting;
+    QVariant value;
+};
+
+static QList<SampleValue> sampleValues()
+{
+    return {
+        { "int", &intSetting, -42 },
+        { "bool", &boolSetting, true },
+        { "string with separators", &stringSetting, QStringLiteral("a=b; c/d \"\u00e9\" %1") },
+        { "QSize", &sizeSetting, QSize(1280, 720) },
+        { "Parameters", &Veltaptouch::primaryControllerScreenValues,
+          QVariant::fromValue(sampleParameters()) },
+        { "ScreenCalibration", &Veltaptouch::secondaryControllerScreenCalibration,
+          QVariant::fromValue(sampleCalibration()) },
+    };
+}
+
+void tst_huxSettingsManager::roundTripThroughIniFile_data()
+{
+    QTest::addColumn<const Setting *>("setting");
+    QTest::addColumn<QVariant>("value");
+    for (const SampleValue &sample : sampleValues())
+        QTest::newRow(sample.name) << sample.setting << sample.value;
+}
+
+void tst_huxSettingsManager::roundTripThroughIniFile()
+{
+    QFETCH(const Setting *, setting);
+    QFETCH(QVariant, value);
+
+    {
+        huxSettingsManager writer(userFile());
+        QVERIFY(writer.setValue(*setting, value, true));
+    }
+    huxSettingsManager reader(userFile());
+    const QVariant read = reader.value(*setting, true);
+    QCOMPARE(read.userType(), value.userType());
+    QCOMPARE(read, value);
+}
+
+void tst_huxSettingsManager::iniFileIsReadableByOtherTools()
+{
+    QStringList expectedKeys;
+    {
+        huxSettingsManager writer(userFile());
+        for (const SampleValue &sample : sampleValues()) {
+            QVERIFY(writer.setValue(*sample.setting, sample.value, true));
+            expectedKeys.append(sample.setting->path());
+        }
+    }
+    // python's configparser sees every value under its section and key
+    QProcess python;
+    python.start(
+        QStringLiteral("python3"),
+        { QStringLiteral("-c"),
+          QStringLiteral(
+              "import configparser, sys\n"
+              "c = configparser.RawConfigParser()\n"
+              "c.optionxform = str\n"
+              "c.read(sys.argv[1], encoding='utf-8')\n"
+              "print(' '.join(sorted(s + '/' + k for s in c.sections() for k in c[s])))\n"),
+          userFile() });
+    QVERIFY(python.waitForFinished(30000));
+    QCOMPARE(python.exitCode(), 0);
+    expectedKeys.sort();
+    QCOMPARE(QString::fromUtf8(python.readAllStandardOutput().trimmed()),
+             expectedKeys.join(QLatin1Char(' ')));
+}
+
+void tst_huxSettingsManager::unsetValues()
+{
+    huxSettingsManager manager(userFile());
+    // no default: the caller applies its own
+    QVERIFY(!manager.value(Application::pos, true).isValid());
+    QVERIFY(!manager.value(Application::size, true).isValid());
+    // with a default
+    QCOMPARE(manager.valueAsInt(Telvora::brokerPort, true), 2562);
+    QVERIFY(!manager.value(Telvora::brokerPort, false).isValid());
+    QCOMPARE(manager.value(Veltaptouch::primaryControllerScreenValues, true)
+                 .value<Veltaptouch::Parameters>(),
+             Veltaptouch::Parameters());
+
+    // a stored text that is no number falls back to the default
+    {
+        QSettings raw(userFile(), QSettings::IniFormat);
+        raw.setValue(Telvora::framesPerSecond.path(), QStringLiteral("fast"));
+    }
+    huxSettingsManager reader(userFile());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not convert"));
+    QCOMPARE(reader.valueAsInt(Telvora::framesPerSecond, true), 30);
+}
+
+// A receiver connected by signature text, as old-style code does.
+class ChangeRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QVariantList> changes;
+public slots:
+    void record(const QString &section, const QString &key, const QVariant &value)
+    {
+        changes.append({ section, key, value });
+    }
+};
+
+void tst_huxSettingsManager::changeSignal()
+{
+    huxSettingsManager manager(userFile());
+    ChangeRecorder recorder;
+    QVERIFY(QObject::connect(&manager, SIGNAL(settingsChanged(QString, QString, QVariant)),
+                             &recorder, SLOT(record(QString, QString, QVariant))));
+
+    QVERIFY(manager.setValue(Touchless::topMenuStretchOut, 0.4, true));
+    QCOMPARE(recorder.changes.size(), 1);
+    QCOMPARE(recorder.changes.at(0),
+             (QVariantList { QStringLiteral("kinect"), QStringLiteral("topMenuStretchOut"), 0.4 }));
+
+    // the same value again is no change
+    QVERIFY(manager.setValue(Touchless::topMenuStretchOut, 0.4, true));
+    // setting the default of an unset setting is no change either
+    QVERIFY(manager.setValue(Telvora::framesPerSecond, 30, true));
+    QCOMPARE(recorder.changes.size(), 1);
+
+    // a receiver may read the store while it is notified (no lock is held)
+    QVariant seen;
+    connect(&manager, &huxSettingsManager::settingsChanged, this,
+            [&] { seen = manager.value(Telvora::framesPerSecond, true); });
+    QVERIFY(manager.setValue(Telvora::framesPerSecond, 12, true));
+    QCOMPARE(seen, QVariant(12));
+    QCOMPARE(recorder.changes.size(), 2);
+}
+
+void tst_huxSettingsManager::systemLevelIsFallbackAndReadOnly()
+{
+    {
+        QSettings system(systemFile(), QSettings::IniFormat);
+        system.setValue(Telvora::brokerHost.path(), QStringLiteral("broker.hospital.example"));
+        system.setValue(Telvora::brokerPort.path(), 4000);
+    }
+    huxSettingsManager manager(userFile(), systemFile());
+    QCOMPARE(manager.valueAsString(Telvora::brokerHost, true),
+             QStringLiteral("broker.hospital.example"));
+
+    QVERIFY(manager.setValue(Telvora::brokerPort, 5000, true));
+    QCOMPARE(manager.valueAsInt(Telvora::brokerPort, true), 5000);
+
+    manager.setTargetLevel(Setting::SystemLevel);
+    QCOMPARE(manager.valueAsInt(Telvora::brokerPort, true), 4000);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("read-only"));
+    QVERIFY(!manager.setValue(Telvora::brokerPort, 6000, true));
+    QCOMPARE(
+        QSettings(systemFile(), QSettings::IniFormat).value(Telvora::brokerPort.path()).toInt(),
+        4000);
+}
+
+void tst_huxSettingsManager::concurrentReadsAndWrites()
+{
+    huxSettingsManager manager(userFile());
+    std::atomic<bool> stop { false };
+    std::atomic<int> badReads { 0 };
+    QThread *reader = QThread::create([&] {
+        while (!stop) {
+            const int value = manager.valueAsInt(Telvora::bandwidth, true);
+            if (value != 20000 && (value < 1 || value > 200))
+                ++badReads;
+        }
+    });
+    reader->start();
+    for (int i = 1; i <= 200; ++i)
+        QVERIFY(manager.setValue(Telvora::bandwidth, i, true));
+    stop = true;
+    QVERIFY(reader->wait(10000));
+    delete reader;
+    QCOMPARE(badReads.load(), 0);
+    QCOMPARE(manager.valueAsInt(Telvora::bandwidth, true), 200);
+}
+
+void tst_huxSettingsManager::processWideInstanceUsesSettingsDirectory()
+{
+    huxSettingsManager *manager = huxSettingsManager::instance();
+    QVERIFY(manager);
+    QCOMPARE(manager, huxSettingsManager::instance());
+    // the test runner points HUX_SETTINGS_DIR at a private folder
+    QVERIFY(!qEnvironmentVariableIsEmpty("HUX_SETTINGS_DIR"));
+    QCOMPARE(manager->fileName(Setting::UserLevel),
+             QDir::cleanPath(qEnvironmentVariable("HUX_SETTINGS_DIR"))
+                 + QStringLiteral("/settings.ini"));
+}
+
+QTEST_GUILESS_MAIN(tst_huxSettingsManager)
+#include "tst_huxSettingsManager.moc"

@@ -1,0 +1,186 @@
+#include "huxSharedGlTexture.h"
+
+#include <QApplication>
+#include <QMutexLocker>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions_1_4>
+#include <QPainter>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+// Four flat quadrants in colours that tell every flip and channel swap apart.
+class QuadrantWidget : public QWidget
+{
+public:
+    static QColor topLeft() { return QColor(230, 20, 20); }
+    static QColor topRight() { return QColor(20, 200, 40); }
+    static QColor bottomLeft() { return QColor(30, 40, 220); }
+    static QColor bottomRight() { return QColor(240, 220, 30); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const int w = width() / 2;
+        const int h = height() / 2;
+        painter.fillRect(0, 0, w, h, topLeft());
+        painter.fillRect(w, 0, width() - w, h, topRight());
+        painter.fillRect(0, h, w, height() - h, bottomLeft());
+        painter.fillRect(w, h, width() - w, height() - h, bottomRight());
+    }
+};
+
+} // namespace
+
+// The host side of the shared texture, read the way the server's video
+// workers read it: from a context of their own that shares with the global
+// one, drawing the texture with t = 1 at the top.
+class tst_huxSharedGlTexture : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void readerSeesWidgetUpright_data();
+    void readerSeesWidgetUpright();
+    void clearRemovesTexture();
+    void refusesNullWidget();
+
+private:
+    // The texture drawn into a framebuffer of its size by the reader context.
+    QImage drawnByReader(const huxSharedGlTexture &texture);
+
+    QOffscreenSurface m_surface;
+    QOpenGLContext m_reader;
+};
+
+void tst_huxSharedGlTexture::initTestCase()
+{
+    huxSharedGlTexture texture;
+    QVERIFY(texture.shareContext());
+    m_surface.setFormat(texture.shareContext()->format());
+    m_surface.create();
+    m_reader.setFormat(texture.shareContext()->format());
+    m_reader.setShareContext(texture.shareContext());
+    QVERIFY(m_reader.create());
+}
+
+void tst_huxSharedGlTexture::cleanupTestCase()
+{
+    m_reader.doneCurrent();
+}
+
+QImage tst_huxSharedGlTexture::drawnByReader(const huxSharedGlTexture &texture)
+{
+    QMutexLocker lock(texture.mutex());
+    if (!m_reader.makeCurrent(&m_surface) || texture.textureId() == 0)
+        return QImage();
+    auto *gl = m_reader.versionFunctions<QOpenGLFunctions_1_4>();
+    if (!gl || !gl->initializeOpenGLFunctions())
+        return QImage();
+
+    const QSize size = texture.textureSize();
+    QOpenGLFramebufferObject target(size);
+    target.bind();
+    gl->glViewport(0, 0, size.width(), size.height());
+    gl->glMatrixMode(GL_PROJECTION);
+    gl->glLoadIdentity();
+    gl->glOrtho(0., 1., 0., 1., 1., -1.);
+    gl->glMatrixMode(GL_MODELVIEW);
+    gl->glLoadIdentity();
+    gl->glClearColor(0.f, 0.f, 0.f, 1.f);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    gl->glEnable(GL_TEXTURE_2D);
+    gl->glBindTexture(GL_TEXTURE_2D, texture.textureId());
+    gl->glBegin(GL_QUADS);
+    gl->glTexCoord2f(0.f, 0.f);
+    gl->glVertex2f(0.f, 0.f);
+    gl->glTexCoord2f(0.f, 1.f);
+    gl->glVertex2f(0.f, 1.f);
+    gl->glTexCoord2f(1.f, 1.f);
+    gl->glVertex2f(1.f, 1.f);
+    gl->glTexCoord2f(1.f, 0.f);
+    gl->glVertex2f(1.f, 0.f);
+    gl->glEnd();
+    gl->glBindTexture(GL_TEXTURE_2D, 0);
+    gl->glDisable(GL_TEXTURE_2D);
+    target.release();
+    return target.toImage(); // top row first
+}
+
+void tst_huxSharedGlTexture::readerSeesWidgetUpright_data()
+{
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::newRow("one upload") << QList<QSize> { QSize(64, 48) };
+    QTest::newRow("same size again") << QList<QSize> { QSize(64, 48), QSize(64, 48) };
+    QTest::newRow("grown") << QList<QSize> { QSize(64, 48), QSize(200, 90) };
+    QTest::newRow("shrunk, odd") << QList<QSize> { QSize(200, 90), QSize(33, 17) };
+}
+
+void tst_huxSharedGlTexture::readerSeesWidgetUpright()
+{
+    QFETCH(QList<QSize>, sizes);
+    QuadrantWidget widget;
+    huxSharedGlTexture texture;
+    for (const QSize &size : qAsConst(sizes)) {
+        widget.resize(size);
+        QVERIFY(texture.updateFromWidget(&widget));
+        QVERIFY(texture.textureId() != 0);
+        QCOMPARE(texture.textureSize(), size);
+    }
+
+    const QImage drawn = drawnByReader(texture);
+    QCOMPARE(drawn.size(), sizes.constLast());
+    const int w = drawn.width();
+    const int h = drawn.height();
+    QCOMPARE(drawn.pixelColor(w / 4, h / 4), QuadrantWidget::topLeft());
+    QCOMPARE(drawn.pixelColor(3 * w / 4, h / 4), QuadrantWidget::topRight());
+    QCOMPARE(drawn.pixelColor(w / 4, 3 * h / 4), QuadrantWidget::bottomLeft());
+    QCOMPARE(drawn.pixelColor(3 * w / 4, 3 * h / 4), QuadrantWidget::bottomRight());
+    // every texel lands on its pixel: the whole picture is the widget's
+    QCOMPARE(drawn.convertToFormat(QImage::Format_RGB32),
+             widget.grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+void tst_huxSharedGlTexture::clearRemovesTexture()
+{
+    QuadrantWidget widget;
+    widget.resize(40, 30);
+    huxSharedGlTexture texture;
+    QCOMPARE(texture.textureId(), 0u);
+    QVERIFY(texture.updateFromWidget(&widget));
+    QVERIFY(texture.textureId() != 0);
+
+    texture.clear();
+    QCOMPARE(texture.textureId(), 0u);
+    QVERIFY(!texture.textureSize().isValid());
+    QVERIFY(drawnByReader(texture).isNull());
+
+    QVERIFY(texture.updateFromWidget(&widget));
+    QCOMPARE(drawnByReader(texture).pixelColor(30, 25), QuadrantWidget::bottomRight());
+}
+
+void tst_huxSharedGlTexture::refusesNullWidget()
+{
+    huxSharedGlTexture texture;
+    QTest::ignoreMessage(QtWarningMsg, "No widget to render into the shared texture");
+    QVERIFY(!texture.updateFromWidget(nullptr));
+    QCOMPARE(texture.textureId(), 0u);
+}
+
+int main(int argc, char *argv[])
+{
+    huxSharedGlTexture::enableSharedContexts();
+    QApplication app(argc, argv);
+    tst_huxSharedGlTexture test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_huxSharedGlTexture.moc"

@@ -1,0 +1,360 @@
+// The controller straight against a scripted session server: connecting,
+// cursor packets, the end of a session and requests to open a study.
+
+#include "controllerTestSupport.h"
+
+#include "CursorPacket.h"
+#include "HeaderPacket.h"
+#include "QuitPacket.h"
+#include "StudyPacket.h"
+#include "clientTestSupport.h"
+#include "huxClientOfBroker.h"
+#include "huxCommandLine.h"
+#include "huxCursors.h"
+#include "huxTelvoraClientController.h"
+#include "huxTelvoraClientInitDialog.h"
+
+#include <QFileOpenEvent>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QImage cursorImage(const QCursor &cursor)
+{
+    return cursor.pixmap().toImage();
+}
+
+} // namespace
+
+class tst_huxTelvoraClientController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void bypassConnectsStraightToTheServer_data();
+    void bypassConnectsStraightToTheServer();
+    void cursorPackets_data();
+    void cursorPackets();
+    void quitReasonShownWhenTheServerClosesVideo_data();
+    void quitReasonShownWhenTheServerClosesVideo();
+    void invisibleWindowEndsTheSessionOnce();
+    void studyFromArguments_data();
+    void studyFromArguments();
+    void fileOpenBeforeAndDuringTheSession();
+
+private:
+    // connects m_controller in bypass mode to m_server
+    bool connectSession();
+
+    std::unique_ptr<scriptedServer> m_server;
+    std::unique_ptr<testSessionWindow> m_window;
+    std::unique_ptr<messageBoxLog> m_boxes;
+    std::unique_ptr<huxTelvoraClientController> m_controller;
+};
+
+void tst_huxTelvoraClientController::init()
+{
+    m_server = std::make_unique<scriptedServer>(IPacket::latestStreamVersion());
+    QVERIFY(m_server->listen());
+    m_window = std::make_unique<testSessionWindow>();
+    m_window->resize(640, 480);
+    m_boxes = std::make_unique<messageBoxLog>();
+    m_controller = std::make_unique<huxTelvoraClientController>();
+    m_controller->setMessageBoxPresenter(m_boxes->presenter());
+    m_controller->setTelvoraClientWidget(m_window.get());
+    m_controller->setBypassBroker(true);
+    m_controller->setBrokerHost(QStringLiteral("127.0.0.1"));
+    m_controller->setBrokerPort(m_server->port());
+}
+
+void tst_huxTelvoraClientController::cleanup()
+{
+    m_controller.reset();
+    m_window.reset();
+    m_server.reset();
+    m_boxes.reset();
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool tst_huxTelvoraClientController::connectSession()
+{
+    QSignalSpy connected(m_controller.get(), &huxTelvoraClientController::connectedToServer);
+    m_controller->initialize();
+    // the server may read the headers after the client reported them written
+    return connected.wait(10000) && QTest::qWaitFor([this] {
+               return m_server->connection(IPacket::InputStreamType)
+                   && m_server->connection(IPacket::VideoStreamType);
+           });
+}
+
+void tst_huxTelvoraClientController::bypassConnectsStraightToTheServer_data()
+{
+    QTest::addColumn<bool>("hasSessionId");
+    QTest::addColumn<QString>("sessionId");
+    QTest::addColumn<int>("viewMode");
+
+    QTest::newRow("new session") << false << QString()
+                                 << int(huxTelvoraClientWidgetBase::NewSession);
+    QTest::newRow("empty session id")
+        << true << QString() << int(huxTelvoraClientWidgetBase::NewSession);
+    QTest::newRow("joining 12345678")
+        << true << "12345678" << int(huxTelvoraClientWidgetBase::JoinedSession);
+}
+
+void tst_huxTelvoraClientController::bypassConnectsStraightToTheServer()
+{
+    QFETCH(bool, hasSessionId);
+    QFETCH(QString, sessionId);
+    QFETCH(int, viewMode);
+
+    if (hasSessionId)
+        m_controller->setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
+                                           sessionId);
+    m_controller->setWindowMode(Qt::WindowMaximized);
+    QSignalSpy messages(m_controller.get(), &huxTelvoraClientController::showMessage);
+    QSignalSpy failures(m_controller.get(), &huxTelvoraClientController::connectionFailed);
+    QVERIFY(connectSession());
+
+    // no broker: the first message names the server, which is the broker address
+    QVERIFY(messages.count() >= 2);
+    QCOMPARE(messages.at(0).at(0).toString(),
+             QStringLiteral("Connecting to Telvora server 127.0.0.1."));
+    QCOMPARE(messages.last().at(0).toString(), QStringLiteral("Connected to session "));
+    QCOMPARE(failures.count(), 0);
+    QCOMPARE(int(m_window->viewMode()), viewMode);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->windowState() & Qt::WindowMaximized);
+
+    // both streams at the newest version, for one client
+    const QList<IPacketSharedPointer> inputPackets = m_server->packets(IPacket::InputStreamType);
+    const QList<IPacketSharedPointer> videoPackets = m_server->packets(IPacket::VideoStreamType);
+    QVERIFY(!inputPackets.isEmpty() && !videoPackets.isEmpty());
+    const auto &input = static_cast<const HeaderPacket &>(*inputPackets.first());
+    const auto &video = static_cast<const HeaderPacket &>(*videoPackets.first());
+    QVERIFY(!input.clientUuid().isNull());
+    QCOMPARE(video.clientUuid(), input.clientUuid());
+}
+
+void tst_huxTelvoraClientController::cursorPackets_data()
+{
+    QTest::addColumn<QList<QPoint>>("packets"); // cursor type, action
+    QTest::addColumn<int>("depth"); // override cursors stacked afterwards
+    QTest::addColumn<QCursor>("top");
+
+    using Packets = QList<QPoint>;
+    QTest::newRow("point pushed") << Packets { { 9, 0 } } << 1 << hux::cursors::pointCursor();
+    QTest::newRow("point pushed and popped") << Packets { { 9, 0 }, { 9, 2 } } << 0 << QCursor();
+    QTest::newRow("unknown type pushes the arrow")
+        << Packets { { 20, 0 } } << 1 << QCursor(Qt::ArrowCursor);
+    QTest::newRow("zoom pushed") << Packets { { 5, 0 } } << 1 << QCursor(Qt::ClosedHandCursor);
+    QTest::newRow("changed to cobb angle")
+        << Packets { { 1, 0 }, { 14, 1 } } << 1 << hux::cursors::cobbAngleCursor();
+    QTest::newRow("two pushed, one popped")
+        << Packets { { 7, 0 }, { 13, 0 }, { 0, 2 } } << 1 << hux::cursors::measureCursor();
+    QTest::newRow("unknown action ignored") << Packets { { 9, 5 } } << 0 << QCursor();
+}
+
+void tst_huxTelvoraClientController::cursorPackets()
+{
+    QFETCH(QList<QPoint>, packets);
+    QFETCH(int, depth);
+    QFETCH(QCursor, top);
+
+    QVERIFY(connectSession());
+    std::vector<std::unique_ptr<CursorPacket>> owned;
+    QList<const IPacket *> stream;
+    for (const QPoint &entry : packets) {
+        auto packet = std::make_unique<CursorPacket>();
+        packet->setCursorType(quint16(entry.x()));
+        packet->setActionType(quint16(entry.y()));
+        stream.append(packet.get());
+        owned.push_back(std::move(packet));
+    }
+    // a last push marks when the packets before it have been applied
+    CursorPacket marker;
+    marker.setCursorType(12);
+    marker.setActionType(0);
+    stream.append(&marker);
+    QVERIFY(m_server->send(IPacket::InputStreamType, stream));
+
+    QTRY_VERIFY(QGuiApplication::overrideCursor()
+                && cursorImage(*QGuiApplication::overrideCursor())
+                    == cursorImage(hux::cursors::bboxCursor()));
+    QGuiApplication::restoreOverrideCursor();
+
+    int stacked = 0;
+    QList<QCursor> seen;
+    while (const QCursor *cursor = QGuiApplication::overrideCursor()) {
+        seen.append(*cursor);
+        QGuiApplication::restoreOverrideCursor();
+        ++stacked;
+    }
+    QCOMPARE(stacked, depth);
+    if (depth > 0) {
+        QCOMPARE(seen.first().shape(), top.shape());
+        if (top.shape() == Qt::BitmapCursor)
+            QCOMPARE(cursorImage(seen.first()), cursorImage(top));
+    }
+}
+
+void tst_huxTelvoraClientController::quitReasonShownWhenTheServerClosesVideo_data()
+{
+    QTest::addColumn<int>("reason"); // 0: no quit packet
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("inactivity") << 1
+                                << "Your session has been closed due to long inactivity.\n"
+                                   "Thank you for using Telvora!";
+    QTest::newRow("sharing client left")
+        << 2
+        << "Your session has been closed because the person sharing it with you closed it.\n"
+           "Thank you for using Telvora!";
+    QTest::newRow("connection dropped") << 0 << QString();
+}
+
+void tst_huxTelvoraClientController::quitReasonShownWhenTheServerClosesVideo()
+{
+    QFETCH(int, reason);
+    QFETCH(QString, text);
+
+    QVERIFY(connectSession());
+    QSignalSpy forceQuit(m_controller.get(), &huxTelvoraClientController::forceQuit);
+    QSignalSpy quitRequested(m_controller.get(), &huxTelvoraClientController::quitRequested);
+    if (reason) {
+        QuitPacket quit;
+        quit.setQuitReason(quint16(reason));
+        QVERIFY(m_server->send(IPacket::InputStreamType, { &quit }));
+    }
+    // As the server does it, only the video connection ends; that alone ends
+    // the session, with its reason.
+    m_server->connection(IPacket::VideoStreamType)->disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(forceQuit.count(), 1, 10000);
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(quitRequested.count(), 0);
+
+    // the client closes the input connection; its end starts nothing more
+    QTRY_VERIFY(m_server->connection(IPacket::InputStreamType)->state()
+                == QAbstractSocket::UnconnectedState);
+    QCoreApplication::processEvents();
+    QCOMPARE(forceQuit.count(), 1);
+    if (text.isEmpty()) {
+        QCOMPARE(m_boxes->count(), 0);
+        return;
+    }
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->at(0).kind(), huxClientMessageBox::SessionClosed);
+    QCOMPARE(m_boxes->at(0).title(), QStringLiteral("Session closed"));
+    QCOMPARE(m_boxes->at(0).text(), text);
+}
+
+void tst_huxTelvoraClientController::invisibleWindowEndsTheSessionOnce()
+{
+    QVERIFY(connectSession());
+    QSignalSpy forceQuit(m_controller.get(), &huxTelvoraClientController::forceQuit);
+
+    // a window-state change while the window is hidden reports it invisible
+    m_window->hide();
+    m_window->setWindowState(Qt::WindowMinimized);
+    QCOMPARE(forceQuit.count(), 1);
+    m_window->setWindowState(Qt::WindowNoState);
+    // the server sees the client go; its end does not start a second shut-down
+    QTRY_VERIFY(m_server->connection(IPacket::InputStreamType)->state()
+                == QAbstractSocket::UnconnectedState);
+    QTest::qWait(100);
+    QCOMPARE(forceQuit.count(), 1);
+    QCOMPARE(m_boxes->count(), 0);
+}
+
+void tst_huxTelvoraClientController::studyFromArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("studyUid"); // empty: none found
+
+    const QString program = QStringLiteral("telvora-client");
+    const QString query = QStringLiteral("--query");
+    const QString studyOption = huxCommandLine::opt::studyUid();
+    QTest::newRow("query with studyuid")
+        << QStringList { program, query, "telvora://open?a=1&studyuid=1.2.3&studyuid=9" }
+        << "1.2.3";
+    QTest::newRow("encoded value")
+        << QStringList { program, query, "telvora://open?studyuid=1.2%2E840" } << "1.2.840";
+    QTest::newRow("query without a value")
+        << QStringList { program, studyOption, "4.5", query } << "4.5";
+    QTest::newRow("query without studyuid")
+        << QStringList { program, query, "telvora://open?StudyUID=1.2.3", studyOption, "4.5" }
+        << QString();
+    QTest::newRow("study option") << QStringList { program, studyOption, "7.8.9" } << "7.8.9";
+    QTest::newRow("study option last") << QStringList { program, studyOption } << QString();
+    QTest::newRow("option as the program name")
+        << QStringList { studyOption, "7.8.9" } << QString();
+}
+
+void tst_huxTelvoraClientController::studyFromArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, studyUid);
+
+    QSignalSpy requests(m_controller.get(), &huxTelvoraClientController::studyOpenRequested);
+    m_controller->parseArguments(arguments);
+    if (studyUid.isEmpty()) {
+        QCOMPARE(requests.count(), 0);
+    } else {
+        QCOMPARE(requests.count(), 1);
+        QCOMPARE(requests.first().first().toString(), studyUid);
+    }
+}
+
+void tst_huxTelvoraClientController::fileOpenBeforeAndDuringTheSession()
+{
+    m_controller->setBrokerHost(QStringLiteral("broker.example.org"));
+    m_controller->setBrokerPort(1);
+    QSignalSpy connected(m_controller.get(), &huxTelvoraClientController::connectedToServer);
+    QSignalSpy requests(m_controller.get(), &huxTelvoraClientController::studyOpenRequested);
+
+    // before the session: the URL's broker address and options start it
+    QFileOpenEvent beforeSession(
+        QUrl(QStringLiteral("telvora://open?brokerHost=127.0.0.1&brokerPort=%1"
+                            "&studyuid=1.2.3")
+                 .arg(m_server->port())));
+    QVERIFY(m_controller->eventFilter(m_window.get(), &beforeSession));
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
+    QCOMPARE(requests.count(), 0);
+    huxTelvoraClientInitDialog *dialog = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<huxTelvoraClientInitDialog *>(widget))
+            dialog = found;
+    }
+    QVERIFY(dialog);
+    QCOMPARE(dialog->brokerHost(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(dialog->brokerPort(), int(m_server->port()));
+
+    // during the session: the study goes to the server
+    QFileOpenEvent duringSession(QUrl(QStringLiteral("telvora://open?studyuid=4.5.6")));
+    QVERIFY(m_controller->eventFilter(m_window.get(), &duringSession));
+    QCOMPARE(requests.count(), 1);
+    QCOMPARE(requests.first().first().toString(), QStringLiteral("4.5.6"));
+    const auto studiesReceived = [this] {
+        QList<QByteArray> studies;
+        for (const IPacketSharedPointer &packet : m_server->packets(IPacket::InputStreamType)) {
+            if (packet->type() == IPacket::StudyPacketType)
+                studies.append(static_cast<const StudyPacket &>(*packet).studyInstanceUID());
+        }
+        return studies;
+    };
+    QTRY_COMPARE(studiesReceived(), QList<QByteArray> { "4.5.6" });
+
+    // other events pass
+    QEvent other(QEvent::User);
+    QVERIFY(!m_controller->eventFilter(m_window.get(), &other));
+}
+
+QTEST_MAIN(tst_huxTelvoraClientController)
+#include "tst_huxTelvoraClientController.moc"

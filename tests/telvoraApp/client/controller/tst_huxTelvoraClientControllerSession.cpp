@@ -1,0 +1,296 @@
+// Whole sessions: the controller against the telvora-broker program and the
+// demo session server (tools/), all on loopback.
+
+#include "controllerTestSupport.h"
+
+#include "huxClientOfBroker.h"
+#include "huxSharedImageBuffer.h"
+#include "huxStandardMessages.h"
+#include "huxTelvoraClientController.h"
+#include "huxVideoDecoderWorker.h"
+
+#include <QCryptographicHash>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QSize WindowSize(800, 600);
+const QRegularExpression ShortSessionId(QStringLiteral("^Connected to session (\\d{8})$"));
+constexpr int ConnectTimeoutMs = 40000;
+
+/*!
+ * One client: its session window, the picture record its decoder fills and
+ * its controller. The image decoder is chosen, so that pictures arrive as
+ * BGRA pixels without an OpenGL context of the client's own.
+ */
+struct sessionClient
+{
+    sessionClient(const QString &host, quint16 port, bool bypassBroker)
+    {
+        window.resize(WindowSize);
+        controller.setMessageBoxPresenter(boxes.presenter());
+        controller.setClientType(QStringLiteral("telvora-server-desktop"));
+        controller.setClientScreenSize(QSize(1920, 1080));
+        controller.setClientSize(WindowSize);
+        controller.setBrokerHost(host);
+        controller.setBrokerPort(port);
+        controller.setTelvoraClientWidget(&window);
+        controller.setVideoDecoderType(huxVideoDecoderWorker::ImageDecoder);
+        controller.setBypassBroker(bypassBroker);
+        controller.setSharedImageBuffer(pictures);
+    }
+
+    QSize pictureWindowSize()
+    {
+        QMutexLocker lock(&pictures->mutex);
+        return pictures->windowSize;
+    }
+
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const QVariantList &arguments : messageSpy)
+            texts.append(arguments.first().toString());
+        return texts;
+    }
+
+    QString sessionId() const
+    {
+        const QStringList texts = messages();
+        for (const QString &text : texts) {
+            const QRegularExpressionMatch match = ShortSessionId.match(text);
+            if (match.hasMatch())
+                return match.captured(1);
+        }
+        return QString();
+    }
+
+    testSessionWindow window;
+    const QSharedPointer<huxSharedImageBuffer> pictures =
+        QSharedPointer<huxSharedImageBuffer>::create();
+    messageBoxLog boxes;
+    huxTelvoraClientController controller;
+    QSignalSpy connected { &controller, &huxTelvoraClientController::connectedToServer };
+    QSignalSpy failed { &controller, &huxTelvoraClientController::connectionFailed };
+    QSignalSpy quitRequested { &controller, &huxTelvoraClientController::quitRequested };
+    QSignalSpy forceQuit { &controller, &huxTelvoraClientController::forceQuit };
+    QSignalSpy messageSpy { &controller, &huxTelvoraClientController::showMessage };
+};
+
+} // namespace
+
+class tst_huxTelvoraClientControllerSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void newSessionThroughTheBroker();
+    void joinedClientSeesTheSharingClientLeave();
+    void joiningAnUnknownSession();
+    void refusalsTellTheirCause_data();
+    void refusalsTellTheirCause();
+    void directSessionWithoutBroker();
+
+private:
+    void clickReachesTheServedWindow(sessionClient &client,
+                                     const std::function<bool(const QRegularExpression &)> &seen);
+
+    brokerRun m_broker;
+    QPoint m_openStudyButton;
+};
+
+void tst_huxTelvoraClientControllerSession::initTestCase()
+{
+    const quint16 firstServerPort = unusedPorts(3);
+    QVERIFY(firstServerPort);
+    QVERIFY2(m_broker.start(firstServerPort, 3), qPrintable(m_broker.output()));
+    m_openStudyButton = demoButtonCentre(WindowSize, QStringLiteral("Open study"));
+    QVERIFY(!m_openStudyButton.isNull());
+}
+
+void tst_huxTelvoraClientControllerSession::clickReachesTheServedWindow(
+    sessionClient &client, const std::function<bool(const QRegularExpression &)> &seen)
+{
+    QTest::mouseClick(&client.window, Qt::LeftButton, Qt::NoModifier, m_openStudyButton);
+    // the first patient is selected in the demo window
+    QVERIFY(seen(QRegularExpression(QStringLiteral("Demo action: Open study: Sample\\^Anna"))));
+}
+
+void tst_huxTelvoraClientControllerSession::newSessionThroughTheBroker()
+{
+    sessionClient client(QStringLiteral("127.0.0.1"), m_broker.port(), false);
+    client.controller.initialize();
+    QTRY_COMPARE_WITH_TIMEOUT(client.connected.count(), 1, ConnectTimeoutMs);
+
+    const QStringList messages = client.messages();
+    QCOMPARE(messages.size(), 4);
+    QCOMPARE(messages.at(0), QStringLiteral("Connecting to Telvora-Broker 127.0.0.1."));
+    QCOMPARE(messages.at(1), QStringLiteral("Broker negotiation complete"));
+    QCOMPARE(messages.at(2), QStringLiteral("Connecting to Telvora server 127.0.0.1."));
+    const QString sessionId = client.sessionId();
+    QVERIFY2(!sessionId.isEmpty(), qPrintable(messages.at(3)));
+    QCOMPARE(client.window.windowTitle(), QStringLiteral("Session ID - %1").arg(sessionId));
+    QCOMPARE(client.window.viewMode(), huxTelvoraClientWidgetBase::NewSession);
+    QVERIFY(client.window.isVisible());
+
+    const QString serverLog = m_broker.serverLogPath();
+    clickReachesTheServedWindow(client, [&](const QRegularExpression &pattern) {
+        return waitForFileLine(serverLog, pattern, 15000).hasMatch();
+    });
+    QCOMPARE(client.boxes.count(), 0);
+    QCOMPARE(client.failed.count(), 0);
+
+    // the served window streams, at the client's size
+    QTRY_COMPARE_WITH_TIMEOUT(client.pictureWindowSize(), WindowSize, 20000);
+}
+
+void tst_huxTelvoraClientControllerSession::joinedClientSeesTheSharingClientLeave()
+{
+    auto sharing =
+        std::make_unique<sessionClient>(QStringLiteral("127.0.0.1"), m_broker.port(), false);
+    sharing->controller.initialize();
+    QTRY_COMPARE_WITH_TIMEOUT(sharing->connected.count(), 1, ConnectTimeoutMs);
+    const QString sessionId = sharing->sessionId();
+    QVERIFY(!sessionId.isEmpty());
+
+    // the second client joins by the short id, through its dialog
+    sessionClient joining(QStringLiteral("127.0.0.1"), m_broker.port(), false);
+    joining.controller.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
+                                            sessionId);
+    // the broker negotiates no version for a joining client
+    QTest::ignoreMessage(QtDebugMsg, "Using legacy stream version 123, latest is 124.");
+    joining.controller.showDialogAndStartConnect();
+    QTRY_COMPARE_WITH_TIMEOUT(joining.connected.count(), 1, ConnectTimeoutMs);
+    QCOMPARE(joining.sessionId(), sessionId);
+    QCOMPARE(joining.window.viewMode(), huxTelvoraClientWidgetBase::JoinedSession);
+    QCOMPARE(joining.window.windowTitle(), QStringLiteral("Session ID - %1").arg(sessionId));
+
+    // the joined client sees the sharing client's window
+    QTRY_COMPARE_WITH_TIMEOUT(joining.pictureWindowSize(), WindowSize, 20000);
+
+    // the sharing client leaves
+    sharing.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(joining.forceQuit.count(), 1, 40000);
+    QCOMPARE(joining.boxes.count(), 1);
+    QCOMPARE(joining.boxes.at(0).kind(), huxClientMessageBox::SessionClosed);
+    QCOMPARE(joining.boxes.at(0).title(), QStringLiteral("Session closed"));
+    QCOMPARE(joining.boxes.at(0).text(),
+             QStringLiteral("Your session has been closed because the person sharing it with you "
+                            "closed it.\nThank you for using Telvora!"));
+    QVERIFY(!joining.window.isVisible());
+}
+
+void tst_huxTelvoraClientControllerSession::joiningAnUnknownSession()
+{
+    sessionClient client(QStringLiteral("127.0.0.1"), m_broker.port(), false);
+    client.controller.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
+                                           QStringLiteral("87654321"));
+    client.controller.initialize();
+    QTRY_COMPARE_WITH_TIMEOUT(client.quitRequested.count(), 1, ConnectTimeoutMs);
+
+    QCOMPARE(client.failed.count(), 1);
+    QCOMPARE(client.connected.count(), 0);
+    QCOMPARE(client.messages(),
+             QStringList({ QStringLiteral("Connecting to Telvora-Broker 127.0.0.1."),
+                           QStringLiteral("Broker connection failed.") }));
+    QCOMPARE(client.boxes.count(), 1);
+    QCOMPARE(client.boxes.at(0).kind(), huxClientMessageBox::Warning);
+    QCOMPARE(client.boxes.at(0).title(),
+             QStringLiteral("Connection to Broker 127.0.0.1:%1 failed").arg(m_broker.port()));
+    QCOMPARE(client.boxes.at(0).text(),
+             huxStandardMessages::errorCodeToString(huxStandardMessages::SessionNotFoundError));
+    QVERIFY(!client.window.isVisible());
+}
+
+void tst_huxTelvoraClientControllerSession::refusalsTellTheirCause_data()
+{
+    QTest::addColumn<int>("maxSessions");
+    QTest::addColumn<bool>("serverProgram");
+    QTest::addColumn<QString>("boxText");
+    QTest::addColumn<QString>("brokerLog"); // the broker's own line for the cause
+
+    QTest::newRow("no session slot")
+        << 0 << true
+        << huxStandardMessages::errorCodeToString(huxStandardMessages::BrokerNoFreeSlotError)
+        << QStringLiteral("Setting telvora/maxSessions is \"0\"");
+    QTest::newRow("no session server program")
+        << 1 << false
+        << QStringLiteral("The broker could not start a session server. Please tell your "
+                          "administrator: the broker's log says why.")
+        << QStringLiteral("does not exist");
+}
+
+// The broker answers both with the same code: its words tell the user which
+// cause it is, and its log says more.
+void tst_huxTelvoraClientControllerSession::refusalsTellTheirCause()
+{
+    QFETCH(int, maxSessions);
+    QFETCH(bool, serverProgram);
+    QFETCH(QString, boxText);
+    QFETCH(QString, brokerLog);
+
+    brokerRun broker;
+    QVERIFY2(broker.start(unusedPort(), maxSessions), qPrintable(broker.output()));
+    if (!serverProgram)
+        QVERIFY(QFile::remove(broker.serverProgramPath()));
+    sessionClient client(QStringLiteral("127.0.0.1"), broker.port(), false);
+    client.controller.initialize();
+    QTRY_COMPARE_WITH_TIMEOUT(client.quitRequested.count(), 1, ConnectTimeoutMs);
+    QCOMPARE(client.boxes.count(), 1);
+    QCOMPARE(client.boxes.at(0).text(), boxText);
+    QTRY_VERIFY2(broker.output().contains(brokerLog), qPrintable(broker.output()));
+}
+
+void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
+{
+    const quint16 port = unusedPort();
+    QVERIFY(port);
+    huxTestProgram server;
+    QVERIFY(
+        server.start(QStringLiteral(TELVORA_SERVER_PROGRAM),
+                     { QStringLiteral("--port"), QString::number(port), QStringLiteral("--size"),
+                       QStringLiteral("%1x%2").arg(WindowSize.width()).arg(WindowSize.height()),
+                       QStringLiteral("--sessionUid"), QUuid::createUuid().toString() }));
+    QVERIFY2(
+        server.waitForLine(QRegularExpression(QStringLiteral("^TELVORA_SERVER_IS_READY$")), 20000)
+            .hasMatch(),
+        qPrintable(server.output()));
+
+    auto client = std::make_unique<sessionClient>(QStringLiteral("127.0.0.1"), port, true);
+    client->controller.initialize();
+    QTRY_COMPARE_WITH_TIMEOUT(client->connected.count(), 1, ConnectTimeoutMs);
+    QCOMPARE(client->messages().first(), QStringLiteral("Connecting to Telvora server 127.0.0.1."));
+    clickReachesTheServedWindow(*client, [&](const QRegularExpression &pattern) {
+        return server.waitForLine(pattern, 15000).hasMatch();
+    });
+
+    // a second instance's command line asks for a study
+    client->controller.parseArguments({ QStringLiteral("telvora-client"), QStringLiteral("--query"),
+                                        QStringLiteral("telvora://open?studyuid=1.2.840.10008") });
+    const QString fingerprint = QString::fromLatin1(
+        QCryptographicHash::hash("1.2.840.10008", QCryptographicHash::Sha256).toHex().left(12));
+    QVERIFY2(
+        server
+            .waitForLine(QRegularExpression(QStringLiteral("Client asks for a study, fingerprint ")
+                                            + fingerprint),
+                         15000)
+            .hasMatch(),
+        qPrintable(server.output()));
+
+    QTRY_COMPARE_WITH_TIMEOUT(client->pictureWindowSize(), WindowSize, 20000);
+
+    // the only client leaves: the session server ends
+    client.reset();
+    QVERIFY(server.waitForLine(QRegularExpression(QStringLiteral("The last client left")), 15000)
+                .hasMatch());
+    QVERIFY(server.process().waitForFinished(10000));
+    QCOMPARE(server.process().exitCode(), 0);
+}
+
+QTEST_MAIN(tst_huxTelvoraClientControllerSession)
+#include "tst_huxTelvoraClientControllerSession.moc"

@@ -1,0 +1,443 @@
+#include "KeyboardPacket.h"
+#include "MousePacket.h"
+#include "TouchPacket.h"
+#include "WheelPacket.h"
+#include "WindowPacket.h"
+#include "huxSettings.h"
+#include "huxSettingsManager.h"
+#include "huxTelvoraClientWidgetBase.h"
+
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QScreen>
+#include <QTouchDevice>
+#include <QtTest>
+
+namespace {
+
+// A session window that only counts what the base asks of it.
+class countingView : public huxTelvoraClientWidgetBase
+{
+public:
+    using huxTelvoraClientWidgetBase::fpsAverage;
+    using huxTelvoraClientWidgetBase::inputMethodQuery;
+    using huxTelvoraClientWidgetBase::statisticsString;
+    using huxTelvoraClientWidgetBase::updateContentSize;
+
+    countingView()
+    {
+        connect(this, &huxTelvoraClientWidgetBase::sendPacket, this,
+                [this](IPacketSharedPointer packet) { packets.append(packet); });
+    }
+
+    void customRender() override { ++renders; }
+    void toggleStatistics() override { ++statisticsToggles; }
+    void showDocumentation() override { ++documentationRequests; }
+    void toggleFullScreen() override { ++fullScreenToggles; }
+
+    QList<IPacketSharedPointer> packetsOfType(int type) const
+    {
+        QList<IPacketSharedPointer> result;
+        for (const IPacketSharedPointer &packet : packets) {
+            if (packet->type() == type)
+                result.append(packet);
+        }
+        return result;
+    }
+
+    QList<IPacketSharedPointer> packets;
+    int renders = 0;
+    int paints = 0;
+    int statisticsToggles = 0;
+    int documentationRequests = 0;
+    int fullScreenToggles = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++paints;
+        huxTelvoraClientWidgetBase::paintEvent(event);
+    }
+};
+
+// Records the key events a widget receives, as "down <key>" and "up <key>".
+class keyRecorder : public QObject
+{
+public:
+    QStringList keys;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            keys.append(describe(event->type() == QEvent::KeyPress, key->key()));
+        }
+        return false;
+    }
+
+public:
+    static QString describe(bool down, int key)
+    {
+        return QStringLiteral("%1 %2").arg(down ? "down" : "up").arg(key, 0, 16);
+    }
+};
+
+// Positions of outgoing input are device pixels in whole steps of the ratio.
+int mappingScale()
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    return ratio > 1.0 ? int(ratio) : 1;
+}
+
+} // namespace
+
+/*!
+ * The session window base turns events into packets. Run once per device
+ * pixel ratio: CTest repeats it with QT_SCALE_FACTOR 1.5 and 2.
+ */
+class tst_huxTelvoraClientWidgetBase : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void reportsDeviceSizeOnce();
+    void mouseEventsBecomeMappedPackets_data();
+    void mouseEventsBecomeMappedPackets();
+    void wheelPositionIsNotMapped();
+    void touchSequenceBecomesPackets();
+    void keysAreSentUnlessTrapped_data();
+    void keysAreSentUnlessTrapped();
+    void committedTextBecomesKeyPairs();
+    void inputMethodCursorFollowsLastPress();
+    void updateRequestsAreMerged();
+    void paintsWhenShown();
+    void statisticsText();
+    void sessionTotals();
+    void sessionIdInTitle();
+    void joinedViewFollowsContentSize();
+    void geometryIsRestoredAndStored();
+
+private:
+    QScopedPointer<countingView> m_view;
+    QTouchDevice *m_touchDevice = nullptr;
+};
+
+void tst_huxTelvoraClientWidgetBase::initTestCase()
+{
+    const QByteArray scale = qgetenv("QT_SCALE_FACTOR");
+    if (!scale.isEmpty())
+        QCOMPARE(qApp->devicePixelRatio(), scale.toDouble());
+    m_touchDevice = QTest::createTouchDevice();
+}
+
+void tst_huxTelvoraClientWidgetBase::init()
+{
+    m_view.reset(new countingView);
+    m_view->resize(800, 600);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.data()));
+    m_view->packets.clear();
+}
+
+void tst_huxTelvoraClientWidgetBase::cleanup()
+{
+    m_view.reset();
+}
+
+void tst_huxTelvoraClientWidgetBase::reportsDeviceSizeOnce()
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    for (const QSize &size : { QSize(640, 480), QSize(640, 480), QSize(333, 201) }) {
+        m_view->resize(size);
+        QCoreApplication::processEvents();
+    }
+    const QList<IPacketSharedPointer> windows = m_view->packetsOfType(IPacket::WindowPacketType);
+    QCOMPARE(windows.size(), 2);
+    QCOMPARE(windows.at(0).staticCast<WindowPacket>()->windowSize(),
+             QSize(qRound(640 * ratio), qRound(480 * ratio)));
+    QCOMPARE(windows.at(1).staticCast<WindowPacket>()->windowSize(),
+             QSize(qRound(333 * ratio), qRound(201 * ratio)));
+}
+
+void tst_huxTelvoraClientWidgetBase::mouseEventsBecomeMappedPackets_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("mouseType");
+    QTest::newRow("press") << int(QTest::MousePress) << int(MousePacket::MousePressType);
+    QTest::newRow("release") << int(QTest::MouseRelease) << int(MousePacket::MouseReleaseType);
+    QTest::newRow("double click") << int(QTest::MouseDClick)
+                                  << int(MousePacket::MouseDoubleClickType);
+    QTest::newRow("move") << int(QTest::MouseMove) << int(MousePacket::MouseMoveType);
+}
+
+void tst_huxTelvoraClientWidgetBase::mouseEventsBecomeMappedPackets()
+{
+    QFETCH(int, action);
+    QFETCH(int, mouseType);
+
+    const QPoint position(123, 45);
+    // without mouse tracking the window sees moves only while a button is held
+    if (action == QTest::MouseMove) {
+        QMouseEvent drag(QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view.data(), &drag);
+    } else {
+        QTest::mouseEvent(QTest::MouseAction(action), m_view.data(), Qt::LeftButton, Qt::NoModifier,
+                          position);
+    }
+
+    QTRY_VERIFY(!m_view->packetsOfType(IPacket::MousePacketType).isEmpty());
+    const auto packet =
+        m_view->packetsOfType(IPacket::MousePacketType).last().staticCast<MousePacket>();
+    QCOMPARE(int(packet->mouseType()), mouseType);
+    QCOMPARE(packet->mouseX(), short(123 * mappingScale()));
+    QCOMPARE(packet->mouseY(), short(45 * mappingScale()));
+}
+
+void tst_huxTelvoraClientWidgetBase::wheelPositionIsNotMapped()
+{
+    QWheelEvent wheel(QPointF(30, 40), m_view->mapToGlobal(QPoint(30, 40)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(m_view.data(), &wheel);
+
+    QCOMPARE(m_view->packets.size(), 1);
+    const auto packet = m_view->packets.first().staticCast<WheelPacket>();
+    QCOMPARE(packet->type(), int(IPacket::WheelPacketType));
+    QCOMPARE(packet->posX(), short(30));
+    QCOMPARE(packet->posY(), short(40));
+    QCOMPARE(packet->angleDeltaY(), short(120));
+}
+
+void tst_huxTelvoraClientWidgetBase::touchSequenceBecomesPackets()
+{
+    QTest::touchEvent(m_view.data(), m_touchDevice).press(0, QPoint(10, 20), m_view.data());
+    QTest::touchEvent(m_view.data(), m_touchDevice).move(0, QPoint(30, 40), m_view.data());
+    QTest::touchEvent(m_view.data(), m_touchDevice).release(0, QPoint(30, 40), m_view.data());
+
+    // the whole sequence reaches the window, not only its beginning
+    QTRY_COMPARE(m_view->packetsOfType(IPacket::TouchPacketType).size(), 3);
+    const QList<IPacketSharedPointer> touches = m_view->packetsOfType(IPacket::TouchPacketType);
+    const QList<int> types { TouchPacket::TouchBeginType, TouchPacket::TouchUpdateType,
+                             TouchPacket::TouchEndType };
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(int(touches.at(i).staticCast<TouchPacket>()->touchType()), types.at(i));
+    const TouchPacket::TouchPoint moved =
+        touches.at(1).staticCast<TouchPacket>()->touchPoints().first();
+    QCOMPARE(moved.pos.x, short(30 * mappingScale()));
+    QCOMPARE(moved.pos.y, short(40 * mappingScale()));
+    QCOMPARE(m_view->packetsOfType(IPacket::MousePacketType).size(), 0);
+}
+
+void tst_huxTelvoraClientWidgetBase::keysAreSentUnlessTrapped_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("trapped");
+    QTest::addColumn<int>("fullScreenToggles");
+    QTest::addColumn<int>("statisticsToggles");
+    QTest::addColumn<int>("documentationRequests");
+
+    const int control = Qt::ControlModifier;
+    const int shift = Qt::ShiftModifier;
+    const int alt = Qt::AltModifier;
+    QTest::newRow("Ctrl+Shift+F") << int(Qt::Key_F) << (control | shift) << true << 1 << 0 << 0;
+    QTest::newRow("Ctrl+Alt+Shift+F")
+        << int(Qt::Key_F) << (control | shift | alt) << true << 1 << 0 << 0;
+    QTest::newRow("Shift+F") << int(Qt::Key_F) << shift << false << 0 << 0 << 0;
+    QTest::newRow("Ctrl+F2") << int(Qt::Key_F2) << control << true << 0 << 1 << 0;
+    QTest::newRow("Ctrl+Shift+F2") << int(Qt::Key_F2) << (control | shift) << false << 0 << 0 << 0;
+    QTest::newRow("F1") << int(Qt::Key_F1) << 0 << false << 0 << 0 << 1;
+    QTest::newRow("a") << int(Qt::Key_A) << 0 << false << 0 << 0 << 0;
+}
+
+void tst_huxTelvoraClientWidgetBase::keysAreSentUnlessTrapped()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, trapped);
+    QFETCH(int, fullScreenToggles);
+    QFETCH(int, statisticsToggles);
+    QFETCH(int, documentationRequests);
+
+    keyRecorder recorder;
+    m_view->installEventFilter(&recorder);
+    QTest::keyClick(m_view.data(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    // every key event the window got is sent, but the trapped press
+    QStringList expected = recorder.keys;
+    if (trapped)
+        QVERIFY(expected.removeOne(keyRecorder::describe(true, key)));
+    QStringList sent;
+    for (const IPacketSharedPointer &packet : qAsConst(m_view->packets)) {
+        const auto keyboard = packet.staticCast<KeyboardPacket>();
+        QCOMPARE(packet->type(), int(IPacket::KeyboardPacketType));
+        sent.append(keyRecorder::describe(keyboard->isDown(), int(keyboard->keycode())));
+    }
+    QCOMPARE(sent, expected);
+    QVERIFY(sent.contains(keyRecorder::describe(false, key)));
+    QCOMPARE(m_view->fullScreenToggles, fullScreenToggles);
+    QCOMPARE(m_view->statisticsToggles, statisticsToggles);
+    QCOMPARE(m_view->documentationRequests, documentationRequests);
+}
+
+void tst_huxTelvoraClientWidgetBase::committedTextBecomesKeyPairs()
+{
+    QInputMethodEvent nothing(QString(), {});
+    nothing.setCommitString(QString());
+    QApplication::sendEvent(m_view.data(), &nothing);
+    QCOMPARE(m_view->packets.size(), 0);
+
+    QInputMethodEvent typed(QString(), {});
+    typed.setCommitString(QStringLiteral("aB"));
+    QApplication::sendEvent(m_view.data(), &typed);
+    QVERIFY(typed.isAccepted());
+
+    struct expectedKey
+    {
+        unsigned int keycode;
+        unsigned int character;
+        bool down;
+        unsigned char modifiers;
+    };
+    const QList<expectedKey> expected { { Qt::Key_A, 'a', true, 0 },
+                                        { Qt::Key_A, 'a', false, 0 },
+                                        { Qt::Key_B, 'B', true, 0x02 },
+                                        { Qt::Key_B, 'B', false, 0x02 } };
+    QCOMPARE(m_view->packets.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const auto packet = m_view->packets.at(i).staticCast<KeyboardPacket>();
+        QCOMPARE(packet->keycode(), expected.at(i).keycode);
+        QCOMPARE(packet->utfCharCode(), expected.at(i).character);
+        QCOMPARE(packet->isDown(), expected.at(i).down);
+        QCOMPARE(packet->modifiers(), expected.at(i).modifiers);
+        QVERIFY(packet->timestamp() > 0);
+    }
+}
+
+void tst_huxTelvoraClientWidgetBase::inputMethodCursorFollowsLastPress()
+{
+    QCOMPARE(m_view->inputMethodQuery(Qt::ImEnabled).toBool(), true);
+    QTest::mousePress(m_view.data(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
+    QCOMPARE(m_view->inputMethodQuery(Qt::ImCursorRectangle).toRect(), QRect(30, 40, 200, 40));
+}
+
+void tst_huxTelvoraClientWidgetBase::updateRequestsAreMerged()
+{
+    m_view->hide();
+    QCoreApplication::processEvents();
+    m_view->renders = 0;
+
+    m_view->render();
+    m_view->render();
+    m_view->render();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_view->renders, 1);
+
+    m_view->render();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_view->renders, 2);
+}
+
+void tst_huxTelvoraClientWidgetBase::paintsWhenShown()
+{
+    m_view->paints = 0;
+    m_view->update();
+    QTRY_VERIFY(m_view->paints > 0);
+    m_view->paints = 0;
+    m_view->render();
+    m_view->update();
+    QTRY_VERIFY(m_view->paints > 0);
+}
+
+void tst_huxTelvoraClientWidgetBase::statisticsText()
+{
+    m_view->setDecodeTimeStatistic(3.46f);
+    m_view->setLatencyStatistic(20.f);
+    m_view->setBacklogStatistic(1.5f);
+    m_view->setBandwidthStatistic(6000.f);
+    QCOMPARE(m_view->fpsAverage(), -1.0);
+    QCOMPARE(m_view->statisticsString(),
+             QStringLiteral("Frames per second:-1.0\nDecode time (ms): 3.5\nLatency (ms): 20.0\n"
+                            "Decoder backlog: 1.5\nBandwidth: 750.0 Kbyte/s"));
+}
+
+void tst_huxTelvoraClientWidgetBase::sessionTotals()
+{
+    // update requests without a decoded picture are no frames, and give no rate
+    m_view->render();
+    m_view->render();
+    m_view->setReceivedBytesTotal(1234);
+    QCOMPARE(m_view->sessionTotalsString(),
+             QStringLiteral("Frames: 0 (no picture was received); Data received: 1.2 kB"));
+
+    m_view->countDecodedFrame();
+    QTest::qWait(200);
+    m_view->countDecodedFrame();
+    m_view->setReceivedBytesTotal(50000);
+    const QRegularExpression totals(QStringLiteral(
+        "^Frames: 2; Data received: 50\\.0 kB; Since the first frame: ([0-9.]+) s; Mean frame "
+        "rate: ([0-9.]+) fps; Mean bandwidth: ([0-9.]+) kB/s$"));
+    const QRegularExpressionMatch match = totals.match(m_view->sessionTotalsString());
+    QVERIFY2(match.hasMatch(), qPrintable(m_view->sessionTotalsString()));
+    const double seconds = match.captured(1).toDouble();
+    QVERIFY(seconds >= 0.2);
+    // the means are over the whole time since the first frame (shown rounded to 0.1 s)
+    const double frameRate = match.captured(2).toDouble();
+    const double bandwidth = match.captured(3).toDouble();
+    QVERIFY2(frameRate <= 2 / 0.2 + 0.05 && frameRate >= 2 / (seconds + 0.05) - 0.05,
+             qPrintable(match.captured(0)));
+    QVERIFY2(bandwidth <= 50 / 0.2 + 0.05 && bandwidth >= 50 / (seconds + 0.05) - 0.05,
+             qPrintable(match.captured(0)));
+}
+
+void tst_huxTelvoraClientWidgetBase::sessionIdInTitle()
+{
+    m_view->setWindowTitle(QStringLiteral("before"));
+    m_view->setSessionID(QString());
+    QCOMPARE(m_view->windowTitle(), QStringLiteral("before"));
+    m_view->setSessionID(QStringLiteral("12345678"));
+    QCOMPARE(m_view->windowTitle(), QStringLiteral("Session ID - 12345678"));
+}
+
+void tst_huxTelvoraClientWidgetBase::joinedViewFollowsContentSize()
+{
+    m_view->updateContentSize(QSize(640, 480));
+    QCOMPARE(m_view->size(), QSize(800, 600));
+
+    m_view->setViewMode(huxTelvoraClientWidgetBase::JoinedSession);
+    m_view->updateContentSize(QSize(500, 400));
+    QCOMPARE(m_view->size(), QSize(500, 400));
+}
+
+void tst_huxTelvoraClientWidgetBase::geometryIsRestoredAndStored()
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    settings->setValue(huxSettings::Application::pos, QVariant(), false);
+    settings->setValue(huxSettings::Application::size, QVariant(), false);
+
+    // nothing stored: nine tenths of the available area, centred
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size(int(available.width() * 0.9), int(available.height() * 0.9));
+    countingView fresh;
+    fresh.readSettings();
+    QCOMPARE(fresh.size(), size);
+    QCOMPARE(fresh.pos(),
+             QPoint(available.x() + available.width() / 2 - size.width() / 2,
+                    available.y() + available.height() / 2 - size.height() / 2));
+
+    fresh.resize(300, 200);
+    fresh.move(12, 34);
+    fresh.writeSettings();
+    QCOMPARE(settings->value(huxSettings::Application::wasFullScreen).toBool(), false);
+
+    countingView restored;
+    restored.readSettings();
+    QCOMPARE(restored.size(), QSize(300, 200));
+    QCOMPARE(restored.pos(), QPoint(12, 34));
+}
+
+QTEST_MAIN(tst_huxTelvoraClientWidgetBase)
+#include "tst_huxTelvoraClientWidgetBase.moc"

@@ -1,0 +1,379 @@
+#include "serverTestSupport.h"
+
+#include "CursorPacket.h"
+#include "HeaderPacket.h"
+#include "KeyboardPacket.h"
+#include "PingPacket.h"
+#include "QuitPacket.h"
+#include "huxCursorManager.h"
+#include "huxRemoteWindowServer.h"
+#include "huxSettingsManager.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+QByteArray bytesOf(const IPacket &packet)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    packet.writePacket(&buffer, IPacket::NewestStreamVersion);
+    return buffer.data();
+}
+
+QByteArray headerBytes(const QUuid &uuid, int streamType)
+{
+    HeaderPacket header;
+    header.setClientUuid(uuid);
+    header.setStreamType(IPacket::e_StreamType(streamType));
+    return bytesOf(header);
+}
+
+} // namespace
+
+// Sessions over real loopback input streams: pairing, refusals, master and
+// quit reasons, the signals that tell the host the session is over.
+class tst_huxRemoteWindowServerSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void inactivityQuitsEveryClient();
+    void inputArmsInactivityTimer();
+    void sessionTimeoutIsBounded_data();
+    void sessionTimeoutIsBounded();
+    void masterLeavingEndsOtherSessions();
+    void otherClientLeavingSendsNothing();
+    void waitForFirstClient_data();
+    void waitForFirstClient();
+    void cursorChangesReachEveryClient();
+    void interactionStopsAndResumes();
+    void refusesBadFirstPacket_data();
+    void refusesBadFirstPacket();
+    void refusesSecondStreamOfOneType();
+    void acceptsLegacyHeaderBytes();
+    void destructorStopsThreadWaitingForHeader();
+
+private:
+    // A server on a loopback port, made after the settings of the test.
+    void startServer();
+    std::unique_ptr<StreamTestClient> pairedClient();
+
+    QWidget *m_window = nullptr;
+    huxRemoteWindowServer *m_server = nullptr;
+};
+
+void tst_huxRemoteWindowServerSession::init()
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    QVERIFY(settings->setValue(huxSettings::Telvora::clientConnectTimeoutMillisec, 0));
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, 0));
+    m_window = new QWidget;
+    m_window->resize(320, 240);
+}
+
+void tst_huxRemoteWindowServerSession::cleanup()
+{
+    delete m_server;
+    m_server = nullptr;
+    delete m_window;
+    m_window = nullptr;
+}
+
+void tst_huxRemoteWindowServerSession::startServer()
+{
+    m_server = new huxRemoteWindowServer;
+    m_server->setWidget(m_window, nullptr);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+}
+
+std::unique_ptr<StreamTestClient> tst_huxRemoteWindowServerSession::pairedClient()
+{
+    auto client = std::make_unique<StreamTestClient>(m_server->serverPort(), QUuid::createUuid());
+    if (!client->open() || !client->awaitPaired(*m_server))
+        return nullptr;
+    return client;
+}
+
+void tst_huxRemoteWindowServerSession::inactivityQuitsEveryClient()
+{
+    startServer();
+    const auto first = pairedClient();
+    const auto second = pairedClient();
+    QVERIFY(first && second);
+    QSignalSpy requested(m_server, &huxRemoteWindowServer::quitReasonRequested);
+
+    m_server->onInactivityDetected();
+
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.first().first().toInt(), int(QuitPacket::QuitOnInactivity));
+    QCOMPARE(nextQuitReason(*first), int(QuitPacket::QuitOnInactivity));
+    QCOMPARE(nextQuitReason(*second), int(QuitPacket::QuitOnInactivity));
+}
+
+void tst_huxRemoteWindowServerSession::inputArmsInactivityTimer()
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, 1));
+    startServer();
+    QCOMPARE(m_server->sessionTimeoutMs(), 60000);
+    const auto client = pairedClient();
+    QVERIFY(client);
+    // a connection alone arms nothing
+    QVERIFY(!activeTimerWithInterval(*m_server, 60000));
+
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QVERIFY(client->send(KeyboardPacket(&key)));
+    QTRY_VERIFY(activeTimerWithInterval(*m_server, 60000));
+
+    // a new timeout applies from the next input on
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, 2));
+    QCOMPARE(m_server->sessionTimeoutMs(), 120000);
+    QVERIFY(activeTimerWithInterval(*m_server, 60000));
+    QVERIFY(client->send(KeyboardPacket(&key)));
+    QTRY_VERIFY(activeTimerWithInterval(*m_server, 120000));
+}
+
+void tst_huxRemoteWindowServerSession::sessionTimeoutIsBounded_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("expectedMs");
+
+    QTest::newRow("an hour") << 60 << 3600000;
+    QTest::newRow("largest that fits") << 35791 << 2147460000;
+    // minutes x 60000 beyond an int: the longest time a timer takes
+    QTest::newRow("beyond an int") << 35792 << std::numeric_limits<int>::max();
+    QTest::newRow("largest setting")
+        << std::numeric_limits<int>::max() << std::numeric_limits<int>::max();
+    QTest::newRow("off") << 0 << 0;
+    QTest::newRow("negative is off") << -3 << 0;
+}
+
+void tst_huxRemoteWindowServerSession::sessionTimeoutIsBounded()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, expectedMs);
+
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, minutes));
+    startServer();
+    QCOMPARE(m_server->sessionTimeoutMs(), expectedMs);
+    // and the same through a change while the server runs
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, 1));
+    QCOMPARE(m_server->sessionTimeoutMs(), 60000);
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, minutes));
+    QCOMPARE(m_server->sessionTimeoutMs(), expectedMs);
+}
+
+void tst_huxRemoteWindowServerSession::masterLeavingEndsOtherSessions()
+{
+    startServer();
+    QSignalSpy allGone(m_server, &huxRemoteWindowServer::clientsDisconnected);
+    auto master = pairedClient();
+    const auto other = pairedClient();
+    QVERIFY(master && other);
+
+    master->close();
+    QCOMPARE(nextQuitReason(*other), int(QuitPacket::QuitOnMasterLeft));
+    QCOMPARE(allGone.count(), 0);
+
+    other->close();
+    QTRY_COMPARE(allGone.count(), 1);
+}
+
+void tst_huxRemoteWindowServerSession::otherClientLeavingSendsNothing()
+{
+    startServer();
+    QSignalSpy allGone(m_server, &huxRemoteWindowServer::clientsDisconnected);
+    const auto master = pairedClient();
+    auto other = pairedClient();
+    QVERIFY(master && other);
+
+    other->close();
+    QVERIFY(!master->nextPacket(500));
+    QCOMPARE(allGone.count(), 0);
+
+    // a client joining now is not the master: the master's leaving still
+    // ends its session
+    const auto late = pairedClient();
+    QVERIFY(late);
+    master->close();
+    QCOMPARE(nextQuitReason(*late), int(QuitPacket::QuitOnMasterLeft));
+}
+
+void tst_huxRemoteWindowServerSession::waitForFirstClient_data()
+{
+    QTest::addColumn<int>("waitMs");
+    QTest::addColumn<bool>("clientComes");
+    QTest::addColumn<int>("expectedSignals");
+
+    QTest::newRow("no client in time") << 300 << false << 1;
+    QTest::newRow("client paired in time") << 1500 << true << 0;
+    QTest::newRow("wait disabled") << 0 << false << 0;
+}
+
+void tst_huxRemoteWindowServerSession::waitForFirstClient()
+{
+    QFETCH(int, waitMs);
+    QFETCH(bool, clientComes);
+    QFETCH(int, expectedSignals);
+
+    QVERIFY(huxSettingsManager::instance()->setValue(
+        huxSettings::Telvora::clientConnectTimeoutMillisec, waitMs));
+    if (expectedSignals > 0)
+        QTest::ignoreMessage(QtWarningMsg, "No client connections were made... closing.");
+    startServer();
+    QSignalSpy notConnected(m_server, &huxRemoteWindowServer::clientDidNotConnect);
+    std::unique_ptr<StreamTestClient> client;
+    if (clientComes) {
+        client = pairedClient();
+        QVERIFY(client);
+    }
+
+    QTest::qWait(qMax(waitMs, 300) + 500);
+    QCOMPARE(notConnected.count(), expectedSignals);
+}
+
+void tst_huxRemoteWindowServerSession::cursorChangesReachEveryClient()
+{
+    startServer();
+    const auto first = pairedClient();
+    const auto second = pairedClient();
+    QVERIFY(first && second);
+
+    huxCursorManager::instance()->setCursor(huxCursorManager::PanCursor);
+    huxCursorManager::instance()->restoreCursor();
+
+    for (StreamTestClient *client : { first.get(), second.get() }) {
+        for (const auto &expected :
+             { qMakePair(huxCursorManager::PanCursor, huxCursorManager::SetCursor),
+               qMakePair(huxCursorManager::ArrowCursor, huxCursorManager::RestoreCursor) }) {
+            const std::unique_ptr<IPacket> packet = client->nextPacket();
+            QVERIFY(packet);
+            QCOMPARE(packet->type(), int(IPacket::CursorPacketType));
+            const auto *cursor = static_cast<CursorPacket *>(packet.get());
+            QCOMPARE(int(cursor->cursorType()), int(expected.first));
+            QCOMPARE(int(cursor->actionType()), int(expected.second));
+        }
+    }
+}
+
+void tst_huxRemoteWindowServerSession::interactionStopsAndResumes()
+{
+    startServer();
+    const auto client = pairedClient();
+    QVERIFY(client);
+    QSignalSpy resumed(m_server, &huxRemoteWindowServer::interactionResumed);
+    QSignalSpy stopped(m_server, &huxRemoteWindowServer::interactionStopped);
+
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(client->send(KeyboardPacket(&key)));
+        QTest::qWait(200);
+    }
+    QCOMPARE(resumed.count(), 1);
+    QCOMPARE(stopped.count(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 3000);
+
+    // a ping is no interaction
+    PingPacket ping;
+    QVERIFY(client->send(ping));
+    QTest::qWait(200);
+    QCOMPARE(resumed.count(), 1);
+    QVERIFY(client->send(KeyboardPacket(&key)));
+    QTRY_COMPARE(resumed.count(), 2);
+}
+
+void tst_huxRemoteWindowServerSession::refusesBadFirstPacket_data()
+{
+    QTest::addColumn<QByteArray>("firstBytes");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("expectedFailures");
+
+    QTest::newRow("header without client UUID")
+        << headerBytes(QUuid(), IPacket::InputStreamType)
+        << QStringLiteral("Bad header packet.*no client UUID") << 1;
+    QTest::newRow("ping instead of a header")
+        << bytesOf(PingPacket()) << QStringLiteral("^Bad header packet.$") << 1;
+    QTest::newRow("unknown stream type")
+        << headerBytes(QUuid::createUuid(), 0) << QStringLiteral("Unknown stream type 0") << 0;
+}
+
+void tst_huxRemoteWindowServerSession::refusesBadFirstPacket()
+{
+    QFETCH(QByteArray, firstBytes);
+    QFETCH(QString, warning);
+    QFETCH(int, expectedFailures);
+
+    startServer();
+    QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    StreamTestClient client(m_server->serverPort(), QUuid());
+    QVERIFY(client.openWithRawHeader(firstBytes));
+    QVERIFY(client.waitForServerClose());
+    QTest::qWait(100);
+    QCOMPARE(failures.count(), expectedFailures);
+}
+
+void tst_huxRemoteWindowServerSession::refusesSecondStreamOfOneType()
+{
+    startServer();
+    const auto client = pairedClient();
+    QVERIFY(client);
+    QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing a second connection"));
+    StreamTestClient duplicate(m_server->serverPort(), client->uuid());
+    QVERIFY(duplicate.open());
+    QVERIFY(duplicate.waitForServerClose());
+    QTRY_COMPARE(failures.count(), 1);
+
+    // the first connection still serves
+    QVERIFY(client->awaitPaired(*m_server));
+    m_server->onInactivityDetected();
+    QCOMPARE(nextQuitReason(*client), int(QuitPacket::QuitOnInactivity));
+}
+
+void tst_huxRemoteWindowServerSession::acceptsLegacyHeaderBytes()
+{
+    startServer();
+    // the header comes in two pieces, 100 ms apart
+    const QByteArray header = legacyInputHeaderBytes();
+    StreamTestClient client(m_server->serverPort(), legacyFixtureUuid);
+    QVERIFY(client.openWithRawHeader(header.left(20)));
+    QTest::qWait(100);
+    QCOMPARE(client.socket().write(header.mid(20)), qint64(header.size() - 20));
+    QVERIFY(client.awaitPaired(*m_server));
+
+    m_server->onInactivityDetected();
+    QCOMPARE(nextQuitReason(client), int(QuitPacket::QuitOnInactivity));
+}
+
+void tst_huxRemoteWindowServerSession::destructorStopsThreadWaitingForHeader()
+{
+    startServer();
+    StreamTestClient silent(m_server->serverPort(), QUuid::createUuid());
+    QVERIFY(silent.openWithRawHeader(QByteArray()));
+    QTest::qWait(100); // the connection thread now waits for a header
+
+    QElapsedTimer clock;
+    clock.start();
+    delete m_server;
+    m_server = nullptr;
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(silent.waitForServerClose());
+}
+
+QTEST_MAIN(tst_huxRemoteWindowServerSession)
+#include "tst_huxRemoteWindowServerSession.moc"

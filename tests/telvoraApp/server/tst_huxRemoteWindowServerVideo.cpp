@@ -1,0 +1,685 @@
+#include "recordingTestEncoder.h"
+#include "serverTestSupport.h"
+
+#include "FramePacket.h"
+#include "HeaderPacket.h"
+#include "PingPacket.h"
+#include "QuitPacket.h"
+#include "huxRemoteWindowServer.h"
+#include "huxSettingsManager.h"
+#include "huxSharedGlTexture.h"
+#include "huxVideoThreadWorker.h"
+
+#include <QApplication>
+#include <QAtomicInt>
+#include <QBuffer>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QPainter>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+const QSize WindowSize(160, 120);
+constexpr int StillFrameRate = 10;
+
+// A window of two bands: its top half in one colour, its bottom half in another.
+class ColourBandsWindow : public QWidget
+{
+public:
+    QColor top = QColor(220, 40, 40);
+    QColor bottom = QColor(40, 60, 220);
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(0, 0, width(), height() / 2, top);
+        painter.fillRect(0, height() / 2, width(), height() - height() / 2, bottom);
+    }
+};
+
+QByteArray videoHeader(const QUuid &uuid, int frameRate, int bandwidth)
+{
+    HeaderPacket header;
+    header.setStreamType(IPacket::VideoStreamType);
+    header.setClientUuid(uuid);
+    header.setMaxFrameRate(frameRate);
+    header.setInitialBandwidth(bandwidth);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    header.writePacket(&buffer, IPacket::NewestStreamVersion);
+    return buffer.data();
+}
+
+std::unique_ptr<FramePacket> asFrame(std::unique_ptr<IPacket> packet)
+{
+    if (!packet || packet->type() != IPacket::FramePacketType)
+        return nullptr;
+    return std::unique_ptr<FramePacket>(static_cast<FramePacket *>(packet.release()));
+}
+
+// The next frame packet, server pings skipped; null after timeoutMs.
+std::unique_ptr<FramePacket> nextFrame(StreamTestClient &client, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        std::unique_ptr<IPacket> packet = client.nextPacket(int(deadline.remainingTime()));
+        if (packet && packet->type() == IPacket::FramePacketType)
+            return asFrame(std::move(packet));
+    }
+    return nullptr;
+}
+
+// The next server ping. The frames before it are counted in framesBefore;
+// lastFrameId: the number of the last of them.
+std::unique_ptr<PingPacket> nextPing(StreamTestClient &client, int *framesBefore = nullptr,
+                                     quint32 *lastFrameId = nullptr, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    int frames = 0;
+    while (!deadline.hasExpired()) {
+        std::unique_ptr<IPacket> packet = client.nextPacket(int(deadline.remainingTime()));
+        if (!packet)
+            break;
+        if (packet->type() == IPacket::FramePacketType) {
+            ++frames;
+            if (lastFrameId)
+                *lastFrameId = static_cast<FramePacket *>(packet.get())->id();
+        } else if (packet->type() == IPacket::PingPacketType) {
+            if (framesBefore)
+                *framesBefore = frames;
+            return std::unique_ptr<PingPacket>(static_cast<PingPacket *>(packet.release()));
+        }
+    }
+    return nullptr;
+}
+
+// The frames the server sends until a ping that follows none, or -1 when no
+// such ping comes within timeoutMs.
+int framesUntilQuiet(StreamTestClient &client, int timeoutMs = 20000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    int total = 0;
+    while (!deadline.hasExpired()) {
+        int frames = -1;
+        if (!nextPing(client, &frames, nullptr, int(deadline.remainingTime())))
+            return -1;
+        if (frames == 0)
+            return total;
+        total += frames;
+    }
+    return -1;
+}
+
+// The picture of a JPEG file as libjpeg's djpeg decodes it; null on failure.
+QImage decodeWithDjpeg(const QByteArray &jpeg)
+{
+    QProcess djpeg;
+    djpeg.start(QStringLiteral("djpeg"), { QStringLiteral("-ppm") });
+    if (!djpeg.waitForStarted(5000))
+        return QImage();
+    djpeg.write(jpeg);
+    djpeg.closeWriteChannel();
+    if (!djpeg.waitForFinished(5000) || djpeg.exitCode() != 0)
+        return QImage();
+    return QImage::fromData(djpeg.readAllStandardOutput(), "PPM");
+}
+
+bool isNear(const QColor &actual, const QColor &expected)
+{
+    constexpr int Tolerance = 24; // JPEG's loss on flat colour
+    return qAbs(actual.red() - expected.red()) <= Tolerance
+        && qAbs(actual.green() - expected.green()) <= Tolerance
+        && qAbs(actual.blue() - expected.blue()) <= Tolerance;
+}
+
+// Counts the log messages that contain a text, from any thread, while alive.
+class MessageCounter
+{
+public:
+    explicit MessageCounter(const QString &text)
+    {
+        s_text = text;
+        s_count.storeRelaxed(0);
+        s_previous = qInstallMessageHandler(&MessageCounter::handle);
+    }
+    ~MessageCounter() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count.loadRelaxed(); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (message.contains(s_text))
+            s_count.fetchAndAddRelaxed(1);
+        s_previous(type, context, message);
+    }
+
+    static QString s_text;
+    static QAtomicInt s_count;
+    static QtMessageHandler s_previous;
+};
+QString MessageCounter::s_text;
+QAtomicInt MessageCounter::s_count;
+QtMessageHandler MessageCounter::s_previous = nullptr;
+
+// The record of the index-th encoder made, once its worker initialised it.
+std::shared_ptr<EncoderRecord> encoderRecord(int index)
+{
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        const auto records = RecordingTestEncoder::records();
+        if (records.size() > index) {
+            QMutexLocker lock(&records.at(index)->mutex);
+            if (records.at(index)->owner)
+                return records.at(index);
+        }
+        QTest::qWait(5);
+    }
+    return nullptr;
+}
+
+template<typename T> QList<T> recorded(const EncoderRecord &record, QList<T> EncoderRecord::*list)
+{
+    QMutexLocker lock(&record.mutex);
+    return record.*list;
+}
+
+} // namespace
+
+// The video path end to end: a served window rendered into the shared
+// texture, the server's video workers, and test clients on loopback video
+// (and input) streams reading what the server sends.
+class tst_huxRemoteWindowServerVideo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void jpegFramesShowTheWindowUpright();
+    void stillWindowSendsNoFramesPingsGoOn_data();
+    void stillWindowSendsNoFramesPingsGoOn();
+    void slowGrabsOfAStillWindowLeaveTheHostTurns();
+    void failedEncodingSendsNoFrame();
+    void serverPingsBeforeEveryFpsthFrame_data();
+    void serverPingsBeforeEveryFpsthFrame();
+    void serverPingCarriesLatencyEstimate();
+    void keyFrameRequestReachesEncoder_data();
+    void keyFrameRequestReachesEncoder();
+    void stalledClientLosesFramesOthersKeepStreaming();
+    void backlogPingsLowerFrameRateRecoveryRaisesIt();
+    void frameRateWithoutFramesIsRefused();
+    void sendRateRaisesBandwidth();
+    void clientThatNeverInteractsIsEndedByInactivity();
+    void masterLeavingReachesAnInputConnectionThatCameLater();
+
+private:
+    // A video stream of a new client with the given wishes, greeted.
+    std::unique_ptr<StreamTestClient> openVideo(int frameRate, int bandwidth,
+                                                int readBufferSize = 0);
+    // The input stream of the same client, paired with the server.
+    std::unique_ptr<StreamTestClient> openInput(const QUuid &uuid);
+    bool sendPing(StreamTestClient &input, qint64 serverTimestamp, float frameCount,
+                  float decodeTime);
+
+    ColourBandsWindow *m_window = nullptr;
+    huxSharedGlTexture *m_texture = nullptr;
+    huxRemoteWindowServer *m_server = nullptr;
+};
+
+void tst_huxRemoteWindowServerVideo::initTestCase()
+{
+    QVERIFY(huxSettingsManager::instance()->setValue(
+        huxSettings::Telvora::clientConnectTimeoutMillisec, 0));
+    QVERIFY(huxSettingsManager::instance()->setValue(huxSettings::Telvora::sessionTimeout, 0));
+    QVERIFY(RecordingTestEncoder::registerType());
+}
+
+void tst_huxRemoteWindowServerVideo::init()
+{
+    RecordingTestEncoder::resetRecords();
+    m_window = new ColourBandsWindow;
+    m_window->resize(WindowSize);
+    m_texture = new huxSharedGlTexture;
+    QVERIFY(m_texture->updateFromWidget(m_window));
+    m_server = new huxRemoteWindowServer;
+    m_server->setWidget(m_window, m_texture);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost));
+}
+
+void tst_huxRemoteWindowServerVideo::cleanup()
+{
+    delete m_server;
+    m_server = nullptr;
+    delete m_texture;
+    m_texture = nullptr;
+    delete m_window;
+    m_window = nullptr;
+}
+
+std::unique_ptr<StreamTestClient>
+tst_huxRemoteWindowServerVideo::openVideo(int frameRate, int bandwidth, int readBufferSize)
+{
+    auto client = std::make_unique<StreamTestClient>(m_server->serverPort(), QUuid::createUuid(),
+                                                     IPacket::VideoStreamType);
+    client->socket().setReadBufferSize(readBufferSize);
+    if (!client->openWithRawHeader(videoHeader(client->uuid(), frameRate, bandwidth)))
+        return nullptr;
+    return client;
+}
+
+std::unique_ptr<StreamTestClient> tst_huxRemoteWindowServerVideo::openInput(const QUuid &uuid)
+{
+    auto client =
+        std::make_unique<StreamTestClient>(m_server->serverPort(), uuid, IPacket::InputStreamType);
+    if (!client->open() || !client->awaitPaired(*m_server))
+        return nullptr;
+    return client;
+}
+
+bool tst_huxRemoteWindowServerVideo::sendPing(StreamTestClient &input, qint64 serverTimestamp,
+                                              float frameCount, float decodeTime)
+{
+    PingPacket ping;
+    ping.setServerTimestamp(serverTimestamp);
+    ping.setFrameCount(frameCount);
+    ping.setDecodeTime(decodeTime);
+    return input.send(ping);
+}
+
+void tst_huxRemoteWindowServerVideo::jpegFramesShowTheWindowUpright()
+{
+    const auto video = openVideo(30, 6000);
+    QVERIFY(video);
+
+    for (quint32 expectedId = 0; expectedId < 3; ++expectedId) {
+        if (expectedId > 0) {
+            // the window stands still until the host renders a change
+            std::swap(m_window->top, m_window->bottom);
+            QVERIFY(m_texture->updateFromWidget(m_window));
+        }
+        const auto frame = nextFrame(*video);
+        QVERIFY(frame);
+        QCOMPARE(frame->id(), expectedId);
+        QCOMPARE(frame->timestamp(), qint64(expectedId));
+        QCOMPARE(frame->encoding(), FramePacket::JpegEncoding);
+        QVERIFY(frame->isIntraCoded());
+        QVERIFY(!frame->isStartFrame());
+        QCOMPARE(frame->frameSize(), WindowSize);
+        QCOMPARE(frame->windowSize(), WindowSize);
+
+        const QImage picture = decodeWithDjpeg(frame->data());
+        QCOMPARE(picture.size(), WindowSize);
+        QVERIFY2(isNear(picture.pixelColor(80, 20), m_window->top),
+                 qPrintable(picture.pixelColor(80, 20).name()));
+        QVERIFY2(isNear(picture.pixelColor(80, 100), m_window->bottom),
+                 qPrintable(picture.pixelColor(80, 100).name()));
+    }
+}
+
+void tst_huxRemoteWindowServerVideo::stillWindowSendsNoFramesPingsGoOn_data()
+{
+    QTest::addColumn<QString>("encoderType");
+    QTest::addColumn<int>("framesOfAPicture");
+    // a JPEG picture is whole at once: the next frame of it would be the same bytes
+    QTest::newRow("JPEG images") << QString() << 1;
+    // a plug-in's next frames of a still picture may still improve it: a second of them
+    QTest::newRow("encoder plug-in") << RecordingTestEncoder::typeName << StillFrameRate;
+}
+
+void tst_huxRemoteWindowServerVideo::stillWindowSendsNoFramesPingsGoOn()
+{
+    QFETCH(QString, encoderType);
+    QFETCH(int, framesOfAPicture);
+    m_server->setVideoEncoderType(encoderType);
+    RecordingTestEncoder::keepPicturesStill();
+    const auto video = openVideo(StillFrameRate, 1000);
+    QVERIFY(video);
+
+    // the first picture, then nothing but the ping of every StillFrameRate-th tick
+    QCOMPARE(framesUntilQuiet(*video), framesOfAPicture);
+    int framesBefore = -1;
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(nextPing(*video, &framesBefore));
+        QCOMPARE(framesBefore, 0);
+    }
+
+    // the host renders the same picture again: still nothing to send
+    QVERIFY(m_texture->updateFromWidget(m_window));
+    QVERIFY(nextPing(*video));
+    QVERIFY(nextPing(*video, &framesBefore));
+    QCOMPARE(framesBefore, 0);
+
+    // a change costs as many frames as the first picture did
+    std::swap(m_window->top, m_window->bottom);
+    QVERIFY(m_texture->updateFromWidget(m_window));
+    QCOMPARE(framesUntilQuiet(*video), framesOfAPicture);
+    QVERIFY(nextPing(*video, &framesBefore));
+    QCOMPARE(framesBefore, 0);
+}
+
+// The host renders only while no grab holds its texture: when grabs take
+// longer than the frame interval, a grab that found the picture unchanged is
+// followed by a pause as long as itself, not at once by the next grab.
+void tst_huxRemoteWindowServerVideo::slowGrabsOfAStillWindowLeaveTheHostTurns()
+{
+    constexpr int FrameRate = 25; // 40 ms between ticks
+    constexpr int GrabMs = 60;
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    RecordingTestEncoder::keepPicturesStill();
+    RecordingTestEncoder::slowGrabs(GrabMs);
+    const auto video = openVideo(FrameRate, 1000);
+    QVERIFY(video);
+    const auto record = encoderRecord(0);
+    QVERIFY(record);
+
+    // once the first picture's frames are out, every grab finds it unchanged
+    QVERIFY(framesUntilQuiet(*video) > 0);
+    const int stillFrom = recorded(*record, &EncoderRecord::grabSpans).size();
+    QTRY_VERIFY_WITH_TIMEOUT(recorded(*record, &EncoderRecord::grabSpans).size() >= stillFrom + 4,
+                             10000);
+    const auto spans = recorded(*record, &EncoderRecord::grabSpans);
+    for (int index = stillFrom; index + 1 < spans.size(); ++index) {
+        const qint64 grabUs = spans.at(index).second - spans.at(index).first;
+        const qint64 pauseUs = spans.at(index + 1).first - spans.at(index).second;
+        QVERIFY2(pauseUs >= grabUs,
+                 qPrintable(QStringLiteral("a grab of %1 us, then %2 us for the host")
+                                .arg(grabUs)
+                                .arg(pauseUs)));
+    }
+
+    // and the clock goes on: a change is sent
+    std::swap(m_window->top, m_window->bottom);
+    QVERIFY(m_texture->updateFromWidget(m_window));
+    QVERIFY(nextFrame(*video));
+}
+
+void tst_huxRemoteWindowServerVideo::failedEncodingSendsNoFrame()
+{
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    RecordingTestEncoder::failNextUpdates(5);
+    const MessageCounter failures(QStringLiteral("Encoding a frame failed"));
+
+    const auto video = openVideo(30, 2000);
+    QVERIFY(video);
+    // the failed encodings come first; they cost no frame and no number
+    for (quint32 expectedId = 0; expectedId < 3; ++expectedId) {
+        const auto frame = nextFrame(*video);
+        QVERIFY(frame);
+        QCOMPARE(frame->id(), expectedId);
+        QVERIFY(!frame->data().isEmpty());
+    }
+    QCOMPARE(failures.count(), 1);
+}
+
+void tst_huxRemoteWindowServerVideo::serverPingsBeforeEveryFpsthFrame_data()
+{
+    QTest::addColumn<int>("frameRate");
+    QTest::newRow("5 fps") << 5;
+    QTest::newRow("12 fps") << 12;
+}
+
+void tst_huxRemoteWindowServerVideo::serverPingsBeforeEveryFpsthFrame()
+{
+    QFETCH(int, frameRate);
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    const qint64 openedAt = QDateTime::currentMSecsSinceEpoch();
+    const auto video = openVideo(frameRate, 1000);
+    QVERIFY(video);
+
+    for (int round = 0; round < 2; ++round) {
+        int framesBefore = -1;
+        quint32 lastFrameId = 0;
+        const auto ping = nextPing(*video, &framesBefore, &lastFrameId);
+        QVERIFY(ping);
+        QCOMPARE(framesBefore, frameRate);
+        QCOMPARE(lastFrameId, quint32((round + 1) * frameRate - 1));
+        QCOMPARE(ping->timestamp(), qint64(0));
+        QCOMPARE(ping->frameCount(), 0.0f);
+        QCOMPARE(ping->decodeTime(), 0.0f); // no latency known yet
+        QVERIFY(ping->serverTimestamp() >= openedAt);
+        QVERIFY(ping->serverTimestamp() <= QDateTime::currentMSecsSinceEpoch());
+    }
+}
+
+void tst_huxRemoteWindowServerVideo::serverPingCarriesLatencyEstimate()
+{
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    const auto video = openVideo(10, 1000);
+    QVERIFY(video);
+    const auto input = openInput(video->uuid());
+    QVERIFY(input);
+
+    // the client echoes a server clock of 300 ms ago: a 300 ms round trip
+    QVERIFY(sendPing(*input, QDateTime::currentMSecsSinceEpoch() - 300, 0.0f, 0.0f));
+    float estimate = 0;
+    for (int pings = 0; pings < 4 && estimate == 0; ++pings) {
+        const auto ping = nextPing(*video);
+        QVERIFY(ping);
+        estimate = ping->decodeTime();
+    }
+    QVERIFY2(estimate >= 300 && estimate < 1300, qPrintable(QString::number(estimate)));
+}
+
+void tst_huxRemoteWindowServerVideo::keyFrameRequestReachesEncoder_data()
+{
+    QTest::addColumn<bool>("stillWindow");
+    QTest::newRow("changing window") << false;
+    QTest::newRow("still window") << true;
+}
+
+void tst_huxRemoteWindowServerVideo::keyFrameRequestReachesEncoder()
+{
+    QFETCH(bool, stillWindow);
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    if (stillWindow)
+        RecordingTestEncoder::keepPicturesStill();
+    const auto video = openVideo(30, 1000);
+    QVERIFY(video);
+    const auto input = openInput(video->uuid());
+    QVERIFY(input);
+    const auto record = encoderRecord(0);
+    QVERIFY(record);
+    QVERIFY(nextFrame(*video));
+    // the still window's first picture is sent: no more frames come unasked
+    if (stillWindow)
+        QVERIFY(framesUntilQuiet(*video) >= 0);
+
+    QVERIFY(sendPing(*input, QDateTime::currentMSecsSinceEpoch(),
+                     PingPacket::KeyFrameRequestFrameCount, 0.0f));
+    QTRY_VERIFY(!recorded(*record, &EncoderRecord::forcedFrames).isEmpty());
+    QCOMPARE(recorded(*record, &EncoderRecord::forcedIntraBandwidths), QList<int> { -1 });
+    QVERIFY(recorded(*record, &EncoderRecord::frameRateUpdates).isEmpty());
+
+    const quint32 forced = recorded(*record, &EncoderRecord::forcedFrames).constFirst();
+    for (;;) {
+        const auto frame = nextFrame(*video);
+        QVERIFY(frame);
+        if (frame->id() == forced) {
+            QVERIFY(frame->isIntraCoded());
+            break;
+        }
+        QVERIFY(frame->id() < forced);
+    }
+}
+
+void tst_huxRemoteWindowServerVideo::stalledClientLosesFramesOthersKeepStreaming()
+{
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    // A takes in 16 KiB and then stops reading; its frames are large
+    constexpr int StalledBandwidth = 40000;
+    const auto stalled = openVideo(30, StalledBandwidth, 16 * 1024);
+    QVERIFY(stalled);
+    const auto stalledRecord = encoderRecord(0);
+    QVERIFY(stalledRecord);
+    auto *stalledWorker = qobject_cast<huxVideoThreadWorker *>(stalledRecord->owner);
+    QVERIFY(stalledWorker);
+    QAtomicInt overflows;
+    QObject probe;
+    connect(stalledWorker, &huxVideoThreadWorker::sendBufferOverflowed, &probe,
+            [&overflows](float) { overflows.fetchAndAddRelaxed(1); });
+
+    const auto reading = openVideo(30, 2000);
+    QVERIFY(reading);
+    QVERIFY(encoderRecord(1));
+
+    QTRY_VERIFY_WITH_TIMEOUT(overflows.loadRelaxed() > 0, 15000);
+    // the backlog lowered the stalled client's bandwidth
+    QTRY_VERIFY(!recorded(*stalledRecord, &EncoderRecord::bandwidthUpdates).isEmpty());
+    QVERIFY(recorded(*stalledRecord, &EncoderRecord::bandwidthUpdates).constFirst()
+            < StalledBandwidth);
+
+    // the other client has been served all along and still is
+    quint32 expectedId = 0;
+    QDeadlineTimer keepReading(1000);
+    while (!keepReading.hasExpired() || expectedId < 60) {
+        const auto frame = nextFrame(*reading);
+        QVERIFY(frame);
+        QCOMPARE(frame->id(), expectedId);
+        ++expectedId;
+    }
+
+    // once the stalled client reads again, frames are missing from its stream
+    stalled->socket().setReadBufferSize(0);
+    QList<quint32> ids;
+    for (QDeadlineTimer drain(3000); !drain.hasExpired();) {
+        const auto frame = nextFrame(*stalled);
+        QVERIFY(frame);
+        ids.append(frame->id());
+    }
+    QVERIFY(ids.size() > 1);
+    bool gap = false;
+    for (int i = 1; i < ids.size(); ++i) {
+        QVERIFY(ids.at(i) > ids.at(i - 1));
+        gap = gap || ids.at(i) != ids.at(i - 1) + 1;
+    }
+    QVERIFY(gap);
+}
+
+void tst_huxRemoteWindowServerVideo::backlogPingsLowerFrameRateRecoveryRaisesIt()
+{
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    const auto video = openVideo(30, 1000);
+    QVERIFY(video);
+    const auto input = openInput(video->uuid());
+    QVERIFY(input);
+    const auto record = encoderRecord(0);
+    QVERIFY(record);
+
+    const auto framesPerPing = [&video]() {
+        nextPing(*video); // the period under way may have seen a change
+        int frames = -1;
+        return nextPing(*video, &frames) ? frames : -1;
+    };
+
+    // a decoder backlog of two frames, four times: 30 - 4 * 4
+    for (int ping = 0; ping < 4; ++ping)
+        QVERIFY(sendPing(*input, QDateTime::currentMSecsSinceEpoch(), 2.0f, 20.0f));
+    QTRY_COMPARE(recorded(*record, &EncoderRecord::frameRateUpdates),
+                 (QList<int> { 26, 22, 18, 14 }));
+    QCOMPARE(framesPerPing(), 14);
+
+    // a client that decodes quickly with no backlog gets back to its maximum
+    for (int ping = 0; ping < 9; ++ping)
+        QVERIFY(sendPing(*input, QDateTime::currentMSecsSinceEpoch(), 0.0f, 1.0f));
+    QTRY_COMPARE(recorded(*record, &EncoderRecord::frameRateUpdates).constLast(), 30);
+    QCOMPARE(framesPerPing(), 30);
+}
+
+void tst_huxRemoteWindowServerVideo::frameRateWithoutFramesIsRefused()
+{
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    const auto video = openVideo(10, 1000);
+    QVERIFY(video);
+    const auto record = encoderRecord(0);
+    QVERIFY(record);
+    const MessageCounter refusals(QStringLiteral("invalid frame rate:"));
+
+    for (const int fps : { 0, -5 })
+        QVERIFY(QMetaObject::invokeMethod(record->owner, "setFrameRate", Qt::QueuedConnection,
+                                          Q_ARG(int, fps)));
+    QTRY_COMPARE(refusals.count(), 2);
+    // the clock goes on at 10 frames per second
+    int framesBefore = -1;
+    QVERIFY(nextPing(*video));
+    QVERIFY(nextPing(*video, &framesBefore));
+    QCOMPARE(framesBefore, 10);
+    QVERIFY(recorded(*record, &EncoderRecord::frameRateUpdates).isEmpty());
+}
+
+void tst_huxRemoteWindowServerVideo::sendRateRaisesBandwidth()
+{
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    // the test encoder fills its bandwidth, so the measured use exceeds 80 %
+    const auto video = openVideo(30, 2000);
+    QVERIFY(video);
+    const auto record = encoderRecord(0);
+    QVERIFY(record);
+
+    QTRY_VERIFY_WITH_TIMEOUT(recorded(*record, &EncoderRecord::bandwidthUpdates).size() >= 2,
+                             10000);
+    const QList<int> updates = recorded(*record, &EncoderRecord::bandwidthUpdates);
+    QCOMPARE(updates.mid(0, 2), (QList<int> { 2100, 2200 }));
+}
+
+void tst_huxRemoteWindowServerVideo::clientThatNeverInteractsIsEndedByInactivity()
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    QVERIFY(settings->setValue(huxSettings::Telvora::sessionTimeout, 1));
+    const auto sessionTimeoutOff =
+        qScopeGuard([settings] { settings->setValue(huxSettings::Telvora::sessionTimeout, 0); });
+
+    // both connections, and never any input
+    const auto video = openVideo(10, 1000);
+    QVERIFY(video);
+    const auto input = openInput(video->uuid());
+    QVERIFY(input);
+    QTimer *inactivity = nullptr;
+    QTRY_VERIFY((inactivity = activeTimerWithInterval(*m_server, 60000)));
+
+    // the minute, shortened: the client is told why and its video ends
+    inactivity->start(50);
+    QCOMPARE(nextQuitReason(*input), 1);
+    QVERIFY(video->waitForServerClose(10000));
+}
+
+// A client's two connections arrive independently: the master may leave
+// while another client's input connection is still on its way.
+void tst_huxRemoteWindowServerVideo::masterLeavingReachesAnInputConnectionThatCameLater()
+{
+    const auto master = openInput(QUuid::createUuid());
+    QVERIFY(master);
+    const auto witness = openInput(QUuid::createUuid());
+    QVERIFY(witness);
+    const auto late = openVideo(10, 1000);
+    QVERIFY(late);
+    QVERIFY(nextFrame(*late));
+
+    // the witness is told: the server has handled the master's leaving
+    master->close();
+    QCOMPARE(nextQuitReason(*witness), int(QuitPacket::QuitOnMasterLeft));
+
+    const auto lateInput = openInput(late->uuid());
+    QVERIFY(lateInput);
+    QCOMPARE(nextQuitReason(*lateInput), int(QuitPacket::QuitOnMasterLeft));
+    QVERIFY(late->waitForServerClose(10000));
+}
+
+int main(int argc, char *argv[])
+{
+    huxSharedGlTexture::enableSharedContexts();
+    QApplication app(argc, argv);
+    tst_huxRemoteWindowServerVideo test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_huxRemoteWindowServerVideo.moc"

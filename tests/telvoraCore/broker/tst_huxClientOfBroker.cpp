@@ -1,0 +1,370 @@
+#include "huxClientOfBroker.h"
+#include "huxStandardMessages.h"
+#include "huxTcpCommandClientToBrokerHandshake.h"
+#include "huxTcpNode.h"
+#include "huxTcpSocket.h"
+#include "testPorts.h"
+
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+// A command frame built from the documented wire layout: u32 length, u16 IPC
+// version, u16 command type (all big-endian), then the fields as JSON.
+QByteArray frame(int commandType, const QJsonObject &fields)
+{
+    const QByteArray body = QJsonDocument(fields).toJson(QJsonDocument::Compact);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::BigEndian);
+    out << quint32(body.size() + 4) << quint16(123) << quint16(commandType);
+    return bytes + body;
+}
+
+QByteArray successFrame(const QString &host, int streamVersion)
+{
+    return frame(31,
+                 { { "responseCode", 1 },
+                   { "host", host },
+                   { "port", 4711 },
+                   { "sessionUuid", "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}" },
+                   { "shortSessionId", "00000042" },
+                   { "streamVersion", streamVersion } });
+}
+
+QByteArray failureFrame(int code)
+{
+    return frame(31, { { "responseCode", code }, { "error", "refused for a test" } });
+}
+
+} // namespace
+
+/*!
+ * A broker stand-in on 127.0.0.1 that answers every command with prepared
+ * bytes. It runs in a thread of its own, so that the blocking client can be
+ * served too.
+ */
+class ScriptedBroker : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ScriptedBroker(const QByteArray &reply)
+        : m_reply(reply)
+    {
+        moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(this, &ScriptedBroker::listen, Qt::BlockingQueuedConnection);
+    }
+    ~ScriptedBroker() override
+    {
+        QMetaObject::invokeMethod(
+            this, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    quint16 port() const { return m_port; }
+    QList<huxTcpCommand> received() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_received;
+    }
+
+private:
+    void listen()
+    {
+        m_server = new QTcpServer;
+        m_server->listen(QHostAddress::LocalHost);
+        m_port = m_server->serverPort();
+        connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+            while (QTcpSocket *raw = m_server->nextPendingConnection()) {
+                auto *socket = new huxTcpSocket(m_server);
+                socket->setSocket(raw);
+                connect(socket, &huxTcpSocket::commandReceived, socket,
+                        [this, raw](const huxTcpCommand &command) {
+                            QMutexLocker lock(&m_mutex);
+                            m_received.append(command);
+                            raw->write(m_reply);
+                            raw->flush();
+                        });
+            }
+        });
+    }
+
+    QThread m_thread;
+    QTcpServer *m_server = nullptr;
+    quint16 m_port = 0;
+    const QByteArray m_reply;
+    mutable QMutex m_mutex;
+    QList<huxTcpCommand> m_received;
+};
+
+class tst_huxClientOfBroker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void handshakeAndSuccess();
+    void successReply_data();
+    void successReply();
+    void refusals_data();
+    void refusals();
+    void protocolErrors_data();
+    void protocolErrors();
+    void negotiatesOnce();
+    void hostLookupFails();
+    void refusedConnectionEndsAtOnce();
+    void knownNodeSkipsLookup();
+    void acquireCredentials_data();
+    void acquireCredentials();
+
+private:
+    // runs one negotiation to its end; the results it signalled
+    QList<int> negotiate(huxClientOfBroker &client, int waitAfterMs = 0);
+};
+
+QList<int> tst_huxClientOfBroker::negotiate(huxClientOfBroker &client, int waitAfterMs)
+{
+    QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
+    client.initiateNegotiation();
+    if (!finished.wait(35000))
+        return {};
+    QTest::qWait(waitAfterMs);
+    QList<int> results;
+    for (const QList<QVariant> &arguments : qAsConst(finished))
+        results.append(arguments.at(0).toInt());
+    return results;
+}
+
+void tst_huxClientOfBroker::handshakeAndSuccess()
+{
+    ScriptedBroker broker(successFrame(QStringLiteral("session-host"), 124));
+    huxClientOfBroker client;
+    QCOMPARE(client.telvoraServerStreamVersion(), -1);
+    client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
+    client.setClientDetails(QStringLiteral("telvora-server-tablet"), QSize(1280, 800));
+    client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_DPI()), 144);
+    client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SCREEN_SIZE()),
+                                QStringLiteral("2560x1600"));
+    client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_ROOM_ID()),
+                                QStringLiteral("room 7"));
+
+    QCOMPARE(negotiate(client), QList<int> { 0 });
+
+    QCOMPARE(broker.received().size(), 1);
+    const huxTcpCommandClientToBrokerHandshake sent(broker.received().constFirst());
+    QVERIFY(sent.isValid());
+    QCOMPARE(sent.clientIdentifier(), QStringLiteral("telvora-server-tablet"));
+    QCOMPARE(sent.clientSize(), QSize(1280, 800));
+    const QMap<QString, QVariant> expectedOptions { { "clientVersion", 124 },
+                                                    { "minServerVersion", 123 },
+                                                    { "dpi", 144 },
+                                                    { "screen-size", "2560x1600" },
+                                                    { "roomId", "room 7" } };
+    QCOMPARE(sent.options(), expectedOptions);
+
+    QCOMPARE(client.telvoraServerHost(), QStringLiteral("session-host"));
+    QCOMPARE(client.telvoraServerPort(), 4711);
+    QCOMPARE(client.sessionUuid(), QUuid("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}"));
+    QCOMPARE(client.sessionIdFromBroker(), QStringLiteral("00000042"));
+    QCOMPARE(client.telvoraServerStreamVersion(), 124);
+}
+
+void tst_huxClientOfBroker::successReply_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("streamVersion");
+    QTest::addColumn<QString>("expectedHost");
+    QTest::addColumn<int>("expectedVersion");
+
+    QTest::newRow("124") << "srv" << 124 << "srv" << 124;
+    QTest::newRow("123") << "srv" << 123 << "srv" << 123;
+    QTest::newRow("0 is the legacy version") << "srv" << 0 << "srv" << 123;
+    QTest::newRow("-1 (a join) is the legacy version") << "srv" << -1 << "srv" << 123;
+    QTest::newRow("empty host is the broker's") << "" << 124 << "127.0.0.1" << 124;
+}
+
+void tst_huxClientOfBroker::successReply()
+{
+    QFETCH(QString, host);
+    QFETCH(int, streamVersion);
+    QFETCH(QString, expectedHost);
+    QFETCH(int, expectedVersion);
+
+    ScriptedBroker broker(successFrame(host, streamVersion));
+    huxClientOfBroker client;
+    client.setBrokerAddress(QStringLiteral("localhost"), broker.port());
+    QCOMPARE(negotiate(client), QList<int> { 0 });
+    QCOMPARE(client.telvoraServerHost(), expectedHost);
+    QCOMPARE(client.telvoraServerStreamVersion(), expectedVersion);
+}
+
+void tst_huxClientOfBroker::refusals_data()
+{
+    QTest::addColumn<int>("responseCode");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("2") << 2 << int(huxStandardMessages::BrokerNoFreeSlotError);
+    QTest::newRow("3") << 3 << int(huxStandardMessages::BrokerRejectedError);
+    QTest::newRow("4") << 4 << int(huxStandardMessages::SessionNotFoundError);
+    QTest::newRow("5") << 5 << int(huxStandardMessages::ServerStartTimeoutError);
+    QTest::newRow("6") << 6 << int(huxStandardMessages::StreamVersionMismatchError);
+    QTest::newRow("7") << 7 << int(huxStandardMessages::BrokerUnknownRefusalError);
+}
+
+void tst_huxClientOfBroker::refusals()
+{
+    QFETCH(int, responseCode);
+    QFETCH(int, result);
+
+    ScriptedBroker broker(failureFrame(responseCode));
+    huxClientOfBroker client;
+    client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Broker rejected connection with code "
+                                            + QString::number(responseCode)
+                                            + " \"refused for a test\""));
+    QCOMPARE(negotiate(client), QList<int> { result });
+    QCOMPARE(client.telvoraServerStreamVersion(), -1);
+    QVERIFY(client.sessionUuid().isNull());
+}
+
+void tst_huxClientOfBroker::protocolErrors_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("reply without its fields")
+        << frame(31, { { "responseCode", 1 } }) << "Bad response cmd from broker";
+    QTest::newRow("host of the wrong type")
+        << frame(31,
+                 { { "responseCode", 1 },
+                   { "host", 7 },
+                   { "port", 1 },
+                   { "sessionUuid", "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}" },
+                   { "shortSessionId", "1" },
+                   { "streamVersion", 124 } })
+        << "Bad response cmd from broker";
+    QTest::newRow("another command") << frame(30,
+                                              { { "clientIdentifier", "x" },
+                                                { "clientSize", QJsonArray { 1, 1 } },
+                                                { "options", QJsonObject() } })
+                                     << "Bad response from broker";
+}
+
+void tst_huxClientOfBroker::protocolErrors()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, warning);
+
+    ScriptedBroker broker(reply);
+    huxClientOfBroker client;
+    client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    // one signal, also after the broker has gone quiet
+    QCOMPARE(negotiate(client, 300), QList<int> { huxStandardMessages::BrokerProtocolError });
+}
+
+void tst_huxClientOfBroker::negotiatesOnce()
+{
+    ScriptedBroker broker(successFrame(QStringLiteral("srv"), 124));
+    huxClientOfBroker client;
+    client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
+    QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
+
+    client.initiateNegotiation();
+    QTest::ignoreMessage(QtWarningMsg, "Bad state 1");
+    client.initiateNegotiation();
+    QTRY_COMPARE(finished.count(), 1);
+
+    QTest::ignoreMessage(QtWarningMsg, "Bad state 4");
+    client.initiateNegotiation();
+    QTest::qWait(300);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(broker.received().size(), 1);
+}
+
+void tst_huxClientOfBroker::hostLookupFails()
+{
+    huxClientOfBroker client;
+    client.setBrokerAddress(QStringLiteral("no-such-broker.invalid"), 2562);
+    QCOMPARE(negotiate(client), QList<int> { huxStandardMessages::BrokerHostLookupError });
+}
+
+void tst_huxClientOfBroker::refusedConnectionEndsAtOnce()
+{
+    const quint16 closedPort = unusedPort();
+    QVERIFY(closedPort != 0);
+
+    huxClientOfBroker client;
+    client.setBrokerAddress(QStringLiteral("127.0.0.1"), closedPort);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Socket error .*ConnectionRefused")));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // the negotiation timer would end it after 30 s
+    QCOMPARE(negotiate(client, 300), QList<int> { huxStandardMessages::BrokerConnectionError });
+    QVERIFY2(elapsed.elapsed() < 10000, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(client.errorString(), QStringLiteral("Connection refused"));
+}
+
+void tst_huxClientOfBroker::knownNodeSkipsLookup()
+{
+    ScriptedBroker broker(successFrame(QString(), 124));
+    huxClientOfBroker client;
+    client.setBrokerAddress(QStringLiteral("no-such-broker.invalid"), 1);
+    client.setBrokerAddress(huxTcpNode(QHostAddress::LocalHost, broker.port()));
+    QCOMPARE(negotiate(client), QList<int> { 0 });
+    QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
+}
+
+void tst_huxClientOfBroker::acquireCredentials_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("acquired");
+
+    QTest::newRow("session") << successFrame(QStringLiteral("srv"), 0) << true;
+    QTest::newRow("refused") << failureFrame(2) << false;
+    QTest::newRow("another command") << frame(30,
+                                              { { "clientIdentifier", "x" },
+                                                { "clientSize", QJsonArray { 1, 1 } },
+                                                { "options", QJsonObject() } })
+                                     << false;
+}
+
+void tst_huxClientOfBroker::acquireCredentials()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, acquired);
+
+    ScriptedBroker broker(reply);
+    huxClientOfBroker client;
+    client.setBrokerAddress(huxTcpNode(QHostAddress::LocalHost, broker.port()));
+    client.setClientDetails(QStringLiteral("telvora-server-desktop"), QSize(640, 480));
+    QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
+
+    QString host = QStringLiteral("untouched");
+    int port = -7;
+    QCOMPARE(client.acquireCredentials(host, port), acquired);
+    QCOMPARE(host, QStringLiteral("untouched"));
+    QCOMPARE(port, -7);
+    QCOMPARE(broker.received().size(), 1);
+    QCOMPARE(finished.count(), 0);
+    if (acquired) {
+        QCOMPARE(client.telvoraServerHost(), QStringLiteral("srv"));
+        QCOMPARE(client.telvoraServerPort(), 4711);
+        QCOMPARE(client.telvoraServerStreamVersion(), 123);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_huxClientOfBroker)
+#include "tst_huxClientOfBroker.moc"

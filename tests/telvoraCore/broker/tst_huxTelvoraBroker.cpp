@@ -1,0 +1,711 @@
+#include "brokerTestSupport.h"
+
+#include "huxClientOfBroker.h"
+#include "huxSettings.h"
+#include "huxSettingsManager.h"
+#include "huxStandardMessages.h"
+#include "huxTcpCommandClientToBrokerHandshake.h"
+#include "huxTcpNode.h"
+#include "huxTelvoraBroker.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace brokerTest;
+
+namespace {
+
+const QString readyMarker = QStringLiteral("TELVORA_SERVER_IS_READY");
+
+struct Reply
+{
+    int code = 0; // 0: none came
+    QString error;
+    int port = 0;
+    QString host;
+    QUuid sessionUuid;
+    QString shortId;
+    int streamVersion = 0;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QHostAddress)
+
+class tst_huxTelvoraBroker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void versionRule_data();
+    void versionRule();
+    void serverArguments_data();
+    void serverArguments();
+    void serverStart_data();
+    void serverStart();
+    void crashAtStartIsLoggedAsACrash();
+    void sessionSlots_data();
+    void sessionSlots();
+    void slotIsFreeAgainWhenServerEnds();
+    void join();
+    void joinUnknownSession();
+    void failedJoinsAreLimitedPerPeer();
+    void localhostRules_data();
+    void localhostRules();
+    void unsafeProgramNames_data();
+    void unsafeProgramNames();
+    void programListIsASetting();
+    void patientDataStaysOutOfLogs();
+    void handshakeProtocol();
+    void connectionCap();
+    void clientResults_data();
+    void clientResults();
+    void forceShutdown();
+
+private:
+    // Sends one handshake and waits for the broker's answer (or its close).
+    Reply handshake(const QMap<QString, QVariant> &options,
+                    const QString &clientIdentifier = QStringLiteral("telvora-server-desktop"),
+                    const QHostAddress &localAddress = QHostAddress(),
+                    const QHostAddress &brokerAddress = QHostAddress::LocalHost);
+    QStringList argumentsOf(const QUuid &sessionUuid) const;
+
+    std::unique_ptr<FakeServerRecords> m_records;
+    std::unique_ptr<huxTelvoraBroker> m_broker;
+    QList<std::shared_ptr<HandshakeClient>> m_clients;
+};
+
+void tst_huxTelvoraBroker::init()
+{
+    m_records = std::make_unique<FakeServerRecords>();
+    configureBroker();
+    m_broker = startedBroker();
+    QVERIFY(m_broker);
+}
+
+void tst_huxTelvoraBroker::cleanup()
+{
+    m_clients.clear();
+    m_broker.reset(); // stops the fake servers
+    m_records.reset();
+}
+
+Reply tst_huxTelvoraBroker::handshake(const QMap<QString, QVariant> &options,
+                                      const QString &clientIdentifier,
+                                      const QHostAddress &localAddress,
+                                      const QHostAddress &brokerAddress)
+{
+    auto client = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()), localAddress,
+                                                    brokerAddress);
+    // kept open: a closed client would end the broker's wait for the server
+    m_clients.append(client);
+    Reply reply;
+    if (!client->isConnected())
+        return reply;
+    client->sendHandshake(options, clientIdentifier);
+    if (!QTest::qWaitFor([&] { return !client->replies.isEmpty() || client->closedByBroker; },
+                         10000))
+        return reply;
+    if (client->replies.isEmpty())
+        return reply;
+    const huxTcpCommandBrokerToClientHandshake &answer = client->replies.constFirst();
+    reply.code = answer.responseCode();
+    reply.error = answer.error();
+    reply.port = answer.port();
+    reply.host = answer.host();
+    reply.sessionUuid = answer.sessionUuid();
+    reply.shortId = answer.shortSessionId();
+    reply.streamVersion = answer.streamVersion();
+    return reply;
+}
+
+QStringList tst_huxTelvoraBroker::argumentsOf(const QUuid &sessionUuid) const
+{
+    return m_records->recordOf(sessionUuid).arguments;
+}
+
+void tst_huxTelvoraBroker::versionRule_data()
+{
+    QTest::addColumn<QVariant>("clientVersion"); // invalid: not sent
+    QTest::addColumn<QVariant>("minServerVersion");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("streamVersion");
+    QTest::addColumn<QString>("error");
+
+    const QString tooOld = QStringLiteral("Client version (%1) is too old for server (124).");
+    QTest::newRow("124") << QVariant(124) << QVariant(123) << 1 << 124 << QString();
+    QTest::newRow("123") << QVariant(123) << QVariant(123) << 1 << 123 << QString();
+    QTest::newRow("0") << QVariant(0) << QVariant(0) << 1 << 123 << QString();
+    QTest::newRow("absent") << QVariant() << QVariant() << 1 << 123 << QString();
+    QTest::newRow("not a number") << QVariant("new") << QVariant() << 1 << 123 << QString();
+    QTest::newRow("122") << QVariant(122) << QVariant(123) << 6 << -1 << tooOld.arg(122);
+    QTest::newRow("-5") << QVariant(-5) << QVariant(123) << 6 << -1 << tooOld.arg(-5);
+    QTest::newRow("125, accepts 123") << QVariant(125) << QVariant(123) << 1 << 124 << QString();
+    QTest::newRow("125, accepts 124") << QVariant(125) << QVariant(124) << 1 << 124 << QString();
+    QTest::newRow("125, accepts 125")
+        << QVariant(125) << QVariant(125) << 6 << -1
+        << QStringLiteral(
+               "Client version (125) is newer than the server (124) and is not supported.");
+}
+
+void tst_huxTelvoraBroker::versionRule()
+{
+    QFETCH(QVariant, clientVersion);
+    QFETCH(QVariant, minServerVersion);
+    QFETCH(int, code);
+    QFETCH(int, streamVersion);
+    QFETCH(QString, error);
+
+    QMap<QString, QVariant> options { { QStringLiteral("fakeMode"), QStringLiteral("ready") } };
+    if (clientVersion.isValid())
+        options.insert(QStringLiteral("clientVersion"), clientVersion);
+    if (minServerVersion.isValid())
+        options.insert(QStringLiteral("minServerVersion"), minServerVersion);
+
+    const Reply reply = handshake(options);
+    QCOMPARE(reply.code, code);
+    if (code == 1)
+        QCOMPARE(reply.streamVersion, streamVersion);
+    else
+        QCOMPARE(reply.error, error);
+    // a refused client starts no program
+    QCOMPARE(m_records->records().size(), code == 1 ? 1 : 0);
+}
+
+void tst_huxTelvoraBroker::serverArguments_data()
+{
+    QTest::addColumn<QVariantMap>("options");
+    QTest::addColumn<bool>("serverDebug");
+    QTest::addColumn<QString>("encoder");
+    // "{port}" and "{uuid}" stand for the session's port and UUID
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList head { "--size", "1344x756", "--port", "{port}", "--sessionUid", "{uuid}" };
+
+    QTest::newRow("current client")
+        << clientOptions() << false << QString()
+        << head + QStringList { "--room-id",          "",    "--no-app-check", "--quiet-app-check",
+                                "--clientVersion",    "124", "--fakeMode",     "ready",
+                                "--minServerVersion", "123" };
+
+    QMap<QString, QVariant> everything = clientOptions();
+    everything.insert("roomId", "R 12");
+    everything.insert("dpi", 96);
+    everything.insert("screen-size", "1920x1080");
+    everything.insert("patient-id", "P-0001");
+    everything.insert("switch", QVariant());
+    everything.insert("empty", QString(""));
+    QTest::newRow("room, null and empty values") << everything << false << QString()
+                                                 << head
+            + QStringList { "--room-id",
+                            "R 12",
+                            "--no-app-check",
+                            "--quiet-app-check",
+                            "--clientVersion",
+                            "124",
+                            "--dpi",
+                            "96",
+                            "--empty",
+                            "",
+                            "--fakeMode",
+                            "ready",
+                            "--minServerVersion",
+                            "123",
+                            "--patient-id",
+                            "P-0001",
+                            "--roomId",
+                            "R 12",
+                            "--screen-size",
+                            "1920x1080",
+                            "--switch" };
+
+    QTest::newRow("debug and encoder")
+        << clientOptions() << true << QStringLiteral("qtImageVideoEncoder")
+        << head
+            + QStringList { "--room-id",
+                            "",
+                            "--no-app-check",
+                            "--quiet-app-check",
+                            "--debug",
+                            "--encoder",
+                            "qtImageVideoEncoder",
+                            "--clientVersion",
+                            "124",
+                            "--fakeMode",
+                            "ready",
+                            "--minServerVersion",
+                            "123" };
+
+    // keys that would replace what the broker sets, or that are no option names
+    QMap<QString, QVariant> hostile = clientOptions();
+    for (const char *key :
+         { "port", "sessionUid", "size", "room-id", "app-name", "org-name", "init-path", "db-path",
+           "debug", "encoder", "no-app-check", "quiet-app-check", "--port", "port=1", "x y", "",
+           "1st", "-x", "a\nb" })
+        hostile.insert(QString::fromLatin1(key), QStringLiteral("1"));
+    hostile.insert("keep_me-2", "kept");
+    QTest::newRow("unsafe option keys") << hostile << false << QString()
+                                        << head
+            + QStringList { "--room-id",       "",     "--no-app-check",     "--quiet-app-check",
+                            "--clientVersion", "124",  "--fakeMode",         "ready",
+                            "--keep_me-2",     "kept", "--minServerVersion", "123" };
+
+    // values that read as options would override the broker's own after the last one wins
+    QMap<QString, QVariant> optionLikeValues = clientOptions();
+    optionLikeValues.insert("patientId", QStringLiteral("--db-path=/tmp/elsewhere"));
+    optionLikeValues.insert("dpi", QStringLiteral("-96"));
+    optionLikeValues.insert("studyUid", QStringLiteral("1.2.3-4"));
+    QTest::newRow("option-like values")
+        << optionLikeValues << false << QString()
+        << head + QStringList { "--room-id",          "",    "--no-app-check", "--quiet-app-check",
+                                "--clientVersion",    "124", "--fakeMode",     "ready",
+                                "--minServerVersion", "123", "--studyUid",     "1.2.3-4" };
+}
+
+void tst_huxTelvoraBroker::serverArguments()
+{
+    QFETCH(QVariantMap, options);
+    QFETCH(bool, serverDebug);
+    QFETCH(QString, encoder);
+    QFETCH(QStringList, expected);
+
+    m_broker->enableServerDebug(serverDebug);
+    m_broker->setVideoEncoder(encoder);
+    const Reply reply = handshake(options);
+    QCOMPARE(reply.code, 1);
+
+    expected.replaceInStrings(QStringLiteral("{port}"), QString::number(reply.port));
+    expected.replaceInStrings(QStringLiteral("{uuid}"),
+                              reply.sessionUuid.toString(QUuid::WithBraces));
+    QCOMPARE(argumentsOf(reply.sessionUuid), expected);
+    QCOMPARE(m_records->recordOf(reply.sessionUuid).program,
+             QStringLiteral("telvora-server-desktop"));
+}
+
+void tst_huxTelvoraBroker::serverStart_data()
+{
+    QTest::addColumn<QString>("fakeMode");
+    QTest::addColumn<int>("code"); // 0: no reply
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("closed");
+
+    QTest::newRow("marker") << "ready" << 1 << QString() << false;
+    QTest::newRow("marker inside a line") << "ready-in-line" << 1 << QString() << false;
+    QTest::newRow("marker written in pieces") << "ready-in-pieces" << 1 << QString() << false;
+    QTest::newRow("marker in lower case") << "lowercase-then-exit1" << 5 << "Timeout" << true;
+    QTest::newRow("exit 3") << "exit3" << 2 << "OutOfResources" << true;
+    QTest::newRow("exit 1") << "exit1" << 5 << "Timeout" << true;
+    QTest::newRow("exit 0") << "exit0" << 0 << QString() << true;
+}
+
+void tst_huxTelvoraBroker::serverStart()
+{
+    QFETCH(QString, fakeMode);
+    QFETCH(int, code);
+    QFETCH(QString, error);
+    QFETCH(bool, closed);
+
+    HandshakeClient client(quint16(m_broker->clientPort()));
+    QVERIFY(client.isConnected());
+    client.sendHandshake(clientOptions(fakeMode));
+    QTRY_VERIFY_WITH_TIMEOUT(!client.replies.isEmpty() || client.closedByBroker, 10000);
+    // one reply at most, and a failure ends the connection
+    QTest::qWait(200);
+    QCOMPARE(client.replies.size(), code ? 1 : 0);
+    if (code) {
+        QCOMPARE(client.replies.constFirst().responseCode(), code);
+        QCOMPARE(client.replies.constFirst().error(), error);
+    }
+    QTRY_COMPARE(client.closedByBroker, closed);
+    if (code == 1) {
+        const huxTcpCommandBrokerToClientHandshake &reply = client.replies.constFirst();
+        QCOMPARE(reply.port(), 3456);
+        QVERIFY(!reply.sessionUuid().isNull());
+        QVERIFY2(QRegularExpression("^[0-9]{8}$").match(reply.shortSessionId()).hasMatch(),
+                 qPrintable(reply.shortSessionId()));
+    }
+}
+
+void tst_huxTelvoraBroker::crashAtStartIsLoggedAsACrash()
+{
+    // before or after the broker saw it run: either way the log says "crashed"
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "(crashed right after its start|ended: its server crashed)$")));
+    const Reply reply = handshake(clientOptions(QStringLiteral("crash")));
+    QVERIFY2(reply.code == 2 || reply.code == 5, qPrintable(QString::number(reply.code)));
+}
+
+void tst_huxTelvoraBroker::sessionSlots_data()
+{
+    QTest::addColumn<int>("firstPort");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("ports"); // given out in this order, then "No free slots."
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("three slots") << 3456 << 3 << QList<int> { 3456, 3457, 3458 } << QString();
+    QTest::newRow("first port 0") << 0 << 1 << QList<int> { 3456 } << "Using default port";
+    QTest::newRow("first port -1") << -1 << 1 << QList<int> { 3456 } << "Using default port";
+    QTest::newRow("first port 65535") << 65535 << 1 << QList<int> { 3456 } << "Using default port";
+    QTest::newRow("first port 65534") << 65534 << 1 << QList<int> { 65534 } << QString();
+    QTest::newRow("count beyond the port range")
+        << 65533 << 10 << QList<int> { 65533, 65534 } << "Count is too high";
+    QTest::newRow("no slots") << 3456 << 0 << QList<int>() << "Broker is disabled";
+}
+
+void tst_huxTelvoraBroker::sessionSlots()
+{
+    QFETCH(int, firstPort);
+    QFETCH(int, count);
+    QFETCH(QList<int>, ports);
+    QFETCH(QString, warning);
+
+    configureBroker(firstPort, count);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^" + QRegularExpression::escape(warning)));
+    for (const int port : qAsConst(ports)) {
+        const Reply reply = handshake(clientOptions());
+        QCOMPARE(reply.code, 1);
+        QCOMPARE(reply.port, port);
+        QCOMPARE(argumentsOf(reply.sessionUuid).mid(2, 2),
+                 QStringList({ "--port", QString::number(port) }));
+    }
+    const Reply full = handshake(clientOptions());
+    QCOMPARE(full.code, 2);
+    QCOMPARE(full.error, QStringLiteral("No free slots."));
+    QCOMPARE(m_records->records().size(), ports.size());
+}
+
+void tst_huxTelvoraBroker::slotIsFreeAgainWhenServerEnds()
+{
+    configureBroker(4000, 1);
+    const Reply first = handshake(clientOptions());
+    QCOMPARE(first.code, 1);
+    QCOMPARE(handshake(clientOptions()).error, QStringLiteral("No free slots."));
+
+    const qint64 pid = m_records->recordOf(first.sessionUuid).pid;
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+    QTRY_VERIFY(m_records->wasTerminated(pid));
+
+    // the slot is free once the broker has seen the program end
+    Reply second;
+    for (int attempt = 0; attempt < 50 && second.code != 1; ++attempt) {
+        QTest::qWait(100);
+        second = handshake(clientOptions());
+    }
+    QCOMPARE(second.code, 1);
+    QCOMPARE(second.port, 4000);
+    QVERIFY(second.sessionUuid != first.sessionUuid);
+}
+
+void tst_huxTelvoraBroker::join()
+{
+    const Reply created = handshake(clientOptions());
+    QCOMPARE(created.code, 1);
+
+    // never version-checked: even a client far too old may join
+    const QMap<QString, QVariant> joinOptions { { "sessionId", created.shortId },
+                                                { "clientVersion", 1 } };
+    const Reply joined = handshake(joinOptions);
+    QCOMPARE(joined.code, 1);
+    QCOMPARE(joined.streamVersion, -1);
+    QCOMPARE(joined.sessionUuid, created.sessionUuid);
+    QCOMPARE(joined.shortId, created.shortId);
+    QCOMPARE(joined.port, created.port);
+    QCOMPARE(m_records->records().size(), 1); // no second program
+
+    huxClientOfBroker client;
+    QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
+    client.setBrokerAddress(QStringLiteral("127.0.0.1"), m_broker->clientPort());
+    client.setClientDetails(QStringLiteral("telvora-server-desktop"), QSize(800, 600));
+    client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
+                                created.shortId);
+    client.initiateNegotiation();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 0);
+    QCOMPARE(client.telvoraServerStreamVersion(), 123);
+    QCOMPARE(client.sessionUuid(), created.sessionUuid);
+    QCOMPARE(client.sessionIdFromBroker(), created.shortId);
+    QCOMPARE(client.telvoraServerPort(), created.port);
+    QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
+}
+
+void tst_huxTelvoraBroker::joinUnknownSession()
+{
+    const Reply reply = handshake({ { "sessionId", "0042" } });
+    QCOMPARE(reply.code, 4);
+    QCOMPARE(reply.error, QStringLiteral("Session Id 0042 not found"));
+    QVERIFY(m_records->records().isEmpty());
+}
+
+void tst_huxTelvoraBroker::failedJoinsAreLimitedPerPeer()
+{
+    const Reply created = handshake(clientOptions());
+    QCOMPARE(created.code, 1);
+    const QHostAddress guesser("127.0.0.2");
+    const auto joinFrom = [&](const QHostAddress &peer, const QString &shortId) {
+        return handshake({ { "sessionId", shortId } }, QStringLiteral("telvora-server-desktop"),
+                         peer);
+    };
+
+    for (int guess = 0; guess < 10; ++guess) {
+        const QString shortId = QStringLiteral("9999999%1").arg(guess);
+        if (shortId == created.shortId)
+            continue;
+        QCOMPARE(joinFrom(guesser, shortId).code, 4);
+    }
+
+    // From now on the guesser learns nothing, not even with the right id,
+    // and the broker warns once.
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Peer 127\\.0\\.0\\.2 failed to join 10 times"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Reply refused = joinFrom(guesser, created.shortId);
+        QCOMPARE(refused.code, 4);
+        QCOMPARE(refused.error, QStringLiteral("Session Id %1 not found").arg(created.shortId));
+    }
+
+    // another address joins as before
+    const Reply joined = joinFrom(QHostAddress("127.0.0.1"), created.shortId);
+    QCOMPARE(joined.code, 1);
+    QCOMPARE(joined.sessionUuid, created.sessionUuid);
+}
+
+void tst_huxTelvoraBroker::localhostRules_data()
+{
+    QTest::addColumn<QHostAddress>("clientAddress");
+    QTest::addColumn<QString>("localhostName");
+    QTest::addColumn<QString>("host");
+
+    QTest::newRow("IPv4 in one rule") << QHostAddress("127.0.0.1") << "default"
+                                      << "loopback";
+    QTest::newRow("IPv4 in two rules, the first wins") << QHostAddress("127.0.0.2") << "default"
+                                                       << "second";
+    QTest::newRow("IPv6") << QHostAddress("::1") << "default"
+                          << "ipv6";
+    QTest::newRow("no rule, no name") << QHostAddress("127.0.0.1") << QString() << QString();
+}
+
+void tst_huxTelvoraBroker::localhostRules()
+{
+    QFETCH(QHostAddress, clientAddress);
+    QFETCH(QString, localhostName);
+    QFETCH(QString, host);
+
+    if (clientAddress.protocol() == QAbstractSocket::IPv6Protocol
+        && !QFile::exists(QStringLiteral("/proc/net/if_inet6")))
+        QSKIP("no IPv6 on this machine");
+
+    m_broker->setLocalhostName(localhostName);
+    if (!localhostName.isEmpty()) {
+        m_broker->appendLocalhostFilter(QHostAddress("127.0.0.2"), 32, QStringLiteral("second"));
+        m_broker->appendLocalhostFilter(QHostAddress("127.0.0.0"), 8, QStringLiteral("loopback"));
+        m_broker->appendLocalhostFilter(QHostAddress("::1"), 128, QStringLiteral("ipv6"));
+    } else {
+        m_broker->appendLocalhostFilter(QHostAddress("10.0.0.0"), 8, QStringLiteral("elsewhere"));
+    }
+
+    const QHostAddress brokerAddress = clientAddress.protocol() == QAbstractSocket::IPv6Protocol
+        ? QHostAddress(QHostAddress::LocalHostIPv6)
+        : QHostAddress(QHostAddress::LocalHost);
+    const Reply created = handshake(clientOptions(), QStringLiteral("telvora-server-desktop"),
+                                    clientAddress, brokerAddress);
+    QCOMPARE(created.code, 1);
+    QCOMPARE(created.host, host);
+    // joining clients get the host of their own address
+    const Reply joined =
+        handshake({ { "sessionId", created.shortId } }, QStringLiteral("telvora-server-desktop"),
+                  clientAddress, brokerAddress);
+    QCOMPARE(joined.code, 1);
+    QCOMPARE(joined.host, host);
+}
+
+void tst_huxTelvoraBroker::unsafeProgramNames_data()
+{
+    QTest::addColumn<QString>("clientIdentifier");
+
+    QTest::newRow("path out of the folder") << "../fakeServer/not-a-session-server";
+    QTest::newRow("absolute path") << BROKER_TEST_FAKE_SERVER_DIR "/not-a-session-server";
+    QTest::newRow("program not on the list") << "not-a-session-server";
+    QTest::newRow("listed, not installed") << "telvora-server-tablet";
+    QTest::newRow("listed name inside a path") << "x/../telvora-server-desktop";
+    QTest::newRow("empty") << "";
+    QTest::newRow("folder itself") << ".";
+}
+
+void tst_huxTelvoraBroker::unsafeProgramNames()
+{
+    QFETCH(QString, clientIdentifier);
+
+    const Reply reply = handshake(clientOptions(), clientIdentifier);
+    QCOMPARE(reply.code, 2);
+    QCOMPARE(reply.error, QStringLiteral("Failed to create resource"));
+    QTest::qWait(300);
+    QVERIFY(!m_records->exists(QStringLiteral("not-a-session-server.ran")));
+    QVERIFY(m_records->records().isEmpty());
+}
+
+void tst_huxTelvoraBroker::programListIsASetting()
+{
+    huxSettingsManager::instance()->setValue(huxSettings::Telvora::sessionServerPrograms,
+                                             QStringList { "not-a-session-server" }, true);
+    QCOMPARE(handshake(clientOptions()).error, QStringLiteral("Failed to create resource"));
+    QCOMPARE(handshake(clientOptions(), QStringLiteral("not-a-session-server")).code, 1);
+    QVERIFY(m_records->exists(QStringLiteral("not-a-session-server.ran")));
+}
+
+namespace {
+QStringList loggedMessages;
+void collectMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    loggedMessages.append(message);
+}
+} // namespace
+
+void tst_huxTelvoraBroker::patientDataStaysOutOfLogs()
+{
+    QVariantMap options = clientOptions();
+    options.insert(QStringLiteral("patient-id"), QStringLiteral("PATIENT-4711"));
+    options.insert(QStringLiteral("study-uid"), QStringLiteral("1.2.840.99.4711"));
+    options.insert(QStringLiteral("bad key"), QStringLiteral("PATIENT-4711"));
+
+    loggedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
+    const Reply reply = handshake(options);
+    qInstallMessageHandler(previous);
+
+    QCOMPARE(reply.code, 1);
+    QVERIFY(argumentsOf(reply.sessionUuid).contains(QStringLiteral("PATIENT-4711")));
+    QVERIFY(loggedMessages.filter(QStringLiteral("Broker spawning application")).size() == 1);
+    QCOMPARE(loggedMessages.filter(QStringLiteral("4711")), QStringList());
+}
+
+void tst_huxTelvoraBroker::handshakeProtocol()
+{
+    // another command first: closed at once, without a reply
+    HandshakeClient wrongCommand(quint16(m_broker->clientPort()));
+    QVERIFY(wrongCommand.isConnected());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unexpected command"));
+    wrongCommand.send(huxTcpCommandBrokerToClientHandshake(2, QStringLiteral("x")));
+    QTRY_VERIFY(wrongCommand.closedByBroker);
+    QVERIFY(wrongCommand.replies.isEmpty());
+
+    // a second handshake is ignored: one reply, one program
+    HandshakeClient twice(quint16(m_broker->clientPort()));
+    twice.sendHandshake(clientOptions());
+    twice.sendHandshake(clientOptions());
+    QTRY_COMPARE(twice.replies.size(), 1);
+    QTest::qWait(500);
+    QCOMPARE(twice.replies.size(), 1);
+    QCOMPARE(m_records->records().size(), 1);
+    QVERIFY(!twice.closedByBroker);
+}
+
+void tst_huxTelvoraBroker::connectionCap()
+{
+    // Thirty clients whose refusals show the broker holds each of them.
+    QList<std::shared_ptr<HandshakeClient>> held;
+    for (int i = 0; i < 30; ++i) {
+        held.append(std::make_shared<HandshakeClient>(quint16(m_broker->clientPort())));
+        held.last()->sendHandshake({ { "clientVersion", 1 } });
+        QTRY_COMPARE(held.last()->replies.size(), 1);
+    }
+
+    QTest::ignoreMessage(QtCriticalMsg, "Too many connections");
+    HandshakeClient refused(quint16(m_broker->clientPort()));
+    refused.sendHandshake({ { "clientVersion", 1 } });
+    QTRY_VERIFY(refused.closedByBroker);
+    QVERIFY(refused.replies.isEmpty());
+    for (const auto &client : qAsConst(held))
+        QVERIFY(!client->closedByBroker);
+
+    // a place that frees up is given to the next client
+    held.takeFirst()->close();
+    QTest::qWait(200);
+    HandshakeClient next(quint16(m_broker->clientPort()));
+    next.sendHandshake({ { "clientVersion", 1 } });
+    QTRY_COMPARE(next.replies.size(), 1);
+    QCOMPARE(next.replies.constFirst().responseCode(), 6);
+}
+
+void tst_huxTelvoraBroker::clientResults_data()
+{
+    QTest::addColumn<QString>("clientIdentifier");
+    QTest::addColumn<QVariantMap>("options");
+    QTest::addColumn<int>("maxSessions");
+    QTest::addColumn<int>("result");
+
+    const QString desktop = QStringLiteral("telvora-server-desktop");
+    auto withMode = [](const QString &mode) {
+        return QMap<QString, QVariant> { { "fakeMode", mode } };
+    };
+    QTest::newRow("session") << desktop << withMode("ready") << 10 << 0;
+    QTest::newRow("too old") << desktop << QMap<QString, QVariant> { { "clientVersion", 122 } }
+                             << 10 << int(huxStandardMessages::StreamVersionMismatchError);
+    QTest::newRow("no slot") << desktop << withMode("ready") << 0
+                             << int(huxStandardMessages::BrokerNoFreeSlotError);
+    QTest::newRow("unknown program") << "../bin/sh" << withMode("ready") << 10
+                                     << int(huxStandardMessages::BrokerNoFreeSlotError);
+    QTest::newRow("server out of resources")
+        << desktop << withMode("exit3") << 10 << int(huxStandardMessages::BrokerNoFreeSlotError);
+    QTest::newRow("server failed")
+        << desktop << withMode("exit1") << 10 << int(huxStandardMessages::ServerStartTimeoutError);
+    QTest::newRow("unknown session")
+        << desktop << QMap<QString, QVariant> { { "sessionId", "12345678" } } << 10
+        << int(huxStandardMessages::SessionNotFoundError);
+}
+
+void tst_huxTelvoraBroker::clientResults()
+{
+    QFETCH(QString, clientIdentifier);
+    QFETCH(QVariantMap, options);
+    QFETCH(int, maxSessions);
+    QFETCH(int, result);
+
+    configureBroker(3456, maxSessions);
+    huxClientOfBroker client;
+    QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
+    client.setBrokerAddress(QStringLiteral("localhost"), m_broker->clientPort());
+    client.setClientDetails(clientIdentifier, QSize(1024, 768));
+    for (auto it = options.cbegin(); it != options.cend(); ++it)
+        client.setOptionalParameter(it.key(), it.value());
+    client.initiateNegotiation();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(finished.at(0).at(0).toInt(), result);
+
+    if (result == 0) {
+        // no localhost rule: the client uses the broker's own address
+        QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(client.telvoraServerPort(), 3456);
+        QCOMPARE(client.telvoraServerStreamVersion(), 124);
+        QCOMPARE(client.sessionIdFromBroker().size(), 8);
+        const QStringList arguments = argumentsOf(client.sessionUuid());
+        QCOMPARE(arguments.mid(0, 2), QStringList({ "--size", "1024x768" }));
+    } else {
+        QCOMPARE(client.telvoraServerStreamVersion(), -1);
+    }
+}
+
+void tst_huxTelvoraBroker::forceShutdown()
+{
+    const Reply first = handshake(clientOptions());
+    const Reply second = handshake(clientOptions());
+    QCOMPARE(first.code, 1);
+    QCOMPARE(second.code, 1);
+
+    m_broker->forceShutdown();
+    for (const FakeServerRecord &record : m_records->records())
+        QVERIFY(m_records->wasTerminated(record.pid));
+    // both slots are free again
+    QCOMPARE(handshake(clientOptions()).port, 3456);
+}
+
+QTEST_GUILESS_MAIN(tst_huxTelvoraBroker)
+#include "tst_huxTelvoraBroker.moc"

@@ -1,0 +1,376 @@
+// The telvora-broker program, with an independent python client beside the
+// library's huxClientOfBroker.
+
+#include "brokerTestSupport.h"
+
+#include "huxClientOfBroker.h"
+#include "huxStandardMessages.h"
+#include "huxStorage.h"
+#include "huxTestProgram.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace brokerTest;
+
+namespace {
+
+// The running broker program and the port it listens on.
+class BrokerProgram
+{
+public:
+    explicit BrokerProgram(const QStringList &extraArguments = {})
+    {
+        if (!m_program.start(QStringLiteral(TELVORA_BROKER_PROGRAM),
+                             QStringList { QStringLiteral("--port"), QStringLiteral("0") }
+                                 + extraArguments))
+            return;
+        // it logs "Broker listening on port <n>" on standard error
+        const QRegularExpressionMatch listening = m_program.waitForLine(
+            QRegularExpression(QStringLiteral("Broker listening on port (\\d+)")), 20000);
+        if (listening.hasMatch())
+            m_port = listening.captured(1).toUShort();
+        else
+            qWarning() << "The broker did not start:" << m_program.output();
+    }
+
+    quint16 port() const { return m_port; }
+    QProcess &process() { return m_program.process(); }
+    //! Everything it logged so far.
+    QByteArray log() { return m_program.standardError().toUtf8(); }
+
+private:
+    huxTestProgram m_program;
+    quint16 m_port = 0;
+};
+
+//! A frame of the broker's command transport.
+QByteArray commandFrame(quint16 ipcVersion, quint16 commandType, const QByteArray &payload)
+{
+    QByteArray frame(8, '\0');
+    qToBigEndian<quint32>(quint32(4 + payload.size()), frame.data());
+    qToBigEndian<quint16>(ipcVersion, frame.data() + 4);
+    qToBigEndian<quint16>(commandType, frame.data() + 6);
+    return frame + payload;
+}
+
+/*!
+ * Connections that send the bytes, a few at a time; the broker is to close
+ * them, but those without bytes close at once. Returns once every one of
+ * them has ended, false when that took too long.
+ */
+bool sendMalformed(quint16 port, const QList<QByteArray> &sendings, int atOnce)
+{
+    for (int first = 0; first < sendings.size(); first += atOnce) {
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = first; i < qMin(first + atOnce, sendings.size()); ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            const QByteArray bytes = sendings.at(i);
+            QTcpSocket *s = socket.get();
+            QObject::connect(s, &QAbstractSocket::connected, [s, bytes] {
+                if (bytes.isEmpty())
+                    s->disconnectFromHost();
+                else
+                    s->write(bytes);
+            });
+            s->connectToHost(QHostAddress::LocalHost, port);
+            sockets.push_back(std::move(socket));
+        }
+        QDeadlineTimer deadline(20000);
+        while (!std::all_of(sockets.begin(), sockets.end(), [](const auto &socket) {
+            return socket->state() == QAbstractSocket::UnconnectedState;
+        })) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(5);
+        }
+    }
+    return true;
+}
+
+// The reply fields the python client printed; "null" when none came.
+QJsonValue pythonHandshake(quint16 port, const QString &clientIdentifier,
+                           const QVariantMap &options)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 { QStringLiteral(BROKER_TEST_SOURCE_DIR "/broker_client.py"),
+                   QString::number(port), clientIdentifier,
+                   QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(options))
+                                         .toJson(QJsonDocument::Compact)) });
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        qWarning() << "python client failed:" << python.readAllStandardError();
+        return QJsonValue(QJsonValue::Undefined);
+    }
+    const QByteArray output = python.readAllStandardOutput().trimmed();
+    if (output == "null")
+        return QJsonValue(QJsonValue::Null);
+    return QJsonDocument::fromJson(output).object();
+}
+
+} // namespace
+
+class tst_huxTelvoraBrokerProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void help();
+    void pythonClientGetsTheSameAnswers_data();
+    void pythonClientGetsTheSameAnswers();
+    void joinFromBothClients();
+    void handsOnStartupOptions();
+    void endsCleanlyOnSigterm();
+    void defaultLogStaysSmallUnderMalformedConnections();
+    void debugMessagesOnRequest_data();
+    void debugMessagesOnRequest();
+
+private:
+    std::unique_ptr<FakeServerRecords> m_records;
+};
+
+void tst_huxTelvoraBrokerProgram::init()
+{
+    m_records = std::make_unique<FakeServerRecords>();
+    configureBroker();
+}
+
+void tst_huxTelvoraBrokerProgram::cleanup()
+{
+    m_records.reset();
+}
+
+void tst_huxTelvoraBrokerProgram::help()
+{
+    QProcess program;
+    program.start(QStringLiteral(TELVORA_BROKER_PROGRAM), { QStringLiteral("--help") });
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QString usage = QString::fromUtf8(program.readAllStandardOutput());
+    QVERIFY2(usage.contains(QLatin1String("--port <port>")), qPrintable(usage));
+}
+
+void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers_data()
+{
+    QTest::addColumn<QString>("clientIdentifier");
+    QTest::addColumn<QVariantMap>("options");
+    QTest::addColumn<int>("responseCode"); // what the python client reads
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("result"); // what huxClientOfBroker reports
+
+    const QString desktop = QStringLiteral("telvora-server-desktop");
+    const QVariantMap current { { "clientVersion", 124 }, { "minServerVersion", 123 } };
+    auto with = [&](const QString &key, const QVariant &value) {
+        QVariantMap options = current;
+        options.insert(key, value);
+        return options;
+    };
+    QTest::newRow("session") << desktop << with("fakeMode", "ready") << 1 << QString() << 0;
+    QTest::newRow("too old") << desktop << with("clientVersion", 122) << 6
+                             << "Client version (122) is too old for server (124)."
+                             << int(huxStandardMessages::StreamVersionMismatchError);
+    QTest::newRow("too new") << desktop
+                             << QVariantMap { { "clientVersion", 130 },
+                                              { "minServerVersion", 130 } }
+                             << 6
+                             << "Client version (130) is newer than the server (124) and is not "
+                                "supported."
+                             << int(huxStandardMessages::StreamVersionMismatchError);
+    QTest::newRow("unknown session")
+        << desktop << with("sessionId", "87654321") << 4 << "Session Id 87654321 not found"
+        << int(huxStandardMessages::SessionNotFoundError);
+    QTest::newRow("program outside the folder")
+        << "../../bin/sh" << current << 2 << "Failed to create resource"
+        << int(huxStandardMessages::BrokerNoFreeSlotError);
+    QTest::newRow("server out of resources")
+        << desktop << with("fakeMode", "exit3") << 2 << "OutOfResources"
+        << int(huxStandardMessages::BrokerNoFreeSlotError);
+    QTest::newRow("server failed") << desktop << with("fakeMode", "exit1") << 5 << "Timeout"
+                                   << int(huxStandardMessages::ServerStartTimeoutError);
+}
+
+void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
+{
+    QFETCH(QString, clientIdentifier);
+    QFETCH(QVariantMap, options);
+    QFETCH(int, responseCode);
+    QFETCH(QString, error);
+    QFETCH(int, result);
+
+    BrokerProgram broker;
+    QVERIFY(broker.port());
+
+    const QJsonValue reply = pythonHandshake(broker.port(), clientIdentifier, options);
+    QVERIFY(reply.isObject());
+    const QJsonObject fields = reply.toObject();
+    QCOMPARE(fields.value("responseCode").toInt(), responseCode);
+    if (responseCode == 1) {
+        QCOMPARE(fields.value("port").toInt(), 3456);
+        QCOMPARE(fields.value("streamVersion").toInt(), 124);
+        QCOMPARE(fields.value("host").toString(), QString());
+        QVERIFY(QRegularExpression("^[0-9]{8}$")
+                    .match(fields.value("shortSessionId").toString())
+                    .hasMatch());
+    } else {
+        QCOMPARE(fields.value("error").toString(), error);
+    }
+
+    huxClientOfBroker client;
+    QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
+    client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
+    client.setClientDetails(clientIdentifier, QSize(1344, 756));
+    for (auto it = options.cbegin(); it != options.cend(); ++it)
+        client.setOptionalParameter(it.key(), it.value());
+    client.initiateNegotiation();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(finished.at(0).at(0).toInt(), result);
+    if (result == 0) {
+        // the second session takes the next slot
+        QCOMPARE(client.telvoraServerPort(), 3457);
+        QCOMPARE(client.telvoraServerStreamVersion(), 124);
+        QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
+    }
+}
+
+void tst_huxTelvoraBrokerProgram::joinFromBothClients()
+{
+    BrokerProgram broker;
+    QVERIFY(broker.port());
+    const QJsonObject created =
+        pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
+                        { { "clientVersion", 124 }, { "fakeMode", "ready" } })
+            .toObject();
+    QCOMPARE(created.value("responseCode").toInt(), 1);
+    const QString shortId = created.value("shortSessionId").toString();
+
+    const QJsonObject joined =
+        pythonHandshake(broker.port(), QString(), { { "sessionId", shortId } }).toObject();
+    QCOMPARE(joined.value("responseCode").toInt(), 1);
+    QCOMPARE(joined.value("streamVersion").toInt(), -1);
+    QCOMPARE(joined.value("sessionUuid"), created.value("sessionUuid"));
+    QCOMPARE(joined.value("port"), created.value("port"));
+
+    huxClientOfBroker client;
+    QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
+    client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
+    client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()), shortId);
+    client.initiateNegotiation();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QCOMPARE(finished.at(0).at(0).toInt(), 0);
+    QCOMPARE(client.telvoraServerStreamVersion(), 123);
+    QCOMPARE(client.sessionUuid().toString(), created.value("sessionUuid").toString());
+    QCOMPARE(m_records->records().size(), 1);
+}
+
+void tst_huxTelvoraBrokerProgram::handsOnStartupOptions()
+{
+    BrokerProgram broker({ "--db-path", "/srv/db", "--app-name", "Velquist Demo" });
+    QVERIFY(broker.port());
+    const QJsonObject reply =
+        pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
+                        { { "fakeMode", "ready" } })
+            .toObject();
+    QCOMPARE(reply.value("responseCode").toInt(), 1);
+
+    const QStringList arguments =
+        m_records->recordOf(QUuid(reply.value("sessionUuid").toString())).arguments;
+    // after the switches, in the framework's order; absent options are left out
+    QCOMPARE(arguments.mid(8, 6),
+             QStringList({ "--no-app-check", "--quiet-app-check", "--app-name", "Velquist Demo",
+                           "--db-path", "/srv/db" }));
+    QCOMPARE(arguments.mid(14), QStringList({ "--fakeMode", "ready" }));
+}
+
+void tst_huxTelvoraBrokerProgram::endsCleanlyOnSigterm()
+{
+    BrokerProgram broker;
+    QVERIFY(broker.port());
+    QCOMPARE(pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
+                             { { "fakeMode", "ready" } })
+                 .toObject()
+                 .value("responseCode")
+                 .toInt(),
+             1);
+    QCOMPARE(m_records->records().size(), 1);
+
+    broker.process().terminate();
+    QVERIFY(broker.process().waitForFinished(10000));
+    QCOMPARE(broker.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(broker.process().exitCode(), 0);
+    // its session server was stopped with it, which is no fault of the server
+    QVERIFY(m_records->wasTerminated(m_records->records().constFirst().pid));
+    QVERIFY2(broker.log().contains("ended: the broker stopped its server"), broker.log());
+    QVERIFY2(!broker.log().contains("exit code"), broker.log());
+}
+
+void tst_huxTelvoraBrokerProgram::defaultLogStaysSmallUnderMalformedConnections()
+{
+    BrokerProgram broker;
+    QVERIFY(broker.port());
+    const QList<QByteArray> kinds {
+        QByteArray("GET / HTTP/1.1\r\nHost: broker\r\n\r\n"),
+        commandFrame(7, 30, "{}"), // another IPC version
+        commandFrame(123, 30, "not JSON"),
+        commandFrame(123, 31, "{}"), // a command the broker does not take
+        commandFrame(123, 30, "{}"), // a handshake without its fields
+        QByteArray(), // connects and leaves
+    };
+    QList<QByteArray> sendings;
+    for (int i = 0; i < 1000; ++i)
+        sendings.append(kinds.at(i % kinds.size()));
+    const int before = broker.log().size();
+    QVERIFY(sendMalformed(broker.port(), sendings, 20));
+    // the broker logs a refusal before it closes the connection
+    QTRY_VERIFY2_WITH_TIMEOUT(broker.log().count("Bad command data") == sendings.count(kinds.at(4)),
+                              broker.log().right(3000).constData(), 10000);
+
+    const QByteArray log = broker.log();
+    const int burstBytes = log.size() - before;
+    qInfo("1000 malformed connections: %d bytes, %d lines of log", burstBytes,
+          int(log.mid(before).count('\n')));
+    QVERIFY2(burstBytes < 300 * 1024, log.right(2000).constData());
+    QVERIFY2(
+        !QRegularExpression(QStringLiteral("^\\S+ \\S+ D "), QRegularExpression::MultilineOption)
+             .match(QString::fromUtf8(log))
+             .hasMatch(),
+        "debug messages in the default log");
+    QCOMPARE(broker.process().state(), QProcess::Running);
+}
+
+void tst_huxTelvoraBrokerProgram::debugMessagesOnRequest_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("loggingRules");
+    QTest::newRow("--debug") << QStringList { QStringLiteral("--debug") } << QByteArray();
+    QTest::newRow("logging rules") << QStringList() << QByteArray("telvora.core.debug=true");
+}
+
+void tst_huxTelvoraBrokerProgram::debugMessagesOnRequest()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, loggingRules);
+
+    const QByteArray previousRules = qgetenv("QT_LOGGING_RULES");
+    qputenv("QT_LOGGING_RULES", loggingRules);
+    BrokerProgram broker(arguments);
+    qputenv("QT_LOGGING_RULES", previousRules);
+    QVERIFY(broker.port());
+    QVERIFY(sendMalformed(broker.port(), { commandFrame(123, 31, "{}") }, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains("D telvora.core: Broker got new connection"),
+                             10000);
+}
+
+QTEST_GUILESS_MAIN(tst_huxTelvoraBrokerProgram)
+#include "tst_huxTelvoraBrokerProgram.moc"

@@ -1,0 +1,243 @@
+// The broker's session rows, read and changed behind its back with Debian's
+// sqlite3 shell.
+
+#include "brokerTestSupport.h"
+
+#include "huxStorage.h"
+#include "huxTelvoraBroker.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace brokerTest;
+
+namespace {
+
+QString databasePath()
+{
+    return huxStorage::applicationDataLocation() + QStringLiteral("/broker.db");
+}
+
+// Runs the sqlite3 shell on the broker database; its output, trimmed.
+QString sqlite3(const QString &sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"),
+                { QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), databasePath(), sql });
+    if (!shell.waitForFinished(30000) || shell.exitStatus() != QProcess::NormalExit
+        || shell.exitCode() != 0) {
+        qWarning() << "sqlite3 failed:" << shell.readAllStandardError();
+        return QStringLiteral("<sqlite3 failed>");
+    }
+    return QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class tst_huxTelvoraBrokerSessions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startClearsStaleRows();
+    void rowLivesWithServer();
+    void runningServerKeepsItsPortWithoutRow();
+    void failedInsertStopsServer();
+    void clientLeavingBeforeReadyFreesTheSlot();
+    void forceShutdownRemovesRows();
+    void unusableDatabaseFailsStart();
+    void serverOutputIsKeptPerSession();
+
+private:
+    huxTcpCommandBrokerToClientHandshake newSession();
+
+    std::unique_ptr<FakeServerRecords> m_records;
+    std::unique_ptr<huxTelvoraBroker> m_broker;
+    QList<std::shared_ptr<HandshakeClient>> m_clients;
+};
+
+void tst_huxTelvoraBrokerSessions::init()
+{
+    // a fresh database for every test: nothing a test did to it outlives it
+    QFile::remove(databasePath());
+    m_records = std::make_unique<FakeServerRecords>();
+    configureBroker(3456, 2);
+    m_broker = startedBroker();
+    QVERIFY(m_broker);
+}
+
+void tst_huxTelvoraBrokerSessions::cleanup()
+{
+    m_clients.clear();
+    m_broker.reset();
+    m_records.reset();
+}
+
+huxTcpCommandBrokerToClientHandshake tst_huxTelvoraBrokerSessions::newSession()
+{
+    auto client = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()));
+    m_clients.append(client);
+    client->sendHandshake(clientOptions());
+    if (!QTest::qWaitFor([&] { return !client->replies.isEmpty() || client->closedByBroker; },
+                         10000))
+        qWarning() << "The broker did not answer";
+    return client->replies.value(0, huxTcpCommandBrokerToClientHandshake(huxTcpCommand()));
+}
+
+void tst_huxTelvoraBrokerSessions::startClearsStaleRows()
+{
+    m_broker.reset();
+    QCOMPARE(sqlite3("INSERT INTO sessions (session_id, short_id, port) "
+                     "VALUES ('{6ba7b810-9dad-11d1-80b4-00c04fd430c8}', '00000001', 3456);"
+                     "SELECT count(*) FROM sessions;"),
+             QStringLiteral("1"));
+    QTest::ignoreMessage(QtWarningMsg, "Cleared 1 sessions from table.");
+    m_broker = startedBroker();
+    QVERIFY(m_broker);
+    QCOMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("0"));
+}
+
+void tst_huxTelvoraBrokerSessions::rowLivesWithServer()
+{
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+    const huxTcpCommandBrokerToClientHandshake reply = newSession();
+    QCOMPARE(reply.responseCode(), 1);
+
+    // the row is there while the program runs
+    const QString row = sqlite3("SELECT session_id, short_id, hostname, port, width, height, "
+                                "app_type FROM sessions;");
+    QCOMPARE(row,
+             QStringLiteral("%1|%2||3456|1344|756|telvora-server-desktop")
+                 .arg(reply.sessionUuid().toString(QUuid::WithBraces), reply.shortSessionId()));
+    const qint64 started = sqlite3("SELECT start_dt FROM sessions;").toLongLong();
+    QVERIFY(started >= before.toMSecsSinceEpoch());
+    QVERIFY(started <= QDateTime::currentMSecsSinceEpoch());
+
+    // and gone once it has ended
+    const qint64 pid = m_records->recordOf(reply.sessionUuid()).pid;
+    QVERIFY(pid > 0);
+    QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+    QTRY_COMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("0"));
+}
+
+void tst_huxTelvoraBrokerSessions::runningServerKeepsItsPortWithoutRow()
+{
+    const huxTcpCommandBrokerToClientHandshake first = newSession();
+    QCOMPARE(first.port(), 3456);
+    QCOMPARE(sqlite3("DELETE FROM sessions; SELECT changes();"), QStringLiteral("1"));
+
+    // the program on 3456 still runs: its port is not handed out again
+    const huxTcpCommandBrokerToClientHandshake second = newSession();
+    QCOMPARE(second.responseCode(), 1);
+    QCOMPARE(second.port(), 3457);
+    QCOMPARE(newSession().error(), QStringLiteral("No free slots."));
+}
+
+void tst_huxTelvoraBrokerSessions::failedInsertStopsServer()
+{
+    sqlite3("CREATE TRIGGER refuse_sessions BEFORE INSERT ON sessions "
+            "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+
+    QTest::ignoreMessage(QtWarningMsg, "Failed to insert new session");
+    const huxTcpCommandBrokerToClientHandshake refused = newSession();
+    QCOMPARE(refused.responseCode(), 2);
+    QCOMPARE(refused.error(), QStringLiteral("Failed to create resource"));
+
+    sqlite3("DROP TRIGGER refuse_sessions;");
+    const huxTcpCommandBrokerToClientHandshake accepted = newSession();
+    QCOMPARE(accepted.responseCode(), 1);
+    QCOMPARE(accepted.port(), 3456);
+
+    // The unrecorded program was stopped (it may not even have come to
+    // leave its record), so the one on 3456 is the new session's alone.
+    QTest::qWait(500);
+    QList<qint64> running;
+    for (const FakeServerRecord &record : m_records->records()) {
+        if (::kill(pid_t(record.pid), 0) == 0 && !m_records->wasTerminated(record.pid))
+            running.append(record.pid);
+    }
+    QCOMPARE(running, QList<qint64> { m_records->recordOf(accepted.sessionUuid()).pid });
+}
+
+void tst_huxTelvoraBrokerSessions::clientLeavingBeforeReadyFreesTheSlot()
+{
+    // one slot, taken by a server that never reports ready
+    m_broker.reset();
+    configureBroker(3456, 1);
+    m_broker = startedBroker();
+    QVERIFY(m_broker);
+    auto waiting = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()));
+    waiting->sendHandshake(clientOptions(QStringLiteral("silent")));
+    QTRY_COMPARE(m_records->records().size(), 1);
+    const qint64 silentPid = m_records->records().constFirst().pid;
+    QTRY_COMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("1"));
+
+    // the waiting client leaves: program, row and port go with it
+    waiting->close();
+    QTRY_VERIFY_WITH_TIMEOUT(m_records->wasTerminated(silentPid), 10000);
+    QTRY_COMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("0"));
+    const huxTcpCommandBrokerToClientHandshake next = newSession();
+    QCOMPARE(next.responseCode(), 1);
+    QCOMPARE(next.port(), 3456);
+}
+
+void tst_huxTelvoraBrokerSessions::forceShutdownRemovesRows()
+{
+    QCOMPARE(newSession().responseCode(), 1);
+    QCOMPARE(newSession().responseCode(), 1);
+    QCOMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("2"));
+    m_broker->forceShutdown();
+    QCOMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("0"));
+}
+
+void tst_huxTelvoraBrokerSessions::unusableDatabaseFailsStart()
+{
+    m_broker.reset();
+    // a file that is no SQLite database where the session table should be
+    QFile file(databasePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.write(QByteArray(4096, 'x')) == 4096);
+    file.close();
+
+    huxTelvoraBroker broker;
+    broker.setClientPort(0);
+    QTest::ignoreMessage(QtCriticalMsg, "Failed to initialize database");
+    QVERIFY(!broker.start());
+}
+
+void tst_huxTelvoraBrokerSessions::serverOutputIsKeptPerSession()
+{
+    QList<huxTcpCommandBrokerToClientHandshake> replies;
+    for (int i = 0; i < 2; ++i) {
+        auto client = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()));
+        m_clients.append(client);
+        client->sendHandshake(clientOptions(QStringLiteral("ready-in-line")));
+        QTRY_COMPARE(client->replies.size(), 1);
+        QCOMPARE(client->replies.first().responseCode(), 1);
+        replies.append(client->replies.first());
+    }
+    for (const huxTcpCommandBrokerToClientHandshake &reply : qAsConst(replies)) {
+        const QString path = huxStorage::logDirectory()
+            + QStringLiteral("/sessions/telvora-server-desktop-%1.log")
+                  .arg(reply.sessionUuid().toString(QUuid::WithoutBraces));
+        QFile log(path);
+        QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(path));
+        // each session's own line, whole, and only its own
+        QCOMPARE(log.readAll(),
+                 QStringLiteral("listening on port %1, TELVORA_SERVER_IS_READY, session %2\n")
+                     .arg(reply.port())
+                     .arg(reply.sessionUuid().toString(QUuid::WithBraces))
+                     .toUtf8());
+        QCOMPARE(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_huxTelvoraBrokerSessions)
+#include "tst_huxTelvoraBrokerSessions.moc"

@@ -1,0 +1,422 @@
+#include "huxGlTestContext.h"
+#include "huxTestPictures.h"
+#include "huxTestProgram.h"
+#include "messageRecorder.h"
+
+#include "huxGlErrorCheck.h"
+#include "nullVideoDecoder.h"
+#include "qtImageVideoDecoder.h"
+#include "qtImageVideoEncoder.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Exposes the decoder base's drawing functions; decodes nothing itself.
+class drawingDecoder : public nullVideoDecoder
+{
+public:
+    using huxAbstractVideoDecoder::renderImageToTexture;
+    using huxAbstractVideoDecoder::renderYuv420ToTexture;
+};
+
+// Exposes the encoder base's framebuffer object and flip flag.
+class grabbingEncoder : public qtImageVideoEncoder
+{
+public:
+    using qtImageVideoEncoder::fbo;
+    using qtImageVideoEncoder::setFlipVerticalWhenGrapping;
+};
+
+QImage opaque(const QImage &image)
+{
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+// The OpenGL side of the codec bases: huxAbstractVideoEncoder's grab into its
+// framebuffer object, huxAbstractVideoDecoder's drawing into textures and the
+// OpenGL error check both use.
+class tst_huxAbstractVideoEncoderGl : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void glErrorName_data();
+    void glErrorName();
+    void checkReportsErrorAtCallersLine();
+    void checkWithoutContext();
+
+    void renderImageToTexture();
+    void renderYuv420MatchesProcessor_data();
+    void renderYuv420MatchesProcessor();
+    void renderYuv420RefusesBadPitch();
+
+    void grab_data();
+    void grab();
+    void grabReusesFramebufferUntilSizeChanges();
+    void jpegRoundTripThroughLibjpegTools_data();
+    void jpegRoundTripThroughLibjpegTools();
+    void jpegFramesShowTheLatestGrab_data();
+    void jpegFramesShowTheLatestGrab();
+
+private:
+    GLuint uploadTexture(const QImage &image) { return m_gl.uploadTexture(image); }
+    QImage readTexture(GLuint texture, const QSize &size)
+    {
+        return m_gl.readTexture(texture, size);
+    }
+
+    huxGlTestContext m_gl;
+    QOpenGLFunctions *m_functions = nullptr;
+};
+
+void tst_huxAbstractVideoEncoderGl::initTestCase()
+{
+    QVERIFY(m_gl.create());
+    m_functions = m_gl.functions();
+    // the codecs need a desktop compatibility context
+    const QOpenGLContext &context = m_gl.context();
+    QVERIFY(!context.isOpenGLES());
+    QVERIFY(context.format().profile() != QSurfaceFormat::CoreProfile);
+    QVERIFY(context.hasExtension("GL_ARB_texture_rectangle")
+            || context.format().version() >= qMakePair(3, 1));
+}
+
+void tst_huxAbstractVideoEncoderGl::cleanupTestCase()
+{
+    m_gl.doneCurrent();
+}
+
+void tst_huxAbstractVideoEncoderGl::init()
+{
+    QVERIFY(m_gl.makeCurrent());
+    m_gl.clearErrors();
+}
+
+void tst_huxAbstractVideoEncoderGl::glErrorName_data()
+{
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("0") << 0u << "GL_NO_ERROR";
+    QTest::newRow("0x500") << 0x500u << "GL_INVALID_ENUM";
+    QTest::newRow("0x501") << 0x501u << "GL_INVALID_VALUE";
+    QTest::newRow("0x502") << 0x502u << "GL_INVALID_OPERATION";
+    QTest::newRow("0x503") << 0x503u << "GL_STACK_OVERFLOW";
+    QTest::newRow("0x504") << 0x504u << "GL_STACK_UNDERFLOW";
+    QTest::newRow("0x505") << 0x505u << "GL_OUT_OF_MEMORY";
+    QTest::newRow("0x506") << 0x506u << "GL_INVALID_FRAMEBUFFER_OPERATION";
+    QTest::newRow("0x8031") << 0x8031u << "GL_TABLE_TOO_LARGE";
+    QTest::newRow("0x8065") << 0x8065u << "GL_TEXTURE_TOO_LARGE_EXT";
+    QTest::newRow("0x1234") << 0x1234u << "Unknown";
+    QTest::newRow("0x507") << 0x507u << "Unknown";
+}
+
+void tst_huxAbstractVideoEncoderGl::glErrorName()
+{
+    QFETCH(uint, code);
+    QFETCH(QString, name);
+    QCOMPARE(QString::fromLatin1(::glErrorName(code)), name);
+}
+
+void tst_huxAbstractVideoEncoderGl::checkReportsErrorAtCallersLine()
+{
+    const messageRecorder recorder;
+    QVERIFY(huxCheckGlError(__FILE__, __LINE__));
+    QCOMPARE(recorder.messages().size(), 0);
+
+    m_functions->glEnable(0x1234);
+    const int line = __LINE__ + 1;
+    QVERIFY(!huxCheckGlError(__FILE__, line));
+    const QList<messageRecorder::message> messages = recorder.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().type, QtWarningMsg);
+    QCOMPARE(messages.first().text, QStringLiteral("Gl error status 0x500 (GL_INVALID_ENUM)"));
+    QCOMPARE(messages.first().file, QStringLiteral(__FILE__));
+    QCOMPARE(messages.first().line, line);
+
+    // only the first pending error is taken, and there was one
+    QVERIFY(huxCheckGlError(__FILE__, __LINE__));
+}
+
+void tst_huxAbstractVideoEncoderGl::checkWithoutContext()
+{
+    m_gl.doneCurrent();
+    const messageRecorder recorder;
+    QVERIFY(!huxCheckGlError("caller.cpp", 7));
+    QCOMPARE(recorder.messages().size(), 1);
+    QCOMPARE(recorder.messages().first().text, QStringLiteral("OpenGL context not valid."));
+    QCOMPARE(recorder.messages().first().file, QStringLiteral("caller.cpp"));
+    QCOMPARE(recorder.messages().first().line, 7);
+}
+
+void tst_huxAbstractVideoEncoderGl::renderImageToTexture()
+{
+    drawingDecoder decoder;
+    GLuint texture = uploadTexture(QImage(QSize(4, 4), QImage::Format_ARGB32));
+    for (const QSize &size : { QSize(64, 48), QSize(33, 17) }) {
+        const QImage source = huxTestPictures::testPattern(size);
+        const messageRecorder recorder;
+        QVERIFY(decoder.renderImageToTexture(texture, source));
+        QCOMPARE(recorder.messages().size(), 0);
+        // the texture is resized to the image and holds its rows from row 0 on
+        QCOMPARE(opaque(readTexture(texture, size)), opaque(source));
+    }
+}
+
+void tst_huxAbstractVideoEncoderGl::renderYuv420MatchesProcessor_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<uint>("pitch");
+    QTest::addColumn<int>("u");
+    QTest::addColumn<int>("v");
+
+    QTest::newRow("64 x 48, grey chroma") << QSize(64, 48) << 64u << 128 << 128;
+    QTest::newRow("pitch 1024 for width 1000") << QSize(1000, 8) << 1024u << 90 << 240;
+    QTest::newRow("pitch not a multiple of 4") << QSize(50, 30) << 54u << 200 << 60;
+    QTest::newRow("odd width and height") << QSize(33, 17) << 34u << 60 << 100;
+}
+
+void tst_huxAbstractVideoEncoderGl::renderYuv420MatchesProcessor()
+{
+    QFETCH(QSize, size);
+    QFETCH(uint, pitch);
+    QFETCH(int, u);
+    QFETCH(int, v);
+
+    // random luma, flat chroma: the graphics processor filters chroma bilinearly
+    QRandomGenerator random(pitch);
+    std::vector<unsigned char> y(std::size_t(size.height()) * pitch);
+    for (unsigned char &b : y)
+        b = static_cast<unsigned char>(random.bounded(256));
+    std::vector<unsigned char> uv(std::size_t((size.height() + 1) / 2) * pitch);
+    for (std::size_t i = 0; i + 1 < uv.size(); i += 2) {
+        uv[i] = static_cast<unsigned char>(u);
+        uv[i + 1] = static_cast<unsigned char>(v);
+    }
+
+    drawingDecoder decoder;
+    const GLuint texture = uploadTexture(QImage(QSize(4, 4), QImage::Format_ARGB32));
+    const messageRecorder recorder;
+    QVERIFY(decoder.renderYuv420ToTexture(texture, y.data(), uv.data(), pitch, size));
+    // twice: the shader built on the first call serves the second
+    QVERIFY(decoder.renderYuv420ToTexture(texture, y.data(), uv.data(), pitch, size));
+    QCOMPARE(recorder.messages().size(), 0);
+
+    const QImage drawn = readTexture(texture, size);
+    const QImage expected =
+        huxAbstractVideoDecoder::yuv420ToImage(y.data(), uv.data(), pitch, size);
+    QVERIFY(!expected.isNull());
+    for (int row = 0; row < size.height(); ++row) {
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb a = drawn.pixel(x, row);
+            const QRgb b = expected.pixel(x, row);
+            const int difference =
+                qMax(qAbs(qRed(a) - qRed(b)),
+                     qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
+            if (difference > 2 || qAlpha(a) != 255)
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2: %3 drawn, %4 expected")
+                                     .arg(x)
+                                     .arg(row)
+                                     .arg(a, 8, 16)
+                                     .arg(b, 8, 16)));
+        }
+    }
+}
+
+void tst_huxAbstractVideoEncoderGl::renderYuv420RefusesBadPitch()
+{
+    std::vector<unsigned char> y(5 * 3), uv(5 * 2);
+    drawingDecoder decoder;
+    const GLuint texture = uploadTexture(QImage(QSize(4, 4), QImage::Format_ARGB32));
+    const messageRecorder recorder;
+    QVERIFY(!decoder.renderYuv420ToTexture(texture, y.data(), uv.data(), 5, QSize(5, 3)));
+    QCOMPARE(recorder.matching(QtWarningMsg, "Bad pitch").size(), 1);
+}
+
+void tst_huxAbstractVideoEncoderGl::grab_data()
+{
+    QTest::addColumn<bool>("flip");
+    QTest::addColumn<QSize>("inputSize");
+    QTest::addColumn<QSize>("outputSize");
+
+    QTest::newRow("same size") << false << QSize(64, 48) << QSize(64, 48);
+    QTest::newRow("same size, flipped") << true << QSize(64, 48) << QSize(64, 48);
+    QTest::newRow("larger output") << false << QSize(40, 30) << QSize(64, 48);
+    QTest::newRow("larger output, flipped") << true << QSize(40, 30) << QSize(64, 48);
+}
+
+void tst_huxAbstractVideoEncoderGl::grab()
+{
+    QFETCH(bool, flip);
+    QFETCH(QSize, inputSize);
+    QFETCH(QSize, outputSize);
+
+    const QImage source = huxTestPictures::testPattern(inputSize);
+    grabbingEncoder encoder;
+    encoder.initialize(outputSize, 25, 5000);
+    encoder.setFlipVerticalWhenGrapping(flip);
+    encoder.setInput(inputSize, uploadTexture(source));
+    const messageRecorder recorder;
+    QVERIFY(encoder.grabInput());
+    QCOMPARE(recorder.messages().size(), 0);
+    QVERIFY(encoder.fbo());
+    QCOMPARE(encoder.fbo()->size(), outputSize);
+    QCOMPARE(int(encoder.fbo()->format().textureTarget()), GL_TEXTURE_RECTANGLE);
+
+    // The texture's row 0 sits at the bottom of the framebuffer, so in a picture
+    // read top row first it comes out upside down; flipped, the input keeps its
+    // orientation and moves to the top. A new framebuffer starts transparent black.
+    QImage expected(outputSize, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    QPainter painter(&expected);
+    if (flip)
+        painter.drawImage(QPoint(0, 0), source);
+    else
+        painter.drawImage(QPoint(0, outputSize.height() - inputSize.height()), source.mirrored());
+    painter.end();
+    QCOMPARE(opaque(encoder.fbo()->toImage()), expected);
+}
+
+void tst_huxAbstractVideoEncoderGl::grabReusesFramebufferUntilSizeChanges()
+{
+    QImage red(QSize(64, 48), QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QImage blue(QSize(32, 24), QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+
+    grabbingEncoder encoder;
+    encoder.initialize(QSize(64, 48), 25, 5000);
+    encoder.setFlipVerticalWhenGrapping(false);
+    encoder.setInput(red.size(), uploadTexture(red));
+    QVERIFY(encoder.grabInput());
+    const GLuint firstHandle = encoder.fbo()->handle();
+
+    // same size: the same framebuffer, not cleared, so red stays around the blue input
+    encoder.setInput(blue.size(), uploadTexture(blue));
+    QVERIFY(encoder.grabInput());
+    QCOMPARE(encoder.fbo()->handle(), firstHandle);
+    QImage grabbed = encoder.fbo()->toImage();
+    QCOMPARE(grabbed.pixel(0, 47), qRgb(0, 0, 255));
+    QCOMPARE(grabbed.pixel(31, 24), qRgb(0, 0, 255));
+    QCOMPARE(grabbed.pixel(32, 47), qRgb(255, 0, 0));
+    QCOMPARE(grabbed.pixel(0, 0), qRgb(255, 0, 0));
+
+    // another output size replaces it with a cleared one
+    encoder.initialize(QSize(80, 60), 25, 5000);
+    QVERIFY(encoder.grabInput());
+    QCOMPARE(encoder.fbo()->size(), QSize(80, 60));
+    grabbed = encoder.fbo()->toImage();
+    QCOMPARE(grabbed.pixel(0, 59), qRgb(0, 0, 255));
+    QCOMPARE(grabbed.pixel(32, 59), qRgba(0, 0, 0, 0));
+    QCOMPARE(grabbed.pixel(0, 0), qRgba(0, 0, 0, 0));
+}
+
+void tst_huxAbstractVideoEncoderGl::jpegRoundTripThroughLibjpegTools_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("160 x 120") << QSize(160, 120);
+    // rows of 99 R, G, B bytes are padded to 100 in memory
+    QTest::newRow("33 x 17") << QSize(33, 17);
+}
+
+void tst_huxAbstractVideoEncoderGl::jpegRoundTripThroughLibjpegTools()
+{
+    QFETCH(QSize, size);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QImage source = huxTestPictures::testPattern(size);
+
+    // the texture holds the picture bottom row first, as the host's does
+    grabbingEncoder encoder;
+    encoder.initialize(source.size(), 25, 5000);
+    encoder.setInput(source.size(), uploadTexture(source.mirrored()));
+    QVERIFY(encoder.grabInput());
+    QCOMPARE(encoder.update(), 0);
+    const QByteArray jpeg = encoder.encodedOutput();
+    QVERIFY(jpeg.startsWith("\xFF\xD8"));
+    QCOMPARE(encoder.outputSize(), source.size());
+    QVERIFY(encoder.isIntraFrame());
+    QVERIFY(!encoder.isFirstFrame());
+    QCOMPARE(encoder.encoding(), 2);
+
+    // libjpeg-turbo's own decoder reads what we wrote, and finds it as close to
+    // the source as its own encoder's file at the writer's default quality, 75
+    QFile file(folder.filePath("ours.jpg"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(jpeg), qint64(jpeg.size()));
+    file.close();
+    QVERIFY(source.save(folder.filePath("source.ppm")));
+    QVERIFY(runTool("cjpeg",
+                    { "-quality", "75", "-outfile", folder.filePath("tool.jpg"),
+                      folder.filePath("source.ppm") }));
+    for (const char *name : { "ours", "tool" }) {
+        QVERIFY(runTool("djpeg",
+                        { "-pnm", "-outfile", folder.filePath(name + QString(".ppm")),
+                          folder.filePath(name + QString(".jpg")) }));
+    }
+    const QImage ours(folder.filePath("ours.ppm"));
+    const QImage tool(folder.filePath("tool.ppm"));
+    QCOMPARE(ours.size(), source.size());
+    const double oursQuality = huxTestPictures::psnr(ours, source);
+    const double toolQuality = huxTestPictures::psnr(tool, source);
+    QVERIFY2(
+        oursQuality > 25. && oursQuality > toolQuality - 0.5,
+        qPrintable(QStringLiteral("PSNR %1 dB, cjpeg's %2 dB").arg(oursQuality).arg(toolQuality)));
+
+    // and our decoder draws the same picture into a texture
+    qtImageVideoDecoder decoder;
+    decoder.initialize(source.size());
+    decoder.setInput(jpeg, 1);
+    QCOMPARE(decoder.update(), 0);
+    const GLuint texture = uploadTexture(QImage(QSize(4, 4), QImage::Format_ARGB32));
+    QVERIFY(decoder.renderOutputToTexture(texture));
+    QCOMPARE(opaque(readTexture(texture, source.size())), opaque(decoder.imageOutput()));
+}
+
+void tst_huxAbstractVideoEncoderGl::jpegFramesShowTheLatestGrab_data()
+{
+    QTest::addColumn<bool>("checkedFirst");
+    QTest::newRow("encoded straight away") << false;
+    // the server reads a grab back to compare it before encoding it
+    QTest::newRow("read back for a change check first") << true;
+}
+
+void tst_huxAbstractVideoEncoderGl::jpegFramesShowTheLatestGrab()
+{
+    QFETCH(bool, checkedFirst);
+    const QImage pattern = huxTestPictures::testPattern(QSize(64, 48));
+    QImage inverted = pattern;
+    inverted.invertPixels();
+    grabbingEncoder encoder;
+    encoder.initialize(pattern.size(), 25, 5000);
+    for (const QImage &picture : { pattern, inverted }) {
+        // bottom row first, as the host's texture holds it
+        encoder.setInput(picture.size(), uploadTexture(picture.mirrored()));
+        QVERIFY(encoder.grabInput());
+        if (checkedFirst)
+            QCOMPARE(opaque(encoder.readGrabbedPicture()), opaque(picture));
+        QCOMPARE(encoder.update(), 0);
+        const QImage frame = QImage::fromData(encoder.encodedOutput(), "JPEG");
+        const double quality = huxTestPictures::psnr(frame, picture);
+        QVERIFY2(quality > 25., qPrintable(QStringLiteral("PSNR %1 dB").arg(quality)));
+    }
+}
+
+QTEST_MAIN(tst_huxAbstractVideoEncoderGl)
+#include "tst_huxAbstractVideoEncoderGl.moc"

@@ -1,0 +1,213 @@
+#include "huxTestPictures.h"
+#include "huxTestProgram.h"
+#include "messageRecorder.h"
+
+#include "qtImageVideoDecoder.h"
+#include "qtImageVideoEncoder.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <vector>
+
+// JPEG files made and read back by libjpeg-turbo's command-line tools: the
+// image decoder and, without a grab, the image encoder.
+class tst_qtImageVideoDecoder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void decoderRefusesBadInput_data();
+    void decoderRefusesBadInput();
+    void decoderReadsToolOutput_data();
+    void decoderReadsToolOutput();
+    void decoderReportsFrameSizeMismatch();
+    void decoderLogsAccelerationChangesOnly();
+
+    void encoderWithoutGrab();
+
+private:
+    QByteArray cjpeg(const QImage &image, const QStringList &options);
+    QImage djpeg(const QByteArray &jpeg);
+
+    QTemporaryDir m_folder;
+    int m_fileNumber = 0;
+};
+
+QByteArray tst_qtImageVideoDecoder::cjpeg(const QImage &image, const QStringList &options)
+{
+    const QString stem = m_folder.filePath(QString::number(m_fileNumber++));
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    const QString input = stem + (grey ? ".pgm" : ".ppm");
+    if (!image.save(input, grey ? "PGM" : "PPM"))
+        return QByteArray();
+    if (!runTool("cjpeg", options + QStringList { "-outfile", stem + ".jpg", input }))
+        return QByteArray();
+    QFile file(stem + ".jpg");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage tst_qtImageVideoDecoder::djpeg(const QByteArray &jpeg)
+{
+    const QString stem = m_folder.filePath(QString::number(m_fileNumber++));
+    QFile file(stem + ".jpg");
+    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size())
+        return QImage();
+    file.close();
+    if (!runTool("djpeg", { "-pnm", "-outfile", stem + ".pnm", stem + ".jpg" }))
+        return QImage();
+    return QImage(stem + ".pnm");
+}
+
+void tst_qtImageVideoDecoder::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    QVERIFY2(QImageReader::supportedImageFormats().contains("jpeg"),
+             "Qt's JPEG image-format plug-in is missing");
+}
+
+void tst_qtImageVideoDecoder::decoderRefusesBadInput_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("warning");
+
+    const QByteArray jpeg =
+        cjpeg(huxTestPictures::testPattern(QSize(64, 48)), { "-quality", "90" });
+    QVERIFY(jpeg.startsWith("\xFF\xD8"));
+    const int startOfScan = jpeg.indexOf("\xFF\xDA");
+    QVERIFY(startOfScan > 0);
+    const int startOfFrame = jpeg.indexOf("\xFF\xC0");
+    QVERIFY(startOfFrame > 0);
+
+    QTest::newRow("empty") << QByteArray() << "Input is empty";
+    QTest::newRow("cut before the scan") << jpeg.left(startOfScan) << "Image read failed.";
+    QTest::newRow("not an image") << QByteArray(4096, 'x') << "Image read failed.";
+
+    // frames are JPEG: a picture in another format is not handed to its plug-in
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    QVERIFY(pngBuffer.open(QIODevice::WriteOnly));
+    QVERIFY(huxTestPictures::testPattern(QSize(64, 48)).save(&pngBuffer, "PNG"));
+    QTest::newRow("PNG picture") << png << "Image read failed.";
+
+    // a header that announces 30000 x 30000 pixels: nothing is allocated for it
+    QByteArray huge = jpeg;
+    const char dimensions[] = { '\x75', '\x30', '\x75', '\x30' };
+    huge.replace(startOfFrame + 5, 4, dimensions, 4);
+    QTest::newRow("announces 900 million pixels") << huge << "Image too large:";
+}
+
+void tst_qtImageVideoDecoder::decoderRefusesBadInput()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, warning);
+
+    qtImageVideoDecoder decoder;
+    decoder.initialize(QSize(64, 48));
+    // a good frame first: a failure must not leave the previous picture behind
+    decoder.setInput(cjpeg(huxTestPictures::testPattern(QSize(64, 48)), {}), 1);
+    QCOMPARE(decoder.update(), 0);
+
+    decoder.setInput(input, 2);
+    const messageRecorder recorder;
+    QCOMPARE(decoder.update(), 1);
+    QCOMPARE(recorder.matching(QtWarningMsg, warning).size(), 1);
+    QVERIFY(decoder.imageOutput().isNull());
+    std::vector<unsigned char> destination(64 * 48 * 4);
+    QVERIFY(!decoder.copyOutputBGRA(destination.data()));
+}
+
+void tst_qtImageVideoDecoder::decoderReadsToolOutput_data()
+{
+    QTest::addColumn<QImage>("source");
+
+    QTest::newRow("colour 64 x 48") << huxTestPictures::testPattern(QSize(64, 48));
+    QTest::newRow("colour 33 x 17") << huxTestPictures::testPattern(QSize(33, 17));
+    QTest::newRow("grey-scale 64 x 48")
+        << huxTestPictures::testPattern(QSize(64, 48)).convertToFormat(QImage::Format_Grayscale8);
+    QTest::newRow("grey-scale 33 x 17")
+        << huxTestPictures::testPattern(QSize(33, 17)).convertToFormat(QImage::Format_Grayscale8);
+}
+
+void tst_qtImageVideoDecoder::decoderReadsToolOutput()
+{
+    QFETCH(QImage, source);
+
+    const QByteArray jpeg = cjpeg(source, { "-quality", "90" });
+    QVERIFY(!jpeg.isEmpty());
+    const QImage reference = djpeg(jpeg);
+    QCOMPARE(reference.size(), source.size());
+
+    qtImageVideoDecoder decoder;
+    decoder.initialize(source.size());
+    decoder.setInput(jpeg, 42);
+    QCOMPARE(decoder.update(), 0);
+    QCOMPARE(decoder.outputSize(), source.size());
+
+    // the copy fills exactly width * height * 4 bytes
+    constexpr unsigned char guard = 0xA5;
+    const std::size_t length = std::size_t(source.width()) * source.height() * 4;
+    std::vector<unsigned char> destination(length + 64, guard);
+    QVERIFY(decoder.copyOutputBGRA(destination.data()));
+    QVERIFY(std::all_of(destination.begin() + length, destination.end(),
+                        [](unsigned char b) { return b == guard; }));
+
+    const QImage copied(destination.data(), source.width(), source.height(), QImage::Format_RGB32);
+    const double quality = huxTestPictures::psnr(copied, reference);
+    QVERIFY2(quality > 40., qPrintable(QStringLiteral("PSNR %1 dB").arg(quality)));
+}
+
+void tst_qtImageVideoDecoder::decoderReportsFrameSizeMismatch()
+{
+    qtImageVideoDecoder decoder;
+    QVERIFY(!decoder.isInitialized());
+    QVERIFY(decoder.initialize(QSize(800, 600)));
+    QVERIFY(decoder.isInitialized());
+    decoder.setInput(cjpeg(huxTestPictures::testPattern(QSize(640, 480)), {}), 7);
+
+    const messageRecorder recorder;
+    QCOMPARE(decoder.update(), 0);
+    QCOMPARE(recorder.matching(QtWarningMsg, "frame size mismatch.").size(), 1);
+    QCOMPARE(decoder.outputSize(), QSize(640, 480));
+    QCOMPARE(decoder.frameSize(), QSize(800, 600));
+    QCOMPARE(decoder.imageOutput().size(), QSize(640, 480));
+}
+
+void tst_qtImageVideoDecoder::decoderLogsAccelerationChangesOnly()
+{
+    QObject owner;
+    qtImageVideoDecoder decoder(&owner);
+    QCOMPARE(decoder.parent(), nullptr);
+    QCOMPARE(decoder.accelerationType(), huxAbstractVideoDecoder::AutomaticAcceleration);
+
+    const messageRecorder recorder;
+    decoder.setAccelerationType(huxAbstractVideoDecoder::AutomaticAcceleration);
+    QCOMPARE(recorder.messages().size(), 0);
+    decoder.setAccelerationType(huxAbstractVideoDecoder::HardwareAcceleration);
+    decoder.setAccelerationType(huxAbstractVideoDecoder::HardwareAcceleration);
+    QCOMPARE(recorder.messages().size(), 1);
+    QCOMPARE(recorder.messages().first().type, QtDebugMsg);
+    QCOMPARE(recorder.messages().first().text, QStringLiteral("setting acceleration type to: 1"));
+    QCOMPARE(decoder.accelerationType(), huxAbstractVideoDecoder::HardwareAcceleration);
+}
+
+void tst_qtImageVideoDecoder::encoderWithoutGrab()
+{
+    qtImageVideoEncoder encoder;
+    QVERIFY(encoder.initialize(QSize(320, 240), 25, 5000));
+    QCOMPARE(encoder.outputSize(), QSize(320, 240));
+
+    const messageRecorder recorder;
+    QCOMPARE(encoder.update(), 1);
+    QCOMPARE(recorder.matching(QtWarningMsg, "Input is not set").size(), 1);
+    QVERIFY(encoder.encodedOutput().isEmpty());
+    QCOMPARE(encoder.encoding(), 2);
+    QVERIFY(encoder.isIntraFrame());
+    QVERIFY(!encoder.isFirstFrame());
+}
+
+QTEST_MAIN(tst_qtImageVideoDecoder)
+#include "tst_qtImageVideoDecoder.moc"

@@ -1,0 +1,466 @@
+#include "protocolTestSupport.h"
+
+#include "FramePacket.h"
+#include "GesturePacket.h"
+#include "HeaderPacket.h"
+#include "MousePacket.h"
+#include "StudyPacket.h"
+#include "TouchPacket.h"
+#include "WheelPacket.h"
+#include "WindowPacket.h"
+
+#include <QBuffer>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QtEndian>
+
+using namespace protocolTestSupport;
+
+namespace {
+
+QByteArray packetHeader(quint8 type, qint32 totalSize, qint64 timestamp = 0)
+{
+    QByteArray bytes(IPacket::HeaderSizeInBytes, Qt::Uninitialized);
+    bytes[0] = char(type);
+    qToLittleEndian<qint32>(totalSize, bytes.data() + 1);
+    qToLittleEndian<qint64>(timestamp, bytes.data() + 5);
+    return bytes;
+}
+
+QByteArray le32(qint32 value)
+{
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToLittleEndian<qint32>(value, bytes.data());
+    return bytes;
+}
+
+// Parses packets from bytes until the parser stops consuming; returns the parsed packets and
+// leaves in *unread what the device still holds.
+QList<IPacketSharedPointer> parseAll(const QByteArray &bytes, int streamVersion, qint64 *unread)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QList<IPacketSharedPointer> packets;
+    // a dropped packet also gives null: go on while the parser consumes bytes
+    qint64 before;
+    do {
+        before = buffer.bytesAvailable();
+        if (IPacket *packet = IPacket::createPacket(&buffer, streamVersion))
+            packets.append(IPacketSharedPointer(packet));
+    } while (buffer.bytesAvailable() > 0 && buffer.bytesAvailable() < before);
+    *unread = buffer.bytesAvailable();
+    return packets;
+}
+
+} // namespace
+
+class PacketSender : public QObject
+{
+    Q_OBJECT
+signals:
+    void packetReady(IPacketSharedPointer packet);
+};
+
+class tst_IPacket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void matchesGoldenBytes_data();
+    void matchesGoldenBytes();
+    void roundTripIsByteIdentical_data();
+    void roundTripIsByteIdentical();
+    void headerPacketAcrossVersions_data();
+    void headerPacketAcrossVersions();
+    void newPacketDefaults();
+    void incompletePacketIsLeftBuffered_data();
+    void incompletePacketIsLeftBuffered();
+    void headerOnlyPacketIsDropped_data();
+    void headerOnlyPacketIsDropped();
+    void corruptHeaderDropsEverythingBuffered_data();
+    void corruptHeaderDropsEverythingBuffered();
+    void longerBodyIsSkipped();
+    void badLengthIsRefused_data();
+    void badLengthIsRefused();
+    void frameFlags();
+    void touchPointCountLimit();
+    void oversizedFrameIsNotWritten();
+    void mapPositions_data();
+    void mapPositions();
+    void wrongEventTypeIsLoggedNotRefused();
+    void travelsThroughQueuedConnection();
+};
+
+void tst_IPacket::matchesGoldenBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    const QList<SamplePacket> samples = samplePackets();
+    for (const SamplePacket &sample : samples)
+        QTest::newRow(sample.name.constData()) << sample.name;
+}
+
+void tst_IPacket::matchesGoldenBytes()
+{
+    QFETCH(QByteArray, name);
+    const SamplePacket sample = samplePacket(name);
+    const QByteArray golden = goldenVector(name);
+
+    QCOMPARE(writtenBytes(*sample.packet, sample.streamVersion).toHex(), golden.toHex());
+    QCOMPARE(sample.packet->packetSizeInBytes(sample.streamVersion), golden.size());
+
+    // and the golden bytes parse into a packet that writes them again
+    qint64 consumed = 0;
+    const IPacketSharedPointer parsed = parse(golden, sample.streamVersion, &consumed);
+    QVERIFY(parsed);
+    QCOMPARE(consumed, qint64(golden.size()));
+    QCOMPARE(parsed->type(), int(quint8(golden.at(0))));
+    QCOMPARE(writtenBytes(*parsed, sample.streamVersion).toHex(), golden.toHex());
+}
+
+void tst_IPacket::roundTripIsByteIdentical_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("streamVersion");
+    const QList<SamplePacket> samples = samplePackets();
+    for (int version : { IPacket::LegacyStreamVersion, IPacket::NewestStreamVersion,
+                         IPacket::UseNewestStreamVersion }) {
+        for (const SamplePacket &sample : samples)
+            QTest::addRow("%s at %d", sample.name.constData(), version) << sample.name << version;
+    }
+}
+
+void tst_IPacket::roundTripIsByteIdentical()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(int, streamVersion);
+    const IPacketSharedPointer packet = samplePacket(name).packet;
+
+    const QByteArray written = writtenBytes(*packet, streamVersion);
+    QCOMPARE(written.size(), packet->packetSizeInBytes(streamVersion));
+
+    qint64 consumed = 0;
+    const IPacketSharedPointer parsed = parse(written, streamVersion, &consumed);
+    QVERIFY(parsed);
+    QCOMPARE(consumed, qint64(written.size()));
+    QCOMPARE(parsed->type(), packet->type());
+    QCOMPARE(parsed->timestamp(), packet->timestamp());
+    QCOMPARE(writtenBytes(*parsed, streamVersion).toHex(), written.toHex());
+}
+
+void tst_IPacket::headerPacketAcrossVersions_data()
+{
+    QTest::addColumn<int>("writtenAt");
+    QTest::addColumn<int>("versionField");
+    QTest::addColumn<int>("readAt");
+    QTest::addColumn<int>("expectedSize");
+    QTest::addColumn<int>("expectedVersion");
+
+    QTest::newRow("legacy header read by the server") << 123 << -1 << 124 << 40 << 123;
+    QTest::newRow("header naming 124") << 124 << 124 << 124 << 44 << 124;
+    QTest::newRow("header of the system's client") << 124 << -1 << 124 << 44 << -1;
+    QTest::newRow("newest header read at legacy version") << 124 << 124 << 123 << 44 << 123;
+}
+
+void tst_IPacket::headerPacketAcrossVersions()
+{
+    QFETCH(int, writtenAt);
+    QFETCH(int, versionField);
+    QFETCH(int, readAt);
+    QFETCH(int, expectedSize);
+    QFETCH(int, expectedVersion);
+
+    HeaderPacket header;
+    header.setStreamVersion(versionField);
+    const QByteArray written = writtenBytes(header, writtenAt);
+    QCOMPARE(written.size(), expectedSize);
+
+    if (readAt < writtenAt)
+        QTest::ignoreMessage(QtWarningMsg, "Packet size mismatch 9 4");
+    qint64 consumed = 0;
+    const auto parsed = parse(written, readAt, &consumed).dynamicCast<HeaderPacket>();
+    QVERIFY(parsed);
+    QCOMPARE(consumed, qint64(expectedSize));
+    QCOMPARE(parsed->streamVersion(), expectedVersion);
+}
+
+void tst_IPacket::newPacketDefaults()
+{
+    const HeaderPacket header;
+    QCOMPARE(int(header.streamType()), 0);
+    QVERIFY(header.clientUuid().isNull());
+    QCOMPARE(header.maxFrameRate(), 30);
+    QCOMPARE(header.initialBandwidth(), 6000);
+    QCOMPARE(header.isFixedFrameRate(), false);
+    QCOMPARE(header.isFixedBandwidth(), false);
+    QCOMPARE(header.streamVersion(), -1);
+
+    // the invalid size of a new window packet does not survive the 16-bit fields
+    const WindowPacket window;
+    QCOMPARE(window.windowSize(), QSize(-1, -1));
+    const auto parsed = parse(writtenBytes(window, -1), -1).dynamicCast<WindowPacket>();
+    QVERIFY(parsed);
+    QCOMPARE(parsed->windowSize(), QSize(65535, 65535));
+}
+
+void tst_IPacket::incompletePacketIsLeftBuffered_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray header = goldenVector("header_new_v124");
+    QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("12 bytes") << header.left(12);
+    QTest::newRow("44-byte header, 40 buffered") << header.left(40);
+    QTest::newRow("frame without its last byte") << goldenVector("frame_jpeg_start").chopped(1);
+}
+
+void tst_IPacket::incompletePacketIsLeftBuffered()
+{
+    QFETCH(QByteArray, bytes);
+    qint64 consumed = -1;
+    QVERIFY(!parse(bytes, -1, &consumed));
+    QCOMPARE(consumed, qint64(0));
+}
+
+void tst_IPacket::headerOnlyPacketIsDropped_data()
+{
+    QTest::addColumn<int>("type");
+    for (int type = IPacket::KeyboardPacketType; type <= IPacket::StudyPacketType; ++type)
+        QTest::addRow("type %d", type) << type;
+}
+
+void tst_IPacket::headerOnlyPacketIsDropped()
+{
+    QFETCH(int, type);
+    const QByteArray next = goldenVector("quit_master_left");
+
+    QTest::ignoreMessage(QtWarningMsg, "Attempt to read past end of buffer");
+    QTest::ignoreMessage(QtWarningMsg, "Could not de-serialize packet");
+    qint64 unread = -1;
+    const auto packets = parseAll(packetHeader(quint8(type), 13) + next, -1, &unread);
+
+    // the empty packet is dropped and the stream stays aligned on the next one
+    QCOMPARE(packets.size(), 1);
+    QCOMPARE(packets.first()->type(), int(IPacket::QuitPacketType));
+    QCOMPARE(unread, qint64(0));
+}
+
+void tst_IPacket::corruptHeaderDropsEverythingBuffered_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("type 0") << packetHeader(0, 17);
+    QTest::newRow("type 13") << packetHeader(13, 17);
+    QTest::newRow("type 255") << packetHeader(255, 17);
+    QTest::newRow("size 12") << packetHeader(IPacket::WindowPacketType, 12);
+    QTest::newRow("size -1") << packetHeader(IPacket::WindowPacketType, -1);
+    QTest::newRow("size 10000001") << packetHeader(IPacket::FramePacketType, 10000001);
+}
+
+void tst_IPacket::corruptHeaderDropsEverythingBuffered()
+{
+    QFETCH(QByteArray, header);
+    QByteArray bytes = header + QByteArray(4, '\xff') + goldenVector("window_1920x1080");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+
+    QTest::ignoreMessage(QtWarningMsg, "Packet stream corrupted");
+    QVERIFY(!IPacket::createPacket(&buffer, -1));
+    QCOMPARE(buffer.bytesAvailable(), qint64(0));
+}
+
+void tst_IPacket::longerBodyIsSkipped()
+{
+    // a mouse packet from a sender whose body is 4 bytes longer
+    const QByteArray mouse = goldenVector("mouse_press");
+    QByteArray longer = packetHeader(IPacket::MousePacketType, 25, 1000)
+        + mouse.mid(IPacket::HeaderSizeInBytes) + QByteArray("\x01\x02\x03\x04", 4);
+
+    QTest::ignoreMessage(QtWarningMsg, "Packet size mismatch 2 4");
+    qint64 unread = -1;
+    const auto packets = parseAll(longer + goldenVector("cursor_change"), -1, &unread);
+    QCOMPARE(packets.size(), 2);
+    QCOMPARE(writtenBytes(*packets.at(0), -1).toHex(), mouse.toHex());
+    QCOMPARE(writtenBytes(*packets.at(1), -1).toHex(), goldenVector("cursor_change").toHex());
+    QCOMPARE(unread, qint64(0));
+}
+
+void tst_IPacket::badLengthIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    const QByteArray frameFields = QByteArray(14, '\0'); // intra, flags, sizes, id
+    QTest::newRow("frame length -1") << packetHeader(IPacket::FramePacketType, 41) + le32(-1)
+            + frameFields + QByteArray(10, 'x');
+    QTest::newRow("frame length beyond the packet") << packetHeader(IPacket::FramePacketType, 41)
+            + le32(11) + frameFields + QByteArray(10, 'x');
+    QTest::newRow("frame length 2^31-1")
+        << packetHeader(IPacket::FramePacketType, 31) + le32(0x7fffffff) + frameFields;
+    QTest::newRow("study length -5")
+        << packetHeader(IPacket::StudyPacketType, 22) + le32(-5) + QByteArray("1.2.3");
+    QTest::newRow("study length beyond the packet")
+        << packetHeader(IPacket::StudyPacketType, 22) + le32(6) + QByteArray("1.2.3");
+}
+
+void tst_IPacket::badLengthIsRefused()
+{
+    QFETCH(QByteArray, packet);
+    QTest::ignoreMessage(QtWarningMsg, "Could not de-serialize packet");
+    qint64 unread = -1;
+    const auto packets = parseAll(packet + goldenVector("ping_server"), -1, &unread);
+    QCOMPARE(packets.size(), 1);
+    QCOMPARE(packets.first()->type(), int(IPacket::PingPacketType));
+    QCOMPARE(unread, qint64(0));
+}
+
+void tst_IPacket::frameFlags()
+{
+    FramePacket frame;
+    frame.setIsStartFrame(true);
+    frame.setEncoding(FramePacket::JpegEncoding);
+    QCOMPARE(frame.encoding(), FramePacket::JpegEncoding);
+    QVERIFY(frame.isStartFrame());
+
+    frame.setIsStartFrame(false);
+    QCOMPARE(frame.encoding(), FramePacket::JpegEncoding);
+    frame.setIsStartFrame(true);
+    frame.setEncoding(FramePacket::DefaultEncoding);
+    QVERIFY(frame.isStartFrame());
+
+    frame.setFrameSize(QSize(65536 + 640, 480));
+    QCOMPARE(frame.frameSize(), QSize(640, 480));
+}
+
+void tst_IPacket::touchPointCountLimit()
+{
+    QList<QTouchEvent::TouchPoint> points;
+    for (int i = 0; i < TouchPacket::MaxTouchPointCount; ++i)
+        points.append(QTouchEvent::TouchPoint(i));
+    TouchPacket largest(points, TouchPacket::TouchUpdateType);
+
+    const QByteArray written = writtenBytes(largest, -1);
+    QCOMPARE(written.size(), 19 + 20 * TouchPacket::MaxTouchPointCount);
+    const auto parsed = parse(written, -1).dynamicCast<TouchPacket>();
+    QVERIFY(parsed);
+    QCOMPARE(parsed->touchPoints().size(), TouchPacket::MaxTouchPointCount);
+
+    // one point more does not fit the 16-bit count: nothing at all is written
+    points.append(QTouchEvent::TouchPoint(TouchPacket::MaxTouchPointCount));
+    TouchPacket tooLarge(points, TouchPacket::TouchUpdateType);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Packet cannot be sent"));
+    QVERIFY(!tooLarge.writePacket(&buffer, -1));
+    QVERIFY(bytes.isEmpty());
+}
+
+void tst_IPacket::oversizedFrameIsNotWritten()
+{
+    // receivers take anything above 10000000 bytes for a corrupt stream
+    FramePacket frame;
+    frame.setData(QByteArray(IPacket::MaxPacketSizeInBytes - 31, 'x'));
+    QCOMPARE(writtenBytes(frame, -1).size(), IPacket::MaxPacketSizeInBytes);
+
+    frame.setData(QByteArray(IPacket::MaxPacketSizeInBytes - 30, 'x'));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Packet cannot be sent"));
+    QVERIFY(writtenBytes(frame, -1).isEmpty());
+}
+
+void tst_IPacket::mapPositions_data()
+{
+    QTest::addColumn<QRectF>("mapping");
+    QTest::addColumn<QPointF>("position");
+    QTest::addColumn<QPoint>("expected");
+
+    QTest::newRow("offset and scale")
+        << QRectF(10, 20, 2, 0.5) << QPointF(100, 100) << QPoint(210, 70);
+    QTest::newRow("clamped high") << QRectF(0, 0, 1000, 1000) << QPointF(100, 100)
+                                  << QPoint(32767, 32767);
+    QTest::newRow("clamped low") << QRectF(0, 0, 1000, 1000) << QPointF(-100, -100)
+                                 << QPoint(-32768, -32768);
+    QTest::newRow("truncated toward zero")
+        << QRectF(0.9, -0.9, 1, 1) << QPointF(-3, 3) << QPoint(-2, 2);
+    QTest::newRow("null rectangle")
+        << QRectF(50, 50, 0, 0) << QPointF(100, 100) << QPoint(100, 100);
+}
+
+void tst_IPacket::mapPositions()
+{
+    QFETCH(QRectF, mapping);
+    QFETCH(QPointF, position);
+    QFETCH(QPoint, expected);
+
+    MousePacket mouse(position, MousePacket::MouseMoveType);
+    mouse.mapPositions(mapping);
+    QCOMPARE(QPoint(mouse.mouseX(), mouse.mouseY()), expected);
+
+    QTouchEvent::TouchPoint point(1);
+    point.setPos(position);
+    point.setLastPos(position);
+    point.setStartPos(position);
+    TouchPacket touch({ point }, TouchPacket::TouchBeginType);
+    touch.mapPositions(mapping);
+    const TouchPacket::TouchPoint &mapped = touch.touchPoints().first();
+    for (const TouchPacket::Position &p : { mapped.pos, mapped.lastPos, mapped.startPos })
+        QCOMPARE(QPoint(p.x, p.y), expected);
+
+    QNativeGestureEvent nativeGesture(Qt::RotateNativeGesture, nullptr, position, position,
+                                      position, 0, 0, 0);
+    GesturePacket gesture(&nativeGesture);
+    gesture.mapPositions(mapping);
+    QCOMPARE(QPoint(gesture.posX(), gesture.posY()), expected);
+    QCOMPARE(QPoint(gesture.windowPosX(), gesture.windowPosY()), expected);
+    QCOMPARE(QPoint(gesture.screenPosX(), gesture.screenPosY()), expected);
+
+    // wheel positions are never rewritten
+    QWheelEvent wheelEvent(position, position, QPoint(), QPoint(0, 120), Qt::NoButton,
+                           Qt::NoModifier, Qt::ScrollUpdate, false);
+    WheelPacket wheel(&wheelEvent);
+    const QByteArray before = writtenBytes(wheel, -1);
+    wheel.mapPositions(mapping);
+    QCOMPARE(writtenBytes(wheel, -1), before);
+}
+
+void tst_IPacket::wrongEventTypeIsLoggedNotRefused()
+{
+    QMouseEvent enter(QEvent::Enter, QPointF(1, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QTest::ignoreMessage(QtWarningMsg, "Mouse type not handled");
+    MousePacket mouse(&enter);
+    QCOMPARE(QPoint(mouse.mouseX(), mouse.mouseY()), QPoint(1, 2));
+
+    QTouchEvent touchEvent(QEvent::MouseMove);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Unknown touch event type "));
+    TouchPacket touch(&touchEvent);
+    QCOMPARE(int(touch.touchType()), 0);
+    QCOMPARE(writtenBytes(touch, -1).size(), 19);
+}
+
+void tst_IPacket::travelsThroughQueuedConnection()
+{
+    QVERIFY(QMetaType::type("IPacketSharedPointer") != QMetaType::UnknownType);
+
+    PacketSender sender;
+    QThread receiverThread;
+    QObject receiver;
+    receiver.moveToThread(&receiverThread);
+    IPacketSharedPointer received;
+    QAtomicPointer<QThread> deliveredOn;
+    connect(&sender, &PacketSender::packetReady, &receiver, [&](IPacketSharedPointer packet) {
+        received = packet;
+        deliveredOn.storeRelease(QThread::currentThread());
+    });
+    receiverThread.start();
+
+    const IPacketSharedPointer sent = samplePacket("mouse_press").packet;
+    emit sender.packetReady(sent);
+    QTRY_VERIFY(deliveredOn.loadAcquire());
+    QCOMPARE(deliveredOn.loadAcquire(), &receiverThread);
+    QCOMPARE(received, sent);
+
+    receiverThread.quit();
+    QVERIFY(receiverThread.wait(5000));
+}
+
+QTEST_MAIN(tst_IPacket)
+#include "tst_IPacket.moc"

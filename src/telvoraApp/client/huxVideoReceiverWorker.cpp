@@ -11,13 +11,6 @@
 
 #include <memory>
 
-namespace {
-
-// A backlog sample counts for the mean while it is at most this old.
-constexpr qint64 BacklogWindowMs = 1000;
-
-} // namespace
-
 huxVideoReceiverWorkerPrivate::huxVideoReceiverWorkerPrivate(huxVideoReceiverWorker *q)
     : q_ptr(q)
     , stream(q, QStringLiteral("Video"))
@@ -48,7 +41,7 @@ float huxVideoReceiverWorkerPrivate::averageBacklog(qint64 now) const
     int total = 0;
     int count = 0;
     for (const BacklogSample &sample : backlogSamples) {
-        if (sample.time >= now - BacklogWindowMs) {
+        if (sample.time >= now - huxVideoReceiverWorker::BacklogWindowMs) {
             total += sample.queued;
             ++count;
         }

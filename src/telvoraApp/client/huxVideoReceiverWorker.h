@@ -32,6 +32,8 @@ public:
     static constexpr int ServerConnectionError = 70;
     //! Number of backlog samples kept; only those of the last second count.
     static constexpr int BacklogSampleCount = 10;
+    //! A backlog sample counts for the mean while it is at most this old.
+    static constexpr qint64 BacklogWindowMs = 1000;
 
     explicit huxVideoReceiverWorker(QObject *parent = nullptr);
     ~huxVideoReceiverWorker() override;

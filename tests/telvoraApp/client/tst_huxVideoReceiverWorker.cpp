@@ -321,12 +321,16 @@ void tst_huxVideoReceiverWorker::readsQuitAndCursorPacketsOfOneSegment()
 
 void tst_huxVideoReceiverWorker::answersPingWithBacklogAndDecodeTime()
 {
+    // short, so that the frames' backlog samples are still recent at the ping
+    constexpr int PauseBeforePingMs = 100;
     QElapsedTimer clock;
     clock.start();
     QVERIFY(waitForBothStreams());
     QMetaObject::invokeMethod(m_sender, "setDecoderFrameTime", Q_ARG(float, 12.5f));
 
     // five frames nobody decodes: each finds 0, 1, 2, 3, 4 frames queued
+    QElapsedTimer sinceFrames;
+    sinceFrames.start();
     QList<QSharedPointer<FramePacket>> frames;
     QList<const IPacket *> toSend;
     int receivedBytes = 0;
@@ -337,7 +341,7 @@ void tst_huxVideoReceiverWorker::answersPingWithBacklogAndDecodeTime()
     }
     QVERIFY(m_server->send(IPacket::VideoStreamType, toSend));
     QTRY_COMPARE(m_log->count("packetReady"), 5);
-    QTest::qWait(500);
+    QTest::qWait(PauseBeforePingMs);
 
     PingPacket ping;
     ping.setServerTimestamp(123456789);
@@ -347,6 +351,11 @@ void tst_huxVideoReceiverWorker::answersPingWithBacklogAndDecodeTime()
 
     QTRY_COMPARE(m_server->packets(IPacket::InputStreamType).size(), 2);
     const qint64 elapsed = clock.elapsed();
+    // The backlog counts the samples of the last second only: on a machine
+    // that took longer to pass the frames and the ping on, what the answer
+    // should hold is not known.
+    if (sinceFrames.elapsed() >= huxVideoReceiverWorker::BacklogWindowMs)
+        QSKIP("the frames and the ping took more than the backlog window to arrive");
     const auto answer = m_server->packets(IPacket::InputStreamType).at(1).staticCast<PingPacket>();
     QCOMPARE(answer->type(), int(IPacket::PingPacketType));
     QCOMPARE(answer->serverTimestamp(), qint64(123456789));
@@ -356,9 +365,10 @@ void tst_huxVideoReceiverWorker::answersPingWithBacklogAndDecodeTime()
     QTRY_COMPARE(m_log->count("bandwidth"), 1);
     QCOMPARE(m_log->arguments("backlog").first().first().toFloat(), 2.0f);
     QCOMPARE(m_log->arguments("latency").first().first().toFloat(), 42.5f);
-    // bytes * 8 per millisecond since the connection, which was at least 500 ms before
+    // bytes * 8 per millisecond since the connection, which was at least the pause before
     const float bandwidth = m_log->arguments("bandwidth").first().first().toFloat();
-    QVERIFY2(bandwidth <= receivedBytes * 8 / 500.f && bandwidth >= receivedBytes * 8.f / elapsed,
+    QVERIFY2(bandwidth <= receivedBytes * 8.f / PauseBeforePingMs
+                 && bandwidth >= receivedBytes * 8.f / elapsed,
              qPrintable(QString::number(bandwidth)));
     QCOMPARE(m_queue->packets.size(), 5);
 }

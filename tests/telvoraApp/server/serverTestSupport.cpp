@@ -22,14 +22,14 @@ StreamTestClient::StreamTestClient(quint16 port, const QUuid &clientUuid,
     , m_streamType(streamType)
 { }
 
-bool StreamTestClient::open()
+bool StreamTestClient::open(int timeoutMs)
 {
     HeaderPacket header;
     header.setStreamVersion(IPacket::NewestStreamVersion);
     header.setStreamType(m_streamType);
     header.setClientUuid(m_uuid);
     m_socket.connectToHost(QHostAddress::LocalHost, m_port);
-    return m_socket.waitForConnected(5000) && send(header);
+    return m_socket.waitForConnected(timeoutMs) && send(header);
 }
 
 bool StreamTestClient::openWithRawHeader(const QByteArray &bytes)

@@ -27,8 +27,8 @@ public:
     StreamTestClient(quint16 port, const QUuid &clientUuid,
                      IPacket::e_StreamType streamType = IPacket::InputStreamType);
 
-    // Connects and writes a header of this client's UUID and stream type.
-    bool open();
+    // Connects within timeoutMs and writes a header of this client's UUID and stream type.
+    bool open(int timeoutMs = 5000);
     // Connects and writes the bytes as they are (a hand-made header).
     bool openWithRawHeader(const QByteArray &bytes);
     bool send(const IPacket &packet);

@@ -320,7 +320,8 @@ void tst_IncomingConnectionHandler::newClientIsServedAmongRenewedIdleConnections
         QElapsedTimer served;
         served.start();
         StreamTestClient client(m_port, QUuid::createUuid(), IPacket::VideoStreamType);
-        QVERIFY(client.open());
+        // the connection itself may wait for the kernel's repeated requests
+        QVERIFY(client.open(ServedWithinMs));
         QCOMPARE(receiveFrames(client, 1, ServedWithinMs), 1);
         qInfo("client %d served after %lld ms, while %d idle connections were renewed", i + 1,
               served.elapsed(), idle.renewed() - renewedBefore);

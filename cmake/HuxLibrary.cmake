@@ -191,8 +191,17 @@ endfunction()
 # (which should be instrumented too). It shares the library's generated export
 # and logging files; the static define empties the export macro. Call it in the
 # library's folder once every concern folder has added its sources.
+#
+# In a build made whole with a sanitizer (HUX_SANITIZE) the variant is the
+# library itself, which cannot take a second sanitizer.
 function(hux_add_sanitized_variant library)
     set(name ${library}Sanitized)
+    if(HUX_SANITIZE)
+        add_library(${name} INTERFACE)
+        add_library(hux::${name} ALIAS ${name})
+        target_link_libraries(${name} INTERFACE hux::${library})
+        return()
+    endif()
     get_target_property(sources ${library} SOURCES)
     get_target_property(includes ${library} INCLUDE_DIRECTORIES)
     get_target_property(libraries ${library} LINK_LIBRARIES)

@@ -205,12 +205,22 @@ endfunction()
 # (which should be instrumented too). It shares the library's generated export
 # and logging files; the static define empties the export macro. Call it in the
 # library's folder once every concern folder has added its sources.
+#
+# In a build made whole with a sanitizer (HUX_SANITIZE) the variant is the
+# library itself, which cannot take a second sanitizer.
 function(hux_add_sanitized_variant library)
     set(name ${library}Sanitized)
+    if(HUX_SANITIZE)
+        add_library(${name} INTERFACE)
+        add_library(hux::${name} ALIAS ${name})
+        target_link_libraries(${name} INTERFACE hux::${library})
+        return()
+    endif()
     get_target_property(sources ${library} SOURCES)
     get_target_property(includes ${library} INCLUDE_DIRECTORIES)
     get_target_property(libraries ${library} LINK_LIBRARIES)
     add_library(${name} STATIC ${sources})
+    add_library(hux::${name} ALIAS ${name})
     add_dependencies(${name} ${library})
     target_include_directories(${name} PUBLIC ${includes})
     string(TOUPPER "${library}" upper)
@@ -220,4 +230,35 @@ function(hux_add_sanitized_variant library)
     target_compile_options(${name} PUBLIC ${sanitizers})
     target_link_options(${name} PUBLIC ${sanitizers})
     target_link_libraries(${name} PUBLIC ${libraries})
+endfunction()
+
+# hux_check_link_aliases()
+#
+# Fails the configuration when a target of the project links one of the
+# project's own targets by its plain name instead of its hux:: alias. Call it
+# once, at the end of the top-level CMakeLists.txt.
+function(hux_check_link_aliases)
+    set(directories "${PROJECT_SOURCE_DIR}")
+    set(offenders)
+    while(directories)
+        list(POP_FRONT directories directory)
+        get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+        list(APPEND directories ${subdirectories})
+        get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(target IN LISTS targets)
+            get_target_property(links ${target} LINK_LIBRARIES)
+            get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+            foreach(item IN LISTS links interface_links)
+                # a static library's private links appear as $<LINK_ONLY:...>
+                string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+                if(TARGET "${item}" AND NOT item MATCHES "::")
+                    list(APPEND offenders "${target} links ${item}")
+                endif()
+            endforeach()
+        endforeach()
+    endwhile()
+    if(offenders)
+        list(JOIN offenders "\n  " text)
+        message(SEND_ERROR "Link the project's own targets through their hux:: aliases:\n  ${text}")
+    endif()
 endfunction()

@@ -4,7 +4,12 @@
 # its own settings, data, log and plug-in folders under the build tree, so no
 # test touches a user's files. Tests labelled "gl" need an OpenGL context and
 # run under a private Xvfb server; all others use Qt's offscreen platform.
+#
+# In a ThreadSanitizer build (HUX_SANITIZE=thread) every test reads the
+# suppressions of races inside the uninstrumented Qt library, and the
+# AddressSanitizer variants (<test>_asan) are neither built nor run.
 set(HUX_GL_TEST_RUNNER "${CMAKE_CURRENT_LIST_DIR}/run-gl-test.sh")
+set(HUX_TSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/qt.tsan-suppressions")
 
 function(hux_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -34,6 +39,14 @@ function(hux_add_test name)
         LABELS "${ARG_LABELS}")
     if(ARG_TIMEOUT)
         set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    endif()
+    if(HUX_SANITIZE STREQUAL "thread")
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+            "TSAN_OPTIONS=ignore_noninstrumented_modules=1 suppressions=${HUX_TSAN_SUPPRESSIONS}")
+    endif()
+    if(HUX_SANITIZE AND name MATCHES "_asan$")
+        set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+        set_tests_properties(${name} PROPERTIES DISABLED TRUE)
     endif()
     # the private runtime folder must exist and belong to the user alone
     file(MAKE_DIRECTORY "${home}/run")

@@ -1,6 +1,5 @@
 #include "huxTelvoraClientOptions.h"
 
-#include "huxApplication.h"
 #include "huxBrokerQuery.h"
 #include "huxClientScreen.h"
 #include "huxCommandLine.h"
@@ -20,15 +19,18 @@ constexpr int HighestPort = 65535;
 constexpr int MaxSizeSide = huxVideoDecoderWorker::LargestFrameSide;
 const QSize InvalidSize(-1, -1);
 
-// The value after the first "--option" among the arguments after the program; else fallback.
-QString optionValue(const QStringList &arguments, const QString &option, const QString &fallback)
+// The value given with the first "--option"; fallback when the option is
+// absent or given last without a value.
+QString optionValue(const huxCommandLine::Parser &commandLine, const QString &option,
+                    const QString &fallback = QString())
 {
-    return huxApplication::argumentsValue(arguments, option, fallback);
+    const QString value = commandLine.firstValue(option);
+    return value.isNull() ? fallback : value;
 }
 
-bool hasOption(const QStringList &arguments, const char *option)
+bool hasOption(const huxCommandLine::Parser &commandLine, const char *option)
 {
-    return huxApplication::argumentsContain(arguments, QLatin1String(option));
+    return commandLine.isSet(QLatin1String(option));
 }
 
 int positiveNumber(const QString &text)
@@ -57,10 +59,10 @@ int accelerationTypeFromName(const QString &name)
 }
 
 // The frame rate, above 0: a rate of 0 would have the server divide by it.
-int frameRate(const QStringList &arguments)
+int frameRate(const huxCommandLine::Parser &commandLine)
 {
     const huxSettings::Setting &setting = huxSettings::Telvora::framesPerSecond;
-    const QString given = optionValue(arguments, QStringLiteral("--fps"), QString());
+    const QString given = optionValue(commandLine, QStringLiteral("--fps"));
     if (const int rate = positiveNumber(given))
         return rate;
     if (!given.isNull())
@@ -70,11 +72,11 @@ int frameRate(const QStringList &arguments)
     return setting.defaultValue().toInt();
 }
 
-int bandwidthKiloBits(const QStringList &arguments)
+int bandwidthKiloBits(const huxCommandLine::Parser &commandLine)
 {
     const QString stored =
         huxSettingsManager::instance()->valueAsString(huxSettings::Telvora::bandwidth);
-    const int kiloBits = optionValue(arguments, QStringLiteral("--bandwidth"), stored).toInt();
+    const int kiloBits = optionValue(commandLine, QStringLiteral("--bandwidth"), stored).toInt();
     return kiloBits > 0 ? kiloBits : FallbackBandwidth;
 }
 
@@ -100,6 +102,20 @@ QString badPortText(const QString &text, const QString &where)
 
 } // namespace
 
+QList<huxCommandLine::Option> huxTelvoraClientOptions::commandLineOptions()
+{
+    using huxCommandLine::Option;
+    QList<Option> options;
+    for (const char *name : { "--help", "-h", "--no-broker", "--fixed-fps", "--fixed-bandwidth",
+                              "--directx", "--fullscreen", "--no-dialog", "--no-update-check" })
+        options.append(Option::switchOption(QLatin1String(name)));
+    for (const char *name :
+         { "--hostname", "--port", "--device", "--decoder", "--accel", "--size", "--screen-size",
+           "--dpi", "--fps", "--bandwidth", "--join", "--query" })
+        options.append(Option::valueOption(QLatin1String(name), QStringLiteral("value")));
+    return options;
+}
+
 QSize huxTelvoraClientOptions::parseSize(const QString &text, const QSize &fallback)
 {
     const QStringList sides = text.split(QLatin1Char('x'));
@@ -122,22 +138,23 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
     huxSettingsManager *settings = huxSettingsManager::instance();
     namespace Telvora = huxSettings::Telvora;
     huxTelvoraClientOptions options;
+    const huxCommandLine::Parser commandLine(arguments, commandLineOptions());
 
-    options.bypassBroker = hasOption(arguments, "--no-broker");
+    options.bypassBroker = hasOption(commandLine, "--no-broker");
 
     options.brokerHost = settings->valueAsString(Telvora::brokerHost);
     if (!systemBrokerHost.isEmpty()) {
         options.brokerHost = systemBrokerHost;
         qCDebug(lcTelvoraClient) << "using registry value for broker address:" << systemBrokerHost;
     }
-    const QString hostName = optionValue(arguments, QStringLiteral("--hostname"), QString());
+    const QString hostName = optionValue(commandLine, QStringLiteral("--hostname"));
     if (!hostName.isEmpty())
         options.brokerHost = hostName;
 
     options.brokerPort =
         options.bypassBroker ? BypassPort : settings->valueAsInt(Telvora::brokerPort);
     // 0 keeps the default; a port that is no port would only fail later, as a socket error
-    const QString portText = optionValue(arguments, QStringLiteral("--port"), QString());
+    const QString portText = optionValue(commandLine, QStringLiteral("--port"));
     int port = 0;
     if (!portText.isNull() && !parsePort(portText, &port))
         options.refusal = badPortText(portText, QStringLiteral("with --port"));
@@ -145,24 +162,23 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
         options.brokerPort = port;
 
     options.decoderType = decoderTypeFromName(
-        optionValue(arguments, QStringLiteral("--decoder"), QStringLiteral("intel")));
+        optionValue(commandLine, QStringLiteral("--decoder"), QStringLiteral("intel")));
     options.accelerationType = accelerationTypeFromName(
-        optionValue(arguments, QStringLiteral("--accel"), QStringLiteral("auto")));
+        optionValue(commandLine, QStringLiteral("--accel"), QStringLiteral("auto")));
     qCDebug(lcTelvoraClient) << "using decoder:"
                              << huxVideoDecoderWorker::decoderString(options.decoderType);
 
-    options.maxFrameRate = frameRate(arguments);
-    options.fixedFrameRate = hasOption(arguments, "--fixed-fps")
+    options.maxFrameRate = frameRate(commandLine);
+    options.fixedFrameRate = hasOption(commandLine, "--fixed-fps")
         || settings->valueAsBool(Telvora::isFixedFramePerSecond);
-    options.bandwidth = bandwidthKiloBits(arguments);
-    options.fixedBandwidth = hasOption(arguments, "--fixed-bandwidth")
+    options.bandwidth = bandwidthKiloBits(commandLine);
+    options.fixedBandwidth = hasOption(commandLine, "--fixed-bandwidth")
         || settings->valueAsBool(Telvora::isFixedBandwidth);
 
     const qreal ratio = screen.devicePixelRatio;
     options.clientScreenSize =
         QSize(qRound(screen.geometry.width() * ratio), qRound(screen.geometry.height() * ratio));
-    const QString screenSizeText =
-        huxApplication::argumentsValue(arguments, QStringLiteral("--screen-size"));
+    const QString screenSizeText = optionValue(commandLine, QStringLiteral("--screen-size"));
     if (!screenSizeText.isEmpty()) {
         const QSize size = parseSize(screenSizeText, InvalidSize);
         if (size == InvalidSize)
@@ -172,7 +188,7 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
             options.clientScreenSize = size;
     }
 
-    const QString sizeText = huxApplication::argumentsValue(arguments, QStringLiteral("--size"));
+    const QString sizeText = optionValue(commandLine, QStringLiteral("--size"));
     if (sizeText.isEmpty()) {
         options.clientSize = QSize(int(options.clientScreenSize.width() * 0.7),
                                    int(options.clientScreenSize.height() * 0.7));
@@ -185,7 +201,7 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
     }
 
     options.clientDpi = screen.logicalDpiX * ratio;
-    const QString dpiText = huxApplication::argumentsValue(arguments, QStringLiteral("--dpi"));
+    const QString dpiText = optionValue(commandLine, QStringLiteral("--dpi"));
     if (!dpiText.isEmpty()) {
         const double dpi = dpiText.toDouble();
         if (dpi > 0)
@@ -194,19 +210,19 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
             qCWarning(lcTelvoraClient) << "Bad dpi argument" << dpiText << "using default.";
     }
 
-    options.direct3D = hasOption(arguments, "--directx");
+    options.direct3D = hasOption(commandLine, "--directx");
     options.clientType =
-        optionValue(arguments, QStringLiteral("--device"), QString()) == QLatin1String("tablet")
+        optionValue(commandLine, QStringLiteral("--device")) == QLatin1String("tablet")
         ? QStringLiteral("telvora-server-tablet")
         : QStringLiteral("telvora-server-desktop");
 
-    options.fullScreen = hasOption(arguments, "--fullscreen");
-    options.updateCheck = !hasOption(arguments, "--no-update-check");
-    options.dialogMode = !hasOption(arguments, "--no-dialog");
+    options.fullScreen = hasOption(commandLine, "--fullscreen");
+    options.updateCheck = !hasOption(commandLine, "--no-update-check");
+    options.dialogMode = !hasOption(commandLine, "--no-dialog");
 
-    options.joinsSession = hasOption(arguments, "--join");
+    options.joinsSession = hasOption(commandLine, "--join");
     if (options.joinsSession) {
-        options.joinSessionId = huxApplication::argumentsValue(arguments, QStringLiteral("--join"));
+        options.joinSessionId = optionValue(commandLine, QStringLiteral("--join"));
         // an option after "--join" is no session id
         if (options.joinSessionId.startsWith(QLatin1Char('-')))
             options.joinSessionId.clear();
@@ -219,12 +235,12 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
     namespace opt = huxCommandLine::opt;
     for (const QString &option : { opt::patientId(), opt::studyUid(), opt::seriesUid(),
                                    opt::displayList(), opt::redirectAnnotationsToFile() }) {
-        const QString value = optionValue(arguments, option, QString());
+        const QString value = optionValue(commandLine, option);
         if (!value.isEmpty())
             options.frameworkParameters.append({ option.mid(2), value });
     }
 
-    const QString query = optionValue(arguments, QStringLiteral("--query"), QString());
+    const QString query = optionValue(commandLine, QStringLiteral("--query"));
     if (!query.isEmpty()) {
         options.dialogMode = false;
         const QUrl url(query, QUrl::TolerantMode);

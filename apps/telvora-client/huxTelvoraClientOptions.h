@@ -1,5 +1,7 @@
 #pragma once
 
+#include "huxCommandLine.h"
+
 #include <QList>
 #include <QPair>
 #include <QSize>
@@ -30,6 +32,13 @@ struct huxTelvoraClientOptions
     static huxTelvoraClientOptions fromArguments(const QStringList &arguments,
                                                  const huxClientScreen &screen,
                                                  const QString &systemBrokerHost);
+
+    /*!
+     * The program's own options besides the framework's, for the suite's
+     * command-line reader (huxCommandLine::Parser). An option's value is the
+     * one given with its first occurrence.
+     */
+    static QList<huxCommandLine::Option> commandLineOptions();
 
     //! "WxH" with both sides in 1..8191; fallback for anything else.
     static QSize parseSize(const QString &text, const QSize &fallback);

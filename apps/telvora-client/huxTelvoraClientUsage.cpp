@@ -1,7 +1,7 @@
 #include "huxTelvoraClientUsage.h"
 
-#include "huxApplication.h"
 #include "huxCommandLine.h"
+#include "huxTelvoraClientOptions.h"
 
 #include <QStringList>
 
@@ -74,9 +74,9 @@ QString huxTelvoraClientUsage::text()
 
 bool huxTelvoraClientUsage::isRequested(const QStringList &arguments)
 {
-    for (const char *option : { "-help", "--help", "-h", "/?" }) {
-        if (huxApplication::argumentsContain(arguments, QLatin1String(option)))
-            return true;
-    }
-    return false;
+    // "-help" names the same option as "--help"
+    const huxCommandLine::Parser commandLine(arguments,
+                                             huxTelvoraClientOptions::commandLineOptions());
+    return commandLine.isSet(QStringLiteral("--help")) || commandLine.isSet(QStringLiteral("-h"))
+        || commandLine.positionalArguments().contains(QLatin1String("/?"));
 }

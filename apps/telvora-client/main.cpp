@@ -92,15 +92,20 @@ void loadTranslation(QTranslator &translator)
         qCDebug(lcTelvoraClient) << "No translation for the locale" << QLocale().name();
 }
 
+bool noAppCheckRequested()
+{
+    const huxCommandLine::Parser commandLine(QCoreApplication::arguments(),
+                                             huxTelvoraClientOptions::commandLineOptions());
+    return commandLine.isSet(huxCommandLine::opt::noAppCheck());
+}
+
 // The usage goes to the terminal, where a Linux user looks for it, and needs
 // no window: "--help" works without a display too. A running instance is
 // handed the command line instead, as for any other start.
 int printUsage(int &argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    huxSingleApplicationVerifier instanceGuard(
-        huxApplication::applicationArgumentsContain(huxCommandLine::opt::noAppCheck()), false,
-        false, QString());
+    huxSingleApplicationVerifier instanceGuard(noAppCheckRequested(), false, false, QString());
     if (instanceGuard.anotherInstanceExists())
         return ExitOk;
     const QByteArray text = huxTelvoraClientUsage::text().toLocal8Bit();
@@ -301,9 +306,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
 
-    huxSingleApplicationVerifier instanceGuard(
-        huxApplication::applicationArgumentsContain(huxCommandLine::opt::noAppCheck()), false,
-        false, QString());
+    huxSingleApplicationVerifier instanceGuard(noAppCheckRequested(), false, false, QString());
     if (instanceGuard.anotherInstanceExists())
         return ExitOk;
 

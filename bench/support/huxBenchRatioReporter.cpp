@@ -4,14 +4,18 @@
 #include <cstdio>
 #include <utility>
 
+#include <unistd.h>
+
 huxBenchRatioReporter::huxBenchRatioReporter(std::vector<std::string> counterNames,
                                              SummaryLine summaryLine)
     : huxBenchRatioReporter(
         std::vector<Summary> { { std::move(counterNames), std::move(summaryLine) } })
 { }
 
+// Colour codes only on a terminal: in a saved log they garble the lines.
 huxBenchRatioReporter::huxBenchRatioReporter(std::vector<Summary> summaries)
-    : m_summaries(std::move(summaries))
+    : ConsoleReporter(isatty(fileno(stdout)) ? OO_ColorTabular : OO_Tabular)
+    , m_summaries(std::move(summaries))
 { }
 
 std::string huxBenchRatioReporter::line(const char *format, ...)

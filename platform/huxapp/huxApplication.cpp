@@ -97,28 +97,3 @@ void huxApplication::registerHuxMetaTypes()
     qRegisterMetaType<huxTcpNode>();
     qRegisterMetaType<huxStandardMessages::eErrorCode>();
 }
-
-bool huxApplication::applicationArgumentsContain(const QString &option)
-{
-    return argumentsContain(QCoreApplication::arguments(), option);
-}
-
-QString huxApplication::applicationArgumentsValue(const QString &option)
-{
-    return argumentsValue(QCoreApplication::arguments(), option);
-}
-
-bool huxApplication::argumentsContain(const QStringList &arguments, const QString &option)
-{
-    return arguments.indexOf(option, 1) > 0;
-}
-
-QString huxApplication::argumentsValue(const QStringList &arguments, const QString &option,
-                                       const QString &fallback)
-{
-    for (int index = 1; index < arguments.size() - 1; ++index) {
-        if (arguments.at(index) == option)
-            return arguments.at(index + 1);
-    }
-    return fallback;
-}

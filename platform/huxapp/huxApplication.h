@@ -3,11 +3,10 @@
 #include "huxapp_export.h"
 
 #include <QString>
-#include <QStringList>
 
 /*!
- * Start-up services of the suite's programs: the log, the framework's
- * meta-types and lookups in the program's command line.
+ * Start-up services of the suite's programs: the log and the framework's
+ * meta-types. The command line is read with huxCommandLine::Parser.
  */
 class HUXAPP_EXPORT huxApplication
 {
@@ -25,18 +24,6 @@ public:
 
     //! Registers the framework's types for queued connections.
     static void registerHuxMetaTypes();
-
-    //! Whether an argument after the program equals option (case-sensitive).
-    static bool applicationArgumentsContain(const QString &option);
-    //! The argument after the first one equal to option; empty when there is
-    //! none (also when the option is the last argument, which has no value).
-    static QString applicationArgumentsValue(const QString &option);
-
-    //! The same lookups in a given argument list (the first is the program);
-    //! argumentsValue() gives fallback where the other gives an empty text.
-    static bool argumentsContain(const QStringList &arguments, const QString &option);
-    static QString argumentsValue(const QStringList &arguments, const QString &option,
-                                  const QString &fallback = QString());
 
 private:
     huxApplication() = delete;

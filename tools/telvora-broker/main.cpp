@@ -14,23 +14,84 @@
 #include "huxTelvoraBroker.h"
 #include "huxX264TestEncoder.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QtDebug>
 
+#include <cstdio>
+
 namespace {
 
-// The framework's start-up options: the broker hands them on to every
-// session server it starts.
-QList<QCommandLineOption> handedOnOptions()
+using huxCommandLine::Option;
+
+const QString PortOption = QStringLiteral("--port");
+const QString DebugOption = QStringLiteral("--debug");
+
+QList<Option> brokerOptions()
 {
     namespace opt = huxCommandLine::opt;
-    const QString description = QStringLiteral("Handed on to every session server.");
-    QList<QCommandLineOption> options;
+    QList<Option> options {
+        Option::switchOption(QStringLiteral("--help"), QStringLiteral("Displays this help.")),
+        Option::switchOption(QStringLiteral("-h")),
+        Option::valueOption(
+            PortOption, QStringLiteral("port"),
+            QStringLiteral("Port clients contact (default %1; 0 picks a free port).")
+                .arg(huxTelvoraBroker::defaultPort())),
+        Option::valueOption(
+            opt::encoder(), QStringLiteral("type"),
+            QStringLiteral("Video encoder type every session server uses (default: JPEG images).")),
+        Option::switchOption(
+            DebugOption,
+            QStringLiteral("Log debug messages too (QT_LOGGING_RULES may also ask for them).")),
+    };
+    // the framework's start-up options, handed on to every session server it starts
     for (const QString &name : { opt::appName(), opt::orgName(), opt::initPath(), opt::dbPath() })
-        options.append(QCommandLineOption(name.mid(2), description, QStringLiteral("value")));
+        options.append(Option::valueOption(name, QStringLiteral("value"),
+                                           QStringLiteral("Handed on to every session server.")));
     return options;
+}
+
+QString helpText(const QList<Option> &options)
+{
+    QString text = QStringLiteral(
+        "Usage: telvora-broker [options]\n"
+        "Session broker of the remote application streaming system. Clients ask it for a "
+        "session; it starts one session server program per session.\n\nOptions:\n");
+    QList<QPair<QString, QString>> rows;
+    int width = 0;
+    for (const Option &option : options) {
+        if (option.description.isEmpty())
+            continue; // an alias
+        QString names =
+            option.name == QLatin1String("--help") ? QStringLiteral("-h, --help") : option.name;
+        if (option.takesValue)
+            names += QStringLiteral(" <%1>").arg(option.valueName);
+        width = qMax(width, names.size());
+        rows.append({ names, option.description });
+    }
+    for (const auto &row : rows)
+        text += QStringLiteral("  %1  %2\n").arg(row.first.leftJustified(width), row.second);
+    return text;
+}
+
+// Why the broker cannot start with this command line; empty when it can.
+QString commandLineError(const huxCommandLine::Parser &commandLine, const QList<Option> &options)
+{
+    if (!commandLine.unknownOptions().isEmpty()) {
+        QString name = commandLine.unknownOptions().first();
+        while (name.startsWith(QLatin1Char('-')))
+            name.remove(0, 1);
+        return QStringLiteral("Unknown option '%1'.").arg(name);
+    }
+    for (const Option &option : options) {
+        if (option.takesValue && commandLine.isSet(option.name)
+            && commandLine.values(option.name).isEmpty())
+            return QStringLiteral("Missing value after '%1'.").arg(option.name);
+    }
+    if (!commandLine.positionalArguments().isEmpty())
+        return QStringLiteral("Unexpected argument ")
+            + commandLine.positionalArguments().join(QLatin1Char(' '));
+    return QString();
 }
 
 } // namespace
@@ -44,50 +105,38 @@ int main(int argc, char *argv[])
                        "%{if-warning}W%{endif}%{if-critical}C%{endif}%{if-fatal}F%{endif} "
                        "%{category}: %{message}"));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Session broker of the remote application streaming system. Clients ask it "
-                       "for a session; it starts one session server program per session."));
-    parser.addHelpOption();
-    const QCommandLineOption portOption(
-        QStringLiteral("port"),
-        QStringLiteral("Port clients contact (default %1; 0 picks a free port).")
-            .arg(huxTelvoraBroker::defaultPort()),
-        QStringLiteral("port"), QString::number(huxTelvoraBroker::defaultPort()));
-    parser.addOption(portOption);
-    const QCommandLineOption encoderOption(
-        huxCommandLine::opt::encoder().mid(2),
-        QStringLiteral("Video encoder type every session server uses (default: JPEG images)."),
-        QStringLiteral("type"));
-    parser.addOption(encoderOption);
-    const QCommandLineOption debugOption(
-        QStringLiteral("debug"),
-        QStringLiteral("Log debug messages too (QT_LOGGING_RULES may also ask for them)."));
-    parser.addOption(debugOption);
-    parser.addOptions(handedOnOptions());
-    // --help prints the usage and ends with 0; an unknown option ends with 1
-    parser.process(app);
-    if (!parser.positionalArguments().isEmpty()) {
-        qCritical().noquote() << "Unexpected argument"
-                              << parser.positionalArguments().join(QLatin1Char(' '));
-        qCritical().noquote() << parser.helpText();
+    const QList<Option> options = brokerOptions();
+    const huxCommandLine::Parser commandLine(QCoreApplication::arguments(), options);
+    // --help prints the usage and ends with 0; a command line it cannot use ends with 1
+    if (commandLine.isSet(QStringLiteral("--help")) || commandLine.isSet(QStringLiteral("-h"))) {
+        std::fputs(helpText(options).toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    const QString error = commandLineError(commandLine, options);
+    if (!error.isEmpty()) {
+        qCritical().noquote() << error;
+        qCritical().noquote() << helpText(options);
         return 1;
     }
+    const QString encoder = commandLine.value(huxCommandLine::opt::encoder());
     huxX264TestEncoder::registerType();
     const QString encoderError =
-        huxAbstractVideoEncoderFactory::instance()->unknownTypeError(parser.value(encoderOption));
+        huxAbstractVideoEncoderFactory::instance()->unknownTypeError(encoder);
     if (!encoderError.isEmpty()) {
         qCritical().noquote() << encoderError;
         return 1;
     }
     // rules from QT_LOGGING_RULES take precedence over these
-    if (!parser.isSet(debugOption))
+    if (!commandLine.isSet(DebugOption))
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
+    const QString portText = commandLine.isSet(PortOption)
+        ? commandLine.value(PortOption)
+        : QString::number(huxTelvoraBroker::defaultPort());
     bool portIsNumber = false;
-    const int port = parser.value(portOption).toInt(&portIsNumber);
+    const int port = portText.toInt(&portIsNumber);
     if (!portIsNumber || port < 0 || port > 65535) {
-        qCritical().noquote() << "Invalid port" << parser.value(portOption);
+        qCritical().noquote() << "Invalid port" << portText;
         return 2;
     }
 
@@ -97,7 +146,7 @@ int main(int argc, char *argv[])
 
     huxTelvoraBroker broker;
     broker.setClientPort(port);
-    broker.setVideoEncoder(parser.value(encoderOption));
+    broker.setVideoEncoder(encoder);
     if (!broker.start())
         return 1;
     qInfo() << "Broker listening on port" << broker.clientPort();

@@ -6,15 +6,6 @@
 
 namespace {
 
-// The value after the last occurrence of the option; null when absent.
-QString valueOf(const QStringList &arguments, const QString &option)
-{
-    const int index = arguments.lastIndexOf(option);
-    if (index < 0 || index + 1 >= arguments.size())
-        return QString();
-    return arguments.at(index + 1);
-}
-
 QSize sizeFromText(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
@@ -24,43 +15,38 @@ QSize sizeFromText(const QString &text)
     return QSize(match.captured(1).toInt(), match.captured(2).toInt());
 }
 
-// The first word that stands where an option name belongs ("--key value"
-// pairs and the framework's switches); null when there is none.
-QString strayArgument(const QStringList &arguments)
+QList<huxCommandLine::Option> serverOptions()
 {
-    namespace opt = huxCommandLine::opt;
-    const QStringList switches { opt::debug(), opt::noAppCheck(), opt::quietAppCheck() };
-    for (int index = 1; index < arguments.size(); ++index) {
-        const QString &argument = arguments.at(index);
-        if (!argument.startsWith(QLatin1String("--")))
-            return argument;
-        if (!switches.contains(argument))
-            ++index; // its value
-    }
-    return QString();
+    using huxCommandLine::Option;
+    return { Option::switchOption(QStringLiteral("--help")),
+             Option::switchOption(QStringLiteral("-h")),
+             Option::valueOption(QStringLiteral("--size"), QStringLiteral("WxH")),
+             Option::valueOption(QStringLiteral("--port"), QStringLiteral("N")),
+             Option::valueOption(QStringLiteral("--sessionUid"), QStringLiteral("UUID")) };
 }
 
 } // namespace
 
 huxSessionServerArguments::huxSessionServerArguments(const QStringList &arguments)
 {
-    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+    // the client's options arrive as "--key value" pairs the reader does not know
+    const huxCommandLine::Parser commandLine(arguments, serverOptions());
+    if (commandLine.isSet(QStringLiteral("--help")) || commandLine.isSet(QStringLiteral("-h"))) {
         m_isHelpRequested = true;
         return;
     }
-    const huxCommandLine::Parser framework(arguments);
-    m_videoEncoder = framework.value(huxCommandLine::opt::encoder());
-    m_isDebug = framework.isSet(huxCommandLine::opt::debug());
-    m_sessionUid = QUuid::fromString(valueOf(arguments, QStringLiteral("--sessionUid")));
+    m_videoEncoder = commandLine.value(huxCommandLine::opt::encoder());
+    m_isDebug = commandLine.isSet(huxCommandLine::opt::debug());
+    m_sessionUid = QUuid::fromString(commandLine.value(QStringLiteral("--sessionUid")));
 
-    const QString sizeText = valueOf(arguments, QStringLiteral("--size"));
+    const QString sizeText = commandLine.value(QStringLiteral("--size"));
     m_size = sizeFromText(sizeText);
     if (m_size.isEmpty()) {
         m_errorString = QStringLiteral("Missing or bad --size \"%1\"").arg(sizeText);
         return;
     }
 
-    const QString portText = valueOf(arguments, QStringLiteral("--port"));
+    const QString portText = commandLine.value(QStringLiteral("--port"));
     bool isNumber = false;
     const uint port = portText.toUInt(&isNumber);
     if (!isNumber || port == 0 || port > 65535) {
@@ -69,9 +55,9 @@ huxSessionServerArguments::huxSessionServerArguments(const QStringList &argument
     }
     m_port = quint16(port);
 
-    const QString stray = strayArgument(arguments);
-    if (!stray.isNull())
-        m_errorString = QStringLiteral("Unexpected argument \"%1\"").arg(stray);
+    const QStringList strays = commandLine.positionalArguments();
+    if (!strays.isEmpty())
+        m_errorString = QStringLiteral("Unexpected argument \"%1\"").arg(strays.first());
 }
 
 QString huxSessionServerArguments::usage()

@@ -1,6 +1,6 @@
 #include "huxCommandLine.h"
 
-#include <QCommandLineParser>
+#include <QHash>
 
 namespace huxCommandLine {
 
@@ -63,14 +63,44 @@ QString redirectAnnotationsToFile()
 }
 } // namespace opt
 
+Option Option::switchOption(const QString &name, const QString &description)
+{
+    return Option { name, false, QString(), description };
+}
+
+Option Option::valueOption(const QString &name, const QString &valueName,
+                           const QString &description)
+{
+    return Option { name, true, valueName, description };
+}
+
 namespace {
 
 QString withoutDashes(const QString &option)
 {
-    QString name = option;
-    while (name.startsWith(QLatin1Char('-')))
-        name.remove(0, 1);
-    return name;
+    int dashes = 0;
+    while (dashes < option.size() && option.at(dashes) == QLatin1Char('-'))
+        ++dashes;
+    return option.mid(dashes);
+}
+
+// "-" and "--" alone name no option
+bool isOptionWord(const QString &argument)
+{
+    return argument.startsWith(QLatin1Char('-')) && !withoutDashes(argument).isEmpty();
+}
+
+QList<Option> frameworkOptions()
+{
+    QList<Option> options;
+    for (const QString &name : { opt::debug(), opt::noAppCheck(), opt::quietAppCheck() })
+        options.append(Option::switchOption(name));
+    for (const QString &name :
+         { opt::appName(), opt::orgName(), opt::initPath(), opt::dbPath(), opt::encoder(),
+           opt::roomId(), opt::patientId(), opt::studyUid(), opt::seriesUid(), opt::displayList(),
+           opt::redirectAnnotationsToFile() })
+        options.append(Option::valueOption(name, QStringLiteral("value")));
+    return options;
 }
 
 } // namespace
@@ -78,51 +108,89 @@ QString withoutDashes(const QString &option)
 class ParserPrivate
 {
 public:
-    QCommandLineParser parser;
+    enum Kind { Unknown, Switch, TakesValue };
+
+    Kind kindOf(const QString &name) const { return kinds.value(name, Unknown); }
+    void read(const QStringList &arguments);
+
+    QHash<QString, Kind> kinds; // by name without dashes
+    QHash<QString, QStringList> valuesByName; // present options, each with its values
+    QStringList unknownOptions;
+    QStringList positionalArguments;
 };
 
-Parser::Parser(const QStringList &arguments)
+void ParserPrivate::read(const QStringList &arguments)
+{
+    for (int index = 1; index < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        if (!isOptionWord(argument)) {
+            positionalArguments.append(argument);
+            continue;
+        }
+        const int assign = argument.indexOf(QLatin1Char('='));
+        const QString name = withoutDashes(assign < 0 ? argument : argument.left(assign));
+        const Kind kind = kindOf(name);
+        if (kind == Unknown)
+            unknownOptions.append(assign < 0 ? argument : argument.left(assign));
+        QStringList &values = valuesByName[name];
+        if (assign >= 0) {
+            if (kind != Switch)
+                values.append(argument.mid(assign + 1));
+            continue;
+        }
+        const bool hasNext = index + 1 < arguments.size();
+        if (kind == TakesValue && hasNext)
+            values.append(arguments.at(++index));
+        else if (kind == Unknown && hasNext && !isOptionWord(arguments.at(index + 1)))
+            values.append(arguments.at(++index));
+    }
+}
+
+Parser::Parser(const QStringList &arguments, const QList<Option> &programOptions)
     : d(new ParserPrivate)
 {
-    const QStringList switches { opt::debug(), opt::noAppCheck(), opt::quietAppCheck() };
-    const QStringList valueOptions { opt::appName(),
-                                     opt::orgName(),
-                                     opt::initPath(),
-                                     opt::dbPath(),
-                                     opt::encoder(),
-                                     opt::roomId(),
-                                     opt::patientId(),
-                                     opt::studyUid(),
-                                     opt::seriesUid(),
-                                     opt::displayList(),
-                                     opt::redirectAnnotationsToFile() };
-    for (const QString &option : switches)
-        d->parser.addOption(QCommandLineOption(withoutDashes(option)));
-    for (const QString &option : valueOptions)
-        d->parser.addOption(
-            QCommandLineOption(withoutDashes(option), QString(), QStringLiteral("value")));
-    d->parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-
-    // Unknown options belong to other parts of the program, so parse()'s
-    // verdict is of no use here; a known option without its value reads as
-    // present with an empty value.
-    d->parser.parse(arguments);
+    for (const QList<Option> &options : { frameworkOptions(), programOptions }) {
+        for (const Option &option : options)
+            d->kinds.insert(withoutDashes(option.name),
+                            option.takesValue ? ParserPrivate::TakesValue : ParserPrivate::Switch);
+    }
+    d->read(arguments);
 }
 
 Parser::~Parser() = default;
 
 bool Parser::isSet(const QString &option) const
 {
-    return d->parser.isSet(withoutDashes(option));
+    return d->valuesByName.contains(withoutDashes(option));
 }
 
 QString Parser::value(const QString &option) const
 {
-    const QString name = withoutDashes(option);
-    if (!d->parser.isSet(name))
+    const auto found = d->valuesByName.constFind(withoutDashes(option));
+    if (found == d->valuesByName.constEnd())
         return QString();
-    const QStringList values = d->parser.values(name);
-    return values.isEmpty() ? QStringLiteral("") : values.last();
+    return found->isEmpty() ? QStringLiteral("") : found->last();
+}
+
+QString Parser::firstValue(const QString &option) const
+{
+    const QStringList given = values(option);
+    return given.isEmpty() ? QString() : given.first();
+}
+
+QStringList Parser::values(const QString &option) const
+{
+    return d->valuesByName.value(withoutDashes(option));
+}
+
+QStringList Parser::unknownOptions() const
+{
+    return d->unknownOptions;
+}
+
+QStringList Parser::positionalArguments() const
+{
+    return d->positionalArguments;
 }
 
 } // namespace huxCommandLine

@@ -2,6 +2,7 @@
 
 #include "huxcore_export.h"
 
+#include <QList>
 #include <QScopedPointer>
 #include <QString>
 #include <QStringList>
@@ -30,25 +31,64 @@ HUXCORE_EXPORT QString displayList(); // value: display list to apply
 HUXCORE_EXPORT QString redirectAnnotationsToFile(); // value: file that receives annotations
 } // namespace opt
 
+// An option a program reads besides the framework's: its name with its
+// leading "--", whether a value follows it, and for the usage text the
+// value's name and a description.
+struct HUXCORE_EXPORT Option
+{
+    QString name;
+    bool takesValue = false;
+    QString valueName;
+    QString description;
+
+    static Option switchOption(const QString &name, const QString &description = QString());
+    static Option valueOption(const QString &name, const QString &valueName,
+                              const QString &description = QString());
+};
+
 class ParserPrivate;
 
 /*!
- * Reads the options of huxCommandLine::opt from an argument list (the first
- * argument is the program). An option's value is the argument after it (or
- * the text after "=" in "--option=value"). Arguments the parser does not
- * know are skipped.
+ * The one command-line reader of the suite's programs. It reads an argument
+ * list (the first argument is the program) left to right:
+ *
+ * - a word beginning with "-" names an option; its name is the word without
+ *   its leading dashes, so "-help" and "--help" name the same option;
+ *   "--option=value" gives the value in the same word;
+ * - a switch (the framework's "--debug", "--no-app-check",
+ *   "--quiet-app-check" and the program's switches) takes no value;
+ * - any other known option takes the next argument as its value, whatever it
+ *   is; given last, it is present without a value;
+ * - an option the reader does not know takes the next argument as its value
+ *   unless that argument begins with "-" (the session server's "--key value"
+ *   pairs);
+ * - every other word is a positional argument.
+ *
+ * Option names passed to the accessors carry their leading "--".
  */
 class HUXCORE_EXPORT Parser
 {
 public:
-    explicit Parser(const QStringList &arguments);
+    //! Reads the framework's options of huxCommandLine::opt and programOptions.
+    explicit Parser(const QStringList &arguments, const QList<Option> &programOptions = {});
     ~Parser();
 
-    // Whether the option (name with its "--") was given.
+    // Whether the option was given.
     bool isSet(const QString &option) const;
     // The last value given for the option; a null text when the option is
-    // absent, an empty one for a switch that is present.
+    // absent, an empty one for a switch that is present or an option given
+    // last without its value.
     QString value(const QString &option) const;
+    // The value given with the option's first occurrence; a null text when
+    // the option is absent or has no value (the client program's rule).
+    QString firstValue(const QString &option) const;
+    // Every value given for the option, in the order given.
+    QStringList values(const QString &option) const;
+    // The options given that are neither the framework's nor the program's,
+    // as given ("--no-such-option").
+    QStringList unknownOptions() const;
+    // The words that stand where an option belongs.
+    QStringList positionalArguments() const;
 
 private:
     Q_DISABLE_COPY(Parser)

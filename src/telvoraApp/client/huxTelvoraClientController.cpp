@@ -67,17 +67,6 @@ QCursor cursorForType(int cursorType)
     }
 }
 
-// The argument after the first one equal to option, searching from the
-// second argument; an option given last has no value.
-QString optionValue(const QStringList &args, const QString &option)
-{
-    for (int i = 1; i < args.size() - 1; ++i) {
-        if (args.at(i) == option)
-            return args.at(i + 1);
-    }
-    return QString();
-}
-
 QSize devicePixels(const QSize &size, qreal ratio)
 {
     return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
@@ -817,10 +806,11 @@ void huxTelvoraClientController::raiseWindowToFront()
 void huxTelvoraClientController::parseArguments(const QStringList &args)
 {
     qCDebug(lcTelvoraApp) << "Arguments received:" << args;
-    const QString url = optionValue(args, QStringLiteral("--query"));
+    const huxCommandLine::Parser commandLine(args);
+    const QString url = commandLine.firstValue(QStringLiteral("--query"));
     QString uid;
     if (url.isEmpty())
-        uid = optionValue(args, huxCommandLine::opt::studyUid());
+        uid = commandLine.firstValue(huxCommandLine::opt::studyUid());
     else
         uid = QUrlQuery(QUrl(url)).queryItemValue(StudyUidQueryKey, QUrl::FullyDecoded);
 

@@ -67,7 +67,7 @@ bool ScriptedWorker::waitForScriptEnd(int timeoutMs)
 
 void ScriptedWorker::initialize()
 {
-    ++m_initializeCount;
+    m_initializeCount.fetchAndAddOrdered(1);
     VavodiWorkerThread::initialize();
 }
 

@@ -59,7 +59,8 @@ public:
     void initializeNow() { initialize(); }
     void expireActiveUser() { onActiveUserTimerTimeout(); }
     void blockPsi(bool value, int durationMs) { blockPsiPose(value, durationMs); }
-    int initializeCount() const { return m_initializeCount; }
+    // read by the test's thread while the worker's thread initialises
+    int initializeCount() const { return m_initializeCount.loadAcquire(); }
 
 protected slots:
     void initialize() override;
@@ -76,7 +77,7 @@ private:
     QAtomicInt m_posted;
     QAtomicInt m_dropped;
     ReadProbe *m_probe = nullptr;
-    int m_initializeCount = 0;
+    QAtomicInt m_initializeCount;
 };
 
 /*!

@@ -11,6 +11,8 @@ class tst_huxCommandLine : public QObject
 private slots:
     void value_data();
     void value();
+    void programOptions_data();
+    void programOptions();
 };
 
 void tst_huxCommandLine::value_data()
@@ -60,6 +62,52 @@ void tst_huxCommandLine::value()
     QTEST(parser.isSet(option), "set");
     QCOMPARE(parser.value(option), value);
     QCOMPARE(parser.value(option).isNull(), value.isNull());
+}
+
+// A program's own options beside the framework's: how each word is read.
+void tst_huxCommandLine::programOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program
+    QTest::addColumn<QStringList>("portValues");
+    QTest::addColumn<bool>("verbose");
+    QTest::addColumn<QStringList>("unknown");
+    QTest::addColumn<QStringList>("positional");
+
+    const QStringList none;
+    QTest::newRow("switch and value") << QStringList { "--verbose", "--port", "80" }
+                                      << QStringList { "80" } << true << none << none;
+    QTest::newRow("every value in order") << QStringList { "--port", "1", "--port=2" }
+                                          << QStringList { "1", "2" } << false << none << none;
+    QTest::newRow("a known option takes what follows, even an option")
+        << QStringList { "--port", "-5", "--verbose" } << QStringList { "-5" } << true << none
+        << none;
+    QTest::newRow("known option last has no value")
+        << QStringList { "--verbose", "--port" } << none << true << none << none;
+    QTest::newRow("single dash names the same option")
+        << QStringList { "-verbose", "-port", "3" } << QStringList { "3" } << true << none << none;
+    QTest::newRow("unknown option takes a plain word")
+        << QStringList { "--dpi", "96", "--port", "4" } << QStringList { "4" } << false
+        << QStringList { "--dpi" } << none;
+    // a client option given as a switch alone must not swallow the next option
+    QTest::newRow("unknown option before an option")
+        << QStringList { "--flag", "--verbose", "--port", "5" } << QStringList { "5" } << true
+        << QStringList { "--flag" } << none;
+    QTest::newRow("stray words") << QStringList { "stray", "--verbose", "more", "-", "--" } << none
+                                 << true << none << QStringList { "stray", "more", "-", "--" };
+}
+
+void tst_huxCommandLine::programOptions()
+{
+    QFETCH(QStringList, arguments);
+
+    const QList<Option> options { Option::switchOption(QStringLiteral("--verbose")),
+                                  Option::valueOption(QStringLiteral("--port"),
+                                                      QStringLiteral("port")) };
+    const Parser parser(QStringList { QStringLiteral("program") } + arguments, options);
+    QTEST(parser.values(QStringLiteral("--port")), "portValues");
+    QTEST(parser.isSet(QStringLiteral("--verbose")), "verbose");
+    QTEST(parser.unknownOptions(), "unknown");
+    QTEST(parser.positionalArguments(), "positional");
 }
 
 QTEST_GUILESS_MAIN(tst_huxCommandLine)

@@ -1,12 +1,20 @@
 #include "huxCursorManager.h"
 
+#include "huxFactorySingleton.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 
+namespace {
+// it sets the GUI's override cursor, and its receivers live in the GUI thread
+huxFactorySingleton<huxCursorManager, huxSingleton::Thread::Application,
+                    huxSingleton::Lifetime::Application>
+    singleton;
+} // namespace
+
 huxCursorManager *huxCursorManager::instance()
 {
-    static huxCursorManager manager;
-    return &manager;
+    return singleton.instance();
 }
 
 huxCursorManager::huxCursorManager() = default;

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+class huxSingletonAccess;
+
 /*!
  * The application's cursor changes, in one place: the host sets, changes and
  * restores its override cursor here, and whoever mirrors the cursor elsewhere
@@ -56,6 +58,7 @@ signals:
     void cursorChanged(int cursorType, int action);
 
 private:
+    friend class huxSingletonAccess;
     huxCursorManager();
     void apply(CursorType type, ActionType action);
 };

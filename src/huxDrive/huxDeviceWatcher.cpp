@@ -2,20 +2,13 @@
 
 #include "huxDeviceWatcher_p.h"
 #include "huxDriveLogging.h"
+#include "huxFactorySingleton.h"
 
 #include <QCoreApplication>
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace {
-QMutex singletonMutex;
-huxDeviceWatcher *singleton = nullptr;
-
-// deletes a watcher still alive when the library is unloaded
-struct SingletonCleanup
-{
-    ~SingletonCleanup() { huxDeviceWatcher::destroy(); }
-} singletonCleanup;
+// lives in the thread of its first caller, where start() makes its reports
+huxFactorySingleton<huxDeviceWatcher> singleton;
 } // namespace
 
 huxDeviceWatcherPrivate::huxDeviceWatcherPrivate(huxDeviceWatcher *watcher)
@@ -69,21 +62,17 @@ void huxDeviceWatcherPrivate::report(huxDeviceChangeEvent::Action action, const 
 
 huxDeviceWatcher *huxDeviceWatcher::instance()
 {
-    QMutexLocker locker(&singletonMutex);
-    if (!singleton)
-        singleton = new huxDeviceWatcher;
-    return singleton;
+    return singleton.instance();
 }
 
 void huxDeviceWatcher::destroy()
 {
-    QMutexLocker locker(&singletonMutex);
-    delete std::exchange(singleton, nullptr);
+    singleton.destroy();
 }
 
 bool huxDeviceWatcher::isSingletonNull()
 {
-    return singleton == nullptr;
+    return singleton.isNull();
 }
 
 void huxDeviceWatcher::destroyObject()

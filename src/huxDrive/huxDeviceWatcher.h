@@ -6,6 +6,7 @@
 #include <QScopedPointer>
 
 class huxDeviceWatcherPrivate;
+class huxSingletonAccess;
 
 /*!
  * The process-wide notifier of volumes that are mounted and unmounted: an
@@ -48,6 +49,7 @@ protected:
     void destroyObject();
 
 private:
+    friend class huxSingletonAccess;
     Q_DECLARE_PRIVATE(huxDeviceWatcher)
     QScopedPointer<huxDeviceWatcherPrivate> d_ptr;
 };

@@ -1,14 +1,12 @@
 #include "huxNectCommonHelper.h"
 
 #include "VavodiParameters.h"
+#include "huxFactorySingleton.h"
 #include "huxMathHelper.h"
 
-#include <QCoreApplication>
 #include <QImage>
-#include <QMutex>
 #include <QPainter>
 #include <QPixmap>
-#include <QThread>
 #include <QtMath>
 
 namespace {
@@ -16,6 +14,10 @@ namespace {
 constexpr double activeUserMinFacing = 0.7;
 // depth beyond any sensor's range: the reference when no user is active yet
 constexpr double farDepth = 1000000.0;
+
+// Settings changes reach it through the application's event loop. Recognizers
+// and sensor workers keep pointers to it, so it stays until the library unloads.
+huxFactorySingleton<VavodiParameters, huxSingleton::Thread::Application> sharedParameters;
 
 QPen limbPen(const QColor &color, double width)
 {
@@ -25,16 +27,7 @@ QPen limbPen(const QColor &color, double width)
 
 VavodiParameters *huxNectCommonHelper::parameters()
 {
-    static QMutex creation;
-    static VavodiParameters *shared = nullptr;
-    QMutexLocker locker(&creation);
-    if (!shared) {
-        shared = new VavodiParameters;
-        // a sensor worker may ask first: the settings changes arrive in the main thread
-        if (QCoreApplication::instance())
-            shared->moveToThread(QCoreApplication::instance()->thread());
-    }
-    return shared;
+    return sharedParameters.instance();
 }
 
 double huxNectCommonHelper::confidenceOfSkeleton(const QSkeletonData &user)

@@ -24,9 +24,9 @@ class VavodiParameters;
 class HUXNECT_EXPORT huxNectCommonHelper
 {
 public:
-    // The shared parameters, created on the first call from whichever thread
-    // (under a lock) and living in the application's main thread, where the
-    // settings changes arrive. Never freed; never null.
+    // The shared parameters, made on the first call from whichever thread and
+    // belonging to the application's thread, where the settings changes
+    // arrive; kept until the library unloads. Never null.
     static VavodiParameters *parameters();
 
     // the percentage of reported joints whose confidence is exactly 1.0; 0 without joints

@@ -1,6 +1,7 @@
 #include "huxAbstractProcessFactory.h"
 
 #include "huxAbstractProcess.h"
+#include "huxFactorySingleton.h"
 #include "huxProcessDicomDirParser.h"
 #include "huxcoreLogging.h"
 
@@ -16,28 +17,22 @@ public:
 };
 
 namespace {
-QMutex singletonMutex;
-huxAbstractProcessFactory *singleton = nullptr;
+huxFactorySingleton<huxAbstractProcessFactory> singleton;
 } // namespace
 
 huxAbstractProcessFactory *huxAbstractProcessFactory::instance()
 {
-    QMutexLocker locker(&singletonMutex);
-    if (!singleton)
-        singleton = new huxAbstractProcessFactory;
-    return singleton;
+    return singleton.instance();
 }
 
 void huxAbstractProcessFactory::destroy()
 {
-    QMutexLocker locker(&singletonMutex);
-    delete std::exchange(singleton, nullptr);
+    singleton.destroy();
 }
 
 bool huxAbstractProcessFactory::isSingletonNull()
 {
-    QMutexLocker locker(&singletonMutex);
-    return singleton == nullptr;
+    return singleton.isNull();
 }
 
 void huxAbstractProcessFactory::destroyObject()
@@ -91,7 +86,8 @@ huxAbstractProcess *huxAbstractProcessFactory::create(const QString &identifier)
     return creator ? creator() : nullptr;
 }
 
-huxSmartPointer<huxAbstractProcess> huxAbstractProcessFactory::createSmartPointer(const QString &identifier) const
+huxSmartPointer<huxAbstractProcess>
+huxAbstractProcessFactory::createSmartPointer(const QString &identifier) const
 {
     return huxSmartPointer<huxAbstractProcess>(create(identifier));
 }

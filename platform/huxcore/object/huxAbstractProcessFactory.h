@@ -9,6 +9,7 @@
 
 class huxAbstractProcess;
 class huxAbstractProcessFactoryPrivate;
+class huxSingletonAccess;
 
 /*!
  * The process-wide registry of processing steps by identifier. It starts
@@ -40,6 +41,7 @@ public:
     void destroyObject() override;
 
 private:
+    friend class huxSingletonAccess;
     huxAbstractProcessFactory();
     ~huxAbstractProcessFactory() override;
 

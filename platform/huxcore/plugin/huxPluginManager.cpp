@@ -1,5 +1,6 @@
 #include "huxPluginManager.h"
 
+#include "huxFactorySingleton.h"
 #include "huxPlugin.h"
 #include "huxStorage.h"
 #include "huxcoreLogging.h"
@@ -69,10 +70,15 @@ bool huxPluginManagerPrivate::load(const QFileInfo &file)
     return true;
 }
 
+namespace {
+// plug-ins are loaded from the main thread, to which the manager belongs; it
+// stays until the library unloads, since factories keep creators from its plug-ins
+huxFactorySingleton<huxPluginManager, huxSingleton::Thread::Application> singleton;
+} // namespace
+
 huxPluginManager *huxPluginManager::instance()
 {
-    static huxPluginManager manager;
-    return &manager;
+    return singleton.instance();
 }
 
 huxPluginManager::huxPluginManager()

@@ -7,6 +7,7 @@
 
 class huxPlugin;
 class huxPluginManagerPrivate;
+class huxSingletonAccess;
 
 /*!
  * Loads the suite's plug-ins from huxStorage::pluginDirectory().
@@ -39,6 +40,7 @@ signals:
     void pluginLoaded(huxPlugin *plugin);
 
 private:
+    friend class huxSingletonAccess;
     huxPluginManager();
     ~huxPluginManager() override;
 

@@ -1,14 +1,13 @@
 #include "huxSettingsManager.h"
 
+#include "huxFactorySingleton.h"
 #include "huxStorage.h"
 #include "huxVeltaptouchSettings.h"
 #include "huxcoreLogging.h"
 
-#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
-#include <QThread>
 
 #include <memory>
 
@@ -35,8 +34,8 @@ static QVariant convertedLike(QVariant value, const QVariant &model)
         QVariant converted = value;
         if (converted.convert(model.userType()))
             return converted;
-        qCWarning(lcHuxCore) << "Stored value" << value << "does not convert to"
-                             << model.typeName() << "- using the default";
+        qCWarning(lcHuxCore) << "Stored value" << value << "does not convert to" << model.typeName()
+                             << "- using the default";
         return model;
     }
     return value;
@@ -60,20 +59,24 @@ QVariant huxSettingsManagerPrivate::effectiveValue(const Setting &setting, bool 
     return convertedLike(stored, setting.defaultValue());
 }
 
+namespace {
+huxSettingsManager *makeStandardManager()
+{
+    const QString fileName = QStringLiteral("/settings.ini");
+    return new huxSettingsManager(huxStorage::settingsDirectory() + fileName,
+                                  huxStorage::systemSettingsDirectory() + fileName);
+}
+
+// its signal reaches receivers through the application's event loop, and
+// deleting it with the application writes the user's file one last time
+huxFactorySingleton<huxSettingsManager, huxSingleton::Thread::Application,
+                    huxSingleton::Lifetime::Application>
+    singleton(&makeStandardManager);
+} // namespace
+
 huxSettingsManager *huxSettingsManager::instance()
 {
-    static QMutex creation;
-    static huxSettingsManager *manager = nullptr;
-    QMutexLocker locker(&creation);
-    if (!manager) {
-        const QString fileName = QStringLiteral("/settings.ini");
-        manager = new huxSettingsManager(huxStorage::settingsDirectory() + fileName,
-                                         huxStorage::systemSettingsDirectory() + fileName);
-        // belong to the main thread, whoever asked first
-        if (QCoreApplication::instance())
-            manager->moveToThread(QCoreApplication::instance()->thread());
-    }
-    return manager;
+    return singleton.instance();
 }
 
 huxSettingsManager::huxSettingsManager(const QString &userFile, const QString &systemFile,
@@ -125,7 +128,8 @@ bool huxSettingsManager::setValue(const Setting &setting, const QVariant &value,
     {
         QMutexLocker locker(&d->mutex);
         if (d->targetLevel != Setting::UserLevel) {
-            qCWarning(lcHuxCore) << "Cannot write" << setting.path() << ": the target level is read-only";
+            qCWarning(lcHuxCore) << "Cannot write" << setting.path()
+                                 << ": the target level is read-only";
             return false;
         }
         if (setting.level() > Setting::UserLevel) {

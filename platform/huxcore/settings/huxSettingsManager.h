@@ -24,7 +24,8 @@ class HUXCORE_EXPORT huxSettingsManager : public QObject
 {
     Q_OBJECT
 public:
-    // the process-wide store; created on first use, never null
+    // The process-wide store: made on first use by any thread, it belongs to
+    // the application's thread and is deleted with the application; never null.
     static huxSettingsManager *instance();
 
     // A store on the given files (the process-wide one uses the standard

@@ -24,7 +24,11 @@
 #include <QWidget>
 
 namespace {
-huxFactorySingleton<QSkeletonDataController> singleton;
+// its timers, state machine and receiver belong to the application's thread
+// and must not outlive the application
+huxFactorySingleton<QSkeletonDataController, huxSingleton::Thread::Application,
+                    huxSingleton::Lifetime::Application>
+    singleton;
 } // namespace
 
 // read once: later settings changes do not reach the pointer calibration
@@ -51,19 +55,6 @@ QSkeletonDataControllerPrivate::~QSkeletonDataControllerPrivate() = default;
 
 QSkeletonDataController *QSkeletonDataController::instance()
 {
-    // The controller owns timers and a state machine and sends input to
-    // widgets, so it must live in the application's thread. A sensor worker
-    // may ask for it before the host has made it: then it is made there, and
-    // the worker waits for it.
-    QCoreApplication *application = QCoreApplication::instance();
-    if (application && QThread::currentThread() != application->thread() && singleton.isNull()) {
-        QMetaObject::invokeMethod(
-            application, [] { singleton.instance(); }, Qt::BlockingQueuedConnection);
-    }
-    // its timers, state machine and receiver must not outlive the application
-    static const bool endsWithApplication =
-        (qAddPostRoutine(&QSkeletonDataController::destroy), true);
-    Q_UNUSED(endsWithApplication)
     return singleton.instance();
 }
 

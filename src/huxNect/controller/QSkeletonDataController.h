@@ -11,7 +11,7 @@
 class QWidget;
 class VavodiAbstractController;
 class QSkeletonDataControllerPrivate;
-template<typename Factory> class huxFactorySingleton;
+class huxSingletonAccess;
 
 /*!
  * The process-wide hub of touchless interaction, in the GUI thread.
@@ -221,7 +221,7 @@ protected:
     void processSkeletonDataChanged(const QSkeletonData &data);
 
 private:
-    friend class huxFactorySingleton<QSkeletonDataController>;
+    friend class huxSingletonAccess;
     Q_DISABLE_COPY(QSkeletonDataController)
     Q_DECLARE_PRIVATE(QSkeletonDataController)
     QScopedPointer<QSkeletonDataControllerPrivate> d_ptr;

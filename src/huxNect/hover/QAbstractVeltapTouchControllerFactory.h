@@ -9,7 +9,7 @@
 #include <QString>
 
 template<typename Interface> class huxTypeRegistry;
-template<typename Factory> class huxFactorySingleton;
+class huxSingletonAccess;
 
 /*!
  * The process-wide registry of finger-hover producer types: sensor plug-ins
@@ -49,6 +49,6 @@ protected:
     void destroyObject() override;
 
 private:
-    friend class huxFactorySingleton<QAbstractVeltapTouchControllerFactory>;
+    friend class huxSingletonAccess;
     QScopedPointer<huxTypeRegistry<QAbstractVeltapTouchController>> m_registry;
 };

@@ -20,7 +20,11 @@
 #include <algorithm>
 
 namespace {
-huxFactorySingleton<QVeltapTouchDataController> singleton;
+// its timers, state machine and receiver belong to the application's thread
+// and must not outlive the application
+huxFactorySingleton<QVeltapTouchDataController, huxSingleton::Thread::Application,
+                    huxSingleton::Lifetime::Application>
+    singleton;
 
 // one activity log for every controller of the process
 Q_GLOBAL_STATIC(huxVeltapTouchActivityLog, processActivityLog)
@@ -61,10 +65,6 @@ bool QVeltapTouchDataControllerPrivate::isBlocking() const
 
 QVeltapTouchDataController *QVeltapTouchDataController::instance()
 {
-    // its timers, state machine and receiver must not outlive the application
-    static const bool endsWithApplication =
-        (qAddPostRoutine(&QVeltapTouchDataController::destroy), true);
-    Q_UNUSED(endsWithApplication)
     return singleton.instance();
 }
 

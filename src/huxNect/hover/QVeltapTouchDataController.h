@@ -221,7 +221,7 @@ private:
     // this controller, or its secondary while that is interactive
     QVeltapTouchDataController *activeController() const;
 
-    template<typename T> friend class huxFactorySingleton;
+    friend class huxSingletonAccess;
     Q_DISABLE_COPY(QVeltapTouchDataController)
     Q_DECLARE_PRIVATE(QVeltapTouchDataController)
     QScopedPointer<QVeltapTouchDataControllerPrivate> d_ptr;

@@ -9,7 +9,7 @@
 #include <QString>
 
 template<typename Interface> class huxTypeRegistry;
-template<typename Factory> class huxFactorySingleton;
+class huxSingletonAccess;
 
 /*!
  * The process-wide registry of skeleton-sensor controllers: sensor plug-ins
@@ -51,6 +51,6 @@ protected:
     void destroyObject() override;
 
 private:
-    friend class huxFactorySingleton<VavodiAbstractControllerFactory>;
+    friend class huxSingletonAccess;
     QScopedPointer<huxTypeRegistry<VavodiAbstractController>> m_registry;
 };

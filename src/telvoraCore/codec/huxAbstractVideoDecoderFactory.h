@@ -9,7 +9,7 @@
 #include <QString>
 
 template<typename Interface> class huxTypeRegistry;
-template<typename Factory> class huxFactorySingleton;
+class huxSingletonAccess;
 
 /*!
  * The process-wide registry of video decoders by type name.
@@ -50,6 +50,6 @@ protected:
     void destroyObject() override;
 
 private:
-    friend class huxFactorySingleton<huxAbstractVideoDecoderFactory>;
+    friend class huxSingletonAccess;
     QScopedPointer<huxTypeRegistry<huxAbstractVideoDecoder>> m_registry;
 };

@@ -9,7 +9,7 @@
 #include <QString>
 
 template<typename Interface> class huxTypeRegistry;
-template<typename Factory> class huxFactorySingleton;
+class huxSingletonAccess;
 
 /*!
  * The process-wide registry of video encoders by type name.
@@ -49,6 +49,6 @@ protected:
     void destroyObject() override;
 
 private:
-    friend class huxFactorySingleton<huxAbstractVideoEncoderFactory>;
+    friend class huxSingletonAccess;
     QScopedPointer<huxTypeRegistry<huxAbstractVideoEncoder>> m_registry;
 };

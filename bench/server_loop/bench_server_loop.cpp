@@ -13,7 +13,9 @@
 //   texture more often than the server grabs it: every frame the server
 //   grabs shows a new picture, as while a user scrolls through a study.
 //
-// The goal is a loop at 0.8 of the limit or more. Needs OpenGL: scripts/bench
+// The goal is a loop at 0.8 of the limit or more. Where the limit is above the
+// highest frame rate a client may ask for (a fast machine), the loop is held
+// to that rate, so it is measured against the lower of the two. Needs OpenGL: scripts/bench
 // runs it under xvfb-run -a without a display; run alone without one, it
 // reports that it skipped the loop.
 
@@ -21,6 +23,7 @@
 #include "HeaderPacket.h"
 #include "huxBenchRatioReporter.h"
 #include "huxRemoteWindowServer.h"
+#include "huxRemoteWindowServerClient.h"
 #include "huxSharedGlTexture.h"
 #include "qtImageVideoEncoder.h"
 
@@ -65,6 +68,7 @@ constexpr double Goal = 0.8;
 
 const char *const DeliveredCounter = "delivered_fps";
 const char *const LimitCounter = "codec_limit_fps";
+const char *const ReachableCounter = "reachable_fps";
 const char *const RatioCounter = "ratio_to_limit";
 
 double secondsBetween(Clock::time_point start, Clock::time_point end)
@@ -268,7 +272,8 @@ private:
         HeaderPacket header;
         header.setStreamType(IPacket::VideoStreamType);
         header.setClientUuid(QUuid::createUuid());
-        header.setMaxFrameRate(120); // as fast as the server goes
+        // as fast as the server goes
+        header.setMaxFrameRate(huxRemoteWindowServerClient::MaxFrameRateWish);
         header.setInitialBandwidth(50000);
         if (socket.waitForConnected(5000)
             && header.writePacket(&socket, IPacket::NewestStreamVersion) && socket.flush()) {
@@ -356,9 +361,13 @@ void BM_ServerLoop(benchmark::State &state)
     const double codecSeconds = codecAfter > 0 ? (codecBefore + codecAfter) / 2 : codecBefore;
     const double deliveredFps = double(frames) / loopSeconds;
     const double limitFps = 1.0 / codecSeconds;
+    // the server sends no faster than the client's wish, however fast its codec
+    const double reachableFps =
+        qMin(limitFps, double(huxRemoteWindowServerClient::MaxFrameRateWish));
     state.counters[DeliveredCounter] = deliveredFps;
     state.counters[LimitCounter] = limitFps;
-    state.counters[RatioCounter] = deliveredFps / limitFps;
+    state.counters[ReachableCounter] = reachableFps;
+    state.counters[RatioCounter] = deliveredFps / reachableFps;
 }
 BENCHMARK(BM_ServerLoop)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
@@ -381,12 +390,14 @@ int main(int argc, char **argv)
     }
 
     huxBenchRatioReporter reporter(
-        { DeliveredCounter, LimitCounter, RatioCounter },
+        { DeliveredCounter, LimitCounter, ReachableCounter, RatioCounter },
         [](const std::string &name, const std::vector<double> &values) {
             return huxBenchRatioReporter::line(
-                "%s: delivers %.2fx the codec-bound rate (%.1f of %.1f frames/s, window "
-                "changing every frame, 1280 x 720; goal: at least %.2fx)",
-                name.c_str(), values.at(2), values.at(0), values.at(1), Goal);
+                "%s: delivers %.2fx the codec-bound rate (%.1f of %.1f frames/s; codec limit "
+                "%.1f frames/s, clients ask for at most %d; window changing every frame, "
+                "1280 x 720; goal: at least %.2fx)",
+                name.c_str(), values.at(3), values.at(0), values.at(2), values.at(1),
+                huxRemoteWindowServerClient::MaxFrameRateWish, Goal);
         });
     const int exitCode = reporter.run(argc, argv);
     host = nullptr;

@@ -30,8 +30,7 @@ class QTouchDevice;
 class huxHandPoseRecorder;
 class huxSkeletonFrameDecision;
 
-// exported for the library's tests only
-class HUXNECT_EXPORT QSkeletonDataControllerPrivate
+class HUXNECT_TEST_EXPORT QSkeletonDataControllerPrivate
 {
     Q_DECLARE_PUBLIC(QSkeletonDataController)
 public:

@@ -32,8 +32,7 @@
  * and records nothing more; a sample written only in part is taken back, so
  * the file keeps the samples written before it.
  */
-// exported for the library's tests only
-class HUXNECT_EXPORT huxHandPoseRecorder
+class HUXNECT_TEST_EXPORT huxHandPoseRecorder
 {
 public:
     huxHandPoseRecorder();

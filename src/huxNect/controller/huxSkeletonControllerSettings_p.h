@@ -20,8 +20,7 @@ class VavodiParameters;
  * when the controller is made, and the hand-position area. Later settings
  * changes do not reach a value already taken.
  */
-// exported for the library's tests only
-class HUXNECT_EXPORT huxSkeletonControllerSettings
+class HUXNECT_TEST_EXPORT huxSkeletonControllerSettings
 {
 public:
     // the pointer calibration of `parameters`, every other value as default

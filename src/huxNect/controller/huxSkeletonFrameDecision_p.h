@@ -27,8 +27,7 @@ class QSkeletonDataController;
  * The poses are not owned: the decision lives no longer than the frame's
  * processing, which deletes them.
  */
-// exported for the library's tests only
-class HUXNECT_EXPORT huxSkeletonFrameDecision
+class HUXNECT_TEST_EXPORT huxSkeletonFrameDecision
 {
 public:
     using PoseMap = QHash<QSkeletonPose::QSkeletonPoseType, QSkeletonPose *>;

@@ -26,8 +26,7 @@ class QSkeletonDepthMapThresholdFilter;
  * than the forearms, tinted as opaque as the factor. The filter engine and
  * its threshold filter are children of `parent`.
  */
-// exported for the library's tests only
-class HUXNECT_EXPORT huxSkeletonInteractionFeedback
+class HUXNECT_TEST_EXPORT huxSkeletonInteractionFeedback
 {
 public:
     // the interactions whose hands' reach the factor measures

@@ -25,8 +25,7 @@ class huxSkeletonControllerSettings;
  * centred hands and the custom centred hands), calibrated once from the
  * settings. The mappers are children of `parent`.
  */
-// exported for the library's tests only
-class HUXNECT_EXPORT huxSkeletonScreenMapping
+class HUXNECT_TEST_EXPORT huxSkeletonScreenMapping
 {
 public:
     huxSkeletonScreenMapping(const huxSkeletonControllerSettings &settings, QObject *parent);

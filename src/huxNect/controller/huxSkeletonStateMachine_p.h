@@ -26,8 +26,7 @@ class QSkeletonPoseManager;
  * The machine is a child of `parent`; start() starts it and names the
  * states. The queries test the machine's current configuration.
  */
-// exported for the library's tests only
-class HUXNECT_EXPORT huxSkeletonStateMachine
+class HUXNECT_TEST_EXPORT huxSkeletonStateMachine
 {
 public:
     // `poses` gives the recognizers of the hysteresis states (may be null)

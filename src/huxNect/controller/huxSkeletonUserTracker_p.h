@@ -21,8 +21,7 @@
  *
  * It decides; the controller announces. GUI thread only.
  */
-// exported for the library's tests only
-class HUXNECT_EXPORT huxSkeletonUserTracker
+class HUXNECT_TEST_EXPORT huxSkeletonUserTracker
 {
 public:
     huxSkeletonUserTracker();

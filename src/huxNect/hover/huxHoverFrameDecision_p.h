@@ -23,7 +23,7 @@
  * interaction (no, one or several touching fingers) and what the frame tells
  * the open-hand detection. Values only: nothing is sent or stored.
  */
-class HUXNECT_EXPORT huxHoverFrameDecision
+class HUXNECT_TEST_EXPORT huxHoverFrameDecision
 {
 public:
     using Finger = QVeltapTouchData::Finger;

@@ -25,7 +25,7 @@ class QAbstractVeltapTouchController;
  *
  * A value: reading and saving go to huxSettingsManager's user settings.
  */
-class HUXNECT_EXPORT huxHoverSettings
+class HUXNECT_TEST_EXPORT huxHoverSettings
 {
 public:
     using Name = QVeltapTouchDataController::ScreenSettingsNames;

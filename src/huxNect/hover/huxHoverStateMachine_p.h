@@ -29,7 +29,7 @@ class QVeltapTouchDataController;
  * signals move the machine; each state carries its name as object name. The
  * machine is a child of the controller and is not started here.
  */
-class HUXNECT_EXPORT huxHoverStateMachine
+class HUXNECT_TEST_EXPORT huxHoverStateMachine
 {
 public:
     explicit huxHoverStateMachine(QVeltapTouchDataController *controller);

@@ -16,8 +16,7 @@
  * workers read a consistent recent value from any thread (one atomic word).
  * With no controller it reads as not interactive, in DEFAULT.
  */
-// exported for the library's tests only
-class HUXNECT_EXPORT huxSkeletonInteractionState
+class HUXNECT_TEST_EXPORT huxSkeletonInteractionState
 {
 public:
     enum State {

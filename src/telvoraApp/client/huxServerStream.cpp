@@ -31,13 +31,18 @@ huxServerConnector::Result huxServerStream::open(const QString &host, int port,
                                                  std::function<void()> onDisconnected)
 {
     m_socket = new QTcpSocket(m_owner);
-    QObject::connect(m_socket, &QTcpSocket::disconnected, m_owner, std::move(onDisconnected));
-
     huxServerConnector connector(m_socket, m_streamName);
     const huxServerConnector::Result result = connector.open(host, port, header, m_streamVersion);
     if (result != huxServerConnector::Connected)
         return result;
     m_isConnected = true;
+
+    // Only from here on does a disconnection mean the server went: before,
+    // the connector drops its own failed tries, such as a socket TCP joined
+    // to itself.
+    QObject::connect(m_socket, &QTcpSocket::disconnected, m_owner, onDisconnected);
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        QTimer::singleShot(0, m_owner, std::move(onDisconnected));
 
     m_readTimer = new QTimer(m_owner);
     m_readTimer->setSingleShot(true);

@@ -47,8 +47,9 @@ public:
 
     /*!
      * Creates the socket, connects and writes the header (see
-     * huxServerConnector). onDisconnected runs whenever the server closes
-     * the connection, from the first try on. Once connected, readOne runs
+     * huxServerConnector). Once connected, onDisconnected runs when the
+     * server closes the connection (the connector's own failed tries are
+     * not reported), and readOne runs
      * on the owner's thread whenever data arrives or more may be buffered,
      * and once right away when the socket already holds data.
      */

@@ -78,10 +78,8 @@ QString helpText(const QList<Option> &options)
 QString commandLineError(const huxCommandLine::Parser &commandLine, const QList<Option> &options)
 {
     if (!commandLine.unknownOptions().isEmpty()) {
-        QString name = commandLine.unknownOptions().first();
-        while (name.startsWith(QLatin1Char('-')))
-            name.remove(0, 1);
-        return QStringLiteral("Unknown option '%1'.").arg(name);
+        return QStringLiteral("Unknown option '%1'.")
+            .arg(huxCommandLine::optionName(commandLine.unknownOptions().first()));
     }
     for (const Option &option : options) {
         if (option.takesValue && commandLine.isSet(option.name)

@@ -74,9 +74,7 @@ Option Option::valueOption(const QString &name, const QString &valueName,
     return Option { name, true, valueName, description };
 }
 
-namespace {
-
-QString withoutDashes(const QString &option)
+QString optionName(const QString &option)
 {
     int dashes = 0;
     while (dashes < option.size() && option.at(dashes) == QLatin1Char('-'))
@@ -84,10 +82,12 @@ QString withoutDashes(const QString &option)
     return option.mid(dashes);
 }
 
+namespace {
+
 // "-" and "--" alone name no option
 bool isOptionWord(const QString &argument)
 {
-    return argument.startsWith(QLatin1Char('-')) && !withoutDashes(argument).isEmpty();
+    return argument.startsWith(QLatin1Char('-')) && !optionName(argument).isEmpty();
 }
 
 QList<Option> frameworkOptions()
@@ -128,7 +128,7 @@ void ParserPrivate::read(const QStringList &arguments)
             continue;
         }
         const int assign = argument.indexOf(QLatin1Char('='));
-        const QString name = withoutDashes(assign < 0 ? argument : argument.left(assign));
+        const QString name = optionName(assign < 0 ? argument : argument.left(assign));
         const Kind kind = kindOf(name);
         if (kind == Unknown)
             unknownOptions.append(assign < 0 ? argument : argument.left(assign));
@@ -139,7 +139,8 @@ void ParserPrivate::read(const QStringList &arguments)
             continue;
         }
         const bool hasNext = index + 1 < arguments.size();
-        if (kind == TakesValue && hasNext)
+        // a value never names another option the reader knows
+        if (kind == TakesValue && hasNext && kindOf(optionName(arguments.at(index + 1))) == Unknown)
             values.append(arguments.at(++index));
         else if (kind == Unknown && hasNext && !isOptionWord(arguments.at(index + 1)))
             values.append(arguments.at(++index));
@@ -151,7 +152,7 @@ Parser::Parser(const QStringList &arguments, const QList<Option> &programOptions
 {
     for (const QList<Option> &options : { frameworkOptions(), programOptions }) {
         for (const Option &option : options)
-            d->kinds.insert(withoutDashes(option.name),
+            d->kinds.insert(optionName(option.name),
                             option.takesValue ? ParserPrivate::TakesValue : ParserPrivate::Switch);
     }
     d->read(arguments);
@@ -161,12 +162,12 @@ Parser::~Parser() = default;
 
 bool Parser::isSet(const QString &option) const
 {
-    return d->valuesByName.contains(withoutDashes(option));
+    return d->valuesByName.contains(optionName(option));
 }
 
 QString Parser::value(const QString &option) const
 {
-    const auto found = d->valuesByName.constFind(withoutDashes(option));
+    const auto found = d->valuesByName.constFind(optionName(option));
     if (found == d->valuesByName.constEnd())
         return QString();
     return found->isEmpty() ? QStringLiteral("") : found->last();
@@ -180,7 +181,7 @@ QString Parser::firstValue(const QString &option) const
 
 QStringList Parser::values(const QString &option) const
 {
-    return d->valuesByName.value(withoutDashes(option));
+    return d->valuesByName.value(optionName(option));
 }
 
 QStringList Parser::unknownOptions() const

@@ -57,8 +57,9 @@ class ParserPrivate;
  *   "--option=value" gives the value in the same word;
  * - a switch (the framework's "--debug", "--no-app-check",
  *   "--quiet-app-check" and the program's switches) takes no value;
- * - any other known option takes the next argument as its value, whatever it
- *   is; given last, it is present without a value;
+ * - any other known option takes the next argument as its value, unless that
+ *   argument names another known option; given last, or followed by a known
+ *   option, it is present without a value;
  * - an option the reader does not know takes the next argument as its value
  *   unless that argument begins with "-" (the session server's "--key value"
  *   pairs);
@@ -66,6 +67,9 @@ class ParserPrivate;
  *
  * Option names passed to the accessors carry their leading "--".
  */
+//! The option's name without its leading dashes ("--port" gives "port").
+HUXCORE_EXPORT QString optionName(const QString &option);
+
 class HUXCORE_EXPORT Parser
 {
 public:
@@ -79,8 +83,9 @@ public:
     // absent, an empty one for a switch that is present or an option given
     // last without its value.
     QString value(const QString &option) const;
-    // The value given with the option's first occurrence; a null text when
-    // the option is absent or has no value (the client program's rule).
+    // The first value given for the option, from whichever occurrence has
+    // one; a null text when the option is absent or has no value (the
+    // client program's rule).
     QString firstValue(const QString &option) const;
     // Every value given for the option, in the order given.
     QStringList values(const QString &option) const;

@@ -110,8 +110,12 @@ public:
     ~huxFactorySingleton()
     {
         destroy();
-        if constexpr (LifetimeRule == huxSingleton::Lifetime::Application)
+        if constexpr (LifetimeRule == huxSingleton::Lifetime::Application) {
+            // a library unloaded before the application ends leaves no routine behind
+            if (m_endsWithApplication)
+                qRemovePostRoutine(&huxFactorySingleton::endWithApplication);
             s_holder = nullptr;
+        }
     }
 
     //! The instance, made on the first call after construction or destroy().

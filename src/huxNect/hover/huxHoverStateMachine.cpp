@@ -66,7 +66,7 @@ huxHoverStateMachine::huxHoverStateMachine(QVeltapTouchDataController *controlle
 
 bool huxHoverStateMachine::isActive(const QAbstractState *state) const
 {
-    return machine->configuration().contains(const_cast<QAbstractState *>(state));
+    return state->active();
 }
 
 bool huxHoverStateMachine::isSingleInteractive() const

@@ -72,11 +72,4 @@ QWidget *childAt(const QWidget *receiver, const QPointF &screenPosition)
     return receiver->childAt(receiver->mapFromGlobal(screenPosition.toPoint()));
 }
 
-QMouseEvent mouseEvent(QEvent::Type type, const QWidget *target, const QPointF &screenPosition,
-                       Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    return QMouseEvent(type, screenPosition - globalOrigin(target), screenPosition, button, buttons,
-                       Qt::NoModifier);
-}
-
 } // namespace huxSyntheticInput

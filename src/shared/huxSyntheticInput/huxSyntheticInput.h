@@ -81,12 +81,4 @@ QPointF globalOrigin(const QWidget *widget);
  */
 QWidget *childAt(const QWidget *receiver, const QPointF &screenPosition);
 
-/*!
- * A mouse event for \a target at the global position \a screenPosition; its
- * local (and window) position is relative to \a target's top-left corner.
- * No keyboard modifiers.
- */
-QMouseEvent mouseEvent(QEvent::Type type, const QWidget *target, const QPointF &screenPosition,
-                       Qt::MouseButton button, Qt::MouseButtons buttons);
-
 } // namespace huxSyntheticInput

@@ -41,7 +41,7 @@ huxServerConnector::Result huxServerStream::open(const QString &host, int port,
     // the connector drops its own failed tries, such as a socket TCP joined
     // to itself.
     QObject::connect(m_socket, &QTcpSocket::disconnected, m_owner, onDisconnected);
-    if (m_socket->state() != QAbstractSocket::ConnectedState)
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
         QTimer::singleShot(0, m_owner, std::move(onDisconnected));
 
     m_readTimer = new QTimer(m_owner);

@@ -292,7 +292,6 @@ void huxVideoThreadWorker::initialize()
 
     d->encoder = d->createEncoder();
     d->encoder->setParent(this);
-    d->encoderCodesPicturesAlike = qobject_cast<qtImageVideoEncoder *>(d->encoder) != nullptr;
 
     const QSize startSize = d->encoderStartSize();
     if (!d->encoder->initialize(startSize, d->frameRate, d->bandwidth)) {
@@ -406,9 +405,9 @@ void huxVideoThreadWorker::startFrame()
         return;
     }
     if (changed || keyFrame) {
-        // the image encoder writes a picture the same way every time: its
-        // first frame of a picture is already the best it makes
-        d->stillPictureRefined = d->encoderCodesPicturesAlike;
+        // an encoder that writes a picture the same way every time makes
+        // its best frame of a picture first
+        d->stillPictureRefined = d->encoder->codesPicturesAlike();
         d->stillTicks = 0;
     }
     if (d->framesSincePing >= d->frameRate)

@@ -90,8 +90,6 @@ public:
     int stillTicks = 0;
     // a frame of the still picture came out as the last one sent: nothing more to improve
     bool stillPictureRefined = false;
-    // the encoder makes the same frame of the same picture every time (the image encoder)
-    bool encoderCodesPicturesAlike = false;
     QByteArray lastFrameData; // shared with the frame packet
     QElapsedTimer clock;
     qint64 tickStartNs = 0; // on clock

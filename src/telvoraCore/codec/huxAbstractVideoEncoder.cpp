@@ -130,6 +130,11 @@ int huxAbstractVideoEncoder::encoding() const
     return 0;
 }
 
+bool huxAbstractVideoEncoder::codesPicturesAlike() const
+{
+    return false;
+}
+
 QOpenGLFramebufferObject *huxAbstractVideoEncoder::createFbo(const QSize &size)
 {
     QOpenGLFramebufferObjectFormat format;

@@ -43,6 +43,9 @@ public:
     virtual bool isIntraFrame() const = 0;
     //! How the client decodes the frames; the base returns 0, the client's configured decoder.
     virtual int encoding() const;
+    //! Whether every frame of one picture comes out the same, so that a still
+    //! picture needs no further frames; the base returns false.
+    virtual bool codesPicturesAlike() const;
     //! Makes the next frame an intra frame, coded at bandwidth kbit/s.
     virtual void forceIntraFrame(int bandwidth) = 0;
 

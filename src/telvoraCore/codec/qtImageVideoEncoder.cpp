@@ -90,4 +90,9 @@ int qtImageVideoEncoder::encoding() const
     return jpegEncoding;
 }
 
+bool qtImageVideoEncoder::codesPicturesAlike() const
+{
+    return true;
+}
+
 void qtImageVideoEncoder::forceIntraFrame(int) { }

@@ -28,6 +28,8 @@ public:
     bool isIntraFrame() const override;
     //! 2, JPEG frames.
     int encoding() const override;
+    //! True: JPEG writes a picture the same way every time.
+    bool codesPicturesAlike() const override;
     void forceIntraFrame(int bandwidth) override;
 
 private:

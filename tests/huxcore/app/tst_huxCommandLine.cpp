@@ -78,9 +78,11 @@ void tst_huxCommandLine::programOptions_data()
                                       << QStringList { "80" } << true << none << none;
     QTest::newRow("every value in order") << QStringList { "--port", "1", "--port=2" }
                                           << QStringList { "1", "2" } << false << none << none;
-    QTest::newRow("a known option takes what follows, even an option")
+    QTest::newRow("a known option takes what follows, even a dashed word")
         << QStringList { "--port", "-5", "--verbose" } << QStringList { "-5" } << true << none
         << none;
+    QTest::newRow("a known option never takes another known option")
+        << QStringList { "--port", "--verbose" } << none << true << none << none;
     QTest::newRow("known option last has no value")
         << QStringList { "--verbose", "--port" } << none << true << none << none;
     QTest::newRow("single dash names the same option")

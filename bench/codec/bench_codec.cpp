@@ -5,8 +5,11 @@
 // - JPEG encode: qtImageVideoEncoder::update() (framebuffer read-back and
 //   compression) against glReadPixels() of the same framebuffer and
 //   TurboJPEG's tjCompress2() at the writer's default quality, 75, with the
-//   same 4:2:0 chroma subsampling. Needs an OpenGL context: run under
-//   xvfb-run -a; without a display the encode benchmarks are skipped.
+//   same 4:2:0 chroma subsampling. As in the server, the texture is grabbed
+//   into the framebuffer before every frame, on both sides and outside the
+//   timed part, so each side reads the grabbed picture back itself. Needs an
+//   OpenGL context: run under xvfb-run -a; without a display the encode
+//   benchmarks are skipped.
 // - JPEG decode: qtImageVideoDecoder::update() against tjDecompress2() into
 //   32-bit BGRX pixels, on the same JPEG file.
 // - NV12: huxAbstractVideoEncoder::imageToYuv420() against libswscale's
@@ -146,6 +149,10 @@ void BM_JpegEncode(benchmark::State &state)
     std::size_t oursBytes = 0;
     std::size_t referenceBytes = 0;
     for (auto _ : state) {
+        if (!encoder.grabInput()) {
+            state.SkipWithError("our grab failed");
+            return;
+        }
         const auto referenceStart = Clock::now();
         encoder.fbo()->bind();
         functions->glReadPixels(0, 0, size.width(), size.height(), GL_BGRA, GL_UNSIGNED_BYTE,
@@ -160,6 +167,11 @@ void BM_JpegEncode(benchmark::State &state)
             state.SkipWithError(tjGetErrorStr2(compressor.handle));
             return;
         }
+        const auto referenceEnd = Clock::now();
+        if (!encoder.grabInput()) {
+            state.SkipWithError("our grab failed");
+            return;
+        }
         const auto oursStart = Clock::now();
         if (encoder.update() != 0) {
             state.SkipWithError("our encoder failed");
@@ -167,7 +179,7 @@ void BM_JpegEncode(benchmark::State &state)
         }
         const auto oursEnd = Clock::now();
 
-        referenceSeconds += secondsBetween(referenceStart, oursStart);
+        referenceSeconds += secondsBetween(referenceStart, referenceEnd);
         oursSeconds += secondsBetween(oursStart, oursEnd);
         state.SetIterationTime(secondsBetween(oursStart, oursEnd));
         referenceBytes = outputSize;

@@ -8,16 +8,17 @@
 //   after the loop;
 // - loop: the frames per second a loopback client (in a thread of its own,
 //   as a client on another machine) receives from a huxRemoteWindowServer
-//   serving a 1280 x 720 window, the client asking for the highest frame
+//   serving a 1920 x 1080 window, the client asking for the highest frame
 //   rate, while the host scrolls the window and renders it into the shared
 //   texture more often than the server grabs it: every frame the server
 //   grabs shows a new picture, as while a user scrolls through a study.
 //
-// The goal is a loop at 0.8 of the limit or more. Where the limit is above the
-// highest frame rate a client may ask for (a fast machine), the loop is held
-// to that rate, so it is measured against the lower of the two. Needs OpenGL: scripts/bench
-// runs it under xvfb-run -a without a display; run alone without one, it
-// reports that it skipped the loop.
+// The goal is a loop at 0.8 of the codec limit or more. The window is large
+// enough that the codec, not the highest frame rate a client may ask for,
+// bounds the loop; where a machine encodes faster than that rate, the rate's
+// timer would be measured instead, and the result says so. Needs OpenGL:
+// scripts/bench runs it under xvfb-run -a without a display; run alone
+// without one, it reports that it skipped the loop.
 
 #include "FramePacket.h"
 #include "HeaderPacket.h"
@@ -56,7 +57,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const QSize ServedSize(1280, 720);
+const QSize ServedSize(1920, 1080);
 // The host renders its window this often: faster than the server can grab
 // it, so that no grab finds the picture it grabbed before.
 constexpr int HostFrameIntervalMs = 4;
@@ -68,7 +69,6 @@ constexpr double Goal = 0.8;
 
 const char *const DeliveredCounter = "delivered_fps";
 const char *const LimitCounter = "codec_limit_fps";
-const char *const ReachableCounter = "reachable_fps";
 const char *const RatioCounter = "ratio_to_limit";
 
 double secondsBetween(Clock::time_point start, Clock::time_point end)
@@ -361,13 +361,9 @@ void BM_ServerLoop(benchmark::State &state)
     const double codecSeconds = codecAfter > 0 ? (codecBefore + codecAfter) / 2 : codecBefore;
     const double deliveredFps = double(frames) / loopSeconds;
     const double limitFps = 1.0 / codecSeconds;
-    // the server sends no faster than the client's wish, however fast its codec
-    const double reachableFps =
-        qMin(limitFps, double(huxRemoteWindowServerClient::MaxFrameRateWish));
     state.counters[DeliveredCounter] = deliveredFps;
     state.counters[LimitCounter] = limitFps;
-    state.counters[ReachableCounter] = reachableFps;
-    state.counters[RatioCounter] = deliveredFps / reachableFps;
+    state.counters[RatioCounter] = deliveredFps / limitFps;
 }
 BENCHMARK(BM_ServerLoop)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
@@ -390,14 +386,18 @@ int main(int argc, char **argv)
     }
 
     huxBenchRatioReporter reporter(
-        { DeliveredCounter, LimitCounter, ReachableCounter, RatioCounter },
+        { DeliveredCounter, LimitCounter, RatioCounter },
         [](const std::string &name, const std::vector<double> &values) {
+            const int highestWish = huxRemoteWindowServerClient::MaxFrameRateWish;
+            // a codec faster than the clients' highest rate is not what bounds the loop
+            const char *bound = values.at(1) < highestWish
+                ? ""
+                : "; NOT CODEC-BOUND: the codec outruns the clients' highest rate";
             return huxBenchRatioReporter::line(
-                "%s: delivers %.2fx the codec-bound rate (%.1f of %.1f frames/s; codec limit "
-                "%.1f frames/s, clients ask for at most %d; window changing every frame, "
-                "1280 x 720; goal: at least %.2fx)",
-                name.c_str(), values.at(3), values.at(0), values.at(2), values.at(1),
-                huxRemoteWindowServerClient::MaxFrameRateWish, Goal);
+                "%s: delivers %.2fx the codec limit (%.1f of %.1f frames/s; clients ask for at "
+                "most %d; window changing every frame, %d x %d%s; goal: at least %.2fx)",
+                name.c_str(), values.at(2), values.at(0), values.at(1), highestWish,
+                ServedSize.width(), ServedSize.height(), bound, Goal);
         });
     const int exitCode = reporter.run(argc, argv);
     host = nullptr;

@@ -1,4 +1,5 @@
 #include "huxStallingLdapProxy.h"
+#include "testPorts.h"
 
 #include <QByteArray>
 #include <QThread>
@@ -95,18 +96,9 @@ huxStallingLdapProxy::~huxStallingLdapProxy()
 
 bool huxStallingLdapProxy::listen()
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    m_listener = listenOnLoopback(&m_port);
     if (m_listener < 0)
         return false;
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(m_listener, SOMAXCONN) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        return false;
-    m_port = ntohs(address.sin_port);
     m_thread.reset(QThread::create([this] { relay(); }));
     m_thread->start();
     return true;

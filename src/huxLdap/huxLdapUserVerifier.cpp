@@ -4,6 +4,8 @@
 #include "huxLdapLogging.h"
 #include "huxLdapSyntax.h"
 
+#include <QDeadlineTimer>
+
 namespace {
 
 const QString LoginMarker = QStringLiteral("$login");
@@ -36,6 +38,20 @@ QStringList membershipNames(const QList<QByteArray> &memberships)
         }
     }
     return names;
+}
+
+// Gives the next step of a verify what is left of the whole check's time;
+// false when nothing is left.
+bool allowNextStep(huxLdap *ldap, const QDeadlineTimer &deadline)
+{
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0) {
+        qCWarning(lcHuxLdap) << "LDAP login check found no answer within"
+                             << huxLdapUserVerifier::VerifyTimeoutMs << "ms";
+        return false;
+    }
+    ldap->setTimeout(int(left));
+    return true;
 }
 
 QString firstMatchingGroup(const QStringList &authorizedGroups, const QStringList &memberships)
@@ -150,9 +166,12 @@ int huxLdapUserVerifier::verify(const QString &login, const QString &password)
     const bool configuredPassword = !config.bindUserPassword.isEmpty();
     const QString bindPassword = configuredPassword ? config.bindUserPassword : password;
 
+    // one bound for the whole check, however its time falls on the steps
+    const QDeadlineTimer deadline(VerifyTimeoutMs);
     huxLdap ldap;
-    if (!ldap.initialize(config.serverAddress, bindDn, bindPassword, config.serverPort,
-                         config.useSsl)) {
+    if (!allowNextStep(&ldap, deadline)
+        || !ldap.initialize(config.serverAddress, bindDn, bindPassword, config.serverPort,
+                            config.useSsl)) {
         qCDebug(lcHuxLdap).nospace()
             << "Unable to bind as " << bindDn << " to server " << config.serverAddress;
         return VerifyFailed;
@@ -164,8 +183,10 @@ int huxLdapUserVerifier::verify(const QString &login, const QString &password)
     if (!config.additionalFilter.isEmpty())
         filter += QLatin1Char('(') + config.additionalFilter + QLatin1Char(')');
     filter += QLatin1Char(')');
-    const QList<huxLdap::huxLdapEntry> found = ldap.search(
-        config.userBaseDn, filter, { groupsConfigured ? MemberOf : NoAttributes }, true);
+    const QList<huxLdap::huxLdapEntry> found = allowNextStep(&ldap, deadline)
+        ? ldap.search(config.userBaseDn, filter, { groupsConfigured ? MemberOf : NoAttributes },
+                      true)
+        : QList<huxLdap::huxLdapEntry>();
     if (found.size() != 1) {
         qCDebug(lcHuxLdap).nospace()
             << "Unable to find user under " << config.userBaseDn << " with filter " << filter;
@@ -186,7 +207,7 @@ int huxLdapUserVerifier::verify(const QString &login, const QString &password)
     // user's own DN and typed password; otherwise bind again as the user.
     bool proved = false;
     if (serviceMode || configuredPassword) {
-        proved = !foundDn.isEmpty()
+        proved = !foundDn.isEmpty() && allowNextStep(&ldap, deadline)
             && ldap.initialize(config.serverAddress, foundDn, password, config.serverPort,
                                config.useSsl);
         ldap.uninitialize();

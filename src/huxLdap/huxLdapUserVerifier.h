@@ -15,9 +15,15 @@ class huxLdapUserVerifierPrivate;
 // The bind user DN is either a template holding "$login" (bound with the
 // user's own credentials, "direct mode") or a service account's DN ("service
 // mode"); empty, the DN is formed from the uid attribute and the user base DN.
+//
+// A verify answers within VerifyTimeoutMs (15 s): its connects, binds and
+// search share that one bound, each step allowed what the steps before it
+// left; a directory that has not answered by then fails the login.
 class HUXLDAP_EXPORT huxLdapUserVerifier
 {
 public:
+    static constexpr int VerifyTimeoutMs = 15000;
+
     enum VerifyResult {
         VerifyOk = 0,
         VerifyFailed = 1,
@@ -53,7 +59,8 @@ public:
     // The authorized group that matched in the last verify, or null.
     QString matchingGroup() const;
 
-    // A VerifyResult. The password is used as typed; the login trimmed.
+    // A VerifyResult, within VerifyTimeoutMs. The password is used as typed;
+    // the login trimmed.
     int verify(const QString &login, const QString &password);
 
 private:

@@ -1,6 +1,7 @@
 // The login verifier against a private slapd: every result code, logins that
 // try to change the search, exact group matches and passwords as typed.
 #include "huxLdapUserVerifier.h"
+#include "huxStallingLdapProxy.h"
 #include "huxTestSlapd.h"
 #include "messageRecorder.h"
 #include "silentTcpServer.h"
@@ -59,6 +60,8 @@ private slots:
     void secretsNeverReachTheLog();
     void silentServerFailsInTime_data();
     void silentServerFailsInTime();
+    void slowDirectoryWithinOneBound_data();
+    void slowDirectoryWithinOneBound();
 
 private:
     void configure(huxLdapUserVerifier *verifier, const Setup &setup) const;
@@ -227,8 +230,7 @@ void tst_huxLdapUserVerifier::silentServerFailsInTime_data()
 void tst_huxLdapUserVerifier::silentServerFailsInTime()
 {
     QFETCH(bool, useSsl);
-    // one connection: its connect timeout and its search time limit, 10 s each
-    constexpr qint64 BoundMs = 10000 + 10000 + 1000;
+    constexpr qint64 BoundMs = huxLdapUserVerifier::VerifyTimeoutMs + 2000;
 
     silentTcpServer silent;
     QVERIFY(silent.listen());
@@ -243,6 +245,42 @@ void tst_huxLdapUserVerifier::silentServerFailsInTime()
              int(huxLdapUserVerifier::VerifyFailed));
     QVERIFY2(clock.elapsed() < BoundMs, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(!log.matching(QtWarningMsg, QStringLiteral("ldap_")).isEmpty());
+}
+
+void tst_huxLdapUserVerifier::slowDirectoryWithinOneBound_data()
+{
+    QTest::addColumn<int>("bindAnswerMs");
+    QTest::addColumn<int>("searchAnswerMs");
+    QTest::addColumn<int>("result");
+
+    constexpr int Bound = huxLdapUserVerifier::VerifyTimeoutMs;
+    // the bind, the search and the bind as the user fit the bound each, not together
+    QTest::newRow("every answer slow")
+        << Bound * 2 / 5 << Bound * 2 / 5 << int(huxLdapUserVerifier::VerifyFailed);
+    // binds answered at once leave nearly all of the bound to the search
+    QTest::newRow("slow search") << 0 << Bound * 3 / 4 << int(huxLdapUserVerifier::VerifyOk);
+}
+
+void tst_huxLdapUserVerifier::slowDirectoryWithinOneBound()
+{
+    QFETCH(int, bindAnswerMs);
+    QFETCH(int, searchAnswerMs);
+    QFETCH(int, result);
+
+    huxStallingLdapProxy proxy(quint16(m_slapd.port()));
+    proxy.setBindAnswerDelay(bindAnswerMs);
+    proxy.setSearchAnswerDelay(searchAnswerMs);
+    QVERIFY(proxy.listen());
+    huxLdapUserVerifier verifier;
+    configure(&verifier, service({ "Research" }));
+    verifier.setServerPort(proxy.port());
+    const messageRecorder log;
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(verifier.verify(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")), result);
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY2(elapsed < huxLdapUserVerifier::VerifyTimeoutMs + 2000,
+             qPrintable(QString::number(elapsed)));
 }
 
 QTEST_GUILESS_MAIN(tst_huxLdapUserVerifier)

@@ -1,9 +1,8 @@
 #include "silentTcpServer.h"
+#include "testPorts.h"
 
 #include <QThread>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,18 +29,9 @@ silentTcpServer::~silentTcpServer()
 
 bool silentTcpServer::listen()
 {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    m_listener = listenOnLoopback(&m_port);
     if (m_listener < 0)
         return false;
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(m_listener, SOMAXCONN) != 0
-        || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        return false;
-    m_port = ntohs(address.sin_port);
     m_thread.reset(QThread::create([this] { serve(); }));
     m_thread->start();
     return true;

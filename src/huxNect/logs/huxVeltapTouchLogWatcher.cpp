@@ -15,43 +15,51 @@ public:
 
 namespace {
 
-// what is read back from the end of the log at first; doubled while a line goes on
-constexpr qint64 firstReadBack = 4096;
+// The longest line the watcher judges. A line of the sensor status log names
+// one producer per role, about 130 bytes for both roles; a longer last line
+// was not written by that log (what a copy-truncate rotation or another
+// program left there) and holds no valid status. The bound keeps a query's
+// cost the same however the file looks: it reads at most a line and a line
+// still being written back from the end.
+constexpr int longestLine = 64 * 1024;
+constexpr int readBackLimit = 2 * longestLine + 1; // the LF between the two
 
-// The last line of the file that ends in LF (its CR dropped); empty when there
-// is none or the file cannot be read. Text after the last LF is a line still
-// being written and is not judged. The file is read back from its end, so a
-// query costs the same however long the log has grown.
-QString lastCompleteLine(QFile &file)
+struct LastLine
 {
-    qint64 start = file.size(); // the file's bytes from here on are in `tail`
-    QByteArray tail;
-    qint64 readBack = firstReadBack;
-    int lineEnd = -1;
-    while (true) {
-        if (lineEnd < 0)
-            lineEnd = tail.lastIndexOf('\n');
-        const int previousEnd = lineEnd > 0 ? tail.lastIndexOf('\n', lineEnd - 1) : -1;
-        if (lineEnd >= 0 && (previousEnd >= 0 || start == 0)) {
-            QByteArray line = tail.mid(previousEnd + 1, lineEnd - previousEnd - 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            return QString::fromLatin1(line);
-        }
-        if (start == 0)
-            return QString(); // no line end at all
-        const qint64 from = qMax<qint64>(0, start - readBack);
-        if (!file.seek(from))
-            return QString();
-        const QByteArray chunk = file.read(start - from);
-        if (chunk.size() != start - from)
-            return QString();
-        tail.prepend(chunk);
-        if (lineEnd >= 0)
-            lineEnd += chunk.size();
-        start = from;
-        readBack *= 2;
-    }
+    enum Outcome { Found, NoLine, TooLong };
+    Outcome outcome = NoLine;
+    QByteArray text; // without its line end
+};
+
+// The last line of the file that ends in LF (its CR dropped). It starts after
+// the line end or NUL byte before it: the writer writes no NUL, while the hole
+// a rotation leaves in front of the writer's next line reads as NULs. Text
+// after the last LF is a line still being written and is not judged.
+LastLine lastCompleteLine(QFile &file)
+{
+    const qint64 size = file.size();
+    const qint64 from = qMax<qint64>(0, size - readBackLimit);
+    if (!file.seek(from))
+        return {};
+    const QByteArray tail = file.read(size - from);
+    if (tail.size() != size - from)
+        return {};
+    const int lineEnd = tail.lastIndexOf('\n');
+    if (tail.size() - lineEnd - 1 > longestLine)
+        return { LastLine::TooLong, {} };
+    if (lineEnd < 0)
+        return {};
+    int lineStart = lineEnd;
+    while (lineStart > 0 && tail.at(lineStart - 1) != '\n' && tail.at(lineStart - 1) != '\0')
+        --lineStart;
+    if (lineStart == 0 && from > 0)
+        return { LastLine::TooLong, {} }; // it goes on before what was read
+    QByteArray line = tail.mid(lineStart, lineEnd - lineStart);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.size() > longestLine)
+        return { LastLine::TooLong, {} };
+    return { LastLine::Found, line };
 }
 
 } // namespace
@@ -85,7 +93,12 @@ huxVeltapTouchLogWatcher::currentStatus(QVeltapTouchDataController::ControllerTy
         return UNAVAILABLE;
     }
 
-    const QString line = lastCompleteLine(d->file);
+    const LastLine last = lastCompleteLine(d->file);
+    if (last.outcome == LastLine::TooLong) {
+        qCWarning(lcHuxNect) << "log file badly formatted";
+        return UNAVAILABLE;
+    }
+    const QString line = QString::fromLatin1(last.text);
     if (line.isEmpty()) {
         qCWarning(lcHuxNect) << "log file empty";
         return UNAVAILABLE;
@@ -109,14 +122,20 @@ huxVeltapTouchLogWatcher::currentStatus(QVeltapTouchDataController::ControllerTy
 
     QString name;
     QString status;
-    for (int index = 0; index + 1 < parts.size(); index += 2) {
-        name = parts.at(index);
-        status = parts.at(index + 1);
-        if (name.contains(roleWord)) {
+    bool named = false;
+    for (int index = 0; index + 1 < parts.size() && !named; index += 2) {
+        named = parts.at(index).contains(roleWord);
+        if (named) {
+            name = parts.at(index);
+            status = parts.at(index + 1);
             name.remove(namePrefix);
             status.remove(statusPrefix);
-            break;
         }
+    }
+    if (!named) {
+        // no producer of that role was in use when the line was written
+        qCDebug(lcHuxNect).noquote() << "log file names no" << roleWord << "controller";
+        return UNAVAILABLE;
     }
     if (name.isEmpty() || status.isEmpty()) {
         qCWarning(lcHuxNect) << "log file badly formatted";

@@ -22,7 +22,8 @@ private slots:
     void init();
     void judgesTheLastCompleteLine_data();
     void judgesTheLastCompleteLine();
-    void longLogIsReadBackFromItsEnd();
+    void readsOnlyTheEndOfTheLog_data();
+    void readsOnlyTheEndOfTheLog();
     void missingFileIsOpenedOnceItExists();
     void judgesWhileAnotherProcessWrites();
 
@@ -62,8 +63,12 @@ void tst_huxVeltapTouchLogWatcher::judgesTheLastCompleteLine_data()
         << both << 1 << Status::CRITICAL
         << "controller: INTEL ( Secondary ) has critical status: STOPPED";
     QTest::newRow("only primary, asked for primary") << primaryOnly << 0 << Status::OK << QString();
+    // a role without a producer when the line was written has no status
     QTest::newRow("only primary, asked for secondary")
-        << primaryOnly << 1 << Status::OK << QString();
+        << primaryOnly << 1 << Status::UNAVAILABLE << QString();
+    QTest::newRow("only secondary, asked for primary")
+        << time + "SecondaryName=INTEL\\tSecondaryStatus=ACTIVE\\t\\r\\n"
+        << 0 << Status::UNAVAILABLE << QString();
     QTest::newRow("inactive, LF only")
         << time + "PrimaryName=LEAP\\tPrimaryStatus=INACTIVE\\t\\n"
         << 0 << Status::CRITICAL << "controller: LEAP ( Primary ) has critical status: INACTIVE";
@@ -115,31 +120,77 @@ void tst_huxVeltapTouchLogWatcher::judgesTheLastCompleteLine()
     QCOMPARE(watcher.currentStatus(Role(role)), status);
 }
 
-void tst_huxVeltapTouchLogWatcher::longLogIsReadBackFromItsEnd()
+void tst_huxVeltapTouchLogWatcher::readsOnlyTheEndOfTheLog_data()
 {
-    // 3 GiB of log (a hole the file system does not store) before the last lines:
-    // more than one byte array can hold, so only reading back from the end answers
+    QTest::addColumn<qint64>("hole"); // bytes the file system does not store, at the start
+    QTest::addColumn<QByteArray>("text"); // written after the hole
+    QTest::addColumn<int>("role");
+    QTest::addColumn<Status>("status");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray time = "2017-03-01 14:05:09.120\t";
+    const QByteArray active = time + "PrimaryName=LEAP\tPrimaryStatus=ACTIVE\t\r\n";
+    const QByteArray stopped = time + "PrimaryName=LEAP\tPrimaryStatus=STOPPED\t\r\n";
+    const QString stoppedMessage =
+        QStringLiteral("controller: LEAP ( Primary ) has critical status: STOPPED");
+    const QString badly = QStringLiteral("log file badly formatted");
+    const qint64 gib = qint64(1) << 30;
+    // far longer than any line the log writes, far shorter than the holes
+    const QByteArray longName(100000, 'X');
+
+    // What a copy-truncate rotation leaves when the writer goes on at its offset:
+    // a hole reading as NULs, then the writer's next line. 3 GiB is more than one
+    // byte array can hold.
+    QTest::newRow("only line after a 1 GiB hole")
+        << gib << stopped << 0 << Status::CRITICAL << stoppedMessage;
+    QTest::newRow("only line after a 3 GiB hole")
+        << 3 * gib
+        << time
+            + "PrimaryName=LEAP\tPrimaryStatus=ACTIVE\tSecondaryName=INTEL\t"
+              "SecondaryStatus=INACTIVE\t\r\n"
+        << 1 << Status::CRITICAL << "controller: INTEL ( Secondary ) has critical status: INACTIVE";
+    QTest::newRow("lines and a partial line after a 3 GiB hole")
+        << 3 * gib << "\n" + active + stopped + time + "PrimaryName=LE" << 0 << Status::CRITICAL
+        << stoppedMessage;
+    QTest::newRow("empty line after a 1 GiB hole")
+        << gib << QByteArray("\r\n") << 0 << Status::UNAVAILABLE << "log file empty";
+
+    QTest::newRow("long line within the bound")
+        << qint64(0)
+        << stopped + time + "PrimaryName=" + QByteArray(10000, 'X') + "\tPrimaryStatus=ACTIVE\t\r\n"
+        << 0 << Status::OK << QString();
+    QTest::newRow("last line too long")
+        << qint64(0) << active + time + "PrimaryName=" + longName + "\tPrimaryStatus=STOPPED\t\r\n"
+        << 0 << Status::UNAVAILABLE << badly;
+    QTest::newRow("last line too long after a hole")
+        << gib << "PrimaryName=" + longName + "\tPrimaryStatus=STOPPED\t\r\n"
+        << 0 << Status::UNAVAILABLE << badly;
+    QTest::newRow("line being written too long")
+        << qint64(0) << stopped + longName << 0 << Status::UNAVAILABLE << badly;
+    QTest::newRow("partial line after a hole, too long")
+        << gib << longName << 0 << Status::UNAVAILABLE << badly;
+}
+
+void tst_huxVeltapTouchLogWatcher::readsOnlyTheEndOfTheLog()
+{
+    QFETCH(qint64, hole);
+    QFETCH(QByteArray, text);
+    QFETCH(int, role);
+    QFETCH(Status, status);
+    QFETCH(QString, message);
+
     const QString path = huxVeltapTouchLog::canonicalLogFilepath();
     QFile log(path);
     QVERIFY(log.open(QIODevice::WriteOnly));
-    QVERIFY(log.resize(qint64(3) << 30));
-    QVERIFY(log.seek(log.size()));
-    const QByteArray time = "2017-03-01 14:05:09.120\t";
-    const QByteArray lines = "\n" + time + "PrimaryName=LEAP\tPrimaryStatus=ACTIVE\t\r\n" + time
-        + "PrimaryName=LEAP\tPrimaryStatus=STOPPED\t\r\n" + time + "PrimaryName=LE";
-    QCOMPARE(log.write(lines), qint64(lines.size()));
+    QVERIFY(log.resize(hole));
+    QVERIFY(log.seek(hole));
+    QCOMPARE(log.write(text), qint64(text.size()));
     log.close();
 
     huxVeltapTouchLogWatcher watcher;
-    QTest::ignoreMessage(QtWarningMsg, "controller: LEAP ( Primary ) has critical status: STOPPED");
-    QCOMPARE(watcher.currentStatus(QVeltapTouchDataController::Primary), Status::CRITICAL);
-    // the partial line completed, and a last line much longer than the first look back
-    QVERIFY(log.open(QIODevice::Append));
-    const QByteArray more =
-        "\r\n" + time + "PrimaryName=" + QByteArray(100000, 'X') + "\tPrimaryStatus=ACTIVE\t\r\n";
-    QCOMPARE(log.write(more), qint64(more.size()));
-    log.close();
-    QCOMPARE(watcher.currentStatus(QVeltapTouchDataController::Primary), Status::OK);
+    if (!message.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(message));
+    QCOMPARE(watcher.currentStatus(Role(role)), status);
     QVERIFY(QFile::remove(path));
 }
 

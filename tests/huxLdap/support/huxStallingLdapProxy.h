@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+// A relay on 127.0.0.1 in front of an LDAP server that holds each of the
+// server's answer messages for a while before passing it on: a slow but
+// working directory. Bind answers and search answers (entries, references and
+// the closing result) are held for delays of their own, each counted from the
+// message's arrival, in the order they came. What clients send goes through at
+// once. Relaying runs on a thread of its own, so the test's thread may block
+// in a client call meanwhile. Set the delays before clients connect.
+class huxStallingLdapProxy
+{
+public:
+    explicit huxStallingLdapProxy(quint16 serverPort);
+    ~huxStallingLdapProxy();
+
+    void setBindAnswerDelay(int milliseconds) { m_bindDelayMs = milliseconds; }
+    void setSearchAnswerDelay(int milliseconds) { m_searchDelayMs = milliseconds; }
+
+    bool listen(); // false when no port could be had
+    quint16 port() const { return m_port; }
+
+private:
+    Q_DISABLE_COPY(huxStallingLdapProxy)
+    struct Connection;
+    void relay();
+    bool accept(Connection *connection);
+    // Moves complete messages of the server's bytes into the held queue.
+    void holdAnswers(Connection *connection) const;
+    int delayOf(quint8 operation) const; // by the protocol operation's tag
+
+    quint16 m_serverPort = 0;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<int> m_bindDelayMs { 0 };
+    std::atomic<int> m_searchDelayMs { 0 };
+    std::atomic<bool> m_stop { false };
+    std::unique_ptr<QThread> m_thread;
+};

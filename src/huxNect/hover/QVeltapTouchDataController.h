@@ -42,8 +42,10 @@ public:
     enum ControllerType { Primary = 0, Secondary = 1 };
     Q_ENUM(ControllerType)
 
-    // the advanced settings; 0 to 19 are held in a Parameters value
-    enum ScreenSettingsNames {
+    // the advanced settings; 0 to 19 are held in a Parameters value. A 32-bit
+    // int: a name outside the table is a valid value, which the settings
+    // operations ignore.
+    enum ScreenSettingsNames : int {
         HandBarycenterMinCutoffFrequency = 0,
         HandBarycenterSlope,
         FingerMinCutoffFrequency,

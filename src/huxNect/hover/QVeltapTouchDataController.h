@@ -96,7 +96,10 @@ public:
     // Switching off ends what the controller's states started (press, touch
     // and hover sequences, each state's exited signal) and leaves it in
     // DEFAULT, seeing no hand, until it is switched on again; frames that
-    // arrive meanwhile are not processed.
+    // arrive meanwhile are not processed. A controller switched off stays off
+    // until it is switched on here, whatever its primary does, and switching
+    // one off turns no other on. A secondary interacts while it is switched
+    // on and its primary sees no hand (isInteractive() tells both).
     void setInteractive(bool interactive);
     bool isInteractive() const;
 

@@ -133,8 +133,10 @@ public:
     bool defaultCalibration(QAbstractVeltapTouchController::ControllerType type, int flip,
                             double diagonalInches);
     // the calibration of a recording's settings file; false, and nothing
-    // changes, when there is none or it is not finite, reaches beyond the
-    // sensor's 16-bit range or maps sensor space implausibly
+    // changes, when there is none, the value is not a whole calibration (of
+    // another type, cut short, or mapping the screen onto a line or a point),
+    // or it is not finite, reaches beyond the sensor's 16-bit range or maps
+    // sensor space implausibly
     bool readCalibrationFromRecording(const QString &path);
     void saveCalibration();
 

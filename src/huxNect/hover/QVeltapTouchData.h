@@ -29,13 +29,15 @@ class QVeltapTouchDataPrivate;
 class HUXNECT_EXPORT QVeltapTouchData
 {
 public:
-    enum HandPose { Default = 0, UnDetermined = 1, OpenHorizontal = 2 };
+    // Every enumeration is a 32-bit int: a producer may report values outside
+    // the named ones, and they are valid too.
+    enum HandPose : int { Default = 0, UnDetermined = 1, OpenHorizontal = 2 };
     // the two motions a producer reports; the hover controller can block
     // interactions on either
-    enum FingerMotion { NoMotion = 0, PrimaryMotion = 1, SecondaryMotion = 2 };
+    enum FingerMotion : int { NoMotion = 0, PrimaryMotion = 1, SecondaryMotion = 2 };
     // horizontal swipe directions; the hover controller pairs SwipeRight with a
     // positive and SwipeLeft with a negative x of the hand speed
-    enum SwipeDirection { SwipeLeft = 0, SwipeRight = 1, NoSwipe = 2 };
+    enum SwipeDirection : int { SwipeLeft = 0, SwipeRight = 1, NoSwipe = 2 };
 
     struct HUXNECT_EXPORT Finger
     {

@@ -63,6 +63,39 @@ bool QVeltapTouchDataControllerPrivate::isBlocking() const
     return blockTimer->isActive();
 }
 
+void QVeltapTouchDataControllerPrivate::setHandedOver(bool value)
+{
+    handedOver = value;
+    updateInteractive();
+}
+
+void QVeltapTouchDataControllerPrivate::updateInteractive()
+{
+    Q_Q(QVeltapTouchDataController);
+    const bool on = switchedOn && handedOver;
+    if (on == interactive)
+        return;
+    interactive = on;
+    if (!on) {
+        // A controller that stops interacting sees no hand: it leaves its
+        // states as a frame without fingers would, so that their exit
+        // handlers release the press, end the touch and hover sequences, and
+        // every entered signal is followed by its exited one. DEFAULT's entry
+        // hands over to no secondary: a controller that stops interacting
+        // turns no other on. The machine keeps running in DEFAULT, where
+        // every query reports no hand; frames are not fetched until the
+        // controller interacts again.
+        emit q->internalEnterDefault();
+        return;
+    }
+    // a frame that waited while the controller was not interactive is dropped
+    if (producer)
+        producer->veltapTouchData();
+    // back in DEFAULT, it sees no hand: its secondary may interact
+    if (secondary && states->isActive(states->defaultState))
+        secondary->d_func()->setHandedOver(true);
+}
+
 QVeltapTouchDataController *QVeltapTouchDataController::instance()
 {
     return singleton.instance();
@@ -266,23 +299,8 @@ QVeltapTouchDataController::ControllerType QVeltapTouchDataController::type() co
 void QVeltapTouchDataController::setInteractive(bool interactive)
 {
     Q_D(QVeltapTouchDataController);
-    if (interactive == d->interactive)
-        return;
-    if (!interactive) {
-        // A controller that stops interacting sees no hand: it leaves its
-        // states as a frame without fingers would, so that their exit
-        // handlers release the press, end the touch and hover sequences, and
-        // every entered signal is followed by its exited one. The machine
-        // keeps running in DEFAULT, where every query reports no hand; frames
-        // are not fetched until the controller interacts again.
-        emit internalEnterDefault();
-        d->interactive = false;
-        return;
-    }
-    d->interactive = true;
-    // a frame that waited while the controller was not interactive is dropped
-    if (d->producer)
-        d->producer->veltapTouchData();
+    d->switchedOn = interactive;
+    d->updateInteractive();
 }
 
 bool QVeltapTouchDataController::isInteractive() const
@@ -333,8 +351,9 @@ void QVeltapTouchDataController::onHandDefaultStateEntered()
 {
     Q_D(QVeltapTouchDataController);
     d->endHoverSequence();
-    if (d->secondary)
-        d->secondary->setInteractive(true);
+    // not while this controller stops interacting (see updateInteractive)
+    if (d->secondary && d->interactive)
+        d->secondary->d_func()->setHandedOver(true);
     processActivityLog()->logControllerIdle(this);
 }
 
@@ -342,7 +361,7 @@ void QVeltapTouchDataController::onHandDefaultStateExited()
 {
     Q_D(QVeltapTouchDataController);
     if (d->secondary)
-        d->secondary->setInteractive(false);
+        d->secondary->d_func()->setHandedOver(false);
     processActivityLog()->logControllerInUse(this);
 }
 

@@ -42,8 +42,10 @@ public:
     enum ControllerType { Primary = 0, Secondary = 1 };
     Q_ENUM(ControllerType)
 
-    // the advanced settings; 0 to 19 are held in a Parameters value
-    enum ScreenSettingsNames {
+    // the advanced settings; 0 to 19 are held in a Parameters value. A 32-bit
+    // int: a name outside the table is a valid value, which the settings
+    // operations ignore.
+    enum ScreenSettingsNames : int {
         HandBarycenterMinCutoffFrequency = 0,
         HandBarycenterSlope,
         FingerMinCutoffFrequency,
@@ -94,7 +96,10 @@ public:
     // Switching off ends what the controller's states started (press, touch
     // and hover sequences, each state's exited signal) and leaves it in
     // DEFAULT, seeing no hand, until it is switched on again; frames that
-    // arrive meanwhile are not processed.
+    // arrive meanwhile are not processed. A controller switched off stays off
+    // until it is switched on here, whatever its primary does, and switching
+    // one off turns no other on. A secondary interacts while it is switched
+    // on and its primary sees no hand (isInteractive() tells both).
     void setInteractive(bool interactive);
     bool isInteractive() const;
 
@@ -128,8 +133,10 @@ public:
     bool defaultCalibration(QAbstractVeltapTouchController::ControllerType type, int flip,
                             double diagonalInches);
     // the calibration of a recording's settings file; false, and nothing
-    // changes, when there is none or it is not finite, reaches beyond the
-    // sensor's 16-bit range or maps sensor space implausibly
+    // changes, when there is none, the value is not a whole calibration (of
+    // another type, cut short, or mapping the screen onto a line or a point),
+    // or it is not finite, reaches beyond the sensor's 16-bit range or maps
+    // sensor space implausibly
     bool readCalibrationFromRecording(const QString &path);
     void saveCalibration();
 

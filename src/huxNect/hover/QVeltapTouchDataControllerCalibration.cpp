@@ -40,6 +40,21 @@ bool isFinite(const huxSettings::Veltaptouch::ScreenCalibration &c)
         && isFinite(c.d);
 }
 
+// Both maps of a calibration reach a plane: one that takes the screen to a
+// line or a point is no calibration (a stored value cut short reads as all
+// zeros).
+bool mapsAPlane(const QVector3D &first, const QVector3D &second)
+{
+    const double x1 = first.x(), y1 = first.y(), z1 = first.z();
+    const double x2 = second.x(), y2 = second.y(), z2 = second.z();
+    return y1 * z2 - z1 * y2 != 0.0 || z1 * x2 - x1 * z2 != 0.0 || x1 * y2 - y1 * x2 != 0.0;
+}
+
+bool mapsPlanes(const huxSettings::Veltaptouch::ScreenCalibration &c)
+{
+    return mapsAPlane(c.a, c.b) && mapsAPlane(c.c, c.d);
+}
+
 // Sensor coordinates are the sensor's signed 16-bit values.
 const double sensorRange = 32768.0;
 
@@ -216,9 +231,16 @@ bool QVeltapTouchDataController::readCalibrationFromRecording(const QString &pat
         return false;
     }
     QAbstractVeltapTouchController::CalibrationParameters stored;
+    bool isCalibration = false;
     static_cast<huxSettings::Veltaptouch::ScreenCalibration &>(stored) =
-        settingValueAs<huxSettings::Veltaptouch::ScreenCalibration>(recording.value(key));
+        settingValueAs<huxSettings::Veltaptouch::ScreenCalibration>(recording.value(key),
+                                                                    &isCalibration);
     // a refused calibration changes nothing
+    if (!isCalibration || !mapsPlanes(stored)) {
+        qCWarning(lcHuxNect) << "Refused the calibration of recording" << path
+                             << ": its value is not a whole calibration";
+        return false;
+    }
     if (!isFinite(stored) || !withinSensorRange(stored)) {
         qCWarning(lcHuxNect) << "Refused the calibration of recording" << path
                              << ": a value is not a finite number within the sensor's range";

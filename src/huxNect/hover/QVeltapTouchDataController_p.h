@@ -32,6 +32,13 @@ public:
 
     bool isBlocking() const;
 
+    // --- interaction switch
+    // a secondary's consent from its primary, given while the primary sees no hand
+    void setHandedOver(bool handedOver);
+    // interacts while the host has it switched on and, for a secondary, its
+    // primary hands over; starts or stops interacting when that changes
+    void updateInteractive();
+
     // --- frame loop
     QVeltapTouchCoordinateMapper *mapperFor(int fingerId);
     // after a frame: drops the mappers of fingers that are in no sequence and
@@ -88,6 +95,10 @@ public:
     double hysteresis = 0.0;
     int hoverFingerId = -1;
     huxCompositeRectF clampRect;
+    // the host's switch (setInteractive), the primary's hand-over (always
+    // true for a primary) and whether the controller interacts: both hold
+    bool switchedOn = true;
+    bool handedOver = true;
     bool interactive = true;
     QScopedPointer<QTouchDevice> touchDevice;
     // the press or touch sequence sent to the receiver's child; after the

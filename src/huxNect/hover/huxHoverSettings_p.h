@@ -66,13 +66,13 @@ private:
 };
 
 // A stored value as T: the value itself when the type matches, else what
-// QVariant::convert makes of it, else T's default.
-template<typename T> T settingValueAs(QVariant value)
+// QVariant::convert makes of it, else T's default; `converted` (when given)
+// tells which.
+template<typename T> T settingValueAs(QVariant value, bool *converted = nullptr)
 {
     const int type = qMetaTypeId<T>();
-    if (value.userType() == type)
-        return value.value<T>();
-    if (value.isValid() && value.convert(type))
-        return value.value<T>();
-    return T();
+    const bool ok = value.userType() == type || (value.isValid() && value.convert(type));
+    if (converted)
+        *converted = ok;
+    return ok ? value.value<T>() : T();
 }

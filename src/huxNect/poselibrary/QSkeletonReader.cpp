@@ -16,11 +16,28 @@ public:
     QScopedPointer<QFile> file;
     QScopedPointer<QXmlStreamReader> xmlReader;
     QSkeletonData data;
-    // bytes the compressed images of the open file may still inflate to
-    qint64 inflationLeft = huxPoseLibraryPayload::inflationBudget(0);
+    // bytes the compressed images of the record being read may still inflate to
+    qint64 inflationLeft = huxPoseLibraryPayload::recordInflationBudget;
 };
 
 namespace {
+// Gives the record being read a full inflation budget, and gives it back when
+// the record is done, so that an image read on its own has one too.
+class RecordInflationBudget
+{
+public:
+    explicit RecordInflationBudget(qint64 &inflationLeft)
+        : m_inflationLeft(inflationLeft)
+    {
+        m_inflationLeft = huxPoseLibraryPayload::recordInflationBudget;
+    }
+    ~RecordInflationBudget() { m_inflationLeft = huxPoseLibraryPayload::recordInflationBudget; }
+    Q_DISABLE_COPY(RecordInflationBudget)
+
+private:
+    qint64 &m_inflationLeft;
+};
+
 bool refuseImage(QXmlStreamReader &reader, const char *why)
 {
     qCWarning(lcHuxNect) << "pose library image"
@@ -88,7 +105,6 @@ bool QSkeletonReader::open(const QString &path)
         return false;
     }
     d->xmlReader.reset(new QXmlStreamReader(d->file.data()));
-    d->inflationLeft = huxPoseLibraryPayload::inflationBudget(d->file->size());
     huxXmlHelper::ensureStartElement(*d->xmlReader, QStringLiteral("poseLibrary"));
     return true;
 }
@@ -114,6 +130,8 @@ bool QSkeletonReader::unserializeSkeletonData(QXmlStreamReader &reader, QSkeleto
 {
     if (!huxXmlHelper::ensureStartElement(reader, QStringLiteral("QSkeletonData")))
         return false;
+    Q_D(QSkeletonReader);
+    const RecordInflationBudget budget(d->inflationLeft);
 
     const QXmlStreamAttributes attributes = reader.attributes();
     bool ok = false;
@@ -185,14 +203,10 @@ bool QSkeletonReader::unserializeQImageUShort(QXmlStreamReader &reader, QImageUS
         return refuseImage(reader, "too large");
     if (compression != 0) {
         Q_D(QSkeletonReader);
-        if (byteCount > d->inflationLeft) {
-            // the record is refused with this reason and nothing after it is read
-            reader.raiseError(
-                QStringLiteral("its compressed images inflate beyond %1 bytes in all, "
-                               "reading stopped")
-                    .arg(huxPoseLibraryPayload::inflationBudget(d->file ? d->file->size() : 0)));
-            return false;
-        }
+        if (byteCount > d->inflationLeft)
+            return refuseImage(reader,
+                               "its record's compressed images inflate beyond a depth "
+                               "and a user map of the largest size");
         d->inflationLeft -= byteCount;
     }
 

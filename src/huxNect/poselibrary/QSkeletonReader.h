@@ -20,7 +20,10 @@ class QSkeletonReaderPrivate;
  * Records may stand inside wrapper elements. Bad numbers leave their fields
  * unset, unknown elements are skipped, and an image whose encoding, size or
  * payload is wrong is not set; a record that breaks off or whose XML is
- * malformed is refused.
+ * malformed is refused. The compressed images of one record inflate to a
+ * depth map and a user map of the largest size (8192 x 8192) at most; those
+ * beyond are not set, so reading a record costs at most that much, whatever
+ * the file holds.
  */
 class HUXNECT_EXPORT QSkeletonReader : public QSkeletonSerialization
 {

@@ -19,15 +19,12 @@ namespace huxPoseLibraryPayload {
 // reader allocate.
 constexpr qint64 maxByteCount = qint64(8192) * 8192 * 2;
 
-// What the compressed images of one file may inflate to together: one image
-// of the largest size, and 16 bytes for every byte of the file. Recorded
-// depth and user maps inflate to a few times their compressed size; a file
-// made to inflate a thousandfold is cut short instead of costing minutes.
-constexpr qint64 inflationPerFileByte = 16;
-constexpr qint64 inflationBudget(qint64 fileSize)
-{
-    return maxByteCount + inflationPerFileByte * qMax<qint64>(0, fileSize);
-}
+// What the compressed images of one record may inflate to together: a depth
+// map and a user map of the largest size. The maps of a still scene deflate
+// about a thousandfold, as a zlib bomb does, so no ratio tells the two apart;
+// this bounds instead what reading one record costs, in time and in memory
+// held at once, whatever the file.
+constexpr qint64 recordInflationBudget = 2 * maxByteCount;
 
 // a line break, then the Base64 text in lines of 120 characters, each ending
 // in a line break

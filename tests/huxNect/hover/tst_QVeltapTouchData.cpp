@@ -48,6 +48,7 @@ private slots:
     void readDataFromDepthSaturatesFarCoordinates();
     void readDataFromDepthFailures();
     void readDataFromDepthKeepsTheCallersReader();
+    void fingerDebugText_data();
     void fingerDebugText();
 
 private:
@@ -278,19 +279,31 @@ void tst_QVeltapTouchData::readDataFromDepthKeepsTheCallersReader()
     shared->release();
 }
 
+void tst_QVeltapTouchData::fingerDebugText_data()
+{
+    QTest::addColumn<int>("pose");
+    QTest::addColumn<QString>("poseText");
+    QTest::newRow("named pose") << int(QVeltapTouchData::OpenHorizontal) << "\"OpenHorizontal\"";
+    // a producer may report a pose this library has no name for
+    QTest::newRow("unnamed pose") << -7 << "\"[Unknown]\"";
+}
+
 void tst_QVeltapTouchData::fingerDebugText()
 {
+    QFETCH(int, pose);
+    QFETCH(QString, poseText);
     Finger finger;
     finger.fingerTip = QVector3D(1, 2, 3);
     finger.handBarycenter = QVector3D(4, 5, 6);
-    finger.handPose = QVeltapTouchData::OpenHorizontal;
+    finger.handPose = QVeltapTouchData::HandPose(pose);
     finger.swipeDirection = 1;
     QString text;
     QDebug(&text) << finger << "next";
     QCOMPARE(text,
              QStringLiteral("finger tip:QVector3D(1, 2, 3), hand barycenter:QVector3D(4, 5, 6), "
-                            "hand pose:\"OpenHorizontal\", hand speed:QVector3D(0, 0, 0), swipe "
-                            "direction:1 next "));
+                            "hand pose:")
+                 + poseText
+                 + QStringLiteral(", hand speed:QVector3D(0, 0, 0), swipe direction:1 next "));
 }
 
 QTEST_GUILESS_MAIN(tst_QVeltapTouchData)

@@ -81,6 +81,8 @@ private slots:
     void aFrameHandedOverBeforeBindingDoesNotSilenceTheProducer();
     void secondaryControllerFollowsItsProducer();
     void secondaryInteractsOnlyWhilePrimarySeesNoHand();
+    void primarySwitchedOnAgainHandsOver_data();
+    void primarySwitchedOnAgainHandsOver();
     void queriesCombineBothControllers();
     void switchedOffControllerLeavesItsStates_data();
     void switchedOffControllerLeavesItsStates();
@@ -270,6 +272,37 @@ void tst_QVeltapTouchDataController::secondaryInteractsOnlyWhilePrimarySeesNoHan
     QVERIFY(waitUntilStarted(*secondary));
     bound.secondProducer.deliver(frame({ pointing(7, 100, -30, 100) }));
     QCOMPARE(forwarded.count(), 3); // the secondary's twice, the primary's own once
+}
+
+void tst_QVeltapTouchDataController::primarySwitchedOnAgainHandsOver_data()
+{
+    QTest::addColumn<bool>("secondarySwitchedOff");
+    QTest::newRow("secondary switched on") << false;
+    QTest::newRow("secondary switched off") << true;
+}
+
+// A primary switched off while it saw a hand leaves its secondary waiting;
+// switched on again it sees no hand and hands over, unless the host switched
+// the secondary off.
+void tst_QVeltapTouchDataController::primarySwitchedOnAgainHandsOver()
+{
+    QFETCH(bool, secondarySwitchedOff);
+    Paired bound;
+    QVERIFY(bound.started());
+    QVeltapTouchDataController *secondary = bound.secondary;
+    bound.deliver({ frame({ pointing(1, 100, -30, 100) }) });
+    QVERIFY(!secondary->isInteractive());
+    if (secondarySwitchedOff)
+        secondary->setInteractive(false);
+    bound.controller.setInteractive(false);
+    QVERIFY(!secondary->isInteractive());
+
+    bound.controller.setInteractive(true);
+    QCOMPARE(secondary->isInteractive(), !secondarySwitchedOff);
+    QVERIFY(waitUntilStarted(*secondary));
+    QSignalSpy pointed(&bound.controller, &QVeltapTouchDataController::handPointingStateEntered);
+    bound.secondProducer.deliver(frame({ pointing(7, 100, -30, 100) }));
+    QCOMPARE(pointed.count(), secondarySwitchedOff ? 0 : 1);
 }
 
 void tst_QVeltapTouchDataController::queriesCombineBothControllers()

@@ -87,6 +87,8 @@ private slots:
     void recordingProvidesTheCalibration();
     void refusedRecordingChangesNothing_data();
     void refusedRecordingChangesNothing();
+    void recordingWithoutACalibrationChangesNothing_data();
+    void recordingWithoutACalibrationChangesNothing();
     void missingProcessLeavesTheCalibration();
     void processMeasuresTheCalibration();
 };
@@ -313,6 +315,57 @@ void tst_QVeltapTouchDataControllerCalibration::refusedRecordingChangesNothing()
         !controller.readCalibrationFromRecording(writeRecording(dir, QVariant::fromValue(stored))));
     QVERIFY(calibrationOf(controller) == before);
     QCOMPARE(controller.sensorToDisplay(QVector3D(10, 0, 400)), mapped);
+}
+
+void tst_QVeltapTouchDataControllerCalibration::recordingWithoutACalibrationChangesNothing_data()
+{
+    QTest::addColumn<QVariant>("value");
+    // the stored text is cut this many escaped characters after the end of
+    // the type's name; 0 leaves it whole
+    QTest::addColumn<int>("cut");
+    const QVariant calibration = QVariant::fromValue(plausibleRecordedCalibration());
+    QTest::newRow("text") << QVariant(QStringLiteral("0.5, 0, 0")) << 0;
+    QTest::newRow("number") << QVariant(42) << 0;
+    QTest::newRow("list of numbers") << QVariant(QVariantList { 0.5, 0.0, 0.0 }) << 0;
+    QTest::newRow("settings of another kind")
+        << QVariant::fromValue(huxSettings::Veltaptouch::Parameters()) << 0;
+    // after the name: "\0" ends it, "\x1" is the layout, then o1: "?\xd0\0\0..."
+    QTest::newRow("calibration cut before its members") << calibration << 5;
+    QTest::newRow("calibration cut inside o1") << calibration << 14;
+    QTest::newRow("calibration cut inside d") << calibration << 150;
+}
+
+// A recording's value that is not a whole calibration is refused like a NaN:
+// the calibration in use stays.
+void tst_QVeltapTouchDataControllerCalibration::recordingWithoutACalibrationChangesNothing()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, cut);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = writeRecording(dir, value);
+    if (cut != 0) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        const QByteArray typeName = "ScreenCalibration";
+        const int nameEnd = text.indexOf(typeName) + typeName.size();
+        QVERIFY(nameEnd > typeName.size() && text.indexOf(")\"", nameEnd) > nameEnd + cut);
+        text = text.left(nameEnd + cut) + ")\"\n";
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(text), qint64(text.size()));
+        file.close();
+    }
+    huxScriptedVeltapTouchProducer producer;
+    huxTestHoverController controller;
+    controller.setProducer(&producer);
+    QVERIFY(controller.defaultCalibration(Producer::INTEL, 0, 24.0));
+    const Calibration before = calibrationOf(controller);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refused the calibration of recording"));
+    QVERIFY(!controller.readCalibrationFromRecording(path));
+    QVERIFY(calibrationOf(controller) == before);
 }
 
 void tst_QVeltapTouchDataControllerCalibration::missingProcessLeavesTheCalibration()

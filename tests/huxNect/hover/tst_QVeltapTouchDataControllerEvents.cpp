@@ -73,6 +73,23 @@ struct Scene
     Recorder receiver;
     Recorder *child = nullptr;
 };
+
+// a scene whose controller has a secondary on a second producer
+struct PairedScene : Scene
+{
+    PairedScene()
+    {
+        controller.setSecondaryProducer(&secondProducer);
+        secondary = controller.secondaryController();
+    }
+    bool ready() { return Scene::ready() && waitUntilStarted(*secondary); }
+
+    huxScriptedVeltapTouchProducer secondProducer;
+    QVeltapTouchDataController *secondary = nullptr;
+};
+
+// what a hand in front of the screen does
+enum Hand { NoHand, Hovering, Touching, TwoTouching };
 } // namespace
 
 class tst_QVeltapTouchDataControllerEvents : public QObject
@@ -92,6 +109,8 @@ private slots:
     void switchingOffReleasesWithoutANewPress_data();
     void switchingOffReleasesWithoutANewPress();
     void switchingOffEndsTheHover();
+    void switchedOffPairStaysOff_data();
+    void switchedOffPairStaysOff();
     void twoFingersMakeATouchSequence();
     void touchFingerMissingForAFrameGoesOnWhereItStood();
     void everyTouchBeginIsEnded_data();
@@ -108,6 +127,7 @@ private slots:
 void tst_QVeltapTouchDataControllerEvents::initTestCase()
 {
     storePixelCalibration(QVeltapTouchDataController::Primary);
+    storePixelCalibration(QVeltapTouchDataController::Secondary);
 }
 
 void tst_QVeltapTouchDataControllerEvents::hoverFollowsTheNearestFinger()
@@ -327,6 +347,84 @@ void tst_QVeltapTouchDataControllerEvents::switchingOffEndsTheHover()
     scene.controller.setInteractive(false);
     QCOMPARE(r.types, (QList<QEvent::Type> { begin, end }));
     QCOMPARE(r.hoverPoints.last().first().id, 4);
+}
+
+void tst_QVeltapTouchDataControllerEvents::switchedOffPairStaysOff_data()
+{
+    QTest::addColumn<bool>("primaryFirst");
+    QTest::addColumn<int>("primaryHand");
+    QTest::addColumn<int>("secondaryHand");
+    const QList<QPair<Hand, Hand>> hands {
+        { NoHand, NoHand },      { Touching, NoHand },    { NoHand, Touching },
+        { TwoTouching, NoHand }, { NoHand, TwoTouching }, { Hovering, NoHand },
+        { NoHand, Hovering },    { Touching, Touching },
+    };
+    const char *names[] = { "no hand", "hovering", "touching", "two touching" };
+    for (const bool primaryFirst : { true, false }) {
+        for (const auto &hand : hands) {
+            QTest::addRow("%s first, primary %s, secondary %s",
+                          primaryFirst ? "primary" : "secondary", names[hand.first],
+                          names[hand.second])
+                << primaryFirst << int(hand.first) << int(hand.second);
+        }
+    }
+}
+
+// The host switches both controllers of a pair off, one after the other.
+// Whatever each saw, what was pressed, touched or hovered is ended once, no
+// controller comes back on, and hands in front of both afterwards reach
+// nothing.
+void tst_QVeltapTouchDataControllerEvents::switchedOffPairStaysOff()
+{
+    QFETCH(bool, primaryFirst);
+    QFETCH(int, primaryHand);
+    QFETCH(int, secondaryHand);
+    PairedScene scene;
+    QVERIFY(scene.ready());
+    Recorder *child = scene.child;
+    const auto handFrame = [&scene, child](int hand) {
+        switch (hand) {
+        case Hovering:
+            return frame({ scene.at(1, child, QPoint(10, 10), -30) });
+        case Touching:
+            return frame({ scene.at(1, child, QPoint(10, 10), 0) });
+        case TwoTouching:
+            return frame(
+                { scene.at(1, child, QPoint(10, 10), 0), scene.at(2, child, QPoint(50, 20), 0) });
+        }
+        return frame({});
+    };
+    // the secondary's hand first: the primary's, when it comes, takes over
+    if (secondaryHand != NoHand)
+        scene.secondProducer.deliver(handFrame(secondaryHand));
+    if (primaryHand != NoHand)
+        scene.deliver(handFrame(primaryHand));
+
+    QVeltapTouchDataController *first = primaryFirst ? &scene.controller : scene.secondary;
+    QVeltapTouchDataController *second = primaryFirst ? scene.secondary : &scene.controller;
+    const bool secondWasOn = second->isInteractive();
+    first->setInteractive(false);
+    const bool secondIsOn = second->isInteractive();
+    second->setInteractive(false);
+    for (int i = 0; i < 2; ++i) {
+        scene.secondProducer.deliver(handFrame(Touching));
+        scene.deliver(handFrame(Touching));
+    }
+
+    const QList<int> givenHands { primaryHand, secondaryHand };
+    const QList<QEvent::Type> childTypes = child->types;
+    const QList<QEvent::Type> receiverTypes = scene.receiver.types;
+    QCOMPARE(childTypes.count(QEvent::MouseButtonPress), givenHands.count(Touching));
+    QCOMPARE(childTypes.count(QEvent::MouseButtonRelease), givenHands.count(Touching));
+    QCOMPARE(childTypes.count(QEvent::TouchBegin), givenHands.count(TwoTouching));
+    QCOMPARE(childTypes.count(QEvent::TouchEnd), givenHands.count(TwoTouching));
+    const int hands = 2 - givenHands.count(NoHand);
+    QCOMPARE(receiverTypes.count(begin), hands);
+    QCOMPARE(receiverTypes.count(end), hands);
+    // switching one off turned no other on
+    QCOMPARE(secondIsOn, secondWasOn);
+    QVERIFY(!scene.controller.isInteractive());
+    QVERIFY(!scene.secondary->isInteractive());
 }
 
 void tst_QVeltapTouchDataControllerEvents::twoFingersMakeATouchSequence()

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,7 +90,8 @@ private slots:
     void refusesMalformedImages();
     void refusesBrokenRecords_data();
     void refusesBrokenRecords();
-    void stopsWhenTheFileInflatesTooFar();
+    void readsALongQuietRecordingWhole();
+    void boundsWhatOneRecordInflates();
     void leavesUnparsedFieldsAlone_data();
     void leavesUnparsedFieldsAlone();
     void withoutFile();
@@ -329,41 +331,96 @@ void tst_QSkeletonReader::refusesBrokenRecords()
     QVERIFY(!reader.readNext());
 }
 
-void tst_QSkeletonReader::stopsWhenTheFileInflatesTooFar()
+// A still scene: the writer's maps deflate about a thousandfold, as a zlib
+// bomb does, and a long recording of it is read back whole.
+void tst_QSkeletonReader::readsALongQuietRecordingWhole()
 {
-    // records whose 1024 x 1024 depth maps of zeros deflate a thousandfold
-    constexpr int side = 1024;
-    constexpr qint64 mapBytes = qint64(side) * side * 2;
-    constexpr int records = 200;
-    const QByteArray map = imageElement(QByteArray::number(side), QByteArray::number(side), 4,
-                                        qCompress(QByteArray(int(mapBytes), '\0'), 9));
-    QByteArray xml = "<poseLibrary>";
-    for (int id = 0; id < records; ++id)
-        xml += "<QSkeletonData id=\"" + QByteArray::number(id) + "\">" + map + "</QSkeletonData>";
-    xml += "</poseLibrary>";
+    constexpr int frameCount = 300;
+    QImageUShort depth(640, 480);
+    QImageUShort users(640, 480);
+    depth.fill(huxSyntheticUser::backgroundDepth);
+    users.fill(0);
+    for (int y = 120; y < 400; ++y) {
+        for (int x = 260; x < 380; ++x) {
+            depth.bits()[y * depth.width() + x] = 2000;
+            users.bits()[y * users.width() + x] = 1;
+        }
+    }
+    huxSyntheticUser user(3);
+    user.setMapsEnabled(false);
+    const QString path = m_dir->filePath("quiet.xml");
+    {
+        QSkeletonWriter writer;
+        writer.setIncludeDepthMap(true);
+        writer.setIncludeUserMap(true);
+        QVERIFY(writer.open(path, false));
+        for (int i = 0; i < frameCount; ++i) {
+            QSkeletonData frame = user.nextFrame();
+            frame.setId(i);
+            frame.setDepthMap(depth);
+            frame.setUserMap(users);
+            writer.serializeQSkeletonData(frame);
+        }
+    }
+    // far beyond 16:1 (the maps alone inflate to 368 MB)
+    QVERIFY(QFileInfo(path).size() * 100 < qint64(frameCount) * 640 * 480 * 2 * 2);
+
+    QSkeletonReader reader;
+    QVERIFY(reader.open(path));
+    int read = 0;
+    while (reader.readNext()) {
+        const QSkeletonData data = reader.data();
+        QCOMPARE(data.id(), read);
+        QCOMPARE(data.depthMap(), depth);
+        QCOMPARE(data.userMap(), users);
+        ++read;
+    }
+    QCOMPARE(read, frameCount);
+}
+
+// What one record may inflate is bounded, whatever the file: two images of
+// the largest size (a depth map and a user map). Past that its compressed
+// images are refused before they are inflated, the rest of it is read, and
+// the next record starts afresh.
+void tst_QSkeletonReader::boundsWhatOneRecordInflates()
+{
+    constexpr int side = 8192;
+    // each inflates a thousandfold, to 128 MiB
+    const QByteArray largest = imageElement(QByteArray::number(side), QByteArray::number(side), 9,
+                                            qCompress(QByteArray(side * side * 2, '\0'), 9));
+    const QByteArray small = imageElement("3", "2", 4, compressed(samples(6), 12));
+    const QByteArray xml = "<poseLibrary>"
+                           "<QSkeletonData id=\"1\">"
+        + largest + largest + largest + QByteArray(small).replace("DepthMap", "UserMap")
+        + "<QSkeletonDataPoint name=\"Head\" confidence=\"1\" posX=\"0.5\" posY=\"0.5\"/>"
+          "</QSkeletonData>"
+          "<QSkeletonData id=\"2\">"
+        + largest + QByteArray(largest).replace("DepthMap", "UserMap")
+        + "</QSkeletonData></poseLibrary>";
     const QString path = m_dir->filePath("inflating.xml");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(xml), qint64(xml.size()));
     file.close();
 
+    QElapsedTimer clock;
+    clock.start();
     QSkeletonReader reader;
     QVERIFY(reader.open(path));
-    int read = 0;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("inflate beyond .* reading stopped"));
-    while (reader.readNext()) {
-        QCOMPARE(reader.data().id(), read);
-        QCOMPARE(reader.data().depthMap().size(), QSize(side, side));
-        ++read;
-    }
-    // at least one largest image's worth (128 MiB) is read, far from all of it
-    QVERIFY2(read >= 128 * 1024 * 1024 / mapBytes && read < records / 2,
-             qPrintable(QString::number(read)));
-    // the reader stays stopped
-    QVERIFY(!reader.readNext());
-    // a new file starts with a full budget
-    QVERIFY(reader.open(path));
+    // the two largest use it up: the third and the small one are refused
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("inflate beyond a depth and a user map"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("inflate beyond a depth and a user map"));
     QVERIFY(reader.readNext());
+    QCOMPARE(reader.data().id(), 1);
+    QCOMPARE(reader.data().depthMap().size(), QSize(side, side));
+    QVERIFY(reader.data().userMap().isNull());
+    QCOMPARE(reader.data().bodyParts().size(), 1);
+    QVERIFY(reader.readNext());
+    QCOMPARE(reader.data().id(), 2);
+    QCOMPARE(reader.data().depthMap().size(), QSize(side, side));
+    QCOMPARE(reader.data().userMap().size(), QSize(side, side));
+    QVERIFY(!reader.readNext());
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_QSkeletonReader::leavesUnparsedFieldsAlone_data()

@@ -8,18 +8,21 @@
 #include <QSettings>
 #include <QTest>
 
-clientSession::clientSession(const QSize &sessionSize)
+clientSession::clientSession(const QSize &sessionSize, const QPoint &windowPosition,
+                             const QSize &windowSize)
     : m_sessionSize(sessionSize)
+    , m_windowPosition(windowPosition)
+    , m_windowSize(windowSize.isValid() ? windowSize : sessionSize)
     , m_client(m_home)
 { }
 
 bool clientSession::start(quint16 brokerPort, const QStringList &arguments, int timeoutMs)
 {
     {
-        // the session window at the top-left corner, as large as the session
+        // the session window where and as large as asked
         QSettings settings(m_home.settingsFile(), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("application/pos"), QPoint(0, 0));
-        settings.setValue(QStringLiteral("application/size"), m_sessionSize);
+        settings.setValue(QStringLiteral("application/pos"), m_windowPosition);
+        settings.setValue(QStringLiteral("application/size"), m_windowSize);
     }
     const QString size =
         QStringLiteral("%1x%2").arg(m_sessionSize.width()).arg(m_sessionSize.height());
@@ -35,10 +38,15 @@ bool clientSession::start(quint16 brokerPort, const QStringList &arguments, int 
         m_error = m_client.standardError();
         return false;
     }
-    m_window = waitForWindow(QStringLiteral("^Session ID - [0-9]{8}"), 10000);
-    if (!m_window)
+    // another client of the session shows the same title
+    m_window = waitForWindow(QStringLiteral("^Session ID - [0-9]{8}"), 10000, m_client.processId());
+    if (!m_window) {
         m_error = QStringLiteral("no session window");
-    return m_window != 0;
+        return false;
+    }
+    static const QRegularExpression shortId(QStringLiteral("^Session ID - ([0-9]{8})"));
+    m_sessionId = shortId.match(windowTitle(m_window)).captured(1);
+    return true;
 }
 
 double clientSession::waitForServedPicture(QTemporaryDir &folder, const QString &clientPicture,

@@ -2,6 +2,7 @@
 
 #include "clientProgramRun.h"
 
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -17,19 +18,23 @@ constexpr int pictureMs = 20000; //!< until the client's window shows the served
 
 /*!
  * The telvora-client program in a whole session against a broker: its
- * window at the top-left corner of the screen, as large as the session, the
- * first frame drawn and the session window found on the X server.
+ * window at windowPosition (the top-left corner of the screen unless given),
+ * as large as windowSize (the session's size unless given), the first frame
+ * drawn and the session window found on the X server.
  *
  * Change home() (settings, system broker host) before start().
  */
 class clientSession
 {
 public:
-    explicit clientSession(const QSize &sessionSize);
+    explicit clientSession(const QSize &sessionSize, const QPoint &windowPosition = QPoint(0, 0),
+                           const QSize &windowSize = QSize());
 
     clientProgramHome &home() { return m_home; }
     clientProgramRun &client() { return m_client; }
     qulonglong window() const { return m_window; }
+    //! The short session id the window's title shows, once started.
+    QString sessionId() const { return m_sessionId; }
 
     /*!
      * Starts the client against the broker on brokerPort with the extra
@@ -51,8 +56,11 @@ public:
 
 private:
     QSize m_sessionSize;
+    QPoint m_windowPosition;
+    QSize m_windowSize;
     clientProgramHome m_home;
     clientProgramRun m_client;
     qulonglong m_window = 0;
+    QString m_sessionId;
     QString m_error;
 };

@@ -47,6 +47,21 @@ bool requestServedSnapshot(const QString &snapshotPath)
     return QFile::exists(snapshotPath);
 }
 
+QPoint servedControl(const QString &snapshotPath, const QString &text)
+{
+    QFile controls(snapshotPath + QStringLiteral(".controls"));
+    if (!controls.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QPoint();
+    // a line a control: "x y text"
+    const QStringList lines = QString::fromUtf8(controls.readAll()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.section(QLatin1Char(' '), 2) == text)
+            return QPoint(line.section(QLatin1Char(' '), 0, 0).toInt(),
+                          line.section(QLatin1Char(' '), 1, 1).toInt());
+    }
+    return QPoint();
+}
+
 double servedWindowPsnr(qulonglong clientWindow, const QString &folder,
                         const QString &clientPicture, const QSize &servedSize)
 {

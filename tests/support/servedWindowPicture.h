@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QSize>
 #include <QString>
 
@@ -15,6 +16,13 @@ double lumaPsnr(const QString &picturePath, const QString &referencePath,
  * snapshotPath) write a PNG of its window there; true when it did within 10 s.
  */
 bool requestServedSnapshot(const QString &snapshotPath);
+
+/*!
+ * Where the control with that text sits in the served window, as the last
+ * snapshot at snapshotPath listed it (its ".controls" file); a null point
+ * when it is not listed.
+ */
+QPoint servedControl(const QString &snapshotPath, const QString &text);
 
 /*!
  * Grabs the client window into folder/clientPicture and compares it with a

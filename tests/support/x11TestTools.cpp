@@ -8,15 +8,17 @@
 #include <QTest>
 #include <QtDebug>
 
-qulonglong waitForWindow(const QString &titlePattern, int timeoutMs)
+qulonglong waitForWindow(const QString &titlePattern, int timeoutMs, qint64 pid)
 {
+    QStringList arguments { QStringLiteral("search"), QStringLiteral("--onlyvisible") };
+    if (pid > 0)
+        arguments << QStringLiteral("--pid") << QString::number(pid);
+    arguments << QStringLiteral("--name") << titlePattern;
     QDeadlineTimer deadline(timeoutMs);
     forever
     {
         QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                       QStringLiteral("--name"), titlePattern });
+        search.start(QStringLiteral("xdotool"), arguments);
         search.waitForFinished(10000);
         const QString found = QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
         if (!found.isEmpty())
@@ -25,6 +27,24 @@ qulonglong waitForWindow(const QString &titlePattern, int timeoutMs)
             return 0;
         QTest::qWait(100);
     }
+}
+
+QString windowTitle(qulonglong window)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdotool"),
+                { QStringLiteral("getwindowname"), QString::number(window) });
+    if (!query.waitForFinished(10000) || query.exitCode() != 0)
+        return QString();
+    return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+}
+
+bool typeText(qulonglong window, const QString &text)
+{
+    return runTool(QStringLiteral("xdotool"),
+                   { QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                     QString::number(window), QStringLiteral("type"), QStringLiteral("--delay"),
+                     QStringLiteral("50"), text });
 }
 
 bool pressKey(qulonglong window, const QString &key)

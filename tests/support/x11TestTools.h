@@ -5,10 +5,15 @@
 
 // Windows of the X server driven by xdotool and grabbed by xwd.
 
-//! The first visible X window whose title matches the pattern; 0 when none came in time.
-qulonglong waitForWindow(const QString &titlePattern, int timeoutMs);
+//! The first visible X window whose title matches the pattern, of the process
+//! pid when given; 0 when none came in time.
+qulonglong waitForWindow(const QString &titlePattern, int timeoutMs, qint64 pid = 0);
+//! The window's title; empty when it could not be read.
+QString windowTitle(qulonglong window);
 //! Presses a key in a window (focus moved there first); true when xdotool succeeded.
 bool pressKey(qulonglong window, const QString &key);
+//! Types the text into a window (focus moved there first).
+bool typeText(qulonglong window, const QString &text);
 //! A click with the left button at a window position.
 bool clickAt(qulonglong window, const QPoint &position);
 //! Saves the window's picture as the X server shows it (xwd, converted by ffmpeg).

@@ -29,9 +29,6 @@ private slots:
     void secondInstanceHandsItsStudyOver();
 
 private:
-    //! Has the server grab its window; the controls file lists where its controls sit.
-    QPoint servedControl(const QString &text) const;
-
     QTemporaryDir m_pictures;
     brokerRun m_broker;
     std::unique_ptr<clientSession> m_session;
@@ -67,20 +64,6 @@ void tst_telvoraClientEndToEnd::cleanupTestCase()
     m_session.reset();
 }
 
-QPoint tst_telvoraClientEndToEnd::servedControl(const QString &text) const
-{
-    QFile controls(m_pictures.filePath(QStringLiteral("served.png.controls")));
-    if (!controls.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QPoint();
-    const QStringList lines = QString::fromUtf8(controls.readAll()).split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
-        if (line.section(QLatin1Char(' '), 2) == text)
-            return QPoint(line.section(QLatin1Char(' '), 0, 0).toInt(),
-                          line.section(QLatin1Char(' '), 1, 1).toInt());
-    }
-    return QPoint();
-}
-
 void tst_telvoraClientEndToEnd::brokerHostFromTheSystemConfiguration()
 {
     // the session runs (initTestCase): the client found the broker on 127.0.0.1
@@ -99,8 +82,9 @@ void tst_telvoraClientEndToEnd::clientShowsTheServedWindow()
 
 void tst_telvoraClientEndToEnd::clickReachesTheServedButton()
 {
-    QVERIFY(requestServedSnapshot(m_pictures.filePath(QStringLiteral("served.png"))));
-    const QPoint openStudy = servedControl(QStringLiteral("Open study"));
+    const QString snapshot = m_pictures.filePath(QStringLiteral("served.png"));
+    QVERIFY(requestServedSnapshot(snapshot));
+    const QPoint openStudy = servedControl(snapshot, QStringLiteral("Open study"));
     QVERIFY(!openStudy.isNull());
     QVERIFY(clickAt(m_window, openStudy));
     // the first patient is selected in the demo window

@@ -64,6 +64,7 @@ private slots:
     void drawsNothingWithoutShader();
     void drawsThePictureFromTheTopLeft();
     void statisticsBoxInTheBottomRightCorner();
+    void joinedViewTakesTheServedWindowSize();
 
 private:
     //! Puts the picture into the record's texture, as the decoder does.
@@ -276,6 +277,29 @@ void tst_telvoraClientGlView::statisticsBoxInTheBottomRightCorner()
 
     QTest::keyClick(m_view.get(), Qt::Key_F2, Qt::ControlModifier);
     QVERIFY(isColour(shownPicture(), QPoint(right - 2, bottom - 3), Qt::black));
+}
+
+// A viewer of somebody else's session: the view learns the served window's
+// size while it paints the first picture, and the window follows it.
+void tst_telvoraClientGlView::joinedViewTakesTheServedWindowSize()
+{
+    m_view->setViewMode(huxTelvoraClientWidgetBase::JoinedSession);
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QSignalSpy firstFrame(m_view.get(), &huxTelvoraClientWidgetBase::renderedFirstFrame);
+    QTest::ignoreMessage(QtDebugMsg, "First frame drawn");
+    deliverPicture(quarteredPicture()); // a served window of the picture's size
+    m_view->render();
+    QTRY_COMPARE(firstFrame.count(), 1);
+    QTRY_COMPARE(m_view->size(), PictureSize);
+
+    // the whole picture fills the resized window
+    QTRY_COMPARE(shownPicture().size(), PictureSize);
+    const QImage shown = shownPicture();
+    QVERIFY(isColour(shown, QPoint(10, 10), Qt::red));
+    QVERIFY(isColour(shown, QPoint(190, 10), Qt::green));
+    QVERIFY(isColour(shown, QPoint(10, 90), Qt::blue));
+    QVERIFY(isColour(shown, QPoint(190, 90), Qt::white));
 }
 
 QTEST_MAIN(tst_telvoraClientGlView)

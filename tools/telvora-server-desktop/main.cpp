@@ -104,18 +104,24 @@ int main(int argc, char *argv[])
     server.setMaxClientSize(arguments.size());
     server.setVideoEncoderType(arguments.videoEncoder());
 
-    QObject::connect(&server, &huxRemoteWindowServer::clientDidNotConnect, &app, [] {
+    // Once the session ends, a client that comes until the program has gone
+    // finds its connections closed at once: it must not wait for pictures.
+    QObject::connect(&server, &huxRemoteWindowServer::clientDidNotConnect, &app, [&server] {
         qInfo() << "No client came; ending the session";
+        server.closeNewConnections();
         QCoreApplication::exit(0);
     });
-    QObject::connect(&server, &huxRemoteWindowServer::clientsDisconnected, &app, [] {
+    QObject::connect(&server, &huxRemoteWindowServer::clientsDisconnected, &app, [&server] {
         qInfo() << "The last client left; ending the session";
+        server.closeNewConnections();
         QCoreApplication::exit(0);
     });
-    QObject::connect(&server, &huxRemoteWindowServer::quitReasonRequested, &app, [](int reason) {
-        qInfo() << "Session ends, quit reason" << reason;
-        QTimer::singleShot(QuitGraceMs, qApp, [] { QCoreApplication::exit(0); });
-    });
+    QObject::connect(&server, &huxRemoteWindowServer::quitReasonRequested, &app,
+                     [&server](int reason) {
+                         qInfo() << "Session ends, quit reason" << reason;
+                         server.closeNewConnections();
+                         QTimer::singleShot(QuitGraceMs, qApp, [] { QCoreApplication::exit(0); });
+                     });
     QObject::connect(&server, &huxRemoteWindowServer::studyOpenRequested, &app,
                      [](const QString &studyUid) {
                          // a study UID identifies a patient's examination: log only a

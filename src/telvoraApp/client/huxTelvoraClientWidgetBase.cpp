@@ -499,6 +499,27 @@ void huxTelvoraClientWidgetBase::updateContentScale(const QSize &windowSize,
     }
     // a viewer of somebody else's session follows the served window's size
     if (viewMode() == JoinedSession && windowSize.isValid() && contentSize.isValid())
-        resize(contentSize);
+        scheduleFollowingContentSize();
     setContentMapping(mapping);
+}
+
+void huxTelvoraClientWidgetBase::scheduleFollowingContentSize()
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    // Views report the content size while they paint, holding the picture
+    // record's lock, and a resized OpenGL view paints again at once: a resize
+    // there would paint inside the paint and wait for the lock it holds. The
+    // window follows once the paint is over.
+    if (d->followContentSizePending)
+        return;
+    d->followContentSizePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Q_D(huxTelvoraClientWidgetBase);
+            d->followContentSizePending = false;
+            if (viewMode() == JoinedSession && d->contentSize.isValid())
+                resize(d->contentSize);
+        },
+        Qt::QueuedConnection);
 }

@@ -114,13 +114,18 @@ protected:
     //! Frames per second over the last 5 s; -1 before the first picture.
     double fpsAverage() const;
     QString statisticsString() const;
-    //! The served window's size, as the subclass took it from the hand-over record.
+    /*!
+     * The served window's size, as the subclass took it from the hand-over
+     * record. A joined session's window follows it once control is back in
+     * the event loop, never at once: a view may report it while it paints.
+     */
     void updateContentSize(const QSize &size);
 
 private:
     void emitInputPacket(InputPacket *packet);
     void sendTextAsKeys(const QString &text);
     void updateContentScale(const QSize &windowSize, const QSize &contentSize);
+    void scheduleFollowingContentSize();
     void handleUpdateRequest();
 
     Q_DECLARE_PRIVATE(huxTelvoraClientWidgetBase)

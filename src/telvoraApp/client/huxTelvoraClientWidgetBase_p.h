@@ -35,6 +35,7 @@ public:
     float backlogStat = 0.f;
     float bandwidthStat = 0.f; // kbit/s
     QSize contentSize;
+    bool followContentSizePending = false; // a joined window's resize to contentSize is queued
     double contentScale = 1.0;
     QRectF contentMapping;
     QElapsedTimer frameTimer;

@@ -54,6 +54,9 @@ void IncomingConnectionHandler::run()
     switch (pairClient(*header, &client)) {
     case Pairing::Interrupted:
         return;
+    case Pairing::SessionEnding:
+        qCDebug(lcTelvoraApp) << "Connection closed: the session is ending";
+        return;
     case Pairing::Refused:
         reportFailure();
         return;
@@ -256,6 +259,9 @@ IncomingConnectionHandler::pairClient(const HeaderPacket &header,
     // The server is being destroyed: pair nothing more.
     if (isInterruptionRequested())
         return Pairing::Interrupted;
+    // The host is ending the session: the socket closes as run() returns.
+    if (m_serverState->closingNewConnections)
+        return Pairing::SessionEnding;
 
     huxRemoteWindowServerClient *client = m_serverState->clients.value(uuid).data();
     if (client) {

@@ -69,7 +69,7 @@ protected:
     void run() override;
 
 private:
-    enum class Pairing { Paired, Refused, Interrupted };
+    enum class Pairing { Paired, Refused, Interrupted, SessionEnding };
     enum class FirstPacket { Waiting, Received, Oversized, Missing, GivenUp };
     enum class HeaderWait { Awaited, GivenUp, Over };
 

@@ -11,6 +11,8 @@
 #include <QMutexLocker>
 #include <QOffscreenSurface>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -216,9 +218,30 @@ int huxRemoteWindowServer::sessionTimeoutMs() const
     return d->sessionTimeoutMs;
 }
 
+void huxRemoteWindowServer::closeNewConnections()
+{
+    Q_D(huxRemoteWindowServer);
+    QMutexLocker lock(&d->clientsMutex);
+    if (d->closingNewConnections)
+        return;
+    d->closingNewConnections = true;
+    qCInfo(lcTelvoraApp) << "The session is ending: new connections are closed";
+}
+
+bool huxRemoteWindowServerPrivate::isClosingNewConnections()
+{
+    QMutexLocker lock(&clientsMutex);
+    return closingNewConnections;
+}
+
 void huxRemoteWindowServer::incomingConnection(qintptr socketDescriptor)
 {
     Q_D(huxRemoteWindowServer);
+    if (d->isClosingNewConnections()) {
+        qCDebug(lcTelvoraApp) << "Connection closed: the session is ending";
+        ::close(int(socketDescriptor));
+        return;
+    }
     d->makeRoomForConnection();
     auto *handler = new IncomingConnectionHandler(socketDescriptor, d, this, nullptr);
     d->handlers.append(handler);

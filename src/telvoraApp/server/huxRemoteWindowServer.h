@@ -60,6 +60,15 @@ public:
 
     int sessionTimeoutMs() const;
 
+    /*!
+     * For a host that has decided to end the session: from now on every new
+     * connection is closed at once, so that its client sees the session end
+     * instead of waiting for pictures that never come. That includes a
+     * connection accepted earlier whose client is not paired yet; the clients
+     * already served keep their connections. It cannot be undone.
+     */
+    void closeNewConnections();
+
 signals:
     void clientsDisconnected();
     void quitReasonSentToMaster(); // not emitted; kept for hosts that connect to it

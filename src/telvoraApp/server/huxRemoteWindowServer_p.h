@@ -27,6 +27,7 @@ public:
 
     // A copy of the table's live client objects, taken under clientsMutex.
     QList<huxRemoteWindowServerClient *> liveClients();
+    bool isClosingNewConnections();
 
     // Connections that may wait for their header at once. Each holds a thread
     // and descriptors: so that idle peers can never exhaust the process's
@@ -62,7 +63,7 @@ public:
     QList<IncomingConnectionHandler *> handlers;
     int closedForRoom = 0; // since a connection last found room without that
 
-    // Guards clients and knownClients. Held only while they are read or
+    // Guards clients, knownClients and closingNewConnections. Held only while they are read or
     // changed, never while a signal is emitted.
     QMutex clientsMutex;
     // Client objects by client UUID, from the pairing of a client's first
@@ -71,4 +72,6 @@ public:
     // Every client object made, in or out of the table; a client deletes
     // itself once its last connection has ended, the destructor deletes the rest.
     QList<QPointer<huxRemoteWindowServerClient>> knownClients;
+    // The host is ending the session: no connection is paired any more.
+    bool closingNewConnections = false;
 };

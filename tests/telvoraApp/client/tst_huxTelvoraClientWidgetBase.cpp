@@ -408,8 +408,15 @@ void tst_huxTelvoraClientWidgetBase::joinedViewFollowsContentSize()
     QCOMPARE(m_view->size(), QSize(800, 600));
 
     m_view->setViewMode(huxTelvoraClientWidgetBase::JoinedSession);
+    // Views report the size while they paint: the window follows once the
+    // paint is over, never inside it.
     m_view->updateContentSize(QSize(500, 400));
-    QCOMPARE(m_view->size(), QSize(500, 400));
+    QCOMPARE(m_view->size(), QSize(800, 600));
+    QTRY_COMPARE(m_view->size(), QSize(500, 400));
+    // sizes reported in a row: the window takes the last one
+    m_view->updateContentSize(QSize(520, 410));
+    m_view->updateContentSize(QSize(540, 420));
+    QTRY_COMPARE(m_view->size(), QSize(540, 420));
 }
 
 void tst_huxTelvoraClientWidgetBase::geometryIsRestoredAndStored()

@@ -8,6 +8,7 @@
 #include "testPorts.h"
 
 #include "IPacket.h"
+#include "StudyPacket.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -312,6 +313,18 @@ void tst_IncomingConnectionHandler::newClientIsServedAmongRenewedIdleConnections
     if (!limit.raised())
         QSKIP("the descriptor limit does not allow 700 connections in this process");
 
+    // The session's first client stays throughout: the clients below come one
+    // after another, and the session must not end between them.
+    StreamTestClient sharing(m_port, QUuid::createUuid(), IPacket::InputStreamType);
+    QVERIFY(sharing.open());
+    // its study request arrives once it is served
+    StudyPacket study;
+    study.setStudyInstanceUID("1.2.3");
+    QVERIFY(sharing.send(study));
+    QVERIFY(
+        m_server->waitForLine(QRegularExpression(QStringLiteral("Client asks for a study")), 20000)
+            .hasMatch());
+
     renewedIdleConnections idle(m_port, IdleCount);
     // all of them arrived: most are closed and opened again, over and over
     QTRY_VERIFY_WITH_TIMEOUT(idle.renewed() >= 2 * IdleCount, 60000);
@@ -328,6 +341,7 @@ void tst_IncomingConnectionHandler::newClientIsServedAmongRenewedIdleConnections
         QVERIFY(idle.renewed() > renewedBefore);
     }
     QCOMPARE(m_server->process().state(), QProcess::Running);
+    QVERIFY(!m_server->output().contains(QStringLiteral("ending the session")));
 }
 
 void tst_IncomingConnectionHandler::oversizedFirstPacketsAreNotBuffered()

@@ -37,6 +37,20 @@ QByteArray headerBytes(const QUuid &uuid, int streamType)
     return bytesOf(header);
 }
 
+// Counts the connections it accepts.
+class acceptCountingServer : public huxRemoteWindowServer
+{
+public:
+    int accepted = 0;
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override
+    {
+        ++accepted;
+        huxRemoteWindowServer::incomingConnection(socketDescriptor);
+    }
+};
+
 } // namespace
 
 // Sessions over real loopback input streams: pairing, refusals, master and
@@ -64,6 +78,8 @@ private slots:
     void refusesSecondStreamOfOneType();
     void acceptsLegacyHeaderBytes();
     void destructorStopsThreadWaitingForHeader();
+    void endingSessionClosesNewConnections_data();
+    void endingSessionClosesNewConnections();
 
 private:
     // A server on a loopback port, made after the settings of the test.
@@ -373,6 +389,50 @@ void tst_huxRemoteWindowServerSession::destructorStopsThreadWaitingForHeader()
     m_server = nullptr;
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(silent.waitForServerClose());
+}
+
+void tst_huxRemoteWindowServerSession::endingSessionClosesNewConnections_data()
+{
+    QTest::addColumn<bool>("acceptedBeforeTheEnd");
+    QTest::newRow("connecting after the end") << false;
+    QTest::newRow("accepted before the end, header after") << true;
+}
+
+// A client that comes while the host ends the session must not wait for
+// pictures that never come: its connection closes at once.
+void tst_huxRemoteWindowServerSession::endingSessionClosesNewConnections()
+{
+    QFETCH(bool, acceptedBeforeTheEnd);
+    acceptCountingServer server;
+    server.setWidget(m_window, nullptr);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    // the host ends the session when its last client leaves, as the demo server does
+    connect(&server, &huxRemoteWindowServer::clientsDisconnected, &server,
+            [&server] { server.closeNewConnections(); });
+    QSignalSpy ended(&server, &huxRemoteWindowServer::clientsDisconnected);
+
+    StreamTestClient first(server.serverPort(), QUuid::createUuid());
+    QVERIFY(first.open());
+    QVERIFY(first.awaitPaired(server));
+    StreamTestClient late(server.serverPort(), QUuid::createUuid());
+    if (acceptedBeforeTheEnd) {
+        // its thread waits for the header while the session ends
+        QVERIFY(late.openWithRawHeader(QByteArray()));
+        QTRY_COMPARE(server.accepted, 2);
+    }
+    first.close();
+    QTRY_COMPARE(ended.count(), 1);
+
+    if (acceptedBeforeTheEnd) {
+        const QByteArray header = headerBytes(late.uuid(), IPacket::InputStreamType);
+        QCOMPARE(late.socket().write(header), qint64(header.size()));
+        QVERIFY(late.socket().flush());
+    } else {
+        QVERIFY(late.open());
+    }
+    QVERIFY(late.waitForServerClose());
+    // it never joined the table: no second end of the session
+    QCOMPARE(ended.count(), 1);
 }
 
 QTEST_MAIN(tst_huxRemoteWindowServerSession)

@@ -4,6 +4,7 @@
 #include "controllerTestSupport.h"
 
 #include "huxClientOfBroker.h"
+#include "huxRemoteWindowServer.h"
 #include "huxSharedImageBuffer.h"
 #include "huxStandardMessages.h"
 #include "huxTelvoraClientController.h"
@@ -95,6 +96,7 @@ private slots:
     void refusalsTellTheirCause_data();
     void refusalsTellTheirCause();
     void directSessionWithoutBroker();
+    void endingSessionServerSendsTheClientAway();
 
 private:
     void clickReachesTheServedWindow(sessionClient &client,
@@ -290,6 +292,28 @@ void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
                 .hasMatch());
     QVERIFY(server.process().waitForFinished(10000));
     QCOMPARE(server.process().exitCode(), 0);
+}
+
+// A server whose host has decided to end the session closes the client's
+// connections at once: the client ends its session instead of waiting for
+// pictures that never come.
+void tst_huxTelvoraClientControllerSession::endingSessionServerSendsTheClientAway()
+{
+    QWidget served;
+    served.resize(WindowSize);
+    huxRemoteWindowServer server;
+    server.setWidget(&served, nullptr);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    server.closeNewConnections();
+
+    sessionClient client(QStringLiteral("127.0.0.1"), server.serverPort(), true);
+    client.controller.initialize();
+    // Closed after its header, the session simply ends; closed before it
+    // could be written, the connection failed. Either way at once.
+    QTRY_VERIFY_WITH_TIMEOUT(client.forceQuit.count() + client.quitRequested.count() == 1, 10000);
+    QVERIFY(!client.window.isVisible());
+    if (client.forceQuit.count() == 1)
+        QCOMPARE(client.boxes.count(), 0);
 }
 
 QTEST_MAIN(tst_huxTelvoraClientControllerSession)

@@ -116,6 +116,18 @@ QJsonValue pythonHandshake(quint16 port, const QString &clientIdentifier,
     return QJsonDocument::fromJson(output).object();
 }
 
+// The most memory the process has held so far, in KiB; -1 when unknown.
+qint64 peakMemoryKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpressionMatch peak = QRegularExpression(QStringLiteral("^VmHWM:\\s*(\\d+) kB$"),
+                                                            QRegularExpression::MultilineOption)
+                                             .match(QString::fromLatin1(status.readAll()));
+    return peak.hasMatch() ? peak.captured(1).toLongLong() : -1;
+}
+
 } // namespace
 
 class tst_huxTelvoraBrokerProgram : public QObject
@@ -135,6 +147,7 @@ private slots:
     void defaultLogStaysSmallUnderMalformedConnections();
     void debugMessagesOnRequest_data();
     void debugMessagesOnRequest();
+    void serverOutputWithoutLineBreaksIsCut();
 
 private:
     std::unique_ptr<FakeServerRecords> m_records;
@@ -370,6 +383,39 @@ void tst_huxTelvoraBrokerProgram::debugMessagesOnRequest()
     QVERIFY(sendMalformed(broker.port(), { commandFrame(123, 31, "{}") }, 1));
     QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains("D telvora.core: Broker got new connection"),
                              10000);
+}
+
+void tst_huxTelvoraBrokerProgram::serverOutputWithoutLineBreaksIsCut()
+{
+    BrokerProgram broker;
+    QVERIFY(broker.port());
+    const int outputBytes = 100 * 1000 * 1000;
+    QElapsedTimer timer;
+    timer.start();
+    const QJsonObject reply =
+        pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
+                        { { "fakeMode", "unended-output" }, { "fakeBytes", outputBytes } })
+            .toObject();
+    // the marker after the long line is seen
+    QCOMPARE(reply.value("responseCode").toInt(), 1);
+    const qint64 peakKiB = peakMemoryKiB(broker.process().processId());
+    qInfo("%d bytes without a line break: answered after %lld ms, broker's peak memory %lld KiB",
+          outputBytes, timer.elapsed(), peakKiB);
+    // what is held for an unfinished line is bounded: far below the output's size
+    QVERIFY(peakKiB > 0);
+    QVERIFY2(peakKiB < 80 * 1024, qPrintable(QString::number(peakKiB)));
+
+    // the session's log holds the line cut into pieces of the stated length
+    const QRegularExpression logLine(QStringLiteral("server output goes to (\\S+\\.log)"));
+    QTRY_VERIFY2_WITH_TIMEOUT(logLine.match(QString::fromUtf8(broker.log())).hasMatch(),
+                              broker.log(), 10000);
+    const QRegularExpressionMatch logPath = logLine.match(QString::fromUtf8(broker.log()));
+    QFile log(logPath.captured(1));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QVERIFY(lines.size() > 2);
+    QCOMPARE(lines.at(0), QByteArray(65536, 'x'));
+    QCOMPARE(lines.at(1), QByteArray(65536, 'x'));
 }
 
 QTEST_GUILESS_MAIN(tst_huxTelvoraBrokerProgram)

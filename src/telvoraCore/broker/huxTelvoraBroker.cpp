@@ -99,6 +99,7 @@ void keepServerOutput(huxProcessStarter *starter, const QString &program, const 
 huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
     : q_ptr(q)
     , database(new huxBrokerDatabase)
+    , databaseLock(database->databaseFilePath())
     , clientPort(brokerPort)
     , failedJoins(maxFailedJoins, failedJoinWindowMs)
 { }
@@ -337,11 +338,35 @@ bool huxTelvoraBroker::start()
         return d->tcpServer->isListening();
     }
 
+    // A broker started by mistake beside a running one must leave that one's
+    // sessions alone: it owns its port and the database before it clears
+    // the session table.
+    d->tcpServer = new huxBrokerTcpServer(this);
+    d->tcpServer->setMaxPendingConnections(d->maxConnections);
+    connect(d->tcpServer, &QTcpServer::newConnection, this, &huxTelvoraBroker::onNewConnection);
+    qCDebug(lcTelvoraCore) << "Broker starts listening on port" << d->clientPort;
+    if (!d->tcpServer->listen(QHostAddress::Any, quint16(d->clientPort))) {
+        if (d->tcpServer->serverError() == QAbstractSocket::AddressInUseError)
+            qCCritical(lcTelvoraCore).noquote()
+                << QStringLiteral("Failed to start listening on port %1: another program, "
+                                  "perhaps another broker, listens on it already")
+                       .arg(d->clientPort);
+        else
+            qCCritical(lcTelvoraCore) << "Failed to start listening on port" << d->clientPort << ":"
+                                      << d->tcpServer->errorString();
+        return false;
+    }
+    if (!d->databaseLock.tryLock()) {
+        d->tcpServer->close();
+        return false;
+    }
+
     // Without its session table the broker could start session servers but
     // never record them (and refuses each client once the insert fails), so
     // it does not pretend to be serving.
     if (!d->database->initializeDatabase()) {
         qCCritical(lcTelvoraCore) << "Failed to initialize database";
+        d->tcpServer->close();
         return false;
     }
     const int cleared = d->database->clear();
@@ -359,16 +384,6 @@ bool huxTelvoraBroker::start()
     else
         qCDebug(lcTelvoraCore) << "Transmitting localhost as" << d->localhostName;
     d->reportSessionServerSettings();
-    qCDebug(lcTelvoraCore) << "Broker starts listening on port" << d->clientPort;
-
-    d->tcpServer = new huxBrokerTcpServer(this);
-    d->tcpServer->setMaxPendingConnections(d->maxConnections);
-    connect(d->tcpServer, &QTcpServer::newConnection, this, &huxTelvoraBroker::onNewConnection);
-    if (!d->tcpServer->listen(QHostAddress::Any, quint16(d->clientPort))) {
-        qCCritical(lcTelvoraCore) << "Failed to start listening on port" << d->clientPort << ":"
-                                  << d->tcpServer->errorString();
-        return false;
-    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 // This file is not part of the telvoraCore API. It may change without notice.
 //
 
+#include "huxBrokerDatabaseLock.h"
 #include "huxFailedJoinLimiter.h"
 #include "huxTelvoraBroker.h"
 
@@ -76,6 +77,7 @@ public:
 
     huxTelvoraBroker *q_ptr;
     QScopedPointer<huxBrokerDatabase> database;
+    huxBrokerDatabaseLock databaseLock;
     huxBrokerTcpServer *tcpServer = nullptr;
     int clientPort;
     QHash<int, QSharedPointer<huxBrokerClientConnection>> connections;

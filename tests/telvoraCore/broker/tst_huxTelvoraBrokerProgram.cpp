@@ -148,6 +148,8 @@ private slots:
     void debugMessagesOnRequest_data();
     void debugMessagesOnRequest();
     void serverOutputWithoutLineBreaksIsCut();
+    void secondBrokerLeavesTheFirstAlone_data();
+    void secondBrokerLeavesTheFirstAlone();
 
 private:
     std::unique_ptr<FakeServerRecords> m_records;
@@ -416,6 +418,48 @@ void tst_huxTelvoraBrokerProgram::serverOutputWithoutLineBreaksIsCut()
     QVERIFY(lines.size() > 2);
     QCOMPARE(lines.at(0), QByteArray(65536, 'x'));
     QCOMPARE(lines.at(1), QByteArray(65536, 'x'));
+}
+
+void tst_huxTelvoraBrokerProgram::secondBrokerLeavesTheFirstAlone_data()
+{
+    QTest::addColumn<bool>("samePort");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("on the first one's port") << true << "listens on it already";
+    QTest::newRow("on another port") << false << "is in use by another broker (process ";
+}
+
+void tst_huxTelvoraBrokerProgram::secondBrokerLeavesTheFirstAlone()
+{
+    QFETCH(bool, samePort);
+    QFETCH(QString, refusal);
+
+    BrokerProgram first;
+    QVERIFY(first.port());
+    const QJsonObject created =
+        pythonHandshake(first.port(), QStringLiteral("telvora-server-desktop"),
+                        { { "fakeMode", "ready" } })
+            .toObject();
+    QCOMPARE(created.value("responseCode").toInt(), 1);
+    const QString shortId = created.value("shortSessionId").toString();
+
+    // the same data folder, started by mistake
+    huxTestProgram second;
+    QVERIFY(
+        second.start(QStringLiteral(TELVORA_BROKER_PROGRAM),
+                     { QStringLiteral("--port"), QString::number(samePort ? first.port() : 0) }));
+    QCOMPARE(second.waitForExit(20000), 1);
+    const QString secondLog = second.standardError();
+    QVERIFY2(secondLog.contains(refusal), qPrintable(secondLog));
+    QVERIFY2(!secondLog.contains(QLatin1String("Cleared")), qPrintable(secondLog));
+
+    // the first broker's session is still there: a viewer joins it
+    QCOMPARE(first.process().state(), QProcess::Running);
+    const QJsonObject joined =
+        pythonHandshake(first.port(), QString(), { { "sessionId", shortId } }).toObject();
+    QCOMPARE(joined.value("responseCode").toInt(), 1);
+    QCOMPARE(joined.value("sessionUuid"), created.value("sessionUuid"));
+    QCOMPARE(m_records->records().size(), 1);
+    QVERIFY(!m_records->wasTerminated(m_records->records().constFirst().pid));
 }
 
 QTEST_GUILESS_MAIN(tst_huxTelvoraBrokerProgram)

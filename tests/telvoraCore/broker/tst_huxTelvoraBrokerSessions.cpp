@@ -52,6 +52,7 @@ private slots:
     void clientLeavingBeforeReadyFreesTheSlot();
     void forceShutdownRemovesRows();
     void unusableDatabaseFailsStart();
+    void databaseServesOneBrokerAtATime();
     void serverOutputIsKeptPerSession();
 
 private:
@@ -209,6 +210,31 @@ void tst_huxTelvoraBrokerSessions::unusableDatabaseFailsStart()
     broker.setClientPort(0);
     QTest::ignoreMessage(QtCriticalMsg, "Failed to initialize database");
     QVERIFY(!broker.start());
+}
+
+void tst_huxTelvoraBrokerSessions::databaseServesOneBrokerAtATime()
+{
+    QCOMPARE(newSession().responseCode(), 1);
+
+    // a second broker on the same database refuses before it clears the table
+    {
+        huxTelvoraBroker second;
+        second.setClientPort(0);
+        QTest::ignoreMessage(
+            QtCriticalMsg,
+            QRegularExpression(
+                QStringLiteral("^The session database .*broker.db is in use by another broker "
+                               "\\(process %1\\)")
+                    .arg(QCoreApplication::applicationPid())));
+        QVERIFY(!second.start());
+    }
+    QCOMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("1"));
+
+    // the first one's end frees the database for the next
+    m_broker.reset();
+    m_broker = startedBroker();
+    QVERIFY(m_broker);
+    QCOMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("0"));
 }
 
 void tst_huxTelvoraBrokerSessions::serverOutputIsKeptPerSession()

@@ -7,6 +7,7 @@
 #include "huxBrokerTcpServer.h"
 #include "huxProcessStarter.h"
 #include "huxSessionServerCommandLine.h"
+#include "huxSessionServerDisplayCheck.h"
 #include "huxSessionServerLog.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
@@ -29,6 +30,8 @@ constexpr int defaultFirstServerPort = 3456;
 constexpr int highestPort = 65535;
 constexpr int highestConnectionId = 65535;
 constexpr int serverStartTimeoutMs = 30000;
+// how long an X display on another host gets to answer at the broker's start
+constexpr int displayCheckTimeoutMs = 2000;
 constexpr quint32 shortIdModulus = 100000000; // 8 decimal digits
 // Failed joins by short id allowed per peer address and window: the short id
 // is the only key to a running session.
@@ -212,6 +215,21 @@ void huxTelvoraBrokerPrivate::reportSessionServerSettings() const
     }
 }
 
+void huxTelvoraBrokerPrivate::reportSessionServerDisplay() const
+{
+    // the session servers inherit the broker's environment
+    const QString reason = huxSessionServerDisplayCheck::unreachableReason(
+        QProcessEnvironment::systemEnvironment(), displayCheckTimeoutMs);
+    if (reason.isEmpty())
+        return;
+    qCWarning(lcTelvoraCore).noquote()
+        << QStringLiteral("Session servers need a display, and none is reachable: %1. Every "
+                          "session server will end at its start. Start the broker where a "
+                          "display is reachable: in a desktop session, or with DISPLAY naming a "
+                          "running X server (Xvfb, for example).")
+               .arg(reason);
+}
+
 SessionLocation huxTelvoraBrokerPrivate::firstFreeSessionLocation() const
 {
     QList<SessionLocation> locations = allPossibleSessionLocations();
@@ -384,6 +402,7 @@ bool huxTelvoraBroker::start()
     else
         qCDebug(lcTelvoraCore) << "Transmitting localhost as" << d->localhostName;
     d->reportSessionServerSettings();
+    d->reportSessionServerDisplay();
     return true;
 }
 

@@ -59,6 +59,8 @@ public:
     // Warns at start of session slot settings and session server programs
     // that cannot work, naming the setting; tells the slots otherwise.
     void reportSessionServerSettings() const;
+    // Warns once when the session servers would find no display.
+    void reportSessionServerDisplay() const;
     // One line in the log on how a session's server ended.
     void reportSessionEnd(const SessionProcess &process, int exitCode) const;
     // port 0 when every slot is taken

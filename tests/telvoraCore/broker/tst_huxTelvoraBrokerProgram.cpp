@@ -27,8 +27,11 @@ namespace {
 class BrokerProgram
 {
 public:
-    explicit BrokerProgram(const QStringList &extraArguments = {})
+    explicit BrokerProgram(
+        const QStringList &extraArguments = {},
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
+        m_program.setEnvironment(environment);
         if (!m_program.start(QStringLiteral(TELVORA_BROKER_PROGRAM),
                              QStringList { QStringLiteral("--port"), QStringLiteral("0") }
                                  + extraArguments))
@@ -149,6 +152,8 @@ private slots:
     void debugMessagesOnRequest();
     void serverOutputWithoutLineBreaksIsCut();
     void secondBrokerLeavesTheFirstAlone_data();
+    void tellsOnceThatSessionServersNeedADisplay_data();
+    void tellsOnceThatSessionServersNeedADisplay();
     void secondBrokerLeavesTheFirstAlone();
 
 private:
@@ -212,8 +217,9 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers_data()
     QTest::newRow("server out of resources")
         << desktop << with("fakeMode", "exit3") << 2 << "OutOfResources"
         << int(huxStandardMessages::BrokerNoFreeSlotError);
-    QTest::newRow("server failed") << desktop << with("fakeMode", "exit1") << 5 << "Timeout"
-                                   << int(huxStandardMessages::ServerStartTimeoutError);
+    QTest::newRow("server failed")
+        << desktop << with("fakeMode", "exit1") << 5 << "Session server ended before it was ready"
+        << int(huxStandardMessages::ServerStartTimeoutError);
 }
 
 void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
@@ -460,6 +466,40 @@ void tst_huxTelvoraBrokerProgram::secondBrokerLeavesTheFirstAlone()
     QCOMPARE(joined.value("sessionUuid"), created.value("sessionUuid"));
     QCOMPARE(m_records->records().size(), 1);
     QVERIFY(!m_records->wasTerminated(m_records->records().constFirst().pid));
+}
+
+void tst_huxTelvoraBrokerProgram::tellsOnceThatSessionServersNeedADisplay_data()
+{
+    QTest::addColumn<QString>("platform"); // of the session servers; empty: Qt's default
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("no display") << QString() << 1;
+    QTest::newRow("a platform without display") << "offscreen" << 0;
+}
+
+void tst_huxTelvoraBrokerProgram::tellsOnceThatSessionServersNeedADisplay()
+{
+    QFETCH(QString, platform);
+    QFETCH(int, warnings);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        environment.remove(QLatin1String(name));
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    BrokerProgram broker({}, environment);
+    QVERIFY(broker.port());
+    // sessions do not repeat it
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
+                                 { { "fakeMode", "exit1" } })
+                     .toObject()
+                     .value("responseCode")
+                     .toInt(),
+                 5);
+    const QByteArray log = broker.log();
+    QCOMPARE(log.count("Session servers need a display, and none is reachable: DISPLAY is not "
+                       "set. Every session server will end at its start."),
+             warnings);
 }
 
 QTEST_GUILESS_MAIN(tst_huxTelvoraBrokerProgram)

@@ -1,6 +1,6 @@
 #include "huxBrokerDatabaseLock.h"
 
-#include "huxStorage.h"
+#include "huxFileSystemHelper.h"
 #include "telvoraCoreLogging.h"
 
 #include <QByteArray>
@@ -30,7 +30,10 @@ bool huxBrokerDatabaseLock::tryLock()
 {
     if (m_fd >= 0)
         return true;
-    if (!huxStorage::mkpath(QFileInfo(m_path).absolutePath())) {
+    // a data folder made here is its owner's alone; an existing one is the
+    // database's, as it stands
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QFileInfo::exists(folder) && !huxFileSystemHelper::createPrivateFolder(folder)) {
         qCCritical(lcTelvoraCore).noquote()
             << "Cannot create the folder of the session database" << m_databasePath;
         return false;

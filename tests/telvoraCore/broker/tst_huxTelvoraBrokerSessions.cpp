@@ -7,7 +7,9 @@
 #include "huxTelvoraBroker.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -53,6 +55,7 @@ private slots:
     void forceShutdownRemovesRows();
     void unusableDatabaseFailsStart();
     void databaseServesOneBrokerAtATime();
+    void lockIsNeverTakenThroughALink();
     void serverOutputIsKeptPerSession();
 
 private:
@@ -235,6 +238,25 @@ void tst_huxTelvoraBrokerSessions::databaseServesOneBrokerAtATime()
     m_broker = startedBroker();
     QVERIFY(m_broker);
     QCOMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("0"));
+}
+
+void tst_huxTelvoraBrokerSessions::lockIsNeverTakenThroughALink()
+{
+    m_broker.reset();
+    const QString lockPath = databasePath() + QStringLiteral(".lock");
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+    QVERIFY(QFile::remove(lockPath));
+    QVERIFY(QFile::link(target, lockPath));
+
+    huxTelvoraBroker broker;
+    broker.setClientPort(0);
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression(QStringLiteral("^Cannot open the session database's "
+                                                           "lock .*broker.db.lock")));
+    QVERIFY(!broker.start());
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(QFile::remove(lockPath));
 }
 
 void tst_huxTelvoraBrokerSessions::serverOutputIsKeptPerSession()

@@ -54,7 +54,7 @@ int characterStart(const QByteArray &text, int position, int lowest)
         if (!isContinuation(i))
             return i;
     }
-    return position; // no valid UTF-8 here: cut where the bytes run out
+    return position; // no valid UTF-8 here: cut at the limit
 }
 
 } // namespace

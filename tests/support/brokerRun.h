@@ -23,6 +23,8 @@ public:
      */
     bool startForSnapshots(const QString &snapshotPath, int maxSessions,
                            const QStringList &arguments = QStringList());
+    //! Variables the broker, and so its session servers, start without (call before start()).
+    void removeFromEnvironment(const QStringList &names) { m_removedVariables = names; }
     quint16 port() const { return m_port; }
     QString serverLogPath() const;
     //! The session server program the broker starts (a script; remove it to see the broker without
@@ -33,6 +35,7 @@ public:
 private:
     QTemporaryDir m_home;
     QString m_snapshotPath;
+    QStringList m_removedVariables;
     huxTestProgram m_program;
     quint16 m_port = 0;
 };

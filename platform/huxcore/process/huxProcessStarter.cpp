@@ -38,27 +38,69 @@ void huxProcessStarterPrivate::onFinished(int exitCode, QProcess::ExitStatus sta
     emit q->finished(code);
 }
 
-void huxProcessStarterPrivate::emitLines(bool flushAll)
+namespace {
+
+constexpr int MaxLineBytes = 64 * 1024;
+
+// Where to cut text before `position` so that no UTF-8 character is split:
+// the position itself, or the start of the character it falls into.
+int characterStart(const QByteArray &text, int position, int lowest)
+{
+    const auto isContinuation = [&text](int i) {
+        return (uchar(text.at(i)) & 0xC0) == 0x80;
+    };
+    // a character has at most three continuation bytes
+    for (int i = position; i > lowest && i >= position - 3; --i) {
+        if (!isContinuation(i))
+            return i;
+    }
+    return position; // no valid UTF-8 here: cut at the limit
+}
+
+} // namespace
+
+bool huxProcessStarterPrivate::emitText(int from, int to)
 {
     Q_Q(huxProcessStarter);
     // a receiver of notify may delete the starter
     QPointer<huxProcessStarter> guard(q);
-    int start = 0;
-    for (int end = pendingOutput.indexOf('\n'); end >= 0 && guard;
-         end = pendingOutput.indexOf('\n', start)) {
-        QByteArray line = pendingOutput.mid(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        start = end + 1;
-        emit q->notify(QString::fromUtf8(line));
+    emit q->notify(QString::fromUtf8(pendingOutput.constData() + from, to - from));
+    return !guard.isNull();
+}
+
+void huxProcessStarterPrivate::emitLines(bool flushAll)
+{
+    int lineStart = 0;
+    int scanFrom = scannedBytes;
+    for (;;) {
+        const int lineBreak = pendingOutput.indexOf('\n', scanFrom);
+        int lineEnd = lineBreak >= 0 ? lineBreak : pendingOutput.size();
+        if (lineBreak > lineStart && pendingOutput.at(lineBreak - 1) == '\r')
+            --lineEnd;
+        if (lineEnd - lineStart > MaxLineBytes) {
+            const int cut = characterStart(pendingOutput, lineStart + MaxLineBytes, lineStart);
+            if (!emitText(lineStart, cut))
+                return;
+            lineStart = cut;
+            scanFrom = lineBreak >= 0 ? lineBreak : pendingOutput.size();
+            continue;
+        }
+        if (lineBreak < 0) {
+            scanFrom = pendingOutput.size();
+            break;
+        }
+        if (!emitText(lineStart, lineEnd))
+            return;
+        lineStart = scanFrom = lineBreak + 1;
     }
-    if (!guard)
-        return;
-    pendingOutput.remove(0, start);
+    pendingOutput.remove(0, lineStart);
+    scannedBytes = scanFrom - lineStart;
     if (flushAll && !pendingOutput.isEmpty()) {
-        const QByteArray rest = pendingOutput;
+        const int restBytes = pendingOutput.size();
+        scannedBytes = 0;
+        if (!emitText(0, restBytes))
+            return;
         pendingOutput.clear();
-        emit q->notify(QString::fromUtf8(rest));
     }
 }
 
@@ -84,6 +126,11 @@ huxProcessStarter::~huxProcessStarter()
         stop();
 }
 
+int huxProcessStarter::maxLineBytes()
+{
+    return MaxLineBytes;
+}
+
 QString huxProcessStarter::name() const
 {
     Q_D(const huxProcessStarter);
@@ -104,6 +151,7 @@ bool huxProcessStarter::start(const QStringList &arguments, int timeoutMs)
         return false;
     }
     d->pendingOutput.clear();
+    d->scannedBytes = 0;
     d->process->start(d->programPath, arguments);
     if (!d->process->waitForStarted(timeoutMs)) {
         qCWarning(lcHuxCore) << "Process" << d->name

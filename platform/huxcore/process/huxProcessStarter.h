@@ -15,7 +15,10 @@ class huxProcessStarterPrivate;
  * With captureOutput, standard output and standard error are merged and
  * every complete line the program prints is emitted as one notify() (without
  * its line break), however the program's writes split it; an unterminated
- * last line is emitted when the program ends, before finished(). Lines are
+ * last line is emitted when the program ends, before finished(). A line
+ * longer than maxLineBytes() is emitted in pieces of at most that many bytes,
+ * cut between characters, as soon as they are there: a program that writes
+ * without line breaks holds no more than that in the starter. Lines are
  * decoded as UTF-8. Without captureOutput the program writes to this
  * process's own output channels.
  *
@@ -32,6 +35,9 @@ public:
     huxProcessStarter(const QString &name, const QString &programPath, bool captureOutput,
                       QObject *parent = nullptr);
     ~huxProcessStarter() override;
+
+    //! 64 KiB: the longest text one notify() carries.
+    static int maxLineBytes();
 
     QString name() const;
     QString programPath() const;

@@ -21,9 +21,13 @@ public:
 
     void onReadyRead();
     void onFinished(int exitCode, QProcess::ExitStatus status);
-    // emits each complete line of the pending output; with flushAll also the
-    // unterminated rest
+    // Emits each complete line of the pending output, and pieces of a line
+    // grown longer than maxLineBytes(); with flushAll also the unterminated
+    // rest.
     void emitLines(bool flushAll);
+    // Emits pendingOutput[from, to) as one text; false when a receiver
+    // deleted the starter.
+    bool emitText(int from, int to);
 
     huxProcessStarter *q_ptr;
     const QString name;
@@ -31,4 +35,7 @@ public:
     const bool captureOutput;
     QProcess *process;
     QByteArray pendingOutput;
+    // pendingOutput's first scannedBytes bytes hold no line break: each byte
+    // is searched once, however long the line
+    int scannedBytes = 0;
 };

@@ -86,6 +86,11 @@ QString refusalSentence(int statusCode, const QString &refusal)
                 "The session server could not start for lack of resources. Please try again "
                 "later.");
     }
+    if (statusCode == huxStandardMessages::ServerStartTimeoutError
+        && refusal == QLatin1String("Session server ended before it was ready"))
+        return huxTelvoraClientController::tr(
+            "The session server could not start: it ended before it was ready. Please tell your "
+            "administrator: the broker's log says why.");
     return huxStandardMessages::errorCodeToString(statusCode);
 }
 

@@ -286,10 +286,12 @@ void huxBrokerClientConnection::onProcessFinished(int exitCode)
         return;
     if (d->serverWaitTimer)
         d->serverWaitTimer->stop();
+    // A server that ended (a crash, a missing display) was not slow: the code
+    // stays the one clients know, the words say what happened.
     if (exitCode == outOfResourcesExitCode)
         sendClientFailResponse(OutOfResources, QStringLiteral("OutOfResources"));
     else if (exitCode != 0)
-        sendClientFailResponse(Timeout, QStringLiteral("Timeout"));
+        sendClientFailResponse(Timeout, QStringLiteral("Session server ended before it was ready"));
     closeConnection();
 }
 

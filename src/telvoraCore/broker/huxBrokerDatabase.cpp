@@ -111,6 +111,12 @@ QSqlDatabase huxBrokerDatabase::createDatabaseConnection()
     return database;
 }
 
+QString huxBrokerDatabase::databaseFilePath() const
+{
+    Q_D(const huxBrokerDatabase);
+    return d->handle.databaseFilePath();
+}
+
 bool huxBrokerDatabase::initializeDatabase()
 {
     Q_D(huxBrokerDatabase);

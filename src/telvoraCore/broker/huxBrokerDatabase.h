@@ -43,6 +43,9 @@ public:
     explicit huxBrokerDatabase(QObject *parent = nullptr);
     ~huxBrokerDatabase() override;
 
+    // the database file
+    QString databaseFilePath() const;
+
     // Migrates an older schema and creates what is missing; true when the
     // database is at this code's version afterwards.
     bool initializeDatabase();

@@ -7,6 +7,7 @@
 #include "huxBrokerTcpServer.h"
 #include "huxProcessStarter.h"
 #include "huxSessionServerCommandLine.h"
+#include "huxSessionServerDisplayCheck.h"
 #include "huxSessionServerLog.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
@@ -29,6 +30,8 @@ constexpr int defaultFirstServerPort = 3456;
 constexpr int highestPort = 65535;
 constexpr int highestConnectionId = 65535;
 constexpr int serverStartTimeoutMs = 30000;
+// how long an X display on another host gets to answer at the broker's start
+constexpr int displayCheckTimeoutMs = 2000;
 constexpr quint32 shortIdModulus = 100000000; // 8 decimal digits
 // Failed joins by short id allowed per peer address and window: the short id
 // is the only key to a running session.
@@ -99,6 +102,7 @@ void keepServerOutput(huxProcessStarter *starter, const QString &program, const 
 huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
     : q_ptr(q)
     , database(new huxBrokerDatabase)
+    , databaseLock(database->databaseFilePath())
     , clientPort(brokerPort)
     , failedJoins(maxFailedJoins, failedJoinWindowMs)
 { }
@@ -209,6 +213,21 @@ void huxTelvoraBrokerPrivate::reportSessionServerSettings() const
                        .arg(file.filePath(), Telvora::sessionServerDirectory.path(),
                             text(Telvora::sessionServerDirectory));
     }
+}
+
+void huxTelvoraBrokerPrivate::reportSessionServerDisplay() const
+{
+    // the session servers inherit the broker's environment
+    const QString reason = huxSessionServerDisplayCheck::unreachableReason(
+        QProcessEnvironment::systemEnvironment(), displayCheckTimeoutMs);
+    if (reason.isEmpty())
+        return;
+    qCWarning(lcTelvoraCore).noquote()
+        << QStringLiteral("Session servers need a display, and none is reachable: %1. Every "
+                          "session server will end at its start. Start the broker where a "
+                          "display is reachable: in a desktop session, or with DISPLAY naming a "
+                          "running X server (Xvfb, for example).")
+               .arg(reason);
 }
 
 SessionLocation huxTelvoraBrokerPrivate::firstFreeSessionLocation() const
@@ -337,11 +356,35 @@ bool huxTelvoraBroker::start()
         return d->tcpServer->isListening();
     }
 
+    // A broker started by mistake beside a running one must leave that one's
+    // sessions alone: it owns its port and the database before it clears
+    // the session table.
+    d->tcpServer = new huxBrokerTcpServer(this);
+    d->tcpServer->setMaxPendingConnections(d->maxConnections);
+    connect(d->tcpServer, &QTcpServer::newConnection, this, &huxTelvoraBroker::onNewConnection);
+    qCDebug(lcTelvoraCore) << "Broker starts listening on port" << d->clientPort;
+    if (!d->tcpServer->listen(QHostAddress::Any, quint16(d->clientPort))) {
+        if (d->tcpServer->serverError() == QAbstractSocket::AddressInUseError)
+            qCCritical(lcTelvoraCore).noquote()
+                << QStringLiteral("Failed to start listening on port %1: another program, "
+                                  "perhaps another broker, listens on it already")
+                       .arg(d->clientPort);
+        else
+            qCCritical(lcTelvoraCore) << "Failed to start listening on port" << d->clientPort << ":"
+                                      << d->tcpServer->errorString();
+        return false;
+    }
+    if (!d->databaseLock.tryLock()) {
+        d->tcpServer->close();
+        return false;
+    }
+
     // Without its session table the broker could start session servers but
     // never record them (and refuses each client once the insert fails), so
     // it does not pretend to be serving.
     if (!d->database->initializeDatabase()) {
         qCCritical(lcTelvoraCore) << "Failed to initialize database";
+        d->tcpServer->close();
         return false;
     }
     const int cleared = d->database->clear();
@@ -359,16 +402,7 @@ bool huxTelvoraBroker::start()
     else
         qCDebug(lcTelvoraCore) << "Transmitting localhost as" << d->localhostName;
     d->reportSessionServerSettings();
-    qCDebug(lcTelvoraCore) << "Broker starts listening on port" << d->clientPort;
-
-    d->tcpServer = new huxBrokerTcpServer(this);
-    d->tcpServer->setMaxPendingConnections(d->maxConnections);
-    connect(d->tcpServer, &QTcpServer::newConnection, this, &huxTelvoraBroker::onNewConnection);
-    if (!d->tcpServer->listen(QHostAddress::Any, quint16(d->clientPort))) {
-        qCCritical(lcTelvoraCore) << "Failed to start listening on port" << d->clientPort << ":"
-                                  << d->tcpServer->errorString();
-        return false;
-    }
+    d->reportSessionServerDisplay();
     return true;
 }
 

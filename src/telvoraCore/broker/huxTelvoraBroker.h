@@ -43,8 +43,11 @@ public:
     explicit huxTelvoraBroker(QObject *parent = nullptr);
     ~huxTelvoraBroker() override;
 
-    // Clears the session table and listens on every address at clientPort().
-    // False when it cannot listen.
+    // Listens on every address at clientPort(), takes the session database
+    // for this broker alone, then clears the session table. False, with the
+    // table untouched, when another program holds the port or another broker
+    // the database; false too when the database cannot be used. Warns once
+    // when the session servers would find no display.
     bool start();
 
     // Port 0 picks a free port; once listening, clientPort() returns it.

@@ -7,6 +7,7 @@
 // This file is not part of the telvoraCore API. It may change without notice.
 //
 
+#include "huxBrokerDatabaseLock.h"
 #include "huxFailedJoinLimiter.h"
 #include "huxTelvoraBroker.h"
 
@@ -58,6 +59,8 @@ public:
     // Warns at start of session slot settings and session server programs
     // that cannot work, naming the setting; tells the slots otherwise.
     void reportSessionServerSettings() const;
+    // Warns once when the session servers would find no display.
+    void reportSessionServerDisplay() const;
     // One line in the log on how a session's server ended.
     void reportSessionEnd(const SessionProcess &process, int exitCode) const;
     // port 0 when every slot is taken
@@ -76,6 +79,7 @@ public:
 
     huxTelvoraBroker *q_ptr;
     QScopedPointer<huxBrokerDatabase> database;
+    huxBrokerDatabaseLock databaseLock;
     huxBrokerTcpServer *tcpServer = nullptr;
     int clientPort;
     QHash<int, QSharedPointer<huxBrokerClientConnection>> connections;

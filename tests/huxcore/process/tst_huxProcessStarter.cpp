@@ -27,6 +27,8 @@ class tst_huxProcessStarter : public QObject
 
 private slots:
     void notifyDeliversWholeLines();
+    void longLinesComeInPieces_data();
+    void longLinesComeInPieces();
     void finishedReportsExitCode_data();
     void finishedReportsExitCode();
     void stop_data();
@@ -55,6 +57,55 @@ void tst_huxProcessStarter::notifyDeliversWholeLines()
                             "tail without newline" }));
     QCOMPARE(order.count("finished"), 1);
     QVERIFY(!starter->isRunning());
+}
+
+void tst_huxProcessStarter::longLinesComeInPieces_data()
+{
+    QTest::addColumn<QString>("command"); // writes, then runs until stopped
+    QTest::addColumn<int>("textsWhileRunning");
+    QTest::addColumn<QString>("joinedTexts"); // every text, the last after the end
+
+    const int maxBytes = huxProcessStarter::maxLineBytes();
+    // count times the bytes of text (octal escapes), without line breaks
+    const auto repeated = [](int count, const char *text) {
+        return QStringLiteral("LC_ALL=C awk 'BEGIN { for (i = 0; i < %1; i++) printf \"%2\" }'")
+            .arg(count)
+            .arg(QLatin1String(text));
+    };
+    const QString xs(3 * maxBytes + 100, QLatin1Char('x'));
+    QTest::newRow("no line break") << repeated(xs.size(), "x") << 3 << xs;
+    QTest::newRow("long line, then a short one") << repeated(xs.size(), "x")
+            + "; printf '\\r\\nshort\\n'" << 5 << xs + QStringLiteral("short");
+    // a two-byte character after one byte: a cut at the byte limit would fall
+    // inside a character, so the first text is one byte shorter
+    QTest::newRow("characters of two bytes") << "printf x; " + repeated(maxBytes, "\\303\\251") << 2
+                                             << QLatin1Char('x') + QString(maxBytes, QChar(0xe9));
+}
+
+void tst_huxProcessStarter::longLinesComeInPieces()
+{
+    QFETCH(QString, command);
+    QFETCH(int, textsWhileRunning);
+    QFETCH(QString, joinedTexts);
+
+    huxProcessStarter *starter = shellStarter(this);
+    QStringList texts;
+    connect(starter, &huxProcessStarter::notify, this,
+            [&texts](const QString &text) { texts << text; });
+    QVERIFY(starter->start({ "-c", command + "; exec sleep 60" }, 5000));
+    // a line too long is passed on in pieces as they come, not held
+    QTRY_COMPARE_WITH_TIMEOUT(texts.size(), textsWhileRunning, 20000);
+    starter->stop(500);
+
+    for (const QString &text : qAsConst(texts)) {
+        const QByteArray bytes = text.toUtf8();
+        QVERIFY2(bytes.size() <= huxProcessStarter::maxLineBytes(),
+                 qPrintable(QString::number(bytes.size())));
+        QVERIFY(!text.contains(QChar::ReplacementCharacter));
+    }
+    const QString joined = texts.join(QString());
+    QCOMPARE(joined.size(), joinedTexts.size());
+    QVERIFY(joined == joinedTexts);
 }
 
 void tst_huxProcessStarter::finishedReportsExitCode_data()

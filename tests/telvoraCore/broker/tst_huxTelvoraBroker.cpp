@@ -297,9 +297,11 @@ void tst_huxTelvoraBroker::serverStart_data()
     QTest::newRow("marker") << "ready" << 1 << QString() << false;
     QTest::newRow("marker inside a line") << "ready-in-line" << 1 << QString() << false;
     QTest::newRow("marker written in pieces") << "ready-in-pieces" << 1 << QString() << false;
-    QTest::newRow("marker in lower case") << "lowercase-then-exit1" << 5 << "Timeout" << true;
+    // a server that ended early is no slow one: the code stays, the words say so
+    const QString ended = QStringLiteral("Session server ended before it was ready");
+    QTest::newRow("marker in lower case") << "lowercase-then-exit1" << 5 << ended << true;
     QTest::newRow("exit 3") << "exit3" << 2 << "OutOfResources" << true;
-    QTest::newRow("exit 1") << "exit1" << 5 << "Timeout" << true;
+    QTest::newRow("exit 1") << "exit1" << 5 << ended << true;
     QTest::newRow("exit 0") << "exit0" << 0 << QString() << true;
 }
 

@@ -27,8 +27,11 @@ namespace {
 class BrokerProgram
 {
 public:
-    explicit BrokerProgram(const QStringList &extraArguments = {})
+    explicit BrokerProgram(
+        const QStringList &extraArguments = {},
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
+        m_program.setEnvironment(environment);
         if (!m_program.start(QStringLiteral(TELVORA_BROKER_PROGRAM),
                              QStringList { QStringLiteral("--port"), QStringLiteral("0") }
                                  + extraArguments))
@@ -116,6 +119,18 @@ QJsonValue pythonHandshake(quint16 port, const QString &clientIdentifier,
     return QJsonDocument::fromJson(output).object();
 }
 
+// The most memory the process has held so far, in KiB; -1 when unknown.
+qint64 peakMemoryKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpressionMatch peak = QRegularExpression(QStringLiteral("^VmHWM:\\s*(\\d+) kB$"),
+                                                            QRegularExpression::MultilineOption)
+                                             .match(QString::fromLatin1(status.readAll()));
+    return peak.hasMatch() ? peak.captured(1).toLongLong() : -1;
+}
+
 } // namespace
 
 class tst_huxTelvoraBrokerProgram : public QObject
@@ -135,6 +150,11 @@ private slots:
     void defaultLogStaysSmallUnderMalformedConnections();
     void debugMessagesOnRequest_data();
     void debugMessagesOnRequest();
+    void serverOutputWithoutLineBreaksIsCut();
+    void secondBrokerLeavesTheFirstAlone_data();
+    void tellsOnceThatSessionServersNeedADisplay_data();
+    void tellsOnceThatSessionServersNeedADisplay();
+    void secondBrokerLeavesTheFirstAlone();
 
 private:
     std::unique_ptr<FakeServerRecords> m_records;
@@ -197,8 +217,9 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers_data()
     QTest::newRow("server out of resources")
         << desktop << with("fakeMode", "exit3") << 2 << "OutOfResources"
         << int(huxStandardMessages::BrokerNoFreeSlotError);
-    QTest::newRow("server failed") << desktop << with("fakeMode", "exit1") << 5 << "Timeout"
-                                   << int(huxStandardMessages::ServerStartTimeoutError);
+    QTest::newRow("server failed")
+        << desktop << with("fakeMode", "exit1") << 5 << "Session server ended before it was ready"
+        << int(huxStandardMessages::ServerStartTimeoutError);
 }
 
 void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
@@ -370,6 +391,115 @@ void tst_huxTelvoraBrokerProgram::debugMessagesOnRequest()
     QVERIFY(sendMalformed(broker.port(), { commandFrame(123, 31, "{}") }, 1));
     QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains("D telvora.core: Broker got new connection"),
                              10000);
+}
+
+void tst_huxTelvoraBrokerProgram::serverOutputWithoutLineBreaksIsCut()
+{
+    BrokerProgram broker;
+    QVERIFY(broker.port());
+    const int outputBytes = 100 * 1000 * 1000;
+    QElapsedTimer timer;
+    timer.start();
+    const QJsonObject reply =
+        pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
+                        { { "fakeMode", "unended-output" }, { "fakeBytes", outputBytes } })
+            .toObject();
+    // the marker after the long line is seen
+    QCOMPARE(reply.value("responseCode").toInt(), 1);
+    const qint64 peakKiB = peakMemoryKiB(broker.process().processId());
+    qInfo("%d bytes without a line break: answered after %lld ms, broker's peak memory %lld KiB",
+          outputBytes, timer.elapsed(), peakKiB);
+    // what is held for an unfinished line is bounded: far below the output's size
+    QVERIFY(peakKiB > 0);
+    QVERIFY2(peakKiB < 80 * 1024, qPrintable(QString::number(peakKiB)));
+
+    // the session's log holds the line cut into pieces of the stated length
+    const QRegularExpression logLine(QStringLiteral("server output goes to (\\S+\\.log)"));
+    QTRY_VERIFY2_WITH_TIMEOUT(logLine.match(QString::fromUtf8(broker.log())).hasMatch(),
+                              broker.log(), 10000);
+    const QRegularExpressionMatch logPath = logLine.match(QString::fromUtf8(broker.log()));
+    QFile log(logPath.captured(1));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().split('\n');
+    QVERIFY(lines.size() > 2);
+    QCOMPARE(lines.at(0), QByteArray(65536, 'x'));
+    QCOMPARE(lines.at(1), QByteArray(65536, 'x'));
+}
+
+void tst_huxTelvoraBrokerProgram::secondBrokerLeavesTheFirstAlone_data()
+{
+    QTest::addColumn<bool>("samePort");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("on the first one's port") << true << "listens on it already";
+    QTest::newRow("on another port") << false << "is in use by another broker (process ";
+}
+
+void tst_huxTelvoraBrokerProgram::secondBrokerLeavesTheFirstAlone()
+{
+    QFETCH(bool, samePort);
+    QFETCH(QString, refusal);
+
+    BrokerProgram first;
+    QVERIFY(first.port());
+    const QJsonObject created =
+        pythonHandshake(first.port(), QStringLiteral("telvora-server-desktop"),
+                        { { "fakeMode", "ready" } })
+            .toObject();
+    QCOMPARE(created.value("responseCode").toInt(), 1);
+    const QString shortId = created.value("shortSessionId").toString();
+
+    // the same data folder, started by mistake
+    huxTestProgram second;
+    QVERIFY(
+        second.start(QStringLiteral(TELVORA_BROKER_PROGRAM),
+                     { QStringLiteral("--port"), QString::number(samePort ? first.port() : 0) }));
+    QCOMPARE(second.waitForExit(20000), 1);
+    const QString secondLog = second.standardError();
+    QVERIFY2(secondLog.contains(refusal), qPrintable(secondLog));
+    QVERIFY2(!secondLog.contains(QLatin1String("Cleared")), qPrintable(secondLog));
+
+    // the first broker's session is still there: a viewer joins it
+    QCOMPARE(first.process().state(), QProcess::Running);
+    const QJsonObject joined =
+        pythonHandshake(first.port(), QString(), { { "sessionId", shortId } }).toObject();
+    QCOMPARE(joined.value("responseCode").toInt(), 1);
+    QCOMPARE(joined.value("sessionUuid"), created.value("sessionUuid"));
+    QCOMPARE(m_records->records().size(), 1);
+    QVERIFY(!m_records->wasTerminated(m_records->records().constFirst().pid));
+}
+
+void tst_huxTelvoraBrokerProgram::tellsOnceThatSessionServersNeedADisplay_data()
+{
+    QTest::addColumn<QString>("platform"); // of the session servers; empty: Qt's default
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("no display") << QString() << 1;
+    QTest::newRow("a platform without display") << "offscreen" << 0;
+}
+
+void tst_huxTelvoraBrokerProgram::tellsOnceThatSessionServersNeedADisplay()
+{
+    QFETCH(QString, platform);
+    QFETCH(int, warnings);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        environment.remove(QLatin1String(name));
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    BrokerProgram broker({}, environment);
+    QVERIFY(broker.port());
+    // sessions do not repeat it
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
+                                 { { "fakeMode", "exit1" } })
+                     .toObject()
+                     .value("responseCode")
+                     .toInt(),
+                 5);
+    const QByteArray log = broker.log();
+    QCOMPARE(log.count("Session servers need a display, and none is reachable: DISPLAY is not "
+                       "set. Every session server will end at its start."),
+             warnings);
 }
 
 QTEST_GUILESS_MAIN(tst_huxTelvoraBrokerProgram)

@@ -7,7 +7,9 @@
 #include "huxTelvoraBroker.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -52,6 +54,8 @@ private slots:
     void clientLeavingBeforeReadyFreesTheSlot();
     void forceShutdownRemovesRows();
     void unusableDatabaseFailsStart();
+    void databaseServesOneBrokerAtATime();
+    void lockIsNeverTakenThroughALink();
     void serverOutputIsKeptPerSession();
 
 private:
@@ -209,6 +213,50 @@ void tst_huxTelvoraBrokerSessions::unusableDatabaseFailsStart()
     broker.setClientPort(0);
     QTest::ignoreMessage(QtCriticalMsg, "Failed to initialize database");
     QVERIFY(!broker.start());
+}
+
+void tst_huxTelvoraBrokerSessions::databaseServesOneBrokerAtATime()
+{
+    QCOMPARE(newSession().responseCode(), 1);
+
+    // a second broker on the same database refuses before it clears the table
+    {
+        huxTelvoraBroker second;
+        second.setClientPort(0);
+        QTest::ignoreMessage(
+            QtCriticalMsg,
+            QRegularExpression(
+                QStringLiteral("^The session database .*broker.db is in use by another broker "
+                               "\\(process %1\\)")
+                    .arg(QCoreApplication::applicationPid())));
+        QVERIFY(!second.start());
+    }
+    QCOMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("1"));
+
+    // the first one's end frees the database for the next
+    m_broker.reset();
+    m_broker = startedBroker();
+    QVERIFY(m_broker);
+    QCOMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("0"));
+}
+
+void tst_huxTelvoraBrokerSessions::lockIsNeverTakenThroughALink()
+{
+    m_broker.reset();
+    const QString lockPath = databasePath() + QStringLiteral(".lock");
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+    QVERIFY(QFile::remove(lockPath));
+    QVERIFY(QFile::link(target, lockPath));
+
+    huxTelvoraBroker broker;
+    broker.setClientPort(0);
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression(QStringLiteral("^Cannot open the session database's "
+                                                           "lock .*broker.db.lock")));
+    QVERIFY(!broker.start());
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(QFile::remove(lockPath));
 }
 
 void tst_huxTelvoraBrokerSessions::serverOutputIsKeptPerSession()

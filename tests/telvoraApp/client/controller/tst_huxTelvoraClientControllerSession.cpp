@@ -213,18 +213,25 @@ void tst_huxTelvoraClientControllerSession::refusalsTellTheirCause_data()
 {
     QTest::addColumn<int>("maxSessions");
     QTest::addColumn<bool>("serverProgram");
+    QTest::addColumn<bool>("display"); // the broker's session servers have one
     QTest::addColumn<QString>("boxText");
     QTest::addColumn<QString>("brokerLog"); // the broker's own line for the cause
 
     QTest::newRow("no session slot")
-        << 0 << true
+        << 0 << true << true
         << huxStandardMessages::errorCodeToString(huxStandardMessages::BrokerNoFreeSlotError)
         << QStringLiteral("Setting telvora/maxSessions is \"0\"");
     QTest::newRow("no session server program")
-        << 1 << false
+        << 1 << false << true
         << QStringLiteral("The broker could not start a session server. Please tell your "
                           "administrator: the broker's log says why.")
         << QStringLiteral("does not exist");
+    // the session server ends at its start, which the user must not take for slowness
+    QTest::newRow("no display for the session server")
+        << 1 << true << false
+        << QStringLiteral("The session server could not start: it ended before it was ready. "
+                          "Please tell your administrator: the broker's log says why.")
+        << QStringLiteral("Session servers need a display, and none is reachable");
 }
 
 // The broker answers both with the same code: its words tell the user which
@@ -233,10 +240,14 @@ void tst_huxTelvoraClientControllerSession::refusalsTellTheirCause()
 {
     QFETCH(int, maxSessions);
     QFETCH(bool, serverProgram);
+    QFETCH(bool, display);
     QFETCH(QString, boxText);
     QFETCH(QString, brokerLog);
 
     brokerRun broker;
+    if (!display)
+        broker.removeFromEnvironment({ QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                                       QStringLiteral("QT_QPA_PLATFORM") });
     QVERIFY2(broker.start(unusedPort(), maxSessions), qPrintable(broker.output()));
     if (!serverProgram)
         QVERIFY(QFile::remove(broker.serverProgramPath()));

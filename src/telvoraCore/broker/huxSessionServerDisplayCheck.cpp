@@ -1,0 +1,107 @@
+#include "huxSessionServerDisplayCheck.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QTcpSocket>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int firstX11Port = 6000;
+
+// Connects to a local stream socket, in the file system or, for a name
+// starting with '\0', in Linux's abstract namespace. Never waits: a local
+// connection is accepted or refused at once (a full queue counts as there).
+bool localSocketAnswers(const QByteArray &name)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (name.isEmpty() || size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(name.size()));
+    const bool answers = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0
+        || errno == EAGAIN || errno == EINPROGRESS;
+    ::close(fd);
+    return answers;
+}
+
+bool tcpPortAnswers(const QHostAddress &host, quint16 port, int timeoutMs)
+{
+    QTcpSocket socket;
+    socket.connectToHost(host, port);
+    const bool answers = socket.waitForConnected(timeoutMs);
+    socket.abort();
+    return answers;
+}
+
+QString x11Reason(const QString &display, int timeoutMs)
+{
+    if (display.isEmpty())
+        return QStringLiteral("DISPLAY is not set");
+    // [host]:number[.screen]; the host may be an IPv6 address with colons
+    static const QRegularExpression form(QStringLiteral("^(.*):(\\d+)(\\.\\d+)?$"));
+    const QRegularExpressionMatch parts = form.match(display);
+    if (!parts.hasMatch())
+        return QStringLiteral("DISPLAY \"%1\" names no X display").arg(display);
+    const QString host = parts.captured(1);
+    const int number = parts.captured(2).toInt();
+    const QString notAnswering =
+        QStringLiteral("the X display \"%1\" does not answer").arg(display);
+
+    if (host.isEmpty() || host == QLatin1String("unix")) {
+        const QByteArray path = QByteArrayLiteral("/tmp/.X11-unix/X") + QByteArray::number(number);
+        return localSocketAnswers('\0' + path) || localSocketAnswers(path) ? QString()
+                                                                           : notAnswering;
+    }
+    QHostAddress address;
+    if (host == QLatin1String("localhost"))
+        address = QHostAddress::LocalHost;
+    else if (!address.setAddress(host))
+        return QString(); // a host name: not looked up here
+    if (number > 65535 - firstX11Port)
+        return QStringLiteral("DISPLAY \"%1\" names no X display").arg(display);
+    return tcpPortAnswers(address, quint16(firstX11Port + number), timeoutMs) ? QString()
+                                                                              : notAnswering;
+}
+
+QString waylandReason(const QProcessEnvironment &environment)
+{
+    const QString display =
+        environment.value(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    QString path = display;
+    if (QDir::isRelativePath(display)) {
+        const QString runtimeFolder = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+        if (runtimeFolder.isEmpty())
+            return QStringLiteral("XDG_RUNTIME_DIR, where the Wayland display is, is not set");
+        path = QDir(runtimeFolder).filePath(display);
+    }
+    return localSocketAnswers(QFile::encodeName(path))
+        ? QString()
+        : QStringLiteral("the Wayland display \"%1\" does not answer").arg(display);
+}
+
+} // namespace
+
+QString huxSessionServerDisplayCheck::unreachableReason(const QProcessEnvironment &environment,
+                                                        int timeoutMs)
+{
+    const QString platform = environment.value(QStringLiteral("QT_QPA_PLATFORM")).trimmed();
+    if (platform.startsWith(QLatin1String("wayland")))
+        return waylandReason(environment);
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")))
+        return QString(); // offscreen, minimal, eglfs, vnc ...: no display needed
+    return x11Reason(environment.value(QStringLiteral("DISPLAY")), timeoutMs);
+}

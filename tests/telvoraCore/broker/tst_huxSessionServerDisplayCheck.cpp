@@ -1,0 +1,80 @@
+// Whether the session servers find a display, told from the environment they
+// inherit and from the display's socket.
+
+#include "huxSessionServerDisplayCheck.h"
+
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+// An X display number with neither a local socket nor a listener on its TCP
+// port; -1 when none is found. (Test X servers take the numbers from 99 on.)
+int unusedX11DisplayNumber()
+{
+    for (int number = 40; number < 90; ++number) {
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            continue;
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, quint16(6000 + number)))
+            return number;
+    }
+    return -1;
+}
+
+} // namespace
+
+class tst_huxSessionServerDisplayCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void unreachableReason_data();
+    void unreachableReason();
+};
+
+void tst_huxSessionServerDisplayCheck::unreachableReason_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("display"); // "%1": a free display number
+    QTest::addColumn<bool>("displayListens"); // something listens at that number's port
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("no DISPLAY") << QString() << QString() << false << "DISPLAY is not set";
+    QTest::newRow("xcb, no DISPLAY") << "xcb" << QString() << false << "DISPLAY is not set";
+    QTest::newRow("no DISPLAY, offscreen") << "offscreen" << QString() << false << QString();
+    QTest::newRow("local display nobody serves")
+        << QString() << ":%1" << false << "the X display \":%1\" does not answer";
+    QTest::newRow("TCP display nobody serves")
+        << QString() << "127.0.0.1:%1.0" << false
+        << "the X display \"127.0.0.1:%1.0\" does not answer";
+    QTest::newRow("TCP display that answers") << QString() << "localhost:%1" << true << QString();
+    QTest::newRow("malformed DISPLAY")
+        << QString() << "nonsense" << false << "DISPLAY \"nonsense\" names no X display";
+}
+
+void tst_huxSessionServerDisplayCheck::unreachableReason()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(bool, displayListens);
+    QFETCH(QString, reason);
+
+    const int number = unusedX11DisplayNumber();
+    QVERIFY(number > 0);
+    QTcpServer x11Display;
+    if (displayListens)
+        QVERIFY(x11Display.listen(QHostAddress::LocalHost, quint16(6000 + number)));
+
+    QProcessEnvironment environment;
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display.arg(number));
+    QCOMPARE(huxSessionServerDisplayCheck::unreachableReason(environment, 5000),
+             reason.contains(QLatin1String("%1")) ? reason.arg(number) : reason);
+}
+
+QTEST_GUILESS_MAIN(tst_huxSessionServerDisplayCheck)
+#include "tst_huxSessionServerDisplayCheck.moc"

@@ -219,6 +219,13 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
                                   << ": it leads outside the disc or the import folder, aborting";
             return failedCopy();
         }
+        // a disc file named "dicomdir" would replace the DICOMDIR just parsed
+        if (upperReference == dicomDirName) {
+            qCWarning(lcHuxDrive) << "Refusing file reference" << files.at(i) << "of"
+                                  << dicomDirPath << ": it would replace the import's"
+                                  << dicomDirName << ", aborting";
+            return failedCopy();
+        }
         const Descriptor input(disc.openRegularFile(source));
         const FileIdentity identity = identityOf(input.get());
         const auto earlier = copiedFrom.constFind(upperReference);

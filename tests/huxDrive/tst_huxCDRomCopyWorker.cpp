@@ -27,6 +27,7 @@ private slots:
     void copiesOnlyRegularFiles_data();
     void copiesOnlyRegularFiles();
     void namesThatDifferOnlyInCaseFailTheImport();
+    void referenceThatWouldReplaceTheDicomDirFailsTheImport();
     void dicomDirWithoutFilesLeavesNothing();
 
 private:
@@ -292,6 +293,35 @@ void tst_huxCDRomCopyWorker::namesThatDifferOnlyInCaseFailTheImport()
     QSignalSpy failure(&worker, &huxCDRomCopyWorker::failure);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already exists in destination"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("same name in upper case"));
+    worker.copy();
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(failure.count(), 1);
+    QVERIFY(QDir(imports.path()).isEmpty());
+}
+
+void tst_huxCDRomCopyWorker::referenceThatWouldReplaceTheDicomDirFailsTheImport()
+{
+    // an image at the disc's root named "dicomdir": in upper case it is the DICOMDIR
+    const QString disc = makeDisc(2);
+    QVERIFY(!disc.isEmpty());
+    QDir root(disc);
+    QVERIFY(root.rename(QStringLiteral("IMAGES/S1/IM2"), QStringLiteral("DICOMDIX")));
+    QVERIFY(root.remove(QStringLiteral("DICOMDIR")));
+    QVERIFY(huxDiscFixture::run(
+        QStringLiteral("dcmmkdir"),
+        { QStringLiteral("+I"), QStringLiteral("IMAGES/S1/IM1"), QStringLiteral("DICOMDIX") },
+        disc));
+    QVERIFY(huxDiscFixture::replaceReferencedFile(root.filePath(QStringLiteral("DICOMDIR")),
+                                                  QStringLiteral("DICOMDIX"),
+                                                  QStringLiteral("dicomdir")));
+    QVERIFY(root.rename(QStringLiteral("DICOMDIX"), QStringLiteral("dicomdir")));
+
+    QTemporaryDir imports;
+    huxCDRomCopyWorker worker;
+    worker.initialize(root.filePath(QStringLiteral("DICOMDIR")), imports.path());
+    QSignalSpy success(&worker, &huxCDRomCopyWorker::success);
+    QSignalSpy failure(&worker, &huxCDRomCopyWorker::failure);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("would replace the import's"));
     worker.copy();
     QCOMPARE(success.count(), 0);
     QCOMPARE(failure.count(), 1);

@@ -602,12 +602,12 @@ void huxCDRomCopyController::onCDRomWatcherDriveNoDisc()
 void huxCDRomCopyController::onRetentionCheckTimeout()
 {
     Q_D(huxCDRomCopyController);
-    if (d->retentionMs <= 0)
-        return;
-    // everything the clean-up needs is taken now, in the controller's thread
+    // everything the clean-up needs is taken now, in the controller's thread;
+    // with retention disabled it removes only partial imports no copy will finish
     huxImportCleanup cleanup;
     cleanup.location = d->cdromCopyLocation();
-    cleanup.cutoff = QDateTime::currentDateTime().addMSecs(-d->retentionMs);
+    if (d->retentionMs > 0)
+        cleanup.cutoff = QDateTime::currentDateTime().addMSecs(-d->retentionMs);
     cleanup.remotePath = d->remoteMirrorPath;
     if (d->copyWorker)
         cleanup.busyFolders.append(d->copyWorker->destinationDirectory());

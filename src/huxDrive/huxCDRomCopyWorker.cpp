@@ -92,6 +92,8 @@ void huxCDRomCopyWorkerPrivate::createDestinationDirectory()
     location =
         canonicalLocation.isEmpty() ? huxOpenedFolder() : huxOpenedFolder::open(canonicalLocation);
     destination = location.createFolder(name, importFolderPermissions);
+    // held while this worker lives: a lock file without it is left by a copy that is gone
+    destination.tryLock();
     // as administrator, the group (but nobody else) may manage the imports
     if (destination.isValid() && huxFileSystemHelper::isRunningAsAdministrator())
         destination.setPermissions(importFolderPermissions);

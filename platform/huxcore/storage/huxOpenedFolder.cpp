@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -347,4 +348,15 @@ bool huxOpenedFolder::setPermissions(uint permissions) const
         return false;
     }
     return true;
+}
+
+bool huxOpenedFolder::tryLock() const
+{
+    if (!isValid())
+        return false;
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    if (errno != EWOULDBLOCK)
+        qCWarning(lcHuxCore) << "Cannot lock" << m_path << ':' << reason();
+    return false;
 }

@@ -77,6 +77,10 @@ public:
     bool syncFileSystem() const;
     // Sets the folder's permission bits (as chmod does).
     bool setPermissions(uint permissions) const;
+    // Takes an advisory lock on the folder, held until this object closes it
+    // (or its process ends); false while any other opening of the folder, in
+    // this process or another, holds one.
+    bool tryLock() const;
 
 private:
     huxOpenedFolder(int fd, const QString &path);

@@ -188,8 +188,9 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
     if (!disc.isValid() || !copyDicomDir(disc, dicomDirName)) {
         if (isCancelled())
             return cancelledCopy();
-        qCWarning(lcHuxDrive, "failed to copy DICOMDIR (%s) to %s", qUtf8Printable(dicomDirPath),
-                  qUtf8Printable(destinationDirectory + QLatin1Char('/') + dicomDirName));
+        // quoted, as every name from a disc: a line feed in it stays on the line
+        qCWarning(lcHuxDrive).nospace() << "failed to copy DICOMDIR (" << dicomDirPath << ") to "
+                                        << destinationDirectory + QLatin1Char('/') + dicomDirName;
         return failedCopy();
     }
     destination.remove(huxImportLockFiles::dicomDirLockFileName);

@@ -35,6 +35,7 @@ private slots:
     void linkedDicomDirIsNoDicomDir();
     void cancelDoesNotWaitForADiscThatHangs();
     void discCheckNeverReadsTheDiscInTheHostsThread();
+    void aShareThatStopsAnsweringNeverHoldsTheHost_data();
     void aShareThatStopsAnsweringNeverHoldsTheHost();
 
 private:
@@ -443,8 +444,16 @@ void tst_huxCDRomCopyController::discCheckNeverReadsTheDiscInTheHostsThread()
     QVERIFY(waitForState(controller, QStringLiteral("copyReady")));
 }
 
+void tst_huxCDRomCopyController::aShareThatStopsAnsweringNeverHoldsTheHost_data()
+{
+    QTest::addColumn<bool>("stopsBeforeTheController");
+    QTest::newRow("share gone when the controller is made") << true;
+    QTest::newRow("share gone while the controller runs") << false;
+}
+
 void tst_huxCDRomCopyController::aShareThatStopsAnsweringNeverHoldsTheHost()
 {
+    QFETCH(bool, stopsBeforeTheController);
     using huxDiscFixture::StallingMount;
     if (!StallingMount::isAvailable())
         QSKIP(qPrintable(StallingMount::unavailableReason()));
@@ -454,13 +463,15 @@ void tst_huxCDRomCopyController::aShareThatStopsAnsweringNeverHoldsTheHost()
     QVERIFY(share.start(content, StallingMount::Everything, 5));
     huxSettingsManager::instance()->setValue(huxSettings::CDRom::copyRemoteLocation,
                                              share.mountPoint());
-    QVERIFY(share.stall());
+    if (stopsBeforeTheController)
+        QVERIFY(share.stall());
 
     QElapsedTimer elapsed;
     elapsed.start();
     auto controller = std::make_unique<huxCDRomCopyController>();
     QVERIFY2(elapsed.elapsed() < 100,
              qPrintable(QStringLiteral("construction took %1 ms").arg(elapsed.elapsed())));
+    QVERIFY(share.stall());
     huxCDRomCopyControllerPrivate *d = huxCDRomCopyControllerPrivate::get(controller.get());
     const QPointer<QThread> senderThread = d->senderThread;
     const QPointer<QThread> watcherThread = d->statusWatcherThread;

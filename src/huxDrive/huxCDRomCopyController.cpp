@@ -265,8 +265,18 @@ void huxCDRomCopyControllerPrivate::startDiscCheck(const QString &dicomDir)
                          onDiscChecked(serial, result, dicomDir);
                      });
     // a disc that gives no answer within the reading time is ejected
+    checkRunning = true;
     readingTimer.start();
     thread->start(QThread::InheritPriority);
+}
+
+void huxCDRomCopyControllerPrivate::forgetDiscCheck()
+{
+    ++checkSerial;
+    // its time-out no longer asks for an ejection
+    if (checkRunning)
+        readingTimer.stop();
+    checkRunning = false;
 }
 
 void huxCDRomCopyControllerPrivate::onDiscChecked(int serial, huxDiscCheck::Result result,
@@ -275,6 +285,7 @@ void huxCDRomCopyControllerPrivate::onDiscChecked(int serial, huxDiscCheck::Resu
     Q_Q(huxCDRomCopyController);
     if (serial != checkSerial)
         return;
+    checkRunning = false;
     readingTimer.stop();
     switch (result) {
     case huxDiscCheck::NotDicom:

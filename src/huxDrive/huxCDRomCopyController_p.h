@@ -47,7 +47,7 @@ public:
     void startDiscCheck(const QString &dicomDir);
     void onDiscChecked(int serial, huxDiscCheck::Result result, const QString &dicomDir);
     // a check still running is of no more use: the disc went away or another is checked
-    void forgetDiscCheck() { ++checkSerial; }
+    void forgetDiscCheck();
     QString cdromCopyLocation();
     void setCopyLocation(const QString &location);
     bool createCopyLocation();
@@ -78,8 +78,9 @@ public:
     huxCDRomStatusWatcher *statusWatcher = nullptr;
     QThread *statusWatcherThread = nullptr;
     bool blockReadyUntilOpen = false;
-    // the serial of the disc check whose result still counts
+    // the serial of the disc check whose result still counts, and whether it runs
     int checkSerial = 0;
+    bool checkRunning = false;
 
     // read once at construction: the retention time (0: keep imports) and the
     // remote folder of this machine's imports (empty: no mirror)

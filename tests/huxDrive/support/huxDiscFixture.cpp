@@ -195,11 +195,14 @@ huxDiscFixture::StallingMount::~StallingMount()
 
 bool huxDiscFixture::StallingMount::isAvailable()
 {
-    return geteuid() == 0 && QFileInfo::exists(QStringLiteral("/dev/fuse"));
+    return geteuid() == 0 && QFileInfo::exists(QStringLiteral("/dev/fuse"))
+        && !QStringLiteral(HUX_STALLING_FS).isEmpty();
 }
 
 QString huxDiscFixture::StallingMount::unavailableReason()
 {
+    if (QStringLiteral(HUX_STALLING_FS).isEmpty())
+        return QStringLiteral("built without libfuse3 (scripts/install-deps installs it)");
     return geteuid() != 0 ? QStringLiteral("mounting a FUSE file system needs root")
                           : QStringLiteral("no /dev/fuse on this machine: FUSE is not available");
 }

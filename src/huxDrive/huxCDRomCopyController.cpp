@@ -8,7 +8,6 @@
 #include "huxDriveLogging.h"
 #include "huxFileSystemHelper.h"
 #include "huxImportCleanup.h"
-#include "huxImportPaths.h"
 #include "huxOpticalDrive.h"
 #include "huxSettingsManager.h"
 #include "huxStorage.h"

@@ -495,6 +495,11 @@ void tst_huxCDRomCopyController::aShareThatStopsAnsweringNeverHoldsTheHost()
     QVERIFY(share.waitForStalled());
     QTRY_VERIFY(querying);
 
+    // each is waited for briefly, then left to end on its own
+    QTest::ignoreMessage(QtWarningMsg,
+                         "The remote sender thread does not stop; leaving it to end on its own");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "The status watcher thread does not stop; leaving it to end on its own");
     elapsed.restart();
     controller.reset();
     QVERIFY2(elapsed.elapsed() < 100,

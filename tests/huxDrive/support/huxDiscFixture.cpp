@@ -213,7 +213,6 @@ bool huxDiscFixture::StallingMount::start(const QString &source, Stall stall, in
     m_gate = m_work.filePath(QStringLiteral("gate"));
     QDir().mkpath(m_mountPoint);
     m_process.reset(new QProcess);
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->start(QStringLiteral(HUX_STALLING_FS),
                      { source, m_mountPoint, m_gate,
                        stall == Reads ? QStringLiteral("reads") : QStringLiteral("everything"),
@@ -225,7 +224,8 @@ bool huxDiscFixture::StallingMount::start(const QString &source, Stall stall, in
         m_output += m_process->readAllStandardOutput();
     }
     if (!m_output.contains("ready\n")) {
-        qWarning() << "huxStallingFs did not start:" << m_process->errorString();
+        qWarning() << "huxStallingFs did not start:" << m_process->errorString()
+                   << m_process->readAllStandardError();
         return false;
     }
     m_output.clear();

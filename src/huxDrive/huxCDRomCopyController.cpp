@@ -5,11 +5,9 @@
 #include "huxCDRomStatusWatcher.h"
 #include "huxCdRomSenderWorker.h"
 #include "huxDeviceWatcher.h"
-#include "huxDicomDirReader.h"
 #include "huxDriveLogging.h"
 #include "huxFileSystemHelper.h"
 #include "huxImportCleanup.h"
-#include "huxImportPaths.h"
 #include "huxOpticalDrive.h"
 #include "huxSettingsManager.h"
 #include "huxStorage.h"
@@ -38,13 +36,27 @@ public:
     using QThread::QThread;
 };
 
-// stops a worker thread and waits until it has finished: never delete a running thread
-void finishThread(QThread *thread)
+// How long the controller waits for the status watcher's and the sender's
+// thread to end: an idle one ends at once, one stuck on a drive or a share
+// that does not answer is left to end on its own.
+constexpr int workerStopWaitMs = 50;
+
+// Stops a worker thread, waiting until the deadline; true when it stopped. A
+// thread still running then is never deleted while it runs: it deletes itself
+// when it ends.
+bool finishThread(QThread *thread, const char *what, const QDeadlineTimer &deadline)
 {
     if (!thread)
-        return;
+        return true;
     thread->quit();
-    thread->wait();
+    if (thread->wait(deadline))
+        return true;
+    qCWarning(lcHuxDrive, "The %s thread does not stop; leaving it to end on its own", what);
+    thread->setParent(nullptr);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished())
+        thread->deleteLater();
+    return false;
 }
 } // namespace
 
@@ -151,8 +163,10 @@ void huxCDRomCopyControllerPrivate::createCDRomWatcherThread(const QString &driv
     if (drive == currentDrive && statusWatcherThread)
         return;
     if (statusWatcherThread) {
-        finishThread(statusWatcherThread);
-        delete statusWatcherThread;
+        // a watcher left to end on its own reports nothing any more
+        QObject::disconnect(statusWatcher, nullptr, q, nullptr);
+        if (finishThread(statusWatcherThread, "status watcher", QDeadlineTimer(workerStopWaitMs)))
+            delete statusWatcherThread;
         statusWatcherThread = nullptr;
     }
     currentDrive = drive;
@@ -181,12 +195,10 @@ void huxCDRomCopyControllerPrivate::createSender()
     if (remoteLocation.isEmpty()) {
         qCDebug(lcHuxDrive) << "remote copy location not set, not mirroring local content";
     } else {
+        // the sender makes this machine's folder there: a share that does not
+        // answer must never hold up the controller's thread
         const QString name =
             huxFileSystemHelper::sanitizeFilename(QHostInfo::localHostName(), QStringLiteral("_"));
-        QDir remote(remoteLocation);
-        if (!remote.exists(name) && !remote.mkdir(name))
-            qCDebug(lcHuxDrive) << "cannot create folder" << name << "in directory"
-                                << remoteLocation << "(permission issues?)";
         remoteMirrorPath = remoteLocation + QLatin1Char('/') + name;
         senderWorker->setRemotePath(remoteMirrorPath);
     }
@@ -234,34 +246,61 @@ QString huxCDRomCopyControllerPrivate::dicomDirIn(const QString &folder, const Q
     return QDir(QFileInfo(folder).absoluteFilePath()).filePath(name);
 }
 
-bool huxCDRomCopyControllerPrivate::importBytes(const QString &dicomDir, quint64 &bytes)
+void huxCDRomCopyControllerPrivate::startDiscCheck(const QString &dicomDir)
 {
-    QStringList files;
-    if (!huxDicomDirReader().referencedFiles(dicomDir, files))
-        return false;
-    // what the import copies: the DICOMDIR and the files it references, not
-    // whatever else the disc holds
-    const QFileInfo info(dicomDir);
-    bytes = quint64(info.size());
-    huxImportPaths paths(info.absolutePath());
-    for (const QString &file : files) {
-        const QString source = paths.resolveSource(file);
-        const QFileInfo referenced(info.absolutePath() + QLatin1Char('/') + source);
-        if (!source.isEmpty() && referenced.isFile() && !referenced.isSymLink())
-            bytes += quint64(referenced.size());
-    }
-    return true;
+    Q_Q(huxCDRomCopyController);
+    qRegisterMetaType<huxDiscCheck::Result>();
+    auto *check = new huxDiscCheck(dicomDir, cdromCopyLocation(), ++checkSerial);
+    // without a parent: a check stuck on a scratched disc is never waited for,
+    // it deletes itself and its thread whenever the read returns
+    auto *thread = new QThread;
+    check->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, check, &huxDiscCheck::run);
+    QObject::connect(check, &huxDiscCheck::finished, thread, &QThread::quit);
+    QObject::connect(thread, &QThread::finished, check, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(check, &huxDiscCheck::finished, q,
+                     [this, dicomDir](int serial, huxDiscCheck::Result result) {
+                         onDiscChecked(serial, result, dicomDir);
+                     });
+    // a disc that gives no answer within the reading time is ejected
+    checkRunning = true;
+    readingTimer.start();
+    thread->start(QThread::InheritPriority);
 }
 
-bool huxCDRomCopyControllerPrivate::hasEnoughSpace(quint64 bytes)
+void huxCDRomCopyControllerPrivate::forgetDiscCheck()
 {
-    quint64 importFree = 0;
-    quint64 importTotal = 0;
-    // a volume that cannot be measured cannot be trusted to have room
-    if (!huxFileSystemHelper::getDiskFreeAndTotalSpace(cdromCopyLocation(), importFree,
-                                                       importTotal))
-        return false;
-    return importFree >= bytes;
+    ++checkSerial;
+    // its time-out no longer asks for an ejection
+    if (checkRunning)
+        readingTimer.stop();
+    checkRunning = false;
+}
+
+void huxCDRomCopyControllerPrivate::onDiscChecked(int serial, huxDiscCheck::Result result,
+                                                  const QString &dicomDir)
+{
+    Q_Q(huxCDRomCopyController);
+    if (serial != checkSerial)
+        return;
+    checkRunning = false;
+    readingTimer.stop();
+    switch (result) {
+    case huxDiscCheck::NotDicom:
+        qCWarning(lcHuxDrive) << "Not a dicom cdrom";
+        emit q->notDicomError();
+        break;
+    case huxDiscCheck::NoSpaceLeft:
+        emit q->noSpaceLeftError();
+        qCWarning(lcHuxDrive) << "Not enough space for copying the CD-Rom";
+        break;
+    case huxDiscCheck::Ready:
+        dicomDirPath = dicomDir;
+        qCDebug(lcHuxDrive) << "Found DICOMDIR:" << dicomDirPath;
+        emit q->copyReady();
+        break;
+    }
 }
 
 QString huxCDRomCopyControllerPrivate::cdromCopyLocation()
@@ -340,10 +379,11 @@ huxCDRomCopyController::~huxCDRomCopyController()
     if (d->senderWorker)
         d->senderWorker->cancel();
     const bool senderRan = d->senderThread->isRunning();
-    finishThread(d->senderThread);
+    const QDeadlineTimer deadline(workerStopWaitMs);
+    finishThread(d->senderThread, "remote sender", deadline);
     if (!senderRan)
         delete d->senderWorker; // its thread never ran, so nothing else deletes it
-    finishThread(d->statusWatcherThread);
+    finishThread(d->statusWatcherThread, "status watcher", deadline);
 }
 
 bool huxCDRomCopyController::initialize()
@@ -398,6 +438,7 @@ void huxCDRomCopyController::setCurrentDrive(const QString &drive)
 {
     Q_D(huxCDRomCopyController);
     qCDebug(lcHuxDrive) << "setting current drive to" << drive;
+    d->forgetDiscCheck();
     d->createCDRomWatcherThread(drive);
     d->statusWatcherThread->start(QThread::InheritPriority);
 }
@@ -419,6 +460,7 @@ void huxCDRomCopyController::onImportFolder(const QString &folder)
 {
     Q_D(huxCDRomCopyController);
     qCDebug(lcHuxDrive) << "Checking folder" << folder;
+    d->forgetDiscCheck();
     d->currentDrive = QString();
     // a link is no DICOMDIR of this folder, wherever it leads
     const QStringList matches =
@@ -460,19 +502,14 @@ void huxCDRomCopyController::checkCurrentDrive()
     const QStringList matches = folder.isEmpty()
         ? QStringList()
         : drive.entryList({ QStringLiteral("DICOMDIR") }, QDir::Files | QDir::NoSymLinks);
-    const QString dicomDir = matches.isEmpty() ? QString() : d->dicomDirIn(folder, matches);
-    quint64 bytes = 0;
-    if (matches.isEmpty() || !d->importBytes(dicomDir, bytes)) {
+    if (matches.isEmpty()) {
+        d->forgetDiscCheck();
         qCWarning(lcHuxDrive) << "Not a dicom cdrom";
         emit notDicomError();
-    } else if (d->hasEnoughSpace(bytes)) {
-        d->dicomDirPath = dicomDir;
-        qCDebug(lcHuxDrive) << "Found DICOMDIR:" << d->dicomDirPath;
-        emit copyReady();
-    } else {
-        emit noSpaceLeftError();
-        qCWarning(lcHuxDrive) << "Not enough space for copying the CD-Rom";
+        return;
     }
+    // this thread only lists the disc: what the DICOMDIR holds is read by the check
+    d->startDiscCheck(d->dicomDirIn(folder, matches));
 }
 
 void huxCDRomCopyController::onDriveAdded(const QString &drive)
@@ -533,6 +570,7 @@ void huxCDRomCopyController::onStateExited()
 void huxCDRomCopyController::onCDRomWatcherDriveOpened()
 {
     Q_D(huxCDRomCopyController);
+    d->forgetDiscCheck();
     emit cdOpen();
     d->blockReadyUntilOpen = false;
 }
@@ -566,6 +604,7 @@ void huxCDRomCopyController::onCDRomWatcherDriveReady()
 void huxCDRomCopyController::onCDRomWatcherDriveNoDisc()
 {
     Q_D(huxCDRomCopyController);
+    d->forgetDiscCheck();
     if (d->isActive(d->defaultState))
         emit noDisk();
 }
@@ -573,12 +612,12 @@ void huxCDRomCopyController::onCDRomWatcherDriveNoDisc()
 void huxCDRomCopyController::onRetentionCheckTimeout()
 {
     Q_D(huxCDRomCopyController);
-    if (d->retentionMs <= 0)
-        return;
-    // everything the clean-up needs is taken now, in the controller's thread
+    // everything the clean-up needs is taken now, in the controller's thread;
+    // with retention disabled it removes only partial imports no copy will finish
     huxImportCleanup cleanup;
     cleanup.location = d->cdromCopyLocation();
-    cleanup.cutoff = QDateTime::currentDateTime().addMSecs(-d->retentionMs);
+    if (d->retentionMs > 0)
+        cleanup.cutoff = QDateTime::currentDateTime().addMSecs(-d->retentionMs);
     cleanup.remotePath = d->remoteMirrorPath;
     if (d->copyWorker)
         cleanup.busyFolders.append(d->copyWorker->destinationDirectory());

@@ -22,6 +22,11 @@ class huxCDRomCopyControllerPrivate;
  * the *StateActive() signals. The controller lives in a thread with an event
  * loop (the host's GUI thread); the machine starts once that loop runs.
  *
+ * The controller's thread only lists a disc and never touches the remote
+ * folder: the DICOMDIR is parsed, and the room it needs measured, in a thread
+ * of its own per check (a disc that gives no answer within the 30 s reading
+ * time-out is ejected); the remote sender makes this machine's folder there.
+ *
  * A drive is named by its mount point or its device node, compared as
  * written. Settings (section "cdrom"): drivePath, copyLocation,
  * copyRemoteLocation, retentionTime (seconds; 0 or less keeps imports) and
@@ -32,7 +37,10 @@ class HUXDRIVE_EXPORT huxCDRomCopyController : public QObject
     Q_OBJECT
 public:
     explicit huxCDRomCopyController(QObject *parent = nullptr);
-    // cancels a running copy and the remote sender and waits for their threads
+    // Cancels a running copy and the remote sender. Waits for the copy as
+    // cancel() does, and 50 ms at most for the sender's and the status
+    // watcher's threads: one stuck on a share or a drive that does not answer
+    // is left to end on its own.
     ~huxCDRomCopyController() override;
 
     // creates the import folder and starts the first clean-up; false when

@@ -3,6 +3,7 @@
 //  Not part of the API: the private part of huxCDRomCopyController.
 
 #include "huxCDRomCopyController.h"
+#include "huxDiscCheck.h"
 
 #include <QAtomicInt>
 #include <QPointer>
@@ -42,9 +43,11 @@ public:
     void stopCopy();
     // the DICOMDIR of a folder from the DICOMDIR names found at its root
     static QString dicomDirIn(const QString &folder, const QStringList &matches);
-    // the bytes an import of the DICOMDIR copies; false when it cannot be parsed
-    static bool importBytes(const QString &dicomDir, quint64 &bytes);
-    bool hasEnoughSpace(quint64 bytes);
+    // checks the DICOMDIR in a thread of its own; the result arrives in onDiscChecked
+    void startDiscCheck(const QString &dicomDir);
+    void onDiscChecked(int serial, huxDiscCheck::Result result, const QString &dicomDir);
+    // a check still running is of no more use: the disc went away or another is checked
+    void forgetDiscCheck();
     QString cdromCopyLocation();
     void setCopyLocation(const QString &location);
     bool createCopyLocation();
@@ -75,6 +78,9 @@ public:
     huxCDRomStatusWatcher *statusWatcher = nullptr;
     QThread *statusWatcherThread = nullptr;
     bool blockReadyUntilOpen = false;
+    // the serial of the disc check whose result still counts, and whether it runs
+    int checkSerial = 0;
+    bool checkRunning = false;
 
     // read once at construction: the retention time (0: keep imports) and the
     // remote folder of this machine's imports (empty: no mirror)

@@ -92,6 +92,8 @@ void huxCDRomCopyWorkerPrivate::createDestinationDirectory()
     location =
         canonicalLocation.isEmpty() ? huxOpenedFolder() : huxOpenedFolder::open(canonicalLocation);
     destination = location.createFolder(name, importFolderPermissions);
+    // held while this worker lives: a lock file without it is left by a copy that is gone
+    destination.tryLock();
     // as administrator, the group (but nobody else) may manage the imports
     if (destination.isValid() && huxFileSystemHelper::isRunningAsAdministrator())
         destination.setPermissions(importFolderPermissions);
@@ -186,8 +188,9 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
     if (!disc.isValid() || !copyDicomDir(disc, dicomDirName)) {
         if (isCancelled())
             return cancelledCopy();
-        qCWarning(lcHuxDrive, "failed to copy DICOMDIR (%s) to %s", qUtf8Printable(dicomDirPath),
-                  qUtf8Printable(destinationDirectory + QLatin1Char('/') + dicomDirName));
+        // quoted, as every name from a disc: a line feed in it stays on the line
+        qCWarning(lcHuxDrive).nospace() << "failed to copy DICOMDIR (" << dicomDirPath << ") to "
+                                        << destinationDirectory + QLatin1Char('/') + dicomDirName;
         return failedCopy();
     }
     destination.remove(huxImportLockFiles::dicomDirLockFileName);
@@ -217,6 +220,13 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
             qCWarning(lcHuxDrive) << "Refusing file reference" << files.at(i) << "of"
                                   << dicomDirPath
                                   << ": it leads outside the disc or the import folder, aborting";
+            return failedCopy();
+        }
+        // a disc file named "dicomdir" would replace the DICOMDIR just parsed
+        if (upperReference == dicomDirName) {
+            qCWarning(lcHuxDrive) << "Refusing file reference" << files.at(i) << "of"
+                                  << dicomDirPath << ": it would replace the import's"
+                                  << dicomDirName << ", aborting";
             return failedCopy();
         }
         const Descriptor input(disc.openRegularFile(source));

@@ -24,6 +24,10 @@ class huxCDRomCopyWorkerPrivate;
  * copied and flushed to the disk, so that a partial import is never mirrored
  * or removed by age; a failed or cancelled copy empties and removes the
  * folder, the lock file last, and a failed import leaves nothing behind.
+ * From initialize() until it is deleted the worker holds an advisory lock on
+ * the folder: a lock file without it was left by a copy that is gone, and
+ * the clean-up removes that partial import. A disc file whose name is that of
+ * the DICOMDIR in upper case fails the import: it would replace it.
  *
  * initialize() and cancel() are called from the owner's thread, copy() runs
  * in the worker's thread; cancel() takes effect within one chunk of the

@@ -23,6 +23,8 @@ public:
                              QStringList &files);
     bool copyDir(const QString &sourcePath, const QString &remoteRoot) const;
     bool isCancelled() const { return cancelRequests.loadAcquire() > 0; }
+    // makes the last folder of remotePath when its parent is there
+    void createRemoteFolder() const;
 
     QTimer *checkTimer = nullptr;
     QString localPath;
@@ -72,6 +74,17 @@ bool huxCdRomSenderWorkerPrivate::collectFiles(const huxOpenedFolder &folder, co
             return false;
     }
     return true;
+}
+
+void huxCdRomSenderWorkerPrivate::createRemoteFolder() const
+{
+    const QFileInfo remote(remotePath);
+    const QString parent = remote.absolutePath();
+    if (remote.exists() || !QFileInfo(parent).isDir())
+        return;
+    if (!huxOpenedFolder::open(parent).createFolder(remote.fileName(), 0770).isValid())
+        qCDebug(lcHuxDrive) << "cannot create folder" << remote.fileName() << "in directory"
+                            << parent << "(permission issues?)";
 }
 
 bool huxCdRomSenderWorkerPrivate::copyDir(const QString &sourcePath,
@@ -193,7 +206,11 @@ void huxCdRomSenderWorker::checkCopyFolder()
     d->checking = true;
     if (d->remotePath.isEmpty()) {
         qCDebug(lcHuxDrive) << "remote path not set, returning";
-    } else if (!QFileInfo(d->remotePath).isDir()) {
+        d->checking = false;
+        return;
+    }
+    d->createRemoteFolder();
+    if (!QFileInfo(d->remotePath).isDir()) {
         qCDebug(lcHuxDrive) << "destination cannot be reached" << d->remotePath;
     } else {
         const QStringList folders = huxCdRomSenderWorkerPrivate::fileSystemLookup(d->localPath);

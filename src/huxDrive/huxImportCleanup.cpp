@@ -2,6 +2,7 @@
 
 #include "huxDriveLogging.h"
 #include "huxImportLockFiles.h"
+#include "huxOpenedFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +20,18 @@ bool isLocked(const QString &folder)
     return QFileInfo::exists(folder + QLatin1Char('/') + huxImportLockFiles::copyLockFileName);
 }
 } // namespace
+
+bool huxImportCleanup::hasStaleLock(const QString &path)
+{
+    const QFileInfo lock(path + QLatin1Char('/') + huxImportLockFiles::copyLockFileName);
+    if (!lock.exists() && !lock.isSymLink())
+        return false;
+    if (lock.lastModified().secsTo(QDateTime::currentDateTime())
+        > huxImportLockFiles::staleAfterSeconds)
+        return true;
+    // the copy holds the folder's lock as long as it runs
+    return huxOpenedFolder::open(path).tryLock();
+}
 
 bool huxImportCleanup::isImportFolderName(const QString &name)
 {
@@ -38,9 +51,18 @@ QStringList huxImportCleanup::run() const
             continue;
         const QFileInfo folder(location + QLatin1Char('/') + name);
         const QString path = folder.absoluteFilePath();
-        if (!folder.isDir() || folder.isSymLink() || busyFolders.contains(path) || isLocked(path))
+        if (!folder.isDir() || folder.isSymLink() || busyFolders.contains(path))
             continue;
-        if (creationTime(folder).secsTo(cutoff) <= 0)
+        if (isLocked(path)) {
+            if (!hasStaleLock(path))
+                continue;
+            qCDebug(lcHuxDrive) << "Removing the partial import" << path
+                                << ": no copy will finish it";
+            if (QDir(path).removeRecursively())
+                removed.append(path);
+            continue;
+        }
+        if (!cutoff.isValid() || creationTime(folder).secsTo(cutoff) <= 0)
             continue;
         // an empty folder (a copy that failed at once) holds nothing to lose
         const bool empty = QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System

@@ -1,5 +1,6 @@
 #include "huxCDRomCopyController.h"
 #include "huxCDRomCopyController_p.h"
+#include "huxCDRomStatusWatcher_p.h"
 #include "huxDiscFixture.h"
 #include "huxFileSystemHelper.h"
 #include "huxSettingsManager.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 
@@ -32,6 +34,9 @@ private slots:
     void mountedDisc();
     void linkedDicomDirIsNoDicomDir();
     void cancelDoesNotWaitForADiscThatHangs();
+    void discCheckNeverReadsTheDiscInTheHostsThread();
+    void aShareThatStopsAnsweringNeverHoldsTheHost_data();
+    void aShareThatStopsAnsweringNeverHoldsTheHost();
 
 private:
     static QString stateOf(huxCDRomCopyController &controller)
@@ -43,6 +48,13 @@ private:
     QTemporaryDir m_work;
     QString m_imports;
     QString m_remote;
+};
+
+// a drive report as the device watcher makes it
+class DriveReportingController : public huxCDRomCopyController
+{
+public:
+    using huxCDRomCopyController::onDriveAdded;
 };
 
 using Trigger = void (huxCDRomCopyController::*)();
@@ -162,6 +174,7 @@ void tst_huxCDRomCopyController::init()
     settings->setValue(huxSettings::CDRom::copyLocation, m_imports);
     settings->setValue(huxSettings::CDRom::copyRemoteLocation, QString());
     settings->setValue(huxSettings::CDRom::retentionTime, 0);
+    settings->setValue(huxSettings::CDRom::senderCheckInterval, 1);
 }
 
 void tst_huxCDRomCopyController::transitions_data()
@@ -383,8 +396,8 @@ void tst_huxCDRomCopyController::cancelDoesNotWaitForADiscThatHangs()
         QCOMPARE(stateOf(controller), QStringLiteral("copyReady"));
         controller.copy();
         // give the copy the time to reach the pipe: by then it has failed on it or is still at it
-        const bool leftCopying = QTest::qWaitFor(
-            [&] { return stateOf(controller) != QLatin1String("copying"); }, 3000);
+        const bool leftCopying =
+            QTest::qWaitFor([&] { return stateOf(controller) != QLatin1String("copying"); }, 3000);
         Q_UNUSED(leftCopying)
         elapsed.start();
         controller.cancel();
@@ -397,6 +410,104 @@ void tst_huxCDRomCopyController::cancelDoesNotWaitForADiscThatHangs()
     done = true;
     release.join();
     QVERIFY(QDir(m_imports).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+}
+
+void tst_huxCDRomCopyController::discCheckNeverReadsTheDiscInTheHostsThread()
+{
+    using huxDiscFixture::StallingMount;
+    if (!StallingMount::isAvailable())
+        QSKIP(qPrintable(StallingMount::unavailableReason()));
+    const QString content = m_work.filePath(QStringLiteral("scratchedDisc"));
+    QVERIFY(huxDiscFixture::makeDicomTree(content, 3, 16));
+    StallingMount disc;
+    QVERIFY(disc.start(content, StallingMount::Reads, 3));
+
+    DriveReportingController controller;
+    QVERIFY(waitForState(controller, QStringLiteral("default")));
+    controller.setCurrentDrive(disc.mountPoint());
+    QSignalSpy ejections(&controller, &huxCDRomCopyController::requestEjection);
+    // the reading time-out, shortened: a disc that gives no answer in time is ejected
+    huxCDRomCopyControllerPrivate::get(&controller)->readingTimer.setInterval(300);
+    QVERIFY(disc.stall());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    controller.onDriveAdded(disc.mountPoint());
+    QVERIFY2(
+        elapsed.elapsed() < 100,
+        qPrintable(QStringLiteral("the disc check held the host %1 ms").arg(elapsed.elapsed())));
+    QVERIFY(disc.waitForStalled(QStringLiteral("read /DICOMDIR")));
+    QTRY_COMPARE(ejections.count(), 1);
+    QCOMPARE(ejections.first().value(0).toString(), disc.mountPoint());
+    QCOMPARE(stateOf(controller), QStringLiteral("default"));
+    // the answer, when it comes at last, still counts
+    disc.release();
+    QVERIFY(waitForState(controller, QStringLiteral("copyReady")));
+}
+
+void tst_huxCDRomCopyController::aShareThatStopsAnsweringNeverHoldsTheHost_data()
+{
+    QTest::addColumn<bool>("stopsBeforeTheController");
+    QTest::newRow("share gone when the controller is made") << true;
+    QTest::newRow("share gone while the controller runs") << false;
+}
+
+void tst_huxCDRomCopyController::aShareThatStopsAnsweringNeverHoldsTheHost()
+{
+    QFETCH(bool, stopsBeforeTheController);
+    using huxDiscFixture::StallingMount;
+    if (!StallingMount::isAvailable())
+        QSKIP(qPrintable(StallingMount::unavailableReason()));
+    const QString content = m_work.filePath(QStringLiteral("shareContent"));
+    QVERIFY(QDir().mkpath(content));
+    StallingMount share;
+    QVERIFY(share.start(content, StallingMount::Everything, 5));
+    huxSettingsManager::instance()->setValue(huxSettings::CDRom::copyRemoteLocation,
+                                             share.mountPoint());
+    if (stopsBeforeTheController)
+        QVERIFY(share.stall());
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    auto controller = std::make_unique<huxCDRomCopyController>();
+    QVERIFY2(elapsed.elapsed() < 100,
+             qPrintable(QStringLiteral("construction took %1 ms").arg(elapsed.elapsed())));
+    QVERIFY(share.stall());
+    huxCDRomCopyControllerPrivate *d = huxCDRomCopyControllerPrivate::get(controller.get());
+    const QPointer<QThread> senderThread = d->senderThread;
+    const QPointer<QThread> watcherThread = d->statusWatcherThread;
+    // and a drive whose status query does not return either
+    std::atomic<bool> querying { false };
+    std::atomic<bool> driveAnswers { false };
+    huxCDRomStatusWatcher *watcher = d->statusWatcher;
+    QMetaObject::invokeMethod(
+        watcher,
+        [&, watcher] {
+            huxCDRomStatusWatcherPrivate::get(watcher)->queryMediaStatus = [&](const QString &) {
+                querying = true;
+                const QDeadlineTimer deadline(10000);
+                while (!driveAnswers && !deadline.hasExpired())
+                    QThread::msleep(10);
+                return huxCDRomStatusWatcher::MediaStatusError;
+            };
+        },
+        Qt::BlockingQueuedConnection);
+    // the sender's first pass waits on the share, the watcher's first poll on the drive
+    QVERIFY(share.waitForStalled());
+    QTRY_VERIFY(querying);
+
+    // each is waited for briefly, then left to end on its own
+    QTest::ignoreMessage(QtWarningMsg,
+                         "The remote sender thread does not stop; leaving it to end on its own");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "The status watcher thread does not stop; leaving it to end on its own");
+    elapsed.restart();
+    controller.reset();
+    QVERIFY2(elapsed.elapsed() < 100,
+             qPrintable(QStringLiteral("destruction took %1 ms").arg(elapsed.elapsed())));
+    share.release();
+    driveAnswers = true;
+    // both threads end on their own once their calls return, and are deleted
+    QTRY_VERIFY_WITH_TIMEOUT(senderThread.isNull() && watcherThread.isNull(), 15000);
 }
 
 HUX_MOUNTING_TEST_MAIN(tst_huxCDRomCopyController)

@@ -27,7 +27,9 @@ private slots:
     void copiesOnlyRegularFiles_data();
     void copiesOnlyRegularFiles();
     void namesThatDifferOnlyInCaseFailTheImport();
+    void referenceThatWouldReplaceTheDicomDirFailsTheImport();
     void dicomDirWithoutFilesLeavesNothing();
+    void discNamesStayOnOneLineInTheLog();
 
 private:
     QString makeDisc(int files, int perSeries = 100);
@@ -75,6 +77,10 @@ void tst_huxCDRomCopyWorker::copiesEveryReferencedFileUnderUpperCaseNames()
     QCOMPARE(progress.at(0).at(0).toInt(), 33);
     QCOMPARE(progress.at(1).at(0).toInt(), 66);
     QCOMPARE(progress.at(2).at(0).toInt(), 100);
+    // subfolders as open as the import folder, so that its group can remove them
+    for (const char *subfolder : { "/IMAGES", "/IMAGES/S1" })
+        QCOMPARE(QFileInfo(folder + QLatin1String(subfolder)).permissions(),
+                 QFileInfo(folder).permissions());
     // no lock file left, every byte the same
     QCOMPARE(relativeFiles(folder),
              QStringList({ "DICOMDIR", "IMAGES/S1/IM1", "IMAGES/S1/IM2", "IMAGES/S1/IM3" }));
@@ -298,6 +304,35 @@ void tst_huxCDRomCopyWorker::namesThatDifferOnlyInCaseFailTheImport()
     QVERIFY(QDir(imports.path()).isEmpty());
 }
 
+void tst_huxCDRomCopyWorker::referenceThatWouldReplaceTheDicomDirFailsTheImport()
+{
+    // an image at the disc's root named "dicomdir": in upper case it is the DICOMDIR
+    const QString disc = makeDisc(2);
+    QVERIFY(!disc.isEmpty());
+    QDir root(disc);
+    QVERIFY(root.rename(QStringLiteral("IMAGES/S1/IM2"), QStringLiteral("DICOMDIX")));
+    QVERIFY(root.remove(QStringLiteral("DICOMDIR")));
+    QVERIFY(huxDiscFixture::run(
+        QStringLiteral("dcmmkdir"),
+        { QStringLiteral("+I"), QStringLiteral("IMAGES/S1/IM1"), QStringLiteral("DICOMDIX") },
+        disc));
+    QVERIFY(huxDiscFixture::replaceReferencedFile(root.filePath(QStringLiteral("DICOMDIR")),
+                                                  QStringLiteral("DICOMDIX"),
+                                                  QStringLiteral("dicomdir")));
+    QVERIFY(root.rename(QStringLiteral("DICOMDIX"), QStringLiteral("dicomdir")));
+
+    QTemporaryDir imports;
+    huxCDRomCopyWorker worker;
+    worker.initialize(root.filePath(QStringLiteral("DICOMDIR")), imports.path());
+    QSignalSpy success(&worker, &huxCDRomCopyWorker::success);
+    QSignalSpy failure(&worker, &huxCDRomCopyWorker::failure);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("would replace the import's"));
+    worker.copy();
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(failure.count(), 1);
+    QVERIFY(QDir(imports.path()).isEmpty());
+}
+
 void tst_huxCDRomCopyWorker::dicomDirWithoutFilesLeavesNothing()
 {
     // the patient record marked deleted: nothing below it is listed
@@ -320,6 +355,24 @@ void tst_huxCDRomCopyWorker::dicomDirWithoutFilesLeavesNothing()
     worker.copy();
     QCOMPARE(failure.count(), 1);
     QVERIFY(QDir(imports.path()).isEmpty());
+}
+
+void tst_huxCDRomCopyWorker::discNamesStayOnOneLineInTheLog()
+{
+    // a disc mounted under its label, which holds a line feed; its DICOMDIR cannot be read
+    const QString disc = m_work.filePath(QStringLiteral("PATIENT\nBAD"));
+    QVERIFY(QDir().mkpath(disc));
+    QVERIFY(huxDiscFixture::run(QStringLiteral("mkfifo"), { disc + QStringLiteral("/DICOMDIR") }));
+    QTemporaryDir imports;
+    huxCDRomCopyWorker worker;
+    worker.initialize(disc + QStringLiteral("/DICOMDIR"), imports.path());
+    QSignalSpy failure(&worker, &huxCDRomCopyWorker::failure);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("\\ACannot read [^\\n]*\\z")));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("\\Afailed to copy DICOMDIR [^\\n]*\\z")));
+    worker.copy();
+    QCOMPARE(failure.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_huxCDRomCopyWorker)

@@ -100,7 +100,9 @@ void tst_huxCdRomSenderWorker::unreachableRemoteKeepsEverything()
     writeFile(local.filePath("{a}/DICOMDIR"));
     huxCdRomSenderWorker sender;
     sender.setLocalPath(local.path());
-    for (const QString &path : { QString(), remote.filePath("missing") }) {
+    // no remote path, or a remote location that is not there (the sender makes
+    // only this machine's folder in it)
+    for (const QString &path : { QString(), remote.filePath("missing/host") }) {
         sender.setRemotePath(path);
         sender.checkCopyFolder();
         QVERIFY(QFileInfo::exists(local.filePath("{a}/DICOMDIR")));

@@ -7,9 +7,11 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +22,17 @@ namespace {
 constexpr size_t copyChunkSize = 8 << 20;
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-QString reason()
+QString reason(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Logs a failure with the system's reason. The caller passes errno, so it is
+// read before any of the logging runs: setting up the logging for the first
+// message of a process changes errno.
+void warnFailure(const char *what, const QString &path, int error)
+{
+    qCWarning(lcHuxCore) << what << path << ':' << reason(error);
 }
 
 QByteArray encoded(const QString &name)
@@ -94,7 +104,7 @@ huxOpenedFolder huxOpenedFolder::open(const QString &path)
 {
     const int fd = ::open(encoded(path).constData(), folderFlags);
     if (fd < 0) {
-        qCWarning(lcHuxCore) << "Cannot open folder" << path << ':' << reason();
+        warnFailure("Cannot open folder", path, errno);
         return {};
     }
     return huxOpenedFolder(fd, path);
@@ -105,12 +115,12 @@ huxOpenedFolder huxOpenedFolder::createFolder(const QString &name, uint permissi
     const QString path = m_path + QLatin1Char('/') + name;
     if (!isValid() || !isPlainName(name)
         || ::mkdirat(m_fd, encoded(name).constData(), mode_t(permissions)) != 0) {
-        qCWarning(lcHuxCore) << "Cannot create folder" << path << ':' << reason();
+        warnFailure("Cannot create folder", path, errno);
         return {};
     }
     const int fd = ::openat(m_fd, encoded(name).constData(), folderFlags);
     if (fd < 0) {
-        qCWarning(lcHuxCore) << "Cannot open folder" << path << ':' << reason();
+        warnFailure("Cannot open folder", path, errno);
         return {};
     }
     return huxOpenedFolder(fd, path);
@@ -127,12 +137,22 @@ huxOpenedFolder huxOpenedFolder::folder(const QString &relativePath, bool create
         path += QLatin1Char('/') + part;
         const QByteArray name = encoded(part);
         int next = isPlainName(part) ? ::openat(fd, name.constData(), folderFlags) : -1;
-        if (next < 0 && errno == ENOENT && createMissing && isPlainName(part)
-            && (::mkdirat(fd, name.constData(), 0770) == 0 || errno == EEXIST))
-            next = ::openat(fd, name.constData(), folderFlags);
+        if (next < 0 && errno == ENOENT && createMissing && isPlainName(part)) {
+            if (::mkdirat(fd, name.constData(), 0700) == 0) {
+                next = ::openat(fd, name.constData(), folderFlags);
+                // a new folder is open to whom the folder it is made in is open
+                // (the umask would close it to the group)
+                struct stat parent;
+                if (next >= 0 && ::fstat(fd, &parent) == 0)
+                    ::fchmod(next, parent.st_mode & (S_ISGID | 0775));
+            } else if (errno == EEXIST) {
+                next = ::openat(fd, name.constData(), folderFlags);
+            }
+        }
+        const int error = errno;
         ::close(fd);
         if (next < 0) {
-            qCWarning(lcHuxCore) << "Cannot open folder" << path << ':' << reason();
+            warnFailure("Cannot open folder", path, error);
             return {};
         }
         fd = next;
@@ -148,17 +168,29 @@ int huxOpenedFolder::openRegularFile(const QString &relativePath) const
     const QString path = m_path + QLatin1Char('/') + relativePath;
     if (!parent.isValid())
         return -1;
-    // without blocking: opening a pipe for reading would wait for a writer
-    const int fd = isPlainName(name)
-        ? ::openat(parent.m_fd, encoded(name).constData(),
-                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)
-        : -1;
+    const QByteArray encodedName = encoded(name);
+    // the entry's type first: opening a device or a pipe may itself do something
+    struct stat entry;
+    if (!isPlainName(name)
+        || ::fstatat(parent.m_fd, encodedName.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        warnFailure("Cannot read", path, isPlainName(name) ? errno : EINVAL);
+        return -1;
+    }
+    if (!S_ISREG(entry.st_mode)) {
+        qCWarning(lcHuxCore) << "Cannot read" << path << ": not a regular file";
+        return -1;
+    }
+    // without blocking and without following a link, should the entry have been
+    // replaced meanwhile: opening a pipe for reading would wait for a writer
+    const int fd = ::openat(parent.m_fd, encodedName.constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        qCWarning(lcHuxCore) << "Cannot read" << path << ':' << reason();
+        warnFailure("Cannot read", path, errno);
         return -1;
     }
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_ino != entry.st_ino
+        || status.st_dev != entry.st_dev) {
         qCWarning(lcHuxCore) << "Cannot read" << path << ": not a regular file";
         ::close(fd);
         return -1;
@@ -181,16 +213,18 @@ bool huxOpenedFolder::copyFrom(int source, const QString &relativePath, Durabili
     // a new temporary name beside the target, never an existing file or link
     QByteArray temporary;
     int output = -1;
+    // ".", the name cut to what the file system allows, ".", eight hex digits
+    const QByteArray stem = encoded(name).left(NAME_MAX - 10);
     for (int attempt = 0; output < 0 && attempt < 100; ++attempt) {
-        temporary = encoded(QStringLiteral(".%1.%2").arg(name).arg(
-            QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        temporary = '.' + stem + '.'
+            + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0');
         output = ::openat(parent.m_fd, temporary.constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (output < 0 && errno != EEXIST)
             break;
     }
     if (output < 0) {
-        qCWarning(lcHuxCore) << "Cannot write" << target << ':' << reason();
+        warnFailure("Cannot write", target, errno);
         return false;
     }
     auto discard = [&] {
@@ -209,7 +243,7 @@ bool huxOpenedFolder::copyFrom(int source, const QString &relativePath, Durabili
         if (copied == 0)
             break;
         if (copied < 0) {
-            qCWarning(lcHuxCore) << "Cannot copy to" << target << ':' << reason();
+            warnFailure("Cannot copy to", target, errno);
             ::close(output);
             return discard();
         }
@@ -224,16 +258,16 @@ bool huxOpenedFolder::copyFrom(int source, const QString &relativePath, Durabili
     if (!synced || !closed) {
         if (!synced)
             errno = syncError;
-        qCWarning(lcHuxCore) << "Cannot complete" << target << ':' << reason();
+        warnFailure("Cannot complete", target, errno);
         return discard();
     }
     if (::renameat(parent.m_fd, temporary.constData(), parent.m_fd, encoded(name).constData())
         != 0) {
-        qCWarning(lcHuxCore) << "Cannot complete" << target << ':' << reason();
+        warnFailure("Cannot complete", target, errno);
         return discard();
     }
     if (durability == Durability::SyncEachFile && ::fsync(parent.m_fd) != 0) {
-        qCWarning(lcHuxCore) << "Cannot complete" << target << ':' << reason();
+        warnFailure("Cannot complete", target, errno);
         return false;
     }
     return true;
@@ -247,7 +281,7 @@ bool huxOpenedFolder::writeFile(const QString &name, const QByteArray &bytes, bo
                    O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : 0), 0640)
         : -1;
     if (fd < 0) {
-        qCWarning(lcHuxCore) << "Cannot write" << path << ':' << reason();
+        warnFailure("Cannot write", path, errno);
         return false;
     }
     qint64 written = 0;
@@ -259,7 +293,7 @@ bool huxOpenedFolder::writeFile(const QString &name, const QByteArray &bytes, bo
         written += put;
     }
     if (written < bytes.size() || ::close(fd) != 0) {
-        qCWarning(lcHuxCore) << "Cannot write" << path << ':' << reason();
+        warnFailure("Cannot write", path, errno);
         return false;
     }
     return true;
@@ -324,8 +358,9 @@ bool huxOpenedFolder::remove(const QString &name) const
         return true;
     }
     if (::unlinkat(m_fd, encodedName.constData(), 0) != 0) {
+        const int error = errno;
         qCDebug(lcHuxCore) << "Cannot remove" << m_path + QLatin1Char('/') + name << ':'
-                           << reason();
+                           << reason(error);
         return false;
     }
     return true;
@@ -334,7 +369,7 @@ bool huxOpenedFolder::remove(const QString &name) const
 bool huxOpenedFolder::syncFileSystem() const
 {
     if (!isValid() || ::syncfs(m_fd) != 0) {
-        qCWarning(lcHuxCore) << "Cannot flush" << m_path << "to the disk:" << reason();
+        warnFailure("Cannot flush to the disk", m_path, errno);
         return false;
     }
     return true;
@@ -343,8 +378,19 @@ bool huxOpenedFolder::syncFileSystem() const
 bool huxOpenedFolder::setPermissions(uint permissions) const
 {
     if (!isValid() || ::fchmod(m_fd, mode_t(permissions)) != 0) {
-        qCWarning(lcHuxCore) << "Cannot change the permissions of" << m_path << ':' << reason();
+        warnFailure("Cannot change the permissions of", m_path, errno);
         return false;
     }
     return true;
+}
+
+bool huxOpenedFolder::tryLock() const
+{
+    if (!isValid())
+        return false;
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    if (errno != EWOULDBLOCK)
+        warnFailure("Cannot lock", m_path, errno);
+    return false;
 }

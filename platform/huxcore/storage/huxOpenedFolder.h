@@ -47,12 +47,13 @@ public:
     // the given permission bits (the process's umask still applies) and opens it.
     huxOpenedFolder createFolder(const QString &name, uint permissions) const;
     // Opens the folder at a relative path ("a/b"); with createMissing,
-    // missing folders are made (mode 0770 less the umask).
+    // missing folders are made with the permission bits of the folder they
+    // are made in (never writable by others), whatever the umask.
     huxOpenedFolder folder(const QString &relativePath, bool createMissing = false) const;
 
-    // Opens a regular file at a relative path for reading, without blocking on
-    // a pipe or device and without following a link; -1 when it is anything
-    // else. The caller closes the descriptor.
+    // Opens a regular file at a relative path for reading, without following a
+    // link; -1 when it is anything else: a link, pipe or device is never
+    // opened. The caller closes the descriptor.
     int openRegularFile(const QString &relativePath) const;
 
     // Copies the open file source into a file at a relative path below this
@@ -77,6 +78,10 @@ public:
     bool syncFileSystem() const;
     // Sets the folder's permission bits (as chmod does).
     bool setPermissions(uint permissions) const;
+    // Takes an advisory lock on the folder, held until this object closes it
+    // (or its process ends); false while any other opening of the folder, in
+    // this process or another, holds one.
+    bool tryLock() const;
 
 private:
     huxOpenedFolder(int fd, const QString &path);

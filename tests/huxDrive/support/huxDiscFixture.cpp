@@ -1,7 +1,9 @@
 #include "huxDiscFixture.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QtDebug>
@@ -184,4 +186,89 @@ bool huxDiscFixture::Mount::unmount()
 QString huxDiscFixture::Mount::mountPoint() const
 {
     return m_mountPoint;
+}
+
+huxDiscFixture::StallingMount::~StallingMount()
+{
+    stop();
+}
+
+bool huxDiscFixture::StallingMount::isAvailable()
+{
+    return geteuid() == 0 && QFileInfo::exists(QStringLiteral("/dev/fuse"))
+        && !QStringLiteral(HUX_STALLING_FS).isEmpty();
+}
+
+QString huxDiscFixture::StallingMount::unavailableReason()
+{
+    if (QStringLiteral(HUX_STALLING_FS).isEmpty())
+        return QStringLiteral("built without libfuse3 (scripts/install-deps installs it)");
+    return geteuid() != 0 ? QStringLiteral("mounting a FUSE file system needs root")
+                          : QStringLiteral("no /dev/fuse on this machine: FUSE is not available");
+}
+
+bool huxDiscFixture::StallingMount::start(const QString &source, Stall stall, int limitSeconds)
+{
+    m_mountPoint = m_work.filePath(QStringLiteral("stalling"));
+    m_gate = m_work.filePath(QStringLiteral("gate"));
+    QDir().mkpath(m_mountPoint);
+    m_process.reset(new QProcess);
+    m_process->start(QStringLiteral(HUX_STALLING_FS),
+                     { source, m_mountPoint, m_gate,
+                       stall == Reads ? QStringLiteral("reads") : QStringLiteral("everything"),
+                       QString::number(limitSeconds) });
+    QDeadlineTimer deadline(10000);
+    while (!m_output.contains("ready\n") && !deadline.hasExpired()
+           && m_process->state() != QProcess::NotRunning) {
+        m_process->waitForReadyRead(100);
+        m_output += m_process->readAllStandardOutput();
+    }
+    if (!m_output.contains("ready\n")) {
+        qWarning() << "huxStallingFs did not start:" << m_process->errorString()
+                   << m_process->readAllStandardError();
+        return false;
+    }
+    m_output.clear();
+    return true;
+}
+
+bool huxDiscFixture::StallingMount::stall()
+{
+    QFile gate(m_gate);
+    return gate.open(QIODevice::WriteOnly);
+}
+
+void huxDiscFixture::StallingMount::release()
+{
+    QFile::remove(m_gate);
+}
+
+bool huxDiscFixture::StallingMount::waitForStalled(const QString &request, int timeoutMs)
+{
+    const QByteArray wanted = "stalled " + request.toLatin1();
+    QDeadlineTimer deadline(timeoutMs);
+    while (!m_output.contains(wanted) && !deadline.hasExpired() && m_process) {
+        m_process->waitForReadyRead(20);
+        m_output += m_process->readAllStandardOutput();
+    }
+    return m_output.contains(wanted);
+}
+
+bool huxDiscFixture::StallingMount::stop()
+{
+    release();
+    if (!m_process)
+        return true;
+    m_process->terminate();
+    if (!m_process->waitForFinished(10000)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+    }
+    m_process.reset();
+    // a file system whose program ended without unmounting
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    if (mounts.open(QIODevice::ReadOnly)
+        && mounts.readAll().contains(' ' + QFile::encodeName(m_mountPoint) + ' '))
+        return run(QStringLiteral("umount"), { QStringLiteral("-l"), m_mountPoint });
+    return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QScopedPointer>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,39 @@ private:
     QString m_mountPoint;
     bool m_mounted = false;
     QScopedPointer<Mount> m_backing;
+};
+
+/*!
+ * A folder mirrored through a FUSE file system (huxStallingFs) that stops
+ * answering on request: a disc whose reads never return, or a share whose
+ * server is gone. Needs root and /dev/fuse; stops and unmounts when destroyed.
+ */
+class StallingMount
+{
+public:
+    enum Stall { Reads, Everything };
+    StallingMount() = default;
+    ~StallingMount();
+    static bool isAvailable();
+    static QString unavailableReason();
+
+    // Mirrors source at a new mount point; requests wait at most limitSeconds.
+    bool start(const QString &source, Stall stall, int limitSeconds = 10);
+    QString mountPoint() const { return m_mountPoint; }
+    // from now on the chosen requests wait, until release()
+    bool stall();
+    void release();
+    // true once a request (of that kind, when given) waits
+    bool waitForStalled(const QString &request = QString(), int timeoutMs = 15000);
+    bool stop();
+
+private:
+    Q_DISABLE_COPY(StallingMount)
+    QTemporaryDir m_work;
+    QString m_mountPoint;
+    QString m_gate;
+    QScopedPointer<QProcess> m_process;
+    QByteArray m_output;
 };
 
 // Re-runs the test program in a private mount namespace when it is root and

@@ -3,6 +3,10 @@ include(GNUInstallDirs)
 # package "hux" (find_package(hux), targets hux::<library>).
 set(HUX_INSTALL_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}/hux")
 set(HUX_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/hux")
+# What builds code for AddressSanitizer and UndefinedBehaviorSanitizer: the
+# sanitized library variants and the tests built against them.
+set(HUX_ASAN_UBSAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
 
 # hux_add_library(<name> [MODULE] [INSTALL] [SOURCES ...] [PUBLIC_HEADERS ...]
 #                 [PUBLIC_LIBS ...] [PRIVATE_LIBS ...]
@@ -225,10 +229,8 @@ function(hux_add_sanitized_variant library)
     target_include_directories(${name} PUBLIC ${includes})
     string(TOUPPER "${library}" upper)
     target_compile_definitions(${name} PUBLIC ${upper}_STATIC_DEFINE)
-    set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all
-        -fno-omit-frame-pointer)
-    target_compile_options(${name} PUBLIC ${sanitizers})
-    target_link_options(${name} PUBLIC ${sanitizers})
+    target_compile_options(${name} PUBLIC ${HUX_ASAN_UBSAN_FLAGS})
+    target_link_options(${name} PUBLIC ${HUX_ASAN_UBSAN_FLAGS})
     target_link_libraries(${name} PUBLIC ${libraries})
 endfunction()
 

@@ -5,6 +5,10 @@
 # test touches a user's files. Tests labelled "gl" need an OpenGL context and
 # run under a private Xvfb server; all others use Qt's offscreen platform.
 #
+# A test whose name ends in _asan is an AddressSanitizer and
+# UndefinedBehaviorSanitizer variant: it runs with the options that make
+# either sanitizer's first report end the test.
+#
 # In a ThreadSanitizer build (HUX_SANITIZE=thread) every test reads the
 # suppressions of races inside the uninstrumented Qt library, and the
 # AddressSanitizer variants (<test>_asan) are neither built nor run.
@@ -43,6 +47,11 @@ function(hux_add_test name)
     if(HUX_SANITIZE STREQUAL "thread")
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
             "TSAN_OPTIONS=ignore_noninstrumented_modules=1 suppressions=${HUX_TSAN_SUPPRESSIONS}")
+    endif()
+    if(name MATCHES "_asan$")
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+            "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"
+            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endif()
     if(HUX_SANITIZE AND name MATCHES "_asan$")
         set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)

@@ -18,7 +18,9 @@ class huxLdapUserVerifierPrivate;
 //
 // A verify answers within VerifyTimeoutMs (15 s): its connects, binds and
 // search share that one bound, each step allowed what the steps before it
-// left; a directory that has not answered by then fails the login.
+// left; a directory that has not answered by then fails the login. Looking
+// up the server's name is left to libldap and the system's resolver, whose
+// own time-outs apply.
 class HUXLDAP_EXPORT huxLdapUserVerifier
 {
 public:

@@ -11,8 +11,9 @@
 qulonglong waitForWindow(const QString &titlePattern, int timeoutMs, qint64 pid)
 {
     QStringList arguments { QStringLiteral("search"), QStringLiteral("--onlyvisible") };
+    // xdotool takes a window matching any condition unless told all must hold
     if (pid > 0)
-        arguments << QStringLiteral("--pid") << QString::number(pid);
+        arguments << QStringLiteral("--all") << QStringLiteral("--pid") << QString::number(pid);
     arguments << QStringLiteral("--name") << titlePattern;
     QDeadlineTimer deadline(timeoutMs);
     forever

@@ -22,6 +22,8 @@ const QSize SessionSize(640, 480);
 constexpr int SessionStartMs = 90000;
 // the joiner, from its start to its first picture
 constexpr int JoinStartMs = 30000;
+// the served window, from the first client's keys to its changed picture
+constexpr int FollowMs = 20000;
 
 } // namespace
 
@@ -92,17 +94,28 @@ void tst_telvoraClientJoinedSession::joinerShowsTheSessionAndFollowsIt()
     QVERIFY(!search.isNull());
     QVERIFY(clickAt(sharing.window(), search));
     QVERIFY(typeText(sharing.window(), QStringLiteral("Ben")));
-    const double followed = joining.waitForServedPicture(pictures, QStringLiteral("followed.png"));
-    QVERIFY2(followed >= demoSession::minimumPsnr,
-             qPrintable(
-                 QStringLiteral("PSNR %1 dB; pictures in %2").arg(followed).arg(pictures.path())));
-    // the change is one the comparison sees: the earlier picture no longer passes
-    const double before =
-        lumaPsnr(pictures.filePath(QStringLiteral("joined.png")), snapshot, SessionSize);
+    // The served window takes the keys in their time: the viewer is compared
+    // with it once the change is one the comparison sees, the viewer's earlier
+    // picture no longer passing.
+    const QString joinedPicture = pictures.filePath(QStringLiteral("joined.png"));
+    const QDeadlineTimer changeDeadline(FollowMs);
+    double before = -1;
+    forever
+    {
+        if (requestServedSnapshot(snapshot))
+            before = lumaPsnr(joinedPicture, snapshot, SessionSize);
+        if ((before >= 0 && before < demoSession::minimumPsnr) || changeDeadline.hasExpired())
+            break;
+        QTest::qWait(200);
+    }
     QVERIFY2(before >= 0 && before < demoSession::minimumPsnr,
              qPrintable(QStringLiteral("the picture before the change: PSNR %1 dB; pictures in %2")
                             .arg(before)
                             .arg(pictures.path())));
+    const double followed = joining.waitForServedPicture(pictures, QStringLiteral("followed.png"));
+    QVERIFY2(followed >= demoSession::minimumPsnr,
+             qPrintable(
+                 QStringLiteral("PSNR %1 dB; pictures in %2").arg(followed).arg(pictures.path())));
 
     qInfo().noquote() << decoder << "decoder: the joined window at" << joined
                       << "dB, after the change" << followed << "dB (before it:" << before << "dB)";

@@ -48,8 +48,11 @@ bool huxBrokerDatabaseLock::tryLock()
             << "Cannot open the session database's lock" << m_path << ':' << std::strerror(error);
         return false;
     }
+    // a file of this user's and this lock's alone: a hard link to another
+    // file would have the holder's process id written over that file
     struct stat status = {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
+        || status.st_nlink != 1) {
         qCCritical(lcTelvoraCore).noquote()
             << "The session database's lock" << m_path << "is not a file of this user";
         ::close(fd);

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace brokerTest;
 
@@ -55,6 +56,7 @@ private slots:
     void forceShutdownRemovesRows();
     void unusableDatabaseFailsStart();
     void databaseServesOneBrokerAtATime();
+    void lockIsNeverTakenThroughALink_data();
     void lockIsNeverTakenThroughALink();
     void serverOutputIsKeptPerSession();
 
@@ -240,22 +242,50 @@ void tst_huxTelvoraBrokerSessions::databaseServesOneBrokerAtATime()
     QCOMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("0"));
 }
 
+void tst_huxTelvoraBrokerSessions::lockIsNeverTakenThroughALink_data()
+{
+    QTest::addColumn<bool>("hardLink");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("symbolic link to a file to be")
+        << false
+        << QStringLiteral("^Cannot open the session "
+                          "database's lock .*broker.db.lock");
+    QTest::newRow("hard link to a file of the user's")
+        << true << QStringLiteral("^The session database's lock .*broker.db.lock is not a file");
+}
+
 void tst_huxTelvoraBrokerSessions::lockIsNeverTakenThroughALink()
 {
+    QFETCH(bool, hardLink);
+    QFETCH(QString, refusal);
     m_broker.reset();
     const QString lockPath = databasePath() + QStringLiteral(".lock");
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath(QStringLiteral("target"));
+    const QByteArray kept("the user's own words");
     QVERIFY(QFile::remove(lockPath));
-    QVERIFY(QFile::link(target, lockPath));
+    if (hardLink) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kept) == kept.size());
+        file.close();
+        QCOMPARE(
+            ::link(QFile::encodeName(target).constData(), QFile::encodeName(lockPath).constData()),
+            0);
+    } else {
+        QVERIFY(QFile::link(target, lockPath));
+    }
 
     huxTelvoraBroker broker;
     broker.setClientPort(0);
-    QTest::ignoreMessage(QtCriticalMsg,
-                         QRegularExpression(QStringLiteral("^Cannot open the session database's "
-                                                           "lock .*broker.db.lock")));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(refusal));
     QVERIFY(!broker.start());
-    QVERIFY(!QFileInfo::exists(target));
+    if (hardLink) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), kept);
+    } else {
+        QVERIFY(!QFileInfo::exists(target));
+    }
     QVERIFY(QFile::remove(lockPath));
 }
 

@@ -88,9 +88,7 @@ void huxCDRomCopyWorkerPrivate::createDestinationDirectory()
     const QString name = QUuid::createUuid().toString(QUuid::WithBraces);
     destinationDirectory = QFileInfo(copyLocation + QLatin1Char('/') + name).absoluteFilePath();
     // the copy location may be reached through a link the administrator set up
-    const QString canonicalLocation = QFileInfo(copyLocation).canonicalFilePath();
-    location =
-        canonicalLocation.isEmpty() ? huxOpenedFolder() : huxOpenedFolder::open(canonicalLocation);
+    location = huxOpenedFolder::openLocation(copyLocation);
     destination = location.createFolder(name, importFolderPermissions);
     // held while this worker lives: a lock file without it is left by a copy that is gone
     destination.tryLock();

@@ -82,7 +82,10 @@ void huxCdRomSenderWorkerPrivate::createRemoteFolder() const
     const QString parent = remote.absolutePath();
     if (remote.exists() || !QFileInfo(parent).isDir())
         return;
-    if (!huxOpenedFolder::open(parent).createFolder(remote.fileName(), 0770).isValid())
+    // the remote location may be reached through a link the administrator set
+    // up (to the mounted share); this machine's folder in it is made without
+    // following one
+    if (!huxOpenedFolder::openLocation(parent).createFolder(remote.fileName(), 0770).isValid())
         qCDebug(lcHuxDrive) << "cannot create folder" << remote.fileName() << "in directory"
                             << parent << "(permission issues?)";
 }

@@ -18,6 +18,7 @@ private slots:
     void partialRemoteCopyIsCompletedOnTheNextPass();
     void cancelledSenderCopiesNothing();
     void unreachableRemoteKeepsEverything();
+    void remoteLocationReachedThroughALinkIsMirroredInto();
     void refusesAnImportHoldingWhatTheImportDidNotWrite();
     void failedRemoteWriteKeepsTheLocalImport();
 
@@ -108,6 +109,24 @@ void tst_huxCdRomSenderWorker::unreachableRemoteKeepsEverything()
         QVERIFY(QFileInfo::exists(local.filePath("{a}/DICOMDIR")));
     }
     QVERIFY(QDir(remote.path()).isEmpty());
+}
+
+void tst_huxCdRomSenderWorker::remoteLocationReachedThroughALinkIsMirroredInto()
+{
+    QTemporaryDir local, remote;
+    writeFile(local.filePath("{a}/DICOMDIR"), "dicomdir");
+    // the administrator's link to the mounted share, as in /mnt/pacs -> the share
+    QVERIFY(QDir().mkpath(remote.filePath("share")));
+    QVERIFY(QFile::link(remote.filePath("share"), remote.filePath("pacs")));
+
+    huxCdRomSenderWorker sender;
+    sender.setLocalPath(local.path());
+    sender.setRemotePath(remote.filePath("pacs/host"));
+    sender.checkCopyFolder();
+    QVERIFY(QFileInfo(remote.filePath("share/host")).isDir());
+    QVERIFY(!QFileInfo(remote.filePath("share/host")).isSymLink());
+    QVERIFY(QFileInfo::exists(remote.filePath("share/host/{a}/DICOMDIR")));
+    QVERIFY(!QFileInfo::exists(local.filePath("{a}")));
 }
 
 void tst_huxCdRomSenderWorker::refusesAnImportHoldingWhatTheImportDidNotWrite()

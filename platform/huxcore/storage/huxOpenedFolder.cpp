@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -108,6 +109,16 @@ huxOpenedFolder huxOpenedFolder::open(const QString &path)
         return {};
     }
     return huxOpenedFolder(fd, path);
+}
+
+huxOpenedFolder huxOpenedFolder::openLocation(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty()) {
+        warnFailure("Cannot open folder", path, ENOENT);
+        return {};
+    }
+    return open(canonical);
 }
 
 huxOpenedFolder huxOpenedFolder::createFolder(const QString &name, uint permissions) const

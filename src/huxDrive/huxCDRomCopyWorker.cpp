@@ -257,8 +257,12 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
     // the lock goes only once every copied byte is on the disk
     if (!destination.syncFileSystem())
         return failedCopy();
-    if (!destination.remove(huxImportLockFiles::copyLockFileName))
-        qCDebug(lcHuxDrive) << "Cannot remove lock file from" << destinationDirectory;
+    // a lock file left in place marks the import as never finished
+    if (!destination.remove(huxImportLockFiles::copyLockFileName)) {
+        qCWarning(lcHuxDrive) << "Cannot remove lock file from" << destinationDirectory
+                              << ", aborting";
+        return failedCopy();
+    }
     return Outcome::Success;
 }
 

@@ -263,9 +263,11 @@ void huxCDRomCopyControllerPrivate::startDiscCheck(const QString &dicomDir)
                      [this, dicomDir](int serial, huxDiscCheck::Result result) {
                          onDiscChecked(serial, result, dicomDir);
                      });
-    // a disc that gives no answer within the reading time is ejected
+    // a disc that gives no answer within the reading time is ejected, unless
+    // a copy is reading it: the check is slow then, the disc is not at fault
     checkRunning = true;
-    readingTimer.start();
+    if (!isActive(copyingState))
+        readingTimer.start();
     thread->start(QThread::InheritPriority);
 }
 

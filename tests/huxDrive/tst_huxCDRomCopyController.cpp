@@ -35,6 +35,7 @@ private slots:
     void linkedDicomDirIsNoDicomDir();
     void cancelDoesNotWaitForADiscThatHangs();
     void discCheckNeverReadsTheDiscInTheHostsThread();
+    void driveReportDuringACopyNeverAsksForAnEjection();
     void aShareThatStopsAnsweringNeverHoldsTheHost_data();
     void aShareThatStopsAnsweringNeverHoldsTheHost();
 
@@ -442,6 +443,26 @@ void tst_huxCDRomCopyController::discCheckNeverReadsTheDiscInTheHostsThread()
     // the answer, when it comes at last, still counts
     disc.release();
     QVERIFY(waitForState(controller, QStringLiteral("copyReady")));
+}
+
+void tst_huxCDRomCopyController::driveReportDuringACopyNeverAsksForAnEjection()
+{
+    const QString disc = m_work.filePath(QStringLiteral("reportedDisc"));
+    QVERIFY(huxDiscFixture::makeDicomTree(disc, 1, 16));
+    DriveReportingController controller;
+    QVERIFY(waitForState(controller, QStringLiteral("default")));
+    controller.setCurrentDrive(disc);
+    emit controller.startCopy();
+    QCOMPARE(stateOf(controller), QStringLiteral("copying"));
+    huxCDRomCopyControllerPrivate *d = huxCDRomCopyControllerPrivate::get(&controller);
+    QSignalSpy ejections(&controller, &huxCDRomCopyController::requestEjection);
+    // the drive is reported again while the copy reads it: however slow the
+    // check of its DICOMDIR, its reading time-out never asks to eject the disc
+    controller.onDriveAdded(disc);
+    QVERIFY(!d->readingTimer.isActive());
+    QVERIFY(QTest::qWaitFor([&] { return !d->checkRunning; }, 30000));
+    QCOMPARE(ejections.count(), 0);
+    QCOMPARE(stateOf(controller), QStringLiteral("copying"));
 }
 
 void tst_huxCDRomCopyController::aShareThatStopsAnsweringNeverHoldsTheHost_data()

@@ -18,7 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
-#include <QtConcurrent>
+#include <QThread>
 
 namespace {
 constexpr int readingTimeoutMs = 30000;
@@ -628,10 +628,16 @@ void huxCDRomCopyController::onRetentionCheckTimeout()
         qCDebug(lcHuxDrive) << "Import cleanup still running, skipping this one";
         return;
     }
-    QtConcurrent::run([cleanup, running] {
+    // a thread of its own, never Qt's global pool: the application waits for
+    // the pool without limit when it ends, and a share that stopped answering
+    // would hold it there. Nothing waits for this thread; it deletes itself
+    // whenever the clean-up returns.
+    QThread *thread = QThread::create([cleanup, running] {
         cleanup.run();
         running->storeRelease(0);
     });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::InheritPriority);
 }
 
 void huxCDRomCopyController::onReadingTimeout()

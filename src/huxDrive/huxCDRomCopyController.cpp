@@ -53,7 +53,8 @@ bool finishThread(QThread *thread, const char *what, const QDeadlineTimer &deadl
         return true;
     qCWarning(lcHuxDrive, "The %s thread does not stop; leaving it to end on its own", what);
     thread->setParent(nullptr);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater,
+                     Qt::UniqueConnection);
     if (thread->isFinished())
         thread->deleteLater();
     return false;
@@ -229,10 +230,8 @@ void huxCDRomCopyControllerPrivate::stopCopy()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         copyThread->wait(50);
     }
-    if (copyThread && copyThread->isRunning()) {
-        qCWarning(lcHuxDrive) << "The copy thread does not stop; leaving it to end on its own";
-        // it deletes itself and its worker when it finishes at last
-        copyThread->setParent(nullptr);
+    // it deletes itself and its worker when it finishes at last
+    if (copyThread && !finishThread(copyThread, "copy", QDeadlineTimer(0))) {
         copyThread = nullptr;
         copyWorker = nullptr;
     }

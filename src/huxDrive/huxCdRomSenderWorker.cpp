@@ -221,7 +221,8 @@ void huxCdRomSenderWorker::checkCopyFolder()
             if (d->copyDir(folder, d->remotePath)) {
                 qCDebug(lcHuxDrive) << "success copying" << folder << "into" << d->remotePath
                                     << ". Now, removing" << folder;
-                if (!huxOpenedFolder::open(d->localPath).remove(QFileInfo(folder).fileName()))
+                if (!huxOpenedFolder::openLocation(d->localPath)
+                         .remove(QFileInfo(folder).fileName()))
                     qCDebug(lcHuxDrive) << "failed to remove" << folder;
             } else {
                 qCDebug(lcHuxDrive) << "fail copying" << folder << "to" << d->remotePath;

@@ -18,7 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
-#include <QtConcurrent>
+#include <QThread>
 
 namespace {
 constexpr int readingTimeoutMs = 30000;
@@ -53,7 +53,8 @@ bool finishThread(QThread *thread, const char *what, const QDeadlineTimer &deadl
         return true;
     qCWarning(lcHuxDrive, "The %s thread does not stop; leaving it to end on its own", what);
     thread->setParent(nullptr);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater,
+                     Qt::UniqueConnection);
     if (thread->isFinished())
         thread->deleteLater();
     return false;
@@ -229,10 +230,8 @@ void huxCDRomCopyControllerPrivate::stopCopy()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         copyThread->wait(50);
     }
-    if (copyThread && copyThread->isRunning()) {
-        qCWarning(lcHuxDrive) << "The copy thread does not stop; leaving it to end on its own";
-        // it deletes itself and its worker when it finishes at last
-        copyThread->setParent(nullptr);
+    // it deletes itself and its worker when it finishes at last
+    if (copyThread && !finishThread(copyThread, "copy", QDeadlineTimer(0))) {
         copyThread = nullptr;
         copyWorker = nullptr;
     }
@@ -263,9 +262,11 @@ void huxCDRomCopyControllerPrivate::startDiscCheck(const QString &dicomDir)
                      [this, dicomDir](int serial, huxDiscCheck::Result result) {
                          onDiscChecked(serial, result, dicomDir);
                      });
-    // a disc that gives no answer within the reading time is ejected
+    // a disc that gives no answer within the reading time is ejected, unless
+    // a copy is reading it: the check is slow then, the disc is not at fault
     checkRunning = true;
-    readingTimer.start();
+    if (!isActive(copyingState))
+        readingTimer.start();
     thread->start(QThread::InheritPriority);
 }
 
@@ -626,10 +627,16 @@ void huxCDRomCopyController::onRetentionCheckTimeout()
         qCDebug(lcHuxDrive) << "Import cleanup still running, skipping this one";
         return;
     }
-    QtConcurrent::run([cleanup, running] {
+    // a thread of its own, never Qt's global pool: the application waits for
+    // the pool without limit when it ends, and a share that stopped answering
+    // would hold it there. Nothing waits for this thread; it deletes itself
+    // whenever the clean-up returns.
+    QThread *thread = QThread::create([cleanup, running] {
         cleanup.run();
         running->storeRelease(0);
     });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::InheritPriority);
 }
 
 void huxCDRomCopyController::onReadingTimeout()

@@ -86,6 +86,7 @@ public:
     // remote folder of this machine's imports (empty: no mirror)
     qint64 retentionMs = 0;
     QString remoteMirrorPath;
-    // set while a clean-up runs on the pool, so clean-ups never overlap
+    // set while a clean-up runs in its thread, so clean-ups never overlap
+    // (nor pile up on a share that stopped answering)
     QSharedPointer<QAtomicInt> cleanupRunning;
 };

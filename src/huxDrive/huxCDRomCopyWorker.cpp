@@ -88,9 +88,7 @@ void huxCDRomCopyWorkerPrivate::createDestinationDirectory()
     const QString name = QUuid::createUuid().toString(QUuid::WithBraces);
     destinationDirectory = QFileInfo(copyLocation + QLatin1Char('/') + name).absoluteFilePath();
     // the copy location may be reached through a link the administrator set up
-    const QString canonicalLocation = QFileInfo(copyLocation).canonicalFilePath();
-    location =
-        canonicalLocation.isEmpty() ? huxOpenedFolder() : huxOpenedFolder::open(canonicalLocation);
+    location = huxOpenedFolder::openLocation(copyLocation);
     destination = location.createFolder(name, importFolderPermissions);
     // held while this worker lives: a lock file without it is left by a copy that is gone
     destination.tryLock();
@@ -259,8 +257,12 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
     // the lock goes only once every copied byte is on the disk
     if (!destination.syncFileSystem())
         return failedCopy();
-    if (!destination.remove(huxImportLockFiles::copyLockFileName))
-        qCDebug(lcHuxDrive) << "Cannot remove lock file from" << destinationDirectory;
+    // a lock file left in place marks the import as never finished
+    if (!destination.remove(huxImportLockFiles::copyLockFileName)) {
+        qCWarning(lcHuxDrive) << "Cannot remove lock file from" << destinationDirectory
+                              << ", aborting";
+        return failedCopy();
+    }
     return Outcome::Success;
 }
 

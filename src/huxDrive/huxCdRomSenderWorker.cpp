@@ -82,7 +82,10 @@ void huxCdRomSenderWorkerPrivate::createRemoteFolder() const
     const QString parent = remote.absolutePath();
     if (remote.exists() || !QFileInfo(parent).isDir())
         return;
-    if (!huxOpenedFolder::open(parent).createFolder(remote.fileName(), 0770).isValid())
+    // the remote location may be reached through a link the administrator set
+    // up (to the mounted share); this machine's folder in it is made without
+    // following one
+    if (!huxOpenedFolder::openLocation(parent).createFolder(remote.fileName(), 0770).isValid())
         qCDebug(lcHuxDrive) << "cannot create folder" << remote.fileName() << "in directory"
                             << parent << "(permission issues?)";
 }
@@ -218,7 +221,8 @@ void huxCdRomSenderWorker::checkCopyFolder()
             if (d->copyDir(folder, d->remotePath)) {
                 qCDebug(lcHuxDrive) << "success copying" << folder << "into" << d->remotePath
                                     << ". Now, removing" << folder;
-                if (!huxOpenedFolder::open(d->localPath).remove(QFileInfo(folder).fileName()))
+                if (!huxOpenedFolder::openLocation(d->localPath)
+                         .remove(QFileInfo(folder).fileName()))
                     qCDebug(lcHuxDrive) << "failed to remove" << folder;
             } else {
                 qCDebug(lcHuxDrive) << "fail copying" << folder << "to" << d->remotePath;

@@ -8,7 +8,7 @@
 
 /*!
  * One retention clean-up of the import folder, with everything it needs
- * captured when it is started, so that it can run on a pool thread.
+ * captured when it is started, so that it can run in a thread of its own.
  *
  * It removes import folders (named by a braced UUID) created before the
  * cut-off that are finished: not the folder of a running copy, never one that

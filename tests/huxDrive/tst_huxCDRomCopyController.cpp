@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QUuid>
 
 #include <atomic>
 #include <fcntl.h>
@@ -35,8 +37,10 @@ private slots:
     void linkedDicomDirIsNoDicomDir();
     void cancelDoesNotWaitForADiscThatHangs();
     void discCheckNeverReadsTheDiscInTheHostsThread();
+    void driveReportDuringACopyNeverAsksForAnEjection();
     void aShareThatStopsAnsweringNeverHoldsTheHost_data();
     void aShareThatStopsAnsweringNeverHoldsTheHost();
+    void aCleanUpStuckOnTheShareNeverHoldsTheApplication();
 
 private:
     static QString stateOf(huxCDRomCopyController &controller)
@@ -444,6 +448,26 @@ void tst_huxCDRomCopyController::discCheckNeverReadsTheDiscInTheHostsThread()
     QVERIFY(waitForState(controller, QStringLiteral("copyReady")));
 }
 
+void tst_huxCDRomCopyController::driveReportDuringACopyNeverAsksForAnEjection()
+{
+    const QString disc = m_work.filePath(QStringLiteral("reportedDisc"));
+    QVERIFY(huxDiscFixture::makeDicomTree(disc, 1, 16));
+    DriveReportingController controller;
+    QVERIFY(waitForState(controller, QStringLiteral("default")));
+    controller.setCurrentDrive(disc);
+    emit controller.startCopy();
+    QCOMPARE(stateOf(controller), QStringLiteral("copying"));
+    huxCDRomCopyControllerPrivate *d = huxCDRomCopyControllerPrivate::get(&controller);
+    QSignalSpy ejections(&controller, &huxCDRomCopyController::requestEjection);
+    // the drive is reported again while the copy reads it: however slow the
+    // check of its DICOMDIR, its reading time-out never asks to eject the disc
+    controller.onDriveAdded(disc);
+    QVERIFY(!d->readingTimer.isActive());
+    QVERIFY(QTest::qWaitFor([&] { return !d->checkRunning; }, 30000));
+    QCOMPARE(ejections.count(), 0);
+    QCOMPARE(stateOf(controller), QStringLiteral("copying"));
+}
+
 void tst_huxCDRomCopyController::aShareThatStopsAnsweringNeverHoldsTheHost_data()
 {
     QTest::addColumn<bool>("stopsBeforeTheController");
@@ -508,6 +532,51 @@ void tst_huxCDRomCopyController::aShareThatStopsAnsweringNeverHoldsTheHost()
     driveAnswers = true;
     // both threads end on their own once their calls return, and are deleted
     QTRY_VERIFY_WITH_TIMEOUT(senderThread.isNull() && watcherThread.isNull(), 15000);
+}
+
+void tst_huxCDRomCopyController::aCleanUpStuckOnTheShareNeverHoldsTheApplication()
+{
+    using huxDiscFixture::StallingMount;
+    if (!StallingMount::isAvailable())
+        QSKIP(qPrintable(StallingMount::unavailableReason()));
+    const QString content = m_work.filePath(QStringLiteral("cleanupShare"));
+    QVERIFY(QDir().mkpath(content));
+    StallingMount share;
+    QVERIFY(share.start(content, StallingMount::Everything, 5));
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    settings->setValue(huxSettings::CDRom::copyRemoteLocation, share.mountPoint());
+    settings->setValue(huxSettings::CDRom::retentionTime, 1);
+    // the sender stays off the share: only the clean-up asks it
+    settings->setValue(huxSettings::CDRom::senderCheckInterval, 3600);
+    // an import past its retention: the clean-up asks the share for its mirror
+    const QString import =
+        m_imports + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithBraces);
+    QVERIFY(QDir().mkpath(import));
+    QFile dicomDir(import + QStringLiteral("/DICOMDIR"));
+    QVERIFY(dicomDir.open(QIODevice::WriteOnly) && dicomDir.write("dicomdir") == 8);
+    dicomDir.close();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QFileInfo(import).metadataChangeTime().secsTo(QDateTime::currentDateTime()) >= 2, 10000);
+
+    auto controller = std::make_unique<huxCDRomCopyController>();
+    const QSharedPointer<QAtomicInt> cleanupRunning =
+        huxCDRomCopyControllerPrivate::get(controller.get())->cleanupRunning;
+    QVERIFY(share.stall());
+    QVERIFY(controller->initialize());
+    QVERIFY(share.waitForStalled());
+    QCOMPARE(cleanupRunning->loadAcquire(), 1);
+
+    // the application waits for Qt's global pool when it ends: nothing of ours is in it
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(100));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    controller.reset();
+    QVERIFY2(elapsed.elapsed() < 100,
+             qPrintable(QStringLiteral("destruction took %1 ms").arg(elapsed.elapsed())));
+    QCOMPARE(cleanupRunning->loadAcquire(), 1);
+    // the clean-up ends on its own once the share answers again
+    share.release();
+    QTRY_COMPARE_WITH_TIMEOUT(cleanupRunning->loadAcquire(), 0, 15000);
 }
 
 HUX_MOUNTING_TEST_MAIN(tst_huxCDRomCopyController)

@@ -4,10 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 // The copy worker against discs made with DCMTK's tools: what lands in the
 // import folder, progress, failures that clean up, and references that try
@@ -29,6 +35,7 @@ private slots:
     void namesThatDifferOnlyInCaseFailTheImport();
     void referenceThatWouldReplaceTheDicomDirFailsTheImport();
     void dicomDirWithoutFilesLeavesNothing();
+    void lockFileThatCannotBeRemovedFailsTheImport();
     void discNamesStayOnOneLineInTheLog();
 
 private:
@@ -355,6 +362,53 @@ void tst_huxCDRomCopyWorker::dicomDirWithoutFilesLeavesNothing()
     worker.copy();
     QCOMPARE(failure.count(), 1);
     QVERIFY(QDir(imports.path()).isEmpty());
+}
+
+// Sets or clears the immutable attribute of a file (root, on a file system
+// that has it); an immutable file cannot be removed.
+static bool setImmutable(const QString &path, bool immutable)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int flags = 0;
+    bool changed = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    changed = changed && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return changed;
+}
+
+void tst_huxCDRomCopyWorker::lockFileThatCannotBeRemovedFailsTheImport()
+{
+    const QString disc = makeDisc(2);
+    QVERIFY(!disc.isEmpty());
+    QTemporaryDir imports;
+    QFile probe(imports.filePath(QStringLiteral("probe")));
+    QVERIFY(probe.open(QIODevice::WriteOnly));
+    if (!setImmutable(probe.fileName(), true))
+        QSKIP("the import folder's file system has no immutable attribute, or not as root");
+    QVERIFY(setImmutable(probe.fileName(), false) && probe.remove());
+
+    huxCDRomCopyWorker worker;
+    worker.initialize(disc + QStringLiteral("/DICOMDIR"), imports.path());
+    const QString lock = worker.destinationDirectory() + QStringLiteral("/wbqCdRomLockFile");
+    // once the last file is copied, the lock file can no longer be removed
+    bool pinned = false;
+    const auto unpin = qScopeGuard([&] {
+        if (pinned)
+            setImmutable(lock, false);
+    });
+    connect(&worker, &huxCDRomCopyWorker::progress, this,
+            [&](int value) { pinned = pinned || (value == 100 && setImmutable(lock, true)); });
+    QSignalSpy success(&worker, &huxCDRomCopyWorker::success);
+    QSignalSpy failure(&worker, &huxCDRomCopyWorker::failure);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("Cannot remove lock file")));
+    worker.copy();
+    QVERIFY(pinned);
+    // an import still marked as running is no finished import: the clean-up would remove it
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(failure.count(), 1);
 }
 
 void tst_huxCDRomCopyWorker::discNamesStayOnOneLineInTheLog()

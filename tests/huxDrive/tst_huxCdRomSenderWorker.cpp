@@ -18,6 +18,8 @@ private slots:
     void partialRemoteCopyIsCompletedOnTheNextPass();
     void cancelledSenderCopiesNothing();
     void unreachableRemoteKeepsEverything();
+    void locationsReachedThroughALinkAreMirrored_data();
+    void locationsReachedThroughALinkAreMirrored();
     void refusesAnImportHoldingWhatTheImportDidNotWrite();
     void failedRemoteWriteKeepsTheLocalImport();
 
@@ -108,6 +110,37 @@ void tst_huxCdRomSenderWorker::unreachableRemoteKeepsEverything()
         QVERIFY(QFileInfo::exists(local.filePath("{a}/DICOMDIR")));
     }
     QVERIFY(QDir(remote.path()).isEmpty());
+}
+
+void tst_huxCdRomSenderWorker::locationsReachedThroughALinkAreMirrored_data()
+{
+    QTest::addColumn<bool>("remoteIsLink");
+    QTest::addColumn<bool>("localIsLink");
+    QTest::newRow("remote location") << true << false;
+    QTest::newRow("import location") << false << true;
+}
+
+void tst_huxCdRomSenderWorker::locationsReachedThroughALinkAreMirrored()
+{
+    QFETCH(bool, remoteIsLink);
+    QFETCH(bool, localIsLink);
+    // links an administrator set up, as in /mnt/pacs -> the mounted share
+    QTemporaryDir local, remote;
+    writeFile(local.filePath("imports/{a}/DICOMDIR"), "dicomdir");
+    QVERIFY(QFile::link(local.filePath("imports"), local.filePath("linkedImports")));
+    QVERIFY(QDir().mkpath(remote.filePath("share")));
+    QVERIFY(QFile::link(remote.filePath("share"), remote.filePath("pacs")));
+
+    huxCdRomSenderWorker sender;
+    sender.setLocalPath(local.filePath(localIsLink ? "linkedImports" : "imports"));
+    sender.setRemotePath(remote.filePath(remoteIsLink ? "pacs/host" : "share/host"));
+    sender.checkCopyFolder();
+    // this machine's folder is made in the share, never as a link
+    QVERIFY(QFileInfo(remote.filePath("share/host")).isDir());
+    QVERIFY(!QFileInfo(remote.filePath("share/host")).isSymLink());
+    QVERIFY(QFileInfo::exists(remote.filePath("share/host/{a}/DICOMDIR")));
+    // and the mirrored import is removed, not mirrored again on every pass
+    QVERIFY(!QFileInfo::exists(local.filePath("imports/{a}")));
 }
 
 void tst_huxCdRomSenderWorker::refusesAnImportHoldingWhatTheImportDidNotWrite()

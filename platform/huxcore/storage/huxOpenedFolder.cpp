@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -110,6 +111,16 @@ huxOpenedFolder huxOpenedFolder::open(const QString &path)
     return huxOpenedFolder(fd, path);
 }
 
+huxOpenedFolder huxOpenedFolder::openLocation(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (canonical.isEmpty()) {
+        warnFailure("Cannot open folder", path, ENOENT);
+        return {};
+    }
+    return open(canonical);
+}
+
 huxOpenedFolder huxOpenedFolder::createFolder(const QString &name, uint permissions) const
 {
     const QString path = m_path + QLatin1Char('/') + name;
@@ -143,8 +154,10 @@ huxOpenedFolder huxOpenedFolder::folder(const QString &relativePath, bool create
                 // a new folder is open to whom the folder it is made in is open
                 // (the umask would close it to the group)
                 struct stat parent;
-                if (next >= 0 && ::fstat(fd, &parent) == 0)
-                    ::fchmod(next, parent.st_mode & (S_ISGID | 0775));
+                if (next >= 0
+                    && (::fstat(fd, &parent) != 0
+                        || ::fchmod(next, parent.st_mode & (S_ISGID | 0775)) != 0))
+                    warnFailure("Cannot change the permissions of", path, errno);
             } else if (errno == EEXIST) {
                 next = ::openat(fd, name.constData(), folderFlags);
             }
@@ -168,31 +181,32 @@ int huxOpenedFolder::openRegularFile(const QString &relativePath) const
     const QString path = m_path + QLatin1Char('/') + relativePath;
     if (!parent.isValid())
         return -1;
-    const QByteArray encodedName = encoded(name);
-    // the entry's type first: opening a device or a pipe may itself do something
-    struct stat entry;
-    if (!isPlainName(name)
-        || ::fstatat(parent.m_fd, encodedName.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
-        warnFailure("Cannot read", path, isPlainName(name) ? errno : EINVAL);
+    if (!isPlainName(name)) {
+        warnFailure("Cannot read", path, EINVAL);
         return -1;
     }
-    if (!S_ISREG(entry.st_mode)) {
-        qCWarning(lcHuxCore) << "Cannot read" << path << ": not a regular file";
-        return -1;
-    }
-    // without blocking and without following a link, should the entry have been
-    // replaced meanwhile: opening a pipe for reading would wait for a writer
-    const int fd = ::openat(parent.m_fd, encodedName.constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    // the entry itself first, without opening it for reading: opening a device
+    // or a pipe may itself do something; a link is never followed
+    const int entryFd =
+        ::openat(parent.m_fd, encoded(name).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (entryFd < 0) {
         warnFailure("Cannot read", path, errno);
         return -1;
     }
     struct stat status;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_ino != entry.st_ino
-        || status.st_dev != entry.st_dev) {
+    if (::fstat(entryFd, &status) != 0 || !S_ISREG(status.st_mode)) {
         qCWarning(lcHuxCore) << "Cannot read" << path << ": not a regular file";
-        ::close(fd);
+        ::close(entryFd);
+        return -1;
+    }
+    // then the very file checked, opened again for reading through its
+    // descriptor: nothing put under its name meanwhile can take its place
+    const QByteArray reopened = "/proc/self/fd/" + QByteArray::number(entryFd);
+    const int fd = ::open(reopened.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int error = errno;
+    ::close(entryFd);
+    if (fd < 0) {
+        warnFailure("Cannot read", path, error);
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);

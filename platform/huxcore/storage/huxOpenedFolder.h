@@ -39,6 +39,9 @@ public:
 
     // Opens the folder at path; its last component must not be a link.
     static huxOpenedFolder open(const QString &path);
+    // Opens a configured location by its canonical path: links along it, the
+    // last one included (one an administrator set up), are followed once.
+    static huxOpenedFolder openLocation(const QString &path);
 
     bool isValid() const { return m_fd >= 0; }
     QString path() const { return m_path; }

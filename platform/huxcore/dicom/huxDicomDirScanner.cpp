@@ -348,9 +348,16 @@ bool huxDicomDirScanner::readText(quint32 length, QString &text)
 {
     if (!m_input.mayDeliver(length))
         return skipValue(length); // fails, with the reason
-    QByteArray value(int(length), Qt::Uninitialized);
-    if (!m_input.read(value.data(), length))
-        return inputFailed();
+    // grown with what the file really holds, not with what its length claims
+    constexpr quint32 chunkBytes = 64 * 1024;
+    QByteArray value;
+    for (quint32 done = 0; done < length;) {
+        const quint32 chunk = std::min(length - done, chunkBytes);
+        value.resize(int(done + chunk));
+        if (!m_input.read(value.data() + done, chunk))
+            return inputFailed();
+        done += chunk;
+    }
     // a UID is padded with a zero byte, text with spaces
     const int zero = value.indexOf('\0');
     if (zero >= 0)

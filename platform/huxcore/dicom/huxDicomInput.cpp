@@ -64,9 +64,12 @@ bool huxDicomInput::ensure(qint64 size)
 
 bool huxDicomInput::read(char *data, qint64 size)
 {
-    if (!peek(data, size))
-        return false;
-    return skip(size);
+    return take(size, data);
+}
+
+bool huxDicomInput::skip(qint64 size)
+{
+    return take(size, nullptr);
 }
 
 bool huxDicomInput::peek(char *data, qint64 size)
@@ -79,15 +82,22 @@ bool huxDicomInput::peek(char *data, qint64 size)
     return true;
 }
 
-bool huxDicomInput::skip(qint64 size)
+bool huxDicomInput::take(qint64 size, char *data)
 {
     if (!mayDeliver(size))
         return fail(QStringLiteral("more than %1 bytes of data").arg(m_maximumBytes));
+    // chunk by chunk: a large value is never buffered whole
     while (size > 0) {
         if (available() == 0 && !fill())
             return false;
         const qint64 taken = std::min(size, available());
-        (m_inflater ? m_inflatedBegin : m_storedBegin) += taken;
+        qsizetype &begin = m_inflater ? m_inflatedBegin : m_storedBegin;
+        if (data) {
+            const QByteArray &buffer = m_inflater ? m_inflated : m_stored;
+            std::memcpy(data, buffer.constData() + begin, size_t(taken));
+            data += taken;
+        }
+        begin += taken;
         m_position += taken;
         size -= taken;
     }

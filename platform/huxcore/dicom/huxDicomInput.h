@@ -30,7 +30,7 @@ public:
     // a read or inflation error (see errorString())
     bool read(char *data, qint64 size);
     bool skip(qint64 size);
-    // the next size bytes, left to be read; false as read()
+    // the next size bytes (a few), left to be read; false as read()
     bool peek(char *data, qint64 size);
     // whether no byte follows (false on an error)
     bool atEnd();
@@ -48,6 +48,8 @@ private:
     class Inflater;
 
     qint64 available() const;
+    // delivers size bytes, into data unless it is null
+    bool take(qint64 size, char *data);
     // makes size bytes available without delivering them; false at the end,
     // past the bound or on an error
     bool ensure(qint64 size);

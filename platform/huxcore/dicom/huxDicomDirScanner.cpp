@@ -181,7 +181,7 @@ bool huxDicomDirScanner::readDataSet(const Coding &dataSetCoding, huxDicomDirEnt
             continue;
         }
         if (header.length == undefinedLength) {
-            if (!openContainer(header, coding, -1))
+            if (!openContainer(header, coding))
                 return false;
             continue;
         }
@@ -286,9 +286,10 @@ bool huxDicomDirScanner::itemElement(const Header &header, qint64 start)
     }
 }
 
-bool huxDicomDirScanner::openContainer(const Header &header, const Coding &coding, qint64 end)
+bool huxDicomDirScanner::openContainer(const Header &header, const Coding &coding)
 {
-    Container container { Container::Sequence, false, coding, end };
+    // closed by a delimitation item
+    Container container { Container::Sequence, false, coding, -1 };
     if (!coding.explicitVr) {
         if (is(header.group, header.element, DCM_PixelData))
             container.kind = Container::Fragments;

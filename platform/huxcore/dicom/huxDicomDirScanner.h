@@ -86,7 +86,8 @@ private:
     bool readDataSet(const Coding &dataSetCoding, huxDicomDirEntries &result);
     bool readHeader(const Coding &coding, Header &header);
     bool itemElement(const Header &header, qint64 start);
-    bool openContainer(const Header &header, const Coding &coding, qint64 end);
+    // a sequence or encapsulated data of undefined length
+    bool openContainer(const Header &header, const Coding &coding);
     void closeContainer();
     bool recordElement(const Header &header, const Coding &coding);
     bool readText(quint32 length, QString &text);

@@ -302,6 +302,13 @@ void tst_huxProcessDicomDirParser::damagedFilesAreNotDicomDirs_data()
     QVERIFY(imageNext > 0 && loop.indexOf(root) > 0);
     loop.replace(imageNext + 8, 4, loop.mid(loop.indexOf(root) + 8, 4));
     QTest::newRow("records that loop") << loop;
+
+    // files cut short: records may be missing
+    QTest::newRow("no sequence delimitation") << good.chopped(8);
+    const QString deflated = written(QStringLiteral("deflated"), { "tree", "deflated" });
+    QVERIFY(!deflated.isEmpty());
+    const QByteArray inflatable = huxFileSystemHelper::readFile(deflated);
+    QTest::newRow("deflated, cut short") << inflatable.left(inflatable.size() * 3 / 4);
 }
 
 void tst_huxProcessDicomDirParser::damagedFilesAreNotDicomDirs()

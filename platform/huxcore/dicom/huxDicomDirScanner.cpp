@@ -196,12 +196,9 @@ bool huxDicomDirScanner::readDataSet(const Coding &dataSetCoding, huxDicomDirEnt
         if (!(inRecord ? recordElement(header, coding) : skipValue(header.length)))
             return false;
     }
-    // the end of the file closes what waits for a delimitation item
-    while (!m_open.isEmpty()) {
-        if (m_open.constLast().end >= 0)
-            return fail(QStringLiteral("the file ends inside a sequence or item"));
-        closeContainer();
-    }
+    // a file cut short, whose records may be missing
+    if (!m_open.isEmpty())
+        return fail(QStringLiteral("the file ends inside a sequence or item"));
     if (!m_sawRecordSequence)
         return fail(QStringLiteral("no directory record sequence"));
     return true;

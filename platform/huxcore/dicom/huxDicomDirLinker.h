@@ -1,5 +1,7 @@
 #pragma once
 
+#include "huxcore_export.h"
+
 #include "huxDicomDirData.h"
 #include "huxDicomDirScanner.h"
 
@@ -16,7 +18,7 @@
  * its offset, so the time grows with the number of records, and nothing is
  * followed by recursion, so no chain is too long.
  */
-class huxDicomDirLinker
+class HUXCORE_TEST_EXPORT huxDicomDirLinker
 {
 public:
     explicit huxDicomDirLinker(const huxDicomDirEntries &entries);

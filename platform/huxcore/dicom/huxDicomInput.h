@@ -1,5 +1,7 @@
 #pragma once
 
+#include "huxcore_export.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,7 +21,7 @@ class QIODevice;
  * more, stored or once inflated, fails at that point rather than being read
  * (or inflated) to its end.
  */
-class huxDicomInput
+class HUXCORE_TEST_EXPORT huxDicomInput
 {
 public:
     // device: open for reading, not owned

@@ -44,7 +44,8 @@ struct huxDicomDirEntries
  * first record and, of each directory record, its links and the texts the
  * parser hands on. Everything else is skipped by its length. Open sequences
  * and items are kept on a stack of its own, never by recursion, and nest at
- * most maximumNesting sequences deep.
+ * most maximumNesting sequences deep; a file of more than maximumRecords
+ * records is refused.
  */
 class huxDicomDirScanner
 {

@@ -5,25 +5,34 @@
 #include "huxStringListData.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
-// The DCMTK DICOMDIR parser against DICOMDIRs written by dcmmkdir.
+// The DICOMDIR parser against DICOMDIRs written by DCMTK's dcmmkdir and by
+// tests/fixtures/make_dicomdir.py (from the file layout, read back by DCMTK).
 class tst_huxProcessDicomDirParser : public QObject
 {
     Q_OBJECT
 private slots:
     void listsPatientsStudiesSeriesAndFiles();
+    void readsEveryTransferSyntax_data();
+    void readsEveryTransferSyntax();
     void skipsInactiveRecords();
+    void longRecordChainsAndDeepNesting_data();
+    void longRecordChainsAndDeepNesting();
+    void boundedTimeAndMemory_data();
+    void boundedTimeAndMemory();
     void failures();
     void damagedFilesAreNotDicomDirs_data();
     void damagedFilesAreNotDicomDirs();
 
 private:
     huxDicomDirRecord parse(const QString &dicomDir, int *result = nullptr);
+    QString written(const QString &name, const QStringList &arguments);
     QTemporaryDir m_work;
 };
 
@@ -40,6 +49,44 @@ huxDicomDirRecord tst_huxProcessDicomDirParser::parse(const QString &dicomDir, i
         *result = status;
     auto *output = qobject_cast<huxDicomDirData *>(parser->output());
     return status == 0 && output ? output->data() : huxDicomDirRecord();
+}
+
+QString tst_huxProcessDicomDirParser::written(const QString &name, const QStringList &arguments)
+{
+    const QString path = m_work.filePath(name);
+    return huxDiscFixture::writeDicomDir(path, arguments) ? path : QString();
+}
+
+// every file of a record, series by series
+static QStringList filesOf(const huxDicomDirRecord &record)
+{
+    QStringList files;
+    for (const huxDicomDirPatient &patient : record.patients) {
+        for (const huxDicomDirStudy &study : patient.studies) {
+            for (const huxDicomDirSeries &series : study.series) {
+                for (const huxDicomDirImage &image : series.images)
+                    files.append(image.referencedFile);
+            }
+        }
+    }
+    return files;
+}
+
+// the most memory the process held since the last reset, in kB; -1 when unknown
+static qint64 peakKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpressionMatch peak =
+        QRegularExpression(QStringLiteral("VmHWM:\\s*(\\d+) kB")).match(status.readAll());
+    return peak.hasMatch() ? peak.captured(1).toLongLong() : -1;
+}
+
+static bool resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 static QByteArray digest(const QString &path)
@@ -72,6 +119,37 @@ void tst_huxProcessDicomDirParser::listsPatientsStudiesSeriesAndFiles()
                            "IMAGES\\S2\\IM1", "IMAGES\\S2\\IM2" }));
 }
 
+void tst_huxProcessDicomDirParser::readsEveryTransferSyntax_data()
+{
+    QTest::addColumn<QString>("syntax");
+    for (const char *syntax : { "explicit", "implicit", "big", "deflated" })
+        QTest::newRow(syntax) << QString::fromLatin1(syntax);
+}
+
+void tst_huxProcessDicomDirParser::readsEveryTransferSyntax()
+{
+    QFETCH(QString, syntax);
+    const QString path = written(syntax, { QStringLiteral("tree"), syntax });
+    QVERIFY(!path.isEmpty());
+    QVERIFY(huxDiscFixture::run(QStringLiteral("dcmdump"), { QStringLiteral("-q"), path }));
+    const huxDicomDirRecord record = parse(path);
+    QCOMPARE(record.patients.size(), 1);
+    const huxDicomDirPatient patient = record.patients.at(0);
+    QCOMPARE(patient.patientId, QStringLiteral("P1"));
+    QCOMPARE(patient.patientName, QStringLiteral("Doe^Jane"));
+    QCOMPARE(patient.studies.size(), 1);
+    QCOMPARE(patient.studies.at(0).studyInstanceUid, QStringLiteral("1.2.3.1"));
+    QCOMPARE(patient.studies.at(0).studyDescription, QStringLiteral("Head"));
+    const QList<huxDicomDirSeries> series = patient.studies.at(0).series;
+    QCOMPARE(series.size(), 2);
+    QCOMPARE(series.at(1).seriesInstanceUid, QStringLiteral("1.2.3.1.2"));
+    QCOMPARE(series.at(1).modality, QStringLiteral("OT"));
+    QCOMPARE(series.at(1).images.at(1).sopInstanceUid, QStringLiteral("1.2.3.1.2.2"));
+    QCOMPARE(filesOf(record),
+             QStringList({ "IMAGES\\S1\\IM1", "IMAGES\\S1\\IM2", "IMAGES\\S1\\IM3",
+                           "IMAGES\\S2\\IM1", "IMAGES\\S2\\IM2" }));
+}
+
 void tst_huxProcessDicomDirParser::skipsInactiveRecords()
 {
     const QString disc = m_work.filePath("inactive");
@@ -96,6 +174,78 @@ void tst_huxProcessDicomDirParser::skipsInactiveRecords()
     const QList<huxDicomDirImage> images = record.patients.at(0).studies.at(0).series.at(0).images;
     QCOMPARE(images.size(), 1);
     QCOMPARE(images.at(0).referencedFile, QStringLiteral("IMAGES\\S1\\IM1"));
+}
+
+void tst_huxProcessDicomDirParser::longRecordChainsAndDeepNesting_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("files");
+    // a patient, a study, a series and images, each the lower level of the
+    // one before: the series lists its first image only
+    QTest::newRow("30000 records chained by their lower-level offsets")
+        << QStringList({ "chain", "30000" }) << 0 << QStringList({ "IMAGES\\IM3" });
+    QTest::newRow("10000 nested sequences, deflated")
+        << QStringList({ "nested", "10000", "deflated" }) << 2 << QStringList();
+    QTest::newRow("10000 nested sequences, implicit")
+        << QStringList({ "nested", "10000", "implicit" }) << 2 << QStringList();
+}
+
+// inputs that used to overflow the stack of the thread reading them
+void tst_huxProcessDicomDirParser::longRecordChainsAndDeepNesting()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, result);
+    QFETCH(QStringList, files);
+    const QString path = written(QStringLiteral("hazard"), arguments);
+    QVERIFY(!path.isEmpty());
+    if (result != 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot read.*nested more than"));
+    int status = -1;
+    const huxDicomDirRecord record = parse(path, &status);
+    QCOMPARE(status, result);
+    QCOMPARE(filesOf(record), files);
+}
+
+void tst_huxProcessDicomDirParser::boundedTimeAndMemory_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("images"); // -1: refused
+    const QString gib = QString::number(qint64(1) << 30);
+    QTest::newRow("100000 images in one series") << QStringList({ "series", "100000" }) << 100000;
+    QTest::newRow("1 MB deflated: one element of 1 GiB") << QStringList({ "bomb", gib }) << -1;
+    QTest::newRow("1 MB deflated: 1 GiB in elements of 1 MiB")
+        << QStringList({ "bomb", gib, QString::number(1 << 20) }) << -1;
+}
+
+// A check runs in a time that grows with the records and in memory that
+// holds the records, never the file, nor more than 256 MB of inflated data.
+void tst_huxProcessDicomDirParser::boundedTimeAndMemory()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, images);
+    const QString path = written(QStringLiteral("large"), arguments);
+    QVERIFY(!path.isEmpty());
+    if (images < 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot read.*more than 268435456"));
+    const bool measuresMemory = resetPeakMemory();
+    const qint64 before = peakKilobytes();
+    QElapsedTimer clock;
+    clock.start();
+    int status = -1;
+    const huxDicomDirRecord record = parse(path, &status);
+    const qint64 elapsedMs = clock.elapsed();
+    const qint64 grownKb = peakKilobytes() - before;
+    qInfo("%s: %lld ms, peak memory grown by %lld kB", QTest::currentDataTag(), elapsedMs,
+          measuresMemory ? grownKb : -1LL);
+    QCOMPARE(status, images < 0 ? 2 : 0);
+    if (images >= 0)
+        QCOMPARE(filesOf(record).size(), images);
+    // a fraction of this on an idle machine (the old tree took 39 s and 420 MB
+    // for the series, 4 s and 2 GB for the deflated element)
+    QVERIFY2(elapsedMs < 5000, qPrintable(QString::number(elapsedMs)));
+    if (measuresMemory)
+        QVERIFY2(grownKb < 96 * 1024, qPrintable(QString::number(grownKb)));
 }
 
 void tst_huxProcessDicomDirParser::failures()
@@ -143,6 +293,22 @@ void tst_huxProcessDicomDirParser::damagedFilesAreNotDicomDirs_data()
     for (int i = 0; i < 10000; ++i)
         nested += close;
     QTest::newRow("10000 nested sequences") << nested;
+
+    // the image's next offset leads back to the patient: a loop
+    QByteArray loop = good;
+    const QByteArray next("\x04\x00\x00\x14UL\x04\x00", 8); // (0004,1400) UL, 4 bytes
+    const QByteArray root("\x04\x00\x00\x12UL\x04\x00", 8); // (0004,1200) UL, 4 bytes
+    const int imageNext = loop.lastIndexOf(next, loop.indexOf("IMAGES\\S1\\IM1"));
+    QVERIFY(imageNext > 0 && loop.indexOf(root) > 0);
+    loop.replace(imageNext + 8, 4, loop.mid(loop.indexOf(root) + 8, 4));
+    QTest::newRow("records that loop") << loop;
+
+    // files cut short: records may be missing
+    QTest::newRow("no sequence delimitation") << good.chopped(8);
+    const QString deflated = written(QStringLiteral("deflated"), { "tree", "deflated" });
+    QVERIFY(!deflated.isEmpty());
+    const QByteArray inflatable = huxFileSystemHelper::readFile(deflated);
+    QTest::newRow("deflated, cut short") << inflatable.left(inflatable.size() * 3 / 4);
 }
 
 void tst_huxProcessDicomDirParser::damagedFilesAreNotDicomDirs()

@@ -7,8 +7,8 @@
 
 /*!
  * The DICOMDIR parser that the framework provides as the process
- * "huxProcessDicomDirParser", on DCMTK. The process factory knows it from
- * the start: nobody registers it.
+ * "huxProcessDicomDirParser". The process factory knows it from the start:
+ * nobody registers it.
  *
  * Input on channel 0: a huxStringListData whose first element is the path
  * of a DICOMDIR file. Output: a huxDicomDirData with the patients, their
@@ -18,7 +18,14 @@
  * are left out with everything below them. update() returns 0 on success,
  * 1 without a usable input and 2 when the file cannot be read as a DICOMDIR:
  * a damaged file, one whose sequences nest deeper than a DICOMDIR's ever do,
- * or one larger than 256 MB.
+ * one whose record offsets reach a record twice, one of more than 256 MB
+ * (stored, or once a deflated file is inflated) or of more than 1,000,000
+ * records.
+ *
+ * The file is read front to back in small chunks and never held whole; its
+ * records are linked by their offsets without recursion, so neither deep
+ * nesting nor long chains of records can exhaust the stack, and the time
+ * grows with the size of the file and the number of records.
  */
 class HUXCORE_EXPORT huxProcessDicomDirParser : public huxAbstractProcess
 {

@@ -100,7 +100,14 @@ class huxFactorySingleton
 public:
     using Creator = T *(*)();
 
-    explicit huxFactorySingleton(Creator create = &huxSingletonAccess::make<T>)
+    // The private maker is named in the constructor's own initializer, where
+    // this friend of huxSingletonAccess may use it: clang checks the access of
+    // a name in a default argument where the constructor is called.
+    huxFactorySingleton()
+        : huxFactorySingleton(&huxSingletonAccess::make<T>)
+    { }
+
+    explicit huxFactorySingleton(Creator create)
         : m_create(create)
     {
         if constexpr (LifetimeRule == huxSingleton::Lifetime::Application)

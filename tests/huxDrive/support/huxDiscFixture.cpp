@@ -31,6 +31,12 @@ bool huxDiscFixture::run(const QString &program, const QStringList &arguments,
     return true;
 }
 
+bool huxDiscFixture::writeDicomDir(const QString &path, const QStringList &arguments)
+{
+    return run(QStringLiteral("python3"),
+               QStringList { QStringLiteral(HUX_DICOMDIR_SCRIPT), path } + arguments);
+}
+
 bool huxDiscFixture::makeDicomTree(const QString &folder, int files, int side, int perSeries)
 {
     QDir root(folder);

@@ -20,6 +20,11 @@ bool run(const QString &program, const QStringList &arguments,
 // under "IMAGES/Sn/IMm" (perSeries files per series) and a DICOMDIR at the root.
 bool makeDicomTree(const QString &folder, int files, int side = 64, int perSeries = 100);
 
+// Writes a DICOMDIR to path with tests/fixtures/make_dicomdir.py, which codes
+// it byte by byte from the file layout; arguments as the script takes them
+// after its output ("tree", "deflated"; "chain", "30000"; ...).
+bool writeDicomDir(const QString &path, const QStringList &arguments);
+
 // Rewrites a Referenced File ID in the DICOMDIR in place (components
 // separated by backslashes). The new one must be as long as the old one, so
 // that the record offsets stay valid; rewriting the file with dcmodify would

@@ -1,0 +1,401 @@
+#include "huxDicomDirScanner.h"
+
+#include "huxDicomInput.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+constexpr quint32 undefinedLength = 0xFFFFFFFF;
+constexpr quint16 itemGroup = 0xFFFE;
+constexpr quint16 itemTag = 0xE000;
+constexpr quint16 itemDelimitationTag = 0xE00D;
+constexpr quint16 sequenceDelimitationTag = 0xE0DD;
+constexpr quint16 metaGroup = 0x0002;
+// a UID or a code string of the meta header is never longer
+constexpr quint32 maximumMetaTextBytes = 1024;
+
+bool is(quint16 group, quint16 element, const DcmTagKey &tag)
+{
+    return group == tag.getGroup() && element == tag.getElement();
+}
+
+bool vrIs(const char vr[2], const char *name)
+{
+    return vr[0] == name[0] && vr[1] == name[1];
+}
+
+// the value representations whose length takes four bytes after two reserved ones
+bool hasLongLength(const char vr[2])
+{
+    static const char *const longVrs[] = { "OB", "OD", "OF", "OL", "OV", "OW", "SQ",
+                                           "SV", "UC", "UN", "UR", "UT", "UV" };
+    return std::any_of(std::begin(longVrs), std::end(longVrs),
+                       [vr](const char *candidate) { return vrIs(vr, candidate); });
+}
+
+// which text of a record an element holds; -1: none the parser hands on
+int textOf(quint16 group, quint16 element)
+{
+    static const std::pair<DcmTagKey, huxDicomDirEntry::Text> texts[] = {
+        { DCM_PatientID, huxDicomDirEntry::PatientId },
+        { DCM_PatientName, huxDicomDirEntry::PatientName },
+        { DCM_StudyInstanceUID, huxDicomDirEntry::StudyInstanceUid },
+        { DCM_StudyDescription, huxDicomDirEntry::StudyDescription },
+        { DCM_SeriesInstanceUID, huxDicomDirEntry::SeriesInstanceUid },
+        { DCM_Modality, huxDicomDirEntry::Modality },
+        { DCM_ReferencedFileID, huxDicomDirEntry::ReferencedFile },
+        { DCM_ReferencedSOPInstanceUIDInFile, huxDicomDirEntry::SopInstanceUid },
+    };
+    for (const auto &text : texts) {
+        if (is(group, element, text.first))
+            return text.second;
+    }
+    return -1;
+}
+
+huxDicomDirEntry::Kind kindNamed(const QString &type)
+{
+    if (type == QLatin1String("PATIENT"))
+        return huxDicomDirEntry::Patient;
+    if (type == QLatin1String("STUDY"))
+        return huxDicomDirEntry::Study;
+    if (type == QLatin1String("SERIES"))
+        return huxDicomDirEntry::Series;
+    return huxDicomDirEntry::Other;
+}
+} // namespace
+
+huxDicomDirScanner::huxDicomDirScanner(huxDicomInput &input)
+    : m_input(input)
+{ }
+
+huxDicomDirScanner::~huxDicomDirScanner() = default;
+
+bool huxDicomDirScanner::scan(huxDicomDirEntries &result)
+{
+    result = huxDicomDirEntries();
+    Coding dataSetCoding;
+    return readMetaHeader(dataSetCoding) && readDataSet(dataSetCoding, result);
+}
+
+bool huxDicomDirScanner::readMetaHeader(Coding &dataSetCoding)
+{
+    // the meta header follows a preamble of 128 bytes and "DICM", or, in an
+    // older file, starts at the first byte
+    char group[2];
+    if (!m_input.peek(group, 2))
+        return fail(QStringLiteral("not a DICOM file"));
+    if (qFromLittleEndian<quint16>(group) != metaGroup) {
+        char prefix[4];
+        if (!m_input.skip(128) || !m_input.read(prefix, 4) || QByteArray(prefix, 4) != "DICM")
+            return fail(QStringLiteral("not a DICOM file"));
+    }
+
+    const Coding meta; // explicit little endian, whatever the data set's syntax
+    qint64 metaEnd = -1; // known from the group length, when the header starts with one
+    QString storageClass;
+    QString syntax;
+    for (;;) {
+        if (metaEnd >= 0
+                ? m_input.position() >= metaEnd
+                : !m_input.peek(group, 2) || qFromLittleEndian<quint16>(group) != metaGroup)
+            break;
+        Header header;
+        if (!readHeader(meta, header) || header.group != metaGroup
+            || header.length == undefinedLength)
+            return fail(QStringLiteral("damaged meta header"));
+        quint32 value = 0;
+        if (is(header.group, header.element, DCM_FileMetaInformationGroupLength) && metaEnd < 0) {
+            if (!readUnsigned(header.length, 4, meta, value))
+                return false;
+            metaEnd = m_input.position() + value;
+        } else if (is(header.group, header.element, DCM_MediaStorageSOPClassUID)) {
+            if (header.length > maximumMetaTextBytes || !readText(header.length, storageClass))
+                return fail(QStringLiteral("damaged meta header"));
+        } else if (is(header.group, header.element, DCM_TransferSyntaxUID)) {
+            if (header.length > maximumMetaTextBytes || !readText(header.length, syntax))
+                return fail(QStringLiteral("damaged meta header"));
+        } else if (!skipValue(header.length)) {
+            return false;
+        }
+    }
+    if (metaEnd >= 0 && m_input.position() != metaEnd)
+        return fail(QStringLiteral("damaged meta header"));
+    if (storageClass != QLatin1String(UID_MediaStorageDirectoryStorage))
+        return fail(QStringLiteral("not a DICOMDIR"));
+
+    // every other syntax codes its data set in explicit little endian
+    dataSetCoding = Coding();
+    if (syntax == QLatin1String(UID_LittleEndianImplicitTransferSyntax))
+        dataSetCoding.explicitVr = false;
+    else if (syntax == QLatin1String(UID_BigEndianExplicitTransferSyntax))
+        dataSetCoding.bigEndian = true;
+    else if (syntax == QLatin1String(UID_DeflatedExplicitVRLittleEndianTransferSyntax)
+             && !m_input.startInflating())
+        return fail(m_input.errorString());
+    return true;
+}
+
+bool huxDicomDirScanner::readDataSet(const Coding &dataSetCoding, huxDicomDirEntries &result)
+{
+    m_records = &result.entries;
+    for (;;) {
+        while (!m_open.isEmpty() && m_open.constLast().end >= 0
+               && m_input.position() >= m_open.constLast().end) {
+            if (m_input.position() > m_open.constLast().end)
+                return fail(QStringLiteral("an element runs past the end of its sequence or item"));
+            closeContainer();
+        }
+        if (m_input.atEnd())
+            break;
+        const Coding coding = m_open.isEmpty() ? dataSetCoding : m_open.constLast().coding;
+        const qint64 start = m_input.position();
+        Header header;
+        if (!readHeader(coding, header))
+            return false;
+        if (header.group == itemGroup) {
+            if (!itemElement(header, start))
+                return false;
+            continue;
+        }
+        if (!m_open.isEmpty() && m_open.constLast().kind != Container::Item)
+            return fail(QStringLiteral("an element outside an item"));
+        const bool topLevel = m_open.isEmpty();
+        const bool sequence = !coding.explicitVr || vrIs(header.vr, "SQ");
+        if (topLevel && sequence && !m_sawRecordSequence
+            && is(header.group, header.element, DCM_DirectoryRecordSequence)) {
+            m_sawRecordSequence = true;
+            if (header.length != undefinedLength && !m_input.mayDeliver(header.length))
+                return fail(QStringLiteral("directory record sequence larger than the data"));
+            const qint64 end =
+                header.length == undefinedLength ? -1 : m_input.position() + header.length;
+            m_open.append({ Container::Sequence, true, coding, end });
+            ++m_sequences;
+            continue;
+        }
+        if (header.length == undefinedLength) {
+            if (!openContainer(header, coding))
+                return false;
+            continue;
+        }
+        if (topLevel
+            && is(header.group, header.element,
+                  DCM_OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity)) {
+            if (!readUnsigned(header.length, 4, coding, result.rootOffset))
+                return false;
+            continue;
+        }
+        const bool inRecord = !topLevel && m_open.constLast().holdsRecords;
+        if (!(inRecord ? recordElement(header, coding) : skipValue(header.length)))
+            return false;
+    }
+    // a file cut short, whose records may be missing
+    if (!m_open.isEmpty())
+        return fail(QStringLiteral("the file ends inside a sequence or item"));
+    if (!m_sawRecordSequence)
+        return fail(QStringLiteral("no directory record sequence"));
+    return true;
+}
+
+bool huxDicomDirScanner::readHeader(const Coding &coding, Header &header)
+{
+    char bytes[8];
+    auto u16 = [&coding](const char *at) {
+        return coding.bigEndian ? qFromBigEndian<quint16>(at) : qFromLittleEndian<quint16>(at);
+    };
+    auto u32 = [&coding](const char *at) {
+        return coding.bigEndian ? qFromBigEndian<quint32>(at) : qFromLittleEndian<quint32>(at);
+    };
+    if (!m_input.read(bytes, 4))
+        return inputFailed();
+    header.group = u16(bytes);
+    header.element = u16(bytes + 2);
+    header.vr[0] = header.vr[1] = 0;
+    // items and delimitations carry no value representation in any syntax
+    if (header.group == itemGroup || !coding.explicitVr) {
+        if (!m_input.read(bytes, 4))
+            return inputFailed();
+        header.length = u32(bytes);
+        return true;
+    }
+    if (!m_input.read(header.vr, 2))
+        return inputFailed();
+    if (hasLongLength(header.vr)) {
+        if (!m_input.read(bytes, 6))
+            return inputFailed();
+        header.length = u32(bytes + 2);
+    } else {
+        if (!m_input.read(bytes, 2))
+            return inputFailed();
+        header.length = u16(bytes);
+    }
+    return true;
+}
+
+bool huxDicomDirScanner::itemElement(const Header &header, qint64 start)
+{
+    const bool undefined = header.length == undefinedLength;
+    Container *parent = m_open.isEmpty() ? nullptr : &m_open.last();
+    switch (header.element) {
+    case itemTag:
+        if (!parent || parent->kind == Container::Item)
+            return fail(QStringLiteral("an item outside a sequence"));
+        if (parent->holdsRecords) {
+            if (m_records->size() >= maximumRecords)
+                return fail(QStringLiteral("more than %1 directory records").arg(maximumRecords));
+            if (!undefined && !m_input.mayDeliver(header.length))
+                return fail(QStringLiteral("directory record larger than the data"));
+            m_record = huxDicomDirEntry();
+            m_record.offset = quint32(start);
+            m_open.append({ Container::Item, true, parent->coding,
+                            undefined ? -1 : m_input.position() + header.length });
+            return true;
+        }
+        if (parent->kind == Container::Fragments && undefined)
+            return fail(QStringLiteral("a fragment of undefined length"));
+        if (!undefined)
+            return skipValue(header.length);
+        m_open.append({ Container::Item, false, parent->coding, -1 });
+        return true;
+    case itemDelimitationTag:
+        if (parent && parent->kind == Container::Item && parent->end < 0)
+            closeContainer();
+        return true; // one without an open item changes nothing
+    case sequenceDelimitationTag:
+        if (parent && parent->kind == Container::Item && parent->end < 0) {
+            closeContainer(); // the item's own delimitation is missing
+            parent = m_open.isEmpty() ? nullptr : &m_open.last();
+        }
+        if (parent && parent->kind != Container::Item && parent->end < 0)
+            closeContainer();
+        return true;
+    default:
+        if (undefined)
+            return fail(QStringLiteral("damaged item"));
+        return skipValue(header.length);
+    }
+}
+
+bool huxDicomDirScanner::openContainer(const Header &header, const Coding &coding)
+{
+    // closed by a delimitation item
+    Container container { Container::Sequence, false, coding, -1 };
+    if (!coding.explicitVr) {
+        if (is(header.group, header.element, DCM_PixelData))
+            container.kind = Container::Fragments;
+    } else if (vrIs(header.vr, "UN")) {
+        // a sequence of unknown type holds implicit little endian items
+        container.coding = Coding { false, false };
+    } else if (vrIs(header.vr, "OB") || vrIs(header.vr, "OW")) {
+        container.kind = Container::Fragments;
+    } else if (!vrIs(header.vr, "SQ")) {
+        return fail(QStringLiteral("an element of undefined length that is no sequence"));
+    }
+    if (++m_sequences > maximumNesting)
+        return fail(QStringLiteral("sequences nested more than %1 deep").arg(maximumNesting));
+    m_open.append(container);
+    return true;
+}
+
+void huxDicomDirScanner::closeContainer()
+{
+    const Container closed = m_open.takeLast();
+    if (closed.kind != Container::Item)
+        --m_sequences;
+    else if (closed.holdsRecords)
+        m_records->append(std::move(m_record));
+}
+
+bool huxDicomDirScanner::recordElement(const Header &header, const Coding &coding)
+{
+    const quint16 group = header.group;
+    const quint16 element = header.element;
+    if (is(group, element, DCM_OffsetOfTheNextDirectoryRecord))
+        return readUnsigned(header.length, 4, coding, m_record.next);
+    if (is(group, element, DCM_OffsetOfReferencedLowerLevelDirectoryEntity))
+        return readUnsigned(header.length, 4, coding, m_record.lower);
+    if (is(group, element, DCM_RecordInUseFlag)) {
+        // a record in use carries 0xFFFF; 0 marks a deleted (inactive) one
+        quint32 flag = 0xFFFF;
+        if (!readUnsigned(header.length, 2, coding, flag))
+            return false;
+        m_record.inUse = flag != 0;
+        return true;
+    }
+    if (is(group, element, DCM_DirectoryRecordType)) {
+        QString type;
+        if (!readText(header.length, type))
+            return false;
+        m_record.kind = kindNamed(type);
+        return true;
+    }
+    const int text = textOf(group, element);
+    if (text < 0)
+        return skipValue(header.length);
+    return readText(header.length, m_record.texts[text]);
+}
+
+bool huxDicomDirScanner::readText(quint32 length, QString &text)
+{
+    if (!m_input.mayDeliver(length))
+        return skipValue(length); // fails, with the reason
+    // grown with what the file really holds, not with what its length claims
+    constexpr quint32 chunkBytes = 64 * 1024;
+    QByteArray value;
+    for (quint32 done = 0; done < length;) {
+        const quint32 chunk = std::min(length - done, chunkBytes);
+        value.resize(int(done + chunk));
+        if (!m_input.read(value.data() + done, chunk))
+            return inputFailed();
+        done += chunk;
+    }
+    // a UID is padded with a zero byte, text with spaces
+    const int zero = value.indexOf('\0');
+    if (zero >= 0)
+        value.truncate(zero);
+    text = QString::fromLatin1(value).trimmed();
+    return true;
+}
+
+bool huxDicomDirScanner::readUnsigned(quint32 length, int size, const Coding &coding,
+                                      quint32 &value)
+{
+    if (length < quint32(size)) // no value: the element is as good as absent
+        return skipValue(length);
+    char bytes[4];
+    if (!m_input.read(bytes, size))
+        return inputFailed();
+    if (size == 2)
+        value =
+            coding.bigEndian ? qFromBigEndian<quint16>(bytes) : qFromLittleEndian<quint16>(bytes);
+    else
+        value =
+            coding.bigEndian ? qFromBigEndian<quint32>(bytes) : qFromLittleEndian<quint32>(bytes);
+    // of several values, the first counts
+    return skipValue(length - quint32(size));
+}
+
+bool huxDicomDirScanner::skipValue(quint32 length)
+{
+    return m_input.skip(length) || inputFailed();
+}
+
+bool huxDicomDirScanner::inputFailed()
+{
+    return fail(m_input.errorString().isEmpty() ? QStringLiteral("the file ends inside an element")
+                                                : m_input.errorString());
+}
+
+bool huxDicomDirScanner::fail(const QString &reason)
+{
+    if (m_error.isEmpty())
+        m_error = reason;
+    return false;
+}

@@ -168,11 +168,17 @@ void tst_telvoraClientCommandLine::startsQuietly()
     clientProgramRun client(home);
     // a locale for which there is no translation, which is no fault
     client.setEnvironmentVariable(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-    QVERIFY(client.start({ QStringLiteral("--no-update-check") }));
+    // no hardware runtimes: their plug-ins cannot load, which matters only to
+    // a session that asks for them
+    client.setEnvironmentVariable(QStringLiteral("LD_LIBRARY_PATH"), QString());
+    QVERIFY(client.start({ QStringLiteral("--no-update-check"), QStringLiteral("--decoder"),
+                           QStringLiteral("image") }));
     QVERIFY(client.waitForLine(EventLoopEntered, StartMs).hasMatch());
     const QRegularExpression problem(QStringLiteral("^\\S+ \\S+ [WC] "),
                                      QRegularExpression::MultilineOption);
     QVERIFY2(!client.standardError().contains(problem), qPrintable(client.standardError()));
+    QVERIFY2(!client.standardError().contains(QLatin1String("not loaded")),
+             qPrintable(client.standardError()));
 }
 
 void tst_telvoraClientCommandLine::noOpenGlEndsWithOne()

@@ -4,8 +4,9 @@
 //
 // Exit codes: 0 when another instance runs (it gets this command line) and
 // after the usage text ("--help", printed on the terminal; no window opens);
-// 1 for a bad command line and when the OpenGL view is chosen and no valid
-// shared OpenGL context exists; 2 when a session without the connect dialog
+// 1 for a bad command line (an unknown option or value, said in one line on
+// standard error) and when the OpenGL view is chosen and no valid shared
+// OpenGL context exists; 2 when a session without the connect dialog
 // could not be opened; otherwise the event loop's code (0 after a session).
 
 #include "huxBrokerHostOverride.h"
@@ -95,7 +96,8 @@ void loadTranslation(QTranslator &translator)
 bool noAppCheckRequested()
 {
     const huxCommandLine::Parser commandLine(QCoreApplication::arguments(),
-                                             huxTelvoraClientOptions::commandLineOptions());
+                                             huxTelvoraClientOptions::commandLineOptions(),
+                                             huxCommandLine::FrameworkOptions::ProgramListed);
     return commandLine.isSet(huxCommandLine::opt::noAppCheck());
 }
 
@@ -328,9 +330,10 @@ int main(int argc, char *argv[])
 
     const huxTelvoraClientOptions options = huxTelvoraClientOptions::fromArguments(
         arguments, huxClientScreen::primary(), huxBrokerHostOverride::value());
+    // One line on standard error and in the log, as for "--help": no box
+    // waits for a click, so a script that started the program learns at once.
     if (!options.refusal.isEmpty()) {
         qCCritical(lcTelvoraClient).noquote() << options.refusal;
-        showWarningBox(QObject::tr("Invalid command line"), options.refusal);
         return ExitBadCommandLine;
     }
 

@@ -69,27 +69,34 @@ const Choices &deviceChoices()
     return choices;
 }
 
-/*!
- * The number of the value given with option, fallback when the option is
- * absent or has no value. A value that is none of the choices leaves the
- * fallback and gives the refusal naming the choices.
- */
+//! The number of the value given with option; fallback when it is absent or none of the choices.
 int choice(const huxCommandLine::Parser &commandLine, const QString &option, const Choices &choices,
-           int fallback, QString *refusal)
+           int fallback)
 {
     const QString given = optionValue(commandLine, option);
-    if (given.isNull())
-        return fallback;
-    QStringList names;
     for (const auto &entry : choices) {
         if (entry.first == given)
             return entry.second;
+    }
+    return fallback;
+}
+
+//! Why the value given with option is none of the choices; empty when it is one or absent.
+QString choiceRefusal(const huxCommandLine::Parser &commandLine, const QString &option,
+                      const Choices &choices)
+{
+    const QString given = optionValue(commandLine, option);
+    if (given.isNull())
+        return QString();
+    QStringList names;
+    for (const auto &entry : choices) {
+        if (entry.first == given)
+            return QString();
         names << entry.first;
     }
-    *refusal = QCoreApplication::translate("huxTelvoraClientOptions",
-                                           "Unknown value \"%1\" for %2: the values are %3.")
-                   .arg(given, option, names.join(QStringLiteral(", ")));
-    return fallback;
+    return QCoreApplication::translate("huxTelvoraClientOptions",
+                                       "Unknown value \"%1\" for %2: the values are %3.")
+        .arg(given, option, names.join(QStringLiteral(", ")));
 }
 
 // Why the words of the command line are not all options the program reads,
@@ -113,6 +120,14 @@ QString unknownWordsRefusal(const huxCommandLine::Parser &commandLine,
                    "image.")
             .arg(commandLine.positionalArguments().constFirst());
     return QString();
+}
+
+//! The session id given with "--join"; empty when it is missing (an option after "--join" is no
+//! id).
+QString givenJoinSessionId(const huxCommandLine::Parser &commandLine)
+{
+    const QString id = optionValue(commandLine, QStringLiteral("--join"));
+    return id.startsWith(QLatin1Char('-')) ? QString() : id;
 }
 
 // The frame rate, above 0: a rate of 0 would have the server divide by it.
@@ -224,16 +239,8 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
     huxSettingsManager *settings = huxSettingsManager::instance();
     namespace Telvora = huxSettings::Telvora;
     huxTelvoraClientOptions options;
-    const QList<huxCommandLine::Option> known = commandLineOptions();
-    // the framework's options the program does not read are refused like any unknown one
-    const huxCommandLine::Parser commandLine(arguments, known,
+    const huxCommandLine::Parser commandLine(arguments, commandLineOptions(),
                                              huxCommandLine::FrameworkOptions::ProgramListed);
-    // the first reason found is the one given
-    QString refusal = unknownWordsRefusal(commandLine, known);
-    const auto refuse = [&refusal](const QString &reason) {
-        if (refusal.isEmpty())
-            refusal = reason;
-    };
 
     options.bypassBroker = hasOption(commandLine, "--no-broker");
 
@@ -248,20 +255,15 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
 
     options.brokerPort =
         options.bypassBroker ? BypassPort : settings->valueAsInt(Telvora::brokerPort);
-    // 0 keeps the default; a port that is no port would only fail later, as a socket error
-    const QString portText = optionValue(commandLine, QStringLiteral("--port"));
+    // 0 keeps the default
     int port = 0;
-    if (!portText.isNull() && !parsePort(portText, &port))
-        refuse(badPortText(portText, QStringLiteral("with --port")));
-    else if (port != 0)
+    if (parsePort(optionValue(commandLine, QStringLiteral("--port")), &port) && port != 0)
         options.brokerPort = port;
 
-    QString valueRefusal;
     options.decoderType = choice(commandLine, QStringLiteral("--decoder"), decoderChoices(),
-                                 huxVideoDecoderWorker::IntelDecoder, &valueRefusal);
+                                 huxVideoDecoderWorker::IntelDecoder);
     options.accelerationType =
-        choice(commandLine, QStringLiteral("--accel"), accelerationChoices(), 2, &valueRefusal);
-    refuse(valueRefusal);
+        choice(commandLine, QStringLiteral("--accel"), accelerationChoices(), 2);
     qCDebug(lcTelvoraClient) << "using decoder:"
                              << huxVideoDecoderWorker::decoderString(options.decoderType);
 
@@ -308,9 +310,7 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
     }
 
     options.direct3D = hasOption(commandLine, "--directx");
-    const int device =
-        choice(commandLine, QStringLiteral("--device"), deviceChoices(), Desktop, &valueRefusal);
-    refuse(valueRefusal);
+    const int device = choice(commandLine, QStringLiteral("--device"), deviceChoices(), Desktop);
     options.clientType = device == Tablet ? QStringLiteral("telvora-server-tablet")
                                           : QStringLiteral("telvora-server-desktop");
 
@@ -319,16 +319,8 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
     options.dialogMode = !hasOption(commandLine, "--no-dialog");
 
     options.joinsSession = hasOption(commandLine, "--join");
-    if (options.joinsSession) {
-        options.joinSessionId = optionValue(commandLine, QStringLiteral("--join"));
-        // an option after "--join" is no session id
-        if (options.joinSessionId.startsWith(QLatin1Char('-')))
-            options.joinSessionId.clear();
-        if (options.joinSessionId.isEmpty())
-            refuse(QCoreApplication::translate(
-                "huxTelvoraClientOptions",
-                "--join needs the id of the session to join, for example --join 12345678."));
-    }
+    if (options.joinsSession)
+        options.joinSessionId = givenJoinSessionId(commandLine);
 
     namespace opt = huxCommandLine::opt;
     for (const QString &option : { opt::patientId(), opt::studyUid(), opt::seriesUid(),
@@ -343,13 +335,6 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
         options.dialogMode = false;
         const QUrl url(query, QUrl::TolerantMode);
         const QList<Parameter> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
-        // a broker port that is no port refuses the command line
-        for (const Parameter &item : items) {
-            int port = 0;
-            if (item.first == Telvora::brokerPort.key() && !parsePort(item.second, &port))
-                refuse(
-                    badPortText(item.second, QStringLiteral("as %1 in --query").arg(item.first)));
-        }
         const huxBrokerQuery broker = huxBrokerQuery::read(items);
         if (!broker.host.isEmpty())
             options.brokerHost = broker.host;
@@ -357,6 +342,43 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
             options.brokerPort = broker.port;
         options.queryItems = broker.otherItems;
     }
-    options.refusal = refusal;
     return options;
+}
+
+QString huxTelvoraClientOptions::commandLineRefusal(const QStringList &arguments)
+{
+    const QList<huxCommandLine::Option> known = commandLineOptions();
+    // the framework's options the program does not read are refused like any unknown one
+    const huxCommandLine::Parser commandLine(arguments, known,
+                                             huxCommandLine::FrameworkOptions::ProgramListed);
+    QStringList reasons { unknownWordsRefusal(commandLine, known) };
+
+    // a port that is no port would only fail later, as a socket error
+    const QString portText = optionValue(commandLine, QStringLiteral("--port"));
+    int port = 0;
+    if (!portText.isNull() && !parsePort(portText, &port))
+        reasons << badPortText(portText, QStringLiteral("with --port"));
+
+    reasons << choiceRefusal(commandLine, QStringLiteral("--decoder"), decoderChoices())
+            << choiceRefusal(commandLine, QStringLiteral("--accel"), accelerationChoices())
+            << choiceRefusal(commandLine, QStringLiteral("--device"), deviceChoices());
+
+    if (hasOption(commandLine, "--join") && givenJoinSessionId(commandLine).isEmpty())
+        reasons << QCoreApplication::translate(
+            "huxTelvoraClientOptions",
+            "--join needs the id of the session to join, for example --join 12345678.");
+
+    const QString query = optionValue(commandLine, QStringLiteral("--query"));
+    if (!query.isEmpty()) {
+        const QString portKey = huxSettings::Telvora::brokerPort.key();
+        const QUrlQuery items(QUrl(query, QUrl::TolerantMode));
+        for (const QString &value : items.allQueryItemValues(portKey, QUrl::FullyDecoded)) {
+            if (!parsePort(value, &port))
+                reasons << badPortText(value, QStringLiteral("as %1 in --query").arg(portKey));
+        }
+    }
+
+    // the first reason found is the one given
+    reasons.removeAll(QString());
+    return reasons.value(0);
 }

@@ -49,6 +49,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -101,21 +102,38 @@ bool noAppCheckRequested()
     return commandLine.isSet(huxCommandLine::opt::noAppCheck());
 }
 
-// The usage goes to the terminal, where a Linux user looks for it, and needs
-// no window: "--help" works without a display too. A running instance is
-// handed the command line instead, as for any other start.
-int printUsage(int &argc, char **argv)
+/*!
+ * What the program does without a window, so that it works without a display
+ * too: work runs unless another instance runs, which is handed the command
+ * line instead, as for any other start.
+ */
+int runWithoutWindow(int &argc, char **argv, const std::function<int()> &work)
 {
     QCoreApplication app(argc, argv);
     huxSingleApplicationVerifier instanceGuard(noAppCheckRequested(), false, false, QString());
     if (instanceGuard.anotherInstanceExists())
         return ExitOk;
+    return work();
+}
+
+// The usage goes to the terminal, where a Linux user looks for it.
+int printUsage()
+{
     const QByteArray text = huxTelvoraClientUsage::text().toLocal8Bit();
     if (std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout)
             != std::size_t(text.size())
         || std::fflush(stdout) != 0)
         return ExitOutputFailed;
     return ExitOk;
+}
+
+// A command line the program cannot use: one line on standard error and in
+// the log, and no box, so that a script that started the program learns at once.
+int refuseCommandLine(const QString &refusal)
+{
+    huxApplication::initializeLogging(QString());
+    qCCritical(lcTelvoraClient).noquote() << refusal;
+    return ExitBadCommandLine;
 }
 
 QStringList argumentsOf(int argc, char **argv)
@@ -302,8 +320,12 @@ QPointer<huxUpdateChecker> startUpdateCheck(bool start)
 int main(int argc, char *argv[])
 {
     setApplicationIdentity();
-    if (huxTelvoraClientUsage::isRequested(argumentsOf(argc, argv)))
-        return printUsage(argc, argv);
+    const QStringList commandLine = argumentsOf(argc, argv);
+    if (huxTelvoraClientUsage::isRequested(commandLine))
+        return runWithoutWindow(argc, argv, &printUsage);
+    const QString refusal = huxTelvoraClientOptions::commandLineRefusal(commandLine);
+    if (!refusal.isEmpty())
+        return runWithoutWindow(argc, argv, [&refusal] { return refuseCommandLine(refusal); });
     huxSharedGlTexture::enableSharedContexts();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
@@ -330,12 +352,6 @@ int main(int argc, char *argv[])
 
     const huxTelvoraClientOptions options = huxTelvoraClientOptions::fromArguments(
         arguments, huxClientScreen::primary(), huxBrokerHostOverride::value());
-    // One line on standard error and in the log, as for "--help": no box
-    // waits for a click, so a script that started the program learns at once.
-    if (!options.refusal.isEmpty()) {
-        qCCritical(lcTelvoraClient).noquote() << options.refusal;
-        return ExitBadCommandLine;
-    }
 
     ClientView view;
     if (options.direct3D) {

@@ -227,26 +227,33 @@ void tst_telvoraClientCommandLine::noOpenGlEndsWithOne()
 void tst_telvoraClientCommandLine::badCommandLineEndsWithOne_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("refusal");
 
     // the whole table of refusals is in tst_telvoraClientOptions
+    const QString xvfb = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    const QString badDecoder = QStringLiteral(
+        "Unknown value \"nonsense\" for --decoder: the values are intel, cuda, image.");
     QTest::newRow("unknown decoder")
-        << QStringList { "--decoder", "nonsense" }
-        << "Unknown value \"nonsense\" for --decoder: the values are intel, cuda, image.";
-    QTest::newRow("unknown option") << QStringList { "--no-such-option" }
+        << QStringList { "--decoder", "nonsense" } << xvfb << badDecoder;
+    QTest::newRow("unknown decoder, no display")
+        << QStringList { "--decoder", "nonsense" } << QString() << badDecoder;
+    QTest::newRow("unknown option") << QStringList { "--no-such-option" } << xvfb
                                     << "Unknown option --no-such-option: the options are ";
-    QTest::newRow("bad port") << QStringList { "--port", "-1" }
+    QTest::newRow("bad port") << QStringList { "--port", "-1" } << xvfb
                               << "The port \"-1\" given with --port is not a port";
 }
 
 void tst_telvoraClientCommandLine::badCommandLineEndsWithOne()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
     QFETCH(QString, refusal);
 
     // one line, and no box that would wait for a click
     clientProgramHome home;
     clientProgramRun client(home);
+    client.setEnvironmentVariable(QStringLiteral("DISPLAY"), display);
     QVERIFY(client.start(QStringList { QStringLiteral("--no-update-check") } + arguments));
     QCOMPARE(client.waitForExit(StartMs), 1);
     const QStringList lines =

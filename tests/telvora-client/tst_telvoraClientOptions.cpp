@@ -114,8 +114,10 @@ void tst_telvoraClientOptions::decoderChoice_data()
 void tst_telvoraClientOptions::decoderChoice()
 {
     QFETCH(QStringList, arguments);
+    QCOMPARE(huxTelvoraClientOptions::commandLineRefusal(
+                 QStringList { QStringLiteral("telvora-client") } + arguments),
+             QString());
     const huxTelvoraClientOptions options = parse(arguments);
-    QCOMPARE(options.refusal, QString());
     QTEST(options.decoderType, "decoder");
     QTEST(options.accelerationType, "acceleration");
     QTEST(options.clientType, "clientType");
@@ -352,7 +354,9 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
 void tst_telvoraClientOptions::refusedCommandLines()
 {
     QFETCH(QStringList, arguments);
-    QTEST(parse(arguments).refusal, "refusal");
+    QTEST(huxTelvoraClientOptions::commandLineRefusal(
+              QStringList { QStringLiteral("telvora-client") } + arguments),
+          "refusal");
 }
 
 void tst_telvoraClientOptions::usageListsAndExplainsEveryOption()

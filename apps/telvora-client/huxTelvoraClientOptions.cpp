@@ -122,8 +122,7 @@ QString unknownWordsRefusal(const huxCommandLine::Parser &commandLine,
     return QString();
 }
 
-//! The session id given with "--join"; empty when it is missing (an option after "--join" is no
-//! id).
+//! The session id given with "--join"; empty when missing (an option after it is no id).
 QString givenJoinSessionId(const huxCommandLine::Parser &commandLine)
 {
     const QString id = optionValue(commandLine, QStringLiteral("--join"));

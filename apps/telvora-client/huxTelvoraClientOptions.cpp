@@ -40,22 +40,93 @@ int positiveNumber(const QString &text)
     return isNumber && number > 0 ? number : 0;
 }
 
-int decoderTypeFromName(const QString &name)
+// The values an option takes, by name, in the order the usage gives them.
+using Choices = QList<QPair<QString, int>>;
+
+const Choices &decoderChoices()
 {
-    if (name == QLatin1String("cuda"))
-        return huxVideoDecoderWorker::CudaDecoder;
-    if (name == QLatin1String("image"))
-        return huxVideoDecoderWorker::ImageDecoder;
-    return huxVideoDecoderWorker::IntelDecoder;
+    static const Choices choices { { QStringLiteral("intel"), huxVideoDecoderWorker::IntelDecoder },
+                                   { QStringLiteral("cuda"), huxVideoDecoderWorker::CudaDecoder },
+                                   { QStringLiteral("image"),
+                                     huxVideoDecoderWorker::ImageDecoder } };
+    return choices;
 }
 
-int accelerationTypeFromName(const QString &name)
+const Choices &accelerationChoices()
 {
-    if (name == QLatin1String("sw"))
-        return 0;
-    if (name == QLatin1String("hw"))
-        return 1;
-    return 2;
+    static const Choices choices { { QStringLiteral("sw"), 0 },
+                                   { QStringLiteral("hw"), 1 },
+                                   { QStringLiteral("auto"), 2 } };
+    return choices;
+}
+
+enum Device { Desktop, Tablet };
+
+const Choices &deviceChoices()
+{
+    static const Choices choices { { QStringLiteral("desktop"), Desktop },
+                                   { QStringLiteral("tablet"), Tablet } };
+    return choices;
+}
+
+//! The number of the value given with option; fallback when it is absent or none of the choices.
+int choice(const huxCommandLine::Parser &commandLine, const QString &option, const Choices &choices,
+           int fallback)
+{
+    const QString given = optionValue(commandLine, option);
+    for (const auto &entry : choices) {
+        if (entry.first == given)
+            return entry.second;
+    }
+    return fallback;
+}
+
+//! Why the value given with option is none of the choices; empty when it is one or absent.
+QString choiceRefusal(const huxCommandLine::Parser &commandLine, const QString &option,
+                      const Choices &choices)
+{
+    const QString given = optionValue(commandLine, option);
+    if (given.isNull())
+        return QString();
+    QStringList names;
+    for (const auto &entry : choices) {
+        if (entry.first == given)
+            return QString();
+        names << entry.first;
+    }
+    return QCoreApplication::translate("huxTelvoraClientOptions",
+                                       "Unknown value \"%1\" for %2: the values are %3.")
+        .arg(given, option, names.join(QStringLiteral(", ")));
+}
+
+// Why the words of the command line are not all options the program reads,
+// and values where they belong; empty when they are.
+QString unknownWordsRefusal(const huxCommandLine::Parser &commandLine,
+                            const QList<huxCommandLine::Option> &known)
+{
+    if (!commandLine.unknownOptions().isEmpty()) {
+        QStringList names;
+        for (const huxCommandLine::Option &option : known)
+            names << option.name;
+        return QCoreApplication::translate(
+                   "huxTelvoraClientOptions",
+                   "Unknown option %1: the options are %2 (--help explains them).")
+            .arg(commandLine.unknownOptions().constFirst(), names.join(QStringLiteral(", ")));
+    }
+    if (!commandLine.positionalArguments().isEmpty())
+        return QCoreApplication::translate(
+                   "huxTelvoraClientOptions",
+                   "Unexpected argument \"%1\": a value follows its option, as in --decoder "
+                   "image.")
+            .arg(commandLine.positionalArguments().constFirst());
+    return QString();
+}
+
+//! The session id given with "--join"; empty when missing (an option after it is no id).
+QString givenJoinSessionId(const huxCommandLine::Parser &commandLine)
+{
+    const QString id = optionValue(commandLine, QStringLiteral("--join"));
+    return id.startsWith(QLatin1Char('-')) ? QString() : id;
 }
 
 // The frame rate, above 0: a rate of 0 would have the server divide by it.
@@ -105,15 +176,44 @@ QString badPortText(const QString &text, const QString &where)
 QList<huxCommandLine::Option> huxTelvoraClientOptions::commandLineOptions()
 {
     using huxCommandLine::Option;
-    QList<Option> options;
-    for (const char *name : { "--help", "-h", "--no-broker", "--fixed-fps", "--fixed-bandwidth",
-                              "--directx", "--fullscreen", "--no-dialog", "--no-update-check" })
-        options.append(Option::switchOption(QLatin1String(name)));
-    for (const char *name :
-         { "--hostname", "--port", "--device", "--decoder", "--accel", "--size", "--screen-size",
-           "--dpi", "--fps", "--bandwidth", "--join", "--query" })
-        options.append(Option::valueOption(QLatin1String(name), QStringLiteral("value")));
-    return options;
+    namespace opt = huxCommandLine::opt;
+    const auto on = [](const char *name) {
+        return Option::switchOption(QLatin1String(name));
+    };
+    const auto valued = [](const QString &name) {
+        return Option::valueOption(name, QStringLiteral("value"));
+    };
+    // in the order of the usage text
+    return {
+        on("--no-broker"),
+        valued(QStringLiteral("--hostname")),
+        valued(QStringLiteral("--port")),
+        valued(QStringLiteral("--device")),
+        valued(QStringLiteral("--decoder")),
+        valued(QStringLiteral("--accel")),
+        on("--directx"),
+        valued(QStringLiteral("--size")),
+        valued(QStringLiteral("--dpi")),
+        valued(QStringLiteral("--screen-size")),
+        valued(QStringLiteral("--fps")),
+        on("--fixed-fps"),
+        valued(QStringLiteral("--bandwidth")),
+        on("--fixed-bandwidth"),
+        Option::switchOption(opt::noAppCheck()),
+        valued(opt::patientId()),
+        valued(opt::studyUid()),
+        valued(opt::seriesUid()),
+        valued(opt::displayList()),
+        valued(opt::redirectAnnotationsToFile()),
+        valued(opt::roomId()),
+        on("--fullscreen"),
+        valued(QStringLiteral("--join")),
+        valued(QStringLiteral("--query")),
+        on("--no-dialog"),
+        on("--no-update-check"),
+        on("--help"),
+        on("-h"),
+    };
 }
 
 QSize huxTelvoraClientOptions::parseSize(const QString &text, const QSize &fallback)
@@ -138,7 +238,8 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
     huxSettingsManager *settings = huxSettingsManager::instance();
     namespace Telvora = huxSettings::Telvora;
     huxTelvoraClientOptions options;
-    const huxCommandLine::Parser commandLine(arguments, commandLineOptions());
+    const huxCommandLine::Parser commandLine(arguments, commandLineOptions(),
+                                             huxCommandLine::FrameworkOptions::ProgramListed);
 
     options.bypassBroker = hasOption(commandLine, "--no-broker");
 
@@ -153,18 +254,15 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
 
     options.brokerPort =
         options.bypassBroker ? BypassPort : settings->valueAsInt(Telvora::brokerPort);
-    // 0 keeps the default; a port that is no port would only fail later, as a socket error
-    const QString portText = optionValue(commandLine, QStringLiteral("--port"));
+    // 0 keeps the default
     int port = 0;
-    if (!portText.isNull() && !parsePort(portText, &port))
-        options.refusal = badPortText(portText, QStringLiteral("with --port"));
-    else if (port != 0)
+    if (parsePort(optionValue(commandLine, QStringLiteral("--port")), &port) && port != 0)
         options.brokerPort = port;
 
-    options.decoderType = decoderTypeFromName(
-        optionValue(commandLine, QStringLiteral("--decoder"), QStringLiteral("intel")));
-    options.accelerationType = accelerationTypeFromName(
-        optionValue(commandLine, QStringLiteral("--accel"), QStringLiteral("auto")));
+    options.decoderType = choice(commandLine, QStringLiteral("--decoder"), decoderChoices(),
+                                 huxVideoDecoderWorker::IntelDecoder);
+    options.accelerationType =
+        choice(commandLine, QStringLiteral("--accel"), accelerationChoices(), 2);
     qCDebug(lcTelvoraClient) << "using decoder:"
                              << huxVideoDecoderWorker::decoderString(options.decoderType);
 
@@ -211,26 +309,17 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
     }
 
     options.direct3D = hasOption(commandLine, "--directx");
-    options.clientType =
-        optionValue(commandLine, QStringLiteral("--device")) == QLatin1String("tablet")
-        ? QStringLiteral("telvora-server-tablet")
-        : QStringLiteral("telvora-server-desktop");
+    const int device = choice(commandLine, QStringLiteral("--device"), deviceChoices(), Desktop);
+    options.clientType = device == Tablet ? QStringLiteral("telvora-server-tablet")
+                                          : QStringLiteral("telvora-server-desktop");
 
     options.fullScreen = hasOption(commandLine, "--fullscreen");
     options.updateCheck = !hasOption(commandLine, "--no-update-check");
     options.dialogMode = !hasOption(commandLine, "--no-dialog");
 
     options.joinsSession = hasOption(commandLine, "--join");
-    if (options.joinsSession) {
-        options.joinSessionId = optionValue(commandLine, QStringLiteral("--join"));
-        // an option after "--join" is no session id
-        if (options.joinSessionId.startsWith(QLatin1Char('-')))
-            options.joinSessionId.clear();
-        if (options.joinSessionId.isEmpty())
-            options.refusal = QCoreApplication::translate(
-                "huxTelvoraClientOptions",
-                "--join needs the id of the session to join, for example --join 12345678.");
-    }
+    if (options.joinsSession)
+        options.joinSessionId = givenJoinSessionId(commandLine);
 
     namespace opt = huxCommandLine::opt;
     for (const QString &option : { opt::patientId(), opt::studyUid(), opt::seriesUid(),
@@ -245,13 +334,6 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
         options.dialogMode = false;
         const QUrl url(query, QUrl::TolerantMode);
         const QList<Parameter> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
-        // a broker port that is no port refuses the command line
-        for (const Parameter &item : items) {
-            int port = 0;
-            if (item.first == Telvora::brokerPort.key() && !parsePort(item.second, &port))
-                options.refusal =
-                    badPortText(item.second, QStringLiteral("as %1 in --query").arg(item.first));
-        }
         const huxBrokerQuery broker = huxBrokerQuery::read(items);
         if (!broker.host.isEmpty())
             options.brokerHost = broker.host;
@@ -260,4 +342,42 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
         options.queryItems = broker.otherItems;
     }
     return options;
+}
+
+QString huxTelvoraClientOptions::commandLineRefusal(const QStringList &arguments)
+{
+    const QList<huxCommandLine::Option> known = commandLineOptions();
+    // the framework's options the program does not read are refused like any unknown one
+    const huxCommandLine::Parser commandLine(arguments, known,
+                                             huxCommandLine::FrameworkOptions::ProgramListed);
+    QStringList reasons { unknownWordsRefusal(commandLine, known) };
+
+    // a port that is no port would only fail later, as a socket error
+    const QString portText = optionValue(commandLine, QStringLiteral("--port"));
+    int port = 0;
+    if (!portText.isNull() && !parsePort(portText, &port))
+        reasons << badPortText(portText, QStringLiteral("with --port"));
+
+    reasons << choiceRefusal(commandLine, QStringLiteral("--decoder"), decoderChoices())
+            << choiceRefusal(commandLine, QStringLiteral("--accel"), accelerationChoices())
+            << choiceRefusal(commandLine, QStringLiteral("--device"), deviceChoices());
+
+    if (hasOption(commandLine, "--join") && givenJoinSessionId(commandLine).isEmpty())
+        reasons << QCoreApplication::translate(
+            "huxTelvoraClientOptions",
+            "--join needs the id of the session to join, for example --join 12345678.");
+
+    const QString query = optionValue(commandLine, QStringLiteral("--query"));
+    if (!query.isEmpty()) {
+        const QString portKey = huxSettings::Telvora::brokerPort.key();
+        const QUrlQuery items(QUrl(query, QUrl::TolerantMode));
+        for (const QString &value : items.allQueryItemValues(portKey, QUrl::FullyDecoded)) {
+            if (!parsePort(value, &port))
+                reasons << badPortText(value, QStringLiteral("as %1 in --query").arg(portKey));
+        }
+    }
+
+    // the first reason found is the one given
+    reasons.removeAll(QString());
+    return reasons.value(0);
 }

@@ -16,9 +16,8 @@ struct huxClientScreen;
  * the program's defaults where none of them says anything.
  *
  * Bad values of "--size", "--screen-size", "--dpi", "--fps" and "--bandwidth"
- * are reported as warnings and replaced by the defaults. A port that is not a
- * port ("--port", a broker port in "--query") and "--join" without a session
- * id are refused: see refusal.
+ * are reported as warnings and replaced by the defaults; the command lines
+ * the program refuses are those of commandLineRefusal().
  */
 struct huxTelvoraClientOptions
 {
@@ -34,9 +33,20 @@ struct huxTelvoraClientOptions
                                                  const QString &systemBrokerHost);
 
     /*!
-     * The program's own options besides the framework's, for the suite's
-     * command-line reader (huxCommandLine::Parser). An option's value is the
-     * one given with its first occurrence.
+     * Why the program must not start with this command line (the program
+     * first); empty when it may. Refused: an option the program does not read
+     * (the framework's included), a word where no value belongs, a
+     * "--decoder", "--accel" or "--device" that names none of their values, a
+     * port that is not a port ("--port", a broker port in "--query") and
+     * "--join" without a session id. Needs no settings and no screen.
+     */
+    static QString commandLineRefusal(const QStringList &arguments);
+
+    /*!
+     * Every option the program reads, the framework's among them, for the
+     * suite's command-line reader (huxCommandLine::Parser with
+     * FrameworkOptions::ProgramListed), in the order of the usage text. An
+     * option's value is the one given with its first occurrence.
      */
     static QList<huxCommandLine::Option> commandLineOptions();
 
@@ -68,6 +78,4 @@ struct huxTelvoraClientOptions
     QList<Parameter> frameworkParameters;
     //! The items of the "--query" address that are not the broker's host or port.
     QList<Parameter> queryItems;
-    //! Why the program must not start with this command line; empty when it may.
-    QString refusal;
 };

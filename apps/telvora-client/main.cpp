@@ -4,8 +4,9 @@
 //
 // Exit codes: 0 when another instance runs (it gets this command line) and
 // after the usage text ("--help", printed on the terminal; no window opens);
-// 1 for a bad command line and when the OpenGL view is chosen and no valid
-// shared OpenGL context exists; 2 when a session without the connect dialog
+// 1 for a bad command line (an unknown option or value, said in one line on
+// standard error) and when the OpenGL view is chosen and no valid shared
+// OpenGL context exists; 2 when a session without the connect dialog
 // could not be opened; otherwise the event loop's code (0 after a session).
 
 #include "huxBrokerHostOverride.h"
@@ -48,6 +49,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -95,25 +97,43 @@ void loadTranslation(QTranslator &translator)
 bool noAppCheckRequested()
 {
     const huxCommandLine::Parser commandLine(QCoreApplication::arguments(),
-                                             huxTelvoraClientOptions::commandLineOptions());
+                                             huxTelvoraClientOptions::commandLineOptions(),
+                                             huxCommandLine::FrameworkOptions::ProgramListed);
     return commandLine.isSet(huxCommandLine::opt::noAppCheck());
 }
 
-// The usage goes to the terminal, where a Linux user looks for it, and needs
-// no window: "--help" works without a display too. A running instance is
-// handed the command line instead, as for any other start.
-int printUsage(int &argc, char **argv)
+/*!
+ * What the program does without a window, so that it works without a display
+ * too: work runs unless another instance runs, which is handed the command
+ * line instead, as for any other start.
+ */
+int runWithoutWindow(int &argc, char **argv, const std::function<int()> &work)
 {
     QCoreApplication app(argc, argv);
     huxSingleApplicationVerifier instanceGuard(noAppCheckRequested(), false, false, QString());
     if (instanceGuard.anotherInstanceExists())
         return ExitOk;
+    return work();
+}
+
+// The usage goes to the terminal, where a Linux user looks for it.
+int printUsage()
+{
     const QByteArray text = huxTelvoraClientUsage::text().toLocal8Bit();
     if (std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout)
             != std::size_t(text.size())
         || std::fflush(stdout) != 0)
         return ExitOutputFailed;
     return ExitOk;
+}
+
+// A command line the program cannot use: one line on standard error and in
+// the log, and no box, so that a script that started the program learns at once.
+int refuseCommandLine(const QString &refusal)
+{
+    huxApplication::initializeLogging(QString());
+    qCCritical(lcTelvoraClient).noquote() << refusal;
+    return ExitBadCommandLine;
 }
 
 QStringList argumentsOf(int argc, char **argv)
@@ -300,8 +320,12 @@ QPointer<huxUpdateChecker> startUpdateCheck(bool start)
 int main(int argc, char *argv[])
 {
     setApplicationIdentity();
-    if (huxTelvoraClientUsage::isRequested(argumentsOf(argc, argv)))
-        return printUsage(argc, argv);
+    const QStringList commandLine = argumentsOf(argc, argv);
+    if (huxTelvoraClientUsage::isRequested(commandLine))
+        return runWithoutWindow(argc, argv, &printUsage);
+    const QString refusal = huxTelvoraClientOptions::commandLineRefusal(commandLine);
+    if (!refusal.isEmpty())
+        return runWithoutWindow(argc, argv, [&refusal] { return refuseCommandLine(refusal); });
     huxSharedGlTexture::enableSharedContexts();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
@@ -328,11 +352,6 @@ int main(int argc, char *argv[])
 
     const huxTelvoraClientOptions options = huxTelvoraClientOptions::fromArguments(
         arguments, huxClientScreen::primary(), huxBrokerHostOverride::value());
-    if (!options.refusal.isEmpty()) {
-        qCCritical(lcTelvoraClient).noquote() << options.refusal;
-        showWarningBox(QObject::tr("Invalid command line"), options.refusal);
-        return ExitBadCommandLine;
-    }
 
     ClientView view;
     if (options.direct3D) {

@@ -9,65 +9,73 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMutex>
 
 #include <cstdio>
 
 namespace {
 
+// One line per message, for a person to read: the source of a message stays
+// out of a user's log (QT_MESSAGE_PATTERN can ask for %{file}:%{line}).
 const char LogPattern[] =
     "%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-debug}D%{endif}%{if-info}I%{endif}%{if-warning}W%{endif}"
-    "%{if-critical}C%{endif}%{if-fatal}F%{endif} %{category}: %{message}"
-    "%{if-warning} [%{file}:%{line} %{function}]%{endif}"
-    "%{if-critical} [%{file}:%{line} %{function}]%{endif}"
-    "%{if-fatal} [%{file}:%{line} %{function}]%{endif}";
+    "%{if-critical}C%{endif}%{if-fatal}F%{endif} %{category}: %{message}";
+
+// Messages come from any thread and at any time, also from the destructors of
+// static objects while the program ends. The lock is a QBasicMutex, which has
+// no destructor and so still works then.
+QBasicMutex logMutex;
+// The open log file; null before initializeLogging() and once the file is
+// gone at the end of the program. Guarded by logMutex.
+QFile *logFile = nullptr;
 
 /*!
- * The process's log: every message goes to standard error and to the file.
- * Messages come from any thread; one lock keeps their lines whole.
+ * Owns the log file until the statics of the program are destroyed. Messages
+ * logged later (by a static object's destructor) go to standard error alone.
  */
-class huxLogSink
+class huxLogFile
 {
 public:
-    static huxLogSink &instance()
+    static huxLogFile &instance()
     {
-        static huxLogSink sink;
-        return sink;
+        static huxLogFile file;
+        return file;
+    }
+
+    ~huxLogFile()
+    {
+        const QMutexLocker lock(&logMutex);
+        logFile = nullptr;
     }
 
     bool open(const QString &path)
     {
-        const QMutexLocker lock(&m_mutex);
+        const QMutexLocker lock(&logMutex);
+        logFile = nullptr;
+        m_file.close();
         m_file.setFileName(path);
-        return m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
-    }
-
-    QString path() const
-    {
-        const QMutexLocker lock(&m_mutex);
-        return m_file.isOpen() ? m_file.fileName() : QString();
-    }
-
-    void write(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
-        const QMutexLocker lock(&m_mutex);
-        std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
-        std::fflush(stderr);
-        if (m_file.isOpen()) {
-            m_file.write(line);
-            m_file.flush();
-        }
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            return false;
+        logFile = &m_file;
+        return true;
     }
 
 private:
-    mutable QMutex m_mutex;
+    huxLogFile() = default;
     QFile m_file;
 };
 
 void logMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    huxLogSink::instance().write(type, context, message);
+    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
+    const QMutexLocker lock(&logMutex);
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    std::fflush(stderr);
+    if (logFile) {
+        logFile->write(line);
+        logFile->flush();
+    }
 }
 
 } // namespace
@@ -79,16 +87,25 @@ void huxApplication::initializeLogging(const QString &logFileName)
         ? QCoreApplication::applicationName() + QStringLiteral(".log")
         : logFileName;
     const QString path = QDir(huxStorage::logDirectory()).filePath(name);
-    const bool opened = huxLogSink::instance().open(path);
+    const bool opened = huxLogFile::instance().open(path);
     qInstallMessageHandler(logMessage);
     if (!opened)
         qCWarning(lcHuxApp) << "Cannot open the log file" << path
                             << "; logging to standard error only";
 }
 
+void huxApplication::initializeConsoleLogging(bool debugMessages)
+{
+    qSetMessagePattern(QLatin1String(LogPattern)); // QT_MESSAGE_PATTERN still wins
+    // rules from QT_LOGGING_RULES take precedence over these
+    if (!debugMessages)
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+}
+
 QString huxApplication::logFilePath()
 {
-    return huxLogSink::instance().path();
+    const QMutexLocker lock(&logMutex);
+    return logFile ? logFile->fileName() : QString();
 }
 
 void huxApplication::registerHuxMetaTypes()

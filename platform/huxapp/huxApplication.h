@@ -15,10 +15,21 @@ public:
      * Sends every message of the process to standard error and, appended, to
      * the file logFileName in huxStorage::logDirectory(); an empty name gives
      * "<application name>.log". Each line carries time, level, category and
-     * text; warnings and worse also carry source file, line and function.
-     * Call once, after the application object exists; thread-safe afterwards.
+     * text (see initializeConsoleLogging()). A message logged while the
+     * program ends, after the file has been closed (by the destructor of a
+     * static object), goes to standard error alone. Call once, after the
+     * application object exists; thread-safe afterwards.
      */
     static void initializeLogging(const QString &logFileName);
+    /*!
+     * For programs that log to standard error alone (a service, or a program
+     * whose output its parent keeps): every message in the suite's line,
+     * "2026-12-15 02:48:52.227 W category: text", the same as
+     * initializeLogging() writes. Debug messages only when debugMessages is
+     * true; QT_LOGGING_RULES takes precedence, and QT_MESSAGE_PATTERN over
+     * the line's format.
+     */
+    static void initializeConsoleLogging(bool debugMessages);
     //! The log file initializeLogging() writes to; empty before.
     static QString logFilePath();
 

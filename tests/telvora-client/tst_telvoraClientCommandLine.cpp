@@ -22,46 +22,75 @@ namespace {
 constexpr int StartMs = 20000;
 const QRegularExpression EventLoopEntered(QStringLiteral("Entering main event loop"));
 
-// The usage text as the program's documentation gives it, piece by piece.
+// The usage text as the program's documentation gives it.
 QString expectedUsage()
 {
     return QStringLiteral(
         "Usage:\n"
-        "telvora-client [--no-broker] [--hostname hostname] [--port portnum] [--device {desktop, "
-        "tablet}] [--decoder {intel, cuda, image}] [--accel {sw, hw, auto}] [--directx] [--size "
-        "wxh] [--dpi dpi] [--screen-size wxh] [--fps framesPerSecond]\n"
+        "telvora-client [--no-broker] [--hostname hostname] [--port portnum] [--device "
+        "{desktop, tablet}] [--decoder {intel, cuda, image}] [--accel {sw, hw, auto}] "
+        "[--directx] [--size wxh] [--dpi dpi] [--screen-size wxh] [--fps "
+        "framesPerSecond]\n"
         " [--fixed-fps]\n"
-        " [--bandwidth [average bit rate in KB/s (kilo bits per second)]]\n"
+        " [--bandwidth kbitPerSecond]\n"
         " [--fixed-bandwidth]\n"
         " [--no-app-check]\n"
         " [--patient-id <patient id>]\n"
         " [--study-uid <study uid>]\n"
         " [--series-uid <series uid>]\n"
+        " [--display-list <display list>]\n"
+        " [--redirect-annotations-to-file <file>]\n"
+        " [--room-id <room id>]\n"
         " [--fullscreen]\n"
         " [--join <sessionId>]\n"
+        " [--query <url>]\n"
         " [--no-dialog]\n"
         " [--no-update-check]\n"
+        " [--help]\n"
         "\n"
         "Where:\n"
-        "--no-broker allows the broker to be by-passed and connection is made to a pre-existing "
-        "session.\n"
-        "hostname defaults to localhost.\n"
-        "portnum  defaults to 2534 when --no-broker is used, otherwise it uses the standard "
-        "broker port.\n"
-        "decoder defaults to intel.\n"
-        "accel stands for \"acceleration\" and defaults to auto (sw: software, hw: hardware, "
-        "auto: chosen by decoder)\n"
-        "fps defaults to a dynamic value based on network and client performance, starting "
-        "at 30.\n"
-        "Dynamic fps adjustment can be disabled using --fixed-fps\n"
-        "bandwidth defaults to 20000.\n"
-        "Dynamic bandwidth adjustment can be disabled using --fixed-bandwidth\n"
-        "--directx uses directX for the rendering rather the OpenGL. The default is OpenGL.\n"
-        "--join causes the startup dialog to being displayed.\n"
-        "--no-dialog automatically starts connection without allowing the settings to be changed. "
-        "Connection settings are taken from the command line only.\n"
-        "--no-update-check skip update check at startup.\n"
-        "\n");
+        "--no-broker allows the broker to be by-passed and connection is made to a "
+        "pre-existing session.\n"
+        "--hostname: hostname defaults to localhost (the broker host of the settings).\n"
+        "--port: portnum defaults to 2534 when --no-broker is used, otherwise to the "
+        "broker port of the settings, 2562 unless set otherwise.\n"
+        "--device: the kind of session server asked for, desktop (the default) or "
+        "tablet.\n"
+        "--decoder: decoder defaults to intel; image decodes JPEG pictures, without a "
+        "hardware decoder.\n"
+        "--accel: accel stands for \"acceleration\" and defaults to auto (sw: software, "
+        "hw: hardware, auto: chosen by decoder)\n"
+        "--directx uses directX for the rendering rather than OpenGL. The default is "
+        "OpenGL.\n"
+        "--size: the size of the session window in pixels; defaults to 0.7 of the screen "
+        "size.\n"
+        "--dpi: the screen resolution the session server is told; defaults to the "
+        "screen's.\n"
+        "--screen-size: the screen size in pixels the session server is told; defaults "
+        "to the screen's.\n"
+        "--fps: fps defaults to a dynamic value based on network and client performance, "
+        "starting at 30.\n"
+        "--fixed-fps disables the dynamic fps adjustment.\n"
+        "--bandwidth: the average bit rate of the video in kbit/s (kilobits per second); "
+        "defaults to a dynamic value, starting at 20000.\n"
+        "--fixed-bandwidth disables the dynamic bandwidth adjustment.\n"
+        "--no-app-check lets the program run beside another instance of it.\n"
+        "--patient-id, --study-uid, --series-uid, --display-list and "
+        "--redirect-annotations-to-file are handed on to the session server.\n"
+        "--room-id: the room the session is for, handed on to the session server; "
+        "defaults to this computer's name.\n"
+        "--fullscreen shows the session in full screen.\n"
+        "--join: joins the running session of that id (the 8-digit number its window "
+        "title shows) instead of starting a new one.\n"
+        "--query: connects at once; the URL's query items brokerHost and brokerPort "
+        "choose the broker, the others are handed on to the session server.\n"
+        "--no-dialog automatically starts connection without allowing the settings to be "
+        "changed. Connection settings are taken from the command line only.\n"
+        "--no-update-check skips the update check at startup.\n"
+        "--help (or -h, -help, /?) prints this text.\n"
+        "\n"
+        "An unknown option or value, or a word where no value belongs, is refused: the "
+        "program names what it takes and ends with 1.\n");
 }
 
 //! python3's web server on loopback, serving a folder.
@@ -108,6 +137,7 @@ private slots:
     void helpWhileAnotherInstanceRuns();
     void startsQuietly();
     void noOpenGlEndsWithOne();
+    void badCommandLineEndsWithOne_data();
     void badCommandLineEndsWithOne();
     void directxNeedsNoOpenGl();
     void updateCheck_data();
@@ -168,11 +198,17 @@ void tst_telvoraClientCommandLine::startsQuietly()
     clientProgramRun client(home);
     // a locale for which there is no translation, which is no fault
     client.setEnvironmentVariable(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
-    QVERIFY(client.start({ QStringLiteral("--no-update-check") }));
+    // no hardware runtimes: their plug-ins cannot load, which matters only to
+    // a session that asks for them
+    client.setEnvironmentVariable(QStringLiteral("LD_LIBRARY_PATH"), QString());
+    QVERIFY(client.start({ QStringLiteral("--no-update-check"), QStringLiteral("--decoder"),
+                           QStringLiteral("image") }));
     QVERIFY(client.waitForLine(EventLoopEntered, StartMs).hasMatch());
     const QRegularExpression problem(QStringLiteral("^\\S+ \\S+ [WC] "),
                                      QRegularExpression::MultilineOption);
     QVERIFY2(!client.standardError().contains(problem), qPrintable(client.standardError()));
+    QVERIFY2(!client.standardError().contains(QLatin1String("not loaded")),
+             qPrintable(client.standardError()));
 }
 
 void tst_telvoraClientCommandLine::noOpenGlEndsWithOne()
@@ -188,18 +224,43 @@ void tst_telvoraClientCommandLine::noOpenGlEndsWithOne()
     QVERIFY(!client.standardError().contains(EventLoopEntered));
 }
 
+void tst_telvoraClientCommandLine::badCommandLineEndsWithOne_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("refusal");
+
+    // the whole table of refusals is in tst_telvoraClientOptions
+    const QString xvfb = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    const QString badDecoder = QStringLiteral(
+        "Unknown value \"nonsense\" for --decoder: the values are intel, cuda, image.");
+    QTest::newRow("unknown decoder")
+        << QStringList { "--decoder", "nonsense" } << xvfb << badDecoder;
+    QTest::newRow("unknown decoder, no display")
+        << QStringList { "--decoder", "nonsense" } << QString() << badDecoder;
+    QTest::newRow("unknown option") << QStringList { "--no-such-option" } << xvfb
+                                    << "Unknown option --no-such-option: the options are ";
+    QTest::newRow("bad port") << QStringList { "--port", "-1" } << xvfb
+                              << "The port \"-1\" given with --port is not a port";
+}
+
 void tst_telvoraClientCommandLine::badCommandLineEndsWithOne()
 {
-    // the whole table of refusals is in tst_telvoraClientOptions
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(QString, refusal);
+
+    // one line, and no box that would wait for a click
     clientProgramHome home;
     clientProgramRun client(home);
-    QVERIFY(client.start(
-        { QStringLiteral("--no-update-check"), QStringLiteral("--port"), QStringLiteral("-1") }));
-    const qulonglong box = waitForWindow(QStringLiteral("^Invalid command line$"), StartMs);
-    QVERIFY2(box, qPrintable(client.standardError()));
-    QVERIFY(pressKey(box, QStringLiteral("Return")));
-    QCOMPARE(client.waitForExit(10000), 1);
-    QVERIFY(client.standardError().contains(QStringLiteral("The port \"-1\" given with --port")));
+    client.setEnvironmentVariable(QStringLiteral("DISPLAY"), display);
+    QVERIFY(client.start(QStringList { QStringLiteral("--no-update-check") } + arguments));
+    QCOMPARE(client.waitForExit(StartMs), 1);
+    const QStringList lines =
+        client.standardError().split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(refusal);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QRegularExpression(QStringLiteral(" C telvora\\.client: "))),
+             qPrintable(lines.first()));
     QVERIFY(!client.standardError().contains(EventLoopEntered));
 }
 

@@ -4,6 +4,7 @@
 #include "huxClientScreen.h"
 #include "huxSettingsManager.h"
 #include "huxTelvoraClientOptions.h"
+#include "huxTelvoraClientUsage.h"
 
 #include <QtTest>
 
@@ -45,6 +46,7 @@ private slots:
     void joinAndFrameworkParameters();
     void refusedCommandLines_data();
     void refusedCommandLines();
+    void usageListsAndExplainsEveryOption();
 };
 
 void tst_telvoraClientOptions::init()
@@ -103,15 +105,18 @@ void tst_telvoraClientOptions::decoderChoice_data()
         << words("--decoder cuda --accel sw") << 1 << 0 << "telvora-server-desktop";
     QTest::newRow("image, hardware")
         << words("--decoder image --accel hw") << 3 << 1 << "telvora-server-desktop";
-    QTest::newRow("unknown names")
-        << words("--decoder intelx --accel HW") << 0 << 2 << "telvora-server-desktop";
+    QTest::newRow("intel, automatic")
+        << words("--decoder intel --accel auto") << 0 << 2 << "telvora-server-desktop";
     QTest::newRow("tablet") << words("--device tablet") << 0 << 2 << "telvora-server-tablet";
-    QTest::newRow("other device") << words("--device phone") << 0 << 2 << "telvora-server-desktop";
+    QTest::newRow("desktop") << words("--device desktop") << 0 << 2 << "telvora-server-desktop";
 }
 
 void tst_telvoraClientOptions::decoderChoice()
 {
     QFETCH(QStringList, arguments);
+    QCOMPARE(huxTelvoraClientOptions::commandLineRefusal(
+                 QStringList { QStringLiteral("telvora-client") } + arguments),
+             QString());
     const huxTelvoraClientOptions options = parse(arguments);
     QTEST(options.decoderType, "decoder");
     QTEST(options.accelerationType, "acceleration");
@@ -299,12 +304,92 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
                                          << badPort.arg("-1", "as brokerPort in --query");
     QTest::newRow("join followed by an option") << words("--join -x") << joinWithoutId;
     QTest::newRow("join last") << words("--join") << joinWithoutId;
+
+    // a mistyped value is never taken for another
+    const QString badValue = QStringLiteral("Unknown value \"%1\" for %2: the values are %3.");
+    const QString decoders = QStringLiteral("intel, cuda, image");
+    QTest::newRow("unknown decoder")
+        << words("--decoder nonsense") << badValue.arg("nonsense", "--decoder", decoders);
+    QTest::newRow("decoder with a letter more")
+        << words("--decoder intelx") << badValue.arg("intelx", "--decoder", decoders);
+    QTest::newRow("decoder in capitals")
+        << words("--decoder CUDA") << badValue.arg("CUDA", "--decoder", decoders);
+    QTest::newRow("empty decoder")
+        << QStringList { "--decoder", "" } << badValue.arg("", "--decoder", decoders);
+    QTest::newRow("unknown acceleration")
+        << words("--accel HW") << badValue.arg("HW", "--accel", "sw, hw, auto");
+    QTest::newRow("unknown device")
+        << words("--device phone") << badValue.arg("phone", "--device", "desktop, tablet");
+    QTest::newRow("every value known")
+        << words("--device tablet --decoder image --accel sw --no-app-check --room-id R "
+                 "--patient-id P --display-list L --fullscreen --no-update-check")
+        << QString();
+
+    // and an option the program does not read is no option of it
+    const QString badOption = QStringLiteral(
+        "Unknown option %1: the options are --no-broker, --hostname, --port, --device, "
+        "--decoder, --accel, --directx, --size, --dpi, --screen-size, --fps, --fixed-fps, "
+        "--bandwidth, --fixed-bandwidth, --no-app-check, --patient-id, --study-uid, "
+        "--series-uid, --display-list, --redirect-annotations-to-file, --room-id, --fullscreen, "
+        "--join, --query, --no-dialog, --no-update-check, --help, -h (--help explains them).");
+    QTest::newRow("unknown option")
+        << words("--no-such-option") << badOption.arg("--no-such-option");
+    QTest::newRow("misspelt switch")
+        << words("--no-dialog --fullscren") << badOption.arg("--fullscren");
+    QTest::newRow("unknown option with a value")
+        << words("--bitrate=500 --decoder image") << badOption.arg("--bitrate");
+    QTest::newRow("framework option the client does not read")
+        << words("--debug") << badOption.arg("--debug");
+    QTest::newRow("encoder, a session server's option")
+        << words("--encoder x264TestEncoder") << badOption.arg("--encoder");
+    QTest::newRow("value after a switch")
+        << words("--fixed-fps 20")
+        << QStringLiteral("Unexpected argument \"20\": a value follows its option, as in "
+                          "--decoder image.");
+    QTest::newRow("the first reason is given")
+        << words("--port abc --decoder nonsense --no-such-option")
+        << badOption.arg("--no-such-option");
 }
 
 void tst_telvoraClientOptions::refusedCommandLines()
 {
     QFETCH(QStringList, arguments);
-    QTEST(parse(arguments).refusal, "refusal");
+    QTEST(huxTelvoraClientOptions::commandLineRefusal(
+              QStringList { QStringLiteral("telvora-client") } + arguments),
+          "refusal");
+}
+
+void tst_telvoraClientOptions::usageListsAndExplainsEveryOption()
+{
+    const QString usage = huxTelvoraClientUsage::text();
+    const int where = usage.indexOf(QLatin1String("\nWhere:\n"));
+    QVERIFY(where > 0);
+    const QString synopsis = usage.left(where);
+    const QString explanations = usage.mid(where);
+
+    QStringList accepted;
+    for (const huxCommandLine::Option &option : huxTelvoraClientOptions::commandLineOptions()) {
+        accepted << option.name;
+        if (option.name == QLatin1String("-h")) // explained as another name of --help
+            continue;
+        QVERIFY2(synopsis.contains(QLatin1Char('[') + option.name + QLatin1Char(' '))
+                     || synopsis.contains(QLatin1Char('[') + option.name + QLatin1Char(']')),
+                 qPrintable(option.name));
+        // each explanation begins with the options it explains
+        const QRegularExpression explained(QStringLiteral("^(--[a-z-]+, )*(--[a-z-]+ and )?%1[ :,]")
+                                               .arg(QRegularExpression::escape(option.name)),
+                                           QRegularExpression::MultilineOption);
+        QVERIFY2(explanations.contains(explained), qPrintable(option.name));
+    }
+    QVERIFY(explanations.contains(QLatin1String("(or -h, -help, /?)")));
+
+    // and every option it names is one the program takes
+    QRegularExpressionMatchIterator named =
+        QRegularExpression(QStringLiteral("--[a-z-]+")).globalMatch(usage);
+    while (named.hasNext()) {
+        const QString name = named.next().captured();
+        QVERIFY2(accepted.contains(name), qPrintable(name));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_telvoraClientOptions)

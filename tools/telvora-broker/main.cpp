@@ -10,12 +10,12 @@
 #include "huxTerminationSignalWatcher.h"
 
 #include "huxAbstractVideoEncoderFactory.h"
+#include "huxApplication.h"
 #include "huxCommandLine.h"
 #include "huxTelvoraBroker.h"
 #include "huxX264TestEncoder.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QtDebug>
 
 #include <cstdio>
@@ -98,13 +98,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("telvora-broker"));
-    qSetMessagePattern(
-        QStringLiteral("%{time yyyy-MM-dd hh:mm:ss.zzz} %{if-debug}D%{endif}%{if-info}I%{endif}"
-                       "%{if-warning}W%{endif}%{if-critical}C%{endif}%{if-fatal}F%{endif} "
-                       "%{category}: %{message}"));
 
     const QList<Option> options = brokerOptions();
     const huxCommandLine::Parser commandLine(QCoreApplication::arguments(), options);
+    huxApplication::initializeConsoleLogging(commandLine.isSet(DebugOption));
     // --help prints the usage and ends with 0; a command line it cannot use ends with 1
     if (commandLine.isSet(QStringLiteral("--help")) || commandLine.isSet(QStringLiteral("-h"))) {
         std::fputs(helpText(options).toLocal8Bit().constData(), stdout);
@@ -124,9 +121,6 @@ int main(int argc, char *argv[])
         qCritical().noquote() << encoderError;
         return 1;
     }
-    // rules from QT_LOGGING_RULES take precedence over these
-    if (!commandLine.isSet(DebugOption))
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
 
     const QString portText = commandLine.isSet(PortOption)
         ? commandLine.value(PortOption)

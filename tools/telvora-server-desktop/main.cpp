@@ -5,6 +5,11 @@
 // when the session ends (the inactivity quit, the last client gone, no client
 // in time), 1 for a bad command line (an unknown video encoder too), 3 when
 // it cannot listen on the port. "--help" prints the usage and ends with 0.
+//
+// It logs to standard error, which the broker keeps as the session's log:
+// informational messages and problems, each line with its time; "--debug"
+// (which the broker hands on from its own) or QT_LOGGING_RULES add the debug
+// messages, the figures of every ping among them.
 
 #include "huxDemoWindowSnapshot.h"
 #include "huxDemoWorkstationWindow.h"
@@ -13,6 +18,7 @@
 #include "huxX264TestEncoder.h"
 
 #include "huxAbstractVideoEncoderFactory.h"
+#include "huxApplication.h"
 #include "huxRemoteWindowServer.h"
 #include "huxSharedGlTexture.h"
 #include "huxTelvoraBroker.h"
@@ -20,7 +26,6 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QTime>
 #include <QTimer>
 #include <QtDebug>
@@ -52,6 +57,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("telvora-server-desktop"));
 
     const huxSessionServerArguments arguments(QCoreApplication::arguments());
+    // the broker keeps what the server writes, a session's log
+    huxApplication::initializeConsoleLogging(arguments.isDebug());
     if (arguments.isHelpRequested()) {
         std::fputs(qPrintable(huxSessionServerArguments::usage() + QLatin1Char('\n')), stdout);
         return 0;
@@ -61,8 +68,6 @@ int main(int argc, char *argv[])
         qCritical().noquote() << huxSessionServerArguments::usage();
         return ExitBadCommandLine;
     }
-    if (arguments.isDebug())
-        QLoggingCategory::setFilterRules(QStringLiteral("telvora.*.debug=true"));
 
     // "--encoder x264TestEncoder" streams H.264 for the clients' hardware decoders
     huxX264TestEncoder::registerType();

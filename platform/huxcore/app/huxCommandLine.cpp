@@ -147,14 +147,15 @@ void ParserPrivate::read(const QStringList &arguments)
     }
 }
 
-Parser::Parser(const QStringList &arguments, const QList<Option> &programOptions)
+Parser::Parser(const QStringList &arguments, const QList<Option> &programOptions,
+               FrameworkOptions framework)
     : d(new ParserPrivate)
 {
-    for (const QList<Option> &options : { frameworkOptions(), programOptions }) {
-        for (const Option &option : options)
-            d->kinds.insert(optionName(option.name),
-                            option.takesValue ? ParserPrivate::TakesValue : ParserPrivate::Switch);
-    }
+    const QList<Option> known =
+        framework == FrameworkOptions::All ? frameworkOptions() + programOptions : programOptions;
+    for (const Option &option : known)
+        d->kinds.insert(optionName(option.name),
+                        option.takesValue ? ParserPrivate::TakesValue : ParserPrivate::Switch);
     d->read(arguments);
 }
 

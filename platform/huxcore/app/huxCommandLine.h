@@ -46,6 +46,12 @@ struct HUXCORE_EXPORT Option
                               const QString &description = QString());
 };
 
+//! Which of the framework's options (huxCommandLine::opt) a parser knows.
+enum class FrameworkOptions {
+    All, //!< every one, besides the program's own
+    ProgramListed, //!< only those the program lists among its options
+};
+
 class ParserPrivate;
 
 /*!
@@ -57,6 +63,8 @@ class ParserPrivate;
  *   "--option=value" gives the value in the same word;
  * - a switch (the framework's "--debug", "--no-app-check",
  *   "--quiet-app-check" and the program's switches) takes no value;
+ * - a program that reads only some of the framework's options lists them
+ *   with its own (FrameworkOptions::ProgramListed): the others are unknown;
  * - any other known option takes the next argument as its value, unless that
  *   argument names another known option; given last, or followed by a known
  *   option, it is present without a value;
@@ -73,8 +81,9 @@ HUXCORE_EXPORT QString optionName(const QString &option);
 class HUXCORE_EXPORT Parser
 {
 public:
-    //! Reads the framework's options of huxCommandLine::opt and programOptions.
-    explicit Parser(const QStringList &arguments, const QList<Option> &programOptions = {});
+    //! Reads programOptions and the framework's options of huxCommandLine::opt.
+    explicit Parser(const QStringList &arguments, const QList<Option> &programOptions = {},
+                    FrameworkOptions frameworkOptions = FrameworkOptions::All);
     ~Parser();
 
     // Whether the option was given.
@@ -89,7 +98,7 @@ public:
     QString firstValue(const QString &option) const;
     // Every value given for the option, in the order given.
     QStringList values(const QString &option) const;
-    // The options given that are neither the framework's nor the program's,
+    // The options given that the parser does not know (see FrameworkOptions),
     // as given ("--no-such-option").
     QStringList unknownOptions() const;
     // The words that stand where an option belongs.

@@ -41,9 +41,11 @@ bool huxPluginManagerPrivate::load(const QFileInfo &file)
     if (!instance) {
         // Mostly a library the plug-in needs is absent (a vendor runtime on a
         // machine without that hardware): normal there, and only a problem
-        // for a program that asks for the plug-in, which then says so.
-        qCInfo(lcHuxCore) << "Plug-in" << file.completeBaseName()
-                          << "not loaded:" << loader.errorString();
+        // for a program that asks for the plug-in, which then says so
+        // (loadError()): said at start only when asked for.
+        if (verbose)
+            qCDebug(lcHuxCore) << "Plug-in" << file.completeBaseName()
+                               << "not loaded:" << loader.errorString();
         loadErrors.insert(file.completeBaseName(), loader.errorString());
         return false;
     }

@@ -26,7 +26,8 @@ public:
 
     void setWhiteList(const QStringList &baseNames);
     QStringList whiteList() const;
-    // with verbose loading, every file looked at is logged
+    // with verbose loading, every file looked at and every plug-in that does
+    // not load is logged (at debug level)
     void setVerboseLoading(bool verbose);
 
     // loads the white-listed plug-ins not loaded yet; returns how many are loaded in all

@@ -303,11 +303,11 @@ bool huxRemoteWindowServerClient::wireInputConnection(QThread *thread, QAbstract
 bool huxRemoteWindowServerClient::wireVideoConnection(QThread *thread, QAbstractSocket *socket)
 {
     Q_D(huxRemoteWindowServerClient);
-    qCWarning(lcTelvoraApp) << "New video connection from" << d->clientUid << socket->peerAddress();
-    qCWarning(lcTelvoraApp) << "max fps" << maxFrameRate();
-    qCWarning(lcTelvoraApp) << "max bandwidth" << maxBandwidth();
-    qCWarning(lcTelvoraApp) << "is fixed fps" << isFixedFrameRate();
-    qCWarning(lcTelvoraApp) << "is fixed bandwidth" << isFixedBandwidth();
+    qCInfo(lcTelvoraApp) << "New video connection from" << d->clientUid << socket->peerAddress();
+    qCDebug(lcTelvoraApp) << "max fps" << maxFrameRate();
+    qCDebug(lcTelvoraApp) << "max bandwidth" << maxBandwidth();
+    qCDebug(lcTelvoraApp) << "is fixed fps" << isFixedFrameRate();
+    qCDebug(lcTelvoraApp) << "is fixed bandwidth" << isFixedBandwidth();
 
     QWidget *const window = d->server->servedWindow();
     auto *worker = new huxVideoThreadWorker(socket, d->server->sharedTex(), d->server->surface(),

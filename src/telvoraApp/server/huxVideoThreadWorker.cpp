@@ -53,7 +53,7 @@ huxVideoThreadWorkerPrivate::huxVideoThreadWorkerPrivate(huxVideoThreadWorker *q
 huxAbstractVideoEncoder *huxVideoThreadWorkerPrivate::createEncoder() const
 {
     if (videoEncoderType.isEmpty()) {
-        qCWarning(lcTelvoraApp) << "Encoder not set, using images";
+        qCInfo(lcTelvoraApp) << "Encoder not set, using images";
         return new qtImageVideoEncoder;
     }
     if (huxAbstractVideoEncoder *encoder =

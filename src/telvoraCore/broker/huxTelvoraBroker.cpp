@@ -207,7 +207,7 @@ void huxTelvoraBrokerPrivate::reportSessionServerSettings() const
         const QFileInfo file(QDir(folder).filePath(program));
         // a listed program may be left out on purpose (no tablet sessions here)
         if (!file.isFile() || !file.isExecutable())
-            qCInfo(lcTelvoraCore).noquote()
+            qCDebug(lcTelvoraCore).noquote()
                 << QStringLiteral("Session server program %1 is not an executable file (setting "
                                   "%2 is \"%3\"): clients asking for it are refused")
                        .arg(file.filePath(), Telvora::sessionServerDirectory.path(),

@@ -72,40 +72,55 @@ void tst_huxCommandLine::programOptions_data()
     QTest::addColumn<bool>("verbose");
     QTest::addColumn<QStringList>("unknown");
     QTest::addColumn<QStringList>("positional");
+    QTest::addColumn<bool>("programListed"); // only the framework options the program lists
 
     const QStringList none;
     QTest::newRow("switch and value") << QStringList { "--verbose", "--port", "80" }
-                                      << QStringList { "80" } << true << none << none;
-    QTest::newRow("every value in order") << QStringList { "--port", "1", "--port=2" }
-                                          << QStringList { "1", "2" } << false << none << none;
+                                      << QStringList { "80" } << true << none << none << false;
+    QTest::newRow("every value in order")
+        << QStringList { "--port", "1", "--port=2" } << QStringList { "1", "2" } << false << none
+        << none << false;
     QTest::newRow("a known option takes what follows, even a dashed word")
         << QStringList { "--port", "-5", "--verbose" } << QStringList { "-5" } << true << none
-        << none;
+        << none << false;
     QTest::newRow("a known option never takes another known option")
-        << QStringList { "--port", "--verbose" } << none << true << none << none;
+        << QStringList { "--port", "--verbose" } << none << true << none << none << false;
     QTest::newRow("known option last has no value")
-        << QStringList { "--verbose", "--port" } << none << true << none << none;
+        << QStringList { "--verbose", "--port" } << none << true << none << none << false;
     QTest::newRow("single dash names the same option")
-        << QStringList { "-verbose", "-port", "3" } << QStringList { "3" } << true << none << none;
+        << QStringList { "-verbose", "-port", "3" } << QStringList { "3" } << true << none << none
+        << false;
     QTest::newRow("unknown option takes a plain word")
         << QStringList { "--dpi", "96", "--port", "4" } << QStringList { "4" } << false
-        << QStringList { "--dpi" } << none;
+        << QStringList { "--dpi" } << none << false;
     // a client option given as a switch alone must not swallow the next option
     QTest::newRow("unknown option before an option")
         << QStringList { "--flag", "--verbose", "--port", "5" } << QStringList { "5" } << true
-        << QStringList { "--flag" } << none;
+        << QStringList { "--flag" } << none << false;
     QTest::newRow("stray words") << QStringList { "stray", "--verbose", "more", "-", "--" } << none
-                                 << true << none << QStringList { "stray", "more", "-", "--" };
+                                 << true << none << QStringList { "stray", "more", "-", "--" }
+                                 << false;
+    // a program that reads only some of the framework's options
+    QTest::newRow("framework option the program lists")
+        << QStringList { opt::patientId(), "P1", "--port", "6" } << QStringList { "6" } << false
+        << none << none << true;
+    QTest::newRow("framework option the program does not list")
+        << QStringList { opt::debug(), opt::encoder(), "x264", "--port", "7" }
+        << QStringList { "7" } << false << QStringList { opt::debug(), opt::encoder() } << none
+        << true;
 }
 
 void tst_huxCommandLine::programOptions()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, programListed);
 
     const QList<Option> options { Option::switchOption(QStringLiteral("--verbose")),
                                   Option::valueOption(QStringLiteral("--port"),
-                                                      QStringLiteral("port")) };
-    const Parser parser(QStringList { QStringLiteral("program") } + arguments, options);
+                                                      QStringLiteral("port")),
+                                  Option::valueOption(opt::patientId(), QStringLiteral("id")) };
+    const Parser parser(QStringList { QStringLiteral("program") } + arguments, options,
+                        programListed ? FrameworkOptions::ProgramListed : FrameworkOptions::All);
     QTEST(parser.values(QStringLiteral("--port")), "portValues");
     QTEST(parser.isSet(QStringLiteral("--verbose")), "verbose");
     QTEST(parser.unknownOptions(), "unknown");

@@ -1,7 +1,10 @@
 // The command line of the broker, run as a program: the usage on request,
-// and a refusal with its reason and exit code 1 for whatever it does not know.
+// and a refusal with its reason and exit code 1 for whatever it does not know;
+// and what its start says at the default level.
 
+#include "brokerRun.h"
 #include "huxTestProgram.h"
+#include "testPorts.h"
 
 #include <QtTest>
 
@@ -12,6 +15,7 @@ class tst_telvoraBrokerCommandLine : public QObject
 private slots:
     void commandLine_data();
     void commandLine();
+    void startNamesNoProgramNobodyAskedFor();
 };
 
 void tst_telvoraBrokerCommandLine::commandLine_data()
@@ -20,8 +24,8 @@ void tst_telvoraBrokerCommandLine::commandLine_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("expectedText");
 
-    QTest::newRow("broker --help") << QStringList { QStringLiteral("--help") } << 0
-                                   << QStringLiteral("--port");
+    QTest::newRow("broker --help")
+        << QStringList { QStringLiteral("--help") } << 0 << QStringLiteral("--port");
     QTest::newRow("broker unknown option")
         << QStringList { QStringLiteral("--no-such-option") } << 1
         << QStringLiteral("Unknown option 'no-such-option'");
@@ -39,6 +43,16 @@ void tst_telvoraBrokerCommandLine::commandLine()
     QFETCH(int, exitCode);
     QFETCH(QString, expectedText);
     verifyCommandLine(QStringLiteral(TELVORA_BROKER_PROGRAM), arguments, exitCode, expectedText);
+}
+
+void tst_telvoraBrokerCommandLine::startNamesNoProgramNobodyAskedFor()
+{
+    // its session server folder holds the desktop server alone, as a machine
+    // without tablet sessions
+    brokerRun broker;
+    QVERIFY2(broker.start(unusedPort(), 1), qPrintable(broker.output()));
+    QVERIFY2(!broker.output().contains(QLatin1String("telvora-server-tablet")),
+             qPrintable(broker.output()));
 }
 
 QTEST_GUILESS_MAIN(tst_telvoraBrokerCommandLine)

@@ -301,8 +301,8 @@ void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
     client.reset();
     QVERIFY(server.waitForLine(QRegularExpression(QStringLiteral("The last client left")), 15000)
                 .hasMatch());
-    QVERIFY(server.process().waitForFinished(10000));
-    QCOMPARE(server.process().exitCode(), 0);
+    // (it may have ended already: QProcess::waitForFinished() would say false then)
+    QCOMPARE(server.waitForExit(10000), 0);
 }
 
 // A server whose host has decided to end the session closes the client's

@@ -286,9 +286,9 @@ void BM_RegionGrowing(benchmark::State &state)
         ours.setTo(0);
         huxcv::floodfill(depth, allowed, ours, depth(seed), tolerance, tolerance, 1, limit,
                          cv::Range(seed.y, seed.y + 1), cv::Range(seed.x, seed.x + 1), false);
-        return cv::countNonZero(ours);
     };
-    const int pixels = fill(0);
+    fill(0);
+    const int pixels = cv::countNonZero(ours);
     const int limit = state.range(3) == 0 ? 0 : state.range(3) == 1 ? 2 * pixels : pixels / 2;
     huxBenchCompareAlternately(
         state, RatioCounter, [&] { fill(limit); },

@@ -175,6 +175,26 @@ int extendRunEast(const Rule rule, const Row row, uchar *marks, int end, const i
     return end;
 }
 
+// A run waiting on a row of the row sweeps, and the next one on the same
+// row (or in the list of free entries).
+struct WaitingRun
+{
+    int first;
+    int last;
+    int next;
+};
+
+// The working storage of the row sweeps, kept from fill to fill on each
+// thread: a hand-sized fill takes little more time than allocating it.
+struct SweepStorage
+{
+    // the first run waiting on each row
+    std::vector<int> firstRun;
+    std::vector<WaitingRun> runs;
+    // 1 under the runs of the row being expanded
+    std::vector<uchar> sources;
+};
+
 // The growth of grow() when no iteration limit can stop it. Without a limit
 // the region is every pixel reachable from the seeds through accepted steps,
 // whatever the visiting order, so the fill takes whole rows at a time and
@@ -198,15 +218,20 @@ template<int Reach, typename Rule> class RowSweepFill
 public:
     using Row = decltype(std::declval<Rule>().row(0));
 
-    RowSweepFill(cv::Mat &output, uchar marker, const Rule &rule)
+    RowSweepFill(cv::Mat &output, uchar marker, const Rule &rule, SweepStorage &storage)
         : m_output(output)
         , m_rule(rule)
         , m_marker(marker)
         , m_rows(output.rows)
         , m_cols(output.cols)
-        , m_firstRun(std::size_t(output.rows), NoRun)
-        , m_sources(std::size_t(output.cols) + 2 * SourcePadding, 0)
-    { }
+        , m_firstRun(storage.firstRun)
+        , m_runs(storage.runs)
+        , m_sources(storage.sources)
+    {
+        m_firstRun.assign(std::size_t(m_rows), NoRun);
+        m_runs.clear();
+        m_sources.assign(std::size_t(m_cols) + 2 * SourcePadding, 0);
+    }
 
     // Stops the fill once it has marked more than `budget` pixels, and notes
     // in `marked` the runs it marks, so that they can be taken back.
@@ -242,15 +267,6 @@ private:
     // zeros on both sides of the sources of a row, so that lanes next to the
     // image's edges read no source there
     static constexpr int SourcePadding = Lanes;
-
-    // a run waiting on a row, and the next one on the same row (or in the
-    // list of free entries)
-    struct Run
-    {
-        int first;
-        int last;
-        int next;
-    };
 
     // Marks the pixels west of column `first` that the row reaches through
     // steps to the west and that are still 0; returns the westmost marked.
@@ -305,7 +321,7 @@ private:
         int hi = -1;
         int run = head;
         for (;;) {
-            const Run &waiting = m_runs[std::size_t(run)];
+            const WaitingRun &waiting = m_runs[std::size_t(run)];
             std::memset(sources + waiting.first, 1, std::size_t(waiting.last - waiting.first + 1));
             lo = std::min(lo, waiting.first);
             hi = std::max(hi, waiting.last);
@@ -386,12 +402,12 @@ private:
     const int m_rows;
     const int m_cols;
     // the first run waiting on each row
-    std::vector<int> m_firstRun;
-    std::vector<Run> m_runs;
+    std::vector<int> &m_firstRun;
+    std::vector<WaitingRun> &m_runs;
     int m_freeRun = NoRun;
     int m_pendingRows = 0;
     // 1 under the runs of the row being expanded
-    std::vector<uchar> m_sources;
+    std::vector<uchar> &m_sources;
     long long m_budget = LLONG_MAX;
     long long m_markedCount = 0;
     std::vector<Span> *m_marked = nullptr;
@@ -404,12 +420,13 @@ bool growBySpans(const std::vector<Span> &seeds, cv::Mat &output, uchar marker,
                  bool eightNeighbours, const Rule &rule, long long budget = LLONG_MAX,
                  std::vector<Span> *marked = nullptr)
 {
+    thread_local SweepStorage storage;
     if (eightNeighbours) {
-        RowSweepFill<1, Rule> fill(output, marker, rule);
+        RowSweepFill<1, Rule> fill(output, marker, rule, storage);
         fill.setBudget(budget, marked);
         return fill.fill(seeds);
     }
-    RowSweepFill<0, Rule> fill(output, marker, rule);
+    RowSweepFill<0, Rule> fill(output, marker, rule, storage);
     fill.setBudget(budget, marked);
     return fill.fill(seeds);
 }
@@ -443,7 +460,10 @@ void growFromSeeds(const std::vector<Span> &seeds, cv::Mat &output, uchar marker
         return;
     }
     if (limit >= seedCount) {
-        std::vector<Span> marked;
+        // kept from call to call, so that a fill that the limit does not
+        // stop costs no more than one without a limit
+        thread_local std::vector<Span> marked;
+        marked.clear();
         if (growBySpans(seeds, output, marker, eightNeighbours, rule, limit - seedCount, &marked))
             return;
         for (const Span &span : marked) {
@@ -511,6 +531,9 @@ template<typename T> struct FollowRule
     const cv::Mat_<uchar> &mask;
     float toleranceBelow;
     float toleranceAbove;
+    // the tolerances in every lane, made once
+    cv::v_float32x4 below = cv::v_setall_f32(toleranceBelow);
+    cv::v_float32x4 above = cv::v_setall_f32(toleranceAbove);
 
     Row row(int y) const { return { depth[y], mask[y] }; }
     Source source(const Row &from, int x) const
@@ -533,8 +556,6 @@ template<typename T> struct FollowRule
         cv::v_float32x4 low, high, fromLow, fromHigh;
         loadLanes(to.depth, x, low, high);
         loadLanes(from.depth, fromX, fromLow, fromHigh);
-        const cv::v_float32x4 below = cv::v_setall_f32(toleranceBelow);
-        const cv::v_float32x4 above = cv::v_setall_f32(toleranceAbove);
         const cv::v_uint16x8 inDepth = laneMask(fromLow - below < low & low < fromLow + above,
                                                 fromHigh - below < high & high < fromHigh + above);
         return laneBits(inDepth & byteLanes(to.mask, x, true));

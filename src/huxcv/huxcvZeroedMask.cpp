@@ -254,13 +254,15 @@ std::size_t countResident(const unsigned char *flags, std::size_t i, std::size_t
     return count;
 }
 
+std::atomic<bool> cleanAsIfSwapping { false };
+
 // True when no page of the system is swapped out: then every page that
 // mincore() does not report resident has never been written since it was
 // last given back, and reads as 0.
 bool noPageSwappedOut()
 {
     struct sysinfo info;
-    return sysinfo(&info) == 0 && info.freeswap == info.totalswap;
+    return !cleanAsIfSwapping && sysinfo(&info) == 0 && info.freeswap == info.totalswap;
 }
 
 // Clears the pages of a block that the next masks are written on and gives
@@ -400,6 +402,11 @@ std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::s
 }
 
 } // namespace
+
+void setCleanAsIfSwapping(bool asIfSwapping)
+{
+    cleanAsIfSwapping = asIfSwapping;
+}
 
 bool makeZeroedMasks(const cv::Size &size, const std::vector<WrittenRows> &rows,
                      std::vector<cv::Mat> &masks)

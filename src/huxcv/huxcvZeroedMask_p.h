@@ -2,6 +2,8 @@
 // its own. Private to the library.
 #pragma once
 
+#include "huxcv_export.h"
+
 #include <opencv2/core.hpp>
 
 #include <vector>
@@ -35,8 +37,14 @@ struct WrittenRows
 // them) cover.
 //
 // Returns false, after logging, when there is no memory for the masks.
-bool makeZeroedMasks(const cv::Size &size, const std::vector<WrittenRows> &rows,
-                     std::vector<cv::Mat> &masks);
+HUXCV_TEST_EXPORT bool makeZeroedMasks(const cv::Size &size, const std::vector<WrittenRows> &rows,
+                                       std::vector<cv::Mat> &masks);
+
+// Whether a block is cleaned by the pages the kernel reports in memory when
+// nothing is swapped out (the default), or always as when pages may be
+// swapped out: every page outside the new rows given back and every page of
+// them cleared. For the tests, which cannot swap pages out.
+HUXCV_TEST_EXPORT void setCleanAsIfSwapping(bool asIfSwapping);
 
 } // namespace detail
 } // namespace huxcv

@@ -15,8 +15,9 @@
 //   outliers on 0.02 % of the pixels, as a sensor delivers them: each one in
 //   the near range is a region of its own.
 // - many regions: mask-only labelling of a hand and isolated specks, 1, 10,
-//   100 and 1000 regions in all; the counter mask_KiB is the memory that
-//   the blob masks take (pages in memory), full_KiB what full images would.
+//   100, 1000 and 4096 (the most a labelling returns, without a goal)
+//   regions in all; the counter mask_KiB is the
+//   memory that the blob masks take (pages in memory), full_KiB what full images would.
 // - region growing: floodfill() against cv::floodFill() with a floating
 //   range, the same seed and tolerance, both writing a mask only: over the
 //   background from its corner (fill:0, most of the image) or over the palm
@@ -260,7 +261,7 @@ void BM_ManyRegions(benchmark::State &state)
 }
 BENCHMARK(BM_ManyRegions)
     ->ArgNames({ "width", "regions" })
-    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 1, 10, 100, 1000 } })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 1, 10, 100, 1000, 4096 } })
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -419,9 +420,13 @@ Goal goalOf(const std::string &name)
     const bool sensorSize = name.find("/width:640/") != std::string::npos;
     if (name.rfind("BM_Labelling", 0) == 0)
         return { "cv::connectedComponentsWithStats", sensorSize ? 1.0 : 1.5 };
-    if (name.rfind("BM_ManyRegions", 0) == 0)
+    if (name.rfind("BM_ManyRegions", 0) == 0) {
+        // the most blobs a labelling returns, shown without a goal
+        if (name.find("/regions:4096/") != std::string::npos)
+            return { "cv::connectedComponentsWithStats", 0 };
         return { "cv::connectedComponentsWithStats",
                  name.find("/regions:1000/") != std::string::npos ? 3.0 : 1.5 };
+    }
     if (name.rfind("BM_RegionGrowing", 0) == 0) {
         // a limit that stops the fill leaves a region that OpenCV has no match for
         if (name.find("/limit:2/") != std::string::npos)

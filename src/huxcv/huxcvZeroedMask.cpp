@@ -247,8 +247,10 @@ std::size_t nextAbsent(const unsigned char *flags, std::size_t i, std::size_t en
 std::size_t countResident(const unsigned char *flags, std::size_t i, std::size_t end)
 {
     std::size_t count = 0;
+    // the eight flags (0 or 1) of a word summed into its top byte, without
+    // a population count instruction, which the baseline processor lacks
     for (; i + 8 <= end; i += 8)
-        count += std::size_t(__builtin_popcountll(residentWord(flags, i)));
+        count += std::size_t((residentWord(flags, i) * ResidentBits) >> 56);
     for (; i < end; ++i)
         count += flags[i] & 1;
     return count;

@@ -37,6 +37,9 @@ constexpr std::size_t MaskAlignment = 64;
 // Blocks kept for reuse once all their masks are released; the oldest
 // beyond these is given back to the system.
 constexpr std::size_t MostIdleBlocks = 4;
+// The page flags of mincore() kept from call to call on a thread at most:
+// those of a thousand masks at 1920 x 1080.
+constexpr std::size_t MostKeptResidencyBytes = std::size_t(1) << 20;
 // Slots of a new block at least, so that a scene whose number of regions
 // varies from frame to frame keeps its block.
 constexpr std::size_t FewestSlots = 16;
@@ -356,6 +359,7 @@ std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::s
     const std::size_t count = pagesOf.size();
     const std::size_t lastSlots = block.usedSlots;
 
+    // one byte per page of the slots: kept for the next call while small
     thread_local std::vector<unsigned char> resident;
     resident.resize(lastSlots * slotPages);
     bool exact = true;
@@ -400,6 +404,8 @@ std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::s
         }
     }
     block.usedSlots = usedSlots;
+    if (resident.capacity() > MostKeptResidencyBytes)
+        std::vector<unsigned char>().swap(resident);
     return slotOf;
 }
 

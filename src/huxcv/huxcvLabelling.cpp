@@ -258,12 +258,8 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
         rows[k] = { region.minY, region.maxY };
     }
     std::vector<cv::Mat> masks;
-    if (!detail::makeZeroedMasks(size, rows, masks)) {
-        qCWarning(lcHuxCv).nospace()
-            << function << ": no memory for " << kept.size() << " blob masks of " << size.height
-            << " x " << size.width << " pixels";
-        return -1;
-    }
+    if (!detail::makeZeroedMasks(size, rows, masks))
+        return -1; // logged with the system's reason
 
     labelsOut.create(size);
     labelsOut.setTo(0);

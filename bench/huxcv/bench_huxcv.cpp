@@ -11,9 +11,20 @@
 //   (depthAware:0) and depth-aware (depthAware:1, wide tolerance, so the
 //   regions are the same) with four. Ours also builds each blob's full-size
 //   mask, which the Blob record carries; freshBlobs:1 labels into a new blob
-//   vector every time.
+//   vector every time. The scene with outliers (outliers:1) adds depth
+//   outliers on 0.02 % of the pixels, as a sensor delivers them: each one in
+//   the near range is a region of its own.
+// - many regions: mask-only labelling of a hand and isolated specks, 1, 10,
+//   100, 1000 and 4096 (the most a labelling returns, without a goal)
+//   regions in all; the counter mask_KiB is the
+//   memory that the blob masks take (pages in memory), full_KiB what full images would.
 // - region growing: floodfill() against cv::floodFill() with a floating
-//   range, the same seed and tolerance, both writing a mask only.
+//   range, the same seed and tolerance, both writing a mask only: over the
+//   background from its corner (fill:0, most of the image) or over the palm
+//   from its middle (fill:1, a hand, 6 % of the image), without an
+//   iteration limit (limit:0), with one that does not stop the fill
+//   (limit:1, twice its pixels) and with one that stops it (limit:2, half
+//   its pixels; OpenCV has none, so that fill is only timed).
 // - masked statistics: meanNonZero() under a mask against cv::meanStdDev()
 //   with the same mask.
 // - convexity defects: our defect loop against OpenCV's structure-based
@@ -22,9 +33,11 @@
 //   (approximation 0) or with every boundary pixel (1).
 //
 // Labelling and region growing run on a depth scene at the sensor's 640 x 480
-// and at 1920 x 1080, clean (dropOuts:0) and with 5 % of the pixels without a
-// measurement (dropOuts:1), as a depth sensor delivers them. Their goal: at
-// most 1.0x OpenCV's time at 640 x 480 and 1.5x at 1920 x 1080.
+// and at 1920 x 1080 (the hand-sized fill at 160 x 120 too), clean
+// (dropOuts:0) and with 5 % of the pixels without a measurement
+// (dropOuts:1), as a depth sensor delivers them. Their goal: at most 1.0x
+// OpenCV's time at 640 x 480 and 1.5x at 1920 x 1080 and 160 x 120; with
+// many regions at most 1.5x up to 100 regions and 3x with 1000.
 
 #include "huxBenchAlternatingComparison.h"
 #include "huxBenchOpenCVThreads.h"
@@ -45,17 +58,21 @@
 #include <cstdio>
 #include <map>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr const char *RatioCounter = "ratio_to_reference";
 const cv::Size SensorSize(640, 480);
+const cv::Size SmallSize(160, 120);
 const cv::Point GrowthSeed(5, 5);
 
 // A depth scene like a hand segmentation, drawn for 640 x 480 and stretched
 // to `size`: a sloped background, a few near objects (a palm with fingers, a
 // forearm, small clutter) and sensor noise; with `dropOuts`, 5 % of the
 // pixels (not the growth seed) hold 0, no measurement.
-cv::Mat_<short> makeDepth(const cv::Size &size, bool dropOuts)
+cv::Mat_<short> makeDepth(const cv::Size &size, bool dropOuts, bool outliers = false)
 {
     const double sx = double(size.width) / SensorSize.width;
     const double sy = double(size.height) / SensorSize.height;
@@ -90,6 +107,13 @@ cv::Mat_<short> makeDepth(const cv::Size &size, bool dropOuts)
         chance(GrowthSeed) = 1;
         depth.setTo(0, chance < 0.05f);
     }
+    if (outliers) {
+        // single pixels of any depth the sensor reports
+        const int count = std::max(1, size.area() / 5000);
+        for (int i = 0; i < count; ++i)
+            depth(rng.uniform(0, size.height), rng.uniform(0, size.width)) =
+                short(rng.uniform(300, 8000));
+    }
     return depth;
 }
 
@@ -104,7 +128,10 @@ const cv::Size FullHdSize(1920, 1080);
 // The scene size named by the first argument, its width.
 cv::Size sizeOf(const benchmark::State &state)
 {
-    return state.range(0) == SensorSize.width ? SensorSize : FullHdSize;
+    for (const cv::Size &size : { SmallSize, SensorSize })
+        if (state.range(0) == size.width)
+            return size;
+    return FullHdSize;
 }
 
 // The region sizes, largest first, of our blobs and of OpenCV's statistics.
@@ -125,12 +152,13 @@ bool sameRegionSizes(const std::vector<huxcv::Blob> &blobs, const cv::Mat &stats
 // and freshBlobs (0: the blob vector of the previous iteration is labelled
 // into again, as a caller does frame after frame (OpenCV, too, writes into
 // its previous outputs), so the previous blobs are released inside the call;
-// 1: a new vector every time, released outside it).
+// 1: a new vector every time, released outside it) and outliers.
 void BM_Labelling(benchmark::State &state)
 {
     const bool depthAware = state.range(2) == 1;
     const bool freshBlobs = state.range(3) == 1;
-    const cv::Mat_<short> depth = makeDepth(sizeOf(state), state.range(1) == 1);
+    const cv::Mat_<short> depth =
+        makeDepth(sizeOf(state), state.range(1) == 1, state.range(4) == 1);
     const cv::Mat_<uchar> mask = nearMask(depth);
     const std::vector<float> areaTable(32000, 1.0f);
     cv::Mat_<ushort> labels;
@@ -156,12 +184,89 @@ void BM_Labelling(benchmark::State &state)
     state.counters["regions"] = double(blobs.size());
 }
 BENCHMARK(BM_Labelling)
-    ->ArgNames({ "width", "dropOuts", "depthAware", "freshBlobs" })
-    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 0, 1 }, { 0, 1 }, { 0, 1 } })
+    ->ArgNames({ "width", "dropOuts", "depthAware", "freshBlobs", "outliers" })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 0, 1 }, { 0, 1 }, { 0, 1 }, { 0 } })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 1 }, { 0, 1 }, { 0 }, { 1 } })
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-// Growth over the sloped background (most of the image) from its corner.
+// The memory that the masks of `blobs` take: their pages in memory.
+double maskKiB(const std::vector<huxcv::Blob> &blobs)
+{
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    std::size_t pages = 0;
+    std::vector<unsigned char> resident;
+    for (const huxcv::Blob &blob : blobs) {
+        const std::uintptr_t first = std::uintptr_t(blob.mask.datastart) / page * page;
+        const std::size_t length = std::uintptr_t(blob.mask.dataend) - first;
+        resident.resize((length + page - 1) / page);
+        if (mincore(reinterpret_cast<void *>(first), length, resident.data()) != 0)
+            return -1;
+        for (unsigned char flags : resident)
+            pages += flags & 1;
+    }
+    return double(pages * page) / 1024;
+}
+
+// A hand (palm, fingers, forearm) and `regions - 1` isolated specks, on a
+// mask of `size`.
+cv::Mat_<uchar> handAndSpecks(const cv::Size &size, int regions)
+{
+    cv::Mat_<uchar> mask = nearMask(makeDepth(size, false));
+    cv::Mat_<uchar> hand = cv::Mat_<uchar>::zeros(size);
+    cv::Mat labels, stats, centroids;
+    cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    int largest = 1;
+    for (int label = 2; label < stats.rows; ++label) {
+        if (stats.at<int>(label, cv::CC_STAT_AREA) > stats.at<int>(largest, cv::CC_STAT_AREA))
+            largest = label;
+    }
+    hand.setTo(1, labels == largest);
+    cv::Mat_<uchar> taken;
+    cv::dilate(hand, taken, cv::Mat(), cv::Point(-1, -1), 2);
+    cv::RNG rng(5);
+    for (int speck = 1; speck < regions;) {
+        const int x = rng.uniform(0, size.width);
+        const int y = rng.uniform(0, size.height);
+        const cv::Rect around = cv::Rect(x - 1, y - 1, 3, 3) & cv::Rect(cv::Point(), size);
+        if (cv::countNonZero(taken(around)) == 0) {
+            hand(y, x) = 1;
+            taken(around).setTo(1);
+            ++speck;
+        }
+    }
+    return hand;
+}
+
+// Arguments: width and the number of regions.
+void BM_ManyRegions(benchmark::State &state)
+{
+    const cv::Size size = sizeOf(state);
+    const cv::Mat_<uchar> mask = handAndSpecks(size, int(state.range(1)));
+    cv::Mat_<ushort> labels;
+    std::vector<huxcv::Blob> blobs;
+    cv::Mat reference, stats, centroids;
+    int count = 0;
+    huxBenchCompareAlternately(
+        state, RatioCounter,
+        [&] { return huxcv::labelConnectedComponent(mask, labels, blobs) == count - 1; },
+        [&] {
+            count = cv::connectedComponentsWithStats(mask, reference, stats, centroids, 8, CV_32S);
+        });
+    if (!sameRegionSizes(blobs, stats))
+        state.SkipWithError("our regions differ from the reference's");
+    state.counters["regions"] = double(blobs.size());
+    state.counters["mask_KiB"] = maskKiB(blobs);
+    state.counters["full_KiB"] = double(blobs.size()) * size.area() / 1024;
+}
+BENCHMARK(BM_ManyRegions)
+    ->ArgNames({ "width", "regions" })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 1, 10, 100, 1000, 4096 } })
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Growth over the sloped background (most of the image) from its corner, or
+// over the palm from its middle. Arguments: width, dropOuts, fill and limit.
 void BM_RegionGrowing(benchmark::State &state)
 {
     const cv::Size size = sizeOf(state);
@@ -175,26 +280,34 @@ void BM_RegionGrowing(benchmark::State &state)
     cv::Mat reference = cv::Mat::zeros(size.height + 2, size.width + 2, CV_8UC1);
     // OpenCV also sets the one-pixel border of its mask: compare the image part
     const cv::Rect image(1, 1, size.width, size.height);
-    const cv::Point seed = GrowthSeed;
+    const cv::Point seed = state.range(2) == 0
+        ? GrowthSeed
+        : cv::Point(size.width / 2, int(size.height * (260.0 / SensorSize.height)));
+    const auto fill = [&](int limit) {
+        ours.setTo(0);
+        huxcv::floodfill(depth, allowed, ours, depth(seed), tolerance, tolerance, 1, limit,
+                         cv::Range(seed.y, seed.y + 1), cv::Range(seed.x, seed.x + 1), false);
+    };
+    fill(0);
+    const int pixels = cv::countNonZero(ours);
+    const int limit = state.range(3) == 0 ? 0 : state.range(3) == 1 ? 2 * pixels : pixels / 2;
     huxBenchCompareAlternately(
-        state, RatioCounter,
-        [&] {
-            ours.setTo(0);
-            huxcv::floodfill(depth, allowed, ours, depth(seed), tolerance, tolerance, 1, 0,
-                             cv::Range(seed.y, seed.y + 1), cv::Range(seed.x, seed.x + 1), false);
-        },
+        state, RatioCounter, [&] { fill(limit); },
         [&] {
             reference.setTo(0);
             cv::floodFill(intDepth, reference, seed, 0, nullptr, tolerance, tolerance, flags);
         });
     // compared once, outside the timing
-    if (cv::countNonZero(ours != reference(image)) != 0)
+    if (state.range(3) != 2 && cv::countNonZero(ours != reference(image)) != 0)
         state.SkipWithError("our region differs from the reference");
     state.counters["pixels"] = cv::countNonZero(ours);
 }
 BENCHMARK(BM_RegionGrowing)
-    ->ArgNames({ "width", "dropOuts" })
-    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 0, 1 } })
+    ->ArgNames({ "width", "dropOuts", "fill", "limit" })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 0, 1 }, { 0 }, { 0 } })
+    ->ArgsProduct(
+        { { SmallSize.width, SensorSize.width, FullHdSize.width }, { 1 }, { 1 }, { 0, 1 } })
+    ->ArgsProduct({ { SensorSize.width }, { 1 }, { 0, 1 }, { 2 } })
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -307,8 +420,19 @@ Goal goalOf(const std::string &name)
     const bool sensorSize = name.find("/width:640/") != std::string::npos;
     if (name.rfind("BM_Labelling", 0) == 0)
         return { "cv::connectedComponentsWithStats", sensorSize ? 1.0 : 1.5 };
-    if (name.rfind("BM_RegionGrowing", 0) == 0)
+    if (name.rfind("BM_ManyRegions", 0) == 0) {
+        // the most blobs a labelling returns, shown without a goal
+        if (name.find("/regions:4096/") != std::string::npos)
+            return { "cv::connectedComponentsWithStats", 0 };
+        return { "cv::connectedComponentsWithStats",
+                 name.find("/regions:1000/") != std::string::npos ? 3.0 : 1.5 };
+    }
+    if (name.rfind("BM_RegionGrowing", 0) == 0) {
+        // a limit that stops the fill leaves a region that OpenCV has no match for
+        if (name.find("/limit:2/") != std::string::npos)
+            return { "cv::floodFill (the whole region)", 0 };
         return { "cv::floodFill", sensorSize ? 1.0 : 1.5 };
+    }
     if (name.rfind("BM_MaskedStatistics", 0) == 0)
         return { "cv::meanStdDev", 0 };
     return { "cvConvexityDefects", 0 };

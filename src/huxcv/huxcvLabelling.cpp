@@ -19,6 +19,13 @@ using detail::LabelUnionFind;
 
 constexpr int MaxLabels = 65535;
 
+// The most blobs a labelling of an image of `size` returns.
+std::size_t maxBlobCount(const cv::Size &size)
+{
+    const std::size_t maskBytes = std::size_t(size.width) * std::size_t(size.height);
+    return std::max(MaxBlobsAtAnySize, MaxBlobMaskBytes / maskBytes);
+}
+
 // What the second pass gathers about one final region.
 struct Region
 {
@@ -183,8 +190,9 @@ struct NoArea
 // to its region (NoArea: none); regions whose area is below `minimumArea` are dropped from
 // the blobs (pass a negative value to keep all) and `fillHoles` fills
 // one-pixel holes in the masks of the others. Returns the number of blobs, or
-// -1 (after logging, with both outputs untouched) when the result cannot be
-// represented.
+// -1 after logging: with both outputs untouched when the result cannot be
+// represented, with no blobs and the label image untouched when there is no
+// memory for the masks.
 template<typename AreaOf>
 int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf, float minimumArea,
                     bool fillHoles, cv::Mat_<ushort> &labelsOut, std::vector<Blob> &blobsOut,
@@ -233,17 +241,26 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
         if (!(regions[std::size_t(id)].area < minimumArea))
             kept.push_back(id);
     }
-    const std::size_t maskBytes = std::size_t(size.width) * std::size_t(size.height);
-    if (!kept.empty() && maskBytes > MaxBlobMaskBytes / kept.size()) {
+    const std::size_t limit = maxBlobCount(size);
+    if (kept.size() > limit) {
         qCWarning(lcHuxCv).nospace()
-            << function << ": " << kept.size() << " blob masks of " << size.height << " x "
-            << size.width << " pixels would exceed " << MaxBlobMaskBytes << " bytes";
+            << function << ": " << kept.size() << " blobs exceed the limit of " << limit
+            << " blob masks of " << size.height << " x " << size.width << " pixels";
         return -1;
     }
 
-    // the call succeeds from here on: release the previous blobs first, so
-    // that their masks' storage can be reused for the new ones
+    // release the previous blobs first, so that their masks' storage can be
+    // reused for the new ones
     blobsOut.clear();
+    std::vector<detail::WrittenRows> rows(kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const Region &region = regions[std::size_t(kept[k])];
+        rows[k] = { region.minY, region.maxY };
+    }
+    std::vector<cv::Mat> masks;
+    if (!detail::makeZeroedMasks(size, rows, masks))
+        return -1; // logged with the system's reason
+
     labelsOut.create(size);
     labelsOut.setTo(0);
     for (const Run &run : pass.runs) {
@@ -262,9 +279,10 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
         blob.area = region.area;
         blob.boundingRect = cv::Rect(region.minX, region.minY, region.maxX - region.minX + 1,
                                      region.maxY - region.minY + 1);
-        blob.mask = detail::zeroedMask(size);
+        blob.mask = masks[k];
         maskOf[std::size_t(id)] = blob.mask.data;
     }
+    masks.clear();
     for (const Run &run : pass.runs) {
         uchar *mask = maskOf[std::size_t(run.label)];
         if (mask) {

@@ -11,8 +11,16 @@
 // the blobs untouched, when: a matrix is not stored contiguously; the image
 // is degenerate (0 rows or columns); mask and depth map differ in size; the
 // pixel-area table covers fewer than the 32000 valid depths; the regions
-// would need more than 65535 labels; or their masks together would exceed
-// MaxBlobMaskBytes.
+// would need more than 65535 labels; or the blobs would be more than the
+// limit below. When there is no memory for the masks, the call returns 0
+// with no blobs and the label image untouched.
+//
+// Memory: a blob's mask takes the pages that the rows of its region lie on
+// (a mask of a speck takes one or two pages, whatever the image's size),
+// and reserves address space for two images, which takes no memory.
+// Untouched pages read as 0. The storage of the masks of one call is kept
+// until every one of them is released, and then for the next labelling of
+// an image of the same size.
 #pragma once
 
 #include "huxcvBlob.h"
@@ -25,10 +33,12 @@
 
 namespace huxcv {
 
-// Upper bound of the memory that the blob masks of one labelling may take:
-// every blob carries a mask of the whole image, so a noisy mask (or a depth
+// The most blobs that one labelling returns: MaxBlobsAtAnySize, or on small
+// images as many as MaxBlobMaskBytes of full-size masks would take. Every
+// blob carries a mask of the whole image, so a noisy mask (or a depth
 // tolerance of 0, which makes every pixel a region) would otherwise ask for
-// one full image per pixel.
+// one mask per pixel.
+constexpr std::size_t MaxBlobsAtAnySize = 4096;
 constexpr std::size_t MaxBlobMaskBytes = std::size_t(512) * 1024 * 1024;
 
 // Mask-only labelling with eight-neighbour connectivity. Blob areas stay 0.

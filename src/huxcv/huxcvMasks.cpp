@@ -175,6 +175,26 @@ int extendRunEast(const Rule rule, const Row row, uchar *marks, int end, const i
     return end;
 }
 
+// A run waiting on a row of the row sweeps, and the next one on the same
+// row (or in the list of free entries).
+struct WaitingRun
+{
+    int first;
+    int last;
+    int next;
+};
+
+// The working storage of the row sweeps, kept from fill to fill on each
+// thread: a hand-sized fill takes little more time than allocating it.
+struct SweepStorage
+{
+    // the first run waiting on each row
+    std::vector<int> firstRun;
+    std::vector<WaitingRun> runs;
+    // 1 under the runs of the row being expanded
+    std::vector<uchar> sources;
+};
+
 // The growth of grow() when no iteration limit can stop it. Without a limit
 // the region is every pixel reachable from the seeds through accepted steps,
 // whatever the visiting order, so the fill takes whole rows at a time and
@@ -198,31 +218,48 @@ template<int Reach, typename Rule> class RowSweepFill
 public:
     using Row = decltype(std::declval<Rule>().row(0));
 
-    RowSweepFill(cv::Mat &output, uchar marker, const Rule &rule)
+    RowSweepFill(cv::Mat &output, uchar marker, const Rule &rule, SweepStorage &storage)
         : m_output(output)
         , m_rule(rule)
         , m_marker(marker)
         , m_rows(output.rows)
         , m_cols(output.cols)
-        , m_firstRun(std::size_t(output.rows), NoRun)
-        , m_sources(std::size_t(output.cols) + 2 * SourcePadding, 0)
-    { }
+        , m_firstRun(storage.firstRun)
+        , m_runs(storage.runs)
+        , m_sources(storage.sources)
+    {
+        m_firstRun.assign(std::size_t(m_rows), NoRun);
+        m_runs.clear();
+        m_sources.assign(std::size_t(m_cols) + 2 * SourcePadding, 0);
+    }
+
+    // Stops the fill once it has marked more than `budget` pixels, and notes
+    // in `marked` the runs it marks, so that they can be taken back.
+    void setBudget(long long budget, std::vector<Span> *marked)
+    {
+        m_budget = budget;
+        m_marked = marked;
+    }
 
     // Grows from the seed spans, whose pixels hold a non-zero value already.
-    void fill(const std::vector<Span> &seeds)
+    // Returns false when the fill stopped at its budget.
+    bool fill(const std::vector<Span> &seeds)
     {
         for (const Span &seed : seeds) {
             const Row row = m_rule.row(seed.y);
             uchar *marks = m_output.ptr<uchar>(seed.y);
             const int first = widenWest(row, marks, seed.first);
             const int end = extendRun(row, marks, seed.last + 1);
+            noteMarked(seed.y, first, seed.first - 1);
+            noteMarked(seed.y, seed.last + 1, end - 1);
             addRun(seed.y, first, end - 1);
         }
-        for (int direction = 1; m_pendingRows > 0; direction = -direction) {
-            for (int y = direction > 0 ? 0 : m_rows - 1; y >= 0 && y < m_rows && m_pendingRows > 0;
-                 y += direction)
+        for (int direction = 1; m_pendingRows > 0 && withinBudget(); direction = -direction) {
+            for (int y = direction > 0 ? 0 : m_rows - 1;
+                 y >= 0 && y < m_rows && m_pendingRows > 0 && withinBudget(); y += direction)
                 expandRow(y);
         }
+        return withinBudget();
     }
 
 private:
@@ -230,15 +267,6 @@ private:
     // zeros on both sides of the sources of a row, so that lanes next to the
     // image's edges read no source there
     static constexpr int SourcePadding = Lanes;
-
-    // a run waiting on a row, and the next one on the same row (or in the
-    // list of free entries)
-    struct Run
-    {
-        int first;
-        int last;
-        int next;
-    };
 
     // Marks the pixels west of column `first` that the row reaches through
     // steps to the west and that are still 0; returns the westmost marked.
@@ -252,6 +280,17 @@ private:
     int extendRun(const Row &row, uchar *marks, int end) const
     {
         return extendRunEast(m_rule, row, marks, end, m_cols, m_marker);
+    }
+
+    bool withinBudget() const { return m_markedCount <= m_budget; }
+
+    void noteMarked(int y, int first, int last)
+    {
+        if (first > last)
+            return;
+        m_markedCount += last - first + 1;
+        if (m_marked)
+            m_marked->push_back({ y, first, last });
     }
 
     void addRun(int y, int first, int last)
@@ -282,7 +321,7 @@ private:
         int hi = -1;
         int run = head;
         for (;;) {
-            const Run &waiting = m_runs[std::size_t(run)];
+            const WaitingRun &waiting = m_runs[std::size_t(run)];
             std::memset(sources + waiting.first, 1, std::size_t(waiting.last - waiting.first + 1));
             lo = std::min(lo, waiting.first);
             hi = std::max(hi, waiting.last);
@@ -329,6 +368,7 @@ private:
         marks[x] = m_marker;
         const int first = widenWest(row, marks, x);
         const int end = extendRun(row, marks, x + 1);
+        noteMarked(ny, first, end - 1);
         addRun(ny, first, end - 1);
         return end;
     }
@@ -362,23 +402,82 @@ private:
     const int m_rows;
     const int m_cols;
     // the first run waiting on each row
-    std::vector<int> m_firstRun;
-    std::vector<Run> m_runs;
+    std::vector<int> &m_firstRun;
+    std::vector<WaitingRun> &m_runs;
     int m_freeRun = NoRun;
     int m_pendingRows = 0;
     // 1 under the runs of the row being expanded
-    std::vector<uchar> m_sources;
+    std::vector<uchar> &m_sources;
+    long long m_budget = LLONG_MAX;
+    long long m_markedCount = 0;
+    std::vector<Span> *m_marked = nullptr;
 };
 
-// The fill from the seed spans, with four or eight neighbours.
+// The fill from the seed spans, with four or eight neighbours; with a
+// budget as RowSweepFill::setBudget().
 template<typename Rule>
-void growBySpans(const std::vector<Span> &seeds, cv::Mat &output, uchar marker,
-                 bool eightNeighbours, const Rule &rule)
+bool growBySpans(const std::vector<Span> &seeds, cv::Mat &output, uchar marker,
+                 bool eightNeighbours, const Rule &rule, long long budget = LLONG_MAX,
+                 std::vector<Span> *marked = nullptr)
 {
-    if (eightNeighbours)
-        RowSweepFill<1, Rule>(output, marker, rule).fill(seeds);
-    else
-        RowSweepFill<0, Rule>(output, marker, rule).fill(seeds);
+    thread_local SweepStorage storage;
+    if (eightNeighbours) {
+        RowSweepFill<1, Rule> fill(output, marker, rule, storage);
+        fill.setBudget(budget, marked);
+        return fill.fill(seeds);
+    }
+    RowSweepFill<0, Rule> fill(output, marker, rule, storage);
+    fill.setBudget(budget, marked);
+    return fill.fill(seeds);
+}
+
+// A rule's test of the step from `from` to pixel (x, y), for grow().
+template<typename Rule> bool takesStep(const Rule &rule, const cv::Point &from, int x, int y)
+{
+    return rule(rule.row(from.y), from.x, rule.row(y), x);
+}
+
+// Grows from the seed spans (in row-major order, their pixels non-zero
+// already) as grow() does with the seeds queued in that order. Without an
+// iteration limit the region is every pixel reachable from the seeds,
+// whatever the order, and the row sweeps find it. With one, grow() takes
+// every queued point (the seeds and each pixel it marks) once, so a limit
+// of at least the seeds plus the pixels of the whole region never stops
+// it: the sweeps run with that budget, and only when they exceed it are
+// their marks taken back and the queue run, which the limit stops where it
+// always did.
+template<typename Rule>
+void growFromSeeds(const std::vector<Span> &seeds, cv::Mat &output, uchar marker,
+                   int iterationLimit, bool eightNeighbours, const Rule &rule)
+{
+    const long long limit = iterationLimit == 0 ? INT_MAX : iterationLimit;
+    long long seedCount = 0;
+    for (const Span &seed : seeds)
+        seedCount += seed.last - seed.first + 1;
+    if (limit >= (long long)output.rows * output.cols) {
+        // every pixel is queued at most once: nothing can stop the fill
+        growBySpans(seeds, output, marker, eightNeighbours, rule);
+        return;
+    }
+    if (limit >= seedCount) {
+        // kept from call to call, so that a fill that the limit does not
+        // stop costs no more than one without a limit
+        thread_local std::vector<Span> marked;
+        marked.clear();
+        if (growBySpans(seeds, output, marker, eightNeighbours, rule, limit - seedCount, &marked))
+            return;
+        for (const Span &span : marked) {
+            uchar *row = output.ptr<uchar>(span.y);
+            std::fill(row + span.first, row + span.last + 1, uchar(0));
+        }
+    }
+    PointQueue queue(output.size());
+    for (const Span &seed : seeds) {
+        for (int x = seed.first; x <= seed.last; ++x)
+            queue.push(cv::Point(x, seed.y));
+    }
+    grow(queue, output, marker, iterationLimit, eightNeighbours,
+         [&](const cv::Point &from, int x, int y) { return takesStep(rule, from, x, y); });
 }
 
 // A step into a pixel whose own depth lies in (lower, upper).
@@ -432,6 +531,9 @@ template<typename T> struct FollowRule
     const cv::Mat_<uchar> &mask;
     float toleranceBelow;
     float toleranceAbove;
+    // the tolerances in every lane, made once
+    cv::v_float32x4 below = cv::v_setall_f32(toleranceBelow);
+    cv::v_float32x4 above = cv::v_setall_f32(toleranceAbove);
 
     Row row(int y) const { return { depth[y], mask[y] }; }
     Source source(const Row &from, int x) const
@@ -454,28 +556,11 @@ template<typename T> struct FollowRule
         cv::v_float32x4 low, high, fromLow, fromHigh;
         loadLanes(to.depth, x, low, high);
         loadLanes(from.depth, fromX, fromLow, fromHigh);
-        const cv::v_float32x4 below = cv::v_setall_f32(toleranceBelow);
-        const cv::v_float32x4 above = cv::v_setall_f32(toleranceAbove);
         const cv::v_uint16x8 inDepth = laneMask(fromLow - below < low & low < fromLow + above,
                                                 fromHigh - below < high & high < fromHigh + above);
         return laneBits(inDepth & byteLanes(to.mask, x, true));
     }
 };
-
-// A rule's test of the step from `from` to pixel (x, y), for grow().
-template<typename Rule> bool takesStep(const Rule &rule, const cv::Point &from, int x, int y)
-{
-    return rule(rule.row(from.y), from.x, rule.row(y), x);
-}
-
-// True when an iteration limit cannot stop a growth over `size`: every
-// pixel is queued at most once, so no growth takes more points than the
-// image has.
-bool limitCannotStop(int iterationLimit, const cv::Size &size)
-{
-    const long long limit = iterationLimit == 0 ? INT_MAX : iterationLimit;
-    return limit >= (long long)size.width * size.height;
-}
 
 // Adds the runs of consecutive seeds that `isSeed(x)` finds in the window's
 // columns of row y.
@@ -525,31 +610,14 @@ bool connectInRange(const cv::Mat_<T> &depth, cv::Mat &mask, float lower, float 
         return false;
 
     const InRangeRule<T> inRange { depth, lower, upper };
-    if (limitCannotStop(iterationLimit, depth.size())) {
-        std::vector<Span> spans;
-        for (int y = window.r0; y < window.r1; ++y) {
-            const uchar *maskRow = mask.ptr<uchar>(y);
-            addSeedSpans(spans, y, window, [maskRow](int x) { return maskRow[x] != 0; });
-        }
-        if (spans.empty())
-            return false;
-        growBySpans(spans, mask, marker, eightNeighbours, inRange);
-        return true;
-    }
-
-    PointQueue queue(depth.size());
+    std::vector<Span> spans;
     for (int y = window.r0; y < window.r1; ++y) {
         const uchar *maskRow = mask.ptr<uchar>(y);
-        for (int x = window.c0; x < window.c1; ++x) {
-            if (maskRow[x] != 0)
-                queue.push(cv::Point(x, y));
-        }
+        addSeedSpans(spans, y, window, [maskRow](int x) { return maskRow[x] != 0; });
     }
-    if (queue.empty())
+    if (spans.empty())
         return false;
-
-    grow(queue, mask, marker, iterationLimit, eightNeighbours,
-         [&](const cv::Point &from, int x, int y) { return takesStep(inRange, from, x, y); });
+    growFromSeeds(spans, mask, marker, iterationLimit, eightNeighbours, inRange);
     return true;
 }
 
@@ -573,42 +641,21 @@ bool floodfillFromSeedDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mas
         return maskRow[x] != 0 && seedLow < z && z < seedHigh;
     };
     const FollowRule<T> follows { depth, mask, toleranceBelow, toleranceAbove };
-    if (limitCannotStop(iterationLimit, depth.size())) {
-        std::vector<Span> spans;
-        for (int y = window.r0; y < window.r1; ++y) {
-            const uchar *maskRow = mask[y];
-            const T *depthRow = depth[y];
-            uchar *outputRow = output.ptr<uchar>(y);
-            addSeedSpans(spans, y, window, [&](int x) {
-                if (!isSeed(depthRow, maskRow, x))
-                    return false;
-                outputRow[x] = marker;
-                return true;
-            });
-        }
-        if (spans.empty())
-            return false;
-        growBySpans(spans, output, marker, eightNeighbours, follows);
-        return true;
-    }
-
-    PointQueue queue(depth.size());
+    std::vector<Span> spans;
     for (int y = window.r0; y < window.r1; ++y) {
         const uchar *maskRow = mask[y];
         const T *depthRow = depth[y];
         uchar *outputRow = output.ptr<uchar>(y);
-        for (int x = window.c0; x < window.c1; ++x) {
-            if (isSeed(depthRow, maskRow, x)) {
-                queue.push(cv::Point(x, y));
-                outputRow[x] = marker;
-            }
-        }
+        addSeedSpans(spans, y, window, [&](int x) {
+            if (!isSeed(depthRow, maskRow, x))
+                return false;
+            outputRow[x] = marker;
+            return true;
+        });
     }
-    if (queue.empty())
+    if (spans.empty())
         return false;
-
-    grow(queue, output, marker, iterationLimit, eightNeighbours,
-         [&](const cv::Point &from, int x, int y) { return takesStep(follows, from, x, y); });
+    growFromSeeds(spans, output, marker, iterationLimit, eightNeighbours, follows);
     return true;
 }
 

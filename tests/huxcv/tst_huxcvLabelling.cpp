@@ -6,6 +6,9 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 #include <utility>
@@ -26,6 +29,8 @@ private slots:
     void areaSkipsInvalidDepthsAndHolesFillOnlyInDepthAware();
     void refusesAndLeavesOutputs_data();
     void refusesAndLeavesOutputs();
+    void manyBlobsTakeMemoryForTheirRows_data();
+    void manyBlobsTakeMemoryForTheirRows();
     void blobMaskOutlivesTheOthers_data();
     void blobMaskOutlivesTheOthers();
     void blobMasksFilterLikeTheirCopies_data();
@@ -233,7 +238,8 @@ void tst_huxcvLabelling::refusesAndLeavesOutputs_data()
     QTest::newRow("short area table") << 2 << "pixel-area table has 100 entries";
     QTest::newRow("mask of another size") << 3 << "mask is 3 x 4";
     QTest::newRow("more than 65535 regions") << 4 << "do not fit the 16-bit label image";
-    QTest::newRow("blob masks beyond the memory bound") << 5 << "would exceed";
+    QTest::newRow("more blobs than the limit")
+        << 5 << "4097 blobs exceed the limit of 4096 blob masks of 2000 x 2000 pixels";
 }
 
 void tst_huxcvLabelling::refusesAndLeavesOutputs()
@@ -274,10 +280,10 @@ void tst_huxcvLabelling::refusesAndLeavesOutputs()
         break;
     }
     case 5: {
-        // 200 regions of a 2000 x 2000 image would take 800 MB of masks
+        // one region more than 4096 (whose full-size masks would take 16 GB)
         cv::Mat_<uchar> dots = cv::Mat_<uchar>::zeros(2000, 2000);
-        for (int i = 0; i < 200; ++i)
-            dots(i * 10, i * 10) = 1;
+        for (int i = 0; i < 4097; ++i)
+            dots(i / 1000 * 2, i % 1000 * 2) = 1;
         count = huxcv::labelConnectedComponent(dots, labels, blobs);
         break;
     }
@@ -287,6 +293,74 @@ void tst_huxcvLabelling::refusesAndLeavesOutputs()
     QCOMPARE(labels(0, 0), ushort(7));
     QCOMPARE(int(blobs.size()), 1);
     QCOMPARE(blobs[0].id, 42);
+}
+
+void tst_huxcvLabelling::manyBlobsTakeMemoryForTheirRows_data()
+{
+    QTest::addColumn<cv::Size>("size");
+    QTest::addColumn<int>("specks");
+    QTest::newRow("640 x 480, 1000 specks") << cv::Size(640, 480) << 1000;
+    QTest::newRow("1920 x 1080, 300 specks") << cv::Size(1920, 1080) << 300;
+    QTest::newRow("1920 x 1080, 4095 specks and a bar: the limit") << cv::Size(1920, 1080) << 4095;
+}
+
+// A mask full of specks (a sensor's outliers) and a bar: every blob's mask
+// is whole and its own, and takes memory only on the pages of the rows its
+// region spans (full-size masks would take gigabytes), call after call, with
+// the caller writing into the masks in between.
+void tst_huxcvLabelling::manyBlobsTakeMemoryForTheirRows()
+{
+    QFETCH(cv::Size, size);
+    QFETCH(int, specks);
+    cv::Mat_<uchar> mask = cv::Mat_<uchar>::zeros(size);
+    mask(cv::Rect(10, size.height / 2, size.width / 2, 40)).setTo(1);
+    cv::RNG rng(3);
+    for (int placed = 0; placed < specks;) {
+        const int x = rng.uniform(0, size.width / 2) * 2;
+        const int y = rng.uniform(0, size.height / 2) * 2;
+        const cv::Rect around = cv::Rect(x - 1, y - 1, 3, 3) & cv::Rect(cv::Point(), size);
+        if (cv::countNonZero(mask(around)) == 0) {
+            mask(y, x) = 1;
+            ++placed;
+        }
+    }
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    cv::Mat_<ushort> labels;
+    std::vector<huxcv::Blob> blobs;
+    for (int round = 0; round < 3; ++round) {
+        QCOMPARE(huxcv::labelConnectedComponent(mask, labels, blobs), specks + 1);
+        std::size_t residentPages = 0;
+        std::size_t rowPages = 0;
+        for (const huxcv::Blob &blob : blobs) {
+            // counted before the checks below read every page of the mask
+            const std::uintptr_t first = std::uintptr_t(blob.mask.datastart) / page * page;
+            const std::size_t length = std::uintptr_t(blob.mask.dataend) - first;
+            std::vector<unsigned char> resident((length + page - 1) / page);
+            QCOMPARE(mincore(reinterpret_cast<void *>(first), length, resident.data()), 0);
+            for (unsigned char flags : resident)
+                residentPages += flags & 1;
+            // the rows' bytes, on at most one page more than they fill
+            rowPages += std::size_t(blob.boundingRect.height) * std::size_t(size.width) / page + 2;
+        }
+        for (std::size_t i = 0; i < blobs.size(); ++i) {
+            const huxcv::Blob &blob = blobs[i];
+            QVERIFY(blob.mask.isContinuous() && !blob.mask.isSubmatrix());
+            QCOMPARE(blob.mask.size(), size);
+            // the whole of every so many masks, the region's box of the others
+            QCOMPARE(cv::countNonZero(i % 61 == 0 ? blob.mask : blob.mask(blob.boundingRect)),
+                     blob.pixelCount);
+            QVERIFY(sameMatrix(blob.mask(blob.boundingRect),
+                               (labels(blob.boundingRect) == blob.id) / 255));
+        }
+        QVERIFY2(
+            residentPages <= rowPages,
+            qPrintable(QString("%1 pages in memory, rows on %2").arg(residentPages).arg(rowPages)));
+        // what callers do with masks they were given
+        for (std::size_t i = 0; i < blobs.size(); i += 3)
+            blobs[i].mask.setTo(200);
+        for (std::size_t i = 1; i < blobs.size(); i += 3)
+            blobs[i].mask.row(size.height - 1 - int(i % 7)).setTo(3);
+    }
 }
 
 // Scales a drawn mask up `factor` times in each direction: the large masks

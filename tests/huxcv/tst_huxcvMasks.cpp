@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <queue>
+
 using namespace huxcvTest;
 
 class tst_huxcvMasks : public QObject
@@ -19,8 +21,8 @@ private slots:
     void floodfillFollowsSlopeButSeedsByFixedDepth();
     void connectGrowsFromSeedsIntoRange_data();
     void connectGrowsFromSeedsIntoRange();
-    void unlimitedGrowthMatchesStepwiseGrowth_data();
-    void unlimitedGrowthMatchesStepwiseGrowth();
+    void growthMatchesPixelQueue_data();
+    void growthMatchesPixelQueue();
     void seededFillConsumesQueue();
     void staticSeededFill_data();
     void staticSeededFill();
@@ -157,90 +159,184 @@ void tst_huxcvMasks::connectGrowsFromSeedsIntoRange()
     HUXCV_COMPARE_MASKS(mask, art(expected));
 }
 
-void tst_huxcvMasks::unlimitedGrowthMatchesStepwiseGrowth_data()
+// How the iteration limit of a growth compares with the points that the
+// pixel queue takes when nothing stops it (the seeds and every pixel
+// marked).
+enum class Limit { None, TwiceThePoints, ThePoints, OneBelowThePoints, HalfThePoints, One };
+Q_DECLARE_METATYPE(Limit)
+
+static int limitOf(Limit limit, int points)
+{
+    switch (limit) {
+    case Limit::None:
+        return 0;
+    case Limit::TwiceThePoints:
+        return 2 * points;
+    case Limit::ThePoints:
+        return points;
+    case Limit::OneBelowThePoints:
+        return points - 1;
+    case Limit::HalfThePoints:
+        return points / 2;
+    case Limit::One:
+        return 1;
+    }
+    return 0;
+}
+
+void tst_huxcvMasks::growthMatchesPixelQueue_data()
 {
     QTest::addColumn<bool>("eightNeighbours");
     QTest::addColumn<float>("toleranceBelow");
     QTest::addColumn<float>("toleranceAbove");
     QTest::addColumn<cv::Rect>("window");
+    QTest::addColumn<Limit>("limit");
     const int cols = 37;
     const int rows = 23;
+    const std::pair<const char *, Limit> limits[] = {
+        { "no limit", Limit::None },
+        { "limit twice the points", Limit::TwiceThePoints },
+        { "limit of the points", Limit::ThePoints },
+        { "limit one below the points", Limit::OneBelowThePoints },
+        { "limit half the points", Limit::HalfThePoints },
+        { "limit 1", Limit::One },
+    };
     for (bool eight : { false, true }) {
         const char *n = eight ? "8" : "4";
-        QTest::addRow("%s neighbours, top-left corner", n)
-            << eight << 2.5f << 2.5f << cv::Rect(0, 0, 1, 1);
-        QTest::addRow("%s neighbours, bottom-right corner, climbs more than it falls", n)
-            << eight << 1.5f << 3.5f << cv::Rect(cols - 1, rows - 1, 1, 1);
-        QTest::addRow("%s neighbours, right column, falls more than it climbs", n)
-            << eight << 3.5f << 1.5f << cv::Rect(cols - 1, 0, 1, rows);
-        QTest::addRow("%s neighbours, bottom row", n)
-            << eight << 2.5f << 1.5f << cv::Rect(0, rows - 1, cols, 1);
-        QTest::addRow("%s neighbours, whole image", n)
-            << eight << 1.5f << 1.5f << cv::Rect(0, 0, cols, rows);
+        for (const auto &[name, limit] : limits) {
+            QTest::addRow("%s neighbours, top-left corner, %s", n, name)
+                << eight << 2.5f << 2.5f << cv::Rect(0, 0, 1, 1) << limit;
+            QTest::addRow("%s neighbours, bottom-right corner, climbs more than it falls, %s", n,
+                          name)
+                << eight << 1.5f << 3.5f << cv::Rect(cols - 1, rows - 1, 1, 1) << limit;
+            QTest::addRow("%s neighbours, right column, falls more than it climbs, %s", n, name)
+                << eight << 3.5f << 1.5f << cv::Rect(cols - 1, 0, 1, rows) << limit;
+            QTest::addRow("%s neighbours, bottom row, %s", n, name)
+                << eight << 2.5f << 1.5f << cv::Rect(0, rows - 1, cols, 1) << limit;
+            QTest::addRow("%s neighbours, whole image, %s", n, name)
+                << eight << 1.5f << 1.5f << cv::Rect(0, 0, cols, rows) << limit;
+        }
     }
 }
 
-// Without an iteration limit the growth takes whole rows at a time, eight
-// pixels at once, instead of queueing pixels; the region must be the one the
-// pixel queue reaches (a limit of all pixels but one cannot stop it here).
-// Tolerances differ below and above, so a step is accepted in one direction
-// only; the mask has holes, the output pixels marked before the call block,
-// and the float depths have gaps without a number.
-void tst_huxcvMasks::unlimitedGrowthMatchesStepwiseGrowth()
+// The growth takes whole rows at a time, eight pixels at once, whenever the
+// iteration limit cannot stop it, and falls back on a pixel queue when it
+// does; either way the region must be the one that the pixel queue of the
+// seeded fills reaches, seeded in the same row-major order, under the same
+// limit. Tolerances differ below and above, so a step is accepted in one
+// direction only; the mask has holes, the output pixels marked before the
+// call block, and the float depths have gaps without a number.
+void tst_huxcvMasks::growthMatchesPixelQueue()
 {
     QFETCH(bool, eightNeighbours);
     QFETCH(float, toleranceBelow);
     QFETCH(float, toleranceAbove);
     QFETCH(cv::Rect, window);
+    QFETCH(Limit, limit);
 
     cv::RNG rng(11);
     cv::Mat_<short> depth(23, 37);
     rng.fill(depth, cv::RNG::UNIFORM, 1000, 1006);
-    cv::Mat_<float> floatDepth;
-    depth.convertTo(floatDepth, CV_32F);
     cv::Mat_<uchar> noise(depth.size());
     rng.fill(noise, cv::RNG::UNIFORM, 0, 8);
     cv::Mat_<uchar> mask(depth.size(), uchar(1));
     mask.setTo(0, noise == 0);
-    floatDepth.setTo(std::numeric_limits<float>::quiet_NaN(), noise == 2);
     cv::Mat before = cv::Mat::zeros(depth.size(), CV_8UC1);
     before.setTo(9, noise == 1);
     const short seedDepth = 1003;
     depth(window.tl()) = seedDepth;
-    floatDepth(window.tl()) = seedDepth;
     mask(window.tl()) = 1;
     before.at<uchar>(window.tl()) = 0;
-    const int stepwiseLimit = depth.rows * depth.cols - 1;
+    cv::Mat_<float> depthAsFloat;
+    depth.convertTo(depthAsFloat, CV_32F);
+    cv::Mat_<float> floatDepth = depthAsFloat.clone();
+    floatDepth.setTo(std::numeric_limits<float>::quiet_NaN(), noise == 2);
     const cv::Range windowRows(window.y, window.y + window.height);
     const cv::Range windowCols(window.x, window.x + window.width);
+    const cv::Mat_<uchar> everywhere(depth.size(), uchar(1));
 
-    const auto compareBothWays = [&](auto fill) {
+    // `fill(output, limit)` against `queueFill(output, limit)`; the pixel
+    // queue takes `seeds(output)` points besides the pixels it marks 5
+    const auto compare = [&](auto fill, auto queueFill, auto seeds) {
         cv::Mat unlimited = before.clone();
-        cv::Mat stepwise = before.clone();
+        const int seedCount = seeds(unlimited);
         const bool seeded = fill(unlimited, 0);
-        QCOMPARE(fill(stepwise, stepwiseLimit), seeded);
-        HUXCV_COMPARE_MASKS(unlimited, stepwise);
         QVERIFY(cv::countNonZero(unlimited == 5) > 1);
+        const int iterationLimit = limitOf(limit, seedCount + cv::countNonZero(unlimited == 5));
+        cv::Mat ours = before.clone();
+        cv::Mat queued = before.clone();
+        QCOMPARE(fill(ours, iterationLimit), seeded);
+        queueFill(queued, iterationLimit);
+        HUXCV_COMPARE_MASKS(ours, queued);
     };
-    compareBothWays([&](cv::Mat &output, int limit) {
-        return huxcv::floodfill(depth, mask, output, seedDepth, toleranceBelow, toleranceAbove, 5,
-                                limit, windowRows, windowCols, eightNeighbours);
-    });
+
+    // floodfill's seeds are marked, so the pixels marked 5 count them
+    const auto noSeeds = [](const cv::Mat &) {
+        return 0;
+    };
+    const auto seededQueue = [&](const cv::Mat_<float> &z, cv::Mat &output, int iterationLimit) {
+        std::queue<cv::Point> queue;
+        for (int y = windowRows.start; y < windowRows.end; ++y) {
+            for (int x = windowCols.start; x < windowCols.end; ++x) {
+                if (mask(y, x) != 0 && seedDepth - toleranceBelow < z(y, x)
+                    && z(y, x) < seedDepth + toleranceAbove) {
+                    output.at<uchar>(y, x) = 5;
+                    queue.push(cv::Point(x, y));
+                }
+            }
+        }
+        huxcv::floodfillWithInitialSeeding(z, mask, queue, output, toleranceBelow, toleranceAbove,
+                                           5, iterationLimit, cv::Range::all(), cv::Range::all(),
+                                           eightNeighbours);
+    };
+    compare(
+        [&](cv::Mat &output, int iterationLimit) {
+            return huxcv::floodfill(depth, mask, output, seedDepth, toleranceBelow, toleranceAbove,
+                                    5, iterationLimit, windowRows, windowCols, eightNeighbours);
+        },
+        [&](cv::Mat &output, int iterationLimit) {
+            seededQueue(depthAsFloat, output, iterationLimit);
+        },
+        noSeeds);
     if (QTest::currentTestFailed())
         return;
-    compareBothWays([&](cv::Mat &output, int limit) {
-        return huxcv::floodfill(floatDepth, mask, output, seedDepth, toleranceBelow, toleranceAbove,
-                                5, limit, windowRows, windowCols, eightNeighbours);
-    });
+    compare(
+        [&](cv::Mat &output, int iterationLimit) {
+            return huxcv::floodfill(floatDepth, mask, output, seedDepth, toleranceBelow,
+                                    toleranceAbove, 5, iterationLimit, windowRows, windowCols,
+                                    eightNeighbours);
+        },
+        [&](cv::Mat &output, int iterationLimit) {
+            seededQueue(floatDepth, output, iterationLimit);
+        },
+        noSeeds);
     if (QTest::currentTestFailed())
         return;
     // connecting grows from the output's own set pixels of the window (the
     // blocking ones inside it, too) into a depth range
     before.at<uchar>(window.tl()) = 9;
-    compareBothWays([&](cv::Mat &output, int limit) {
-        return huxcv::connectMaskWhereDepthIsInRange(depth, output, 1000.5f, 1004.5f, 5, limit,
-                                                     windowRows, windowCols, eightNeighbours);
-    });
+    const auto windowSeeds = [&](const cv::Mat &output) {
+        return cv::countNonZero(output(window));
+    };
+    compare(
+        [&](cv::Mat &output, int iterationLimit) {
+            return huxcv::connectMaskWhereDepthIsInRange(depth, output, 1000.5f, 1004.5f, 5,
+                                                         iterationLimit, windowRows, windowCols,
+                                                         eightNeighbours);
+        },
+        [&](cv::Mat &output, int iterationLimit) {
+            std::queue<cv::Point> queue;
+            for (int y = windowRows.start; y < windowRows.end; ++y) {
+                for (int x = windowCols.start; x < windowCols.end; ++x) {
+                    if (output.at<uchar>(y, x) != 0)
+                        queue.push(cv::Point(x, y));
+                }
+            }
+            huxcv::floodfillWithInitialSeedingStatic(depth, everywhere, queue, output, 1000.5f,
+                                                     1004.5f, 5, iterationLimit, cv::Range::all(),
+                                                     cv::Range::all(), eightNeighbours);
+        },
+        windowSeeds);
 }
 
 void tst_huxcvMasks::seededFillConsumesQueue()

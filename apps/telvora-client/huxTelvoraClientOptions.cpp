@@ -99,6 +99,23 @@ QString choiceRefusal(const huxCommandLine::Parser &commandLine, const QString &
         .arg(given, option, names.join(QStringLiteral(", ")));
 }
 
+// The options QGuiApplication and QApplication read and take out of the command
+// line themselves (one or two dashes), among them the -session an X session
+// manager adds; the program never lists them as its own.
+QList<huxCommandLine::Option> applicationFrameworkOptions()
+{
+    QList<huxCommandLine::Option> options;
+    for (const char *name : { "reverse", "widgetcount", "nograb", "dograb", "sync" })
+        options.append(huxCommandLine::Option::switchOption(QLatin1String(name)));
+    for (const char *name :
+         { "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+           "qwindowicon", "qwindowtitle", "session", "display", "geometry", "style", "stylesheet",
+           "name", "title", "visual", "qmljsdebugger" })
+        options.append(
+            huxCommandLine::Option::valueOption(QLatin1String(name), QStringLiteral("value")));
+    return options;
+}
+
 // Why the words of the command line are not all options the program reads,
 // and values where they belong; empty when they are.
 QString unknownWordsRefusal(const huxCommandLine::Parser &commandLine,
@@ -348,7 +365,7 @@ QString huxTelvoraClientOptions::commandLineRefusal(const QStringList &arguments
 {
     const QList<huxCommandLine::Option> known = commandLineOptions();
     // the framework's options the program does not read are refused like any unknown one
-    const huxCommandLine::Parser commandLine(arguments, known,
+    const huxCommandLine::Parser commandLine(arguments, known + applicationFrameworkOptions(),
                                              huxCommandLine::FrameworkOptions::ProgramListed);
     QStringList reasons { unknownWordsRefusal(commandLine, known) };
 

@@ -325,6 +325,13 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
                  "--patient-id P --display-list L --fullscreen --no-update-check")
         << QString();
 
+    // the options Qt reads itself, as a user or a session manager gives them
+    QTest::newRow("platform") << words("-platform offscreen --no-update-check") << QString();
+    QTest::newRow("style") << words("-style fusion") << QString();
+    QTest::newRow("session") << words("-session abc") << QString();
+    QTest::newRow("two dashes, value after =")
+        << words("--style=fusion -reverse -qwindowtitle T --decoder image") << QString();
+
     // and an option the program does not read is no option of it
     const QString badOption = QStringLiteral(
         "Unknown option %1: the options are --no-broker, --hostname, --port, --device, "

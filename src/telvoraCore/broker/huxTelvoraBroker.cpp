@@ -203,16 +203,28 @@ void huxTelvoraBrokerPrivate::reportSessionServerSettings() const
         folder = huxStorage::appDirPath();
     const QStringList programs =
         settings->value(Telvora::sessionServerPrograms, true).toStringList();
+    int executables = 0;
     for (const QString &program : programs) {
         const QFileInfo file(QDir(folder).filePath(program));
+        if (file.isFile() && file.isExecutable()) {
+            ++executables;
+            continue;
+        }
         // a listed program may be left out on purpose (no tablet sessions here)
-        if (!file.isFile() || !file.isExecutable())
-            qCDebug(lcTelvoraCore).noquote()
-                << QStringLiteral("Session server program %1 is not an executable file (setting "
-                                  "%2 is \"%3\"): clients asking for it are refused")
-                       .arg(file.filePath(), Telvora::sessionServerDirectory.path(),
-                            text(Telvora::sessionServerDirectory));
+        qCDebug(lcTelvoraCore).noquote()
+            << QStringLiteral("Session server program %1 is not an executable file (setting "
+                              "%2 is \"%3\"): clients asking for it are refused")
+                   .arg(file.filePath(), Telvora::sessionServerDirectory.path(),
+                        text(Telvora::sessionServerDirectory));
     }
+    // none at all is no choice but a wrong folder or list
+    if (!programs.isEmpty() && executables == 0)
+        qCWarning(lcTelvoraCore).noquote()
+            << QStringLiteral("None of the session server programs %1 is an executable file in "
+                              "%2 (setting %3 is \"%4\"): every new session is refused")
+                   .arg(programs.join(QStringLiteral(", ")), folder,
+                        Telvora::sessionServerDirectory.path(),
+                        text(Telvora::sessionServerDirectory));
 }
 
 void huxTelvoraBrokerPrivate::reportSessionServerDisplay() const

@@ -60,6 +60,8 @@ private slots:
     void unsafeProgramNames_data();
     void unsafeProgramNames();
     void programListIsASetting();
+    void warnsWhenNoListedProgramExists_data();
+    void warnsWhenNoListedProgramExists();
     void patientDataStaysOutOfLogs();
     void handshakeProtocol();
     void connectionCap();
@@ -570,6 +572,58 @@ void collectMessage(QtMsgType, const QMessageLogContext &, const QString &messag
     loggedMessages.append(message);
 }
 } // namespace
+
+namespace {
+QStringList loggedWarnings;
+void collectWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        loggedWarnings.append(message);
+}
+} // namespace
+
+void tst_huxTelvoraBroker::warnsWhenNoListedProgramExists_data()
+{
+    QTest::addColumn<bool>("emptyFolder"); // else the folder of the fake session servers
+    QTest::addColumn<QStringList>("programs");
+    QTest::addColumn<bool>("warned");
+
+    const QStringList listed =
+        huxSettings::Telvora::sessionServerPrograms.defaultValue().toStringList();
+    QTest::newRow("listed programs in a wrong folder") << true << listed << true;
+    QTest::newRow("no listed program is built")
+        << false << QStringList { "no-such-server" } << true;
+    QTest::newRow("one of the listed programs is built")
+        << false << QStringList { "no-such-server", "telvora-server-desktop" } << false;
+}
+
+void tst_huxTelvoraBroker::warnsWhenNoListedProgramExists()
+{
+    QFETCH(bool, emptyFolder);
+    QFETCH(QStringList, programs);
+    QFETCH(bool, warned);
+
+    m_broker.reset(); // the broker started at init() holds the session table
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    if (emptyFolder)
+        settings->setValue(huxSettings::Telvora::sessionServerDirectory, empty.path(), true);
+    settings->setValue(huxSettings::Telvora::sessionServerPrograms, programs, true);
+
+    loggedWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
+    std::unique_ptr<huxTelvoraBroker> broker = startedBroker();
+    qInstallMessageHandler(previous);
+    QVERIFY(broker);
+
+    const QStringList warnings =
+        loggedWarnings.filter(QStringLiteral("None of the session server programs"));
+    QCOMPARE(warnings.size(), warned ? 1 : 0);
+    if (warned)
+        QVERIFY2(warnings.constFirst().contains(programs.join(QStringLiteral(", "))),
+                 qPrintable(warnings.constFirst()));
+}
 
 void tst_huxTelvoraBroker::patientDataStaysOutOfLogs()
 {

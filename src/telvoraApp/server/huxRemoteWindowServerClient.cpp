@@ -488,7 +488,7 @@ void huxRemoteWindowServerClient::onVideoSendBufferOverflow(float kiloBitsPerSec
 void huxRemoteWindowServerClient::onInteractionStopped()
 {
     Q_D(huxRemoteWindowServerClient);
-    qCDebug(lcTelvoraApp) << "huxVideoThreadWorker::onInteractionStopped()";
+    qCDebug(lcTelvoraApp) << "Interaction paused: the bandwidth stays as it is until it resumes";
     int keyFrameBandwidth = 0;
     {
         QMutexLocker lock(&d->mutex);
@@ -504,7 +504,7 @@ void huxRemoteWindowServerClient::onInteractionStopped()
 void huxRemoteWindowServerClient::onInteractionResumed()
 {
     Q_D(huxRemoteWindowServerClient);
-    qCDebug(lcTelvoraApp) << "huxVideoThreadWorker::onInteractionResumed()";
+    qCDebug(lcTelvoraApp) << "Interaction resumed";
     QMutexLocker lock(&d->mutex);
     d->isFixedBandwidth = d->savedIsFixedBandwidth;
 }

@@ -72,9 +72,21 @@ void logMessage(QtMsgType type, const QMessageLogContext &context, const QString
     const QMutexLocker lock(&logMutex);
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
     std::fflush(stderr);
-    if (logFile) {
-        logFile->write(line);
-        logFile->flush();
+    if (logFile && (logFile->write(line) != line.size() || !logFile->flush())) {
+        // A full disc would lose every later line without a word. The handler
+        // holds logMutex, so the note goes straight to standard error, which
+        // gets every line from now on alone.
+        const QMessageLogContext here(nullptr, 0, nullptr, lcHuxApp().categoryName());
+        const QByteArray note =
+            qFormatLogMessage(QtWarningMsg, here,
+                              QStringLiteral("Cannot write the log file %1: %2; logging to "
+                                             "standard error only")
+                                  .arg(logFile->fileName(), logFile->errorString()))
+                .toLocal8Bit()
+            + '\n';
+        std::fwrite(note.constData(), 1, std::size_t(note.size()), stderr);
+        std::fflush(stderr);
+        logFile = nullptr;
     }
 }
 

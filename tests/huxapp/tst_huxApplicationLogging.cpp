@@ -1,6 +1,6 @@
 // The log of the suite's programs: the line every program writes, the level a
-// program without a log file starts at, and a message logged while the
-// program ends. Each case runs this test program again as a child, since the
+// program without a log file starts at, a message logged while the program
+// ends, and a log file that takes no more lines. Each case runs this test program again as a child, since the
 // log handler a program installs stays for the whole process.
 
 #include "huxApplication.h"
@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -65,6 +66,10 @@ int runChild(int argc, char **argv, const QByteArray &scenario)
         lateLogger.armed = true;
         huxApplication::initializeLogging(LogFileName);
         qCWarning(lcTest) << "Logged while the program runs";
+    } else if (scenario == "full") {
+        huxApplication::initializeLogging(QStringLiteral("/dev/full"));
+        qCWarning(lcTest) << "first text";
+        qCWarning(lcTest) << "second text";
     } else {
         return 2;
     }
@@ -86,6 +91,7 @@ private slots:
     void lines_data();
     void lines();
     void messageWhileTheProgramEnds();
+    void fullDiscIsReportedOnce();
 
 private:
     //! Runs the child case in a log folder of its own; false when it did not end well.
@@ -171,6 +177,34 @@ void tst_huxApplicationLogging::messageWhileTheProgramEnds()
     const QStringList fileLines = linesOf(QString::fromLocal8Bit(file.readAll()));
     QCOMPARE(fileLines.size(), 1);
     QCOMPARE(fileLines.at(0), errorLines.at(0));
+}
+
+void tst_huxApplicationLogging::fullDiscIsReportedOnce()
+{
+    if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+        QSKIP("no writable /dev/full here");
+    QTemporaryDir logFolder;
+    huxTestProgram child;
+    QVERIFY(runChildCase(QStringLiteral("full"), logFolder, child));
+
+    // the failed write is reported once, and standard error keeps every line
+    QStringList errorLines = linesOf(child.standardError());
+    // Qt's own note on opening a device for appending
+    errorLines.erase(std::remove_if(errorLines.begin(), errorLines.end(),
+                                    [](const QString &line) {
+                                        return line.contains(QLatin1String("Cannot call seek"));
+                                    }),
+                     errorLines.end());
+    QCOMPARE(errorLines.size(), 3);
+    QVERIFY(
+        QRegularExpression(LinePattern.arg("W", "first text")).match(errorLines.at(0)).hasMatch());
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-.* W hux\\.app: Cannot write the log file "
+                                               "/dev/full: .+; logging to standard error only$"))
+                 .match(errorLines.at(1))
+                 .hasMatch(),
+             qPrintable(errorLines.at(1)));
+    QVERIFY(
+        QRegularExpression(LinePattern.arg("W", "second text")).match(errorLines.at(2)).hasMatch());
 }
 
 int main(int argc, char **argv)

@@ -1,7 +1,8 @@
 // The log of the suite's programs: the line every program writes, the level a
 // program without a log file starts at, a message logged while the program
-// ends, and a log file that takes no more lines. Each case runs this test program again as a child, since the
-// log handler a program installs stays for the whole process.
+// ends, and a log file that takes no more lines. Each case runs this test
+// program again as a child, since the log handler a program installs stays for
+// the whole process.
 
 #include "huxApplication.h"
 #include "huxTestProgram.h"

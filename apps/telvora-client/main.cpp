@@ -49,7 +49,6 @@
 #include <QUrl>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -102,20 +101,6 @@ bool noAppCheckRequested()
     return commandLine.isSet(huxCommandLine::opt::noAppCheck());
 }
 
-/*!
- * What the program does without a window, so that it works without a display
- * too: work runs unless another instance runs, which is handed the command
- * line instead, as for any other start.
- */
-int runWithoutWindow(int &argc, char **argv, const std::function<int()> &work)
-{
-    QCoreApplication app(argc, argv);
-    huxSingleApplicationVerifier instanceGuard(noAppCheckRequested(), false, false, QString());
-    if (instanceGuard.anotherInstanceExists())
-        return ExitOk;
-    return work();
-}
-
 // The usage goes to the terminal, where a Linux user looks for it.
 int printUsage()
 {
@@ -125,6 +110,20 @@ int printUsage()
         || std::fflush(stdout) != 0)
         return ExitOutputFailed;
     return ExitOk;
+}
+
+/*!
+ * Prints the usage without a window, so that it works without a display too,
+ * unless another instance runs: that one is handed the command line instead,
+ * as for any other start.
+ */
+int printUsageWithoutWindow(int &argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    huxSingleApplicationVerifier instanceGuard(noAppCheckRequested(), false, false, QString());
+    if (instanceGuard.anotherInstanceExists())
+        return ExitOk;
+    return printUsage();
 }
 
 // A command line the program cannot use: one line on standard error and in
@@ -320,12 +319,18 @@ QPointer<huxUpdateChecker> startUpdateCheck(bool start)
 int main(int argc, char *argv[])
 {
     setApplicationIdentity();
+    // the suite's line from the first message on; the log file opens later
+    huxApplication::initializeConsoleLogging(true);
     const QStringList commandLine = argumentsOf(argc, argv);
     if (huxTelvoraClientUsage::isRequested(commandLine))
-        return runWithoutWindow(argc, argv, &printUsage);
+        return printUsageWithoutWindow(argc, argv);
+    // refused here, without a display, and never handed to a running instance,
+    // so that the script that gave it learns so from the exit code
     const QString refusal = huxTelvoraClientOptions::commandLineRefusal(commandLine);
-    if (!refusal.isEmpty())
-        return runWithoutWindow(argc, argv, [&refusal] { return refuseCommandLine(refusal); });
+    if (!refusal.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return refuseCommandLine(refusal);
+    }
     huxSharedGlTexture::enableSharedContexts();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));

@@ -21,6 +21,9 @@ namespace {
 
 constexpr int StartMs = 20000;
 const QRegularExpression EventLoopEntered(QStringLiteral("Entering main event loop"));
+// "2026-12-15 02:48:52.227 C telvora.client: ...", the suite's line
+const QRegularExpression
+    TimedLine(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} [DIWCF] \\S+: "));
 
 // The usage text as the program's documentation gives it.
 QString expectedUsage()
@@ -135,6 +138,7 @@ private slots:
     void helpPrintsTheUsage_data();
     void helpPrintsTheUsage();
     void helpWhileAnotherInstanceRuns();
+    void refusalWhileAnotherInstanceRuns();
     void startsQuietly();
     void noOpenGlEndsWithOne();
     void badCommandLineEndsWithOne_data();
@@ -190,6 +194,38 @@ void tst_telvoraClientCommandLine::helpWhileAnotherInstanceRuns()
     QVERIFY(
         first.waitForLine(QRegularExpression(QStringLiteral("Arguments received:.*\"-h\"")), 10000)
             .hasMatch());
+    // the hand-over is told in the suite's line, with its time
+    const QStringList lines = second.standardError().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    for (const QString &line : lines)
+        QVERIFY2(line.contains(TimedLine), qPrintable(line));
+}
+
+void tst_telvoraClientCommandLine::refusalWhileAnotherInstanceRuns()
+{
+    clientProgramHome home;
+    clientProgramRun first(home);
+    QVERIFY(first.start({ QStringLiteral("--no-update-check") }));
+    QVERIFY(first.waitForLine(EventLoopEntered, StartMs).hasMatch());
+
+    // refused by the second, not handed to the first
+    clientProgramRun second(home);
+    QVERIFY(second.start({ QStringLiteral("--decoder"), QStringLiteral("nonsense") }));
+    QCOMPARE(second.waitForExit(StartMs), 1);
+    const QStringList refusals = second.standardError()
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                     .filter(QStringLiteral("Unknown value \"nonsense\""));
+    QCOMPARE(refusals.size(), 1);
+    QVERIFY2(refusals.first().contains(TimedLine), qPrintable(refusals.first()));
+    // a command line handed over after it reaches the first in its turn
+    clientProgramRun third(home);
+    QVERIFY(third.start({ QStringLiteral("-h") }));
+    QCOMPARE(third.waitForExit(StartMs), 0);
+    QVERIFY(
+        first.waitForLine(QRegularExpression(QStringLiteral("Arguments received:.*\"-h\"")), 10000)
+            .hasMatch());
+    QVERIFY2(!first.standardError().contains(QLatin1String("nonsense")),
+             qPrintable(first.standardError()));
 }
 
 void tst_telvoraClientCommandLine::startsQuietly()

@@ -339,29 +339,29 @@ bool huxDicomDirScanner::recordElement(const Header &header, const Coding &codin
     const int text = textOf(group, element);
     if (text < 0)
         return skipValue(header.length);
-    return readText(header.length, m_record.texts[text]);
+    QString &kept = m_record.texts[text];
+    if (!readText(header.length, kept))
+        return false;
+    m_keptTextBytes += kept.size();
+    if (m_keptTextBytes > maximumKeptTextBytes)
+        return fail(
+            QStringLiteral("records with more than %1 bytes of text").arg(maximumKeptTextBytes));
+    return true;
 }
 
 bool huxDicomDirScanner::readText(quint32 length, QString &text)
 {
-    if (!m_input.mayDeliver(length))
-        return skipValue(length); // fails, with the reason
-    // grown with what the file really holds, not with what its length claims
-    constexpr quint32 chunkBytes = 64 * 1024;
-    QByteArray value;
-    for (quint32 done = 0; done < length;) {
-        const quint32 chunk = std::min(length - done, chunkBytes);
-        value.resize(int(done + chunk));
-        if (!m_input.read(value.data() + done, chunk))
-            return inputFailed();
-        done += chunk;
-    }
+    // the rest of a longer value is skipped, never held
+    const quint32 kept = std::min(length, maximumTextBytes);
+    QByteArray value(int(kept), Qt::Uninitialized);
+    if (!m_input.read(value.data(), kept))
+        return inputFailed();
     // a UID is padded with a zero byte, text with spaces
     const int zero = value.indexOf('\0');
     if (zero >= 0)
         value.truncate(zero);
     text = QString::fromLatin1(value).trimmed();
-    return true;
+    return skipValue(length - kept);
 }
 
 bool huxDicomDirScanner::readUnsigned(quint32 length, int size, const Coding &coding,

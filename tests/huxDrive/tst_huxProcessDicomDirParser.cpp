@@ -22,6 +22,8 @@ private slots:
     void readsEveryTransferSyntax_data();
     void readsEveryTransferSyntax();
     void skipsInactiveRecords();
+    void readsOddMetaHeaders_data();
+    void readsOddMetaHeaders();
     void longRecordChainsAndDeepNesting_data();
     void longRecordChainsAndDeepNesting();
     void boundedTimeAndMemory_data();
@@ -180,6 +182,33 @@ void tst_huxProcessDicomDirParser::skipsInactiveRecords()
     const QList<huxDicomDirImage> images = record.patients.at(0).studies.at(0).series.at(0).images;
     QCOMPARE(images.size(), 1);
     QCOMPARE(images.at(0).referencedFile, QStringLiteral("IMAGES\\S1\\IM1"));
+}
+
+void tst_huxProcessDicomDirParser::readsOddMetaHeaders_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    for (const char *syntax : { "explicit", "deflated" }) {
+        const QString path = written(syntax, { QStringLiteral("tree"), syntax });
+        QVERIFY(!path.isEmpty());
+        const QByteArray good = huxFileSystemHelper::readFile(path);
+        QByteArray preamble = good;
+        preamble.replace(0, 2, QByteArray("\x02\x00", 2)); // the bytes a meta element starts with
+        QTest::addRow("%s, preamble starting with 02 00", syntax) << preamble;
+    }
+}
+
+// meta headers that other readers read, with a warning at most
+void tst_huxProcessDicomDirParser::readsOddMetaHeaders()
+{
+    QFETCH(QByteArray, contents);
+    const QString path = m_work.filePath(QStringLiteral("odd"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(contents) == contents.size());
+    file.close();
+    QCOMPARE(filesOf(parse(path)),
+             QStringList({ "IMAGES\\S1\\IM1", "IMAGES\\S1\\IM2", "IMAGES\\S1\\IM3",
+                           "IMAGES\\S2\\IM1", "IMAGES\\S2\\IM2" }));
 }
 
 void tst_huxProcessDicomDirParser::longRecordChainsAndDeepNesting_data()

@@ -88,14 +88,16 @@ bool huxDicomDirScanner::scan(huxDicomDirEntries &result)
 bool huxDicomDirScanner::readMetaHeader(Coding &dataSetCoding)
 {
     // the meta header follows a preamble of 128 bytes and "DICM", or, in an
-    // older file, starts at the first byte
+    // older file, starts at the first byte; the preamble may start with any bytes
+    constexpr int preambleBytes = 128;
+    char prefix[preambleBytes + 4];
     char group[2];
-    if (!m_input.peek(group, 2))
+    if (m_input.peek(prefix, sizeof prefix)
+        && QByteArray::fromRawData(prefix + preambleBytes, 4) == "DICM") {
+        if (!m_input.skip(sizeof prefix))
+            return inputFailed();
+    } else if (!m_input.peek(group, 2) || qFromLittleEndian<quint16>(group) != metaGroup) {
         return fail(QStringLiteral("not a DICOM file"));
-    if (qFromLittleEndian<quint16>(group) != metaGroup) {
-        char prefix[4];
-        if (!m_input.skip(128) || !m_input.read(prefix, 4) || QByteArray(prefix, 4) != "DICM")
-            return fail(QStringLiteral("not a DICOM file"));
     }
 
     const Coding meta; // explicit little endian, whatever the data set's syntax

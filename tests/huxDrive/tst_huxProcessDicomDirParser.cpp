@@ -191,13 +191,25 @@ void tst_huxProcessDicomDirParser::readsOddMetaHeaders_data()
         const QString path = written(syntax, { QStringLiteral("tree"), syntax });
         QVERIFY(!path.isEmpty());
         const QByteArray good = huxFileSystemHelper::readFile(path);
+        // the meta header's group length, after the preamble, "DICM", its tag, VR and length
+        const quint32 groupLength = qFromLittleEndian<quint32>(good.constData() + 140);
+        const auto withGroupLength = [&good](quint32 length) {
+            char bytes[4];
+            qToLittleEndian(length, bytes);
+            return QByteArray(good).replace(140, 4, bytes, 4);
+        };
+        // the last element (34 bytes) ends 30 bytes past it
+        QTest::addRow("%s, group length too small", syntax) << withGroupLength(groupLength - 30);
+        QTest::addRow("%s, group length too large", syntax) << withGroupLength(groupLength + 100);
+        QTest::addRow("%s, group length 0", syntax) << withGroupLength(0);
         QByteArray preamble = good;
         preamble.replace(0, 2, QByteArray("\x02\x00", 2)); // the bytes a meta element starts with
         QTest::addRow("%s, preamble starting with 02 00", syntax) << preamble;
     }
 }
 
-// meta headers that other readers read, with a warning at most
+// a meta header ends where its group does, whatever its group length says,
+// and follows the preamble whatever the preamble holds
 void tst_huxProcessDicomDirParser::readsOddMetaHeaders()
 {
     QFETCH(QByteArray, contents);

@@ -100,25 +100,17 @@ bool huxDicomDirScanner::readMetaHeader(Coding &dataSetCoding)
         return fail(QStringLiteral("not a DICOM file"));
     }
 
+    // the header ends before the first element of another group: its group
+    // length is a hint only, since a wrong one keeps no other reader from
+    // reading the file
     const Coding meta; // explicit little endian, whatever the data set's syntax
-    qint64 metaEnd = -1; // known from the group length, when the header starts with one
     QString storageClass;
     QString syntax;
-    for (;;) {
-        if (metaEnd >= 0
-                ? m_input.position() >= metaEnd
-                : !m_input.peek(group, 2) || qFromLittleEndian<quint16>(group) != metaGroup)
-            break;
+    while (m_input.peek(group, 2) && qFromLittleEndian<quint16>(group) == metaGroup) {
         Header header;
-        if (!readHeader(meta, header) || header.group != metaGroup
-            || header.length == undefinedLength)
+        if (!readHeader(meta, header) || header.length == undefinedLength)
             return fail(QStringLiteral("damaged meta header"));
-        quint32 value = 0;
-        if (is(header.group, header.element, DCM_FileMetaInformationGroupLength) && metaEnd < 0) {
-            if (!readUnsigned(header.length, 4, meta, value))
-                return false;
-            metaEnd = m_input.position() + value;
-        } else if (is(header.group, header.element, DCM_MediaStorageSOPClassUID)) {
+        if (is(header.group, header.element, DCM_MediaStorageSOPClassUID)) {
             if (header.length > maximumMetaTextBytes || !readText(header.length, storageClass))
                 return fail(QStringLiteral("damaged meta header"));
         } else if (is(header.group, header.element, DCM_TransferSyntaxUID)) {
@@ -128,8 +120,6 @@ bool huxDicomDirScanner::readMetaHeader(Coding &dataSetCoding)
             return false;
         }
     }
-    if (metaEnd >= 0 && m_input.position() != metaEnd)
-        return fail(QStringLiteral("damaged meta header"));
     if (storageClass != QLatin1String(UID_MediaStorageDirectoryStorage))
         return fail(QStringLiteral("not a DICOMDIR"));
 

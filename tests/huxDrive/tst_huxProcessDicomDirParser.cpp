@@ -22,6 +22,8 @@ private slots:
     void readsEveryTransferSyntax_data();
     void readsEveryTransferSyntax();
     void skipsInactiveRecords();
+    void readsOddMetaHeaders_data();
+    void readsOddMetaHeaders();
     void longRecordChainsAndDeepNesting_data();
     void longRecordChainsAndDeepNesting();
     void boundedTimeAndMemory_data();
@@ -57,18 +59,24 @@ QString tst_huxProcessDicomDirParser::written(const QString &name, const QString
     return huxDiscFixture::writeDicomDir(path, arguments) ? path : QString();
 }
 
-// every file of a record, series by series
+// every image of a record, series by series
+static QList<huxDicomDirImage> imagesOf(const huxDicomDirRecord &record)
+{
+    QList<huxDicomDirImage> images;
+    for (const huxDicomDirPatient &patient : record.patients) {
+        for (const huxDicomDirStudy &study : patient.studies) {
+            for (const huxDicomDirSeries &series : study.series)
+                images += series.images;
+        }
+    }
+    return images;
+}
+
 static QStringList filesOf(const huxDicomDirRecord &record)
 {
     QStringList files;
-    for (const huxDicomDirPatient &patient : record.patients) {
-        for (const huxDicomDirStudy &study : patient.studies) {
-            for (const huxDicomDirSeries &series : study.series) {
-                for (const huxDicomDirImage &image : series.images)
-                    files.append(image.referencedFile);
-            }
-        }
-    }
+    for (const huxDicomDirImage &image : imagesOf(record))
+        files.append(image.referencedFile);
     return files;
 }
 
@@ -176,6 +184,45 @@ void tst_huxProcessDicomDirParser::skipsInactiveRecords()
     QCOMPARE(images.at(0).referencedFile, QStringLiteral("IMAGES\\S1\\IM1"));
 }
 
+void tst_huxProcessDicomDirParser::readsOddMetaHeaders_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    for (const char *syntax : { "explicit", "deflated" }) {
+        const QString path = written(syntax, { QStringLiteral("tree"), syntax });
+        QVERIFY(!path.isEmpty());
+        const QByteArray good = huxFileSystemHelper::readFile(path);
+        // the meta header's group length, after the preamble, "DICM", its tag, VR and length
+        const quint32 groupLength = qFromLittleEndian<quint32>(good.constData() + 140);
+        const auto withGroupLength = [&good](quint32 length) {
+            char bytes[4];
+            qToLittleEndian(length, bytes);
+            return QByteArray(good).replace(140, 4, bytes, 4);
+        };
+        // the last element (34 bytes) ends 30 bytes past it
+        QTest::addRow("%s, group length too small", syntax) << withGroupLength(groupLength - 30);
+        QTest::addRow("%s, group length too large", syntax) << withGroupLength(groupLength + 100);
+        QTest::addRow("%s, group length 0", syntax) << withGroupLength(0);
+        QByteArray preamble = good;
+        preamble.replace(0, 2, QByteArray("\x02\x00", 2)); // the bytes a meta element starts with
+        QTest::addRow("%s, preamble starting with 02 00", syntax) << preamble;
+    }
+}
+
+// a meta header ends where its group does, whatever its group length says,
+// and follows the preamble whatever the preamble holds
+void tst_huxProcessDicomDirParser::readsOddMetaHeaders()
+{
+    QFETCH(QByteArray, contents);
+    const QString path = m_work.filePath(QStringLiteral("odd"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(contents) == contents.size());
+    file.close();
+    QCOMPARE(filesOf(parse(path)),
+             QStringList({ "IMAGES\\S1\\IM1", "IMAGES\\S1\\IM2", "IMAGES\\S1\\IM3",
+                           "IMAGES\\S2\\IM1", "IMAGES\\S2\\IM2" }));
+}
+
 void tst_huxProcessDicomDirParser::longRecordChainsAndDeepNesting_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -211,23 +258,35 @@ void tst_huxProcessDicomDirParser::boundedTimeAndMemory_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("images"); // -1: refused
+    QTest::addColumn<QString>("refusal"); // what the warning names
     const QString gib = QString::number(qint64(1) << 30);
-    QTest::newRow("100000 images in one series") << QStringList({ "series", "100000" }) << 100000;
-    QTest::newRow("1 MB deflated: one element of 1 GiB") << QStringList({ "bomb", gib }) << -1;
+    const QString dataBound = QStringLiteral("more than 268435456 bytes");
+    QTest::newRow("100000 images in one series")
+        << QStringList({ "series", "100000" }) << 100000 << QString();
+    QTest::newRow("1 MB deflated: one element of 1 GiB")
+        << QStringList({ "bomb", gib }) << -1 << dataBound;
     QTest::newRow("1 MB deflated: 1 GiB in elements of 1 MiB")
-        << QStringList({ "bomb", gib, QString::number(1 << 20) }) << -1;
+        << QStringList({ "bomb", gib, QString::number(1 << 20) }) << -1 << dataBound;
+    // only the first KiB of a text is kept
+    QTest::newRow("255 KB deflated: an instance UID of 250 MiB")
+        << QStringList({ "longuid", QString::number(250 << 20) }) << 5 << QString();
+    QTest::newRow("543 KB deflated: 40000 instance UIDs of 1000 bytes")
+        << QStringList({ "uids", "40000", "1000" }) << -1
+        << QStringLiteral("more than 33554432 bytes of text");
 }
 
 // A check runs in a time that grows with the records and in memory that
-// holds the records, never the file, nor more than 256 MB of inflated data.
+// holds the records, never the file, nor more than 256 MB of inflated data,
+// nor a text longer than a KiB, nor more than 32 MiB of texts.
 void tst_huxProcessDicomDirParser::boundedTimeAndMemory()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, images);
+    QFETCH(QString, refusal);
     const QString path = written(QStringLiteral("large"), arguments);
     QVERIFY(!path.isEmpty());
     if (images < 0)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot read.*more than 268435456"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot read.*" + refusal));
     const bool measuresMemory = resetPeakMemory();
     const qint64 before = peakKilobytes();
     QElapsedTimer clock;
@@ -241,6 +300,8 @@ void tst_huxProcessDicomDirParser::boundedTimeAndMemory()
     QCOMPARE(status, images < 0 ? 2 : 0);
     if (images >= 0)
         QCOMPARE(filesOf(record).size(), images);
+    for (const huxDicomDirImage &image : imagesOf(record))
+        QVERIFY(image.sopInstanceUid.size() <= 1024);
     // a fraction of this on an idle machine (the old tree took 39 s and 420 MB
     // for the series, 4 s and 2 GB for the deflated element)
     QVERIFY2(elapsedMs < 5000, qPrintable(QString::number(elapsedMs)));

@@ -88,35 +88,29 @@ bool huxDicomDirScanner::scan(huxDicomDirEntries &result)
 bool huxDicomDirScanner::readMetaHeader(Coding &dataSetCoding)
 {
     // the meta header follows a preamble of 128 bytes and "DICM", or, in an
-    // older file, starts at the first byte
+    // older file, starts at the first byte; the preamble may start with any bytes
+    constexpr int preambleBytes = 128;
+    char prefix[preambleBytes + 4];
     char group[2];
-    if (!m_input.peek(group, 2))
+    if (m_input.peek(prefix, sizeof prefix)
+        && QByteArray::fromRawData(prefix + preambleBytes, 4) == "DICM") {
+        if (!m_input.skip(sizeof prefix))
+            return inputFailed();
+    } else if (!m_input.peek(group, 2) || qFromLittleEndian<quint16>(group) != metaGroup) {
         return fail(QStringLiteral("not a DICOM file"));
-    if (qFromLittleEndian<quint16>(group) != metaGroup) {
-        char prefix[4];
-        if (!m_input.skip(128) || !m_input.read(prefix, 4) || QByteArray(prefix, 4) != "DICM")
-            return fail(QStringLiteral("not a DICOM file"));
     }
 
+    // the header ends before the first element of another group: its group
+    // length is a hint only, since a wrong one keeps no other reader from
+    // reading the file
     const Coding meta; // explicit little endian, whatever the data set's syntax
-    qint64 metaEnd = -1; // known from the group length, when the header starts with one
     QString storageClass;
     QString syntax;
-    for (;;) {
-        if (metaEnd >= 0
-                ? m_input.position() >= metaEnd
-                : !m_input.peek(group, 2) || qFromLittleEndian<quint16>(group) != metaGroup)
-            break;
+    while (m_input.peek(group, 2) && qFromLittleEndian<quint16>(group) == metaGroup) {
         Header header;
-        if (!readHeader(meta, header) || header.group != metaGroup
-            || header.length == undefinedLength)
+        if (!readHeader(meta, header) || header.length == undefinedLength)
             return fail(QStringLiteral("damaged meta header"));
-        quint32 value = 0;
-        if (is(header.group, header.element, DCM_FileMetaInformationGroupLength) && metaEnd < 0) {
-            if (!readUnsigned(header.length, 4, meta, value))
-                return false;
-            metaEnd = m_input.position() + value;
-        } else if (is(header.group, header.element, DCM_MediaStorageSOPClassUID)) {
+        if (is(header.group, header.element, DCM_MediaStorageSOPClassUID)) {
             if (header.length > maximumMetaTextBytes || !readText(header.length, storageClass))
                 return fail(QStringLiteral("damaged meta header"));
         } else if (is(header.group, header.element, DCM_TransferSyntaxUID)) {
@@ -126,8 +120,6 @@ bool huxDicomDirScanner::readMetaHeader(Coding &dataSetCoding)
             return false;
         }
     }
-    if (metaEnd >= 0 && m_input.position() != metaEnd)
-        return fail(QStringLiteral("damaged meta header"));
     if (storageClass != QLatin1String(UID_MediaStorageDirectoryStorage))
         return fail(QStringLiteral("not a DICOMDIR"));
 
@@ -339,29 +331,29 @@ bool huxDicomDirScanner::recordElement(const Header &header, const Coding &codin
     const int text = textOf(group, element);
     if (text < 0)
         return skipValue(header.length);
-    return readText(header.length, m_record.texts[text]);
+    QString &kept = m_record.texts[text];
+    if (!readText(header.length, kept))
+        return false;
+    m_keptTextBytes += kept.size();
+    if (m_keptTextBytes > maximumKeptTextBytes)
+        return fail(
+            QStringLiteral("records with more than %1 bytes of text").arg(maximumKeptTextBytes));
+    return true;
 }
 
 bool huxDicomDirScanner::readText(quint32 length, QString &text)
 {
-    if (!m_input.mayDeliver(length))
-        return skipValue(length); // fails, with the reason
-    // grown with what the file really holds, not with what its length claims
-    constexpr quint32 chunkBytes = 64 * 1024;
-    QByteArray value;
-    for (quint32 done = 0; done < length;) {
-        const quint32 chunk = std::min(length - done, chunkBytes);
-        value.resize(int(done + chunk));
-        if (!m_input.read(value.data() + done, chunk))
-            return inputFailed();
-        done += chunk;
-    }
+    // the rest of a longer value is skipped, never held
+    const quint32 kept = std::min(length, maximumTextBytes);
+    QByteArray value(int(kept), Qt::Uninitialized);
+    if (!m_input.read(value.data(), kept))
+        return inputFailed();
     // a UID is padded with a zero byte, text with spaces
     const int zero = value.indexOf('\0');
     if (zero >= 0)
         value.truncate(zero);
     text = QString::fromLatin1(value).trimmed();
-    return true;
+    return skipValue(length - kept);
 }
 
 bool huxDicomDirScanner::readUnsigned(quint32 length, int size, const Coding &coding,

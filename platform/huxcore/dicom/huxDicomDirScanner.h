@@ -45,13 +45,17 @@ struct huxDicomDirEntries
  * parser hands on. Everything else is skipped by its length. Open sequences
  * and items are kept on a stack of its own, never by recursion, and nest at
  * most maximumNesting sequences deep; a file of more than maximumRecords
- * records is refused.
+ * records is refused. Of a text, at most maximumTextBytes are kept (a
+ * DICOMDIR's are far shorter) and the rest is skipped; a file whose records
+ * keep more than maximumKeptTextBytes of text is refused.
  */
 class huxDicomDirScanner
 {
 public:
     static constexpr int maximumNesting = 32;
     static constexpr int maximumRecords = 1000000;
+    static constexpr quint32 maximumTextBytes = 1024;
+    static constexpr qint64 maximumKeptTextBytes = qint64(32) << 20;
 
     explicit huxDicomDirScanner(huxDicomInput &input);
     ~huxDicomDirScanner();
@@ -104,5 +108,6 @@ private:
     bool m_sawRecordSequence = false;
     huxDicomDirEntry m_record;
     QVector<huxDicomDirEntry> *m_records = nullptr;
+    qint64 m_keptTextBytes = 0;
     QString m_error;
 };

@@ -130,11 +130,18 @@ bool huxDicomInput::fillStored()
 {
     compact(m_stored, m_storedBegin);
     const qsizetype had = m_stored.size();
-    m_stored.resize(had + chunkBytes);
-    const qint64 got = m_device->read(m_stored.data() + had, chunkBytes);
+    // up to the bound, then one byte more to tell a file that holds more from
+    // one that ends there
+    const qint64 wanted = std::max<qint64>(std::min(chunkBytes, m_maximumBytes - m_storedRead), 1);
+    m_stored.resize(had + wanted);
+    const qint64 got = m_device->read(m_stored.data() + had, wanted);
     m_stored.resize(had + std::max<qint64>(got, 0));
     if (got < 0)
         return fail(QStringLiteral("read error: %1").arg(m_device->errorString()));
+    m_storedRead += got;
+    // deflate data may be stored bytes that inflate to nothing: they count too
+    if (m_storedRead > m_maximumBytes)
+        return fail(QStringLiteral("more than %1 bytes stored").arg(m_maximumBytes));
     return got > 0;
 }
 

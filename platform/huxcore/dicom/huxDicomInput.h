@@ -17,9 +17,9 @@ class QIODevice;
  * the way a DICOMDIR's record offsets count them: the stored bytes before the
  * inflation and the inflated ones after it.
  *
- * No more than a given number of bytes is ever delivered: a file that holds
- * more, stored or once inflated, fails at that point rather than being read
- * (or inflated) to its end.
+ * No more than a given number of bytes is ever delivered, nor read from the
+ * device: a file that holds more, stored or once inflated, fails at that
+ * point rather than being read (or inflated) to its end.
  */
 class HUXCORE_TEST_EXPORT huxDicomInput
 {
@@ -64,6 +64,8 @@ private:
     QIODevice *m_device;
     const qint64 m_maximumBytes;
     qint64 m_position = 0;
+    // read from the device so far
+    qint64 m_storedRead = 0;
     // the stored bytes not yet taken by the consumer or the inflater
     QByteArray m_stored;
     qsizetype m_storedBegin = 0;

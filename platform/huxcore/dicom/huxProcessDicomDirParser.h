@@ -19,8 +19,9 @@
  * 1 without a usable input and 2 when the file cannot be read as a DICOMDIR:
  * a damaged file, one whose sequences nest deeper than a DICOMDIR's ever do,
  * one whose record offsets reach a record twice, one of more than 256 MB
- * (stored, or once a deflated file is inflated) or of more than 1,000,000
- * records.
+ * (stored, or once a deflated file is inflated), of more than 1,000,000
+ * records or whose records hold more than 32 MiB of the texts handed on. Of
+ * a text longer than 1 KiB only the first KiB is handed on.
  *
  * The file is read front to back in small chunks and never held whole; its
  * records are linked by their offsets without recursion, so neither deep

@@ -16,6 +16,7 @@ private slots:
     void deliversNoMoreThanItsBound();
     void inflatesTheRest();
     void inflatesNoMoreThanItsBound();
+    void readsNoMoreStoredBytesThanItsBound();
     void damagedDeflateDataFails();
 };
 
@@ -124,6 +125,26 @@ void tst_huxDicomInput::inflatesNoMoreThanItsBound()
     QVERIFY(input.skip(100000));
     QVERIFY(!input.skip(1));
     QVERIFY(input.errorString().contains("more than 100000 bytes"));
+}
+
+void tst_huxDicomInput::readsNoMoreStoredBytesThanItsBound()
+{
+    // 200,000 empty stored blocks (5 bytes each, nothing inflated), then a
+    // final one holding "X": a million stored bytes for one inflated byte
+    QByteArray data;
+    for (int i = 0; i < 200000; ++i)
+        data += QByteArray("\x00\x00\x00\xff\xff", 5);
+    data += QByteArray("\x01\x01\x00\xfe\xffX", 6);
+    QBuffer device;
+    device.setData(data);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    huxDicomInput input(&device, 100000);
+    QVERIFY(input.startInflating());
+    char byte;
+    QVERIFY(!input.read(&byte, 1));
+    QVERIFY2(input.errorString().contains("more than 100000 bytes"),
+             qPrintable(input.errorString()));
+    QVERIFY(device.pos() <= 100001); // the rest of the file is never read
 }
 
 void tst_huxDicomInput::damagedDeflateDataFails()

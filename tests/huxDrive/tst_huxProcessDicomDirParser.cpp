@@ -205,6 +205,16 @@ void tst_huxProcessDicomDirParser::readsOddMetaHeaders_data()
         QByteArray preamble = good;
         preamble.replace(0, 2, QByteArray("\x02\x00", 2)); // the bytes a meta element starts with
         QTest::addRow("%s, preamble starting with 02 00", syntax) << preamble;
+        if (qstrcmp(syntax, "deflated") == 0) {
+            // Two empty blocks in front of the compressed data set: a
+            // non-final one of fixed codes and a stored one, bytes that read
+            // like a meta element's start, 02 00 00 00, where the group
+            // length says the header has ended.
+            QByteArray emptyBlocksFirst = good;
+            emptyBlocksFirst.insert(144 + int(groupLength),
+                                    QByteArray("\x02\x00\x00\x00\xff\xff", 6));
+            QTest::addRow("%s, compressed data starting with 02 00", syntax) << emptyBlocksFirst;
+        }
     }
 }
 

@@ -100,17 +100,29 @@ bool huxDicomDirScanner::readMetaHeader(Coding &dataSetCoding)
         return fail(QStringLiteral("not a DICOM file"));
     }
 
-    // the header ends before the first element of another group: its group
+    // The header ends before the first element of another group: its group
     // length is a hint only, since a wrong one keeps no other reader from
-    // reading the file
+    // reading the file. A deflated data set is the exception: its compressed
+    // bytes may well start like an element of the header's group, so where
+    // the group length ends exactly on an element, the header ends there.
     const Coding meta; // explicit little endian, whatever the data set's syntax
     QString storageClass;
     QString syntax;
+    qint64 declaredEnd = -1;
     while (m_input.peek(group, 2) && qFromLittleEndian<quint16>(group) == metaGroup) {
+        if (m_input.position() == declaredEnd
+            && syntax == QLatin1String(UID_DeflatedExplicitVRLittleEndianTransferSyntax))
+            break;
         Header header;
         if (!readHeader(meta, header) || header.length == undefinedLength)
             return fail(QStringLiteral("damaged meta header"));
-        if (is(header.group, header.element, DCM_MediaStorageSOPClassUID)) {
+        if (is(header.group, header.element, DCM_FileMetaInformationGroupLength)
+            && header.length == 4) {
+            char length[4];
+            if (!m_input.read(length, sizeof length))
+                return inputFailed();
+            declaredEnd = m_input.position() + qint64(qFromLittleEndian<quint32>(length));
+        } else if (is(header.group, header.element, DCM_MediaStorageSOPClassUID)) {
             if (header.length > maximumMetaTextBytes || !readText(header.length, storageClass))
                 return fail(QStringLiteral("damaged meta header"));
         } else if (is(header.group, header.element, DCM_TransferSyntaxUID)) {

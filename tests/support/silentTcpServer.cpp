@@ -1,7 +1,4 @@
 #include "silentTcpServer.h"
-#include "testPorts.h"
-
-#include <QThread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,36 +9,24 @@
 namespace {
 
 constexpr int PollIntervalMs = 20;
-constexpr int StopTimeoutMs = 5000;
 
 } // namespace
 
 silentTcpServer::silentTcpServer() = default;
 
-silentTcpServer::~silentTcpServer()
-{
-    m_stop = true;
-    if (m_thread && !m_thread->wait(StopTimeoutMs))
-        qWarning("silentTcpServer: the accepting thread did not stop in time");
-    if (m_listener >= 0)
-        ::close(m_listener);
-}
+silentTcpServer::~silentTcpServer() = default;
 
 bool silentTcpServer::listen()
 {
-    m_listener = listenOnLoopback(&m_port);
-    if (m_listener < 0)
-        return false;
-    m_thread.reset(QThread::create([this] { serve(); }));
-    m_thread->start();
-    return true;
+    return m_serving.listen(
+        [this](int listener, const std::atomic<bool> &stop) { serve(listener, stop); });
 }
 
-void silentTcpServer::serve()
+void silentTcpServer::serve(int listener, const std::atomic<bool> &stop)
 {
-    std::vector<pollfd> watched { { m_listener, POLLIN, 0 } };
+    std::vector<pollfd> watched { { listener, POLLIN, 0 } };
     char sink[4096];
-    while (!m_stop) {
+    while (!stop) {
         if (::poll(watched.data(), watched.size(), PollIntervalMs) <= 0)
             continue;
         for (size_t i = 1; i < watched.size(); ++i) {
@@ -52,7 +37,7 @@ void silentTcpServer::serve()
             }
         }
         if (watched[0].revents & POLLIN) {
-            const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection >= 0) {
                 watched.push_back({ connection, POLLIN, 0 });
                 ++m_accepted;

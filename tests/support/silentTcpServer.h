@@ -1,11 +1,10 @@
 #pragma once
 
+#include "loopbackServerThread.h"
+
 #include <QtGlobal>
 
 #include <atomic>
-#include <memory>
-
-class QThread;
 
 /*!
  * A TCP server on 127.0.0.1 that accepts every connection and never sends a
@@ -21,16 +20,13 @@ public:
     ~silentTcpServer();
 
     bool listen(); // false when no port could be had
-    quint16 port() const { return m_port; }
+    quint16 port() const { return m_serving.port(); }
     int acceptedConnections() const { return m_accepted.load(); }
 
 private:
     Q_DISABLE_COPY(silentTcpServer)
-    void serve();
+    void serve(int listener, const std::atomic<bool> &stop);
 
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::atomic<bool> m_stop { false };
     std::atomic<int> m_accepted { 0 };
-    std::unique_ptr<QThread> m_thread;
+    loopbackServerThread m_serving { "silentTcpServer" }; // last: stops before the rest goes
 };

@@ -1,8 +1,6 @@
 #include "huxStallingLdapProxy.h"
-#include "testPorts.h"
 
 #include <QByteArray>
-#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,7 +18,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int PollIntervalMs = 20;
-constexpr int StopTimeoutMs = 5000;
 
 // Tags of the server's answers (RFC 4511, APPLICATION class, constructed).
 constexpr quint8 BindResponse = 0x61;
@@ -85,23 +82,12 @@ huxStallingLdapProxy::huxStallingLdapProxy(quint16 serverPort)
     : m_serverPort(serverPort)
 { }
 
-huxStallingLdapProxy::~huxStallingLdapProxy()
-{
-    m_stop = true;
-    if (m_thread && !m_thread->wait(StopTimeoutMs))
-        qWarning("huxStallingLdapProxy: the relaying thread did not stop in time");
-    if (m_listener >= 0)
-        ::close(m_listener);
-}
+huxStallingLdapProxy::~huxStallingLdapProxy() = default;
 
 bool huxStallingLdapProxy::listen()
 {
-    m_listener = listenOnLoopback(&m_port);
-    if (m_listener < 0)
-        return false;
-    m_thread.reset(QThread::create([this] { relay(); }));
-    m_thread->start();
-    return true;
+    return m_relaying.listen(
+        [this](int listener, const std::atomic<bool> &stop) { relay(listener, stop); });
 }
 
 int huxStallingLdapProxy::delayOf(quint8 operation) const
@@ -158,21 +144,21 @@ void huxStallingLdapProxy::holdAnswers(Connection *connection) const
     }
 }
 
-bool huxStallingLdapProxy::accept(Connection *connection)
+bool huxStallingLdapProxy::accept(int listener, Connection *connection)
 {
-    connection->client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    connection->client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection->client < 0)
         return false;
     connection->server = connectToLoopback(m_serverPort);
     return connection->server >= 0;
 }
 
-void huxStallingLdapProxy::relay()
+void huxStallingLdapProxy::relay(int listener, const std::atomic<bool> &stop)
 {
     std::vector<std::unique_ptr<Connection>> connections;
     char buffer[16384];
-    while (!m_stop) {
-        std::vector<pollfd> watched { { m_listener, POLLIN, 0 } };
+    while (!stop) {
+        std::vector<pollfd> watched { { listener, POLLIN, 0 } };
         int waitMs = PollIntervalMs;
         const Clock::time_point now = Clock::now();
         for (const auto &connection : connections) {
@@ -219,7 +205,7 @@ void huxStallingLdapProxy::relay()
 
         if (watched[0].revents & POLLIN) {
             auto connection = std::make_unique<Connection>();
-            if (accept(connection.get()))
+            if (accept(listener, connection.get()))
                 connections.push_back(std::move(connection));
         }
     }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "loopbackServerThread.h"
+
 #include <QtGlobal>
 
 #include <atomic>
-#include <memory>
-
-class QThread;
 
 // A relay on 127.0.0.1 in front of an LDAP server that holds each of the
 // server's answer messages for a while before passing it on: a slow but
@@ -24,22 +23,19 @@ public:
     void setSearchAnswerDelay(int milliseconds) { m_searchDelayMs = milliseconds; }
 
     bool listen(); // false when no port could be had
-    quint16 port() const { return m_port; }
+    quint16 port() const { return m_relaying.port(); }
 
 private:
     Q_DISABLE_COPY(huxStallingLdapProxy)
     struct Connection;
-    void relay();
-    bool accept(Connection *connection);
+    void relay(int listener, const std::atomic<bool> &stop);
+    bool accept(int listener, Connection *connection);
     // Moves complete messages of the server's bytes into the held queue.
     void holdAnswers(Connection *connection) const;
     int delayOf(quint8 operation) const; // by the protocol operation's tag
 
     quint16 m_serverPort = 0;
-    int m_listener = -1;
-    quint16 m_port = 0;
     std::atomic<int> m_bindDelayMs { 0 };
     std::atomic<int> m_searchDelayMs { 0 };
-    std::atomic<bool> m_stop { false };
-    std::unique_ptr<QThread> m_thread;
+    loopbackServerThread m_relaying { "huxStallingLdapProxy" }; // last: stops before the rest goes
 };

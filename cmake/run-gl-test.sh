@@ -33,4 +33,9 @@ DISPLAY=":$(cat "$workdir/display")"
 export DISPLAY
 status=0
 "$@" || status=$?
+# a test that failed because its display went away says so
+if [ "$status" -ne 0 ] && ! kill -0 "$server" 2>/dev/null; then
+    echo "run-gl-test: the X server on $DISPLAY ended during the test:" >&2
+    cat "$workdir/server.log" >&2
+fi
 exit "$status"

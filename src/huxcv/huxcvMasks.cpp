@@ -354,12 +354,28 @@ private:
         for (int x = detail::firstUnset(marks, x0, x1 + 1); x <= x1;
              x = detail::firstUnset(marks, x, x1 + 1)) {
             if (x >= Reach && x + Lanes + Reach <= m_cols) {
-                const unsigned reached = reachedLanes(from, sources, to, marks, x);
-                x = reached == 0 ? x + Lanes : markRun(to, marks, ny, x + __builtin_ctz(reached));
+                x = markReachedLanes(from, sources, to, marks, ny, x);
             } else {
                 x = reachedPixel(from, sources, to, x) ? markRun(to, marks, ny, x) : x + 1;
             }
         }
+    }
+
+    // Marks the runs of the pixels x to x + 7 of row ny that a source pixel
+    // reaches; returns the column after the last run, or x + 8. A run that
+    // ends inside the eight leaves the lanes after it as they were tested:
+    // those pixels are still 0, so they need no second look.
+    int markReachedLanes(const Row &from, const uchar *sources, const Row &to, uchar *marks, int ny,
+                         int x)
+    {
+        unsigned reached = reachedLanes(from, sources, to, marks, x);
+        while (reached != 0) {
+            const int end = markRun(to, marks, ny, x + __builtin_ctz(reached));
+            if (end >= x + Lanes)
+                return end;
+            reached &= ~0u << (end - x);
+        }
+        return x + Lanes;
     }
 
     // Marks column x of row ny and its run; returns the column after the run.

@@ -17,10 +17,13 @@
 //
 // Memory: a blob's mask takes the pages that the rows of its region lie on
 // (a mask of a speck takes one or two pages, whatever the image's size),
-// and reserves address space for two images, which takes no memory.
+// and reserves address space for two images, which takes no memory where
+// the system lets memory be reserved without committing it (overcommit
+// modes 0 and 1; under a strict commit limit or an address-space limit the
+// reservation counts, and a call that cannot have it returns 0 as above).
 // Untouched pages read as 0. The storage of the masks of one call is kept
-// until every one of them is released, and then for the next labelling of
-// an image of the same size.
+// until every one of them is released, and then, up to 64 MB of it, for the
+// next labelling of an image of the same size.
 #pragma once
 
 #include "huxcvBlob.h"

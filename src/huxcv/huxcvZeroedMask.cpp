@@ -37,6 +37,9 @@ constexpr std::size_t MaskAlignment = 64;
 // Blocks kept for reuse once all their masks are released; the oldest
 // beyond these is given back to the system.
 constexpr std::size_t MostIdleBlocks = 4;
+// The memory an idle block keeps for the next call at most: a block whose
+// last masks took more gives all of it back when it goes idle.
+constexpr std::size_t MostKeptIdleBytes = std::size_t(64) << 20;
 // The page flags of mincore() kept from call to call on a thread at most:
 // those of a thousand masks at 1920 x 1080.
 constexpr std::size_t MostKeptResidencyBytes = std::size_t(1) << 20;
@@ -58,6 +61,8 @@ struct MaskBlock
     // the slots the last use handed out lie below this one: only these may
     // hold bytes that are not 0
     std::size_t usedSlots = 0;
+    // the pages the last use's masks were written on
+    std::size_t usedPages = 0;
     std::atomic<std::size_t> liveMasks { 0 };
 
     std::size_t hotOffset() const { return roundUpToPages(maskBytes); }
@@ -136,6 +141,13 @@ public:
 
     void giveBack(MaskBlock *block)
     {
+        // No mask of the block is left: what its masks took is given back
+        // now rather than held until a call of the same size comes.
+        if (block->usedPages * pageBytes() > MostKeptIdleBytes
+            && madvise(block->base, block->usedSlots * block->slotBytes, MADV_DONTNEED) == 0) {
+            block->usedSlots = 0;
+            block->usedPages = 0;
+        }
         MaskBlock *oldest = nullptr;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
@@ -388,11 +400,13 @@ std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::s
     std::vector<std::size_t> slotOf(count);
     std::vector<std::size_t> pagesInSlot(candidates, 0);
     std::size_t usedSlots = 0;
+    std::size_t usedPages = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t slot = slotOrder[k];
         slotOf[maskOrder[k]] = slot;
         pagesInSlot[slot] = pagesOf[maskOrder[k]];
         usedSlots = std::max(usedSlots, slot + 1);
+        usedPages += pagesOf[maskOrder[k]];
     }
 
     {
@@ -404,6 +418,7 @@ std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::s
         }
     }
     block.usedSlots = usedSlots;
+    block.usedPages = usedPages;
     if (resident.capacity() > MostKeptResidencyBytes)
         std::vector<unsigned char>().swap(resident);
     return slotOf;

@@ -31,6 +31,7 @@ private slots:
     void refusesAndLeavesOutputs();
     void manyBlobsTakeMemoryForTheirRows_data();
     void manyBlobsTakeMemoryForTheirRows();
+    void releasedMasksGiveTheirMemoryBack();
     void blobMaskOutlivesTheOthers_data();
     void blobMaskOutlivesTheOthers();
     void blobMasksFilterLikeTheirCopies_data();
@@ -361,6 +362,42 @@ void tst_huxcvLabelling::manyBlobsTakeMemoryForTheirRows()
         for (std::size_t i = 1; i < blobs.size(); i += 3)
             blobs[i].mask.row(size.height - 1 - int(i % 7)).setTo(3);
     }
+}
+
+// Tall thin regions (a sensor's stripes) take a mask page on every row: once
+// the caller has released the masks, that memory goes back to the system
+// instead of waiting for the next labelling of an image of the same size.
+void tst_huxcvLabelling::releasedMasksGiveTheirMemoryBack()
+{
+    const cv::Size size(1920, 1080);
+    cv::Mat_<uchar> mask = cv::Mat_<uchar>::zeros(size);
+    constexpr int Stripes = 200;
+    for (int i = 0; i < Stripes; ++i)
+        mask.col(4 * i + 1).setTo(1);
+    cv::Mat_<ushort> labels;
+    std::vector<huxcv::Blob> blobs;
+    QCOMPARE(huxcv::labelConnectedComponent(mask, labels, blobs), Stripes);
+
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    std::vector<std::pair<std::uintptr_t, std::size_t>> ranges;
+    for (const huxcv::Blob &blob : blobs) {
+        const std::uintptr_t first = std::uintptr_t(blob.mask.datastart) / page * page;
+        ranges.emplace_back(first, std::uintptr_t(blob.mask.dataend) - first);
+    }
+    blobs.clear();
+
+    std::size_t residentPages = 0;
+    for (const auto &[first, length] : ranges) {
+        std::vector<unsigned char> resident((length + page - 1) / page);
+        // a range no longer mapped is given back too
+        if (mincore(reinterpret_cast<void *>(first), length, resident.data()) != 0)
+            continue;
+        for (unsigned char flags : resident)
+            residentPages += flags & 1;
+    }
+    // the masks took about 400 MB
+    QVERIFY2(residentPages * page <= (std::size_t(64) << 20),
+             qPrintable(QString("%1 MB still in memory").arg(residentPages * page >> 20)));
 }
 
 // Scales a drawn mask up `factor` times in each direction: the large masks

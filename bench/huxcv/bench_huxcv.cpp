@@ -16,8 +16,10 @@
 //   the near range is a region of its own.
 // - many regions: mask-only labelling of a hand and isolated specks, 1, 10,
 //   100, 1000 and 4096 (the most a labelling returns, without a goal)
-//   regions in all; the counter mask_KiB is the
-//   memory that the blob masks take (pages in memory), full_KiB what full images would.
+//   regions in all, the same scene in every call (changing:0) or the specks
+//   elsewhere in every call, as a sensor's outliers are (changing:1); the
+//   counter mask_KiB is the memory that the blob masks take (pages in
+//   memory), full_KiB what full images would.
 // - region growing: floodfill() against cv::floodFill() with a floating
 //   range, the same seed and tolerance, both writing a mask only: over the
 //   background from its corner (fill:0, most of the image) or over the palm
@@ -210,7 +212,7 @@ double maskKiB(const std::vector<huxcv::Blob> &blobs)
 
 // A hand (palm, fingers, forearm) and `regions - 1` isolated specks, on a
 // mask of `size`.
-cv::Mat_<uchar> handAndSpecks(const cv::Size &size, int regions)
+cv::Mat_<uchar> handAndSpecks(const cv::Size &size, int regions, int seed)
 {
     cv::Mat_<uchar> mask = nearMask(makeDepth(size, false));
     cv::Mat_<uchar> hand = cv::Mat_<uchar>::zeros(size);
@@ -224,7 +226,7 @@ cv::Mat_<uchar> handAndSpecks(const cv::Size &size, int regions)
     hand.setTo(1, labels == largest);
     cv::Mat_<uchar> taken;
     cv::dilate(hand, taken, cv::Mat(), cv::Point(-1, -1), 2);
-    cv::RNG rng(5);
+    cv::RNG rng(seed);
     for (int speck = 1; speck < regions;) {
         const int x = rng.uniform(0, size.width);
         const int y = rng.uniform(0, size.height);
@@ -238,20 +240,29 @@ cv::Mat_<uchar> handAndSpecks(const cv::Size &size, int regions)
     return hand;
 }
 
-// Arguments: width and the number of regions.
+// Arguments: width, the number of regions and whether the specks move.
 void BM_ManyRegions(benchmark::State &state)
 {
     const cv::Size size = sizeOf(state);
-    const cv::Mat_<uchar> mask = handAndSpecks(size, int(state.range(1)));
+    const int regions = int(state.range(1));
+    std::vector<cv::Mat_<uchar>> scenes;
+    for (int seed = 5; seed < (state.range(2) == 1 ? 13 : 6); ++seed)
+        scenes.push_back(handAndSpecks(size, regions, seed));
+    // both sides label the same scene in an iteration, whichever goes first
+    std::size_t calls = 0;
+    const auto scene = [&]() -> const cv::Mat_<uchar> & {
+        return scenes[calls++ / 2 % scenes.size()];
+    };
     cv::Mat_<ushort> labels;
     std::vector<huxcv::Blob> blobs;
     cv::Mat reference, stats, centroids;
     int count = 0;
     huxBenchCompareAlternately(
         state, RatioCounter,
-        [&] { return huxcv::labelConnectedComponent(mask, labels, blobs) == count - 1; },
+        [&] { return huxcv::labelConnectedComponent(scene(), labels, blobs) == count - 1; },
         [&] {
-            count = cv::connectedComponentsWithStats(mask, reference, stats, centroids, 8, CV_32S);
+            count =
+                cv::connectedComponentsWithStats(scene(), reference, stats, centroids, 8, CV_32S);
         });
     if (!sameRegionSizes(blobs, stats))
         state.SkipWithError("our regions differ from the reference's");
@@ -260,8 +271,8 @@ void BM_ManyRegions(benchmark::State &state)
     state.counters["full_KiB"] = double(blobs.size()) * size.area() / 1024;
 }
 BENCHMARK(BM_ManyRegions)
-    ->ArgNames({ "width", "regions" })
-    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 1, 10, 100, 1000, 4096 } })
+    ->ArgNames({ "width", "regions", "changing" })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 1, 10, 100, 1000, 4096 }, { 0, 1 } })
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

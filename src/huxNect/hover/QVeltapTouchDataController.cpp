@@ -1,23 +1,19 @@
 #include "QVeltapTouchDataController.h"
 
-#include "QVeltapTouchCoordinateMapper.h"
 #include "QVeltapTouchDataController_p.h"
 #include "QVeltaptouchHandPoseDetector.h"
 #include "huxFactorySingleton.h"
 #include "huxHoverFrameDecision_p.h"
 #include "huxNectLogging.h"
-#include "huxSyntheticInput.h"
 #include "huxVeltapTouchActivityLog.h"
 
-#include <QCoreApplication>
 #include <QGlobalStatic>
 #include <QState>
 #include <QStateMachine>
 #include <QTimer>
-#include <QTouchDevice>
-#include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // its timers, state machine and receiver belong to the application's thread
@@ -54,6 +50,8 @@ QVeltapTouchDataControllerPrivate::QVeltapTouchDataControllerPrivate(
     QVeltapTouchDataController *owner, QVeltapTouchDataController::ControllerType type)
     : q_ptr(owner)
     , role(type)
+    , driver(calibration, owner,
+             [owner](const QPointF &position) { emit owner->fingerPositionChanged(position); })
 { }
 
 QVeltapTouchDataControllerPrivate::~QVeltapTouchDataControllerPrivate() = default;
@@ -121,14 +119,11 @@ QVeltapTouchDataController::QVeltapTouchDataController(ControllerType type)
     , d_ptr(new QVeltapTouchDataControllerPrivate(this, type))
 {
     Q_D(QVeltapTouchDataController);
-    d->blockedMotions.insert(QVeltapTouchData::PrimaryMotion, false);
-    d->blockedMotions.insert(QVeltapTouchData::SecondaryMotion, false);
     d->blockTimer = new QTimer(this);
     d->blockTimer->setSingleShot(true);
     connect(d->blockTimer, &QTimer::timeout, this,
             &QVeltapTouchDataController::onBlockInteractionTimerTimeout);
     d->poseDetector = new QVeltaptouchHandPoseDetector(this);
-    d->touchDevice.reset(huxSyntheticInput::createTouchDevice(QStringLiteral("VeltapTouchDevice")));
     initTransitions();
     initConnections();
     d->states->machine->start();
@@ -145,11 +140,9 @@ QVeltapTouchDataController::~QVeltapTouchDataController()
 {
     Q_D(QVeltapTouchDataController);
     // while the controller is whole: the receiver's press, touch and hover end
-    d->endOpenInput();
+    d->driver.endOpenInput();
     delete d->secondary;
     d->secondary = nullptr;
-    qDeleteAll(d->mappers);
-    d->mappers.clear();
 }
 
 void QVeltapTouchDataController::initTransitions()
@@ -240,8 +233,8 @@ void QVeltapTouchDataController::setSecondaryProducer(QAbstractVeltapTouchContro
     auto *secondary = new QVeltapTouchDataController(Secondary);
     d->secondary = secondary;
     secondary->setProducer(producer);
-    if (d->receiver)
-        secondary->setReceiver(d->receiver);
+    if (d->driver.receiver())
+        secondary->setReceiver(d->driver.receiver());
     connect(secondary, &C::fingerPositionChanged, this, &C::fingerPositionChanged);
     connect(secondary, &C::trackedFingerExited, this, &C::trackedFingerExited);
     connect(secondary, &C::veltaptouchDataChanged, this, &C::veltaptouchDataChanged);
@@ -269,19 +262,16 @@ void QVeltapTouchDataController::setReceiver(QWidget *receiver)
     Q_D(QVeltapTouchDataController);
     if (d->secondary)
         d->secondary->setReceiver(receiver);
-    if (receiver == d->receiver)
+    if (receiver == d->driver.receiver())
         return;
-    // the old receiver's child must not be left pressed or touched, nor the
-    // old receiver hovered
-    d->endOpenInput();
-    d->receiver = receiver;
+    d->driver.setReceiver(receiver);
     updateScreenGeometry();
 }
 
 QWidget *QVeltapTouchDataController::receiver() const
 {
     Q_D(const QVeltapTouchDataController);
-    return d->receiver;
+    return d->driver.receiver();
 }
 
 void QVeltapTouchDataController::setType(ControllerType type)
@@ -350,7 +340,7 @@ bool QVeltapTouchDataController::isOneHandInsideInteractiveArea() const
 void QVeltapTouchDataController::onHandDefaultStateEntered()
 {
     Q_D(QVeltapTouchDataController);
-    d->endHoverSequence();
+    d->driver.endHoverSequence();
     // not while this controller stops interacting (see updateInteractive)
     if (d->secondary && d->interactive)
         d->secondary->d_func()->setHandedOver(true);
@@ -377,43 +367,43 @@ void QVeltapTouchDataController::onNoHandInteractiveStateEntered()
 void QVeltapTouchDataController::onSingleHandInteractiveStateEntered()
 {
     Q_D(QVeltapTouchDataController);
-    d->touchFingerId = huxHoverFrameDecision::firstTouchingId(d->currentData.fingerData());
+    d->driver.takeTouchFinger();
     if (!d->isBlocking())
-        d->sendMousePressEvent();
+        d->driver.pressMouse();
 }
 
 void QVeltapTouchDataController::onSingleHandInteractiveStateExited()
 {
     Q_D(QVeltapTouchDataController);
     if (!d->isBlocking())
-        d->sendMouseReleaseEvent();
-    d->touchFingerId = -1;
+        d->driver.releaseMouse();
+    d->driver.dropTouchFinger();
 }
 
 void QVeltapTouchDataController::onHandOpenHorizontalInteractiveStateEntered()
 {
     Q_D(QVeltapTouchDataController);
-    d->touchFingerId = huxHoverFrameDecision::firstTouchingId(d->currentData.fingerData());
-    d->sendMousePressEvent();
+    d->driver.takeTouchFinger();
+    d->driver.pressMouse();
 }
 
 void QVeltapTouchDataController::onHandOpenHorizontalInteractiveStateExited()
 {
     Q_D(QVeltapTouchDataController);
-    d->sendMouseReleaseEvent();
-    d->touchFingerId = -1;
+    d->driver.releaseMouse();
+    d->driver.dropTouchFinger();
 }
 
 void QVeltapTouchDataController::onMultiHandsInteractiveStateEntered()
 {
     Q_D(QVeltapTouchDataController);
-    d->sendTouchBeginEvent();
+    d->driver.beginTouch();
 }
 
 void QVeltapTouchDataController::onMultiHandsInteractiveStateExited()
 {
     Q_D(QVeltapTouchDataController);
-    d->sendTouchEndEvent();
+    d->driver.endTouch();
 }
 
 void QVeltapTouchDataController::onFingerExitTimeout()
@@ -451,4 +441,376 @@ void QVeltapTouchDataController::printCurrentStates(const char *prefix)
     std::sort(names.begin(), names.end());
     qCDebug(lcHuxNect).noquote().nospace()
         << prefix << QString::fromLatin1(names.join(QLatin1Char(',')).toLatin1()) << " STATE";
+}
+
+// --- frame loop
+
+void QVeltapTouchDataController::onVeltapTouchDataReady()
+{
+    Q_D(QVeltapTouchDataController);
+    if (!d->producer || !d->interactive)
+        return;
+    updateScreenGeometry();
+    QVeltapTouchData frame = d->producer->veltapTouchData();
+
+    huxHoverFrameDecision::Context context;
+    context.touchFingerId = d->driver.touchFingerId();
+    context.hysteresis = d->hysteresis;
+    context.maximumDistance = advancedSettingValue(MaximumFingerDistance).toDouble();
+    context.singleInteractive = d->states->isSingleInteractive();
+    context.multiInteractive = d->states->isActive(d->states->multiInteractiveState);
+    QList<QVeltapTouchData::Finger> fingers =
+        huxHoverFrameDecision::classify(frame.fingerData(), context);
+    for (QVeltapTouchData::Finger &finger : fingers)
+        finger.displayPosition = sensorToDisplay(finger.fingerTip);
+    frame.setFingerData(fingers);
+    d->driver.startFrame(frame);
+
+    d->fingerExitTimer->start();
+    processVeltaptouchData(d->driver.currentFrame());
+    if (!d->states->isActive(d->states->pointingState))
+        d->driver.endHoverSequence();
+    else if (d->driver.receiver())
+        d->driver.sendHoverEvents();
+    emit veltaptouchDataChanged(d->driver.currentFrame());
+    d->driver.finishFrame();
+}
+
+void QVeltapTouchDataController::processVeltaptouchData(const QVeltapTouchData &data)
+{
+    Q_D(QVeltapTouchDataController);
+    const huxHoverFrameDecision decision(data.fingerData(), d->driver.touchFingerId());
+    if (decision.hand() == huxHoverFrameDecision::NoHand) {
+        emit internalEnterDefault();
+        sendUpdateEvents();
+        return;
+    }
+    switch (decision.poseStep()) {
+    case huxHoverFrameDecision::RestartPoseDetection:
+        d->poseDetector->reset();
+        break;
+    case huxHoverFrameDecision::PointingPose:
+        if (d->poseDetector->isActive())
+            d->poseDetector->setHandPose(QVeltapTouchData::Default);
+        break;
+    case huxHoverFrameDecision::OpenPose:
+        d->poseDetector->setHandPose(QVeltapTouchData::OpenHorizontal);
+        break;
+    }
+    if (decision.hand() == huxHoverFrameDecision::OpenHand)
+        emit internalEnterHandOpenHorizontalState();
+    else
+        emit internalEnterHandPoitingState();
+    switch (decision.interaction()) {
+    case huxHoverFrameDecision::NoInteraction:
+        emit internalEnterNoHandInteractiveState();
+        break;
+    case huxHoverFrameDecision::SingleInteraction:
+        emit internalEnterSingleHandInteractiveState();
+        break;
+    case huxHoverFrameDecision::MultiInteraction:
+        emit internalEnterMultiHandsInteractiveState();
+        break;
+    }
+    sendUpdateEvents();
+}
+
+// --- events and blocking
+
+void QVeltapTouchDataController::sendUpdateEvents()
+{
+    Q_D(QVeltapTouchDataController);
+    if ((d->states->isSingleInteractive() && !d->isBlocking())
+        || d->states->isActive(d->states->openInteractiveState))
+        d->driver.moveMouse();
+    else if (d->states->isMultiInteractive())
+        d->driver.updateTouch();
+}
+
+void QVeltapTouchDataControllerPrivate::restartSequence(
+    bool inState, void (huxHoverInputDriver::*endSequence)(),
+    void (huxHoverInputDriver::*beginSequence)(), bool endOnly)
+{
+    if (!inState || isBlocking())
+        return;
+    if (driver.isSequenceOpen())
+        (driver.*endSequence)();
+    if (!endOnly)
+        (driver.*beginSequence)();
+}
+
+void QVeltapTouchDataController::resetMouseEvents(bool releaseOnly)
+{
+    QVeltapTouchDataControllerPrivate *d = activeController()->d_func();
+    d->restartSequence(d->states->isSingleInteractive(), &huxHoverInputDriver::releaseMouse,
+                       &huxHoverInputDriver::pressMouse, releaseOnly);
+}
+
+void QVeltapTouchDataController::resetTouchEvents(bool endOnly)
+{
+    QVeltapTouchDataControllerPrivate *d = activeController()->d_func();
+    d->restartSequence(d->states->isMultiInteractive(), &huxHoverInputDriver::endTouch,
+                       &huxHoverInputDriver::beginTouch, endOnly);
+}
+
+void QVeltapTouchDataController::resetInteractions(bool releaseOnly)
+{
+    QVeltapTouchDataController *active = activeController();
+    QVeltapTouchDataControllerPrivate *d = active->d_func();
+    if (d->states->isSingleInteractive())
+        active->resetMouseEvents(releaseOnly);
+    else if (d->states->isMultiInteractive())
+        active->resetTouchEvents(releaseOnly);
+}
+
+void QVeltapTouchDataController::blockInteractions(int timeout)
+{
+    QVeltapTouchDataController *active = activeController();
+    if (active != this) {
+        active->blockInteractions(timeout);
+        return;
+    }
+    Q_D(QVeltapTouchDataController);
+    resetInteractions(true);
+    d->blockTimer->setInterval(timeout);
+    d->blockTimer->start();
+    emit blockInteractionStarted();
+}
+
+void QVeltapTouchDataController::onBlockInteractionTimerTimeout()
+{
+    emit blockInteractionEnded();
+    resetInteractions(false);
+}
+
+void QVeltapTouchDataController::setBlockInteractionsOnHandMotion(
+    QVeltapTouchData::FingerMotion motion, bool value)
+{
+    Q_D(QVeltapTouchDataController);
+    if (d->secondary)
+        d->secondary->setBlockInteractionsOnHandMotion(motion, value);
+    d->driver.setMotionBlocked(motion, value);
+}
+
+bool QVeltapTouchDataController::areInteractionsBlockedOnHandMotion(
+    QVeltapTouchData::FingerMotion motion) const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->driver.isMotionBlocked(motion);
+}
+
+double QVeltapTouchDataController::gripFactor() const
+{
+    return activeController()->d_func()->driver.gripFactor();
+}
+
+void QVeltapTouchDataController::setClampRect(const huxCompositeRectF &rect)
+{
+    Q_D(QVeltapTouchDataController);
+    d->driver.setClampRect(rect);
+}
+
+huxCompositeRectF QVeltapTouchDataController::clampRect() const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->driver.clampRect();
+}
+
+// --- calibration and screen geometry
+
+void QVeltapTouchDataController::updateScreenGeometry()
+{
+    Q_D(QVeltapTouchDataController);
+    d->calibration.updateScreenGeometry(d->driver.receiver());
+}
+
+QPointF QVeltapTouchDataController::sensorToDisplay(const QVector3D &point) const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->calibration.sensorToDisplay(point);
+}
+
+QVector3D QVeltapTouchDataController::displayToSensor(const QPointF &point) const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->calibration.displayToSensor(point);
+}
+
+double QVeltapTouchDataController::screenMillimetresPerPixel() const
+{
+    return activeController()->d_func()->calibration.millimetresPerPixel();
+}
+
+void QVeltapTouchDataController::getCalibrationParameters(QPointF &o1, QVector3D &a, QVector3D &b,
+                                                          QPointF &o2, QVector3D &c,
+                                                          QVector3D &d) const
+{
+    const auto &calibration = d_func()->calibration.parameters();
+    o1 = calibration.o1;
+    a = calibration.a;
+    b = calibration.b;
+    o2 = calibration.o2;
+    c = calibration.c;
+    d = calibration.d;
+}
+
+void QVeltapTouchDataController::getMirrorViewSettings(QVector3D &center, QVector3D &eye,
+                                                       QVector3D &up) const
+{
+    Q_D(const QVeltapTouchDataController);
+    d->calibration.mirrorView(center, eye, up);
+}
+
+bool QVeltapTouchDataController::calibrateSensorParameters(QList<QVector3D> sensorPoints,
+                                                           QList<QPointF> displayPoints)
+{
+    Q_D(QVeltapTouchDataController);
+    if (!d->calibration.measure(sensorPoints, displayPoints))
+        return false;
+    if (d->producer)
+        d->producer->setCalibrationParameters(d->calibration.parameters());
+    return true;
+}
+
+bool QVeltapTouchDataController::defaultCalibration(
+    QAbstractVeltapTouchController::ControllerType type, int flip, double diagonalInches)
+{
+    Q_D(QVeltapTouchDataController);
+    return d->calibration.setDefault(type, flip, diagonalInches);
+}
+
+bool QVeltapTouchDataController::readCalibrationFromRecording(const QString &path)
+{
+    Q_D(QVeltapTouchDataController);
+    return d->calibration.readFromRecording(path);
+}
+
+void QVeltapTouchDataController::readCalibration()
+{
+    Q_D(QVeltapTouchDataController);
+    d->calibration.setParameters(huxHoverSettings::readCalibration(d->role));
+}
+
+void QVeltapTouchDataController::saveCalibration()
+{
+    Q_D(QVeltapTouchDataController);
+    if (!huxHoverSettings::saveCalibration(d->role, d->calibration.parameters()))
+        qCWarning(lcHuxNect) << "Could not save the hover calibration";
+}
+
+// --- settings, sensor id and recording
+
+QVariant QVeltapTouchDataController::advancedSettingValue(ScreenSettingsNames name) const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->settings.value(name);
+}
+
+void QVeltapTouchDataController::setAdvancedSettingValue(ScreenSettingsNames name,
+                                                         const QVariant &value)
+{
+    Q_D(QVeltapTouchDataController);
+    d->settings.setValue(name, value);
+}
+
+huxSettings::Veltaptouch::Parameters QVeltapTouchDataController::advancedSettingsList() const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->settings.parameters();
+}
+
+void QVeltapTouchDataController::readAdvancedSettingsValues()
+{
+    Q_D(QVeltapTouchDataController);
+    d->settings.read(d->role);
+}
+
+void QVeltapTouchDataController::saveAdvancedSettingsValues()
+{
+    Q_D(QVeltapTouchDataController);
+    if (!d->settings.save(d->role))
+        qCWarning(lcHuxNect) << "Could not save the advanced settings of the hover controller";
+}
+
+void QVeltapTouchDataController::initializeControllerFromSettings(
+    QAbstractVeltapTouchController *producer)
+{
+    Q_D(QVeltapTouchDataController);
+    if (!producer) {
+        qCWarning(lcHuxNect) << "No producer to initialize from the settings";
+        return;
+    }
+    d->settings.applyTo(producer);
+    setHysteresisMagnitude(advancedSettingValue(HysteresisMagnitude).toReal());
+    producer->setCalibrationParameters(d->calibration.parameters());
+}
+
+double QVeltapTouchDataController::hysteresisMagnitude() const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->hysteresis;
+}
+
+void QVeltapTouchDataController::setHysteresisMagnitude(double value)
+{
+    Q_D(QVeltapTouchDataController);
+    if (value != d->hysteresis || std::isnan(value))
+        d->hysteresis = value;
+}
+
+QString QVeltapTouchDataController::requestedSensorId() const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->requestedSensorId;
+}
+
+void QVeltapTouchDataController::setRequestedSensorId(const QString &id)
+{
+    Q_D(QVeltapTouchDataController);
+    if (id == d->requestedSensorId)
+        return;
+    d->requestedSensorId = id;
+    if (d->producer)
+        d->producer->setRequestedSensorId(id);
+}
+
+void QVeltapTouchDataController::readRequestedSensorId()
+{
+    Q_D(QVeltapTouchDataController);
+    setRequestedSensorId(huxHoverSettings::readRequestedSensorId(d->role));
+}
+
+void QVeltapTouchDataController::saveRequestedSensorId()
+{
+    Q_D(QVeltapTouchDataController);
+    if (!huxHoverSettings::saveRequestedSensorId(d->role, d->requestedSensorId))
+        qCWarning(lcHuxNect) << "Could not save the requested sensor id";
+}
+
+void QVeltapTouchDataController::startRecording()
+{
+    Q_D(QVeltapTouchDataController);
+    if (d->secondary)
+        d->secondary->startRecording();
+    if (d->recording || !d->producer)
+        return;
+    d->producer->startRecording();
+    d->recording = true;
+}
+
+void QVeltapTouchDataController::stopRecording()
+{
+    Q_D(QVeltapTouchDataController);
+    if (d->secondary)
+        d->secondary->stopRecording();
+    if (!d->recording || !d->producer)
+        return;
+    d->producer->stopRecording();
+    d->recording = false;
+}
+
+bool QVeltapTouchDataController::isRecording() const
+{
+    Q_D(const QVeltapTouchDataController);
+    return d->recording;
 }

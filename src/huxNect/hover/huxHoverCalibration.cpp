@@ -1,9 +1,8 @@
-// Calibration and screen geometry of the hover data controller: the maps
-// between sensor space, the normalized display and screen pixels.
-#include "QVeltapTouchDataController.h"
-#include "QVeltapTouchDataController_p.h"
+#include "huxHoverCalibration_p.h"
+
 #include "huxAbstractProcessFactory.h"
 #include "huxAbstractSensorCalibrationProcess.h"
+#include "huxHoverSettings_p.h"
 #include "huxNectLogging.h"
 #include "huxSettings.h"
 #include "huxSmartPointer.h"
@@ -12,6 +11,7 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QSettings>
+#include <QWidget>
 #include <QtMath>
 
 #include <cmath>
@@ -79,74 +79,58 @@ bool withinSensorRange(const QAbstractVeltapTouchController::CalibrationParamete
 }
 } // namespace
 
-void QVeltapTouchDataControllerPrivate::updateScreenGeometry()
+void huxHoverCalibration::setParameters(const ScreenCalibration &calibration)
+{
+    static_cast<ScreenCalibration &>(m_parameters) = calibration;
+}
+
+void huxHoverCalibration::updateScreenGeometry(const QWidget *receiver)
 {
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (!application) {
-        screenRect = QRect(0, 0, 1024, 768);
+        m_screenRect = QRect(0, 0, 1024, 768);
         return;
     }
     // the screen that shows the receiver, else the primary screen
     const QScreen *screen = receiver ? receiver->screen() : QGuiApplication::primaryScreen();
-    screenRect = screen ? screen->geometry() : QRect();
+    m_screenRect = screen ? screen->geometry() : QRect();
 }
 
-void QVeltapTouchDataController::updateScreenGeometry()
+QPointF huxHoverCalibration::sensorToDisplay(const QVector3D &point) const
 {
-    Q_D(QVeltapTouchDataController);
-    d->updateScreenGeometry();
-}
-
-QPointF QVeltapTouchDataController::sensorToDisplay(const QVector3D &point) const
-{
-    Q_D(const QVeltapTouchDataController);
-    const QPointF n = d->calibration.sensorToNormalizedDisplay(point);
-    const QRect &s = d->screenRect;
+    const QPointF n = m_parameters.sensorToNormalizedDisplay(point);
+    const QRect &s = m_screenRect;
     return QPointF(s.left() + n.x() * s.width(), s.top() + n.y() * s.height());
 }
 
-QVector3D QVeltapTouchDataController::displayToSensor(const QPointF &point) const
+QVector3D huxHoverCalibration::displayToSensor(const QPointF &point) const
 {
-    Q_D(const QVeltapTouchDataController);
-    const QRect &s = d->screenRect;
-    return d->calibration.normalizedDisplayToSensor(
-        QPointF((point.x() - s.left()) / s.width(), (point.y() - s.top()) / s.height()));
+    return m_parameters.normalizedDisplayToSensor(normalizedDisplayPosition(point));
 }
 
-double QVeltapTouchDataController::screenMillimetresPerPixel() const
+QPointF huxHoverCalibration::normalizedDisplayPosition(const QPointF &point) const
 {
-    const QVeltapTouchDataControllerPrivate *d = activeController()->d_func();
-    const QVector3D s0 = d->calibration.normalizedDisplayToSensor(QPointF(0, 0));
-    const QVector3D s1 = d->calibration.normalizedDisplayToSensor(QPointF(1, 0));
-    return std::fabs(double(s1.x()) - double(s0.x())) / d->screenRect.width();
+    const QRect &s = m_screenRect;
+    return QPointF((point.x() - s.left()) / s.width(), (point.y() - s.top()) / s.height());
 }
 
-void QVeltapTouchDataController::getCalibrationParameters(QPointF &o1, QVector3D &a, QVector3D &b,
-                                                          QPointF &o2, QVector3D &c,
-                                                          QVector3D &d) const
+double huxHoverCalibration::millimetresPerPixel() const
 {
-    const auto &calibration = d_func()->calibration;
-    o1 = calibration.o1;
-    a = calibration.a;
-    b = calibration.b;
-    o2 = calibration.o2;
-    c = calibration.c;
-    d = calibration.d;
+    const QVector3D s0 = m_parameters.normalizedDisplayToSensor(QPointF(0, 0));
+    const QVector3D s1 = m_parameters.normalizedDisplayToSensor(QPointF(1, 0));
+    return std::fabs(double(s1.x()) - double(s0.x())) / m_screenRect.width();
 }
 
-void QVeltapTouchDataController::getMirrorViewSettings(QVector3D &center, QVector3D &eye,
-                                                       QVector3D &up) const
+void huxHoverCalibration::mirrorView(QVector3D &center, QVector3D &eye, QVector3D &up) const
 {
-    Q_D(const QVeltapTouchDataController);
-    center = d->calibration.normalizedDisplayToSensor(QPointF(0.5, 0.5));
+    center = m_parameters.normalizedDisplayToSensor(QPointF(0.5, 0.5));
     eye = center + QVector3D(0, 600, 300);
     up = QVector3D(0, 0, 1);
 }
 
-bool QVeltapTouchDataController::calibrateSensorParameters(QList<QVector3D> sensorPoints,
-                                                           QList<QPointF> displayPoints)
+bool huxHoverCalibration::measure(const QList<QVector3D> &sensorPoints,
+                                  const QList<QPointF> &displayPoints)
 {
-    Q_D(QVeltapTouchDataController);
     const huxSmartPointer<huxAbstractProcess> created =
         huxAbstractProcessFactory::instance()->createSmartPointer(
             QStringLiteral("cvSensorCalibrationProcess"));
@@ -166,18 +150,14 @@ bool QVeltapTouchDataController::calibrateSensorParameters(QList<QVector3D> sens
         first = QVector3D(m(0, 0), m(0, 1), m(0, 2));
         second = QVector3D(m(1, 0), m(1, 1), m(1, 2));
     };
-    auto &calibration = d->calibration;
-    readMap(process->sensorToDisplayMatrix(), calibration.o1, calibration.a, calibration.b);
-    readMap(process->displayToSensorMatrix(), calibration.o2, calibration.c, calibration.d);
-    if (d->producer)
-        d->producer->setCalibrationParameters(calibration);
+    readMap(process->sensorToDisplayMatrix(), m_parameters.o1, m_parameters.a, m_parameters.b);
+    readMap(process->displayToSensorMatrix(), m_parameters.o2, m_parameters.c, m_parameters.d);
     return true;
 }
 
-bool QVeltapTouchDataController::defaultCalibration(
-    QAbstractVeltapTouchController::ControllerType type, int flip, double diagonalInches)
+bool huxHoverCalibration::setDefault(QAbstractVeltapTouchController::ControllerType type, int flip,
+                                     double diagonalInches)
 {
-    Q_D(QVeltapTouchDataController);
     if (!(diagonalInches > 0.0)) {
         qCWarning(lcHuxNect) << "No default calibration for a screen diagonal of" << diagonalInches
                              << "inches";
@@ -214,13 +194,12 @@ bool QVeltapTouchDataController::defaultCalibration(
                              << QAbstractVeltapTouchController::typeName(type);
         return false;
     }
-    d->calibration = result;
+    m_parameters = result;
     return true;
 }
 
-bool QVeltapTouchDataController::readCalibrationFromRecording(const QString &path)
+bool huxHoverCalibration::readFromRecording(const QString &path)
 {
-    Q_D(QVeltapTouchDataController);
     if (!QFileInfo(path).isFile())
         return false;
     huxSettings::Veltaptouch::registerMetaTypes();
@@ -251,6 +230,6 @@ bool QVeltapTouchDataController::readCalibrationFromRecording(const QString &pat
             << "Bad veltapttouch settings; maybe you need to convert them to Qt5 (cfgmover.exe)";
         return false;
     }
-    d->calibration = stored;
+    m_parameters = stored;
     return true;
 }

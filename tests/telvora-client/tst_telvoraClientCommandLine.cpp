@@ -149,6 +149,7 @@ private slots:
     void crashReportOnFatalSignal();
     void noCrashReportWhenTerminated();
     void refusedBrokerEndsAtOnce();
+    void refusedBrokerOffersTheDialogAgain();
 };
 
 void tst_telvoraClientCommandLine::helpPrintsTheUsage_data()
@@ -438,6 +439,35 @@ void tst_telvoraClientCommandLine::refusedBrokerEndsAtOnce()
              qPrintable(client.standardError()));
     QVERIFY(pressKey(box, QStringLiteral("Return")));
     QCOMPARE(client.waitForExit(10000), 2);
+}
+
+// With the connect dialog a failed connection ends nothing: the dialog takes
+// a second attempt, which fails the same way.
+void tst_telvoraClientCommandLine::refusedBrokerOffersTheDialogAgain()
+{
+    const quint16 closedPort = unusedPort();
+    QVERIFY(closedPort);
+    clientProgramHome home;
+    clientProgramRun client(home);
+    QVERIFY(client.start({ QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--port"), QString::number(closedPort),
+                           QStringLiteral("--no-update-check") }));
+    // the program's one visible window: the session window shows only with a session
+    const qulonglong dialog = waitForWindow(QString(), StartMs, client.processId());
+    QVERIFY2(dialog, qPrintable(client.standardError()));
+    const QString failureTitle =
+        QStringLiteral("^Connection to Broker 127\\.0\\.0\\.1:%1 failed$").arg(closedPort);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        // Return presses Connect, the dialog's default button
+        QVERIFY(pressKey(dialog, QStringLiteral("Return")));
+        const qulonglong box = waitForWindow(failureTitle, 10000);
+        QVERIFY2(
+            box,
+            qPrintable(QStringLiteral("attempt %1: %2").arg(attempt).arg(client.standardError())));
+        QVERIFY(pressKey(box, QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(!waitForWindow(failureTitle, 0), 10000);
+        QVERIFY2(client.isRunning(), qPrintable(client.standardError()));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_telvoraClientCommandLine)

@@ -188,6 +188,156 @@ QString badPortText(const QString &text, const QString &where)
         .arg(HighestPort);
 }
 
+// The steps of fromArguments, in the order it takes them.
+
+void readBroker(const huxCommandLine::Parser &commandLine, const QString &systemBrokerHost,
+                huxTelvoraClientOptions &options)
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    options.bypassBroker = hasOption(commandLine, "--no-broker");
+
+    options.brokerHost = settings->valueAsString(huxSettings::Telvora::brokerHost);
+    if (!systemBrokerHost.isEmpty()) {
+        options.brokerHost = systemBrokerHost;
+        qCDebug(lcTelvoraClient) << "using registry value for broker address:" << systemBrokerHost;
+    }
+    const QString hostName = optionValue(commandLine, QStringLiteral("--hostname"));
+    if (!hostName.isEmpty())
+        options.brokerHost = hostName;
+
+    options.brokerPort =
+        options.bypassBroker ? BypassPort : settings->valueAsInt(huxSettings::Telvora::brokerPort);
+    // 0 keeps the default
+    int port = 0;
+    if (parsePort(optionValue(commandLine, QStringLiteral("--port")), &port) && port != 0)
+        options.brokerPort = port;
+}
+
+void readDecoder(const huxCommandLine::Parser &commandLine, huxTelvoraClientOptions &options)
+{
+    options.decoderType = choice(commandLine, QStringLiteral("--decoder"), decoderChoices(),
+                                 huxVideoDecoderWorker::IntelDecoder);
+    options.accelerationType =
+        choice(commandLine, QStringLiteral("--accel"), accelerationChoices(), 2);
+    qCDebug(lcTelvoraClient) << "using decoder:"
+                             << huxVideoDecoderWorker::decoderString(options.decoderType);
+}
+
+void readRates(const huxCommandLine::Parser &commandLine, huxTelvoraClientOptions &options)
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    options.maxFrameRate = frameRate(commandLine);
+    options.fixedFrameRate = hasOption(commandLine, "--fixed-fps")
+        || settings->valueAsBool(huxSettings::Telvora::isFixedFramePerSecond);
+    options.bandwidth = bandwidthKiloBits(commandLine);
+    options.fixedBandwidth = hasOption(commandLine, "--fixed-bandwidth")
+        || settings->valueAsBool(huxSettings::Telvora::isFixedBandwidth);
+}
+
+// In device pixels: the screen's own, unless "--screen-size" gives a good one.
+QSize clientScreenSize(const huxCommandLine::Parser &commandLine, const huxClientScreen &screen)
+{
+    const qreal ratio = screen.devicePixelRatio;
+    const QSize screenSize(qRound(screen.geometry.width() * ratio),
+                           qRound(screen.geometry.height() * ratio));
+    const QString text = optionValue(commandLine, QStringLiteral("--screen-size"));
+    if (text.isEmpty())
+        return screenSize;
+    const QSize size = huxTelvoraClientOptions::parseSize(text, InvalidSize);
+    if (size != InvalidSize)
+        return size;
+    qCWarning(lcTelvoraClient) << "Bad screenSize argument" << text << "using default.";
+    return screenSize;
+}
+
+// "--size"; without it 0.7 of the client's screen, and the screen's geometry
+// when it is bad.
+QSize clientSize(const huxCommandLine::Parser &commandLine, const huxClientScreen &screen,
+                 const QSize &clientScreenSize)
+{
+    const QString text = optionValue(commandLine, QStringLiteral("--size"));
+    if (text.isEmpty())
+        return QSize(int(clientScreenSize.width() * 0.7), int(clientScreenSize.height() * 0.7));
+    const QSize size = huxTelvoraClientOptions::parseSize(text, InvalidSize);
+    if (size != InvalidSize)
+        return size;
+    qCWarning(lcTelvoraClient) << "Bad size argument" << text << "using default.";
+    return screen.geometry.size();
+}
+
+double clientDpi(const huxCommandLine::Parser &commandLine, const huxClientScreen &screen)
+{
+    const double screenDpi = screen.logicalDpiX * screen.devicePixelRatio;
+    const QString text = optionValue(commandLine, QStringLiteral("--dpi"));
+    if (text.isEmpty())
+        return screenDpi;
+    const double dpi = text.toDouble();
+    if (dpi > 0)
+        return dpi;
+    qCWarning(lcTelvoraClient) << "Bad dpi argument" << text << "using default.";
+    return screenDpi;
+}
+
+void readSizes(const huxCommandLine::Parser &commandLine, const huxClientScreen &screen,
+               huxTelvoraClientOptions &options)
+{
+    options.clientScreenSize = clientScreenSize(commandLine, screen);
+    options.clientSize = clientSize(commandLine, screen, options.clientScreenSize);
+    options.clientDpi = clientDpi(commandLine, screen);
+}
+
+void readView(const huxCommandLine::Parser &commandLine, huxTelvoraClientOptions &options)
+{
+    options.direct3D = hasOption(commandLine, "--directx");
+    const int device = choice(commandLine, QStringLiteral("--device"), deviceChoices(), Desktop);
+    options.clientType = device == Tablet ? QStringLiteral("telvora-server-tablet")
+                                          : QStringLiteral("telvora-server-desktop");
+}
+
+// How the program starts: the window mode, the update check, the dialog and
+// the session to join.
+void readStart(const huxCommandLine::Parser &commandLine, huxTelvoraClientOptions &options)
+{
+    options.fullScreen = hasOption(commandLine, "--fullscreen");
+    options.updateCheck = !hasOption(commandLine, "--no-update-check");
+    options.dialogMode = !hasOption(commandLine, "--no-dialog");
+
+    options.joinsSession = hasOption(commandLine, "--join");
+    if (options.joinsSession)
+        options.joinSessionId = givenJoinSessionId(commandLine);
+}
+
+void readFrameworkParameters(const huxCommandLine::Parser &commandLine,
+                             huxTelvoraClientOptions &options)
+{
+    namespace opt = huxCommandLine::opt;
+    for (const QString &option : { opt::patientId(), opt::studyUid(), opt::seriesUid(),
+                                   opt::displayList(), opt::redirectAnnotationsToFile() }) {
+        const QString value = optionValue(commandLine, option);
+        if (!value.isEmpty())
+            options.frameworkParameters.append({ option.mid(2), value });
+    }
+}
+
+// A "--query" address connects at once; its broker host and port win over
+// every other source, its other items go to the session as they are.
+void readQuery(const huxCommandLine::Parser &commandLine, huxTelvoraClientOptions &options)
+{
+    const QString query = optionValue(commandLine, QStringLiteral("--query"));
+    if (query.isEmpty())
+        return;
+    options.dialogMode = false;
+    const QUrl url(query, QUrl::TolerantMode);
+    const QList<huxTelvoraClientOptions::Parameter> items =
+        QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    const huxBrokerQuery broker = huxBrokerQuery::read(items);
+    if (!broker.host.isEmpty())
+        options.brokerHost = broker.host;
+    if (broker.port > 0)
+        options.brokerPort = broker.port;
+    options.queryItems = broker.otherItems;
+}
+
 } // namespace
 
 QList<huxCommandLine::Option> huxTelvoraClientOptions::commandLineOptions()
@@ -252,112 +402,17 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
                                                                const huxClientScreen &screen,
                                                                const QString &systemBrokerHost)
 {
-    huxSettingsManager *settings = huxSettingsManager::instance();
-    namespace Telvora = huxSettings::Telvora;
     huxTelvoraClientOptions options;
     const huxCommandLine::Parser commandLine(arguments, commandLineOptions(),
                                              huxCommandLine::FrameworkOptions::ProgramListed);
-
-    options.bypassBroker = hasOption(commandLine, "--no-broker");
-
-    options.brokerHost = settings->valueAsString(Telvora::brokerHost);
-    if (!systemBrokerHost.isEmpty()) {
-        options.brokerHost = systemBrokerHost;
-        qCDebug(lcTelvoraClient) << "using registry value for broker address:" << systemBrokerHost;
-    }
-    const QString hostName = optionValue(commandLine, QStringLiteral("--hostname"));
-    if (!hostName.isEmpty())
-        options.brokerHost = hostName;
-
-    options.brokerPort =
-        options.bypassBroker ? BypassPort : settings->valueAsInt(Telvora::brokerPort);
-    // 0 keeps the default
-    int port = 0;
-    if (parsePort(optionValue(commandLine, QStringLiteral("--port")), &port) && port != 0)
-        options.brokerPort = port;
-
-    options.decoderType = choice(commandLine, QStringLiteral("--decoder"), decoderChoices(),
-                                 huxVideoDecoderWorker::IntelDecoder);
-    options.accelerationType =
-        choice(commandLine, QStringLiteral("--accel"), accelerationChoices(), 2);
-    qCDebug(lcTelvoraClient) << "using decoder:"
-                             << huxVideoDecoderWorker::decoderString(options.decoderType);
-
-    options.maxFrameRate = frameRate(commandLine);
-    options.fixedFrameRate = hasOption(commandLine, "--fixed-fps")
-        || settings->valueAsBool(Telvora::isFixedFramePerSecond);
-    options.bandwidth = bandwidthKiloBits(commandLine);
-    options.fixedBandwidth = hasOption(commandLine, "--fixed-bandwidth")
-        || settings->valueAsBool(Telvora::isFixedBandwidth);
-
-    const qreal ratio = screen.devicePixelRatio;
-    options.clientScreenSize =
-        QSize(qRound(screen.geometry.width() * ratio), qRound(screen.geometry.height() * ratio));
-    const QString screenSizeText = optionValue(commandLine, QStringLiteral("--screen-size"));
-    if (!screenSizeText.isEmpty()) {
-        const QSize size = parseSize(screenSizeText, InvalidSize);
-        if (size == InvalidSize)
-            qCWarning(lcTelvoraClient)
-                << "Bad screenSize argument" << screenSizeText << "using default.";
-        else
-            options.clientScreenSize = size;
-    }
-
-    const QString sizeText = optionValue(commandLine, QStringLiteral("--size"));
-    if (sizeText.isEmpty()) {
-        options.clientSize = QSize(int(options.clientScreenSize.width() * 0.7),
-                                   int(options.clientScreenSize.height() * 0.7));
-    } else {
-        options.clientSize = parseSize(sizeText, InvalidSize);
-        if (options.clientSize == InvalidSize) {
-            qCWarning(lcTelvoraClient) << "Bad size argument" << sizeText << "using default.";
-            options.clientSize = screen.geometry.size();
-        }
-    }
-
-    options.clientDpi = screen.logicalDpiX * ratio;
-    const QString dpiText = optionValue(commandLine, QStringLiteral("--dpi"));
-    if (!dpiText.isEmpty()) {
-        const double dpi = dpiText.toDouble();
-        if (dpi > 0)
-            options.clientDpi = dpi;
-        else
-            qCWarning(lcTelvoraClient) << "Bad dpi argument" << dpiText << "using default.";
-    }
-
-    options.direct3D = hasOption(commandLine, "--directx");
-    const int device = choice(commandLine, QStringLiteral("--device"), deviceChoices(), Desktop);
-    options.clientType = device == Tablet ? QStringLiteral("telvora-server-tablet")
-                                          : QStringLiteral("telvora-server-desktop");
-
-    options.fullScreen = hasOption(commandLine, "--fullscreen");
-    options.updateCheck = !hasOption(commandLine, "--no-update-check");
-    options.dialogMode = !hasOption(commandLine, "--no-dialog");
-
-    options.joinsSession = hasOption(commandLine, "--join");
-    if (options.joinsSession)
-        options.joinSessionId = givenJoinSessionId(commandLine);
-
-    namespace opt = huxCommandLine::opt;
-    for (const QString &option : { opt::patientId(), opt::studyUid(), opt::seriesUid(),
-                                   opt::displayList(), opt::redirectAnnotationsToFile() }) {
-        const QString value = optionValue(commandLine, option);
-        if (!value.isEmpty())
-            options.frameworkParameters.append({ option.mid(2), value });
-    }
-
-    const QString query = optionValue(commandLine, QStringLiteral("--query"));
-    if (!query.isEmpty()) {
-        options.dialogMode = false;
-        const QUrl url(query, QUrl::TolerantMode);
-        const QList<Parameter> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
-        const huxBrokerQuery broker = huxBrokerQuery::read(items);
-        if (!broker.host.isEmpty())
-            options.brokerHost = broker.host;
-        if (broker.port > 0)
-            options.brokerPort = broker.port;
-        options.queryItems = broker.otherItems;
-    }
+    readBroker(commandLine, systemBrokerHost, options);
+    readDecoder(commandLine, options);
+    readRates(commandLine, options);
+    readSizes(commandLine, screen, options);
+    readView(commandLine, options);
+    readStart(commandLine, options);
+    readFrameworkParameters(commandLine, options);
+    readQuery(commandLine, options);
     return options;
 }
 

@@ -128,8 +128,9 @@ int printUsageWithoutWindow(int &argc, char **argv)
 
 // A command line the program cannot use: one line on standard error and in
 // the log, and no box, so that a script that started the program learns at once.
-int refuseCommandLine(const QString &refusal)
+int refuseCommandLine(int &argc, char **argv, const QString &refusal)
 {
+    QCoreApplication app(argc, argv);
     huxApplication::initializeLogging(QString());
     qCCritical(lcTelvoraClient).noquote() << refusal;
     return ExitBadCommandLine;
@@ -314,6 +315,215 @@ QPointer<huxUpdateChecker> startUpdateCheck(bool start)
     return checker;
 }
 
+// The framework's services the program uses, once the application exists.
+void setUpFramework(QCoreApplication &app)
+{
+    huxDesktopWidget::setInternalSoftwareName(QStringLiteral("telvora-client"));
+    setApplicationProperties(app);
+    huxSettingsManager::instance()->setTargetLevel(huxSettings::Setting::UserLevel);
+    huxApplication::initializeLogging(QString());
+    huxApplication::registerHuxMetaTypes();
+    // IPacketSharedPointer, the packets' queued type, is registered when telvoraCore loads
+}
+
+huxTelvoraClientOptions readOptions()
+{
+    return huxTelvoraClientOptions::fromArguments(
+        QCoreApplication::arguments(), huxClientScreen::primary(), huxBrokerHostOverride::value());
+}
+
+/*!
+ * One run of the client window: the view with its picture record, the
+ * controller that opens the session in it, and the update check, from their
+ * creation to their release after the event loop.
+ */
+class ClientSession
+{
+public:
+    ClientSession(QApplication &app, const huxTelvoraClientOptions &options)
+        : m_app(app)
+        , m_options(options)
+    { }
+
+    //! The program's exit code. instanceGuard: tells the controller of later starts of the program.
+    int run(huxSingleApplicationVerifier &instanceGuard);
+
+private:
+    //! False after the invalid-OpenGL box: the OpenGL view needs a valid share context.
+    bool createView();
+    void placeView();
+    void attachPictureRecord();
+    void createController();
+    void connectSessionEnd();
+    void connectInstanceGuard(huxSingleApplicationVerifier &instanceGuard);
+    void askAgainOrQuit(huxTelvoraClientController &controller);
+    int exitCode() const { return m_sessionFailed ? ExitSessionFailed : ExitOk; }
+    void restoreWindow();
+    void scheduleStart();
+    int runEventLoop();
+    void shutDown();
+
+    QApplication &m_app;
+    const huxTelvoraClientOptions m_options;
+    // Without the dialog a failed session ends the program, and its exit code
+    // tells a calling script so.
+    bool m_sessionFailed = false;
+    ClientView m_view;
+    std::unique_ptr<huxTelvoraClientController> m_controller;
+    QPointer<huxUpdateChecker> m_updateChecker;
+};
+
+int ClientSession::run(huxSingleApplicationVerifier &instanceGuard)
+{
+    if (!createView())
+        return ExitNoOpenGL;
+    placeView();
+    attachPictureRecord();
+    createController();
+    connectSessionEnd();
+    connectInstanceGuard(instanceGuard);
+    restoreWindow();
+    scheduleStart();
+    m_updateChecker = startUpdateCheck(m_options.updateCheck);
+    const int code = runEventLoop();
+    shutDown();
+    return code;
+}
+
+bool ClientSession::createView()
+{
+    if (m_options.direct3D) {
+        // the Direct3D path does not need OpenGL
+        auto direct3DView = std::make_unique<huxDirect3DWidget>();
+        m_view.direct3DView = direct3DView.get();
+        m_view.widget = std::move(direct3DView);
+        return true;
+    }
+    std::unique_ptr<huxTelvoraClientWidget> openGlView = createOpenGlView();
+    if (!openGlView)
+        return false;
+    m_view.openGlView = openGlView.get();
+    m_view.widget = std::move(openGlView);
+    return true;
+}
+
+void ClientSession::placeView()
+{
+    const QRect primaryGeometry = huxClientScreen::primary().geometry;
+    m_view.widget->setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
+    m_view.widget->setWindowTitle(QStringLiteral("Telvora Streaming"));
+    m_view.widget->setGeometry(QRect(primaryGeometry.topLeft(), m_options.clientSize));
+}
+
+void ClientSession::attachPictureRecord()
+{
+    if (m_view.direct3DView)
+        attachImageBuffer(m_view);
+    else
+        attachOpenGlTarget(m_view);
+}
+
+void ClientSession::createController()
+{
+    m_controller = std::make_unique<huxTelvoraClientController>();
+    configureController(*m_controller, m_options, m_view.widget.get());
+    m_view.handTo(*m_controller);
+}
+
+void ClientSession::connectSessionEnd()
+{
+    huxTelvoraClientController *controller = m_controller.get();
+    QObject::connect(controller, &huxTelvoraClientController::connectionFailed, &m_app,
+                     [this] { m_sessionFailed = true; });
+    QObject::connect(controller, &huxTelvoraClientController::forceQuit, &m_app,
+                     [this] { QCoreApplication::exit(exitCode()); });
+    QObject::connect(controller, &huxTelvoraClientController::quitRequested, &m_app,
+                     [this, controller] { askAgainOrQuit(*controller); });
+}
+
+// With the dialog the user may try again; without it the program ends.
+void ClientSession::askAgainOrQuit(huxTelvoraClientController &controller)
+{
+    if (m_options.dialogMode) {
+        m_sessionFailed = false;
+        controller.resetDialog();
+        controller.showDialog();
+    } else {
+        QCoreApplication::exit(exitCode());
+    }
+}
+
+void ClientSession::connectInstanceGuard(huxSingleApplicationVerifier &instanceGuard)
+{
+    QObject::connect(&instanceGuard, &huxSingleApplicationVerifier::showUp, m_controller.get(),
+                     &huxTelvoraClientController::raiseWindowToFront);
+    QObject::connect(&instanceGuard, &huxSingleApplicationVerifier::argumentsAcquired,
+                     m_controller.get(), &huxTelvoraClientController::parseArguments);
+}
+
+void ClientSession::restoreWindow()
+{
+    m_view.widget->readSettings();
+    m_controller->setWindowMode(windowMode(m_options));
+}
+
+// The dialog, or the connection, starts once the event loop runs.
+void ClientSession::scheduleStart()
+{
+    auto *startTimer = new QTimer(&m_app);
+    startTimer->setSingleShot(true);
+    startTimer->setInterval(0);
+    if (m_options.joinsSession)
+        m_controller->setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
+                                           m_options.joinSessionId);
+    if (m_options.dialogMode)
+        QObject::connect(startTimer, &QTimer::timeout, m_controller.get(),
+                         &huxTelvoraClientController::showDialog);
+    else
+        QObject::connect(startTimer, &QTimer::timeout, m_controller.get(),
+                         &huxTelvoraClientController::showDialogAndStartConnect);
+    startTimer->start();
+}
+
+int ClientSession::runEventLoop()
+{
+    qCDebug(lcTelvoraClient) << "Entering main event loop";
+    return m_app.exec();
+}
+
+void ClientSession::shutDown()
+{
+    qCInfo(lcTelvoraClient).noquote()
+        << "Session statistics:" << m_view.widget->sessionTotalsString();
+    m_view.widget->writeSettings();
+    m_controller.reset(); // stops the session threads, which use the picture record
+    m_view.release();
+    delete m_updateChecker.data();
+}
+
+/*!
+ * The program with its window, for a command line it can use: one instance,
+ * the framework set up, the decoder plug-ins loaded, then the session.
+ */
+int runClient(int &argc, char **argv)
+{
+    huxSharedGlTexture::enableSharedContexts();
+    QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
+    huxSingleApplicationVerifier instanceGuard(noAppCheckRequested(), false, false, QString());
+    if (instanceGuard.anotherInstanceExists())
+        return ExitOk;
+    setUpFramework(app);
+    huxCrashReportInstaller crashReports;
+    crashReports.install();
+    huxClientResources::load(QCoreApplication::applicationDirPath());
+    QTranslator translator;
+    loadTranslation(translator);
+    loadDecoderPlugins();
+    ClientSession session(app, readOptions());
+    return session.run(instanceGuard);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -327,115 +537,7 @@ int main(int argc, char *argv[])
     // refused here, without a display, and never handed to a running instance,
     // so that the script that gave it learns so from the exit code
     const QString refusal = huxTelvoraClientOptions::commandLineRefusal(commandLine);
-    if (!refusal.isEmpty()) {
-        QCoreApplication app(argc, argv);
-        return refuseCommandLine(refusal);
-    }
-    huxSharedGlTexture::enableSharedContexts();
-    QApplication app(argc, argv);
-    QApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
-
-    huxSingleApplicationVerifier instanceGuard(noAppCheckRequested(), false, false, QString());
-    if (instanceGuard.anotherInstanceExists())
-        return ExitOk;
-
-    huxDesktopWidget::setInternalSoftwareName(QStringLiteral("telvora-client"));
-    setApplicationProperties(app);
-    huxSettingsManager::instance()->setTargetLevel(huxSettings::Setting::UserLevel);
-    huxApplication::initializeLogging(QString());
-    huxApplication::registerHuxMetaTypes();
-    // IPacketSharedPointer, the packets' queued type, is registered when telvoraCore loads
-    huxCrashReportInstaller crashReports;
-    crashReports.install();
-
-    huxClientResources::load(QCoreApplication::applicationDirPath());
-    QTranslator translator;
-    loadTranslation(translator);
-
-    const QStringList arguments = QCoreApplication::arguments();
-    loadDecoderPlugins();
-
-    const huxTelvoraClientOptions options = huxTelvoraClientOptions::fromArguments(
-        arguments, huxClientScreen::primary(), huxBrokerHostOverride::value());
-
-    ClientView view;
-    if (options.direct3D) {
-        // the Direct3D path does not need OpenGL
-        auto direct3DView = std::make_unique<huxDirect3DWidget>();
-        view.direct3DView = direct3DView.get();
-        view.widget = std::move(direct3DView);
-    } else {
-        std::unique_ptr<huxTelvoraClientWidget> openGlView = createOpenGlView();
-        if (!openGlView)
-            return ExitNoOpenGL;
-        view.openGlView = openGlView.get();
-        view.widget = std::move(openGlView);
-    }
-
-    const QRect primaryGeometry = huxClientScreen::primary().geometry;
-    view.widget->setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
-    view.widget->setWindowTitle(QStringLiteral("Telvora Streaming"));
-    view.widget->setGeometry(QRect(primaryGeometry.topLeft(), options.clientSize));
-    if (view.direct3DView)
-        attachImageBuffer(view);
-    else
-        attachOpenGlTarget(view);
-
-    auto controller = std::make_unique<huxTelvoraClientController>();
-    configureController(*controller, options, view.widget.get());
-    view.handTo(*controller);
-
-    const bool dialogMode = options.dialogMode;
-    // Without the dialog a failed session ends the program, and its exit code
-    // tells a calling script so.
-    bool sessionFailed = false;
-    QObject::connect(controller.get(), &huxTelvoraClientController::connectionFailed, &app,
-                     [&sessionFailed] { sessionFailed = true; });
-    QObject::connect(
-        controller.get(), &huxTelvoraClientController::forceQuit, &app,
-        [&sessionFailed] { QCoreApplication::exit(sessionFailed ? ExitSessionFailed : ExitOk); });
-    QObject::connect(controller.get(), &huxTelvoraClientController::quitRequested, &app,
-                     [controller = controller.get(), dialogMode, &sessionFailed] {
-                         if (dialogMode) {
-                             sessionFailed = false;
-                             controller->resetDialog();
-                             controller->showDialog();
-                         } else {
-                             QCoreApplication::exit(sessionFailed ? ExitSessionFailed : ExitOk);
-                         }
-                     });
-    QObject::connect(&instanceGuard, &huxSingleApplicationVerifier::showUp, controller.get(),
-                     &huxTelvoraClientController::raiseWindowToFront);
-    QObject::connect(&instanceGuard, &huxSingleApplicationVerifier::argumentsAcquired,
-                     controller.get(), &huxTelvoraClientController::parseArguments);
-
-    view.widget->readSettings();
-    controller->setWindowMode(windowMode(options));
-
-    auto *startTimer = new QTimer(&app);
-    startTimer->setSingleShot(true);
-    startTimer->setInterval(0);
-    if (options.joinsSession)
-        controller->setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
-                                         options.joinSessionId);
-    if (dialogMode)
-        QObject::connect(startTimer, &QTimer::timeout, controller.get(),
-                         &huxTelvoraClientController::showDialog);
-    else
-        QObject::connect(startTimer, &QTimer::timeout, controller.get(),
-                         &huxTelvoraClientController::showDialogAndStartConnect);
-    startTimer->start();
-
-    const QPointer<huxUpdateChecker> updateChecker = startUpdateCheck(options.updateCheck);
-
-    qCDebug(lcTelvoraClient) << "Entering main event loop";
-    const int exitCode = app.exec();
-
-    qCInfo(lcTelvoraClient).noquote()
-        << "Session statistics:" << view.widget->sessionTotalsString();
-    view.widget->writeSettings();
-    controller.reset(); // stops the session threads, which use the picture record
-    view.release();
-    delete updateChecker.data();
-    return exitCode;
+    if (!refusal.isEmpty())
+        return refuseCommandLine(argc, argv, refusal);
+    return runClient(argc, argv);
 }

@@ -40,20 +40,6 @@ QStringList membershipNames(const QList<QByteArray> &memberships)
     return names;
 }
 
-// Gives the next step of a verify what is left of the whole check's time;
-// false when nothing is left.
-bool allowNextStep(huxLdap *ldap, const QDeadlineTimer &deadline)
-{
-    const qint64 left = deadline.remainingTime();
-    if (left <= 0) {
-        qCWarning(lcHuxLdap) << "LDAP login check found no answer within"
-                             << huxLdapUserVerifier::VerifyTimeoutMs << "ms";
-        return false;
-    }
-    ldap->setTimeout(int(left));
-    return true;
-}
-
 QString firstMatchingGroup(const QStringList &authorizedGroups, const QStringList &memberships)
 {
     for (const QString &group : authorizedGroups) {
@@ -61,6 +47,165 @@ QString firstMatchingGroup(const QStringList &authorizedGroups, const QStringLis
             return group;
     }
     return QString();
+}
+
+bool isComplete(const Configuration &configuration)
+{
+    return !configuration.serverAddress.isEmpty() && !configuration.uidAttribute.isEmpty();
+}
+
+/*!
+ * One verify against the directory, step by step: the configuration as the
+ * check uses it (bind user DN and password trimmed, the base DN in place of
+ * an empty user base DN), the login in the forms the DN and the filter need,
+ * and one connection whose steps share the whole check's time bound.
+ */
+class LoginCheck
+{
+public:
+    LoginCheck(const Configuration &configuration, const QString &login, const QString &password);
+
+    //! The first bind: as the service account, or as the user through the DN formed from the login.
+    bool bindForSearch();
+    //! Exactly one entry for the login under the user base DN.
+    bool findUser();
+    //! The first authorized group the found user is a member of; null when none or none configured.
+    QString matchingGroup() const;
+    void disconnect() { m_ldap.uninitialize(); }
+    //! Whether the password is the found user's, binding again as the user where needed.
+    bool proveUserPassword();
+
+private:
+    QString formBindDn() const;
+    QString searchFilter() const;
+    bool allowNextStep();
+
+    const Configuration m_config;
+    const QString m_password; //!< as typed
+    const QString m_login; //!< trimmed
+    const bool m_serviceMode;
+    //! The first bind was made with a configured password, so it proved nothing of the user's.
+    const bool m_configuredPassword;
+    const QDeadlineTimer m_deadline;
+    huxLdap m_ldap;
+    huxLdap::huxLdapEntry m_user;
+};
+
+// The configuration as one check uses it.
+Configuration checkedConfiguration(const Configuration &configured)
+{
+    Configuration configuration = configured;
+    configuration.bindUserDn = configuration.bindUserDn.trimmed();
+    configuration.bindUserPassword = configuration.bindUserPassword.trimmed();
+    if (configuration.userBaseDn.isEmpty())
+        configuration.userBaseDn = configuration.baseDn;
+    return configuration;
+}
+
+LoginCheck::LoginCheck(const Configuration &configuration, const QString &login,
+                       const QString &password)
+    : m_config(checkedConfiguration(configuration))
+    , m_password(password)
+    , m_login(login.trimmed())
+    , m_serviceMode(!m_config.bindUserDn.isEmpty() && !m_config.bindUserDn.contains(LoginMarker))
+    , m_configuredPassword(!m_config.bindUserPassword.isEmpty())
+    // one bound for the whole check, however its time falls on the steps
+    , m_deadline(huxLdapUserVerifier::VerifyTimeoutMs)
+{ }
+
+// The login goes into the DN escaped for DNs and into the filter escaped for
+// filters; the password is used exactly as typed.
+QString LoginCheck::formBindDn() const
+{
+    const QString dnLogin = huxLdap::ldapEscape(m_login);
+    QString bindDn = m_config.bindUserDn;
+    if (bindDn.isEmpty()) {
+        bindDn = huxLdap::ldapEscape(m_config.uidAttribute) + QLatin1Char('=') + dnLogin;
+        if (!m_config.userBaseDn.isEmpty())
+            bindDn += QLatin1Char(',') + m_config.userBaseDn;
+    } else if (!m_serviceMode) {
+        bindDn.replace(LoginMarker, dnLogin);
+    }
+    return bindDn;
+}
+
+QString LoginCheck::searchFilter() const
+{
+    QString filter = QStringLiteral("(&(") + m_config.uidAttribute + QLatin1Char('=')
+        + huxLdapSyntax::filterValue(m_login) + QLatin1Char(')');
+    if (!m_config.additionalFilter.isEmpty())
+        filter += QLatin1Char('(') + m_config.additionalFilter + QLatin1Char(')');
+    filter += QLatin1Char(')');
+    return filter;
+}
+
+// Gives the next step what is left of the whole check's time; false when
+// nothing is left.
+bool LoginCheck::allowNextStep()
+{
+    const qint64 left = m_deadline.remainingTime();
+    if (left <= 0) {
+        qCWarning(lcHuxLdap) << "LDAP login check found no answer within"
+                             << huxLdapUserVerifier::VerifyTimeoutMs << "ms";
+        return false;
+    }
+    m_ldap.setTimeout(int(left));
+    return true;
+}
+
+bool LoginCheck::bindForSearch()
+{
+    const QString bindDn = formBindDn();
+    const QString bindPassword = m_configuredPassword ? m_config.bindUserPassword : m_password;
+    if (!allowNextStep()
+        || !m_ldap.initialize(m_config.serverAddress, bindDn, bindPassword, m_config.serverPort,
+                              m_config.useSsl)) {
+        qCDebug(lcHuxLdap).nospace()
+            << "Unable to bind as " << bindDn << " to server " << m_config.serverAddress;
+        return false;
+    }
+    return true;
+}
+
+bool LoginCheck::findUser()
+{
+    const QString filter = searchFilter();
+    const QString attribute = m_config.userGroups.isEmpty() ? NoAttributes : MemberOf;
+    const QList<huxLdap::huxLdapEntry> found = allowNextStep()
+        ? m_ldap.search(m_config.userBaseDn, filter, { attribute }, true)
+        : QList<huxLdap::huxLdapEntry>();
+    if (found.size() != 1) {
+        qCDebug(lcHuxLdap).nospace()
+            << "Unable to find user under " << m_config.userBaseDn << " with filter " << filter;
+        return false;
+    }
+    m_user = found.first();
+    qCDebug(lcHuxLdap) << "LDAP: Found user, verifying..." << huxLdap::ldapResultToString(found);
+    return true;
+}
+
+QString LoginCheck::matchingGroup() const
+{
+    if (m_config.userGroups.isEmpty())
+        return QString();
+    const QString group =
+        firstMatchingGroup(m_config.userGroups, membershipNames(m_user.attributes.value(MemberOf)));
+    if (!group.isNull())
+        qCDebug(lcHuxLdap) << "User:" << m_user.dn << " found in group:" << group;
+    return group;
+}
+
+// The first bind proved the password only when it was made with the user's
+// own DN and typed password; otherwise bind again as the user.
+bool LoginCheck::proveUserPassword()
+{
+    if (!m_serviceMode && !m_configuredPassword)
+        return !m_user.dn.isNull();
+    const bool proved = !m_user.dn.isEmpty() && allowNextStep()
+        && m_ldap.initialize(m_config.serverAddress, m_user.dn, m_password, m_config.serverPort,
+                             m_config.useSsl);
+    m_ldap.uninitialize();
+    return proved;
 }
 
 } // namespace
@@ -137,87 +282,19 @@ int huxLdapUserVerifier::verify(const QString &login, const QString &password)
         qCDebug(lcHuxLdap) << "uid is empty, returning";
         return VerifyEmptyLogin;
     }
-    Configuration config = d->configuration;
-    config.bindUserDn = config.bindUserDn.trimmed();
-    config.bindUserPassword = config.bindUserPassword.trimmed();
     d->matchingGroup = QString();
-
-    if (config.serverAddress.isEmpty() || config.uidAttribute.isEmpty()) {
+    if (!isComplete(d->configuration)) {
         qCDebug(lcHuxLdap) << "server name or uid attribute empty, returning";
         return VerifyNotConfigured;
     }
-    if (config.userBaseDn.isEmpty())
-        config.userBaseDn = config.baseDn;
-
-    // The login goes into the DN escaped for DNs and into the filter escaped
-    // for filters; the password is used exactly as typed.
-    const QString trimmedLogin = login.trimmed();
-    const QString dnLogin = huxLdap::ldapEscape(trimmedLogin);
-    const bool serviceMode =
-        !config.bindUserDn.isEmpty() && !config.bindUserDn.contains(LoginMarker);
-    QString bindDn = config.bindUserDn;
-    if (bindDn.isEmpty()) {
-        bindDn = huxLdap::ldapEscape(config.uidAttribute) + QLatin1Char('=') + dnLogin;
-        if (!config.userBaseDn.isEmpty())
-            bindDn += QLatin1Char(',') + config.userBaseDn;
-    } else if (!serviceMode) {
-        bindDn.replace(LoginMarker, dnLogin);
-    }
-    const bool configuredPassword = !config.bindUserPassword.isEmpty();
-    const QString bindPassword = configuredPassword ? config.bindUserPassword : password;
-
-    // one bound for the whole check, however its time falls on the steps
-    const QDeadlineTimer deadline(VerifyTimeoutMs);
-    huxLdap ldap;
-    if (!allowNextStep(&ldap, deadline)
-        || !ldap.initialize(config.serverAddress, bindDn, bindPassword, config.serverPort,
-                            config.useSsl)) {
-        qCDebug(lcHuxLdap).nospace()
-            << "Unable to bind as " << bindDn << " to server " << config.serverAddress;
+    LoginCheck check(d->configuration, login, password);
+    if (!check.bindForSearch() || !check.findUser())
         return VerifyFailed;
-    }
-
-    const bool groupsConfigured = !config.userGroups.isEmpty();
-    QString filter = QStringLiteral("(&(") + config.uidAttribute + QLatin1Char('=')
-        + huxLdapSyntax::filterValue(trimmedLogin) + QLatin1Char(')');
-    if (!config.additionalFilter.isEmpty())
-        filter += QLatin1Char('(') + config.additionalFilter + QLatin1Char(')');
-    filter += QLatin1Char(')');
-    const QList<huxLdap::huxLdapEntry> found = allowNextStep(&ldap, deadline)
-        ? ldap.search(config.userBaseDn, filter, { groupsConfigured ? MemberOf : NoAttributes },
-                      true)
-        : QList<huxLdap::huxLdapEntry>();
-    if (found.size() != 1) {
-        qCDebug(lcHuxLdap).nospace()
-            << "Unable to find user under " << config.userBaseDn << " with filter " << filter;
+    d->matchingGroup = check.matchingGroup();
+    check.disconnect();
+    if (!check.proveUserPassword())
         return VerifyFailed;
-    }
-    const QString foundDn = found.first().dn;
-    qCDebug(lcHuxLdap) << "LDAP: Found user, verifying..." << huxLdap::ldapResultToString(found);
-
-    if (groupsConfigured) {
-        d->matchingGroup = firstMatchingGroup(
-            config.userGroups, membershipNames(found.first().attributes.value(MemberOf)));
-        if (!d->matchingGroup.isNull())
-            qCDebug(lcHuxLdap) << "User:" << foundDn << " found in group:" << d->matchingGroup;
-    }
-    ldap.uninitialize();
-
-    // The first bind proved the password only when it was made with the
-    // user's own DN and typed password; otherwise bind again as the user.
-    bool proved = false;
-    if (serviceMode || configuredPassword) {
-        proved = !foundDn.isEmpty() && allowNextStep(&ldap, deadline)
-            && ldap.initialize(config.serverAddress, foundDn, password, config.serverPort,
-                               config.useSsl);
-        ldap.uninitialize();
-    } else {
-        proved = !foundDn.isNull();
-    }
-
-    if (!proved)
-        return VerifyFailed;
-    if (!groupsConfigured || !d->matchingGroup.isNull())
+    if (d->configuration.userGroups.isEmpty() || !d->matchingGroup.isNull())
         return VerifyOk;
     qCWarning(lcHuxLdap) << "User was found but is not member of any authorized group.";
     return VerifyNotInGroup;

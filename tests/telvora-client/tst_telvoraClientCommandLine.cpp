@@ -96,6 +96,21 @@ QString expectedUsage()
         "program names what it takes and ends with 1.\n");
 }
 
+//! The client against the broker on loopback at port, without the update check.
+bool startAgainstBroker(clientProgramRun &client, quint16 port,
+                        const QStringList &options = QStringList())
+{
+    return client.start(QStringList { QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
+                                      QStringLiteral("--port"), QString::number(port) }
+                        + options + QStringList { QStringLiteral("--no-update-check") });
+}
+
+//! The title of the box that says the broker on loopback at port could not be reached.
+QString brokerFailureTitle(quint16 port)
+{
+    return QStringLiteral("^Connection to Broker 127\\.0\\.0\\.1:%1 failed$").arg(port);
+}
+
 //! python3's web server on loopback, serving a folder.
 class webServer
 {
@@ -149,6 +164,7 @@ private slots:
     void crashReportOnFatalSignal();
     void noCrashReportWhenTerminated();
     void refusedBrokerEndsAtOnce();
+    void refusedBrokerOffersTheDialogAgain();
 };
 
 void tst_telvoraClientCommandLine::helpPrintsTheUsage_data()
@@ -424,13 +440,10 @@ void tst_telvoraClientCommandLine::refusedBrokerEndsAtOnce()
     QVERIFY(closedPort);
     clientProgramHome home;
     clientProgramRun client(home);
-    QVERIFY(client.start({ QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
-                           QStringLiteral("--port"), QString::number(closedPort),
-                           QStringLiteral("--no-dialog"), QStringLiteral("--no-update-check") }));
+    QVERIFY(startAgainstBroker(client, closedPort, { QStringLiteral("--no-dialog") }));
     QVERIFY(client.waitForLine(EventLoopEntered, StartMs).hasMatch());
     // the negotiation timer would take 30 s; the refusal is known at once
-    const qulonglong box = waitForWindow(
-        QStringLiteral("^Connection to Broker 127\\.0\\.0\\.1:%1 failed$").arg(closedPort), 10000);
+    const qulonglong box = waitForWindow(brokerFailureTitle(closedPort), 10000);
     QVERIFY2(box, qPrintable(client.standardError()));
     // the box can show before the program's log line has been read
     QVERIFY2(client.waitForLine(QRegularExpression(QStringLiteral("Connection refused")), 10000)
@@ -438,6 +451,32 @@ void tst_telvoraClientCommandLine::refusedBrokerEndsAtOnce()
              qPrintable(client.standardError()));
     QVERIFY(pressKey(box, QStringLiteral("Return")));
     QCOMPARE(client.waitForExit(10000), 2);
+}
+
+// With the connect dialog a failed connection ends nothing: the dialog takes
+// a second attempt, which fails the same way.
+void tst_telvoraClientCommandLine::refusedBrokerOffersTheDialogAgain()
+{
+    const quint16 closedPort = unusedPort();
+    QVERIFY(closedPort);
+    clientProgramHome home;
+    clientProgramRun client(home);
+    QVERIFY(startAgainstBroker(client, closedPort));
+    // the program's one visible window: the session window shows only with a session
+    const qulonglong dialog = waitForWindow(QString(), StartMs, client.processId());
+    QVERIFY2(dialog, qPrintable(client.standardError()));
+    const QString failureTitle = brokerFailureTitle(closedPort);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        // Return presses Connect, the dialog's default button
+        QVERIFY(pressKey(dialog, QStringLiteral("Return")));
+        const qulonglong box = waitForWindow(failureTitle, 10000);
+        QVERIFY2(
+            box,
+            qPrintable(QStringLiteral("attempt %1: %2").arg(attempt).arg(client.standardError())));
+        QVERIFY(pressKey(box, QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(!waitForWindow(failureTitle, 0), 10000);
+        QVERIFY2(client.isRunning(), qPrintable(client.standardError()));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_telvoraClientCommandLine)

@@ -4,9 +4,6 @@
 #include "QSkeletonDataController.h"
 #include "applicationLifetimeCheck.h"
 
-#include <QApplication>
-#include <QTest>
-
 class tst_QSkeletonDataControllerLifetime : public QObject
 {
     Q_OBJECT
@@ -16,15 +13,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (applicationLifetimeCheck::isChild(argc, argv)) {
-        return applicationLifetimeCheck::runChild(
-            argc, argv,
-            { [](QWidget *receiver) { QSkeletonDataController::instance()->setReceiver(receiver); },
-              &QSkeletonDataController::isSingletonNull });
-    }
-    QApplication application(argc, argv);
-    tst_QSkeletonDataControllerLifetime test;
-    return QTest::qExec(&test, argc, argv);
+    return applicationLifetimeCheck::testMain<tst_QSkeletonDataControllerLifetime,
+                                              QSkeletonDataController>(argc, argv);
 }
 
 #include "tst_QSkeletonDataControllerLifetime.moc"

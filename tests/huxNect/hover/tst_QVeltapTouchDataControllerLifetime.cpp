@@ -4,9 +4,6 @@
 #include "QVeltapTouchDataController.h"
 #include "applicationLifetimeCheck.h"
 
-#include <QApplication>
-#include <QTest>
-
 class tst_QVeltapTouchDataControllerLifetime : public QObject
 {
     Q_OBJECT
@@ -16,17 +13,8 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (applicationLifetimeCheck::isChild(argc, argv)) {
-        return applicationLifetimeCheck::runChild(
-            argc, argv,
-            { [](QWidget *receiver) {
-                 QVeltapTouchDataController::instance()->setReceiver(receiver);
-             },
-              &QVeltapTouchDataController::isSingletonNull });
-    }
-    QApplication application(argc, argv);
-    tst_QVeltapTouchDataControllerLifetime test;
-    return QTest::qExec(&test, argc, argv);
+    return applicationLifetimeCheck::testMain<tst_QVeltapTouchDataControllerLifetime,
+                                              QVeltapTouchDataController>(argc, argv);
 }
 
 #include "tst_QVeltapTouchDataControllerLifetime.moc"

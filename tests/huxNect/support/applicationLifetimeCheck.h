@@ -1,8 +1,9 @@
 #pragma once
 
-#include <functional>
+#include <QApplication>
+#include <QTest>
 
-class QWidget;
+#include <functional>
 
 /*!
  * Checks that a process-wide controller ends with the application that made
@@ -11,16 +12,16 @@ class QWidget;
  * starts the controller with a receiver window, turns its event loop once and
  * ends.
  *
- * The test's main() calls runChild() when isChild() says it is the child; a
- * test slot calls verifyEndsWithTheApplication().
+ * The test's main() is testMain(); its slot calls verifyEndsWithTheApplication().
  */
 namespace applicationLifetimeCheck {
 
 struct Controller
 {
-    std::function<void(QWidget *receiver)>
-        start; //!< makes the controller and gives it the receiver
-    std::function<bool()> isGone; //!< true once the controller was deleted
+    //! makes the controller and gives it the receiver
+    std::function<void(QWidget *receiver)> start;
+    //! true once the controller was deleted
+    std::function<bool()> isGone;
 };
 
 bool isChild(int argc, char **argv);
@@ -37,5 +38,23 @@ int runChild(int argc, char **argv, const Controller &controller);
  * exited normally with code 0.
  */
 void verifyEndsWithTheApplication();
+
+/*!
+ * main() of a test of the singleton SingletonController (instance(),
+ * setReceiver(), isSingletonNull()): the child's run when this process is the
+ * child, else the slots of Test under an application.
+ */
+template<typename Test, typename SingletonController> int testMain(int argc, char **argv)
+{
+    if (isChild(argc, argv)) {
+        const auto start = [](QWidget *receiver) {
+            SingletonController::instance()->setReceiver(receiver);
+        };
+        return runChild(argc, argv, { start, &SingletonController::isSingletonNull });
+    }
+    QApplication application(argc, argv);
+    Test test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 } // namespace applicationLifetimeCheck

@@ -1,6 +1,13 @@
 #pragma once
 
-// Not part of the API: the private part of huxTelvoraClientWidget.
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the telvora-client program's API. It may change without notice.
+//
+
+// The private part of huxTelvoraClientWidget.
 
 #include "huxTelvoraClientGLWidget.h"
 

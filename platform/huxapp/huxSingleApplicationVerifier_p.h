@@ -1,6 +1,13 @@
 #pragma once
 
-// Not part of the API: the private part of huxSingleApplicationVerifier.
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the huxapp API. It may change without notice.
+//
+
+// The private part of huxSingleApplicationVerifier.
 
 #include "huxSingleApplicationVerifier.h"
 

@@ -1,6 +1,13 @@
 #pragma once
 
-//  Not part of the API: the private part of huxCDRomCopyController.
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the huxDrive API. It may change without notice.
+//
+
+// The private part of huxCDRomCopyController.
 
 #include "huxCDRomCopyController.h"
 #include "huxDiscCheck.h"

@@ -1,5 +1,6 @@
 #include "VavodiParameters.h"
 
+#include "huxSettingValueAs.h"
 #include "huxSettings.h"
 #include "huxSettingsDefaults.h"
 #include "huxSettingsManager.h"
@@ -43,24 +44,10 @@ struct Binding
     std::function<void(Values &, const QVariant &)> store;
 };
 
-template<typename T> T converted(const QVariant &value);
-template<> int converted<int>(const QVariant &value)
-{
-    return value.toInt();
-}
-template<> double converted<double>(const QVariant &value)
-{
-    return value.toDouble();
-}
-template<> bool converted<bool>(const QVariant &value)
-{
-    return value.toBool();
-}
-
 template<typename T> Binding bind(const huxSettings::Setting &setting, T Values::*field)
 {
     return { &setting, [field](Values &values, const QVariant &value) {
-                values.*field = converted<T>(value);
+                values.*field = settingValueAs<T>(value);
             } };
 }
 
@@ -68,7 +55,7 @@ template<typename T>
 Binding bind(const huxSettings::Setting &setting, InOutValues Values::*group, T InOutValues::*field)
 {
     return { &setting, [group, field](Values &values, const QVariant &value) {
-                values.*group.*field = converted<T>(value);
+                values.*group.*field = settingValueAs<T>(value);
             } };
 }
 

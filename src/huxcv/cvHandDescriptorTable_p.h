@@ -1,5 +1,13 @@
-// The data of a cvHandDescriptorTable. Private to the library.
 #pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the huxcv API. It may change without notice.
+//
+
+// The data of a cvHandDescriptorTable.
 
 #include <opencv2/core.hpp>
 

@@ -1,10 +1,18 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the huxcv API. It may change without notice.
+//
+
 // Convexity defects of a contour against its convex hull: for each hull edge
 // the contour point farthest from it. Kept in a header so that the tests and
 // the benchmark can set it against OpenCV's structure-based defect function,
 // which it reproduces (same defects in the same order, depth as float);
 // OpenCV's vector-based one differs (depth in 1/256 steps, and it refuses
-// contours that touch themselves). Private to the library.
-#pragma once
+// contours that touch themselves).
 
 #include <opencv2/core.hpp>
 

@@ -1,9 +1,17 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the huxcv API. It may change without notice.
+//
+
 // Checks that the huxcv functions run on their inputs before touching any
 // pixel: windows inside the image, matrices of one size, masks allocated as
 // 8-bit single channel, a pixel-area table that covers every valid depth.
 // Each check logs one warning naming the calling function and returns false;
-// the caller then returns its neutral result. Private to the library.
-#pragma once
+// the caller then returns its neutral result.
 
 #include <opencv2/core.hpp>
 

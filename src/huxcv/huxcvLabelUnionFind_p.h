@@ -1,7 +1,15 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the huxcv API. It may change without notice.
+//
+
 // Equivalences between provisional labels of the connected-component
 // labelling: union by rank with full path compression. Label 0 is the
-// background. Private to the library.
-#pragma once
+// background.
 
 #include <vector>
 

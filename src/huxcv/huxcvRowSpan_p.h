@@ -1,5 +1,13 @@
-// The span of set pixels on one row of a mask. Private to the library.
 #pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the huxcv API. It may change without notice.
+//
+
+// The span of set pixels on one row of a mask.
 
 #include <opencv2/core.hpp>
 

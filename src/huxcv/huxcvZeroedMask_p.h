@@ -1,6 +1,14 @@
-// Blob masks: full-size 8-bit matrices that start as 0, each with storage of
-// its own. Private to the library.
 #pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the huxcv API. It may change without notice.
+//
+
+// Blob masks: full-size 8-bit matrices that start as 0, each with storage of
+// its own.
 
 #include "huxcv_export.h"
 

@@ -4,8 +4,7 @@
 //  W A R N I N G
 //  -------------
 //
-// This file is not part of the API. It may change from version to version
-// without notice.
+// This file is not part of the x264TestEncoder API. It may change without notice.
 //
 
 #include "huxX264PictureEncoder.h"

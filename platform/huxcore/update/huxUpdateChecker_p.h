@@ -1,6 +1,13 @@
 #pragma once
 
-// Not part of the API: the private part of huxUpdateChecker.
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the huxcore API. It may change without notice.
+//
+
+// The private part of huxUpdateChecker.
 
 #include "huxUpdateChecker.h"
 

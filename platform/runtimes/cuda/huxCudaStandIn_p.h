@@ -4,11 +4,12 @@
 //  W A R N I N G
 //  -------------
 //
-// This file is not part of the API. It is the interface between the
-// stand-in libcuda.so.1, which owns every piece of driver state, and the
-// stand-in libnvcuvid.so.1, which places its decoded frames in device memory
-// and reports its live objects through it.
+// This file is not part of the cudaStandIn API. It may change without notice.
 //
+
+// The interface between the stand-in libcuda.so.1, which owns every piece of
+// driver state, and the stand-in libnvcuvid.so.1, which places its decoded
+// frames in device memory and reports its live objects through it.
 
 #include <ffnvcodec/dynlink_cuda.h>
 

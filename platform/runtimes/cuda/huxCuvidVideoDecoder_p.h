@@ -4,8 +4,7 @@
 //  W A R N I N G
 //  -------------
 //
-// This file is not part of the API. It may change from version to version
-// without notice.
+// This file is not part of the nvcuvidStandIn API. It may change without notice.
 //
 
 #include "huxCuvidContextLock.h"

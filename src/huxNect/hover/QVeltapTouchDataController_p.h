@@ -1,5 +1,12 @@
 #pragma once
 
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the huxNect API. It may change without notice.
+//
+
 #include "QAbstractVeltapTouchController.h"
 #include "QVeltapTouchData.h"
 #include "QVeltapTouchDataController.h"

@@ -4,12 +4,12 @@
 //  W A R N I N G
 //  -------------
 //
-// This file is not part of the huxNect API. It may change from version to
-// version without notice, or even be removed.
+// This file is not part of the huxNect API. It may change without notice.
 //
 
 #include "QVeltapTouchDataController.h"
 #include "huxNect_export.h"
+#include "huxSettingValueAs.h"
 #include "huxVeltaptouchSettings.h"
 
 #include <QString>
@@ -64,15 +64,3 @@ private:
     int m_integrationTime = 4000;
     int m_amplitudeThreshold = 0;
 };
-
-// A stored value as T: the value itself when the type matches, else what
-// QVariant::convert makes of it, else T's default; `converted` (when given)
-// tells which.
-template<typename T> T settingValueAs(QVariant value, bool *converted = nullptr)
-{
-    const int type = qMetaTypeId<T>();
-    const bool ok = value.userType() == type || (value.isValid() && value.convert(type));
-    if (converted)
-        *converted = ok;
-    return ok ? value.value<T>() : T();
-}

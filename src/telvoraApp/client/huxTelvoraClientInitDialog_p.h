@@ -4,7 +4,7 @@
 //  W A R N I N G
 //  -------------
 //
-// This file is not part of the public API. It may change without notice.
+// This file is not part of the telvoraApp API. It may change without notice.
 //
 
 #include "huxTelvoraClientInitDialog.h"

@@ -9,6 +9,7 @@
 #include "WindowPacket.h"
 #include "huxDesktopWidget.h"
 #include "huxDocumentationPaths.h"
+#include "huxSettingValueAs.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
 #include "huxTelvoraKeyboardHelper.h"
@@ -372,9 +373,11 @@ void huxTelvoraClientWidgetBase::restoreAppPosition()
                     available.y() + available.height() / 2 - size.height() / 2);
 
     huxSettingsManager *settings = huxSettingsManager::instance();
-    const QVariant storedPosition = settings->value(huxSettings::Application::pos, true);
-    if (storedPosition.isValid() && storedPosition.canConvert<QPoint>())
-        position = storedPosition.toPoint();
+    bool hasStoredPosition = false;
+    const QPoint storedPosition = settingValueAs<QPoint>(
+        settings->value(huxSettings::Application::pos, true), &hasStoredPosition);
+    if (hasStoredPosition)
+        position = storedPosition;
     const QSize storedSize = settings->value(huxSettings::Application::size, true).toSize();
     if (storedSize.isValid())
         size = storedSize;

@@ -4,8 +4,7 @@
 //  W A R N I N G
 //  -------------
 //
-// This file is not part of the telvoraApp API. It may change from version to
-// version without notice, or even be removed.
+// This file is not part of the telvoraApp API. It may change without notice.
 //
 
 #include "FramePacket.h"

@@ -21,7 +21,7 @@ ProgramResult run(const QString &program, const QStringList &arguments);
 // xmllint --noout: true when the file is well-formed XML
 ProgramResult xmllint(const QString &path);
 
-// tests/huxNect/poselibrary/pose_library.py with `command` ("dump", "write")
+// tests/huxNect/support/pose_library.py with `command` ("dump", "write")
 ProgramResult poseLibraryScript(const QString &command, const QString &path);
 
 } // namespace poseLibraryTestSupport

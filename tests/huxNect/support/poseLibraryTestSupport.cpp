@@ -24,7 +24,7 @@ ProgramResult xmllint(const QString &path)
 ProgramResult poseLibraryScript(const QString &command, const QString &path)
 {
     return run(QStringLiteral("python3"),
-               { QStringLiteral(HUX_TEST_SOURCE_DIR "/pose_library.py"), command, path });
+               { QStringLiteral(HUX_POSE_LIBRARY_SCRIPT), command, path });
 }
 
 } // namespace poseLibraryTestSupport

@@ -74,7 +74,7 @@ void QSkeletonDataControllerPrivate::connectTimers()
 void QSkeletonDataControllerPrivate::emitPoseTriggers(const huxSkeletonFrameDecision &frame)
 {
     Q_Q(QSkeletonDataController);
-    (q->*frame.regionTrigger())();
+    (q->*huxSkeletonStateMachine::signalOf(frame.regionTrigger()))();
     if (!frame.drivesArms())
         return;
     for (QSkeletonData::QSkeletonSide side :
@@ -87,7 +87,7 @@ void QSkeletonDataControllerPrivate::emitPoseTriggers(const huxSkeletonFrameDeci
                 ? (side == QSkeletonData::LeftSide ? suppressLeftArea : suppressRightArea)
                 : false;
             if (!suppressed)
-                (q->*step.trigger)();
+                (q->*huxSkeletonStateMachine::signalOf(step.trigger))();
         }
     }
 }

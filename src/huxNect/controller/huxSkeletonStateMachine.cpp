@@ -8,15 +8,66 @@
 #include <QStringList>
 
 namespace {
-using Trigger = void (QSkeletonDataController::*)();
-
 struct Transition
 {
     QState *from;
-    Trigger trigger;
+    huxSkeletonStateMachine::TriggerSignal trigger;
     QState *to;
 };
 } // namespace
+
+huxSkeletonStateMachine::TriggerSignal
+huxSkeletonStateMachine::signalOf(huxSkeletonFrameDecision::Trigger trigger)
+{
+    using C = QSkeletonDataController;
+    using D = huxSkeletonFrameDecision;
+    switch (trigger) {
+    case D::EnterDefault:
+        return &C::internalEnterDefault;
+    case D::EnterTouchInteractive:
+        return &C::internalEnterTouchInteractive;
+    case D::EnterLeftRightState:
+        return &C::internalEnterLeftRightState;
+    case D::LeftArmEnterDefault:
+        return &C::internalLeftArmEnterDefault;
+    case D::LeftEnterTop:
+        return &C::internalLeftEnterTop;
+    case D::LeftLeaveTop:
+        return &C::internalLeftLeaveTop;
+    case D::EnterLeft:
+        return &C::internalEnterLeft;
+    case D::LeaveLeft:
+        return &C::internalLeaveLeft;
+    case D::LeftAboutToInteract:
+        return &C::internalLeftAboutToInteract;
+    case D::LeftArmEnterFront:
+        return &C::internalLeftArmEnterFront;
+    case D::LeftArmLeaveFront:
+        return &C::internalLeftArmLeaveFront;
+    case D::LeftIntermediate:
+        return &C::internalLeftIntermediate;
+    case D::RightArmEnterDefault:
+        return &C::internalRightArmEnterDefault;
+    case D::RightEnterTop:
+        return &C::internalRightEnterTop;
+    case D::RightLeaveTop:
+        return &C::internalRightLeaveTop;
+    case D::EnterRight:
+        return &C::internalEnterRight;
+    case D::LeaveRight:
+        return &C::internalLeaveRight;
+    case D::RightAboutToInteract:
+        return &C::internalRightAboutToInteract;
+    case D::RightArmEnterFront:
+        return &C::internalRightArmEnterFront;
+    case D::RightArmLeaveFront:
+        return &C::internalRightArmLeaveFront;
+    case D::RightIntermediate:
+        return &C::internalRightIntermediate;
+    }
+    Q_UNREACHABLE();
+    return nullptr;
+}
 
 huxSkeletonStateMachine::huxSkeletonStateMachine(const QSkeletonDataController *triggers,
                                                  const QSkeletonPoseManager *poses, QObject *parent)

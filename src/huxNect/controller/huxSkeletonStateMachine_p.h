@@ -9,6 +9,7 @@
 
 #include "QSkeletonDataController.h"
 #include "huxNect_export.h"
+#include "huxSkeletonFrameDecision_p.h"
 
 class QObject;
 class QState;
@@ -29,6 +30,12 @@ class QSkeletonPoseManager;
 class HUXNECT_TEST_EXPORT huxSkeletonStateMachine
 {
 public:
+    // a trigger signal of the controller
+    using TriggerSignal = void (QSkeletonDataController::*)();
+
+    // the controller's signal that fires a trigger a frame decided on
+    static TriggerSignal signalOf(huxSkeletonFrameDecision::Trigger trigger);
+
     // `poses` gives the recognizers of the hysteresis states (may be null)
     huxSkeletonStateMachine(const QSkeletonDataController *triggers,
                             const QSkeletonPoseManager *poses, QObject *parent);

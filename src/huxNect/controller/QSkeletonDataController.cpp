@@ -141,7 +141,7 @@ void QSkeletonDataController::onSkeletonDataChanged(QSkeletonData data)
 {
     Q_D(QSkeletonDataController);
     // the stored reference follows the body, so only arm motion relative to it counts
-    QSkeletonDataHelper::adjustSkeletonCenterOfMasses(data, d->tracker.reference);
+    d->tracker.followBody(data);
     if (!d->interactive || d->tracker.isWaitingForNewUser()) {
         d->runHandPosePath(data);
         return;
@@ -219,11 +219,11 @@ void QSkeletonDataController::processSkeletonDataChanged(const QSkeletonData &da
     d->recordHandPoses(data);
 
     const huxSkeletonFrameDecision frame(
-        data, d->tracker.reference, poses, d->poseManager->leftPoses(detectedPoses),
+        data, d->tracker.reference(), poses, d->poseManager->leftPoses(detectedPoses),
         d->poseManager->rightPoses(detectedPoses), d->ignoreMovingArm);
     d->updateCurrentData(frame);
-    d->tracker.current.setRightArmAboutToInteract(frame.crossing(QSkeletonData::RightSide) != 0);
-    d->tracker.current.setLeftArmAboutToInteract(frame.crossing(QSkeletonData::LeftSide) != 0);
+    d->tracker.markArmsAboutToInteract(frame.crossing(QSkeletonData::LeftSide) != 0,
+                                       frame.crossing(QSkeletonData::RightSide) != 0);
     d->emitPoseTriggers(frame);
     QSkeletonDataHelper helper(data, QSkeletonData());
     d->gestureManager->processPoses(helper, poses);
@@ -258,7 +258,7 @@ void QSkeletonDataControllerPrivate::updateInteractionFeedback(const QSkeletonDa
         interactions |= Feedback::RightArm;
     if (machine.touchInteractiveState->active())
         interactions |= Feedback::BothArms;
-    feedback.measure(data, tracker.reference, interactions);
+    feedback.measure(data, tracker.reference(), interactions);
     if (const std::optional<QImage> tinted = feedback.tintedDepth(data))
         emit q->processedDepthImageReady(*tinted);
 }

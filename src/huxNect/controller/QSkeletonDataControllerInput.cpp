@@ -49,7 +49,7 @@ QRect QSkeletonDataControllerPrivate::screen() const
 
 bool QSkeletonDataControllerPrivate::computeOut(QSkeletonData &out) const
 {
-    return mapping.handPositions(tracker.current, tracker.reference, out);
+    return mapping.handPositions(tracker.current(), tracker.reference(), out);
 }
 
 huxInputSequence &QSkeletonDataControllerPrivate::handInput(QSkeletonData::QSkeletonSide side)
@@ -68,7 +68,7 @@ void QSkeletonDataControllerPrivate::pressAt(QSkeletonData::QSkeletonSide side)
     if (!interactive || !receiver)
         return;
     (side == QSkeletonData::LeftSide ? leftPressed : rightPressed) = true;
-    tracker.reference = tracker.current;
+    tracker.anchor();
     QSkeletonData out;
     if (!computeOut(out))
         return;
@@ -93,12 +93,11 @@ void QSkeletonDataControllerPrivate::releaseAt(QSkeletonData::QSkeletonSide side
         return;
     }
     (side == QSkeletonData::LeftSide ? leftPressed : rightPressed) = false;
-    tracker.last = tracker.current;
     QSkeletonData out;
     huxInputSequence &input = handInput(side);
     const QPointF global = computeOut(out) ? QPointF(mapping.mapper(side)->map(out, screen(), true))
                                            : input.lastMousePosition();
-    tracker.reference = QSkeletonData();
+    tracker.release();
     if (input.releaseMouse(global))
         ++eventCount;
 }
@@ -145,7 +144,7 @@ void QSkeletonDataControllerPrivate::beginTouch()
 {
     leftPressed = true;
     rightPressed = true;
-    tracker.reference = tracker.current;
+    tracker.anchor();
     QSkeletonData out;
     const bool placed = computeOut(out);
     // a touch sequence still open ends before the next begins
@@ -206,10 +205,9 @@ void QSkeletonDataController::onTouchInteractiveStateExited()
         return;
     d->leftPressed = false;
     d->rightPressed = false;
-    d->tracker.last = d->tracker.current;
     QSkeletonData out;
     d->computeOut(out);
-    d->tracker.reference = QSkeletonData();
+    d->tracker.release();
     d->endTouch(out);
 }
 
@@ -236,7 +234,7 @@ void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving)
         QSkeletonData out;
         if (!d->computeOut(out))
             return;
-        const bool reliable = d->tracker.current.armReliable(side);
+        const bool reliable = d->tracker.current().armReliable(side);
         const bool moving = side == QSkeletonData::RightSide ? rightMoving : leftMoving;
         const bool blocked =
             side == QSkeletonData::RightSide ? d->ignoreInteractionRight : d->ignoreInteractionLeft;
@@ -268,7 +266,7 @@ void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving)
         }
     }
     self->touchInput.setTouchPoints(points);
-    if (d->tracker.current.leftArmReliable() && d->tracker.current.rightArmReliable()
+    if (d->tracker.current().leftArmReliable() && d->tracker.current().rightArmReliable()
         && !rightMoving && !leftMoving && !d->ignoreInteractionLeft && !d->ignoreInteractionRight)
         self->touchInput.sendTouchUpdate();
 }
@@ -280,10 +278,10 @@ void QSkeletonDataControllerPrivate::updateCurrentData(const huxSkeletonFrameDec
     const bool rightMoving = frame.moving(QSkeletonData::RightSide);
     const bool leftMoving = frame.moving(QSkeletonData::LeftSide);
     if (!(rightMoving || leftMoving) || !machine.isInInteractiveState()) {
-        tracker.current = data;
+        tracker.advance(data);
         return;
     }
-    const QSkeletonData keptReference = tracker.reference;
+    const QSkeletonData keptReference = tracker.reference();
     const QSkeletonDataController::InteractiveState state = machine.leadingInteractiveState();
     switch (state) {
     case QSkeletonDataController::TouchInteractiveState:
@@ -291,12 +289,12 @@ void QSkeletonDataControllerPrivate::updateCurrentData(const huxSkeletonFrameDec
             // re-anchor the touch sequence without announcing a state change
             setTouchRelaysConnected(false);
             emit q->internalEnterDefault();
-            tracker.current = data;
+            tracker.advance(data);
             emit q->internalEnterTouchInteractive();
             setTouchRelaysConnected(true);
-            tracker.reference = keptReference;
+            tracker.resumeFrom(keptReference);
         } else {
-            tracker.current = data;
+            tracker.advance(data);
         }
         break;
     case QSkeletonDataController::LeftInteractiveState:
@@ -307,11 +305,11 @@ void QSkeletonDataControllerPrivate::updateCurrentData(const huxSkeletonFrameDec
             q->resetMouseEvents(
                 left ? QSkeletonData::LeftCenteredHand : QSkeletonData::RightCenteredHand, false);
         else
-            tracker.current = data;
+            tracker.advance(data);
         break;
     }
     case QSkeletonDataController::NoInteractiveState:
-        tracker.current = data;
+        tracker.advance(data);
         break;
     }
 }
@@ -336,14 +334,14 @@ void QSkeletonDataControllerPrivate::setTouchRelaysConnected(bool connected)
 void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyId, bool releaseOnly)
 {
     Q_D(QSkeletonDataController);
-    if (d->tracker.current.isNull() || d->tracker.reference.isNull())
+    if (d->tracker.current().isNull() || d->tracker.reference().isNull())
         return;
     QSkeletonDataScreenCoordinateMapper *mapper = d->mapping.mapper(bodyId);
     if (!mapper)
         return;
     const bool left = bodyId == QSkeletonData::LeftCenteredHand
         || bodyId == QSkeletonData::LeftCustomCenteredHand;
-    const QPoint global = mapper->map(d->tracker.current, d->screen(), true);
+    const QPoint global = mapper->map(d->tracker.current(), d->screen(), true);
     huxInputSequence &input =
         d->handInput(left ? QSkeletonData::LeftSide : QSkeletonData::RightSide);
     // the drag restarts on the widget it began on

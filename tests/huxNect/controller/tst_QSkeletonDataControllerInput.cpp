@@ -248,7 +248,7 @@ void tst_QSkeletonDataControllerInput::eachHandReleasesItsOwnWidget()
     // both arms point ahead, each at its own cell
     m_user->setArmRaise(QSkeletonData::LeftSide, forward)
         .setArmRaise(QSkeletonData::RightSide, forward);
-    QSkeletonDataControllerPrivate::get(m_controller)->tracker.current = m_user->nextFrame();
+    QSkeletonDataControllerPrivate::get(m_controller)->tracker.advance(m_user->nextFrame());
     // both arms interacting at once (the host can reset states by hand)
     emit m_controller->internalEnterLeftRightState();
     emit m_controller->internalLeftArmEnterFront();

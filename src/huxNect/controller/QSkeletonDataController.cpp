@@ -42,13 +42,10 @@ QSkeletonDataControllerPrivate::QSkeletonDataControllerPrivate(QSkeletonDataCont
     , leftHandPoseDetector(new QSkeletonHandPoseDetector(q))
     , rightHandPoseDetector(new QSkeletonHandPoseDetector(q))
     , machine(q, poseManager, q)
+    , gate(settings)
     , touchDevice(huxSyntheticInput::createTouchDevice(QStringLiteral("Touch Device")))
 {
     touchDevice->setType(QTouchDevice::TouchScreen);
-    for (QTimer *timer :
-         { &leftArmDefaultTimer, &rightArmDefaultTimer, &ignoreInteractionRightTimer,
-           &ignoreInteractionLeftTimer, &topAreaTimer, &leftAreaTimer, &rightAreaTimer })
-        timer->setSingleShot(true);
 }
 
 QSkeletonDataControllerPrivate::~QSkeletonDataControllerPrivate() = default;
@@ -227,24 +224,16 @@ void QSkeletonDataController::processSkeletonDataChanged(const QSkeletonData &da
     d->emitPoseTriggers(frame);
     QSkeletonDataHelper helper(data, QSkeletonData());
     d->gestureManager->processPoses(helper, poses);
-    d->updateArmAndAreaTimers(data);
+    d->gate.update(data, d->machine.isInInteractiveState());
     d->countArmCrossing(frame);
     sendTouchEvents(frame.moving(QSkeletonData::RightSide), frame.moving(QSkeletonData::LeftSide));
     emit skeletonDataChanged(data);
-    d->pauseLeavingArms(frame);
+    for (QSkeletonData::QSkeletonSide side :
+         { QSkeletonData::RightSide, QSkeletonData::LeftSide }) {
+        if (frame.leaving(side))
+            d->gate.pauseArm(side);
+    }
     qDeleteAll(poses);
-}
-
-void QSkeletonDataControllerPrivate::pauseLeavingArms(const huxSkeletonFrameDecision &frame)
-{
-    if (frame.leaving(QSkeletonData::RightSide)) {
-        ignoreInteractionRight = true;
-        ignoreInteractionRightTimer.start(settings.ignoreInteractionInterval);
-    }
-    if (frame.leaving(QSkeletonData::LeftSide)) {
-        ignoreInteractionLeft = true;
-        ignoreInteractionLeftTimer.start(settings.ignoreInteractionInterval);
-    }
 }
 
 void QSkeletonDataControllerPrivate::updateInteractionFeedback(const QSkeletonData &data)

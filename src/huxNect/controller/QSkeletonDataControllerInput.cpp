@@ -236,8 +236,7 @@ void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving)
             return;
         const bool reliable = d->tracker.current().armReliable(side);
         const bool moving = side == QSkeletonData::RightSide ? rightMoving : leftMoving;
-        const bool blocked =
-            side == QSkeletonData::RightSide ? d->ignoreInteractionRight : d->ignoreInteractionLeft;
+        const bool blocked = d->gate.isArmPaused(side);
         // the pointer advances even when nothing is sent
         const QPoint global = d->mapping.mapper(side)->map(out, d->screen(), true);
         if (reliable && !moving && !blocked)
@@ -267,7 +266,8 @@ void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving)
     }
     self->touchInput.setTouchPoints(points);
     if (d->tracker.current().leftArmReliable() && d->tracker.current().rightArmReliable()
-        && !rightMoving && !leftMoving && !d->ignoreInteractionLeft && !d->ignoreInteractionRight)
+        && !rightMoving && !leftMoving && !d->gate.isArmPaused(QSkeletonData::LeftSide)
+        && !d->gate.isArmPaused(QSkeletonData::RightSide))
         self->touchInput.sendTouchUpdate();
 }
 
@@ -361,7 +361,7 @@ void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyI
 void QSkeletonDataController::onIgnoreInteractionRightTimerTimeOut()
 {
     Q_D(QSkeletonDataController);
-    d->ignoreInteractionRight = false;
+    d->gate.resumeArm(QSkeletonData::RightSide);
     if (d->machine.leadingInteractiveState() == RightInteractiveState)
         resetMouseEvents(QSkeletonData::RightCenteredHand, false);
 }
@@ -369,7 +369,7 @@ void QSkeletonDataController::onIgnoreInteractionRightTimerTimeOut()
 void QSkeletonDataController::onIgnoreInteractionLeftTimerTimeOut()
 {
     Q_D(QSkeletonDataController);
-    d->ignoreInteractionLeft = false;
+    d->gate.resumeArm(QSkeletonData::LeftSide);
     if (d->machine.leadingInteractiveState() == LeftInteractiveState)
         resetMouseEvents(QSkeletonData::LeftCenteredHand, false);
 }
@@ -390,7 +390,8 @@ void QSkeletonDataControllerPrivate::countArmCrossing(const huxSkeletonFrameDeci
         ++eventCount;
     else if (machine.touchInteractiveState->active() && touchInput.target() && rightMoving
              && leftMoving && data.leftArmReliable() && data.rightArmReliable()
-             && !ignoreInteractionLeft && !ignoreInteractionRight)
+             && !gate.isArmPaused(QSkeletonData::LeftSide)
+             && !gate.isArmPaused(QSkeletonData::RightSide))
         ++eventCount;
 }
 

@@ -60,15 +60,19 @@ void QSkeletonDataControllerPrivate::connectTimers()
     Q_Q(QSkeletonDataController);
     using C = QSkeletonDataController;
     QObject::connect(&tracker.newUserWaitTimer(), &QTimer::timeout, q, &C::onNewUserWaitTimout);
-    QObject::connect(&ignoreInteractionRightTimer, &QTimer::timeout, q,
-                     &C::onIgnoreInteractionRightTimerTimeOut);
-    QObject::connect(&ignoreInteractionLeftTimer, &QTimer::timeout, q,
-                     &C::onIgnoreInteractionLeftTimerTimeOut);
-    QObject::connect(&leftArmDefaultTimer, &QTimer::timeout, q, &C::internalLeftArmEnterDefault);
-    QObject::connect(&rightArmDefaultTimer, &QTimer::timeout, q, &C::internalRightArmEnterDefault);
-    QObject::connect(&topAreaTimer, &QTimer::timeout, q, &C::onTopAreaTimerTimeout);
-    QObject::connect(&leftAreaTimer, &QTimer::timeout, q, &C::onLeftAreaTimerTimeout);
-    QObject::connect(&rightAreaTimer, &QTimer::timeout, q, &C::onRightAreaTimerTimeout);
+    using G = huxSkeletonInteractionGate;
+    QObject::connect(&gate, &G::armPauseOver, q, [q](QSkeletonData::QSkeletonSide side) {
+        if (side == QSkeletonData::LeftSide)
+            q->onIgnoreInteractionLeftTimerTimeOut();
+        else
+            q->onIgnoreInteractionRightTimerTimeOut();
+    });
+    QObject::connect(&gate, &G::armRestDue, q, [q](QSkeletonData::QSkeletonSide side) {
+        if (side == QSkeletonData::LeftSide)
+            emit q->internalLeftArmEnterDefault();
+        else
+            emit q->internalRightArmEnterDefault();
+    });
 }
 
 void QSkeletonDataControllerPrivate::emitPoseTriggers(const huxSkeletonFrameDecision &frame)
@@ -82,55 +86,25 @@ void QSkeletonDataControllerPrivate::emitPoseTriggers(const huxSkeletonFrameDeci
         const QVector<huxSkeletonFrameDecision::ArmStep> steps = frame.armSteps(side);
         for (const huxSkeletonFrameDecision::ArmStep &step : steps) {
             // asked when the step is reached: a host may switch an area from a relay
-            const bool suppressed = step.gate == huxSkeletonFrameDecision::TopArea ? suppressTopArea
-                : step.gate == huxSkeletonFrameDecision::SideArea
-                ? (side == QSkeletonData::LeftSide ? suppressLeftArea : suppressRightArea)
-                : false;
-            if (!suppressed)
+            if (gate.admits(step.gate, side))
                 (q->*huxSkeletonStateMachine::signalOf(step.trigger))();
         }
     }
 }
 
-void QSkeletonDataControllerPrivate::updateArmAndAreaTimers(const QSkeletonData &data)
-{
-    Q_Q(QSkeletonDataController);
-    // an arm unreliable for a whole interval returns its region to rest
-    if (data.leftArmReliable())
-        leftArmDefaultTimer.start(settings.armDefaultInterval);
-    if (data.rightArmReliable())
-        rightArmDefaultTimer.start(settings.armDefaultInterval);
-    if (q->isInInteractiveState()) {
-        const QPair<QTimer *, bool> areas[] = { { &topAreaTimer, suppressTopArea },
-                                                { &leftAreaTimer, suppressLeftArea },
-                                                { &rightAreaTimer, suppressRightArea } };
-        for (const auto &area : areas) {
-            if (!area.first->isActive() && !area.second)
-                area.first->start(settings.areaInterval);
-        }
-    } else {
-        topAreaTimer.stop();
-        leftAreaTimer.stop();
-        rightAreaTimer.stop();
-        suppressTopArea = ignoreTopArea;
-        suppressLeftArea = ignoreLeftArea;
-        suppressRightArea = ignoreRightArea;
-    }
-}
-
 void QSkeletonDataController::onTopAreaTimerTimeout()
 {
-    d_func()->suppressTopArea = true;
+    d_func()->gate.suppressArea(huxSkeletonInteractionGate::TopArea);
 }
 
 void QSkeletonDataController::onLeftAreaTimerTimeout()
 {
-    d_func()->suppressLeftArea = true;
+    d_func()->gate.suppressArea(huxSkeletonInteractionGate::LeftArea);
 }
 
 void QSkeletonDataController::onRightAreaTimerTimeout()
 {
-    d_func()->suppressRightArea = true;
+    d_func()->gate.suppressArea(huxSkeletonInteractionGate::RightArea);
 }
 
 void QSkeletonDataController::resetLeftStateToDefault()
@@ -145,41 +119,32 @@ void QSkeletonDataController::resetRightStateToDefault()
 
 void QSkeletonDataController::setIgnoreTopArea(bool value)
 {
-    Q_D(QSkeletonDataController);
-    d->topAreaTimer.stop();
-    d->ignoreTopArea = value;
-    d->suppressTopArea = value;
+    d_func()->gate.setAreaIgnored(huxSkeletonInteractionGate::TopArea, value);
 }
 
 void QSkeletonDataController::setIgnoreLeftArea(bool value)
 {
-    Q_D(QSkeletonDataController);
-    d->leftAreaTimer.stop();
-    d->ignoreLeftArea = value;
-    d->suppressLeftArea = value;
+    d_func()->gate.setAreaIgnored(huxSkeletonInteractionGate::LeftArea, value);
 }
 
 void QSkeletonDataController::setIgnoreRightArea(bool value)
 {
-    Q_D(QSkeletonDataController);
-    d->rightAreaTimer.stop();
-    d->ignoreRightArea = value;
-    d->suppressRightArea = value;
+    d_func()->gate.setAreaIgnored(huxSkeletonInteractionGate::RightArea, value);
 }
 
 bool QSkeletonDataController::ignoreTopArea() const
 {
-    return d_func()->ignoreTopArea;
+    return d_func()->gate.isAreaIgnored(huxSkeletonInteractionGate::TopArea);
 }
 
 bool QSkeletonDataController::ignoreLeftArea() const
 {
-    return d_func()->ignoreLeftArea;
+    return d_func()->gate.isAreaIgnored(huxSkeletonInteractionGate::LeftArea);
 }
 
 bool QSkeletonDataController::ignoreRightArea() const
 {
-    return d_func()->ignoreRightArea;
+    return d_func()->gate.isAreaIgnored(huxSkeletonInteractionGate::RightArea);
 }
 
 bool QSkeletonDataController::inDefaultState() const

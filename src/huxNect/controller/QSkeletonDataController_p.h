@@ -12,6 +12,7 @@
 #include "huxNect_export.h"
 #include "huxSkeletonControllerSettings_p.h"
 #include "huxSkeletonInteractionFeedback_p.h"
+#include "huxSkeletonInteractionGate_p.h"
 #include "huxSkeletonScreenMapping_p.h"
 #include "huxSkeletonStateMachine_p.h"
 #include "huxSkeletonUserTracker_p.h"
@@ -50,9 +51,7 @@ public:
     void recordHandPoses(const QSkeletonData &data);
     void updateCurrentData(const huxSkeletonFrameDecision &frame);
     void emitPoseTriggers(const huxSkeletonFrameDecision &frame);
-    void updateArmAndAreaTimers(const QSkeletonData &data);
     void countArmCrossing(const huxSkeletonFrameDecision &frame);
-    void pauseLeavingArms(const huxSkeletonFrameDecision &frame);
     void updateInteractionFeedback(const QSkeletonData &data);
 
     // pointer and touch output
@@ -96,21 +95,7 @@ public:
 
     bool interactive = false;
     bool ignoreMovingArm = false;
-    QTimer leftArmDefaultTimer;
-    QTimer rightArmDefaultTimer;
-    bool ignoreInteractionRight = false;
-    bool ignoreInteractionLeft = false;
-    QTimer ignoreInteractionRightTimer;
-    QTimer ignoreInteractionLeftTimer;
-    QTimer topAreaTimer;
-    QTimer leftAreaTimer;
-    QTimer rightAreaTimer;
-    bool suppressTopArea = false;
-    bool suppressLeftArea = false;
-    bool suppressRightArea = false;
-    bool ignoreTopArea = false;
-    bool ignoreLeftArea = false;
-    bool ignoreRightArea = false;
+    huxSkeletonInteractionGate gate;
 
     bool leftPressed = false;
     bool rightPressed = false;

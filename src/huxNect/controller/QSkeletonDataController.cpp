@@ -15,13 +15,10 @@
 #include "huxNectLogging.h"
 #include "huxSkeletonFrameDecision_p.h"
 #include "huxSkeletonInteractionState_p.h"
-#include "huxSyntheticInput.h"
 
 #include <QCoreApplication>
+#include <QState>
 #include <QStateMachine>
-#include <QThread>
-#include <QTouchDevice>
-#include <QWidget>
 
 namespace {
 // its timers, state machine and receiver belong to the application's thread
@@ -43,10 +40,8 @@ QSkeletonDataControllerPrivate::QSkeletonDataControllerPrivate(QSkeletonDataCont
     , rightHandPoseDetector(new QSkeletonHandPoseDetector(q))
     , machine(q, poseManager, q)
     , gate(settings)
-    , touchDevice(huxSyntheticInput::createTouchDevice(QStringLiteral("Touch Device")))
-{
-    touchDevice->setType(QTouchDevice::TouchScreen);
-}
+    , input(mapping, tracker)
+{ }
 
 QSkeletonDataControllerPrivate::~QSkeletonDataControllerPrivate() = default;
 
@@ -90,6 +85,46 @@ QSkeletonDataController::QSkeletonDataController()
             &QSkeletonDataController::onRightArmClick);
     d->connectHandPoseDetectors();
     d->machine.start();
+}
+
+void QSkeletonDataControllerPrivate::connectStates()
+{
+    Q_Q(QSkeletonDataController);
+    using C = QSkeletonDataController;
+    // relays before handlers: the host hears of a state before its input starts or ends
+    machine.connectRelays(q);
+    const auto handle = [q](QState *state, void (C::*onEntry)(), void (C::*onExit)()) {
+        QObject::connect(state, &QState::entered, q, onEntry);
+        QObject::connect(state, &QState::exited, q, onExit);
+    };
+    handle(machine.touchInteractiveState, &C::onTouchInteractiveStateEntered,
+           &C::onTouchInteractiveStateExited);
+    handle(machine.interactiveLeftState, &C::onLeftInteractiveStateEntered,
+           &C::onLeftInteractiveStateExited);
+    handle(machine.interactiveRightState, &C::onRightInteractiveStateEntered,
+           &C::onRightInteractiveStateExited);
+    // what the sensor workers may read from their threads
+    machine.publishSharedState();
+}
+
+void QSkeletonDataControllerPrivate::connectTimers()
+{
+    Q_Q(QSkeletonDataController);
+    using C = QSkeletonDataController;
+    using G = huxSkeletonInteractionGate;
+    QObject::connect(&tracker.newUserWaitTimer(), &QTimer::timeout, q, &C::onNewUserWaitTimout);
+    QObject::connect(&gate, &G::armPauseOver, q, [q](QSkeletonData::QSkeletonSide side) {
+        if (side == QSkeletonData::LeftSide)
+            q->onIgnoreInteractionLeftTimerTimeOut();
+        else
+            q->onIgnoreInteractionRightTimerTimeOut();
+    });
+    QObject::connect(&gate, &G::armRestDue, q, [q](QSkeletonData::QSkeletonSide side) {
+        if (side == QSkeletonData::LeftSide)
+            emit q->internalLeftArmEnterDefault();
+        else
+            emit q->internalRightArmEnterDefault();
+    });
 }
 
 void QSkeletonDataControllerPrivate::connectHandPoseDetectors()
@@ -137,7 +172,6 @@ bool QSkeletonDataController::event(QEvent *event)
 void QSkeletonDataController::onSkeletonDataChanged(QSkeletonData data)
 {
     Q_D(QSkeletonDataController);
-    // the stored reference follows the body, so only arm motion relative to it counts
     d->tracker.followBody(data);
     if (!d->interactive || d->tracker.isWaitingForNewUser()) {
         d->runHandPosePath(data);
@@ -195,7 +229,7 @@ void QSkeletonDataControllerPrivate::recordHandPoses(const QSkeletonData &data)
 void QSkeletonDataController::processSkeletonDataChanged(const QSkeletonData &data)
 {
     Q_D(QSkeletonDataController);
-    if (!d->receiver || data.isNull())
+    if (!d->input.receiver() || data.isNull())
         return;
     if (d->tracker.isAnotherBody(data)) {
         setInteractive(false);
@@ -236,6 +270,83 @@ void QSkeletonDataController::processSkeletonDataChanged(const QSkeletonData &da
     qDeleteAll(poses);
 }
 
+void QSkeletonDataControllerPrivate::updateCurrentData(const huxSkeletonFrameDecision &frame)
+{
+    Q_Q(QSkeletonDataController);
+    const QSkeletonData &data = frame.frame();
+    const bool rightMoving = frame.moving(QSkeletonData::RightSide);
+    const bool leftMoving = frame.moving(QSkeletonData::LeftSide);
+    const QSkeletonDataController::InteractiveState state = machine.leadingInteractiveState();
+    if (state == QSkeletonDataController::TouchInteractiveState && rightMoving && leftMoving) {
+        // re-anchor the touch sequence without announcing a state change
+        const QSkeletonData keptReference = tracker.reference();
+        machine.setTouchRelaysConnected(q, false);
+        emit q->internalEnterDefault();
+        tracker.advance(data);
+        emit q->internalEnterTouchInteractive();
+        machine.setTouchRelaysConnected(q, true);
+        tracker.resumeFrom(keptReference);
+    } else if ((state == QSkeletonDataController::LeftInteractiveState && leftMoving)
+               || (state == QSkeletonDataController::RightInteractiveState && rightMoving)) {
+        // the crossing arm's drag is re-pressed where it is; the skeleton stays
+        q->resetMouseEvents(state == QSkeletonDataController::LeftInteractiveState
+                                ? QSkeletonData::LeftCenteredHand
+                                : QSkeletonData::RightCenteredHand,
+                            false);
+    } else {
+        tracker.advance(data);
+    }
+}
+
+void QSkeletonDataControllerPrivate::emitPoseTriggers(const huxSkeletonFrameDecision &frame)
+{
+    Q_Q(QSkeletonDataController);
+    (q->*huxSkeletonStateMachine::signalOf(frame.regionTrigger()))();
+    if (!frame.drivesArms())
+        return;
+    for (QSkeletonData::QSkeletonSide side :
+         { QSkeletonData::LeftSide, QSkeletonData::RightSide }) {
+        const QVector<huxSkeletonFrameDecision::ArmStep> steps = frame.armSteps(side);
+        for (const huxSkeletonFrameDecision::ArmStep &step : steps) {
+            // asked when the step is reached: a host may switch an area from a relay
+            if (gate.admits(step.gate, side))
+                (q->*huxSkeletonStateMachine::signalOf(step.trigger))();
+        }
+    }
+}
+
+void QSkeletonDataControllerPrivate::countArmCrossing(const huxSkeletonFrameDecision &frame)
+{
+    if (!interactive)
+        return;
+    const auto crossing = [&frame](QSkeletonData::QSkeletonSide side) {
+        return frame.moving(side) && frame.frame().armReliable(side);
+    };
+    const auto dragCrossing = [&](QSkeletonData::QSkeletonSide side, const QState *state) {
+        return state->active() && input.handInput(side).target() && crossing(side);
+    };
+    // the right arm is asked first: it leads when both arms interact
+    if (dragCrossing(QSkeletonData::RightSide, machine.interactiveRightState)
+        || dragCrossing(QSkeletonData::LeftSide, machine.interactiveLeftState)
+        || (machine.touchInteractiveState->active() && input.touchInput().target()
+            && crossing(QSkeletonData::LeftSide) && crossing(QSkeletonData::RightSide)
+            && !gate.isArmPaused(QSkeletonData::LeftSide)
+            && !gate.isArmPaused(QSkeletonData::RightSide)))
+        input.countArmCrossing();
+}
+
+void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving) const
+{
+    Q_D(const QSkeletonDataController);
+    if (!d->interactive)
+        return;
+    // a hand crossing the boundary or paused after leaving sends nothing
+    const_cast<huxSkeletonInputDriver &>(d->input).follow(
+        d->machine.leadingInteractiveState(),
+        leftMoving || d->gate.isArmPaused(QSkeletonData::LeftSide),
+        rightMoving || d->gate.isArmPaused(QSkeletonData::RightSide));
+}
+
 void QSkeletonDataControllerPrivate::updateInteractionFeedback(const QSkeletonData &data)
 {
     Q_Q(QSkeletonDataController);
@@ -271,20 +382,18 @@ int QSkeletonDataController::currentActiveUser() const
 void QSkeletonDataController::setActiveController(VavodiAbstractController *controller)
 {
     Q_D(QSkeletonDataController);
+    using V = VavodiAbstractController;
     if (d->activeController) {
-        disconnect(d->activeController, &VavodiAbstractController::userLost, this,
-                   &QSkeletonDataController::onUserLost);
-        disconnect(d->activeController, &VavodiAbstractController::userExited, this,
+        disconnect(d->activeController, &V::userLost, this, &QSkeletonDataController::onUserLost);
+        disconnect(d->activeController, &V::userExited, this,
                    &QSkeletonDataController::onUserExited);
-        disconnect(d->activeController, &VavodiAbstractController::userCalibrationStart, this,
+        disconnect(d->activeController, &V::userCalibrationStart, this,
                    &QSkeletonDataController::onUserCalibrationStart);
     }
     if (controller) {
-        connect(controller, &VavodiAbstractController::userLost, this,
-                &QSkeletonDataController::onUserLost);
-        connect(controller, &VavodiAbstractController::userExited, this,
-                &QSkeletonDataController::onUserExited);
-        connect(controller, &VavodiAbstractController::userCalibrationStart, this,
+        connect(controller, &V::userLost, this, &QSkeletonDataController::onUserLost);
+        connect(controller, &V::userExited, this, &QSkeletonDataController::onUserExited);
+        connect(controller, &V::userCalibrationStart, this,
                 &QSkeletonDataController::onUserCalibrationStart);
     }
     d->activeController = controller;
@@ -438,17 +547,16 @@ int QSkeletonDataController::rightHandPoseMatchCount() const
 void QSkeletonDataController::setReceiver(QWidget *receiver)
 {
     Q_D(QSkeletonDataController);
-    if (receiver == d->receiver)
+    if (receiver == d->input.receiver())
         return;
-    // what the old receiver's widgets were sent must end before they are forgotten
-    d->finishPendingInput();
-    d->receiver = receiver;
+    // what the old receiver's widgets were sent ends before they are forgotten
+    d->input.setReceiver(receiver);
     d->mapping.setReceiver(receiver);
 }
 
 QWidget *QSkeletonDataController::receiver() const
 {
-    return d_func()->receiver;
+    return d_func()->input.receiver();
 }
 
 QRectF QSkeletonDataController::clampRect() const
@@ -471,3 +579,230 @@ bool QSkeletonDataController::isRecordingHandPoses() const
 void QSkeletonDataController::onLeftArmClick() { }
 
 void QSkeletonDataController::onRightArmClick() { }
+
+void QSkeletonDataControllerPrivate::pressAt(QSkeletonData::QSkeletonSide side)
+{
+    if (!interactive || !input.receiver())
+        return;
+    tracker.anchor();
+    input.press(side);
+}
+
+void QSkeletonDataControllerPrivate::releaseAt(QSkeletonData::QSkeletonSide side)
+{
+    if (!interactive || !input.receiver()) {
+        if (side == QSkeletonData::RightSide && !interactive)
+            qCWarning(lcHuxNect) << "Leaving the right interactive state while inactive";
+        return;
+    }
+    // the hand is placed against the reference before the exit drops it
+    input.release(side);
+    tracker.release();
+}
+
+void QSkeletonDataController::onLeftInteractiveStateEntered()
+{
+    d_func()->pressAt(QSkeletonData::LeftSide);
+}
+
+void QSkeletonDataController::onRightInteractiveStateEntered()
+{
+    d_func()->pressAt(QSkeletonData::RightSide);
+}
+
+void QSkeletonDataController::onLeftInteractiveStateExited()
+{
+    d_func()->releaseAt(QSkeletonData::LeftSide);
+}
+
+void QSkeletonDataController::onRightInteractiveStateExited()
+{
+    d_func()->releaseAt(QSkeletonData::RightSide);
+}
+
+void QSkeletonDataController::onTouchInteractiveStateEntered()
+{
+    Q_D(QSkeletonDataController);
+    if (!d->interactive) {
+        qCWarning(lcHuxNect) << "Cannot enter TouchState, controller is inactive";
+        return;
+    }
+    if (!d->input.receiver())
+        return;
+    d->tracker.anchor();
+    d->input.beginTouch();
+}
+
+void QSkeletonDataController::onTouchInteractiveStateExited()
+{
+    Q_D(QSkeletonDataController);
+    if (!d->interactive) {
+        qCWarning(lcHuxNect) << "Cannot exit TouchState, controller is inactive";
+        return;
+    }
+    if (!d->input.receiver())
+        return;
+    d->input.endTouch();
+    d->tracker.release();
+}
+
+void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyId, bool releaseOnly)
+{
+    d_func()->input.repress(bodyId, releaseOnly);
+}
+
+void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyId)
+{
+    resetMouseEvents(bodyId, false);
+}
+
+void QSkeletonDataController::onIgnoreInteractionRightTimerTimeOut()
+{
+    Q_D(QSkeletonDataController);
+    d->gate.resumeArm(QSkeletonData::RightSide);
+    if (d->machine.leadingInteractiveState() == RightInteractiveState)
+        resetMouseEvents(QSkeletonData::RightCenteredHand, false);
+}
+
+void QSkeletonDataController::onIgnoreInteractionLeftTimerTimeOut()
+{
+    Q_D(QSkeletonDataController);
+    d->gate.resumeArm(QSkeletonData::LeftSide);
+    if (d->machine.leadingInteractiveState() == LeftInteractiveState)
+        resetMouseEvents(QSkeletonData::LeftCenteredHand, false);
+}
+
+long QSkeletonDataController::eventCount() const
+{
+    return d_func()->input.eventCount();
+}
+
+void QSkeletonDataController::resetEventCounter()
+{
+    d_func()->input.resetEventCount();
+}
+
+void QSkeletonDataController::onTopAreaTimerTimeout()
+{
+    d_func()->gate.suppressArea(huxSkeletonInteractionGate::TopArea);
+}
+
+void QSkeletonDataController::onLeftAreaTimerTimeout()
+{
+    d_func()->gate.suppressArea(huxSkeletonInteractionGate::LeftArea);
+}
+
+void QSkeletonDataController::onRightAreaTimerTimeout()
+{
+    d_func()->gate.suppressArea(huxSkeletonInteractionGate::RightArea);
+}
+
+void QSkeletonDataController::resetLeftStateToDefault()
+{
+    emit internalLeftArmEnterDefault();
+}
+
+void QSkeletonDataController::resetRightStateToDefault()
+{
+    emit internalRightArmEnterDefault();
+}
+
+void QSkeletonDataController::setIgnoreTopArea(bool value)
+{
+    d_func()->gate.setAreaIgnored(huxSkeletonInteractionGate::TopArea, value);
+}
+
+void QSkeletonDataController::setIgnoreLeftArea(bool value)
+{
+    d_func()->gate.setAreaIgnored(huxSkeletonInteractionGate::LeftArea, value);
+}
+
+void QSkeletonDataController::setIgnoreRightArea(bool value)
+{
+    d_func()->gate.setAreaIgnored(huxSkeletonInteractionGate::RightArea, value);
+}
+
+bool QSkeletonDataController::ignoreTopArea() const
+{
+    return d_func()->gate.isAreaIgnored(huxSkeletonInteractionGate::TopArea);
+}
+
+bool QSkeletonDataController::ignoreLeftArea() const
+{
+    return d_func()->gate.isAreaIgnored(huxSkeletonInteractionGate::LeftArea);
+}
+
+bool QSkeletonDataController::ignoreRightArea() const
+{
+    return d_func()->gate.isAreaIgnored(huxSkeletonInteractionGate::RightArea);
+}
+
+bool QSkeletonDataController::inDefaultState() const
+{
+    return d_func()->machine.inDefaultState();
+}
+
+bool QSkeletonDataController::inDefaultLeftState() const
+{
+    return d_func()->machine.leftDefaultState->active();
+}
+
+bool QSkeletonDataController::inDefaultRightState() const
+{
+    return d_func()->machine.rightDefaultState->active();
+}
+
+bool QSkeletonDataController::inIntermediateLeftState() const
+{
+    return d_func()->machine.intermediateLeftState->active();
+}
+
+bool QSkeletonDataController::inIntermediateRightState() const
+{
+    return d_func()->machine.intermediateRightState->active();
+}
+
+bool QSkeletonDataController::inIntermediateState() const
+{
+    return inIntermediateLeftState() || inIntermediateRightState();
+}
+
+bool QSkeletonDataController::inTopLeftState() const
+{
+    return d_func()->machine.topLeftState->active();
+}
+
+bool QSkeletonDataController::inTopRightState() const
+{
+    return d_func()->machine.topRightState->active();
+}
+
+bool QSkeletonDataController::inTopState() const
+{
+    return inTopLeftState() || inTopRightState();
+}
+
+bool QSkeletonDataController::isInInteractiveState() const
+{
+    return d_func()->machine.isInInteractiveState();
+}
+
+bool QSkeletonDataController::isAboutToInteractState() const
+{
+    return d_func()->machine.isAboutToInteractState();
+}
+
+QSkeletonDataController::InteractiveState QSkeletonDataController::interactiveState() const
+{
+    return d_func()->machine.interactiveState();
+}
+
+void QSkeletonDataController::printCurrentEnterStates()
+{
+    qCDebug(lcHuxNect).noquote() << "SM1: ENTER " + d_func()->machine.activeStateNames() + " STATE";
+}
+
+void QSkeletonDataController::printCurrentExitStates()
+{
+    qCDebug(lcHuxNect).noquote() << "SM1: EXIT " + d_func()->machine.activeStateNames() + " STATE";
+}

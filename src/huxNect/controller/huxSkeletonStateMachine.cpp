@@ -11,12 +11,12 @@ namespace {
 struct Transition
 {
     QState *from;
-    huxSkeletonStateMachine::TriggerSignal trigger;
+    huxSkeletonStateMachine::ControllerSignal trigger;
     QState *to;
 };
 } // namespace
 
-huxSkeletonStateMachine::TriggerSignal
+huxSkeletonStateMachine::ControllerSignal
 huxSkeletonStateMachine::signalOf(huxSkeletonFrameDecision::Trigger trigger)
 {
     using C = QSkeletonDataController;
@@ -179,6 +179,56 @@ void huxSkeletonStateMachine::nameStates()
     interactiveRightState->setObjectName(QStringLiteral("INTERACTIVE RIGHT"));
     topRightState->setObjectName(QStringLiteral("TOP RIGHT"));
     rightState->setObjectName(QStringLiteral("RIGHT"));
+}
+
+void huxSkeletonStateMachine::connectRelays(QSkeletonDataController *controller) const
+{
+    using C = QSkeletonDataController;
+    struct Relay
+    {
+        QState *state;
+        ControllerSignal onEntry;
+        ControllerSignal onExit;
+    };
+    const Relay relays[] = {
+        { defaultState, &C::enterDefault, &C::leaveDefault },
+        { touchInteractiveState, &C::enterTouchInteractive, &C::leaveTouchInteractive },
+        { leftDefaultState, &C::leftEnterDefault, &C::leftLeaveDefault },
+        { rightDefaultState, &C::rightEnterDefault, &C::rightLeaveDefault },
+        { intermediateLeftState, &C::leftEnterIntermediate, nullptr },
+        { intermediateRightState, &C::rightEnterIntermediate, nullptr },
+        { aboutToInteractLeftState, &C::leftAboutToInteract, nullptr },
+        { aboutToInteractRightState, &C::rightAboutToInteract, nullptr },
+        { interactiveLeftState, &C::leftEnterInteractive, &C::leftLeaveInteractive },
+        { interactiveRightState, &C::rightEnterInteractive, &C::rightLeaveInteractive },
+        { leftState, &C::enterLeft, &C::leaveLeft },
+        { rightState, &C::enterRight, &C::leaveRight },
+        { topLeftState, &C::enterTop, &C::leaveTop },
+        { topRightState, &C::enterTop, &C::leaveTop },
+    };
+    for (const Relay &relay : relays) {
+        QObject::connect(relay.state, &QState::entered, controller, relay.onEntry);
+        if (relay.onExit)
+            QObject::connect(relay.state, &QState::exited, controller, relay.onExit);
+    }
+}
+
+void huxSkeletonStateMachine::setTouchRelaysConnected(QSkeletonDataController *controller,
+                                                      bool connected) const
+{
+    using C = QSkeletonDataController;
+    auto link = [controller, connected](QState *state, ControllerSignal onEntry,
+                                        ControllerSignal onExit) {
+        if (connected) {
+            QObject::connect(state, &QState::entered, controller, onEntry);
+            QObject::connect(state, &QState::exited, controller, onExit);
+        } else {
+            QObject::disconnect(state, &QState::entered, controller, onEntry);
+            QObject::disconnect(state, &QState::exited, controller, onExit);
+        }
+    };
+    link(touchInteractiveState, &C::enterTouchInteractive, &C::leaveTouchInteractive);
+    link(defaultState, &C::enterDefault, &C::leaveDefault);
 }
 
 void huxSkeletonStateMachine::publishSharedState()

@@ -547,11 +547,9 @@ int QSkeletonDataController::rightHandPoseMatchCount() const
 void QSkeletonDataController::setReceiver(QWidget *receiver)
 {
     Q_D(QSkeletonDataController);
-    if (receiver == d->input.receiver())
-        return;
     // what the old receiver's widgets were sent ends before they are forgotten
-    d->input.setReceiver(receiver);
-    d->mapping.setReceiver(receiver);
+    if (d->input.setReceiver(receiver))
+        d->mapping.setReceiver(receiver);
 }
 
 QWidget *QSkeletonDataController::receiver() const

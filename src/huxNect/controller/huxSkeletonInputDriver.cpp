@@ -46,10 +46,13 @@ huxInputSequence::Delivery huxSkeletonInputDriver::delivery()
     };
 }
 
-void huxSkeletonInputDriver::setReceiver(QWidget *receiver)
+bool huxSkeletonInputDriver::setReceiver(QWidget *receiver)
 {
+    if (receiver == m_receiver)
+        return false;
     finishPendingInput();
     m_receiver = receiver;
+    return true;
 }
 
 void huxSkeletonInputDriver::finishPendingInput()

@@ -45,8 +45,9 @@ public:
 
     // the window whose child widgets receive the input (not owned; forgotten when deleted)
     QWidget *receiver() const { return m_receiver; }
-    // what the old receiver's widgets were sent ends first
-    void setReceiver(QWidget *receiver);
+    // What the old receiver's widgets were sent ends first. False, and
+    // nothing done, when `receiver` is the receiver already.
+    bool setReceiver(QWidget *receiver);
 
     // presses, releases, touch begins and ends, and arm crossings
     long eventCount() const { return m_eventCount; }

@@ -8,9 +8,7 @@
 #include "QSkeletonPoseManager.h"
 #include "VavodiAbstractController.h"
 #include "VavodiParameters.h"
-#include "VavodiWorkerThread.h"
 #include "huxFactorySingleton.h"
-#include "huxHandPoseRecorder.h"
 #include "huxNectCommonHelper.h"
 #include "huxNectLogging.h"
 #include "huxSkeletonFrameDecision_p.h"
@@ -36,8 +34,7 @@ QSkeletonDataControllerPrivate::QSkeletonDataControllerPrivate(QSkeletonDataCont
     , poseManager(new QSkeletonPoseManager(q))
     , gestureManager(new QSkeletonGestureManager(q))
     , feedback(q)
-    , leftHandPoseDetector(new QSkeletonHandPoseDetector(q))
-    , rightHandPoseDetector(new QSkeletonHandPoseDetector(q))
+    , handPoses(q)
     , machine(q, poseManager, q)
     , gate(settings)
     , input(mapping, tracker)
@@ -132,8 +129,8 @@ void QSkeletonDataControllerPrivate::connectHandPoseDetectors()
     Q_Q(QSkeletonDataController);
     using C = QSkeletonDataController;
     using D = QSkeletonHandPoseDetector;
-    QSkeletonHandPoseDetector *left = leftHandPoseDetector;
-    QSkeletonHandPoseDetector *right = rightHandPoseDetector;
+    QSkeletonHandPoseDetector *left = handPoses.detector(QSkeletonData::LeftSide);
+    QSkeletonHandPoseDetector *right = handPoses.detector(QSkeletonData::RightSide);
     // the relays first, so a completed pose is announced before it toggles the mode
     QObject::connect(left, &D::completed, q, &C::leftHandPoseDetected);
     QObject::connect(right, &D::completed, q, &C::rightHandPoseDetected);
@@ -151,7 +148,7 @@ QSkeletonDataController::~QSkeletonDataController()
 {
     Q_D(QSkeletonDataController);
     d->machine.stateMachine()->stop();
-    d->recorder.reset();
+    d->handPoses.closeRecording();
     huxSkeletonInteractionState::reset();
 }
 
@@ -174,7 +171,9 @@ void QSkeletonDataController::onSkeletonDataChanged(QSkeletonData data)
     Q_D(QSkeletonDataController);
     d->tracker.followBody(data);
     if (!d->interactive || d->tracker.isWaitingForNewUser()) {
-        d->runHandPosePath(data);
+        // only the hand poses are watched
+        const bool anotherUser = !data.isNull() && d->tracker.watchHandPosesOf(data.id());
+        d->handPoses.watch(data, anotherUser, d->activeController);
         return;
     }
     if (data.id() != -1)
@@ -184,46 +183,6 @@ void QSkeletonDataController::onSkeletonDataChanged(QSkeletonData data)
         d->updateInteractionFeedback(data);
     else
         d->feedback.resetFactor();
-}
-
-void QSkeletonDataControllerPrivate::runHandPosePath(const QSkeletonData &data)
-{
-    Q_Q(QSkeletonDataController);
-    if (data.isNull()) {
-        q->setLeftHandPoseDetectionEnabled(false);
-        q->setRightHandPoseDetectionEnabled(false);
-        return;
-    }
-    if (tracker.watchHandPosesOf(data.id())) {
-        q->setLeftHandPoseDetectionEnabled(false);
-        q->setRightHandPoseDetectionEnabled(false);
-    }
-    if (data.leftHandState() == QSkeletonData::HandL) {
-        q->setLeftHandPoseDetectionEnabled(true);
-        leftHandPoseDetector->setHandPose(QSkeletonData::HandL);
-    } else if (leftHandPoseDetector->isActive()) {
-        leftHandPoseDetector->setHandPose(data.leftHandState());
-    }
-    if (data.rightHandState() == QSkeletonData::HandL) {
-        q->setRightHandPoseDetectionEnabled(true);
-        rightHandPoseDetector->setHandPose(QSkeletonData::HandL);
-    } else if (rightHandPoseDetector->isActive()) {
-        rightHandPoseDetector->setHandPose(data.rightHandState());
-    }
-}
-
-void QSkeletonDataControllerPrivate::recordHandPoses(const QSkeletonData &data)
-{
-    QList<QSkeletonData::HandState> shownStates;
-    if (data.leftHandState() != QSkeletonData::HandElse)
-        shownStates << data.leftHandState();
-    if (data.rightHandState() != QSkeletonData::HandElse)
-        shownStates << data.rightHandState();
-    if (shownStates.isEmpty() || !huxNectCommonHelper::parameters()->handPoseRecording())
-        return;
-    if (!recorder)
-        recorder.reset(new huxHandPoseRecorder);
-    recorder->record(data, shownStates);
 }
 
 void QSkeletonDataController::processSkeletonDataChanged(const QSkeletonData &data)
@@ -245,9 +204,7 @@ void QSkeletonDataController::processSkeletonDataChanged(const QSkeletonData &da
             detectedPoses << pose;
     }
     // during interaction every frame is fed, whatever the hand states
-    d->leftHandPoseDetector->setHandPose(data.leftHandState());
-    d->rightHandPoseDetector->setHandPose(data.rightHandState());
-    d->recordHandPoses(data);
+    d->handPoses.feed(data);
 
     const huxSkeletonFrameDecision frame(
         data, d->tracker.reference(), poses, d->poseManager->leftPoses(detectedPoses),
@@ -488,31 +445,16 @@ void QSkeletonDataController::onActivationPoseTimeout()
     setInteractive(false);
 }
 
-void QSkeletonDataControllerPrivate::switchHandPoseDetection(QSkeletonData::QSkeletonSide side,
-                                                             bool value)
-{
-    const bool left = side == QSkeletonData::LeftSide;
-    QSkeletonHandPoseDetector *detector = left ? leftHandPoseDetector : rightHandPoseDetector;
-    if (value == detector->enabled())
-        return;
-    if (VavodiWorkerThread *worker =
-            activeController ? activeController->workerThread() : nullptr) {
-        if (left)
-            worker->enableLeftHandRecognition(value);
-        else
-            worker->enableRightHandRecognition(value);
-    }
-    detector->setEnabled(value);
-}
-
 void QSkeletonDataController::setLeftHandPoseDetectionEnabled(bool value)
 {
-    d_func()->switchHandPoseDetection(QSkeletonData::LeftSide, value);
+    Q_D(QSkeletonDataController);
+    d->handPoses.setEnabled(QSkeletonData::LeftSide, value, d->activeController);
 }
 
 void QSkeletonDataController::setRightHandPoseDetectionEnabled(bool value)
 {
-    d_func()->switchHandPoseDetection(QSkeletonData::RightSide, value);
+    Q_D(QSkeletonDataController);
+    d->handPoses.setEnabled(QSkeletonData::RightSide, value, d->activeController);
 }
 
 void QSkeletonDataController::setHandPoseDetectionEnabled(QSkeletonData::QSkeletonSide side,
@@ -526,22 +468,22 @@ void QSkeletonDataController::setHandPoseDetectionEnabled(QSkeletonData::QSkelet
 
 bool QSkeletonDataController::leftHandPoseDetectionEnabled() const
 {
-    return d_func()->leftHandPoseDetector->enabled();
+    return d_func()->handPoses.isEnabled(QSkeletonData::LeftSide);
 }
 
 bool QSkeletonDataController::rightHandPoseDetectionEnabled() const
 {
-    return d_func()->rightHandPoseDetector->enabled();
+    return d_func()->handPoses.isEnabled(QSkeletonData::RightSide);
 }
 
 int QSkeletonDataController::leftHandPoseMatchCount() const
 {
-    return d_func()->leftHandPoseDetector->matchCount();
+    return d_func()->handPoses.matchCount(QSkeletonData::LeftSide);
 }
 
 int QSkeletonDataController::rightHandPoseMatchCount() const
 {
-    return d_func()->rightHandPoseDetector->matchCount();
+    return d_func()->handPoses.matchCount(QSkeletonData::RightSide);
 }
 
 void QSkeletonDataController::setReceiver(QWidget *receiver)
@@ -564,14 +506,12 @@ QRectF QSkeletonDataController::clampRect() const
 
 void QSkeletonDataController::onAppClosing()
 {
-    // completes the recording file
-    d_func()->recorder.reset();
+    d_func()->handPoses.closeRecording();
 }
 
 bool QSkeletonDataController::isRecordingHandPoses() const
 {
-    Q_D(const QSkeletonDataController);
-    return d->recorder && d->recorder->isRecording();
+    return d_func()->handPoses.isRecording();
 }
 
 void QSkeletonDataController::onLeftArmClick() { }

@@ -10,6 +10,7 @@
 #include "QSkeletonDataController.h"
 #include "huxNect_export.h"
 #include "huxSkeletonControllerSettings_p.h"
+#include "huxSkeletonHandPoses_p.h"
 #include "huxSkeletonInputDriver_p.h"
 #include "huxSkeletonInteractionFeedback_p.h"
 #include "huxSkeletonInteractionGate_p.h"
@@ -21,9 +22,7 @@
 #include <QScopedPointer>
 
 class QSkeletonGestureManager;
-class QSkeletonHandPoseDetector;
 class QSkeletonPoseManager;
-class huxHandPoseRecorder;
 class huxSkeletonFrameDecision;
 
 class HUXNECT_TEST_EXPORT QSkeletonDataControllerPrivate
@@ -42,8 +41,6 @@ public:
     void connectHandPoseDetectors();
 
     // per-frame steps
-    void runHandPosePath(const QSkeletonData &data);
-    void recordHandPoses(const QSkeletonData &data);
     void updateCurrentData(const huxSkeletonFrameDecision &frame);
     void emitPoseTriggers(const huxSkeletonFrameDecision &frame);
     void countArmCrossing(const huxSkeletonFrameDecision &frame);
@@ -52,7 +49,6 @@ public:
     // the drag of a hand begins and ends with its interactive state, in interactive mode only
     void pressAt(QSkeletonData::QSkeletonSide side);
     void releaseAt(QSkeletonData::QSkeletonSide side);
-    void switchHandPoseDetection(QSkeletonData::QSkeletonSide side, bool value);
 
     QSkeletonDataController *q_ptr;
 
@@ -64,8 +60,7 @@ public:
     QSkeletonPoseManager *const poseManager;
     QSkeletonGestureManager *const gestureManager;
     huxSkeletonInteractionFeedback feedback;
-    QSkeletonHandPoseDetector *const leftHandPoseDetector;
-    QSkeletonHandPoseDetector *const rightHandPoseDetector;
+    huxSkeletonHandPoses handPoses;
     huxSkeletonStateMachine machine;
 
     bool interactive = false;
@@ -73,5 +68,4 @@ public:
     huxSkeletonInteractionGate gate;
     // the receiver and what its widgets are sent
     huxSkeletonInputDriver input;
-    QScopedPointer<huxHandPoseRecorder> recorder;
 };

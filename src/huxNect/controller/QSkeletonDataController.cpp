@@ -8,20 +8,15 @@
 #include "QSkeletonPoseManager.h"
 #include "VavodiAbstractController.h"
 #include "VavodiParameters.h"
-#include "VavodiWorkerThread.h"
 #include "huxFactorySingleton.h"
-#include "huxHandPoseRecorder.h"
 #include "huxNectCommonHelper.h"
 #include "huxNectLogging.h"
 #include "huxSkeletonFrameDecision_p.h"
 #include "huxSkeletonInteractionState_p.h"
-#include "huxSyntheticInput.h"
 
 #include <QCoreApplication>
+#include <QState>
 #include <QStateMachine>
-#include <QThread>
-#include <QTouchDevice>
-#include <QWidget>
 
 namespace {
 // its timers, state machine and receiver belong to the application's thread
@@ -39,17 +34,11 @@ QSkeletonDataControllerPrivate::QSkeletonDataControllerPrivate(QSkeletonDataCont
     , poseManager(new QSkeletonPoseManager(q))
     , gestureManager(new QSkeletonGestureManager(q))
     , feedback(q)
-    , leftHandPoseDetector(new QSkeletonHandPoseDetector(q))
-    , rightHandPoseDetector(new QSkeletonHandPoseDetector(q))
+    , handPoses(q)
     , machine(q, poseManager, q)
-    , touchDevice(huxSyntheticInput::createTouchDevice(QStringLiteral("Touch Device")))
-{
-    touchDevice->setType(QTouchDevice::TouchScreen);
-    for (QTimer *timer :
-         { &leftArmDefaultTimer, &rightArmDefaultTimer, &ignoreInteractionRightTimer,
-           &ignoreInteractionLeftTimer, &topAreaTimer, &leftAreaTimer, &rightAreaTimer })
-        timer->setSingleShot(true);
-}
+    , gate(settings)
+    , input(mapping, tracker)
+{ }
 
 QSkeletonDataControllerPrivate::~QSkeletonDataControllerPrivate() = default;
 
@@ -95,13 +84,53 @@ QSkeletonDataController::QSkeletonDataController()
     d->machine.start();
 }
 
+void QSkeletonDataControllerPrivate::connectStates()
+{
+    Q_Q(QSkeletonDataController);
+    using C = QSkeletonDataController;
+    // relays before handlers: the host hears of a state before its input starts or ends
+    machine.connectRelays(q);
+    const auto handle = [q](QState *state, void (C::*onEntry)(), void (C::*onExit)()) {
+        QObject::connect(state, &QState::entered, q, onEntry);
+        QObject::connect(state, &QState::exited, q, onExit);
+    };
+    handle(machine.touchInteractiveState, &C::onTouchInteractiveStateEntered,
+           &C::onTouchInteractiveStateExited);
+    handle(machine.interactiveLeftState, &C::onLeftInteractiveStateEntered,
+           &C::onLeftInteractiveStateExited);
+    handle(machine.interactiveRightState, &C::onRightInteractiveStateEntered,
+           &C::onRightInteractiveStateExited);
+    // what the sensor workers may read from their threads
+    machine.publishSharedState();
+}
+
+void QSkeletonDataControllerPrivate::connectTimers()
+{
+    Q_Q(QSkeletonDataController);
+    using C = QSkeletonDataController;
+    using G = huxSkeletonInteractionGate;
+    QObject::connect(&tracker.newUserWaitTimer(), &QTimer::timeout, q, &C::onNewUserWaitTimout);
+    QObject::connect(&gate, &G::armPauseOver, q, [q](QSkeletonData::QSkeletonSide side) {
+        if (side == QSkeletonData::LeftSide)
+            q->onIgnoreInteractionLeftTimerTimeOut();
+        else
+            q->onIgnoreInteractionRightTimerTimeOut();
+    });
+    QObject::connect(&gate, &G::armRestDue, q, [q](QSkeletonData::QSkeletonSide side) {
+        if (side == QSkeletonData::LeftSide)
+            emit q->internalLeftArmEnterDefault();
+        else
+            emit q->internalRightArmEnterDefault();
+    });
+}
+
 void QSkeletonDataControllerPrivate::connectHandPoseDetectors()
 {
     Q_Q(QSkeletonDataController);
     using C = QSkeletonDataController;
     using D = QSkeletonHandPoseDetector;
-    QSkeletonHandPoseDetector *left = leftHandPoseDetector;
-    QSkeletonHandPoseDetector *right = rightHandPoseDetector;
+    QSkeletonHandPoseDetector *left = handPoses.detector(QSkeletonData::LeftSide);
+    QSkeletonHandPoseDetector *right = handPoses.detector(QSkeletonData::RightSide);
     // the relays first, so a completed pose is announced before it toggles the mode
     QObject::connect(left, &D::completed, q, &C::leftHandPoseDetected);
     QObject::connect(right, &D::completed, q, &C::rightHandPoseDetected);
@@ -119,7 +148,7 @@ QSkeletonDataController::~QSkeletonDataController()
 {
     Q_D(QSkeletonDataController);
     d->machine.stateMachine()->stop();
-    d->recorder.reset();
+    d->handPoses.closeRecording();
     huxSkeletonInteractionState::reset();
 }
 
@@ -140,10 +169,11 @@ bool QSkeletonDataController::event(QEvent *event)
 void QSkeletonDataController::onSkeletonDataChanged(QSkeletonData data)
 {
     Q_D(QSkeletonDataController);
-    // the stored reference follows the body, so only arm motion relative to it counts
-    QSkeletonDataHelper::adjustSkeletonCenterOfMasses(data, d->tracker.reference);
+    d->tracker.followBody(data);
     if (!d->interactive || d->tracker.isWaitingForNewUser()) {
-        d->runHandPosePath(data);
+        // only the hand poses are watched
+        const bool anotherUser = !data.isNull() && d->tracker.watchHandPosesOf(data.id());
+        d->handPoses.watch(data, anotherUser, d->activeController);
         return;
     }
     if (data.id() != -1)
@@ -155,50 +185,10 @@ void QSkeletonDataController::onSkeletonDataChanged(QSkeletonData data)
         d->feedback.resetFactor();
 }
 
-void QSkeletonDataControllerPrivate::runHandPosePath(const QSkeletonData &data)
-{
-    Q_Q(QSkeletonDataController);
-    if (data.isNull()) {
-        q->setLeftHandPoseDetectionEnabled(false);
-        q->setRightHandPoseDetectionEnabled(false);
-        return;
-    }
-    if (tracker.watchHandPosesOf(data.id())) {
-        q->setLeftHandPoseDetectionEnabled(false);
-        q->setRightHandPoseDetectionEnabled(false);
-    }
-    if (data.leftHandState() == QSkeletonData::HandL) {
-        q->setLeftHandPoseDetectionEnabled(true);
-        leftHandPoseDetector->setHandPose(QSkeletonData::HandL);
-    } else if (leftHandPoseDetector->isActive()) {
-        leftHandPoseDetector->setHandPose(data.leftHandState());
-    }
-    if (data.rightHandState() == QSkeletonData::HandL) {
-        q->setRightHandPoseDetectionEnabled(true);
-        rightHandPoseDetector->setHandPose(QSkeletonData::HandL);
-    } else if (rightHandPoseDetector->isActive()) {
-        rightHandPoseDetector->setHandPose(data.rightHandState());
-    }
-}
-
-void QSkeletonDataControllerPrivate::recordHandPoses(const QSkeletonData &data)
-{
-    QList<QSkeletonData::HandState> shownStates;
-    if (data.leftHandState() != QSkeletonData::HandElse)
-        shownStates << data.leftHandState();
-    if (data.rightHandState() != QSkeletonData::HandElse)
-        shownStates << data.rightHandState();
-    if (shownStates.isEmpty() || !huxNectCommonHelper::parameters()->handPoseRecording())
-        return;
-    if (!recorder)
-        recorder.reset(new huxHandPoseRecorder);
-    recorder->record(data, shownStates);
-}
-
 void QSkeletonDataController::processSkeletonDataChanged(const QSkeletonData &data)
 {
     Q_D(QSkeletonDataController);
-    if (!d->receiver || data.isNull())
+    if (!d->input.receiver() || data.isNull())
         return;
     if (d->tracker.isAnotherBody(data)) {
         setInteractive(false);
@@ -214,37 +204,104 @@ void QSkeletonDataController::processSkeletonDataChanged(const QSkeletonData &da
             detectedPoses << pose;
     }
     // during interaction every frame is fed, whatever the hand states
-    d->leftHandPoseDetector->setHandPose(data.leftHandState());
-    d->rightHandPoseDetector->setHandPose(data.rightHandState());
-    d->recordHandPoses(data);
+    d->handPoses.feed(data);
 
     const huxSkeletonFrameDecision frame(
-        data, d->tracker.reference, poses, d->poseManager->leftPoses(detectedPoses),
+        data, d->tracker.reference(), poses, d->poseManager->leftPoses(detectedPoses),
         d->poseManager->rightPoses(detectedPoses), d->ignoreMovingArm);
     d->updateCurrentData(frame);
-    d->tracker.current.setRightArmAboutToInteract(frame.crossing(QSkeletonData::RightSide) != 0);
-    d->tracker.current.setLeftArmAboutToInteract(frame.crossing(QSkeletonData::LeftSide) != 0);
+    d->tracker.markArmsAboutToInteract(frame.crossing(QSkeletonData::LeftSide) != 0,
+                                       frame.crossing(QSkeletonData::RightSide) != 0);
     d->emitPoseTriggers(frame);
     QSkeletonDataHelper helper(data, QSkeletonData());
     d->gestureManager->processPoses(helper, poses);
-    d->updateArmAndAreaTimers(data);
+    d->gate.update(data, d->machine.isInInteractiveState());
     d->countArmCrossing(frame);
     sendTouchEvents(frame.moving(QSkeletonData::RightSide), frame.moving(QSkeletonData::LeftSide));
     emit skeletonDataChanged(data);
-    d->pauseLeavingArms(frame);
+    for (QSkeletonData::QSkeletonSide side :
+         { QSkeletonData::RightSide, QSkeletonData::LeftSide }) {
+        if (frame.leaving(side))
+            d->gate.pauseArm(side);
+    }
     qDeleteAll(poses);
 }
 
-void QSkeletonDataControllerPrivate::pauseLeavingArms(const huxSkeletonFrameDecision &frame)
+void QSkeletonDataControllerPrivate::updateCurrentData(const huxSkeletonFrameDecision &frame)
 {
-    if (frame.leaving(QSkeletonData::RightSide)) {
-        ignoreInteractionRight = true;
-        ignoreInteractionRightTimer.start(settings.ignoreInteractionInterval);
+    Q_Q(QSkeletonDataController);
+    const QSkeletonData &data = frame.frame();
+    const bool rightMoving = frame.moving(QSkeletonData::RightSide);
+    const bool leftMoving = frame.moving(QSkeletonData::LeftSide);
+    const QSkeletonDataController::InteractiveState state = machine.leadingInteractiveState();
+    if (state == QSkeletonDataController::TouchInteractiveState && rightMoving && leftMoving) {
+        // re-anchor the touch sequence without announcing a state change
+        const QSkeletonData keptReference = tracker.reference();
+        machine.setTouchRelaysConnected(q, false);
+        emit q->internalEnterDefault();
+        tracker.advance(data);
+        emit q->internalEnterTouchInteractive();
+        machine.setTouchRelaysConnected(q, true);
+        tracker.resumeFrom(keptReference);
+    } else if ((state == QSkeletonDataController::LeftInteractiveState && leftMoving)
+               || (state == QSkeletonDataController::RightInteractiveState && rightMoving)) {
+        // the crossing arm's drag is re-pressed where it is; the skeleton stays
+        q->resetMouseEvents(state == QSkeletonDataController::LeftInteractiveState
+                                ? QSkeletonData::LeftCenteredHand
+                                : QSkeletonData::RightCenteredHand,
+                            false);
+    } else {
+        tracker.advance(data);
     }
-    if (frame.leaving(QSkeletonData::LeftSide)) {
-        ignoreInteractionLeft = true;
-        ignoreInteractionLeftTimer.start(settings.ignoreInteractionInterval);
+}
+
+void QSkeletonDataControllerPrivate::emitPoseTriggers(const huxSkeletonFrameDecision &frame)
+{
+    Q_Q(QSkeletonDataController);
+    (q->*huxSkeletonStateMachine::signalOf(frame.regionTrigger()))();
+    if (!frame.drivesArms())
+        return;
+    for (QSkeletonData::QSkeletonSide side :
+         { QSkeletonData::LeftSide, QSkeletonData::RightSide }) {
+        const QVector<huxSkeletonFrameDecision::ArmStep> steps = frame.armSteps(side);
+        for (const huxSkeletonFrameDecision::ArmStep &step : steps) {
+            // asked when the step is reached: a host may switch an area from a relay
+            if (gate.admits(step.gate, side))
+                (q->*huxSkeletonStateMachine::signalOf(step.trigger))();
+        }
     }
+}
+
+void QSkeletonDataControllerPrivate::countArmCrossing(const huxSkeletonFrameDecision &frame)
+{
+    if (!interactive)
+        return;
+    const auto crossing = [&frame](QSkeletonData::QSkeletonSide side) {
+        return frame.moving(side) && frame.frame().armReliable(side);
+    };
+    const auto dragCrossing = [&](QSkeletonData::QSkeletonSide side, const QState *state) {
+        return state->active() && input.handInput(side).target() && crossing(side);
+    };
+    // the right arm is asked first: it leads when both arms interact
+    if (dragCrossing(QSkeletonData::RightSide, machine.interactiveRightState)
+        || dragCrossing(QSkeletonData::LeftSide, machine.interactiveLeftState)
+        || (machine.touchInteractiveState->active() && input.touchInput().target()
+            && crossing(QSkeletonData::LeftSide) && crossing(QSkeletonData::RightSide)
+            && !gate.isArmPaused(QSkeletonData::LeftSide)
+            && !gate.isArmPaused(QSkeletonData::RightSide)))
+        input.countArmCrossing();
+}
+
+void QSkeletonDataController::sendTouchEvents(bool rightMoving, bool leftMoving) const
+{
+    Q_D(const QSkeletonDataController);
+    if (!d->interactive)
+        return;
+    // a hand crossing the boundary or paused after leaving sends nothing
+    const_cast<huxSkeletonInputDriver &>(d->input).follow(
+        d->machine.leadingInteractiveState(),
+        leftMoving || d->gate.isArmPaused(QSkeletonData::LeftSide),
+        rightMoving || d->gate.isArmPaused(QSkeletonData::RightSide));
 }
 
 void QSkeletonDataControllerPrivate::updateInteractionFeedback(const QSkeletonData &data)
@@ -258,7 +315,7 @@ void QSkeletonDataControllerPrivate::updateInteractionFeedback(const QSkeletonDa
         interactions |= Feedback::RightArm;
     if (machine.touchInteractiveState->active())
         interactions |= Feedback::BothArms;
-    feedback.measure(data, tracker.reference, interactions);
+    feedback.measure(data, tracker.reference(), interactions);
     if (const std::optional<QImage> tinted = feedback.tintedDepth(data))
         emit q->processedDepthImageReady(*tinted);
 }
@@ -282,20 +339,18 @@ int QSkeletonDataController::currentActiveUser() const
 void QSkeletonDataController::setActiveController(VavodiAbstractController *controller)
 {
     Q_D(QSkeletonDataController);
+    using V = VavodiAbstractController;
     if (d->activeController) {
-        disconnect(d->activeController, &VavodiAbstractController::userLost, this,
-                   &QSkeletonDataController::onUserLost);
-        disconnect(d->activeController, &VavodiAbstractController::userExited, this,
+        disconnect(d->activeController, &V::userLost, this, &QSkeletonDataController::onUserLost);
+        disconnect(d->activeController, &V::userExited, this,
                    &QSkeletonDataController::onUserExited);
-        disconnect(d->activeController, &VavodiAbstractController::userCalibrationStart, this,
+        disconnect(d->activeController, &V::userCalibrationStart, this,
                    &QSkeletonDataController::onUserCalibrationStart);
     }
     if (controller) {
-        connect(controller, &VavodiAbstractController::userLost, this,
-                &QSkeletonDataController::onUserLost);
-        connect(controller, &VavodiAbstractController::userExited, this,
-                &QSkeletonDataController::onUserExited);
-        connect(controller, &VavodiAbstractController::userCalibrationStart, this,
+        connect(controller, &V::userLost, this, &QSkeletonDataController::onUserLost);
+        connect(controller, &V::userExited, this, &QSkeletonDataController::onUserExited);
+        connect(controller, &V::userCalibrationStart, this,
                 &QSkeletonDataController::onUserCalibrationStart);
     }
     d->activeController = controller;
@@ -390,31 +445,16 @@ void QSkeletonDataController::onActivationPoseTimeout()
     setInteractive(false);
 }
 
-void QSkeletonDataControllerPrivate::switchHandPoseDetection(QSkeletonData::QSkeletonSide side,
-                                                             bool value)
-{
-    const bool left = side == QSkeletonData::LeftSide;
-    QSkeletonHandPoseDetector *detector = left ? leftHandPoseDetector : rightHandPoseDetector;
-    if (value == detector->enabled())
-        return;
-    if (VavodiWorkerThread *worker =
-            activeController ? activeController->workerThread() : nullptr) {
-        if (left)
-            worker->enableLeftHandRecognition(value);
-        else
-            worker->enableRightHandRecognition(value);
-    }
-    detector->setEnabled(value);
-}
-
 void QSkeletonDataController::setLeftHandPoseDetectionEnabled(bool value)
 {
-    d_func()->switchHandPoseDetection(QSkeletonData::LeftSide, value);
+    Q_D(QSkeletonDataController);
+    d->handPoses.setEnabled(QSkeletonData::LeftSide, value, d->activeController);
 }
 
 void QSkeletonDataController::setRightHandPoseDetectionEnabled(bool value)
 {
-    d_func()->switchHandPoseDetection(QSkeletonData::RightSide, value);
+    Q_D(QSkeletonDataController);
+    d->handPoses.setEnabled(QSkeletonData::RightSide, value, d->activeController);
 }
 
 void QSkeletonDataController::setHandPoseDetectionEnabled(QSkeletonData::QSkeletonSide side,
@@ -428,38 +468,35 @@ void QSkeletonDataController::setHandPoseDetectionEnabled(QSkeletonData::QSkelet
 
 bool QSkeletonDataController::leftHandPoseDetectionEnabled() const
 {
-    return d_func()->leftHandPoseDetector->enabled();
+    return d_func()->handPoses.isEnabled(QSkeletonData::LeftSide);
 }
 
 bool QSkeletonDataController::rightHandPoseDetectionEnabled() const
 {
-    return d_func()->rightHandPoseDetector->enabled();
+    return d_func()->handPoses.isEnabled(QSkeletonData::RightSide);
 }
 
 int QSkeletonDataController::leftHandPoseMatchCount() const
 {
-    return d_func()->leftHandPoseDetector->matchCount();
+    return d_func()->handPoses.matchCount(QSkeletonData::LeftSide);
 }
 
 int QSkeletonDataController::rightHandPoseMatchCount() const
 {
-    return d_func()->rightHandPoseDetector->matchCount();
+    return d_func()->handPoses.matchCount(QSkeletonData::RightSide);
 }
 
 void QSkeletonDataController::setReceiver(QWidget *receiver)
 {
     Q_D(QSkeletonDataController);
-    if (receiver == d->receiver)
-        return;
-    // what the old receiver's widgets were sent must end before they are forgotten
-    d->finishPendingInput();
-    d->receiver = receiver;
-    d->mapping.setReceiver(receiver);
+    // what the old receiver's widgets were sent ends before they are forgotten
+    if (d->input.setReceiver(receiver))
+        d->mapping.setReceiver(receiver);
 }
 
 QWidget *QSkeletonDataController::receiver() const
 {
-    return d_func()->receiver;
+    return d_func()->input.receiver();
 }
 
 QRectF QSkeletonDataController::clampRect() const
@@ -469,16 +506,241 @@ QRectF QSkeletonDataController::clampRect() const
 
 void QSkeletonDataController::onAppClosing()
 {
-    // completes the recording file
-    d_func()->recorder.reset();
+    d_func()->handPoses.closeRecording();
 }
 
 bool QSkeletonDataController::isRecordingHandPoses() const
 {
-    Q_D(const QSkeletonDataController);
-    return d->recorder && d->recorder->isRecording();
+    return d_func()->handPoses.isRecording();
 }
 
 void QSkeletonDataController::onLeftArmClick() { }
 
 void QSkeletonDataController::onRightArmClick() { }
+
+void QSkeletonDataControllerPrivate::pressAt(QSkeletonData::QSkeletonSide side)
+{
+    if (!interactive || !input.receiver())
+        return;
+    tracker.anchor();
+    input.press(side);
+}
+
+void QSkeletonDataControllerPrivate::releaseAt(QSkeletonData::QSkeletonSide side)
+{
+    if (!interactive || !input.receiver()) {
+        if (side == QSkeletonData::RightSide && !interactive)
+            qCWarning(lcHuxNect) << "Leaving the right interactive state while inactive";
+        return;
+    }
+    // the hand is placed against the reference before the exit drops it
+    input.release(side);
+    tracker.release();
+}
+
+void QSkeletonDataController::onLeftInteractiveStateEntered()
+{
+    d_func()->pressAt(QSkeletonData::LeftSide);
+}
+
+void QSkeletonDataController::onRightInteractiveStateEntered()
+{
+    d_func()->pressAt(QSkeletonData::RightSide);
+}
+
+void QSkeletonDataController::onLeftInteractiveStateExited()
+{
+    d_func()->releaseAt(QSkeletonData::LeftSide);
+}
+
+void QSkeletonDataController::onRightInteractiveStateExited()
+{
+    d_func()->releaseAt(QSkeletonData::RightSide);
+}
+
+void QSkeletonDataController::onTouchInteractiveStateEntered()
+{
+    Q_D(QSkeletonDataController);
+    if (!d->interactive) {
+        qCWarning(lcHuxNect) << "Cannot enter TouchState, controller is inactive";
+        return;
+    }
+    if (!d->input.receiver())
+        return;
+    d->tracker.anchor();
+    d->input.beginTouch();
+}
+
+void QSkeletonDataController::onTouchInteractiveStateExited()
+{
+    Q_D(QSkeletonDataController);
+    if (!d->interactive) {
+        qCWarning(lcHuxNect) << "Cannot exit TouchState, controller is inactive";
+        return;
+    }
+    if (!d->input.receiver())
+        return;
+    d->input.endTouch();
+    d->tracker.release();
+}
+
+void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyId, bool releaseOnly)
+{
+    d_func()->input.repress(bodyId, releaseOnly);
+}
+
+void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyId)
+{
+    resetMouseEvents(bodyId, false);
+}
+
+void QSkeletonDataController::onIgnoreInteractionRightTimerTimeOut()
+{
+    Q_D(QSkeletonDataController);
+    d->gate.resumeArm(QSkeletonData::RightSide);
+    if (d->machine.leadingInteractiveState() == RightInteractiveState)
+        resetMouseEvents(QSkeletonData::RightCenteredHand, false);
+}
+
+void QSkeletonDataController::onIgnoreInteractionLeftTimerTimeOut()
+{
+    Q_D(QSkeletonDataController);
+    d->gate.resumeArm(QSkeletonData::LeftSide);
+    if (d->machine.leadingInteractiveState() == LeftInteractiveState)
+        resetMouseEvents(QSkeletonData::LeftCenteredHand, false);
+}
+
+long QSkeletonDataController::eventCount() const
+{
+    return d_func()->input.eventCount();
+}
+
+void QSkeletonDataController::resetEventCounter()
+{
+    d_func()->input.resetEventCount();
+}
+
+void QSkeletonDataController::onTopAreaTimerTimeout()
+{
+    d_func()->gate.suppressArea(huxSkeletonInteractionGate::TopArea);
+}
+
+void QSkeletonDataController::onLeftAreaTimerTimeout()
+{
+    d_func()->gate.suppressArea(huxSkeletonInteractionGate::LeftArea);
+}
+
+void QSkeletonDataController::onRightAreaTimerTimeout()
+{
+    d_func()->gate.suppressArea(huxSkeletonInteractionGate::RightArea);
+}
+
+void QSkeletonDataController::resetLeftStateToDefault()
+{
+    emit internalLeftArmEnterDefault();
+}
+
+void QSkeletonDataController::resetRightStateToDefault()
+{
+    emit internalRightArmEnterDefault();
+}
+
+void QSkeletonDataController::setIgnoreTopArea(bool value)
+{
+    d_func()->gate.setAreaIgnored(huxSkeletonInteractionGate::TopArea, value);
+}
+
+void QSkeletonDataController::setIgnoreLeftArea(bool value)
+{
+    d_func()->gate.setAreaIgnored(huxSkeletonInteractionGate::LeftArea, value);
+}
+
+void QSkeletonDataController::setIgnoreRightArea(bool value)
+{
+    d_func()->gate.setAreaIgnored(huxSkeletonInteractionGate::RightArea, value);
+}
+
+bool QSkeletonDataController::ignoreTopArea() const
+{
+    return d_func()->gate.isAreaIgnored(huxSkeletonInteractionGate::TopArea);
+}
+
+bool QSkeletonDataController::ignoreLeftArea() const
+{
+    return d_func()->gate.isAreaIgnored(huxSkeletonInteractionGate::LeftArea);
+}
+
+bool QSkeletonDataController::ignoreRightArea() const
+{
+    return d_func()->gate.isAreaIgnored(huxSkeletonInteractionGate::RightArea);
+}
+
+bool QSkeletonDataController::inDefaultState() const
+{
+    return d_func()->machine.inDefaultState();
+}
+
+bool QSkeletonDataController::inDefaultLeftState() const
+{
+    return d_func()->machine.leftDefaultState->active();
+}
+
+bool QSkeletonDataController::inDefaultRightState() const
+{
+    return d_func()->machine.rightDefaultState->active();
+}
+
+bool QSkeletonDataController::inIntermediateLeftState() const
+{
+    return d_func()->machine.intermediateLeftState->active();
+}
+
+bool QSkeletonDataController::inIntermediateRightState() const
+{
+    return d_func()->machine.intermediateRightState->active();
+}
+
+bool QSkeletonDataController::inIntermediateState() const
+{
+    return inIntermediateLeftState() || inIntermediateRightState();
+}
+
+bool QSkeletonDataController::inTopLeftState() const
+{
+    return d_func()->machine.topLeftState->active();
+}
+
+bool QSkeletonDataController::inTopRightState() const
+{
+    return d_func()->machine.topRightState->active();
+}
+
+bool QSkeletonDataController::inTopState() const
+{
+    return inTopLeftState() || inTopRightState();
+}
+
+bool QSkeletonDataController::isInInteractiveState() const
+{
+    return d_func()->machine.isInInteractiveState();
+}
+
+bool QSkeletonDataController::isAboutToInteractState() const
+{
+    return d_func()->machine.isAboutToInteractState();
+}
+
+QSkeletonDataController::InteractiveState QSkeletonDataController::interactiveState() const
+{
+    return d_func()->machine.interactiveState();
+}
+
+void QSkeletonDataController::printCurrentEnterStates()
+{
+    qCDebug(lcHuxNect).noquote() << "SM1: ENTER " + d_func()->machine.activeStateNames() + " STATE";
+}
+
+void QSkeletonDataController::printCurrentExitStates()
+{
+    qCDebug(lcHuxNect).noquote() << "SM1: EXIT " + d_func()->machine.activeStateNames() + " STATE";
+}

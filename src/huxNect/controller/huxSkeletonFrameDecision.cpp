@@ -1,6 +1,5 @@
 #include "huxSkeletonFrameDecision_p.h"
 
-#include "QSkeletonDataController.h"
 #include "QSkeletonDataHelper.h"
 
 namespace {
@@ -26,25 +25,37 @@ struct ArmTriggers
 
 const ArmTriggers &armTriggers(QSkeletonData::QSkeletonSide side)
 {
-    using C = QSkeletonDataController;
+    using D = huxSkeletonFrameDecision;
     using P = QSkeletonPose;
     static const ArmTriggers left = {
-        P::LeftArmDefaultPose,           P::LeftArmInsidePointUpArea,
-        P::LeftArmInsidePointLeftArea,   P::LeftArmInFront,
-        &C::internalLeftArmEnterDefault, &C::internalLeftEnterTop,
-        &C::internalLeftLeaveTop,        &C::internalEnterLeft,
-        &C::internalLeaveLeft,           &C::internalLeftAboutToInteract,
-        &C::internalLeftArmEnterFront,   &C::internalLeftArmLeaveFront,
-        &C::internalLeftIntermediate,
+        P::LeftArmDefaultPose,
+        P::LeftArmInsidePointUpArea,
+        P::LeftArmInsidePointLeftArea,
+        P::LeftArmInFront,
+        D::LeftArmEnterDefault,
+        D::LeftEnterTop,
+        D::LeftLeaveTop,
+        D::EnterLeft,
+        D::LeaveLeft,
+        D::LeftAboutToInteract,
+        D::LeftArmEnterFront,
+        D::LeftArmLeaveFront,
+        D::LeftIntermediate,
     };
     static const ArmTriggers right = {
-        P::RightArmDefaultPose,           P::RightArmInsidePointUpArea,
-        P::RightArmInsidePointRightArea,  P::RightArmInFront,
-        &C::internalRightArmEnterDefault, &C::internalRightEnterTop,
-        &C::internalRightLeaveTop,        &C::internalEnterRight,
-        &C::internalLeaveRight,           &C::internalRightAboutToInteract,
-        &C::internalRightArmEnterFront,   &C::internalRightArmLeaveFront,
-        &C::internalRightIntermediate,
+        P::RightArmDefaultPose,
+        P::RightArmInsidePointUpArea,
+        P::RightArmInsidePointRightArea,
+        P::RightArmInFront,
+        D::RightArmEnterDefault,
+        D::RightEnterTop,
+        D::RightLeaveTop,
+        D::EnterRight,
+        D::LeaveRight,
+        D::RightAboutToInteract,
+        D::RightArmEnterFront,
+        D::RightArmLeaveFront,
+        D::RightIntermediate,
     };
     return side == QSkeletonData::LeftSide ? left : right;
 }
@@ -96,16 +107,16 @@ Trigger huxSkeletonFrameDecision::regionTrigger() const
     const bool leftRest = m_detected.contains(P::LeftArmDefaultPose);
     const bool rightRest = m_detected.contains(P::RightArmDefaultPose);
     if (leftRest && rightRest && m_detected.size() == 2)
-        return &QSkeletonDataController::internalEnterDefault;
+        return EnterDefault;
     if (m_detected.contains(P::LeftArmInFront) && m_detected.contains(P::RightArmInFront)
         && !leftRest && !rightRest)
-        return &QSkeletonDataController::internalEnterTouchInteractive;
-    return &QSkeletonDataController::internalEnterLeftRightState;
+        return EnterTouchInteractive;
+    return EnterLeftRightState;
 }
 
 bool huxSkeletonFrameDecision::drivesArms() const
 {
-    return regionTrigger() == &QSkeletonDataController::internalEnterLeftRightState;
+    return regionTrigger() == EnterLeftRightState;
 }
 
 QVector<huxSkeletonFrameDecision::ArmStep>

@@ -15,14 +15,13 @@
 #include <QList>
 #include <QVector>
 
-class QSkeletonDataController;
-
 /*!
  * What one skeleton frame means for the skeleton data controller, decided
  * once when the frame arrives and handed to every step that acts on it:
  * the recognized poses by type, whether each arm crosses the boundary of the
  * interaction area in front of the body (and which way), and which triggers
- * of the interaction state machine the poses ask for.
+ * of the interaction state machine the poses ask for. The triggers are
+ * named, not fired: whoever drives the machine turns them into its signals.
  *
  * The poses are not owned: the decision lives no longer than the frame's
  * processing, which deletes them.
@@ -31,7 +30,30 @@ class HUXNECT_TEST_EXPORT huxSkeletonFrameDecision
 {
 public:
     using PoseMap = QHash<QSkeletonPose::QSkeletonPoseType, QSkeletonPose *>;
-    using Trigger = void (QSkeletonDataController::*)();
+    // the triggers of the interaction state machine that poses ask for
+    enum Trigger {
+        EnterDefault,
+        EnterTouchInteractive,
+        EnterLeftRightState,
+        LeftArmEnterDefault,
+        LeftEnterTop,
+        LeftLeaveTop,
+        EnterLeft,
+        LeaveLeft,
+        LeftAboutToInteract,
+        LeftArmEnterFront,
+        LeftArmLeaveFront,
+        LeftIntermediate,
+        RightArmEnterDefault,
+        RightEnterTop,
+        RightLeaveTop,
+        EnterRight,
+        LeaveRight,
+        RightAboutToInteract,
+        RightArmEnterFront,
+        RightArmLeaveFront,
+        RightIntermediate,
+    };
 
     // the area suppression a step of an arm's triggers is subject to
     enum Gate { Ungated, TopArea, SideArea };

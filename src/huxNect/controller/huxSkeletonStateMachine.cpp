@@ -8,15 +8,66 @@
 #include <QStringList>
 
 namespace {
-using Trigger = void (QSkeletonDataController::*)();
-
 struct Transition
 {
     QState *from;
-    Trigger trigger;
+    huxSkeletonStateMachine::ControllerSignal trigger;
     QState *to;
 };
 } // namespace
+
+huxSkeletonStateMachine::ControllerSignal
+huxSkeletonStateMachine::signalOf(huxSkeletonFrameDecision::Trigger trigger)
+{
+    using C = QSkeletonDataController;
+    using D = huxSkeletonFrameDecision;
+    switch (trigger) {
+    case D::EnterDefault:
+        return &C::internalEnterDefault;
+    case D::EnterTouchInteractive:
+        return &C::internalEnterTouchInteractive;
+    case D::EnterLeftRightState:
+        return &C::internalEnterLeftRightState;
+    case D::LeftArmEnterDefault:
+        return &C::internalLeftArmEnterDefault;
+    case D::LeftEnterTop:
+        return &C::internalLeftEnterTop;
+    case D::LeftLeaveTop:
+        return &C::internalLeftLeaveTop;
+    case D::EnterLeft:
+        return &C::internalEnterLeft;
+    case D::LeaveLeft:
+        return &C::internalLeaveLeft;
+    case D::LeftAboutToInteract:
+        return &C::internalLeftAboutToInteract;
+    case D::LeftArmEnterFront:
+        return &C::internalLeftArmEnterFront;
+    case D::LeftArmLeaveFront:
+        return &C::internalLeftArmLeaveFront;
+    case D::LeftIntermediate:
+        return &C::internalLeftIntermediate;
+    case D::RightArmEnterDefault:
+        return &C::internalRightArmEnterDefault;
+    case D::RightEnterTop:
+        return &C::internalRightEnterTop;
+    case D::RightLeaveTop:
+        return &C::internalRightLeaveTop;
+    case D::EnterRight:
+        return &C::internalEnterRight;
+    case D::LeaveRight:
+        return &C::internalLeaveRight;
+    case D::RightAboutToInteract:
+        return &C::internalRightAboutToInteract;
+    case D::RightArmEnterFront:
+        return &C::internalRightArmEnterFront;
+    case D::RightArmLeaveFront:
+        return &C::internalRightArmLeaveFront;
+    case D::RightIntermediate:
+        return &C::internalRightIntermediate;
+    }
+    Q_UNREACHABLE();
+    return nullptr;
+}
 
 huxSkeletonStateMachine::huxSkeletonStateMachine(const QSkeletonDataController *triggers,
                                                  const QSkeletonPoseManager *poses, QObject *parent)
@@ -128,6 +179,56 @@ void huxSkeletonStateMachine::nameStates()
     interactiveRightState->setObjectName(QStringLiteral("INTERACTIVE RIGHT"));
     topRightState->setObjectName(QStringLiteral("TOP RIGHT"));
     rightState->setObjectName(QStringLiteral("RIGHT"));
+}
+
+void huxSkeletonStateMachine::connectRelays(QSkeletonDataController *controller) const
+{
+    using C = QSkeletonDataController;
+    struct Relay
+    {
+        QState *state;
+        ControllerSignal onEntry;
+        ControllerSignal onExit;
+    };
+    const Relay relays[] = {
+        { defaultState, &C::enterDefault, &C::leaveDefault },
+        { touchInteractiveState, &C::enterTouchInteractive, &C::leaveTouchInteractive },
+        { leftDefaultState, &C::leftEnterDefault, &C::leftLeaveDefault },
+        { rightDefaultState, &C::rightEnterDefault, &C::rightLeaveDefault },
+        { intermediateLeftState, &C::leftEnterIntermediate, nullptr },
+        { intermediateRightState, &C::rightEnterIntermediate, nullptr },
+        { aboutToInteractLeftState, &C::leftAboutToInteract, nullptr },
+        { aboutToInteractRightState, &C::rightAboutToInteract, nullptr },
+        { interactiveLeftState, &C::leftEnterInteractive, &C::leftLeaveInteractive },
+        { interactiveRightState, &C::rightEnterInteractive, &C::rightLeaveInteractive },
+        { leftState, &C::enterLeft, &C::leaveLeft },
+        { rightState, &C::enterRight, &C::leaveRight },
+        { topLeftState, &C::enterTop, &C::leaveTop },
+        { topRightState, &C::enterTop, &C::leaveTop },
+    };
+    for (const Relay &relay : relays) {
+        QObject::connect(relay.state, &QState::entered, controller, relay.onEntry);
+        if (relay.onExit)
+            QObject::connect(relay.state, &QState::exited, controller, relay.onExit);
+    }
+}
+
+void huxSkeletonStateMachine::setTouchRelaysConnected(QSkeletonDataController *controller,
+                                                      bool connected) const
+{
+    using C = QSkeletonDataController;
+    auto link = [controller, connected](QState *state, ControllerSignal onEntry,
+                                        ControllerSignal onExit) {
+        if (connected) {
+            QObject::connect(state, &QState::entered, controller, onEntry);
+            QObject::connect(state, &QState::exited, controller, onExit);
+        } else {
+            QObject::disconnect(state, &QState::entered, controller, onEntry);
+            QObject::disconnect(state, &QState::exited, controller, onExit);
+        }
+    };
+    link(touchInteractiveState, &C::enterTouchInteractive, &C::leaveTouchInteractive);
+    link(defaultState, &C::enterDefault, &C::leaveDefault);
 }
 
 void huxSkeletonStateMachine::publishSharedState()

@@ -9,6 +9,7 @@
 
 #include "QSkeletonDataController.h"
 #include "huxNect_export.h"
+#include "huxSkeletonFrameDecision_p.h"
 
 class QObject;
 class QState;
@@ -29,6 +30,12 @@ class QSkeletonPoseManager;
 class HUXNECT_TEST_EXPORT huxSkeletonStateMachine
 {
 public:
+    // a signal of the controller without arguments
+    using ControllerSignal = void (QSkeletonDataController::*)();
+
+    // the controller's signal that fires a trigger a frame decided on
+    static ControllerSignal signalOf(huxSkeletonFrameDecision::Trigger trigger);
+
     // `poses` gives the recognizers of the hysteresis states (may be null)
     huxSkeletonStateMachine(const QSkeletonDataController *triggers,
                             const QSkeletonPoseManager *poses, QObject *parent);
@@ -37,6 +44,13 @@ public:
     // keeps the states that sensor workers ask about in the state they read
     // from their threads
     void publishSharedState();
+    // The controller's relay signals follow the entries and exits of the
+    // states (DEFAULT: enterDefault() and leaveDefault(), ...; both TOP
+    // states: enterTop() and leaveTop()).
+    void connectRelays(QSkeletonDataController *controller) const;
+    // cuts or restores the relays of TOUCH INTERACTIVE and DEFAULT, so a
+    // touch sequence can restart without announcing a change of state
+    void setTouchRelaysConnected(QSkeletonDataController *controller, bool connected) const;
 
     QStateMachine *stateMachine() const { return m_machine; }
 

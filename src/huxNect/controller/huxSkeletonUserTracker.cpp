@@ -1,5 +1,7 @@
 #include "huxSkeletonUserTracker_p.h"
 
+#include "QSkeletonDataHelper.h"
+
 namespace {
 // a jump of the centre of mass beyond this between two frames is another body
 constexpr double maxCenterOfMassJump = 1000.0;
@@ -41,13 +43,45 @@ bool huxSkeletonUserTracker::watchHandPosesOf(int id)
 
 bool huxSkeletonUserTracker::isAnotherBody(const QSkeletonData &frame) const
 {
-    return !last.isNull()
-        && frame.centerOfMass().vec().distanceToPoint(last.centerOfMass().vec())
+    return !m_last.isNull()
+        && frame.centerOfMass().vec().distanceToPoint(m_last.centerOfMass().vec())
         > maxCenterOfMassJump;
+}
+
+void huxSkeletonUserTracker::followBody(const QSkeletonData &frame)
+{
+    QSkeletonDataHelper::adjustSkeletonCenterOfMasses(frame, m_reference);
+}
+
+void huxSkeletonUserTracker::advance(const QSkeletonData &frame)
+{
+    m_current = frame;
+}
+
+void huxSkeletonUserTracker::markArmsAboutToInteract(bool left, bool right)
+{
+    m_current.setRightArmAboutToInteract(right);
+    m_current.setLeftArmAboutToInteract(left);
+}
+
+void huxSkeletonUserTracker::anchor()
+{
+    m_reference = m_current;
+}
+
+void huxSkeletonUserTracker::release()
+{
+    m_last = m_current;
+    m_reference = QSkeletonData();
+}
+
+void huxSkeletonUserTracker::resumeFrom(const QSkeletonData &reference)
+{
+    m_reference = reference;
 }
 
 void huxSkeletonUserTracker::forgetSkeletons()
 {
-    last = QSkeletonData();
-    reference = QSkeletonData();
+    m_last = QSkeletonData();
+    m_reference = QSkeletonData();
 }

@@ -17,7 +17,8 @@
  * them: the active user, the user whose hand poses are watched outside
  * interaction, the new-user wait (the first frames of a new active user only
  * feed the hand-pose detectors), the pending "tracked" announcement, and the
- * current, reference and last skeletons of the interaction.
+ * current, reference and last skeletons of the interaction, which change
+ * only through what happens to the user: a new frame, a press, an exit.
  *
  * It decides; the controller announces. GUI thread only.
  */
@@ -47,16 +48,34 @@ public:
 
     // the frame's centre of mass jumped from the last interaction's: another body
     bool isAnotherBody(const QSkeletonData &frame) const;
-    void forgetSkeletons();
 
     // whose hands drive the pointer
-    QSkeletonData current;
+    const QSkeletonData &current() const { return m_current; }
     // taken when an interactive state was entered
-    QSkeletonData reference;
+    const QSkeletonData &reference() const { return m_reference; }
     // at the last exit from an interactive state
-    QSkeletonData last;
+    const QSkeletonData &last() const { return m_last; }
+
+    // the reference follows the body of `frame`, so only arm motion relative to it counts
+    void followBody(const QSkeletonData &frame);
+    // `frame` drives the pointer from now on
+    void advance(const QSkeletonData &frame);
+    // marks on the current skeleton which arms cross the interaction boundary
+    void markArmsAboutToInteract(bool left, bool right);
+    // a press or touch begin: the interaction is measured against the current skeleton
+    void anchor();
+    // an exit from an interactive state: the current skeleton is the last one,
+    // the interaction's reference is gone
+    void release();
+    // the interaction goes on against `reference` after its input was restarted
+    void resumeFrom(const QSkeletonData &reference);
+    // the last and reference skeletons are gone (another user, another mode)
+    void forgetSkeletons();
 
 private:
+    QSkeletonData m_current;
+    QSkeletonData m_reference;
+    QSkeletonData m_last;
     QTimer m_newUserWaitTimer;
     int m_activeUser = -1;
     int m_handPoseUser = -1;

@@ -496,20 +496,20 @@ void tst_QSkeletonDataController::areaSuppression()
     emitTrigger(m_controller, "internal" + otherArm + "ArmEnterFront");
     QVERIFY(
         activeStates(m_controller).contains(leftArm ? "INTERACTIVE RIGHT" : "INTERACTIVE LEFT"));
-    d->updateArmAndAreaTimers(frame);
+    d->gate.update(frame, d->machine.isInInteractiveState());
     QTRY_VERIFY(!shows());
     // switching the ignore off allows the area again until the timer has run once more
     setIgnored(false);
     QVERIFY(shows());
-    d->updateArmAndAreaTimers(frame);
+    d->gate.update(frame, d->machine.isInInteractiveState());
     QTRY_VERIFY(!shows());
 
     // without an interactive state the configured switch applies again
     emitTrigger(m_controller, "internal" + otherArm + "ArmEnterDefault");
-    d->updateArmAndAreaTimers(frame);
+    d->gate.update(frame, d->machine.isInInteractiveState());
     QVERIFY(shows());
     setIgnored(true);
-    d->updateArmAndAreaTimers(frame);
+    d->gate.update(frame, d->machine.isInInteractiveState());
     QVERIFY(!shows());
 }
 

@@ -248,7 +248,7 @@ void tst_QSkeletonDataControllerInput::eachHandReleasesItsOwnWidget()
     // both arms point ahead, each at its own cell
     m_user->setArmRaise(QSkeletonData::LeftSide, forward)
         .setArmRaise(QSkeletonData::RightSide, forward);
-    QSkeletonDataControllerPrivate::get(m_controller)->tracker.current = m_user->nextFrame();
+    QSkeletonDataControllerPrivate::get(m_controller)->tracker.advance(m_user->nextFrame());
     // both arms interacting at once (the host can reset states by hand)
     emit m_controller->internalEnterLeftRightState();
     emit m_controller->internalLeftArmEnterFront();
@@ -278,8 +278,10 @@ void tst_QSkeletonDataControllerInput::rightHandLeadsWhenBothArmsInteract()
     m_controller->onSkeletonDataChanged(m_user->nextFrame());
     QVERIFY(d->machine.interactiveRightState->active());
     QVERIFY(d->machine.interactiveLeftState->active());
-    auto *rightWidget = static_cast<huxInputRecorder *>(d->rightHandInput.target());
-    auto *leftWidget = static_cast<huxInputRecorder *>(d->leftHandInput.target());
+    auto *rightWidget =
+        static_cast<huxInputRecorder *>(d->input.handInput(QSkeletonData::RightSide).target());
+    auto *leftWidget =
+        static_cast<huxInputRecorder *>(d->input.handInput(QSkeletonData::LeftSide).target());
     QVERIFY(rightWidget && leftWidget && rightWidget != leftWidget);
     rightWidget->types.clear();
     leftWidget->types.clear();
@@ -390,7 +392,7 @@ void tst_QSkeletonDataControllerInput::unreliableArmHoldsTouchUpdatesBack()
     pose(forward, forward);
     QVERIFY(d->machine.touchInteractiveState->active());
     const int updates = surface->types.count(QEvent::TouchUpdate);
-    const QPointF before = d->touchInput.touchPoints()[1].screenPos();
+    const QPointF before = d->input.touchInput().touchPoints()[1].screenPos();
     // the left arm loses its tracking for a frame while the right hand rises
     m_user->setConfidence(QSkeletonData::LeftElbow, 0.0)
         .setArmRaise(QSkeletonData::RightSide, 110.0);
@@ -398,7 +400,7 @@ void tst_QSkeletonDataControllerInput::unreliableArmHoldsTouchUpdatesBack()
     QVERIFY(d->machine.touchInteractiveState->active());
     QCOMPARE(surface->types.count(QEvent::TouchUpdate), updates);
     // the stored points still followed the hands
-    QVERIFY(d->touchInput.touchPoints()[1].screenPos().y() < before.y());
+    QVERIFY(d->input.touchInput().touchPoints()[1].screenPos().y() < before.y());
     m_user->setConfidence(QSkeletonData::LeftElbow, 1.0);
     m_controller->onSkeletonDataChanged(m_user->nextFrame());
     QCOMPARE(surface->types.count(QEvent::TouchUpdate), updates + 1);

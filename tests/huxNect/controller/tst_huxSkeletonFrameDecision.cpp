@@ -1,6 +1,7 @@
 #include "QDefaultSkeletonPose.h"
 #include "QSkeletonDataController.h"
 #include "huxSkeletonFrameDecision_p.h"
+#include "huxSkeletonStateMachine_p.h"
 #include "huxSyntheticUser.h"
 
 #include <QMetaMethod>
@@ -18,9 +19,11 @@ struct Poses
     QList<P::QSkeletonPoseType> rejected;
 };
 
+// the name of the controller signal that fires the trigger
 QString nameOf(Decision::Trigger trigger)
 {
-    return QString::fromLatin1(QMetaMethod::fromSignal(trigger).name());
+    return QString::fromLatin1(
+        QMetaMethod::fromSignal(huxSkeletonStateMachine::signalOf(trigger)).name());
 }
 
 // the arm's steps as "trigger" or "trigger [top]" / "trigger [side]"

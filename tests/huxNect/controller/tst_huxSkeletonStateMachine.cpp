@@ -3,6 +3,7 @@
 #include "QSkeletonPoseRecognizer.h"
 #include "huxSkeletonStateMachine_p.h"
 
+#include <QMetaMethod>
 #include <QScopedPointer>
 #include <QState>
 #include <QStateMachine>
@@ -20,6 +21,7 @@ private slots:
     void queries();
     void recognizersUseAlternateAreaInTheirStates();
     void activeStateNamesAreSortedAndNamedOnly();
+    void eachDecidedTriggerHasASignalOfItsOwn();
 
 private:
     void fire(const QStringList &triggers);
@@ -134,6 +136,26 @@ void tst_huxSkeletonStateMachine::activeStateNamesAreSortedAndNamedOnly()
     // the parallel state and its regions have no names
     fire({ "internalEnterLeftRightState", "internalRightEnterTop" });
     QCOMPARE(m_machine->activeStateNames(), QStringLiteral("LEFT DEFAULT,TOP RIGHT"));
+}
+
+void tst_huxSkeletonStateMachine::eachDecidedTriggerHasASignalOfItsOwn()
+{
+    using D = huxSkeletonFrameDecision;
+    QSet<QByteArray> names;
+    for (int trigger = D::EnterDefault; trigger <= D::RightIntermediate; ++trigger) {
+        const QMetaMethod signal =
+            QMetaMethod::fromSignal(huxSkeletonStateMachine::signalOf(D::Trigger(trigger)));
+        QVERIFY2(signal.isValid(), qPrintable(QString::number(trigger)));
+        QVERIFY(signal.name().startsWith("internal"));
+        names.insert(signal.name());
+    }
+    QCOMPARE(names.size(), D::RightIntermediate + 1);
+    // a side's triggers move that side's region only
+    fire({ "internalEnterLeftRightState" });
+    emit(m_controller->*huxSkeletonStateMachine::signalOf(D::RightArmEnterFront))();
+    QCOMPARE(int(m_machine->interactiveState()),
+             int(QSkeletonDataController::RightInteractiveState));
+    QVERIFY(m_machine->leftDefaultState->active());
 }
 
 QTEST_MAIN(tst_huxSkeletonStateMachine)

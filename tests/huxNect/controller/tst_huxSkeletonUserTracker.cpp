@@ -13,6 +13,8 @@ private slots:
     void handPosesOfAnotherUserEndThePrevious();
     void centreOfMassJumpIsAnotherBody_data();
     void centreOfMassJumpIsAnotherBody();
+    void pressAnchorsAndExitReleases();
+    void referenceFollowsTheBody();
 };
 
 void tst_huxSkeletonUserTracker::followingAnotherUserForgetsTheLastOnes()
@@ -21,19 +23,20 @@ void tst_huxSkeletonUserTracker::followingAnotherUserForgetsTheLastOnes()
     QCOMPARE(tracker.activeUser(), -1);
     QVERIFY(tracker.follow(4, 1000));
     const QSkeletonData frame = huxSyntheticUser(4).nextFrame();
-    tracker.current = frame;
-    tracker.reference = frame;
-    tracker.last = frame;
+    // the user's frame, pressed after an exit
+    tracker.advance(frame);
+    tracker.release();
+    tracker.anchor();
     // the same user again changes nothing
     QVERIFY(!tracker.follow(4, 1000));
-    QVERIFY(!tracker.reference.isNull());
-    QVERIFY(!tracker.last.isNull());
+    QVERIFY(!tracker.reference().isNull());
+    QVERIFY(!tracker.last().isNull());
     QVERIFY(tracker.follow(7, 1000));
     QCOMPARE(tracker.activeUser(), 7);
-    QVERIFY(tracker.reference.isNull());
-    QVERIFY(tracker.last.isNull());
+    QVERIFY(tracker.reference().isNull());
+    QVERIFY(tracker.last().isNull());
     // the pointer's skeleton stays until the next frame replaces it
-    QVERIFY(!tracker.current.isNull());
+    QVERIFY(!tracker.current().isNull());
 }
 
 void tst_huxSkeletonUserTracker::onlyARealUserWaits()
@@ -91,10 +94,61 @@ void tst_huxSkeletonUserTracker::centreOfMassJumpIsAnotherBody()
     huxSkeletonUserTracker tracker;
     huxSyntheticUser user(1);
     user.setTorso({ 0, 0, 2000 });
-    if (withLast)
-        tracker.last = user.nextFrame();
+    if (withLast) {
+        tracker.advance(user.nextFrame());
+        tracker.release();
+    }
     user.setTorso({ shift, 0, 2000 });
     QCOMPARE(tracker.isAnotherBody(user.nextFrame()), another);
+}
+
+void tst_huxSkeletonUserTracker::pressAnchorsAndExitReleases()
+{
+    huxSkeletonUserTracker tracker;
+    huxSyntheticUser user(2);
+    const QSkeletonData pressed = user.nextFrame();
+    tracker.advance(pressed);
+    QVERIFY(tracker.reference().isNull());
+    tracker.anchor();
+    QCOMPARE(tracker.reference().centerOfMass().vec(), pressed.centerOfMass().vec());
+    // the hands move on; the reference stays where the press was
+    user.setTorso({ 100, 0, 2000 });
+    const QSkeletonData moved = user.nextFrame();
+    tracker.advance(moved);
+    tracker.markArmsAboutToInteract(true, false);
+    QVERIFY(tracker.current().leftArmAboutToInteract());
+    QVERIFY(!tracker.current().rightArmAboutToInteract());
+    QCOMPARE(tracker.reference().centerOfMass().vec(), pressed.centerOfMass().vec());
+    tracker.release();
+    QVERIFY(tracker.reference().isNull());
+    QCOMPARE(tracker.last().centerOfMass().vec(), moved.centerOfMass().vec());
+    QVERIFY(tracker.last().leftArmAboutToInteract());
+    // a restarted input goes on against the interaction's reference
+    tracker.resumeFrom(pressed);
+    QCOMPARE(tracker.reference().centerOfMass().vec(), pressed.centerOfMass().vec());
+    tracker.forgetSkeletons();
+    QVERIFY(tracker.reference().isNull() && tracker.last().isNull());
+    QVERIFY(!tracker.current().isNull());
+}
+
+void tst_huxSkeletonUserTracker::referenceFollowsTheBody()
+{
+    huxSkeletonUserTracker tracker;
+    huxSyntheticUser user(2);
+    user.setTorso({ 0, 0, 2000 });
+    // without a reference there is nothing to follow
+    tracker.followBody(user.nextFrame());
+    QVERIFY(tracker.reference().isNull());
+    tracker.advance(user.nextFrame());
+    tracker.anchor();
+    const QVector3D handBefore = tracker.reference().rightHand().vec();
+    // the user steps aside: the reference moves with the body, joints and all
+    user.setTorso({ 300, 0, 2000 });
+    const QSkeletonData stepped = user.nextFrame();
+    tracker.followBody(stepped);
+    QCOMPARE(tracker.reference().centerOfMass().vec(), stepped.centerOfMass().vec());
+    const QVector3D shift = stepped.centerOfMass().vec() - tracker.current().centerOfMass().vec();
+    QCOMPARE(tracker.reference().rightHand().vec(), handBefore + shift);
 }
 
 QTEST_GUILESS_MAIN(tst_huxSkeletonUserTracker)

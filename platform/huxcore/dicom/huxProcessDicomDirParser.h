@@ -7,8 +7,8 @@
 
 /*!
  * The DICOMDIR parser that the framework provides as the process
- * "huxProcessDicomDirParser". The process factory knows it from the start:
- * nobody registers it.
+ * "huxProcessDicomDirParser". It registers itself while the library loads,
+ * so the process factory knows it from the start: callers need not register it.
  *
  * Input on channel 0: a huxStringListData whose first element is the path
  * of a DICOMDIR file. Output: a huxDicomDirData with the patients, their

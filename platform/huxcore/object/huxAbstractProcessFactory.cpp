@@ -2,7 +2,7 @@
 
 #include "huxAbstractProcess.h"
 #include "huxFactorySingleton.h"
-#include "huxProcessDicomDirParser.h"
+#include "huxProcessRegistration_p.h"
 #include "huxcoreLogging.h"
 
 #include <QHash>
@@ -43,9 +43,10 @@ void huxAbstractProcessFactory::destroyObject()
 huxAbstractProcessFactory::huxAbstractProcessFactory()
     : d_ptr(new huxAbstractProcessFactoryPrivate)
 {
-    // the processes the framework itself provides
-    registerProcess(huxProcessDicomDirParser::processIdentifier(),
-                    [] { return new huxProcessDicomDirParser; });
+    // the processes the framework itself provides, registered from their own folders
+    const QVector<huxProcessRegistration::Entry> provided = huxProcessRegistration::entries();
+    for (const huxProcessRegistration::Entry &entry : provided)
+        registerProcess(entry.identifier, entry.creator);
 }
 
 huxAbstractProcessFactory::~huxAbstractProcessFactory() = default;

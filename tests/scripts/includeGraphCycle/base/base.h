@@ -1,0 +1,5 @@
+#pragma once
+
+// included from below and from above: no arrow back up
+struct Base
+{ };

@@ -68,6 +68,7 @@ private slots:
     void eachHandReleasesItsOwnWidget();
     void rightHandLeadsWhenBothArmsInteract();
     void crossingArmIsRepressedAndPausedBriefly();
+    void bothArmsCrossingRestartTheTouchQuietly();
     void releaseOnlyEndsTheDrag();
     void handsTogetherMoveTouchPointsTogether();
     void unreliableArmHoldsTouchUpdatesBack();
@@ -321,6 +322,52 @@ void tst_QSkeletonDataControllerInput::crossingArmIsRepressedAndPausedBriefly()
     QCOMPARE(surface->releases(), 2);
     m_controller->onSkeletonDataChanged(m_user->nextFrame());
     QCOMPARE(surface->types.last(), QEvent::MouseMove);
+}
+
+void tst_QSkeletonDataControllerInput::bothArmsCrossingRestartTheTouchQuietly()
+{
+    const QList<huxInputRecorder *> cells = showRecorderGrid(1, 1);
+    huxInputRecorder *surface = cells.first();
+    QSkeletonDataControllerPrivate *d = QSkeletonDataControllerPrivate::get(m_controller);
+    startInteraction();
+    pose(forward, forward);
+    QVERIFY(d->machine.touchInteractiveState->active());
+    QCOMPARE(surface->types.count(QEvent::TouchBegin), 1);
+    surface->types.clear();
+    const long counted = m_controller->eventCount();
+    using C = QSkeletonDataController;
+    QSignalSpy enterDefault(m_controller, &C::enterDefault);
+    QSignalSpy leaveDefault(m_controller, &C::leaveDefault);
+    QSignalSpy enterTouch(m_controller, &C::enterTouchInteractive);
+    QSignalSpy leaveTouch(m_controller, &C::leaveTouchInteractive);
+
+    // both hands are pulled back toward the body in one frame: both leave the interaction area
+    QSkeletonData pulled = m_user->nextFrame();
+    for (QSkeletonData::BodyPartType part :
+         { QSkeletonData::LeftCenteredHand, QSkeletonData::RightCenteredHand }) {
+        QSkeletonDataPoint hand = pulled.bodyPart(part);
+        hand.setVec(hand.lastVec() + QVector3D(0.0f, 0.0f, 60.0f));
+        pulled.setBodyPart(part, hand);
+    }
+    m_controller->onSkeletonDataChanged(pulled);
+    // the touch sequence starts again where the hands are, and the host hears of no state change
+    QCOMPARE(surface->types, QList<QEvent::Type>({ QEvent::TouchEnd, QEvent::TouchBegin }));
+    QVERIFY(d->machine.touchInteractiveState->active());
+    QCOMPARE(enterDefault.count(), 0);
+    QCOMPARE(leaveDefault.count(), 0);
+    QCOMPARE(enterTouch.count(), 0);
+    QCOMPARE(leaveTouch.count(), 0);
+    // the end, the begin and the crossing itself
+    QCOMPARE(m_controller->eventCount(), counted + 3);
+
+    // the relays are back, each once: the end of the touch is announced once
+    pose(down, down);
+    QVERIFY(m_controller->inDefaultState());
+    QCOMPARE(leaveTouch.count(), 1);
+    QCOMPARE(enterDefault.count(), 1);
+    QCOMPARE(enterTouch.count(), 0);
+    QCOMPARE(surface->types.count(QEvent::TouchEnd), 2);
+    QCOMPARE(surface->types.last(), QEvent::TouchEnd);
 }
 
 void tst_QSkeletonDataControllerInput::releaseOnlyEndsTheDrag()

@@ -74,6 +74,8 @@ private slots:
     void unreliableArmHoldsTouchUpdatesBack();
     void receiverChangeEndsOpenInput();
     void stoppingInteractionReleasesFirst();
+    void destroyedControllerEndsOpenInput_data();
+    void destroyedControllerEndsOpenInput();
 
 private:
     // a window over the whole screen holding `content`
@@ -488,6 +490,39 @@ void tst_QSkeletonDataControllerInput::stoppingInteractionReleasesFirst()
             [&]() { releasesWhenStopped = surface->releases(); });
     m_controller->setInteractive(false);
     QCOMPARE(releasesWhenStopped, 1);
+}
+
+void tst_QSkeletonDataControllerInput::destroyedControllerEndsOpenInput_data()
+{
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("right");
+    QTest::addColumn<QEvent::Type>("end");
+    QTest::newRow("drag") << down << forward << QEvent::MouseButtonRelease;
+    QTest::newRow("touch") << forward << forward << QEvent::TouchEnd;
+}
+
+void tst_QSkeletonDataControllerInput::destroyedControllerEndsOpenInput()
+{
+    QFETCH(double, left);
+    QFETCH(double, right);
+    QFETCH(QEvent::Type, end);
+    huxInputRecorder *surface = showRecorderGrid(1, 1).first();
+    startInteraction();
+    pose(left, right);
+    QVERIFY(QSkeletonDataControllerPrivate::get(m_controller)->machine.isInInteractiveState());
+    // the hands leave the interaction area: their pauses are still running at the end
+    QSkeletonData pulled = m_user->nextFrame();
+    for (QSkeletonData::BodyPartType part :
+         { QSkeletonData::LeftCenteredHand, QSkeletonData::RightCenteredHand }) {
+        QSkeletonDataPoint hand = pulled.bodyPart(part);
+        hand.setVec(hand.lastVec() + QVector3D(0.0f, 0.0f, 60.0f));
+        pulled.setBodyPart(part, hand);
+    }
+    m_controller->onSkeletonDataChanged(pulled);
+    surface->types.clear();
+    QSkeletonDataController::destroy();
+    // the widget is not left with a button down or a touch running
+    QCOMPARE(surface->types, QList<QEvent::Type> { end });
 }
 
 QTEST_MAIN(tst_QSkeletonDataControllerInput)

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QState>
 #include <QStateMachine>
 #include <QTest>
 #include <QTouchEvent>
@@ -85,6 +86,8 @@ private:
     // swings the arms there frame by frame, then one still frame
     void pose(double left, double right);
     void startInteraction();
+    // one frame in which both hands are pulled back toward the body
+    void pullHandsBack();
 
     QSkeletonDataController *m_controller = nullptr;
     QScopedPointer<QWidget> m_receiver;
@@ -167,6 +170,18 @@ void tst_QSkeletonDataControllerInput::startInteraction()
     QTRY_VERIFY(!QSkeletonDataControllerPrivate::get(m_controller)->tracker.isWaitingForNewUser());
     pose(down, down);
     QVERIFY(m_controller->inDefaultState());
+}
+
+void tst_QSkeletonDataControllerInput::pullHandsBack()
+{
+    QSkeletonData pulled = m_user->nextFrame();
+    for (QSkeletonData::BodyPartType part :
+         { QSkeletonData::LeftCenteredHand, QSkeletonData::RightCenteredHand }) {
+        QSkeletonDataPoint hand = pulled.bodyPart(part);
+        hand.setVec(hand.lastVec() + QVector3D(0.0f, 0.0f, 60.0f));
+        pulled.setBodyPart(part, hand);
+    }
+    m_controller->onSkeletonDataChanged(pulled);
 }
 
 void tst_QSkeletonDataControllerInput::rightArmPushClicksButtonOnce()
@@ -328,12 +343,12 @@ void tst_QSkeletonDataControllerInput::crossingArmIsRepressedAndPausedBriefly()
 
 void tst_QSkeletonDataControllerInput::bothArmsCrossingRestartTheTouchQuietly()
 {
-    const QList<huxInputRecorder *> cells = showRecorderGrid(1, 1);
-    huxInputRecorder *surface = cells.first();
-    QSkeletonDataControllerPrivate *d = QSkeletonDataControllerPrivate::get(m_controller);
+    huxInputRecorder *surface = showRecorderGrid(1, 1).first();
+    const QState *touch =
+        QSkeletonDataControllerPrivate::get(m_controller)->machine.touchInteractiveState;
     startInteraction();
     pose(forward, forward);
-    QVERIFY(d->machine.touchInteractiveState->active());
+    QVERIFY(touch->active());
     QCOMPARE(surface->types.count(QEvent::TouchBegin), 1);
     surface->types.clear();
     const long counted = m_controller->eventCount();
@@ -344,17 +359,10 @@ void tst_QSkeletonDataControllerInput::bothArmsCrossingRestartTheTouchQuietly()
     QSignalSpy leaveTouch(m_controller, &C::leaveTouchInteractive);
 
     // both hands are pulled back toward the body in one frame: both leave the interaction area
-    QSkeletonData pulled = m_user->nextFrame();
-    for (QSkeletonData::BodyPartType part :
-         { QSkeletonData::LeftCenteredHand, QSkeletonData::RightCenteredHand }) {
-        QSkeletonDataPoint hand = pulled.bodyPart(part);
-        hand.setVec(hand.lastVec() + QVector3D(0.0f, 0.0f, 60.0f));
-        pulled.setBodyPart(part, hand);
-    }
-    m_controller->onSkeletonDataChanged(pulled);
+    pullHandsBack();
     // the touch sequence starts again where the hands are, and the host hears of no state change
     QCOMPARE(surface->types, QList<QEvent::Type>({ QEvent::TouchEnd, QEvent::TouchBegin }));
-    QVERIFY(d->machine.touchInteractiveState->active());
+    QVERIFY(touch->active());
     QCOMPARE(enterDefault.count(), 0);
     QCOMPARE(leaveDefault.count(), 0);
     QCOMPARE(enterTouch.count(), 0);
@@ -511,14 +519,7 @@ void tst_QSkeletonDataControllerInput::destroyedControllerEndsOpenInput()
     pose(left, right);
     QVERIFY(QSkeletonDataControllerPrivate::get(m_controller)->machine.isInInteractiveState());
     // the hands leave the interaction area: their pauses are still running at the end
-    QSkeletonData pulled = m_user->nextFrame();
-    for (QSkeletonData::BodyPartType part :
-         { QSkeletonData::LeftCenteredHand, QSkeletonData::RightCenteredHand }) {
-        QSkeletonDataPoint hand = pulled.bodyPart(part);
-        hand.setVec(hand.lastVec() + QVector3D(0.0f, 0.0f, 60.0f));
-        pulled.setBodyPart(part, hand);
-    }
-    m_controller->onSkeletonDataChanged(pulled);
+    pullHandsBack();
     surface->types.clear();
     QSkeletonDataController::destroy();
     // the widget is not left with a button down or a touch running

@@ -110,12 +110,8 @@ void QSkeletonDataControllerPrivate::connectTimers()
     using C = QSkeletonDataController;
     using G = huxSkeletonInteractionGate;
     QObject::connect(&tracker.newUserWaitTimer(), &QTimer::timeout, q, &C::onNewUserWaitTimout);
-    QObject::connect(&gate, &G::armPauseOver, q, [q](QSkeletonData::QSkeletonSide side) {
-        if (side == QSkeletonData::LeftSide)
-            q->onIgnoreInteractionLeftTimerTimeOut();
-        else
-            q->onIgnoreInteractionRightTimerTimeOut();
-    });
+    QObject::connect(&gate, &G::armPauseOver, q,
+                     [this](QSkeletonData::QSkeletonSide side) { endArmPause(side); });
     QObject::connect(&gate, &G::armRestDue, q, [q](QSkeletonData::QSkeletonSide side) {
         if (side == QSkeletonData::LeftSide)
             emit q->internalLeftArmEnterDefault();
@@ -367,8 +363,7 @@ void QSkeletonDataController::onUserLost(int userId)
     if (userId != d->tracker.activeUser())
         return;
     setCurrentActiveUser(-1);
-    emit userTracked(false);
-    d->tracker.announceAgain();
+    d->announceUntracked();
     setInteractive(false);
 }
 
@@ -377,14 +372,20 @@ void QSkeletonDataController::onUserExited(int userId)
     Q_D(QSkeletonDataController);
     if (userId != d->tracker.activeUser())
         return;
-    emit userTracked(false);
-    d->tracker.announceAgain();
+    d->announceUntracked();
 }
 
 void QSkeletonDataController::onTrackingLost()
 {
-    emit userTracked(false);
-    d_func()->tracker.announceAgain();
+    d_func()->announceUntracked();
+}
+
+void QSkeletonDataControllerPrivate::announceUntracked()
+{
+    Q_Q(QSkeletonDataController);
+    emit q->userTracked(false);
+    // the next processed frame announces the user again
+    tracker.announceAgain();
 }
 
 void QSkeletonDataController::onUserCalibrationStart(int userId)
@@ -596,18 +597,24 @@ void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyI
 
 void QSkeletonDataController::onIgnoreInteractionRightTimerTimeOut()
 {
-    Q_D(QSkeletonDataController);
-    d->gate.resumeArm(QSkeletonData::RightSide);
-    if (d->machine.leadingInteractiveState() == RightInteractiveState)
-        resetMouseEvents(QSkeletonData::RightCenteredHand, false);
+    d_func()->endArmPause(QSkeletonData::RightSide);
 }
 
 void QSkeletonDataController::onIgnoreInteractionLeftTimerTimeOut()
 {
-    Q_D(QSkeletonDataController);
-    d->gate.resumeArm(QSkeletonData::LeftSide);
-    if (d->machine.leadingInteractiveState() == LeftInteractiveState)
-        resetMouseEvents(QSkeletonData::LeftCenteredHand, false);
+    d_func()->endArmPause(QSkeletonData::LeftSide);
+}
+
+void QSkeletonDataControllerPrivate::endArmPause(QSkeletonData::QSkeletonSide side)
+{
+    using C = QSkeletonDataController;
+    gate.resumeArm(side);
+    // the drag of the hand that came back restarts where the hand is now
+    const bool left = side == QSkeletonData::LeftSide;
+    if (machine.leadingInteractiveState()
+        == (left ? C::LeftInteractiveState : C::RightInteractiveState))
+        input.repress(left ? QSkeletonData::LeftCenteredHand : QSkeletonData::RightCenteredHand,
+                      false);
 }
 
 long QSkeletonDataController::eventCount() const

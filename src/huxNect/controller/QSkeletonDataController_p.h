@@ -19,7 +19,6 @@
 #include "huxSkeletonUserTracker_p.h"
 
 #include <QPointer>
-#include <QScopedPointer>
 
 class QSkeletonGestureManager;
 class QSkeletonPoseManager;
@@ -49,6 +48,10 @@ public:
     // the drag of a hand begins and ends with its interactive state, in interactive mode only
     void pressAt(QSkeletonData::QSkeletonSide side);
     void releaseAt(QSkeletonData::QSkeletonSide side);
+    // the pause of a leaving arm is over: its input goes on
+    void endArmPause(QSkeletonData::QSkeletonSide side);
+    // the user is no longer tracked; the next processed frame says they are again
+    void announceUntracked();
 
     QSkeletonDataController *q_ptr;
 

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QState>
 #include <QStateMachine>
 #include <QTest>
 #include <QTouchEvent>
@@ -68,11 +69,14 @@ private slots:
     void eachHandReleasesItsOwnWidget();
     void rightHandLeadsWhenBothArmsInteract();
     void crossingArmIsRepressedAndPausedBriefly();
+    void bothArmsCrossingRestartTheTouchQuietly();
     void releaseOnlyEndsTheDrag();
     void handsTogetherMoveTouchPointsTogether();
     void unreliableArmHoldsTouchUpdatesBack();
     void receiverChangeEndsOpenInput();
     void stoppingInteractionReleasesFirst();
+    void destroyedControllerEndsOpenInput_data();
+    void destroyedControllerEndsOpenInput();
 
 private:
     // a window over the whole screen holding `content`
@@ -82,6 +86,8 @@ private:
     // swings the arms there frame by frame, then one still frame
     void pose(double left, double right);
     void startInteraction();
+    // one frame in which both hands are pulled back toward the body
+    void pullHandsBack();
 
     QSkeletonDataController *m_controller = nullptr;
     QScopedPointer<QWidget> m_receiver;
@@ -164,6 +170,18 @@ void tst_QSkeletonDataControllerInput::startInteraction()
     QTRY_VERIFY(!QSkeletonDataControllerPrivate::get(m_controller)->tracker.isWaitingForNewUser());
     pose(down, down);
     QVERIFY(m_controller->inDefaultState());
+}
+
+void tst_QSkeletonDataControllerInput::pullHandsBack()
+{
+    QSkeletonData pulled = m_user->nextFrame();
+    for (QSkeletonData::BodyPartType part :
+         { QSkeletonData::LeftCenteredHand, QSkeletonData::RightCenteredHand }) {
+        QSkeletonDataPoint hand = pulled.bodyPart(part);
+        hand.setVec(hand.lastVec() + QVector3D(0.0f, 0.0f, 60.0f));
+        pulled.setBodyPart(part, hand);
+    }
+    m_controller->onSkeletonDataChanged(pulled);
 }
 
 void tst_QSkeletonDataControllerInput::rightArmPushClicksButtonOnce()
@@ -323,6 +341,45 @@ void tst_QSkeletonDataControllerInput::crossingArmIsRepressedAndPausedBriefly()
     QCOMPARE(surface->types.last(), QEvent::MouseMove);
 }
 
+void tst_QSkeletonDataControllerInput::bothArmsCrossingRestartTheTouchQuietly()
+{
+    huxInputRecorder *surface = showRecorderGrid(1, 1).first();
+    const QState *touch =
+        QSkeletonDataControllerPrivate::get(m_controller)->machine.touchInteractiveState;
+    startInteraction();
+    pose(forward, forward);
+    QVERIFY(touch->active());
+    QCOMPARE(surface->types.count(QEvent::TouchBegin), 1);
+    surface->types.clear();
+    const long counted = m_controller->eventCount();
+    using C = QSkeletonDataController;
+    QSignalSpy enterDefault(m_controller, &C::enterDefault);
+    QSignalSpy leaveDefault(m_controller, &C::leaveDefault);
+    QSignalSpy enterTouch(m_controller, &C::enterTouchInteractive);
+    QSignalSpy leaveTouch(m_controller, &C::leaveTouchInteractive);
+
+    // both hands are pulled back toward the body in one frame: both leave the interaction area
+    pullHandsBack();
+    // the touch sequence starts again where the hands are, and the host hears of no state change
+    QCOMPARE(surface->types, QList<QEvent::Type>({ QEvent::TouchEnd, QEvent::TouchBegin }));
+    QVERIFY(touch->active());
+    QCOMPARE(enterDefault.count(), 0);
+    QCOMPARE(leaveDefault.count(), 0);
+    QCOMPARE(enterTouch.count(), 0);
+    QCOMPARE(leaveTouch.count(), 0);
+    // the end, the begin and the crossing itself
+    QCOMPARE(m_controller->eventCount(), counted + 3);
+
+    // the relays are back, each once: the end of the touch is announced once
+    pose(down, down);
+    QVERIFY(m_controller->inDefaultState());
+    QCOMPARE(leaveTouch.count(), 1);
+    QCOMPARE(enterDefault.count(), 1);
+    QCOMPARE(enterTouch.count(), 0);
+    QCOMPARE(surface->types.count(QEvent::TouchEnd), 2);
+    QCOMPARE(surface->types.last(), QEvent::TouchEnd);
+}
+
 void tst_QSkeletonDataControllerInput::releaseOnlyEndsTheDrag()
 {
     huxInputRecorder *surface = showRecorderGrid(1, 1).first();
@@ -441,6 +498,32 @@ void tst_QSkeletonDataControllerInput::stoppingInteractionReleasesFirst()
             [&]() { releasesWhenStopped = surface->releases(); });
     m_controller->setInteractive(false);
     QCOMPARE(releasesWhenStopped, 1);
+}
+
+void tst_QSkeletonDataControllerInput::destroyedControllerEndsOpenInput_data()
+{
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("right");
+    QTest::addColumn<QEvent::Type>("end");
+    QTest::newRow("drag") << down << forward << QEvent::MouseButtonRelease;
+    QTest::newRow("touch") << forward << forward << QEvent::TouchEnd;
+}
+
+void tst_QSkeletonDataControllerInput::destroyedControllerEndsOpenInput()
+{
+    QFETCH(double, left);
+    QFETCH(double, right);
+    QFETCH(QEvent::Type, end);
+    huxInputRecorder *surface = showRecorderGrid(1, 1).first();
+    startInteraction();
+    pose(left, right);
+    QVERIFY(QSkeletonDataControllerPrivate::get(m_controller)->machine.isInInteractiveState());
+    // the hands leave the interaction area: their pauses are still running at the end
+    pullHandsBack();
+    surface->types.clear();
+    QSkeletonDataController::destroy();
+    // the widget is not left with a button down or a touch running
+    QCOMPARE(surface->types, QList<QEvent::Type> { end });
 }
 
 QTEST_MAIN(tst_QSkeletonDataControllerInput)

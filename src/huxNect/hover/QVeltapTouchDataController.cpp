@@ -12,7 +12,6 @@
 #include <QStateMachine>
 #include <QTimer>
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -262,10 +261,8 @@ void QVeltapTouchDataController::setReceiver(QWidget *receiver)
     Q_D(QVeltapTouchDataController);
     if (d->secondary)
         d->secondary->setReceiver(receiver);
-    if (receiver == d->driver.receiver())
-        return;
-    d->driver.setReceiver(receiver);
-    updateScreenGeometry();
+    if (d->driver.setReceiver(receiver))
+        updateScreenGeometry();
 }
 
 QWidget *QVeltapTouchDataController::receiver() const
@@ -358,7 +355,7 @@ void QVeltapTouchDataController::onHandDefaultStateExited()
 void QVeltapTouchDataController::onNoHandInteractiveStateEntered()
 {
     Q_D(QVeltapTouchDataController);
-    if (!d->blockTimer->isActive())
+    if (!d->isBlocking())
         return;
     d->blockTimer->stop();
     emit blockInteractionEnded();
@@ -430,17 +427,9 @@ void QVeltapTouchDataController::printCurrentExitStates()
 void QVeltapTouchDataController::printCurrentStates(const char *prefix)
 {
     Q_D(QVeltapTouchDataController);
-    QStringList names;
-    const auto configuration = d->states->machine->configuration();
-    for (const QAbstractState *state : configuration) {
-        if (!state->objectName().isEmpty())
-            names << state->objectName();
-    }
-    if (names.isEmpty())
-        return;
-    std::sort(names.begin(), names.end());
-    qCDebug(lcHuxNect).noquote().nospace()
-        << prefix << QString::fromLatin1(names.join(QLatin1Char(',')).toLatin1()) << " STATE";
+    const QString names = d->states->activeStateNames();
+    if (!names.isEmpty())
+        qCDebug(lcHuxNect).noquote().nospace() << prefix << names << " STATE";
 }
 
 // --- frame loop

@@ -92,14 +92,15 @@ huxHoverInputDriver::huxHoverInputDriver(const huxHoverCalibration &calibration,
 
 huxHoverInputDriver::~huxHoverInputDriver() = default;
 
-void huxHoverInputDriver::setReceiver(QWidget *receiver)
+bool huxHoverInputDriver::setReceiver(QWidget *receiver)
 {
     if (receiver == m_receiver)
-        return;
+        return false;
     // the old receiver's child must not be left pressed or touched, nor the
     // old receiver hovered
     endOpenInput();
     m_receiver = receiver;
+    return true;
 }
 
 QWidget *huxHoverInputDriver::receiver() const

@@ -55,8 +55,11 @@ public:
                         PositionReport positionChanged);
     ~huxHoverInputDriver();
 
-    //! Ends what the old receiver has open (press, touch, hover) before taking \a receiver.
-    void setReceiver(QWidget *receiver);
+    /*!
+     * Ends what the old receiver has open (press, touch, hover) before taking
+     * \a receiver. False, and nothing done, when it is the receiver already.
+     */
+    bool setReceiver(QWidget *receiver);
     QWidget *receiver() const;
 
     // --- frames

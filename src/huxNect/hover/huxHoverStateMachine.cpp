@@ -2,6 +2,7 @@
 
 #include "QVeltapTouchDataController.h"
 
+#include <QSet>
 #include <QSignalTransition>
 #include <QState>
 #include <QStateMachine>
@@ -77,6 +78,16 @@ bool huxHoverStateMachine::isSingleInteractive() const
 bool huxHoverStateMachine::isMultiInteractive() const
 {
     return isActive(multiInteractiveState) || isActive(multiButSingleInteractiveState);
+}
+
+QString huxHoverStateMachine::activeStateNames() const
+{
+    QStringList names;
+    const QSet<QAbstractState *> configuration = machine->configuration();
+    for (const QAbstractState *state : configuration)
+        names << state->objectName();
+    names.sort();
+    return names.join(QLatin1Char(','));
 }
 
 QList<QState *> huxHoverStateMachine::signallingStates() const

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QString>
 
 class QAbstractState;
 class QAbstractTransition;
@@ -37,6 +38,8 @@ public:
     bool isSingleInteractive() const;
     //! MULTI INTERACTIVE or MULTI BUT SINGLE INTERACTIVE
     bool isMultiInteractive() const;
+    //! The names of the active states, sorted and joined with "," (empty before the machine runs).
+    QString activeStateNames() const;
 
     //! The states with public entered and exited signals, in the order the controller pairs them.
     QList<QState *> signallingStates() const;

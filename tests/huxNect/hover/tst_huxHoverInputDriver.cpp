@@ -239,7 +239,10 @@ void tst_huxHoverInputDriver::newReceiverEndsWhatTheOldOneHasOpen()
     f.driver.takeTouchFinger();
     f.driver.pressMouse();
     f.driver.sendHoverEvents();
-    f.driver.setReceiver(nullptr);
+    // the receiver it has already changes nothing
+    QVERIFY(!f.driver.setReceiver(&f.receiver));
+    QVERIFY(f.driver.isSequenceOpen());
+    QVERIFY(f.driver.setReceiver(nullptr));
     QCOMPARE(f.left->types, (Types { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }));
     QCOMPARE(f.receiver.hovers, (QStringList { "Begin:1", "End:1" }));
     // without a receiver nothing is pressed

@@ -115,6 +115,7 @@ void tst_huxHoverStateMachine::signalsLeadThroughTheTable()
 
     play(source, script);
     QCOMPARE(activeStates(*states.machine), expected);
+    QCOMPARE(states.activeStateNames(), expected);
     QCOMPARE(states.isSingleInteractive(),
              expected == QLatin1String("POINTING,SINGLE INTERACTIVE"));
     QCOMPARE(states.isMultiInteractive(), expected.startsWith(QLatin1String("MULTI")));

@@ -12,8 +12,6 @@
 #include <QStateMachine>
 #include <QTimer>
 
-#include <cmath>
-
 namespace {
 // its timers, state machine and receiver belong to the application's thread
 // and must not outlive the application
@@ -743,8 +741,7 @@ double QVeltapTouchDataController::hysteresisMagnitude() const
 void QVeltapTouchDataController::setHysteresisMagnitude(double value)
 {
     Q_D(QVeltapTouchDataController);
-    if (value != d->hysteresis || std::isnan(value))
-        d->hysteresis = value;
+    d->hysteresis = value;
 }
 
 QString QVeltapTouchDataController::requestedSensorId() const

@@ -5,7 +5,9 @@
 #include "huxStorage.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStateMachine>
 #include <QTest>
@@ -157,6 +159,14 @@ void tst_QVeltapTouchDataController::framesMoveTheStateMachine()
     QVERIFY(bound.started());
     bound.deliver(frames);
     QCOMPARE(activeStates(bound.controller), states);
+
+    // the debug printing of the states names the same ones
+    QLoggingCategory::setFilterRules(QStringLiteral("hux.nect.debug=true"));
+    const auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("SM: ENTER %1 STATE").arg(states)));
+    QVERIFY(QMetaObject::invokeMethod(&bound.controller, "printCurrentEnterStates"));
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("SM: EXIT %1 STATE").arg(states)));
+    QVERIFY(QMetaObject::invokeMethod(&bound.controller, "printCurrentExitStates"));
 }
 
 void tst_QVeltapTouchDataController::touchBandWidensByTheHysteresisInMultiInteractive_data()

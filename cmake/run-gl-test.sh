@@ -6,9 +6,14 @@
 # choosing the number beforehand, as xvfb-run -a does, lets two tests started
 # at the same moment pick the same one, and the first to end takes the other's
 # display with it.
+#
+# -noreset: by default the server resets itself each time its last client
+# leaves, and a program connecting during that reset is turned away ("could
+# not connect to display"). Tests start one client after another, so they
+# would hit that window now and then on a busy machine.
 set -eu
 workdir=$(mktemp -d "${TMPDIR:-/tmp}/hux-xvfb.XXXXXX")
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 +extension GLX \
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 +extension GLX \
     3>"$workdir/display" 2>"$workdir/server.log" &
 server=$!
 cleanup() {

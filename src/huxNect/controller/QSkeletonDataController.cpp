@@ -534,9 +534,11 @@ void QSkeletonDataControllerPrivate::releaseAt(QSkeletonData::QSkeletonSide side
             qCWarning(lcHuxNect) << "Leaving the right interactive state while inactive";
         return;
     }
-    // the hand is placed against the reference before the exit drops it
-    input.release(side);
+    // the hand is placed against the reference, and the user let go of,
+    // before the release goes out
+    const QPointF at = input.releasePosition(side);
     tracker.release();
+    input.release(side, at);
 }
 
 void QSkeletonDataController::onLeftInteractiveStateEntered()
@@ -581,8 +583,11 @@ void QSkeletonDataController::onTouchInteractiveStateExited()
     }
     if (!d->input.receiver())
         return;
-    d->input.endTouch();
+    // the hands are placed against the reference, and the user let go of,
+    // before the touch end goes out
+    const QSkeletonData hands = d->input.touchEndHands();
     d->tracker.release();
+    d->input.endTouch(hands);
 }
 
 void QSkeletonDataController::resetMouseEvents(QSkeletonData::BodyPartType bodyId, bool releaseOnly)

@@ -104,15 +104,17 @@ void huxSkeletonInputDriver::press(QSkeletonData::QSkeletonSide side)
     ++m_eventCount;
 }
 
-void huxSkeletonInputDriver::release(QSkeletonData::QSkeletonSide side)
+QPointF huxSkeletonInputDriver::releasePosition(QSkeletonData::QSkeletonSide side)
+{
+    QSkeletonData out;
+    return computeOut(out) ? QPointF(m_mapping.mapper(side)->map(out, screen(), true))
+                           : handSequence(side).lastMousePosition();
+}
+
+void huxSkeletonInputDriver::release(QSkeletonData::QSkeletonSide side, const QPointF &global)
 {
     (side == QSkeletonData::LeftSide ? m_leftPressed : m_rightPressed) = false;
-    QSkeletonData out;
-    huxInputSequence &input = handSequence(side);
-    const QPointF global = computeOut(out)
-        ? QPointF(m_mapping.mapper(side)->map(out, screen(), true))
-        : input.lastMousePosition();
-    if (input.releaseMouse(global))
+    if (handSequence(side).releaseMouse(global))
         ++m_eventCount;
 }
 
@@ -169,13 +171,18 @@ void huxSkeletonInputDriver::beginTouch()
         ++m_eventCount;
 }
 
-void huxSkeletonInputDriver::endTouch()
+QSkeletonData huxSkeletonInputDriver::touchEndHands() const
+{
+    QSkeletonData out;
+    computeOut(out);
+    return out;
+}
+
+void huxSkeletonInputDriver::endTouch(const QSkeletonData &hands)
 {
     m_leftPressed = false;
     m_rightPressed = false;
-    QSkeletonData out;
-    computeOut(out);
-    finishTouch(out);
+    finishTouch(hands);
 }
 
 void huxSkeletonInputDriver::finishTouch(const QSkeletonData &out)

@@ -62,12 +62,23 @@ public:
 
     // presses the left button on the widget under the hand
     void press(QSkeletonData::QSkeletonSide side);
+    // Where the hand's drag ends: where the current skeleton points against
+    // the reference, else where its pointer was last. Advances the hand's
+    // pointer mapper, so it is asked once per release.
+    QPointF releasePosition(QSkeletonData::QSkeletonSide side);
+    // releases the hand's drag at `global`
+    void release(QSkeletonData::QSkeletonSide side, const QPointF &global);
     // releases the hand's drag where its pointer is now
-    void release(QSkeletonData::QSkeletonSide side);
+    void release(QSkeletonData::QSkeletonSide side) { release(side, releasePosition(side)); }
     // begins a touch sequence on the widget under the middle of both hands
     void beginTouch();
+    // the hands of the current skeleton placed against the reference: where
+    // a touch sequence ends
+    QSkeletonData touchEndHands() const;
+    // ends the touch sequence at `hands`, or where its points are
+    void endTouch(const QSkeletonData &hands);
     // ends the touch sequence where the hands are now
-    void endTouch();
+    void endTouch() { endTouch(touchEndHands()); }
     // releases the drag of a hand body part where the current skeleton
     // points and, unless `releaseOnly`, presses it again on the same widget
     void repress(QSkeletonData::BodyPartType hand, bool releaseOnly);

@@ -1,5 +1,7 @@
 #include "testPorts.h"
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 
 #include <arpa/inet.h>
@@ -7,27 +9,50 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-quint16 unusedPort()
+namespace {
+
+// The ports the kernel hands out to outgoing connections and to servers that
+// ask for any port. One probed there and released can be taken by any
+// connection of the busy machine before the test's server binds it, so test
+// servers take theirs below that range.
+int firstEphemeralPort()
+{
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        bool ok = false;
+        const int first = range.readLine().simplified().split(' ').value(0).toInt(&ok);
+        if (ok)
+            return first;
+    }
+    return 32768;
+}
+
+bool nothingListensOn(int port)
 {
     QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return 0;
-    return probe.serverPort();
+    return probe.listen(QHostAddress::Any, quint16(port));
+}
+
+} // namespace
+
+quint16 unusedPort()
+{
+    return unusedPorts(1);
 }
 
 quint16 unusedPorts(int count)
 {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        const quint16 first = unusedPort();
-        if (!first || first > 65535 - count)
-            continue;
+    constexpr int LowestPort = 10000;
+    int highest = firstEphemeralPort() - count;
+    if (highest <= LowestPort)
+        highest = 65536 - count; // no room below the range: take any
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int first = QRandomGenerator::global()->bounded(LowestPort, highest);
         bool allFree = true;
-        for (int offset = 0; offset < count && allFree; ++offset) {
-            QTcpServer probe;
-            allFree = probe.listen(QHostAddress::Any, quint16(first + offset));
-        }
+        for (int offset = 0; offset < count && allFree; ++offset)
+            allFree = nothingListensOn(first + offset);
         if (allFree)
-            return first;
+            return quint16(first);
     }
     return 0;
 }

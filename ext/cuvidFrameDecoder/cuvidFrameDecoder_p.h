@@ -4,7 +4,7 @@
 //  W A R N I N G
 //  -------------
 //
-// This file is not part of the plug-in's API. It may change without notice.
+// This file is not part of the cuvidFrameDecoder API. It may change without notice.
 //
 
 #include "cuvidFrameDecoder.h"

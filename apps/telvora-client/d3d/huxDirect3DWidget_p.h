@@ -4,7 +4,7 @@
 //  W A R N I N G
 //  -------------
 //
-// This file is not part of the telvora-client program's API. It may change without notice.
+// This file is not part of the telvora-client API. It may change without notice.
 //
 
 #include "huxDirect3DWidget.h"

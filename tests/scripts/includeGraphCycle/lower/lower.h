@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base.h"
+#include <base.h> // a file of the tree in angle brackets: an arrow all the same
 #include <vector> // outside the tree: no arrow
 
 struct Lower

@@ -59,24 +59,6 @@ huxD3D9Ref<IDirect3DTexture9> patternTexture(IDirect3DDevice9 *device, const QSi
     return texture->UnlockRect(0) == D3D_OK ? std::move(texture) : nullptr;
 }
 
-// Writes a quad with explicit texture coordinates into a new vertex buffer.
-huxD3D9Ref<IDirect3DVertexBuffer9> vertexBuffer(IDirect3DDevice9 *device,
-                                                const huxD3D9TestVertex (&fan)[4])
-{
-    huxD3D9Out<IDirect3DVertexBuffer9> created;
-    if (device->CreateVertexBuffer(sizeof(fan), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC,
-                                   huxD3D9TestDevice::vertexFormat, D3DPOOL_DEFAULT, created,
-                                   nullptr)
-        != D3D_OK)
-        return nullptr;
-    huxD3D9Ref<IDirect3DVertexBuffer9> buffer = created.take();
-    void *data = nullptr;
-    if (buffer->Lock(0, 0, &data, D3DLOCK_DISCARD) != D3D_OK)
-        return nullptr;
-    std::memcpy(data, fan, sizeof(fan));
-    return buffer->Unlock() == D3D_OK ? std::move(buffer) : nullptr;
-}
-
 bool bindQuad(IDirect3DDevice9 *device, IDirect3DVertexBuffer9 *vertices,
               IDirect3DTexture9 *texture)
 {
@@ -215,7 +197,7 @@ void tst_huxDirect3DDevice9Drawing::drawsTexturedQuad()
                                        { r, t, 0, diffuse, u1, v0 },
                                        { r, b, 0, diffuse, u1, v1 },
                                        { l, b, 0, diffuse, u0, v1 } };
-    const huxD3D9Ref<IDirect3DVertexBuffer9> vertices = vertexBuffer(device, fan);
+    const huxD3D9Ref<IDirect3DVertexBuffer9> vertices = test.vertexBuffer(fan);
     QVERIFY(vertices);
 
     QCOMPARE(device->Clear(0, nullptr, D3DCLEAR_TARGET, clearColour, 1.0f, 0), D3D_OK);
@@ -309,7 +291,7 @@ void tst_huxDirect3DDevice9Drawing::unsupportedDrawingFails_data()
                             huxD3D9TestVertex third, huxD3D9TestVertex fourth) {
         return Spoiler([=](huxD3D9TestDevice &test, huxD3D9Ref<IDirect3DVertexBuffer9> *kept) {
             const huxD3D9TestVertex fan[4] = { first, second, third, fourth };
-            *kept = vertexBuffer(test.device(), fan);
+            *kept = test.vertexBuffer(fan);
             return *kept && bindQuad(test.device(), kept->get(), nullptr);
         });
     };

@@ -93,8 +93,14 @@ huxD3D9Ref<IDirect3DVertexBuffer9> huxD3D9TestDevice::quad(const QRectF &area,
         { right, bottom, 0, diffuse, 1, 1 },
         { left, bottom, 0, diffuse, 0, 1 },
     };
+    return vertexBuffer(vertices);
+}
+
+huxD3D9Ref<IDirect3DVertexBuffer9>
+huxD3D9TestDevice::vertexBuffer(const huxD3D9TestVertex (&fan)[4]) const
+{
     huxD3D9Out<IDirect3DVertexBuffer9> created;
-    if (m_device->CreateVertexBuffer(sizeof(vertices), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC,
+    if (m_device->CreateVertexBuffer(sizeof(fan), D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC,
                                      vertexFormat, D3DPOOL_DEFAULT, created, nullptr)
         != D3D_OK)
         return nullptr;
@@ -102,7 +108,7 @@ huxD3D9Ref<IDirect3DVertexBuffer9> huxD3D9TestDevice::quad(const QRectF &area,
     void *data = nullptr;
     if (buffer->Lock(0, 0, &data, D3DLOCK_DISCARD) != D3D_OK)
         return nullptr;
-    std::memcpy(data, vertices, sizeof(vertices));
+    std::memcpy(data, fan, sizeof(fan));
     return buffer->Unlock() == D3D_OK ? std::move(buffer) : nullptr;
 }
 

@@ -67,6 +67,8 @@ public:
     // (right, bottom) in pixels, texture coordinates 0..1.
     huxD3D9Ref<IDirect3DVertexBuffer9> quad(const QRectF &area,
                                             D3DCOLOR diffuse = 0xffffffff) const;
+    // A vertex buffer holding `fan` as it stands (explicit texture coordinates).
+    huxD3D9Ref<IDirect3DVertexBuffer9> vertexBuffer(const huxD3D9TestVertex (&fan)[4]) const;
     // An orthographic projection mapping pixels of the back buffer.
     bool setPixelProjection() const;
     // Draws texture over the whole back buffer (as the quad of a video view)

@@ -148,6 +148,20 @@ QOpenGLContext *huxSharedGlTexture::shareContext() const
     return QOpenGLContext::globalShareContext();
 }
 
+quint64 huxSharedGlTexture::generation() const
+{
+    Q_D(const huxSharedGlTexture);
+    return d->generation.load();
+}
+
+QMetaObject::Connection huxSharedGlTexture::onPictureChanged(const QObject *receiver,
+                                                             std::function<void()> slot) const
+{
+    Q_D(const huxSharedGlTexture);
+    return QObject::connect(&d->notifier, &huxSharedGlTextureNotifier::pictureChanged, receiver,
+                            std::move(slot));
+}
+
 QMutex *huxSharedGlTexture::mutex() const
 {
     Q_D(const huxSharedGlTexture);
@@ -181,26 +195,35 @@ bool huxSharedGlTexture::updateFromWidget(QWidget *widget)
         return false;
     }
 
-    QMutexLocker lock(&d->mutex);
-    if (!d->makeCurrent()) {
+    bool uploaded = false;
+    {
+        QMutexLocker lock(&d->mutex);
+        if (!d->makeCurrent()) {
+            d->restoreCurrent();
+            return false;
+        }
+        uploaded = d->upload(picture);
+        ++d->generation; // a failed upload deleted the texture: a change too
         d->restoreCurrent();
-        return false;
     }
-    const bool uploaded = d->upload(picture);
-    d->restoreCurrent();
+    emit d->notifier.pictureChanged();
     return uploaded;
 }
 
 void huxSharedGlTexture::clear()
 {
     Q_D(huxSharedGlTexture);
-    QMutexLocker lock(&d->mutex);
-    if (!d->texture)
-        return;
-    if (d->makeCurrent())
-        d->deleteTexture();
-    else
-        d->texture = 0; // the context is gone with its objects
-    d->size = QSize();
-    d->restoreCurrent();
+    {
+        QMutexLocker lock(&d->mutex);
+        if (!d->texture)
+            return;
+        if (d->makeCurrent())
+            d->deleteTexture();
+        else
+            d->texture = 0; // the context is gone with its objects
+        d->size = QSize();
+        ++d->generation;
+        d->restoreCurrent();
+    }
+    emit d->notifier.pictureChanged();
 }

@@ -2,10 +2,14 @@
 
 #include "huxgui_export.h"
 
+#include <QMetaObject>
 #include <QScopedPointer>
 #include <QSize>
 
+#include <functional>
+
 class QMutex;
+class QObject;
 class QOpenGLContext;
 class QWidget;
 class huxSharedGlTexturePrivate;
@@ -27,6 +31,11 @@ class huxSharedGlTexturePrivate;
  * The texture is a GL_TEXTURE_2D of RGBA8 texels whose first row is the
  * bottom row of the window, the usual OpenGL order: drawn with texture
  * coordinate t = 1 at the top, the window comes out upright.
+ *
+ * Every change of the texture's picture (an upload, clear()) counts up
+ * generation() and is announced to the slots given to onPictureChanged(),
+ * once the lock is free again: a reader that saw the generation it read last
+ * knows the picture has not changed, without touching the texture.
  */
 class HUXGUI_EXPORT huxSharedGlTexture
 {
@@ -46,6 +55,19 @@ public:
     unsigned int textureId() const;
     //! The texture's size in texels. Read with mutex() held.
     QSize textureSize() const;
+    /*!
+     * How many times the picture changed (0 before the first upload).
+     * Any thread, with or without mutex(); read with the lock held, it
+     * belongs to the picture the lock guards.
+     */
+    quint64 generation() const;
+    /*!
+     * Calls slot in receiver's thread (queued when that is another thread)
+     * after every change of the picture, until receiver or the texture goes.
+     * Any thread.
+     */
+    QMetaObject::Connection onPictureChanged(const QObject *receiver,
+                                             std::function<void()> slot) const;
 
     /*!
      * Renders the widget and uploads the picture into the texture, which is

@@ -13,9 +13,18 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 
+#include <atomic>
 #include <memory>
 
 class QImage;
+
+// Announces the changes of a texture's picture to its readers' threads.
+class huxSharedGlTextureNotifier : public QObject
+{
+    Q_OBJECT
+signals:
+    void pictureChanged();
+};
 
 class huxSharedGlTexturePrivate
 {
@@ -32,6 +41,9 @@ public:
     mutable QMutex mutex;
     unsigned int texture = 0;
     QSize size;
+    // counted up under mutex; read by anyone
+    std::atomic<quint64> generation { 0 };
+    huxSharedGlTextureNotifier notifier;
 
     // The uploading context and its surface; GUI thread only.
     std::unique_ptr<QOffscreenSurface> surface;

@@ -1,13 +1,16 @@
 #include "huxSharedGlTexture.h"
 
 #include <QApplication>
+#include <QAtomicInt>
 #include <QMutexLocker>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_1_4>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
+#include <QThread>
 #include <QWidget>
 
 namespace {
@@ -51,6 +54,7 @@ private slots:
     void readerSeesWidgetUpright();
     void clearRemovesTexture();
     void refusesNullWidget();
+    void changesCountAndReachReadersThreads();
 
 private:
     // The texture drawn into a framebuffer of its size by the reader context.
@@ -172,6 +176,45 @@ void tst_huxSharedGlTexture::refusesNullWidget()
     QTest::ignoreMessage(QtWarningMsg, "No widget to render into the shared texture");
     QVERIFY(!texture.updateFromWidget(nullptr));
     QCOMPARE(texture.textureId(), 0u);
+}
+
+// Readers learn of every change of the picture in their own threads, and
+// tell from the generation whether the picture is still the one they read.
+void tst_huxSharedGlTexture::changesCountAndReachReadersThreads()
+{
+    QuadrantWidget widget;
+    widget.resize(40, 30);
+    huxSharedGlTexture texture;
+    QCOMPARE(texture.generation(), 0u);
+
+    QThread readerThread;
+    QObject reader;
+    reader.moveToThread(&readerThread);
+    readerThread.start();
+    const auto stop = qScopeGuard([&readerThread] {
+        readerThread.quit();
+        readerThread.wait();
+    });
+    QAtomicInt calls;
+    QAtomicInt inReaderThread;
+    texture.onPictureChanged(&reader, [&] {
+        calls.fetchAndAddOrdered(1);
+        if (QThread::currentThread() == &readerThread)
+            inReaderThread.fetchAndAddOrdered(1);
+    });
+
+    QVERIFY(texture.updateFromWidget(&widget));
+    QCOMPARE(texture.generation(), 1u);
+    QVERIFY(texture.updateFromWidget(
+        &widget)); // the same picture is drawn again: a change all the same
+    texture.clear();
+    QCOMPARE(texture.generation(), 3u);
+    texture.clear(); // nothing to clear: no change
+    QTest::ignoreMessage(QtWarningMsg, "No widget to render into the shared texture");
+    QVERIFY(!texture.updateFromWidget(nullptr));
+    QCOMPARE(texture.generation(), 3u);
+    QTRY_COMPARE(calls.loadAcquire(), 3);
+    QCOMPARE(inReaderThread.loadAcquire(), 3);
 }
 
 int main(int argc, char *argv[])

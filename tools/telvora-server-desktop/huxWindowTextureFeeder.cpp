@@ -17,7 +17,8 @@ huxWindowTextureFeeder::huxWindowTextureFeeder(QWidget *window, huxSharedGlTextu
     , m_window(window)
     , m_texture(texture)
 {
-    m_timer.setInterval(FeedIntervalMs);
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &huxWindowTextureFeeder::feedIfChanged);
 }
 
@@ -28,16 +29,27 @@ bool huxWindowTextureFeeder::start()
         return false;
     // paints of any widget of the window, as they happen
     QCoreApplication::instance()->installEventFilter(this);
-    m_timer.start();
+    m_following = true;
     return true;
 }
 
 bool huxWindowTextureFeeder::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_rendering && (event->type() == QEvent::Paint || event->type() == QEvent::Resize)
-        && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window)
+        && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window) {
         m_changed = true;
+        scheduleFeed();
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void huxWindowTextureFeeder::scheduleFeed()
+{
+    if (m_timer.isActive())
+        return;
+    const qint64 sinceFeed = m_sinceFeed.isValid() ? m_sinceFeed.elapsed() : FeedIntervalMs;
+    // 0: after the paint that is going on now, with whatever else it repaints
+    m_timer.start(int(qMax<qint64>(0, FeedIntervalMs - sinceFeed)));
 }
 
 void huxWindowTextureFeeder::feedIfChanged()
@@ -45,6 +57,9 @@ void huxWindowTextureFeeder::feedIfChanged()
     if (!m_changed)
         return;
     const QScopedValueRollback<bool> rendering(m_rendering, true);
+    m_sinceFeed.start();
     if (m_texture->updateFromWidget(m_window))
         m_changed = false;
+    else if (m_following)
+        scheduleFeed(); // again after the interval
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -8,8 +9,9 @@ class huxSharedGlTexture;
 
 /*!
  * Keeps the shared texture showing the served window: renders the window
- * into it at the start, and then at most every 33 ms while anything in the
- * window has been painted or resized since the last time.
+ * into it at the start, and then whenever anything in the window was painted
+ * or resized: once the paint is over, at once after a pause, at most every
+ * 33 ms while paints keep coming. A window that does not change costs nothing.
  *
  * Lives in the GUI thread; neither the window nor the texture is owned.
  */
@@ -28,10 +30,14 @@ protected:
 
 private:
     void feedIfChanged();
+    // A feed once the event under way is handled, or when the interval allows.
+    void scheduleFeed();
 
     QWidget *const m_window;
     huxSharedGlTexture *const m_texture;
-    QTimer m_timer;
+    QTimer m_timer; // single shot: the next feed
+    QElapsedTimer m_sinceFeed; // invalid before the first feed
     bool m_changed = true;
+    bool m_following = false; // start() succeeded
     bool m_rendering = false; // rendering the window paints it, which is no change
 };

@@ -86,9 +86,10 @@ bool huxVideoThreadWorkerPrivate::makeContextCurrent()
     return true;
 }
 
-bool huxVideoThreadWorkerPrivate::grabTexture(QSize *textureSize)
+bool huxVideoThreadWorkerPrivate::grabTexture(QSize *textureSize, quint64 *generation)
 {
     QMutexLocker lock(sharedTex->mutex());
+    *generation = sharedTex->generation();
     makeContextCurrent();
     huxCheckGlError(__FILE__, __LINE__);
 
@@ -97,6 +98,7 @@ bool huxVideoThreadWorkerPrivate::grabTexture(QSize *textureSize)
         if (!noTextureWarned)
             qCWarning(lcTelvoraApp) << "No input texture";
         noTextureWarned = true;
+        retryFrame = false; // nothing to try until the host makes a texture
         return false;
     }
     noTextureWarned = false;
@@ -110,8 +112,10 @@ bool huxVideoThreadWorkerPrivate::grabTexture(QSize *textureSize)
     encoder->setInput(size, textureId);
     if (!encoder->grabInput()) {
         qCWarning(lcTelvoraApp) << "Could not grab input";
+        retryFrame = true;
         return false;
     }
+    retryFrame = false;
     // The host changes the texture as soon as the lock is free: the copy
     // must have read it by then.
     if (QOpenGLContext *current = QOpenGLContext::currentContext())
@@ -140,10 +144,39 @@ bool huxVideoThreadWorkerPrivate::encodeGrabbedPicture()
     return true;
 }
 
+bool huxVideoThreadWorkerPrivate::frameDue() const
+{
+    if (retryFrame || keyFrameRequested || !hasSettledGeneration
+        || sharedTex->generation() != settledGeneration)
+        return true;
+    // a lossy encoder's further frames of a still picture (see startFrame())
+    return !stillPictureRefined && stillTicks < frameRate;
+}
+
+void huxVideoThreadWorkerPrivate::wakeUp()
+{
+    Q_Q(huxVideoThreadWorker);
+    if (!encoder || frameTimer->isActive() || hostTurnTimer->isActive())
+        return; // a tick is coming, and will see what there is to do
+    constexpr qint64 NsPerMs = 1000000;
+    const qint64 intervalNs = frameIntervalMs(frameRate) * NsPerMs;
+    const qint64 now = clock.nsecsElapsed();
+    // After a pause the first tick comes at once: only a steady stream is
+    // held to the frame rate, and the host to its turn after a grab.
+    const qint64 earliest = tickStartNs + qMax(intervalNs, 2 * grabNs);
+    if (!ticked || now >= earliest) {
+        frameTimer->start(frameIntervalMs(frameRate));
+        q->startFrame();
+        return;
+    }
+    hostTurnTimer->start(int((earliest - now + NsPerMs - 1) / NsPerMs));
+}
+
 void huxVideoThreadWorkerPrivate::sendServerPing()
 {
     Q_Q(huxVideoThreadWorker);
     framesSincePing = 0;
+    pingTimer->start(1000 + frameIntervalMs(frameRate));
     PingPacket ping;
     ping.setTimestamp(0);
     ping.setServerTimestamp(QDateTime::currentMSecsSinceEpoch());
@@ -279,6 +312,9 @@ void huxVideoThreadWorker::initialize()
     d->frameTimer = new QTimer(this);
     d->frameTimer->setTimerType(Qt::PreciseTimer);
     connect(d->frameTimer, &QTimer::timeout, this, &huxVideoThreadWorker::startFrame);
+    d->pingTimer = new QTimer(this);
+    d->pingTimer->setSingleShot(true);
+    connect(d->pingTimer, &QTimer::timeout, this, [d] { d->sendServerPing(); });
     d->hostTurnTimer = new QTimer(this);
     d->hostTurnTimer->setSingleShot(true);
     d->hostTurnTimer->setTimerType(Qt::PreciseTimer);
@@ -301,9 +337,14 @@ void huxVideoThreadWorker::initialize()
     huxCheckGlError(__FILE__, __LINE__);
     const int intervalMs = frameIntervalMs(d->frameRate);
     qCDebug(lcTelvoraApp) << "time between frames (in ms):" << intervalMs;
-    d->frameTimer->start(intervalMs);
+    d->frameTimer->setInterval(intervalMs);
     d->clock.start();
     d->rateMeter.restart(d->clock.elapsed());
+    d->pingTimer->start(1000 + intervalMs);
+    // ticks follow the host's drawing; the client gets the picture there is at once
+    if (d->sharedTex)
+        d->sharedTex->onPictureChanged(this, [d] { d->wakeUp(); });
+    d->wakeUp();
 }
 
 void huxVideoThreadWorker::setFrameRate(int fps)
@@ -367,6 +408,8 @@ void huxVideoThreadWorker::forceKeyFrame(int bandwidth)
     d->framesSinceKeyFrame = 0;
     // the key frame is sent even when the picture stands still
     d->keyFrameRequested = true;
+    if (d->frameTimer)
+        d->wakeUp();
 }
 
 void huxVideoThreadWorker::startFrame()
@@ -374,10 +417,22 @@ void huxVideoThreadWorker::startFrame()
     Q_D(huxVideoThreadWorker);
     if (!d->sharedTex || !d->encoder)
         return;
+    if (!d->frameDue()) {
+        d->frameTimer->stop(); // until the host draws or a key frame is asked for
+        return;
+    }
     d->tickStartNs = d->clock.nsecsElapsed();
+    d->ticked = true;
     QSize textureSize;
-    if (!d->grabTexture(&textureSize))
+    quint64 generation = 0;
+    const bool grabbed = d->grabTexture(&textureSize, &generation);
+    if (!grabbed) {
+        if (!d->retryFrame) {
+            d->settledGeneration = generation;
+            d->hasSettledGeneration = true;
+        }
         return; // no frame: no number, no ping
+    }
     d->grabNs = d->clock.nsecsElapsed() - d->tickStartNs;
     const bool changed = d->pictureChanges.grabbedPictureChanged(d->encoder, textureSize);
     const bool keyFrame = d->keyFrameRequested;
@@ -389,12 +444,18 @@ void huxVideoThreadWorker::startFrame()
     // frames: those are sent for a second, or until one adds nothing.
     const bool refining = !changed && !d->stillPictureRefined && d->stillTicks < d->frameRate;
     if (!changed && !keyFrame && !refining) {
+        d->settledGeneration = generation;
+        d->hasSettledGeneration = true;
         d->countTickWithoutFrame();
         d->leaveTextureToHost();
         return;
     }
-    if (!d->encodeGrabbedPicture())
+    if (!d->encodeGrabbedPicture()) {
+        d->retryFrame = true;
         return; // no frame: no number, no ping
+    }
+    d->settledGeneration = generation;
+    d->hasSettledGeneration = true;
     if (!changed && !keyFrame && d->encoder->encodedOutput() == d->lastFrameData) {
         // The same bytes as the frame before: the encoder codes each picture
         // on its own (as the image encoder does), so further frames of this

@@ -22,12 +22,18 @@ class huxVideoThreadWorkerPrivate;
  * (outside the lock), queues the frame packet and writes the queue while at
  * most 262144 bytes wait unsent in the socket. When frames back up, those a
  * client can no longer use are dropped and sendBufferOverflowed() reports the
- * smoothed send rate. Before every frameRate()-th frame it sends the client
- * a ping with the server's clock and latency estimate and reports the send
- * rate of the period (bandwidthUtilization()).
+ * smoothed send rate. Before every frameRate()-th frame, and at least about
+ * once a second when no frames go out, it sends the client a ping with the
+ * server's clock and latency estimate and reports the send rate of the
+ * period (bandwidthUtilization()).
  *
- * A picture that did not change since the frame sent last is not sent
- * again. The host renders into its texture only while no grab holds the
+ * The timer runs only while there is a frame to make: the host drew into
+ * the texture (its generation changed), a key frame was asked for, or an
+ * encoder is still refining a picture that stands still. A window that does
+ * not change costs no grabs and no wake-ups but the pings. The first change
+ * after such a pause is grabbed at once; while changes keep coming the frame
+ * rate holds. A picture that did not change since the frame sent last is not
+ * sent again. The host renders into its texture only while no grab holds the
  * texture's lock: a grab that found the picture unchanged is followed by a
  * pause as long as itself whenever the frame timer would come sooner.
  *

@@ -35,8 +35,14 @@ public:
     // Warns once per run of failures.
     bool makeContextCurrent();
     // Copies the texture into the encoder under the texture's lock; false
-    // when there is no texture or the grab failed. textureSize: what was grabbed.
-    bool grabTexture(QSize *textureSize);
+    // when there is no texture or the grab failed. textureSize: what was
+    // grabbed; generation: the texture's generation under the same lock.
+    bool grabTexture(QSize *textureSize, quint64 *generation);
+    // Whether a tick has anything to do: the host drew since the picture the
+    // client was sent, a key frame is owed, or a still picture is being refined.
+    bool frameDue() const;
+    // A tick as soon as the frame rate allows, unless one is coming anyway.
+    void wakeUp();
     // Encodes the grabbed picture; false (logged once per run of failures)
     // when the encoder failed.
     bool encodeGrabbedPicture();
@@ -55,7 +61,13 @@ public:
     const QSharedPointer<QOffscreenSurface> surface;
     const QSize windowSize;
 
+    // Runs only while frameDue(): a window that does not change costs no
+    // ticks. wakeUp() starts it again when the host draws.
     QTimer *frameTimer = nullptr;
+    // Pings the client when no frame brought a ping for a while: a second of
+    // frames and one more interval, so that a steady stream pings before
+    // every frameRate-th frame as ever.
+    QTimer *pingTimer = nullptr;
     // The host renders a new picture only while no grab holds the texture's
     // lock. When grabs take longer than the frame interval, the next tick
     // comes as soon as one ends; after a grab that found the picture
@@ -85,6 +97,12 @@ public:
     huxFrameSendQueue sendQueue;
     huxSendRateMeter rateMeter;
     huxPictureChangeDetector pictureChanges;
+    // the texture generation of the picture the client was sent last, or
+    // found unchanged; none before the first grab
+    quint64 settledGeneration = 0;
+    bool hasSettledGeneration = false;
+    // a grab or an encoding failed: the next tick tries again
+    bool retryFrame = false;
     // ticks since the picture last changed or a key frame was sent
     int stillTicks = 0;
     // a frame of the still picture came out as the last one sent: nothing more to improve
@@ -92,6 +110,7 @@ public:
     QByteArray lastFrameData; // shared with the frame packet
     QElapsedTimer clock;
     qint64 tickStartNs = 0; // on clock
+    bool ticked = false; // tickStartNs holds a tick
     qint64 grabNs = 0; // how long the tick's grab took
     bool inSendPass = false;
     bool sendPassScheduled = false;

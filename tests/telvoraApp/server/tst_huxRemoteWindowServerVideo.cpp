@@ -207,6 +207,8 @@ private slots:
     void jpegFramesShowTheWindowUpright();
     void stillWindowSendsNoFramesPingsGoOn_data();
     void stillWindowSendsNoFramesPingsGoOn();
+    void idleWindowCostsNoGrabsPingsAndJoiningGoOn();
+    void changeAfterIdleIsGrabbedAtOnce();
     void slowGrabsOfAStillWindowLeaveTheHostTurns();
     void failedEncodingSendsNoFrame();
     void serverPingsBeforeEveryFpsthFrame_data();
@@ -229,7 +231,12 @@ private:
     std::unique_ptr<StreamTestClient> openInput(const QUuid &uuid);
     bool sendPing(StreamTestClient &input, qint64 serverTimestamp, float frameCount,
                   float decodeTime);
+    // The host renders its window into the texture all the time, as while a
+    // user works: every tick has a picture the host drew (which the recording
+    // encoder marks as new unless pictures are to stand still).
+    void keepHostDrawing() { m_hostDrawing.start(); }
 
+    QTimer m_hostDrawing;
     ColourBandsWindow *m_window = nullptr;
     huxSharedGlTexture *m_texture = nullptr;
     huxRemoteWindowServer *m_server = nullptr;
@@ -241,6 +248,9 @@ void tst_huxRemoteWindowServerVideo::initTestCase()
         huxSettings::Telvora::clientConnectTimeoutMillisec, 0));
     QVERIFY(huxSettingsManager::instance()->setValue(huxSettings::Telvora::sessionTimeout, 0));
     QVERIFY(RecordingTestEncoder::registerType());
+    m_hostDrawing.setInterval(2);
+    connect(&m_hostDrawing, &QTimer::timeout, this,
+            [this] { QVERIFY(m_texture->updateFromWidget(m_window)); });
 }
 
 void tst_huxRemoteWindowServerVideo::init()
@@ -257,6 +267,7 @@ void tst_huxRemoteWindowServerVideo::init()
 
 void tst_huxRemoteWindowServerVideo::cleanup()
 {
+    m_hostDrawing.stop();
     delete m_server;
     m_server = nullptr;
     delete m_texture;
@@ -366,11 +377,77 @@ void tst_huxRemoteWindowServerVideo::stillWindowSendsNoFramesPingsGoOn()
     QCOMPARE(framesBefore, 0);
 }
 
+// A window the host does not draw into costs nothing once its picture is
+// out: no grabs, no frames. The pings and the latency estimate carried by them
+// go on, and a client joining meanwhile gets the picture at once.
+void tst_huxRemoteWindowServerVideo::idleWindowCostsNoGrabsPingsAndJoiningGoOn()
+{
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    RecordingTestEncoder::keepPicturesStill();
+    const auto video = openVideo(StillFrameRate, 1000);
+    QVERIFY(video);
+    const auto input = openInput(video->uuid());
+    QVERIFY(input);
+    const auto record = encoderRecord(0);
+    QVERIFY(record);
+    QVERIFY(framesUntilQuiet(*video) > 0);
+
+    const int grabsWhenQuiet = recorded(*record, &EncoderRecord::grabSpans).size();
+    // the client answers a ping: a 300 ms round trip, learnt without any frame
+    QVERIFY(sendPing(*input, QDateTime::currentMSecsSinceEpoch() - 300, 0.0f, 0.0f));
+    float estimate = 0;
+    for (int pings = 0; pings < 4 && estimate == 0; ++pings) {
+        int framesBefore = -1;
+        const auto ping = nextPing(*video, &framesBefore);
+        QVERIFY(ping);
+        QCOMPARE(framesBefore, 0);
+        estimate = ping->decodeTime();
+    }
+    QVERIFY2(estimate >= 300 && estimate < 1300, qPrintable(QString::number(estimate)));
+    // at most the tick that found nothing more to send
+    QVERIFY(recorded(*record, &EncoderRecord::grabSpans).size() <= grabsWhenQuiet + 1);
+
+    // a client joining the still session is shown its picture
+    const auto joining = openVideo(StillFrameRate, 1000);
+    QVERIFY(joining);
+    const auto firstFrame = nextFrame(*joining);
+    QVERIFY(firstFrame);
+    QCOMPARE(firstFrame->frameSize(), WindowSize);
+    int framesBefore = -1;
+    QVERIFY(nextPing(*video, &framesBefore));
+    QCOMPARE(framesBefore, 0); // and the first client is sent nothing for it
+}
+
+// After a pause the first picture the host draws does not wait for the frame
+// clock: at 1 frame per second, the clock of old would come a second after
+// the ping that shows the session is idle; the frame comes long before.
+void tst_huxRemoteWindowServerVideo::changeAfterIdleIsGrabbedAtOnce()
+{
+    constexpr int FrameRate = 1;
+    constexpr int HalfPeriodMs = 500;
+    const auto video = openVideo(FrameRate, 1000);
+    QVERIFY(video);
+    QVERIFY(nextFrame(*video));
+
+    for (int round = 0; round < 2; ++round) {
+        int framesBefore = -1;
+        QVERIFY(nextPing(*video, &framesBefore));
+        QCOMPARE(framesBefore, 0);
+        std::swap(m_window->top, m_window->bottom);
+        QVERIFY(m_texture->updateFromWidget(m_window));
+        const auto frame = nextFrame(*video, HalfPeriodMs);
+        QVERIFY2(frame, "the change waited for the frame clock");
+        const QImage picture = decodeWithDjpeg(frame->data());
+        QVERIFY(isNear(picture.pixelColor(80, 20), m_window->top));
+    }
+}
+
 // The host renders only while no grab holds its texture: when grabs take
 // longer than the frame interval, a grab that found the picture unchanged is
 // followed by a pause as long as itself, not at once by the next grab.
 void tst_huxRemoteWindowServerVideo::slowGrabsOfAStillWindowLeaveTheHostTurns()
 {
+    keepHostDrawing();
     constexpr int FrameRate = 25; // 40 ms between ticks
     constexpr int GrabMs = 60;
     m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
@@ -404,6 +481,7 @@ void tst_huxRemoteWindowServerVideo::slowGrabsOfAStillWindowLeaveTheHostTurns()
 
 void tst_huxRemoteWindowServerVideo::failedEncodingSendsNoFrame()
 {
+    keepHostDrawing();
     m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
     RecordingTestEncoder::failNextUpdates(5);
     const MessageCounter failures(QStringLiteral("Encoding a frame failed"));
@@ -430,6 +508,7 @@ void tst_huxRemoteWindowServerVideo::serverPingsBeforeEveryFpsthFrame_data()
 void tst_huxRemoteWindowServerVideo::serverPingsBeforeEveryFpsthFrame()
 {
     QFETCH(int, frameRate);
+    keepHostDrawing();
     m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
     const qint64 openedAt = QDateTime::currentMSecsSinceEpoch();
     const auto video = openVideo(frameRate, 1000);
@@ -482,6 +561,8 @@ void tst_huxRemoteWindowServerVideo::keyFrameRequestReachesEncoder()
     m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
     if (stillWindow)
         RecordingTestEncoder::keepPicturesStill();
+    else
+        keepHostDrawing();
     const auto video = openVideo(30, 1000);
     QVERIFY(video);
     const auto input = openInput(video->uuid());
@@ -513,6 +594,7 @@ void tst_huxRemoteWindowServerVideo::keyFrameRequestReachesEncoder()
 
 void tst_huxRemoteWindowServerVideo::stalledClientLosesFramesOthersKeepStreaming()
 {
+    keepHostDrawing();
     m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
     // A takes in 16 KiB and then stops reading; its frames are large
     constexpr int StalledBandwidth = 40000;
@@ -566,6 +648,7 @@ void tst_huxRemoteWindowServerVideo::stalledClientLosesFramesOthersKeepStreaming
 
 void tst_huxRemoteWindowServerVideo::backlogPingsLowerFrameRateRecoveryRaisesIt()
 {
+    keepHostDrawing();
     m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
     const auto video = openVideo(30, 1000);
     QVERIFY(video);
@@ -596,6 +679,7 @@ void tst_huxRemoteWindowServerVideo::backlogPingsLowerFrameRateRecoveryRaisesIt(
 
 void tst_huxRemoteWindowServerVideo::frameRateWithoutFramesIsRefused()
 {
+    keepHostDrawing();
     m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
     const auto video = openVideo(10, 1000);
     QVERIFY(video);
@@ -617,6 +701,7 @@ void tst_huxRemoteWindowServerVideo::frameRateWithoutFramesIsRefused()
 
 void tst_huxRemoteWindowServerVideo::sendRateRaisesBandwidth()
 {
+    keepHostDrawing();
     m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
     // the test encoder fills its bandwidth, so the measured use exceeds 80 %
     const auto video = openVideo(30, 2000);

@@ -1,8 +1,15 @@
-// CPU time of the telvora-client program (OpenGL view, image decoder) over
-// 10 s of a session whose served window does not change, against the same
-// session with a window that changes all the time (the demo server's
-// TELVORA_DEMO_ANIMATE), measured in the same run so that the ratio holds on
-// a noisy machine. Goal: the still session below 5 % of the changing one.
+// CPU time of a session over 10 s, measured with the demo session server
+// started by the broker and the telvora-client program (OpenGL view, image
+// decoder), from /proc/<pid>/stat:
+//
+// - BM_ClientIdle: the client with a served window that does not change,
+//   against the same session with a window that changes all the time (the
+//   demo server's TELVORA_DEMO_ANIMATE), in the same run so that the ratio
+//   holds on a noisy machine. Goal: the still session below 5 % of the
+//   changing one.
+// - BM_IdleSession: the session server and the client while the served
+//   window does not change, per second of session. Goal: at most 1 % of a
+//   core each.
 //
 // Without a display the program starts itself again under xvfb-run.
 
@@ -11,6 +18,7 @@
 #include "controllerTestSupport.h"
 #include "huxBenchRatioReporter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSettings>
@@ -44,8 +52,36 @@ double cpuSeconds(qint64 pid)
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-// The client's CPU time over measuredSeconds of a session; negative on failure.
-double sessionCpuSeconds(bool changingWindow, QString *error)
+// The broker's session server: its child process (the broker starts it
+// through a script that execs it); 0 when there is none.
+qint64 sessionServerOf(qint64 brokerPid)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1).toLongLong() == brokerPid)
+            return pid;
+    }
+    return 0;
+}
+
+struct SessionCpu
+{
+    double client = -1; // seconds over measuredSeconds
+    double server = -1;
+};
+
+// The CPU time of client and session server over measuredSeconds of a
+// session; negative on failure, with error saying why.
+SessionCpu sessionCpuSeconds(bool changingWindow, QString *error)
 {
     if (changingWindow)
         qputenv("TELVORA_DEMO_ANIMATE", "1"); // the session server inherits it from the broker
@@ -55,7 +91,7 @@ double sessionCpuSeconds(bool changingWindow, QString *error)
     const quint16 firstServerPort = unusedPorts(2);
     if (!firstServerPort || !broker.start(firstServerPort, 1)) {
         *error = QStringLiteral("the broker did not start: ") + broker.output();
-        return -1;
+        return {};
     }
     clientProgramHome home;
     {
@@ -73,18 +109,21 @@ double sessionCpuSeconds(bool changingWindow, QString *error)
         || !client.waitForLine(QRegularExpression(QStringLiteral("First frame drawn")), 60000)
                 .hasMatch()) {
         *error = QStringLiteral("the session did not start: ") + client.standardError();
-        return -1;
+        return {};
     }
     QThread::msleep(settleMs);
-    const double start = cpuSeconds(client.processId());
+    const qint64 server = sessionServerOf(broker.processId());
+    const double clientStart = cpuSeconds(client.processId());
+    const double serverStart = server ? cpuSeconds(server) : -1;
     QThread::sleep(measuredSeconds);
-    const double end = cpuSeconds(client.processId());
+    const double clientEnd = cpuSeconds(client.processId());
+    const double serverEnd = server ? cpuSeconds(server) : -1;
     client.terminate();
-    if (start < 0 || end < 0) {
-        *error = QStringLiteral("no CPU time for the client");
-        return -1;
+    if (clientStart < 0 || clientEnd < 0 || serverStart < 0 || serverEnd < 0) {
+        *error = QStringLiteral("no CPU time for the client or the session server");
+        return {};
     }
-    return end - start;
+    return { clientEnd - clientStart, serverEnd - serverStart };
 }
 
 void BM_ClientIdle(benchmark::State &state)
@@ -92,8 +131,8 @@ void BM_ClientIdle(benchmark::State &state)
     double stillSeconds = 0, changingSeconds = 0;
     for (auto _ : state) {
         QString error;
-        const double changing = sessionCpuSeconds(true, &error);
-        const double still = changing < 0 ? -1 : sessionCpuSeconds(false, &error);
+        const double changing = sessionCpuSeconds(true, &error).client;
+        const double still = changing < 0 ? -1 : sessionCpuSeconds(false, &error).client;
         if (still < 0) {
             state.SkipWithError(qPrintable(error));
             return;
@@ -108,6 +147,28 @@ void BM_ClientIdle(benchmark::State &state)
     state.counters["ratio"] = changingSeconds > 0 ? stillSeconds / changingSeconds : 0;
 }
 BENCHMARK(BM_ClientIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+constexpr double IdleGoalPercent = 1.0;
+
+void BM_IdleSession(benchmark::State &state)
+{
+    SessionCpu total { 0, 0 };
+    for (auto _ : state) {
+        QString error;
+        const SessionCpu still = sessionCpuSeconds(false, &error);
+        if (still.client < 0) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        total.client += still.client;
+        total.server += still.server;
+        state.SetIterationTime(still.server);
+    }
+    const double wall = double(state.iterations()) * measuredSeconds;
+    state.counters["idle_server_percent"] = 100 * total.server / wall;
+    state.counters["idle_client_percent"] = 100 * total.client / wall;
+}
+BENCHMARK(BM_IdleSession)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // The client program needs a display.
 void useDisplay(char **argv)
@@ -133,13 +194,23 @@ int main(int argc, char **argv)
 {
     useDisplay(argv);
     QGuiApplication application(argc, argv);
-    huxBenchRatioReporter reporter(
-        { "ratio", "cpu_still_percent", "cpu_changing_percent" },
-        [](const std::string &name, const std::vector<double> &figures) {
-            return huxBenchRatioReporter::line(
-                "%s: the client's CPU time with a still window (%.1f %% of a core) is %.3fx "
-                "that with a changing window (%.1f %%) (goal: below 0.05x)",
-                name.c_str(), figures.at(1), figures.at(0), figures.at(2));
-        });
+    huxBenchRatioReporter reporter(std::vector<huxBenchRatioReporter::Summary> {
+        { { "ratio", "cpu_still_percent", "cpu_changing_percent" },
+          [](const std::string &name, const std::vector<double> &figures) {
+              return huxBenchRatioReporter::line(
+                  "%s: the client's CPU time with a still window (%.1f %% of a core) is %.3fx "
+                  "that with a changing window (%.1f %%) (goal: below 0.05x)%s",
+                  name.c_str(), figures.at(1), figures.at(0), figures.at(2),
+                  figures.at(0) < 0.05 ? "" : " MISSED");
+          } },
+        { { "idle_server_percent", "idle_client_percent" },
+          [](const std::string &name, const std::vector<double> &figures) {
+              const bool met = figures.at(0) <= IdleGoalPercent && figures.at(1) <= IdleGoalPercent;
+              return huxBenchRatioReporter::line(
+                  "%s: a still %d x %d window costs the session server %.2f %% and the client "
+                  "%.2f %% of a core per second of session (goal: at most %.0f %% each)%s",
+                  name.c_str(), sessionSize.width(), sessionSize.height(), figures.at(0),
+                  figures.at(1), IdleGoalPercent, met ? "" : " MISSED");
+          } } });
     return reporter.run(argc, argv);
 }

@@ -26,6 +26,7 @@ public:
     //! Variables the broker, and so its session servers, start without (call before start()).
     void removeFromEnvironment(const QStringList &names) { m_removedVariables = names; }
     quint16 port() const { return m_port; }
+    qint64 processId() const { return m_program.processId(); }
     QString serverLogPath() const;
     //! The session server program the broker starts (a script; remove it to see the broker without
     //! it).

@@ -18,6 +18,7 @@
 #include "decoderPluginTest.h"
 #include "huxAbstractVideoDecoder.h"
 #include "huxBenchRatioReporter.h"
+#include "huxBenchRestart.h"
 #include "huxH264TestStream.h"
 
 #include <QCoreApplication>
@@ -34,7 +35,6 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -190,39 +190,12 @@ BENCHMARK_CAPTURE(BM_H264PictureOut, cuvidFrameDecoder, "cuvidFrameDecoder", "cu
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-bool hasLibrary(const char *soname)
-{
-    void *library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (library)
-        dlclose(library);
-    return library != nullptr;
-}
-
-// Puts the stand-in runtimes where the dynamic loader looks and starts the
-// program again. The Intel stand-in is only taken by the SDK dispatcher when
-// the machine has no Intel device; the CUDA stand-in only when no driver is
-// installed.
-void useStandInRuntimesWhereNeeded(char **argv)
-{
-    const char *marker = "HUX_BENCH_H264_RUNTIMES";
-    if (std::getenv(marker))
-        return;
-    std::string path = HUX_MFX_STANDIN_DIR;
-    if (!hasLibrary("libcuda.so.1") || !hasLibrary("libnvcuvid.so.1"))
-        path += std::string(":") + HUX_CUDA_STANDIN_DIR;
-    if (const char *previous = std::getenv("LD_LIBRARY_PATH"))
-        path += std::string(":") + previous;
-    setenv("LD_LIBRARY_PATH", path.c_str(), 1);
-    setenv(marker, "1", 1);
-    execv("/proc/self/exe", argv);
-    std::perror("bench_h264: cannot restart with the stand-in runtimes");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    useStandInRuntimesWhereNeeded(argv);
+    huxBenchRestartWithStandInRuntimes(argv, "HUX_BENCH_H264_RUNTIMES", HUX_MFX_STANDIN_DIR,
+                                       HUX_CUDA_STANDIN_DIR, false);
     QCoreApplication application(argc, argv);
 
     QTemporaryDir folder;

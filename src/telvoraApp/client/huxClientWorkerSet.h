@@ -7,6 +7,8 @@
 // This file is not part of the public API. It may change without notice.
 //
 
+#include "telvoraApp_export.h"
+
 #include "huxAbstractVideoDecoder.h"
 #include "huxVideoDecoderWorker.h"
 
@@ -55,7 +57,7 @@ struct huxClientWorkerSettings
  * writes the picture buffer, so each worker holds a share of both until it
  * is deleted: the last worker to go frees them, not the set.
  */
-class huxClientWorkerSet
+class TELVORAAPP_EXPORT huxClientWorkerSet
 {
 public:
     //! How long stop() waits for each thread when the set goes or a new attempt replaces it.

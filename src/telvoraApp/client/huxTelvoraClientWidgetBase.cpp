@@ -86,6 +86,7 @@ void huxTelvoraClientWidgetBase::render()
 {
     Q_D(huxTelvoraClientWidgetBase);
     d->frameTimes.append(d->frameTimer.elapsed());
+    d->inputToPicture.pictureArrived(d->frameTimes.constLast());
     while (d->frameTimes.size() > huxTelvoraClientWidgetBasePrivate::MaxFrameTimes)
         d->frameTimes.removeFirst();
 
@@ -229,6 +230,7 @@ void huxTelvoraClientWidgetBase::mousePressEvent(QMouseEvent *event)
 {
     Q_D(huxTelvoraClientWidgetBase);
     d->lastPressPos = event->pos();
+    d->inputToPicture.inputSent(d->frameTimer.elapsed());
     emitInputPacket(new MousePacket(event));
 }
 
@@ -241,6 +243,7 @@ void huxTelvoraClientWidgetBase::mouseDoubleClickEvent(QMouseEvent *event)
 {
     Q_D(huxTelvoraClientWidgetBase);
     d->lastPressPos = event->pos();
+    d->inputToPicture.inputSent(d->frameTimer.elapsed());
     emitInputPacket(new MousePacket(event));
 }
 
@@ -251,14 +254,19 @@ void huxTelvoraClientWidgetBase::mouseMoveEvent(QMouseEvent *event)
 
 void huxTelvoraClientWidgetBase::wheelEvent(QWheelEvent *event)
 {
+    Q_D(huxTelvoraClientWidgetBase);
+    d->inputToPicture.inputSent(d->frameTimer.elapsed());
     // wheel packets keep their positions whatever the mapping
     emitInputPacket(new WheelPacket(event));
 }
 
 void huxTelvoraClientWidgetBase::keyPressEvent(QKeyEvent *event)
 {
-    if (!trapKeyPressEvent(event))
-        emitInputPacket(new KeyboardPacket(event));
+    Q_D(huxTelvoraClientWidgetBase);
+    if (trapKeyPressEvent(event))
+        return;
+    d->inputToPicture.inputSent(d->frameTimer.elapsed());
+    emitInputPacket(new KeyboardPacket(event));
 }
 
 void huxTelvoraClientWidgetBase::keyReleaseEvent(QKeyEvent *event)
@@ -426,13 +434,16 @@ double huxTelvoraClientWidgetBase::fpsAverage() const
 QString huxTelvoraClientWidgetBase::statisticsString() const
 {
     Q_D(const huxTelvoraClientWidgetBase);
-    return tr("Frames per second:%1\nDecode time (ms): %2\nLatency (ms): %3\nDecoder backlog: "
-              "%4\nBandwidth: %5 Kbyte/s")
-        .arg(fpsAverage(), 0, 'f', 1)
-        .arg(double(d->decodeTimeStat), 0, 'f', 1)
-        .arg(double(d->latencyStat), 0, 'f', 1)
-        .arg(double(d->backlogStat), 0, 'f', 1)
-        .arg(double(d->bandwidthStat) * 0.125, 0, 'f', 1);
+    QString text = tr("Frames per second:%1\nDecode time (ms): %2\nLatency (ms): %3\nDecoder "
+                      "backlog: %4\nBandwidth: %5 Kbyte/s")
+                       .arg(fpsAverage(), 0, 'f', 1)
+                       .arg(double(d->decodeTimeStat), 0, 'f', 1)
+                       .arg(double(d->latencyStat), 0, 'f', 1)
+                       .arg(double(d->backlogStat), 0, 'f', 1)
+                       .arg(double(d->bandwidthStat) * 0.125, 0, 'f', 1);
+    if (d->inputToPicture.hasMeasurement())
+        text += tr("\nInput to picture (ms): %1").arg(d->inputToPicture.medianMs(), 0, 'f', 1);
+    return text;
 }
 
 QString huxTelvoraClientWidgetBase::sessionTotalsString() const
@@ -444,13 +455,17 @@ QString huxTelvoraClientWidgetBase::sessionTotalsString() const
             .arg(kiloBytes, 0, 'f', 1);
     const double seconds =
         double(qMax<qint64>(1, d->frameTimer.elapsed() - d->firstDecodedFrameMs)) / 1000.0;
-    return tr("Frames: %1; Data received: %2 kB; Since the first frame: %3 s; Mean frame rate: "
-              "%4 fps; Mean bandwidth: %5 kB/s")
-        .arg(d->decodedFrames)
-        .arg(kiloBytes, 0, 'f', 1)
-        .arg(seconds, 0, 'f', 1)
-        .arg(double(d->decodedFrames) / seconds, 0, 'f', 1)
-        .arg(kiloBytes / seconds, 0, 'f', 1);
+    QString totals = tr("Frames: %1; Data received: %2 kB; Since the first frame: %3 s; Mean "
+                        "frame rate: %4 fps; Mean bandwidth: %5 kB/s")
+                         .arg(d->decodedFrames)
+                         .arg(kiloBytes, 0, 'f', 1)
+                         .arg(seconds, 0, 'f', 1)
+                         .arg(double(d->decodedFrames) / seconds, 0, 'f', 1)
+                         .arg(kiloBytes / seconds, 0, 'f', 1);
+    if (d->inputToPicture.hasMeasurement())
+        totals += tr("; Input to picture: %1 ms (median of the last inputs)")
+                      .arg(d->inputToPicture.medianMs(), 0, 'f', 1);
+    return totals;
 }
 
 void huxTelvoraClientWidgetBase::updateContentSize(const QSize &size)

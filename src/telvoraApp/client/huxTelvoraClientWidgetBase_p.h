@@ -9,6 +9,8 @@
 
 #include "huxTelvoraClientWidgetBase.h"
 
+#include "huxInputToPictureMeter.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QPoint>
@@ -44,5 +46,6 @@ public:
     qint64 decodedFrames = 0;
     qint64 firstDecodedFrameMs = -1; // frameTimer's milliseconds
     qint64 receivedBytes = 0;
+    huxInputToPictureMeter inputToPicture; // on frameTimer's milliseconds
     QPoint lastPressPos;
 };

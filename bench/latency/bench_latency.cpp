@@ -195,24 +195,66 @@ const Codec Codecs[] = {
       "cuvidFrameDecoder", "cudaVideoDecoder" },
 };
 
+// What the decoder thread's watch writes and the GUI thread reads. Shared by
+// the watch itself: a decoder thread given up at the end of a run may still
+// call it after the client has gone.
+struct PictureWatch
+{
+    QSharedPointer<huxSharedImageBuffer> buffer;
+    QPoint probe;
+    std::mutex mutex;
+    QColor seenColour; // under mutex
+    Clock::time_point seenAt;
+
+    static bool isNear(const QColor &a, const QColor &b)
+    {
+        constexpr int Tolerance = 40;
+        return qAbs(a.red() - b.red()) <= Tolerance && qAbs(a.green() - b.green()) <= Tolerance
+            && qAbs(a.blue() - b.blue()) <= Tolerance;
+    }
+
+    // Decoder thread, right after a picture was handed over.
+    void lookAtPicture()
+    {
+        const auto now = Clock::now();
+        QColor colour;
+        {
+            QMutexLocker lock(&buffer->mutex);
+            const QSize size = buffer->imageSize;
+            if (probe.x() >= size.width() || probe.y() >= size.height())
+                return;
+            const auto *pixel = reinterpret_cast<const uchar *>(buffer->pixels.constData())
+                + (qsizetype(probe.y()) * size.width() + probe.x()) * 4;
+            colour = QColor(pixel[2], pixel[1], pixel[0]);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (colour != seenColour) {
+            seenColour = colour;
+            seenAt = now;
+        }
+    }
+};
+
 // The client: the real worker set, the picture hand-over in memory, and a
 // watch in the decoder thread for the colour at the target's centre.
 class Client
 {
 public:
     Client(const Codec &codec, quint16 port, QPoint probe)
-        : m_buffer(QSharedPointer<huxSharedImageBuffer>::create())
-        , m_probe(probe)
+        : m_watch(std::make_shared<PictureWatch>())
     {
+        m_watch->buffer = QSharedPointer<huxSharedImageBuffer>::create();
+        m_watch->probe = probe;
         huxClientWorkerSettings settings;
         settings.maxFrameRate = ClientFrameRate;
         settings.initialBandwidth = 20000;
         settings.decoderType = codec.decoderType;
-        settings.sharedImageBuffer = m_buffer;
+        settings.sharedImageBuffer = m_watch->buffer;
         m_workers.create(settings, QUuid::createUuid(), QStringLiteral("127.0.0.1"), port);
         QObject::connect(
             m_workers.decoderWorker(), &huxVideoDecoderWorker::frameUpdate,
-            m_workers.decoderWorker(), [this] { lookAtPicture(); }, Qt::DirectConnection);
+            m_workers.decoderWorker(), [watch = m_watch] { watch->lookAtPicture(); },
+            Qt::DirectConnection);
         m_workers.start(-1);
     }
 
@@ -222,9 +264,10 @@ public:
         QDeadlineTimer deadline(PictureTimeoutMs);
         while (!deadline.hasExpired()) {
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_seenColour.isValid() && isNear(m_seenColour, colour)) {
-                    *when = m_seenAt;
+                std::lock_guard<std::mutex> lock(m_watch->mutex);
+                if (m_watch->seenColour.isValid()
+                    && PictureWatch::isNear(m_watch->seenColour, colour)) {
+                    *when = m_watch->seenAt;
                     return true;
                 }
             }
@@ -241,40 +284,7 @@ public:
     }
 
 private:
-    static bool isNear(const QColor &a, const QColor &b)
-    {
-        constexpr int Tolerance = 40;
-        return qAbs(a.red() - b.red()) <= Tolerance && qAbs(a.green() - b.green()) <= Tolerance
-            && qAbs(a.blue() - b.blue()) <= Tolerance;
-    }
-
-    // Decoder thread, right after a picture was handed over.
-    void lookAtPicture()
-    {
-        const auto now = Clock::now();
-        QColor colour;
-        {
-            QMutexLocker lock(&m_buffer->mutex);
-            const QSize size = m_buffer->imageSize;
-            if (m_probe.x() >= size.width() || m_probe.y() >= size.height())
-                return;
-            const auto *pixel = reinterpret_cast<const uchar *>(m_buffer->pixels.constData())
-                + (qsizetype(m_probe.y()) * size.width() + m_probe.x()) * 4;
-            colour = QColor(pixel[2], pixel[1], pixel[0]);
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (colour != m_seenColour) {
-            m_seenColour = colour;
-            m_seenAt = now;
-        }
-    }
-
-    QSharedPointer<huxSharedImageBuffer> m_buffer;
-    QPoint m_probe;
-    std::mutex m_mutex;
-    QColor m_seenColour; // under m_mutex
-    Clock::time_point m_seenAt;
-    // last: its threads end before what the decoder thread's watch uses goes
+    std::shared_ptr<PictureWatch> m_watch;
     huxClientWorkerSet m_workers;
 };
 

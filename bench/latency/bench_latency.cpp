@@ -359,7 +359,7 @@ Stages measureStages(Host &host, const Codec &codec)
         return stages;
 
     std::vector<double> repaint, grab, encode, send, decode, upload;
-    QByteArray bgra(size.width() * size.height() * 4, '\0');
+    QByteArray bgra;
     for (int sample = 0; sample < StageSamples; ++sample) {
         host.target.colour = sample % 2 ? ColourA : ColourB;
         auto start = Clock::now();
@@ -393,6 +393,9 @@ Stages measureStages(Host &host, const Codec &codec)
         end = Clock::now();
         decode.push_back(msBetween(start, end));
         start = end;
+        // an H.264 picture may be taller than the window (1088 coded lines for 1080)
+        const QSize picture = decoder->outputSize();
+        bgra.resize(picture.width() * picture.height() * 4);
         decoder->copyOutputBGRA(reinterpret_cast<uchar *>(bgra.data()));
         upload.push_back(msBetween(start, Clock::now()));
     }

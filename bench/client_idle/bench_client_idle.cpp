@@ -137,9 +137,10 @@ int main(int argc, char **argv)
         { "ratio", "cpu_still_percent", "cpu_changing_percent" },
         [](const std::string &name, const std::vector<double> &figures) {
             return huxBenchRatioReporter::line(
-                "%s: the client's CPU time with a still window (%.1f %% of a core) is %.3fx "
-                "that with a changing window (%.1f %%) (goal: below 0.05x)",
-                name.c_str(), figures.at(1), figures.at(0), figures.at(2));
+                       "%s: the client's CPU time with a still window (%.1f %% of a core) is %.3fx "
+                       "that with a changing window (%.1f %%) (goal: below 0.05x)",
+                       name.c_str(), figures.at(1), figures.at(0), figures.at(2))
+                + huxBenchRatioReporter::missedMark(figures.at(0) < 0.05);
         });
     return reporter.run(argc, argv);
 }

@@ -151,8 +151,9 @@ int main(int argc, char **argv)
     huxBenchRatioReporter reporter(
         { RatioCounter }, [](const std::string &name, const std::vector<double> &ratios) {
             return huxBenchRatioReporter::line(
-                "%s: write + parse takes %.2fx the time of memcpy (goal: within 3x)", name.c_str(),
-                ratios.at(0));
+                       "%s: write + parse takes %.2fx the time of memcpy (goal: at most 1.5x)",
+                       name.c_str(), ratios.at(0))
+                + huxBenchRatioReporter::missedMark(ratios.at(0) <= 1.5);
         });
     return reporter.run(argc, argv);
 }

@@ -11,7 +11,8 @@
 //   OpenGL context: run under xvfb-run -a; without a display the encode
 //   benchmarks are skipped.
 // - JPEG decode: qtImageVideoDecoder::update() against tjDecompress2() into
-//   32-bit BGRX pixels, on the same JPEG file.
+//   32-bit BGRX pixels, on the same JPEG file, the two taking turns at going
+//   first; both must give the same pixels.
 // - NV12: huxAbstractVideoEncoder::imageToYuv420() against libswscale's
 //   RGB32-to-NV12 conversion, and libyuv's ARGBToNV12() in the same
 //   iterations, the three taking turns at going first. libyuv rounds its
@@ -20,6 +21,7 @@
 //   differs is printed beside its ratio.
 
 #include "huxAbstractVideoEncoder.h"
+#include "huxBenchAlternatingComparison.h"
 #include "huxBenchRatioReporter.h"
 #include "qtImageVideoDecoder.h"
 #include "qtImageVideoEncoder.h"
@@ -225,35 +227,31 @@ void BM_JpegDecode(benchmark::State &state)
 
     const tjHandle decompressor(tjInitDecompress());
     std::vector<unsigned char> pixels(std::size_t(size.width()) * size.height() * 4);
+    std::vector<unsigned char> oursPixels(pixels.size());
     qtImageVideoDecoder decoder;
     decoder.initialize(size);
 
-    double oursSeconds = 0;
-    double referenceSeconds = 0;
-    for (auto _ : state) {
-        const auto referenceStart = Clock::now();
-        if (tjDecompress2(decompressor.handle,
-                          reinterpret_cast<const unsigned char *>(jpeg.constData()),
-                          static_cast<unsigned long>(jpeg.size()), pixels.data(), size.width(), 0,
-                          size.height(), TJPF_BGRX, 0)
-            != 0) {
-            state.SkipWithError(tjGetErrorStr2(decompressor.handle));
-            return;
-        }
-        benchmark::ClobberMemory();
-        const auto oursStart = Clock::now();
+    const auto reference = [&] {
+        return tjDecompress2(decompressor.handle,
+                             reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                             static_cast<unsigned long>(jpeg.size()), pixels.data(), size.width(),
+                             0, size.height(), TJPF_BGRX, 0)
+            == 0;
+    };
+    const auto ours = [&] {
         decoder.setInput(jpeg, 0);
-        if (decoder.update() != 0) {
-            state.SkipWithError("our decoder failed");
-            return;
-        }
-        const auto oursEnd = Clock::now();
-
-        referenceSeconds += secondsBetween(referenceStart, oursStart);
-        oursSeconds += secondsBetween(oursStart, oursEnd);
-        state.SetIterationTime(secondsBetween(oursStart, oursEnd));
+        return decoder.update() == 0;
+    };
+    // both give the same pixels (B, G, R, 0xFF), or the ratio compares different work
+    if (!reference() || !ours() || !decoder.copyOutputBGRA(oursPixels.data())
+        || oursPixels != pixels) {
+        state.SkipWithError("our decoder does not give TurboJPEG's pixels");
+        return;
     }
-    state.counters[RatioCounter] = oursSeconds / referenceSeconds;
+    huxBenchCompareAlternately(state, RatioCounter, ours, [&] {
+        if (!reference())
+            state.SkipWithError(tjGetErrorStr2(decompressor.handle));
+    });
 }
 BENCHMARK(BM_JpegDecode)
     ->Args({ 1280, 720 })

@@ -149,25 +149,35 @@ bool decodeFirstPicture(huxAbstractVideoDecoder *decoder)
     return false;
 }
 
+// The plug-in's decoder, showing the stream's first picture; null (and the
+// benchmark stopped with an error) when it cannot.
+std::unique_ptr<huxAbstractVideoDecoder>
+pluginShowingFirstPicture(benchmark::State &state, const char *pluginName, const char *factoryKey)
+{
+    if (!decoderPluginTest::loadPlugin(QString::fromLatin1(pluginName))) {
+        state.SkipWithError("the plug-in does not load");
+        return nullptr;
+    }
+    std::unique_ptr<huxAbstractVideoDecoder> decoder(
+        decoderPluginTest::createDecoder(QString::fromLatin1(factoryKey)));
+    if (decoder && !decodeFirstPicture(decoder.get())) {
+        state.SkipWithError("the plug-in's decoder failed");
+        return nullptr;
+    }
+    return decoder;
+}
+
 // the conversion libswscale makes where the Intel stand-in runtime does not use its own
 constexpr int StandInScalerFlags =
     SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
 
 void BM_H264PictureOut(benchmark::State &state, const char *pluginName, const char *factoryKey)
 {
-    if (!decoderPluginTest::loadPlugin(QString::fromLatin1(pluginName))) {
-        state.SkipWithError("the plug-in does not load");
-        return;
-    }
-    const std::unique_ptr<huxAbstractVideoDecoder> decoder(
-        decoderPluginTest::createDecoder(QString::fromLatin1(factoryKey)));
+    const std::unique_ptr<huxAbstractVideoDecoder> decoder =
+        pluginShowingFirstPicture(state, pluginName, factoryKey);
     referenceConversion reference(SWS_POINT);
     if (!decoder || !reference.isReady()) {
         state.SkipWithError("no decoder");
-        return;
-    }
-    if (!decodeFirstPicture(decoder.get())) {
-        state.SkipWithError("the plug-in's decoder failed");
         return;
     }
     const QSize size = decoder->outputSize();
@@ -203,19 +213,11 @@ void BM_H264PictureOut(benchmark::State &state, const char *pluginName, const ch
 // the SDK as the plug-in drives it, and the plug-in's copy of the result.
 void BM_QuickSyncPictureOut(benchmark::State &state)
 {
-    if (!decoderPluginTest::loadPlugin(QStringLiteral("quickSyncDecoder"))) {
-        state.SkipWithError("the plug-in does not load");
-        return;
-    }
-    const std::unique_ptr<huxAbstractVideoDecoder> decoder(
-        decoderPluginTest::createDecoder(QStringLiteral("quickSyncDecoder")));
+    const std::unique_ptr<huxAbstractVideoDecoder> decoder =
+        pluginShowingFirstPicture(state, "quickSyncDecoder", "quickSyncDecoder");
     referenceConversion reference(StandInScalerFlags);
     if (!decoder || !reference.isReady()) {
         state.SkipWithError("no decoder");
-        return;
-    }
-    if (!decodeFirstPicture(decoder.get())) {
-        state.SkipWithError("the plug-in's decoder failed");
         return;
     }
     // the runtime's conversion, on the same first picture

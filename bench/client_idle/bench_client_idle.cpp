@@ -198,19 +198,22 @@ int main(int argc, char **argv)
         { { "ratio", "cpu_still_percent", "cpu_changing_percent" },
           [](const std::string &name, const std::vector<double> &figures) {
               return huxBenchRatioReporter::line(
-                  "%s: the client's CPU time with a still window (%.1f %% of a core) is %.3fx "
-                  "that with a changing window (%.1f %%) (goal: below 0.05x)%s",
-                  name.c_str(), figures.at(1), figures.at(0), figures.at(2),
-                  figures.at(0) < 0.05 ? "" : " MISSED");
+                         "%s: the client's CPU time with a still window (%.1f %% of a core) is "
+                         "%.3fx "
+                         "that with a changing window (%.1f %%) (goal: below 0.05x)",
+                         name.c_str(), figures.at(1), figures.at(0), figures.at(2))
+                  + huxBenchRatioReporter::missedMark(figures.at(0) < 0.05);
           } },
         { { "idle_server_percent", "idle_client_percent" },
           [](const std::string &name, const std::vector<double> &figures) {
               const bool met = figures.at(0) <= IdleGoalPercent && figures.at(1) <= IdleGoalPercent;
               return huxBenchRatioReporter::line(
-                  "%s: a still %d x %d window costs the session server %.2f %% and the client "
-                  "%.2f %% of a core per second of session (goal: at most %.0f %% each)%s",
-                  name.c_str(), sessionSize.width(), sessionSize.height(), figures.at(0),
-                  figures.at(1), IdleGoalPercent, met ? "" : " MISSED");
+                         "%s: a still %d x %d window costs the session server %.2f %% and the "
+                         "client "
+                         "%.2f %% of a core per second of session (goal: at most %.0f %% each)",
+                         name.c_str(), sessionSize.width(), sessionSize.height(), figures.at(0),
+                         figures.at(1), IdleGoalPercent)
+                  + huxBenchRatioReporter::missedMark(met);
           } } });
     return reporter.run(argc, argv);
 }

@@ -11,11 +11,17 @@
 //   OpenGL context: run under xvfb-run -a; without a display the encode
 //   benchmarks are skipped.
 // - JPEG decode: qtImageVideoDecoder::update() against tjDecompress2() into
-//   32-bit BGRX pixels, on the same JPEG file.
+//   32-bit BGRX pixels, on the same JPEG file, the two taking turns at going
+//   first; both must give the same pixels.
 // - NV12: huxAbstractVideoEncoder::imageToYuv420() against libswscale's
-//   RGB32-to-NV12 conversion.
+//   RGB32-to-NV12 conversion, and libyuv's ARGBToNV12() in the same
+//   iterations, the three taking turns at going first. libyuv rounds its
+//   fixed-point sums and averages each block where ours truncates single
+//   precision sums scaled by 0.25, so its bytes are not ours: the share that
+//   differs is printed beside its ratio.
 
 #include "huxAbstractVideoEncoder.h"
+#include "huxBenchAlternatingComparison.h"
 #include "huxBenchRatioReporter.h"
 #include "qtImageVideoDecoder.h"
 #include "qtImageVideoEncoder.h"
@@ -30,6 +36,7 @@
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
+#include <libyuv/convert_from_argb.h>
 #include <turbojpeg.h>
 
 extern "C" {
@@ -39,6 +46,7 @@ extern "C" {
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +57,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char *RatioCounter = "ratio_to_reference";
+constexpr const char *LibyuvRatioCounter = "ratio_to_libyuv";
+constexpr const char *LibyuvDifferingCounter = "libyuv_bytes_differing";
 // the quality Qt's JPEG writer uses when asked for its default (-1)
 constexpr int DefaultJpegQuality = 75;
 
@@ -217,35 +227,31 @@ void BM_JpegDecode(benchmark::State &state)
 
     const tjHandle decompressor(tjInitDecompress());
     std::vector<unsigned char> pixels(std::size_t(size.width()) * size.height() * 4);
+    std::vector<unsigned char> oursPixels(pixels.size());
     qtImageVideoDecoder decoder;
     decoder.initialize(size);
 
-    double oursSeconds = 0;
-    double referenceSeconds = 0;
-    for (auto _ : state) {
-        const auto referenceStart = Clock::now();
-        if (tjDecompress2(decompressor.handle,
-                          reinterpret_cast<const unsigned char *>(jpeg.constData()),
-                          static_cast<unsigned long>(jpeg.size()), pixels.data(), size.width(), 0,
-                          size.height(), TJPF_BGRX, 0)
-            != 0) {
-            state.SkipWithError(tjGetErrorStr2(decompressor.handle));
-            return;
-        }
-        benchmark::ClobberMemory();
-        const auto oursStart = Clock::now();
+    const auto reference = [&] {
+        return tjDecompress2(decompressor.handle,
+                             reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                             static_cast<unsigned long>(jpeg.size()), pixels.data(), size.width(),
+                             0, size.height(), TJPF_BGRX, 0)
+            == 0;
+    };
+    const auto ours = [&] {
         decoder.setInput(jpeg, 0);
-        if (decoder.update() != 0) {
-            state.SkipWithError("our decoder failed");
-            return;
-        }
-        const auto oursEnd = Clock::now();
-
-        referenceSeconds += secondsBetween(referenceStart, oursStart);
-        oursSeconds += secondsBetween(oursStart, oursEnd);
-        state.SetIterationTime(secondsBetween(oursStart, oursEnd));
+        return decoder.update() == 0;
+    };
+    // both give the same pixels (B, G, R, 0xFF), or the ratio compares different work
+    if (!reference() || !ours() || !decoder.copyOutputBGRA(oursPixels.data())
+        || oursPixels != pixels) {
+        state.SkipWithError("our decoder does not give TurboJPEG's pixels");
+        return;
     }
-    state.counters[RatioCounter] = oursSeconds / referenceSeconds;
+    huxBenchCompareAlternately(state, RatioCounter, ours, [&] {
+        if (!reference())
+            state.SkipWithError(tjGetErrorStr2(decompressor.handle));
+    });
 }
 BENCHMARK(BM_JpegDecode)
     ->Args({ 1280, 720 })
@@ -258,10 +264,14 @@ void BM_Nv12Conversion(benchmark::State &state)
     const QSize size(int(state.range(0)), int(state.range(1)));
     const QImage frame = makeFrame(size);
     const int pitch = size.width();
-    std::vector<unsigned char> y(std::size_t(pitch) * size.height());
-    std::vector<unsigned char> uv(std::size_t(pitch) * ((size.height() + 1) / 2));
-    std::vector<unsigned char> referenceY(y.size());
-    std::vector<unsigned char> referenceUV(uv.size());
+    const std::size_t ySize = std::size_t(pitch) * size.height();
+    const std::size_t uvSize = std::size_t(pitch) * ((size.height() + 1) / 2);
+    // one pair of planes per converter, so none finds another's output in its cache lines
+    std::vector<unsigned char> planes[3][2];
+    for (auto &pair : planes) {
+        pair[0].resize(ySize);
+        pair[1].resize(uvSize);
+    }
 
     std::unique_ptr<SwsContext, void (*)(SwsContext *)> scaler(
         sws_getContext(size.width(), size.height(), AV_PIX_FMT_RGB32, size.width(), size.height(),
@@ -273,29 +283,53 @@ void BM_Nv12Conversion(benchmark::State &state)
     }
     const uint8_t *const sourcePlanes[] = { frame.constBits() };
     const int sourceStrides[] = { int(frame.bytesPerLine()) };
-    uint8_t *const targetPlanes[] = { referenceY.data(), referenceUV.data() };
+    uint8_t *const swscalePlanes[] = { planes[1][0].data(), planes[1][1].data() };
     const int targetStrides[] = { pitch, pitch };
 
-    double oursSeconds = 0;
-    double referenceSeconds = 0;
+    // 0 ours, 1 libswscale, 2 libyuv; each takes its turn at going first
+    const std::function<bool()> converters[3] = {
+        [&] {
+            return huxAbstractVideoEncoder::imageToYuv420(frame, planes[0][0].data(),
+                                                          planes[0][1].data(), unsigned(pitch));
+        },
+        [&] {
+            return sws_scale(scaler.get(), sourcePlanes, sourceStrides, 0, size.height(),
+                             swscalePlanes, targetStrides)
+                == size.height();
+        },
+        [&] {
+            return libyuv::ARGBToNV12(frame.constBits(), int(frame.bytesPerLine()),
+                                      planes[2][0].data(), pitch, planes[2][1].data(), pitch,
+                                      size.width(), size.height())
+                == 0;
+        },
+    };
+    double seconds[3] = {};
+    int first = 0;
     for (auto _ : state) {
-        const auto referenceStart = Clock::now();
-        sws_scale(scaler.get(), sourcePlanes, sourceStrides, 0, size.height(), targetPlanes,
-                  targetStrides);
-        benchmark::ClobberMemory();
-        const auto oursStart = Clock::now();
-        if (!huxAbstractVideoEncoder::imageToYuv420(frame, y.data(), uv.data(), unsigned(pitch))) {
-            state.SkipWithError("our conversion failed");
-            return;
+        for (int turn = 0; turn < 3; ++turn) {
+            const int converter = (first + turn) % 3;
+            const auto start = Clock::now();
+            if (!converters[converter]()) {
+                state.SkipWithError("a conversion failed");
+                return;
+            }
+            benchmark::ClobberMemory();
+            const double taken = secondsBetween(start, Clock::now());
+            seconds[converter] += taken;
+            if (converter == 0)
+                state.SetIterationTime(taken);
         }
-        benchmark::ClobberMemory();
-        const auto oursEnd = Clock::now();
-
-        referenceSeconds += secondsBetween(referenceStart, oursStart);
-        oursSeconds += secondsBetween(oursStart, oursEnd);
-        state.SetIterationTime(secondsBetween(oursStart, oursEnd));
+        first = (first + 1) % 3;
     }
-    state.counters[RatioCounter] = oursSeconds / referenceSeconds;
+    state.counters[RatioCounter] = seconds[0] / seconds[1];
+    state.counters[LibyuvRatioCounter] = seconds[0] / seconds[2];
+    // libyuv rounds where ours truncates: the share of its bytes that differ from ours
+    std::size_t differing = 0;
+    for (int plane = 0; plane < 2; ++plane)
+        for (std::size_t i = 0; i < planes[0][plane].size(); ++i)
+            differing += planes[0][plane][i] != planes[2][plane][i];
+    state.counters[LibyuvDifferingCounter] = double(differing) / double(ySize + uvSize);
 }
 BENCHMARK(BM_Nv12Conversion)
     ->Args({ 1280, 720 })
@@ -318,13 +352,21 @@ int main(int argc, char **argv)
         environment.context.create() && environment.context.makeCurrent(&environment.surface);
     gl = &environment;
 
-    huxBenchRatioReporter reporter(
-        { RatioCounter }, [](const std::string &name, const std::vector<double> &ratios) {
-            const bool nv12 = name.find("Nv12") != std::string::npos;
-            return huxBenchRatioReporter::line(
-                "%s: ours takes %.2fx the time of %s (goal: within %s)", name.c_str(), ratios.at(0),
-                nv12 ? "libswscale" : "TurboJPEG", nv12 ? "2x" : "1.3x");
-        });
+    huxBenchRatioReporter reporter({
+        { { RatioCounter, LibyuvRatioCounter, LibyuvDifferingCounter },
+          [](const std::string &name, const std::vector<double> &figures) {
+              return huxBenchRatioReporter::timeRatioLine(name, figures.at(0), "libswscale", 1.0)
+                  + huxBenchRatioReporter::line(
+                         " [%.2fx the time of libyuv, whose bytes differ from ours in %.1f %%]",
+                         figures.at(1), 100.0 * figures.at(2));
+          } },
+        { { RatioCounter },
+          [](const std::string &name, const std::vector<double> &ratios) {
+              const bool decode = name.find("Decode") != std::string::npos;
+              return huxBenchRatioReporter::timeRatioLine(name, ratios.at(0), "TurboJPEG",
+                                                          decode ? 1.1 : 1.3);
+          } },
+    });
     const int exitCode = reporter.run(argc, argv);
     gl = nullptr;
     return exitCode;

@@ -1,15 +1,26 @@
 // The decoder plug-ins' own work per 1920x1080 picture, against libswscale
-// converting the same picture from NV12 to BGRA in the same iterations, so
-// that the ratio holds on a noisy machine.
+// doing the same work on the same picture in the same iterations, so that the
+// ratio holds on a noisy machine.
 //
 // On a real device the decoding and, for Quick Sync, the colour conversion
-// run on the GPU; what the plug-in itself spends per picture is taking the
-// picture out into the caller's memory (copyOutputBGRA(), as the Direct3D
-// view takes it): Quick Sync copies the converted BGRA surface, CUVID
-// converts its host NV12 copy on the CPU. The stand-in runtimes' software
-// decoding is left out: each plug-in decodes the stream's first picture once
-// and then takes it out again and again. The goal is at most 1.0 times
-// libswscale's time.
+// run on the GPU. What each plug-in does on the CPU to hand a decoded picture
+// over as BGRA bytes (copyOutputBGRA(), as the Direct3D view takes it) is
+// measured against the same work done by libswscale:
+//
+// - Quick Sync: the SDK's video processing converts the NV12 picture into
+//   RGB4 and the plug-in copies that surface out. Where the picture is
+//   converted on the CPU, by the stand-in runtime, that conversion and the
+//   copy together are compared with libswscale converting the NV12 picture
+//   into BGRA with the filter the stand-in's conversion stands for (bicubic
+//   chroma, accurate rounding, chroma interpolated for every pixel). The copy
+//   alone is printed beside it: on a device that converts on the GPU it is
+//   all the plug-in spends per picture.
+// - CUVID converts its host NV12 copy on the CPU with chroma taken per 2 x 2
+//   block: against libswscale's point-sampled NV12 to BGRA.
+//
+// The stand-in runtimes' software decoding is left out: each plug-in decodes
+// the stream's first picture once and then takes it out again and again. The
+// goal is at most 1.0 times libswscale's time.
 //
 // Where the machine has no vendor runtime the plug-ins run on the stand-in
 // runtimes of platform/runtimes: the program starts itself again with their
@@ -20,6 +31,7 @@
 #include "huxBenchRatioReporter.h"
 #include "huxBenchRestart.h"
 #include "huxH264TestStream.h"
+#include "huxMfxTestPipeline.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -58,7 +70,7 @@ double secondsBetween(Clock::time_point start, Clock::time_point end)
 class referenceConversion
 {
 public:
-    referenceConversion()
+    explicit referenceConversion(int scalerFlags)
     {
         const AVCodec *h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
         AVCodecContext *codec = avcodec_alloc_context3(h264);
@@ -76,7 +88,7 @@ public:
         av_packet_free(&packet);
         avcodec_free_context(&codec);
         m_scaler = sws_getContext(m_width, m_height, AV_PIX_FMT_NV12, m_width, m_height,
-                                  AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
+                                  AV_PIX_FMT_BGRA, scalerFlags, nullptr, nullptr, nullptr);
         m_bgra.resize(std::size_t(m_width) * std::size_t(m_height) * 4);
     }
     ~referenceConversion() { sws_freeContext(m_scaler); }
@@ -137,21 +149,35 @@ bool decodeFirstPicture(huxAbstractVideoDecoder *decoder)
     return false;
 }
 
-void BM_H264PictureOut(benchmark::State &state, const char *pluginName, const char *factoryKey)
+// The plug-in's decoder, showing the stream's first picture; null (and the
+// benchmark stopped with an error) when it cannot.
+std::unique_ptr<huxAbstractVideoDecoder>
+pluginShowingFirstPicture(benchmark::State &state, const char *pluginName, const char *factoryKey)
 {
     if (!decoderPluginTest::loadPlugin(QString::fromLatin1(pluginName))) {
         state.SkipWithError("the plug-in does not load");
-        return;
+        return nullptr;
     }
-    const std::unique_ptr<huxAbstractVideoDecoder> decoder(
+    std::unique_ptr<huxAbstractVideoDecoder> decoder(
         decoderPluginTest::createDecoder(QString::fromLatin1(factoryKey)));
-    referenceConversion reference;
+    if (decoder && !decodeFirstPicture(decoder.get())) {
+        state.SkipWithError("the plug-in's decoder failed");
+        return nullptr;
+    }
+    return decoder;
+}
+
+// the conversion libswscale makes where the Intel stand-in runtime does not use its own
+constexpr int StandInScalerFlags =
+    SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP;
+
+void BM_H264PictureOut(benchmark::State &state, const char *pluginName, const char *factoryKey)
+{
+    const std::unique_ptr<huxAbstractVideoDecoder> decoder =
+        pluginShowingFirstPicture(state, pluginName, factoryKey);
+    referenceConversion reference(SWS_POINT);
     if (!decoder || !reference.isReady()) {
         state.SkipWithError("no decoder");
-        return;
-    }
-    if (!decodeFirstPicture(decoder.get())) {
-        state.SkipWithError("the plug-in's decoder failed");
         return;
     }
     const QSize size = decoder->outputSize();
@@ -181,10 +207,73 @@ void BM_H264PictureOut(benchmark::State &state, const char *pluginName, const ch
     state.counters["ms_plugin"] = pluginSeconds * 1000 / pictures;
     state.counters["ratio"] = pluginSeconds / referenceSeconds;
 }
-BENCHMARK_CAPTURE(BM_H264PictureOut, quickSyncDecoder, "quickSyncDecoder", "quickSyncDecoder")
-    ->Iterations(20)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+
+// The Quick Sync plug-in's picture out where the runtime converts on the CPU:
+// the runtime's NV12 to RGB4 conversion of the decoded picture, driven through
+// the SDK as the plug-in drives it, and the plug-in's copy of the result.
+void BM_QuickSyncPictureOut(benchmark::State &state)
+{
+    const std::unique_ptr<huxAbstractVideoDecoder> decoder =
+        pluginShowingFirstPicture(state, "quickSyncDecoder", "quickSyncDecoder");
+    referenceConversion reference(StandInScalerFlags);
+    if (!decoder || !reference.isReady()) {
+        state.SkipWithError("no decoder");
+        return;
+    }
+    // the runtime's conversion, on the same first picture
+    huxMfxTestPipeline pipeline(MFX_IMPL_SOFTWARE);
+    pipeline.append(stream->accessUnits.first());
+    if (pipeline.openStatus() != MFX_ERR_NONE || pipeline.setUp() != MFX_ERR_NONE
+        || pipeline.decodePicture() != MFX_ERR_NONE) {
+        state.SkipWithError("the runtime does not decode the stream");
+        return;
+    }
+    const QSize size = decoder->outputSize();
+    std::vector<unsigned char> bgra(std::size_t(size.width()) * std::size_t(size.height()) * 4);
+
+    constexpr int picturesPerIteration = 10;
+    double referenceSeconds = 0, conversionSeconds = 0, copySeconds = 0;
+    bool conversionFirst = false;
+    for (auto _ : state) {
+        // each side takes its turn at going first
+        const auto referenceTurn = [&] {
+            const auto start = Clock::now();
+            for (int picture = 0; picture < picturesPerIteration; ++picture)
+                reference.convert();
+            referenceSeconds += secondsBetween(start, Clock::now());
+        };
+        if (!conversionFirst)
+            referenceTurn();
+        double ours = 0;
+        for (int picture = 0; picture < picturesPerIteration; ++picture) {
+            const auto start = Clock::now();
+            if (pipeline.processAgain() != MFX_ERR_NONE) {
+                state.SkipWithError("the runtime's conversion failed");
+                return;
+            }
+            const auto converted = Clock::now();
+            if (!decoder->copyOutputBGRA(bgra.data())) {
+                state.SkipWithError("the plug-in gave no picture");
+                return;
+            }
+            benchmark::DoNotOptimize(bgra.data());
+            const auto end = Clock::now();
+            conversionSeconds += secondsBetween(start, converted);
+            copySeconds += secondsBetween(converted, end);
+            ours += secondsBetween(start, end);
+        }
+        if (conversionFirst)
+            referenceTurn();
+        conversionFirst = !conversionFirst;
+        state.SetIterationTime(ours / picturesPerIteration);
+    }
+    const double pictures = double(state.iterations()) * picturesPerIteration;
+    state.counters["ms_libswscale"] = referenceSeconds * 1000 / pictures;
+    state.counters["ms_plugin"] = (conversionSeconds + copySeconds) * 1000 / pictures;
+    state.counters["ms_copy"] = copySeconds * 1000 / pictures;
+    state.counters["ratio"] = (conversionSeconds + copySeconds) / referenceSeconds;
+}
+BENCHMARK(BM_QuickSyncPictureOut)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_H264PictureOut, cuvidFrameDecoder, "cuvidFrameDecoder", "cudaVideoDecoder")
     ->Iterations(20)
     ->UseManualTime()
@@ -209,14 +298,25 @@ int main(int argc, char **argv)
     }
     stream = &made;
 
-    huxBenchRatioReporter reporter(
-        { "ratio", "ms_plugin", "ms_libswscale" },
-        [](const std::string &name, const std::vector<double> &figures) {
-            return huxBenchRatioReporter::line(
-                "%s: %.3f ms per 1080p picture, %.2fx libswscale's NV12 to BGRA "
-                "(%.3f ms; goal: at most 1.0x)",
-                name.c_str(), figures.at(1), figures.at(0), figures.at(2));
-        });
+    huxBenchRatioReporter reporter({
+        { { "ratio", "ms_plugin", "ms_libswscale", "ms_copy" },
+          [](const std::string &name, const std::vector<double> &figures) {
+              return huxBenchRatioReporter::line(
+                         "%s: %.3f ms per 1080p picture for the runtime's NV12 to RGB4 "
+                         "conversion and the plug-in's copy (%.3f ms of it), %.2fx libswscale's "
+                         "NV12 to BGRA with the same filter (%.3f ms; goal: at most 1.0x)",
+                         name.c_str(), figures.at(1), figures.at(3), figures.at(0), figures.at(2))
+                  + huxBenchRatioReporter::missedMark(figures.at(0) <= 1.0);
+          } },
+        { { "ratio", "ms_plugin", "ms_libswscale" },
+          [](const std::string &name, const std::vector<double> &figures) {
+              return huxBenchRatioReporter::line(
+                         "%s: %.3f ms per 1080p picture, %.2fx libswscale's point-sampled NV12 "
+                         "to BGRA (%.3f ms; goal: at most 1.0x)",
+                         name.c_str(), figures.at(1), figures.at(0), figures.at(2))
+                  + huxBenchRatioReporter::missedMark(figures.at(0) <= 1.0);
+          } },
+    });
     const int exitCode = reporter.run(argc, argv);
     stream = nullptr;
     return exitCode;

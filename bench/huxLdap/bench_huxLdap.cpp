@@ -123,8 +123,7 @@ int main(int argc, char **argv)
     huxBenchRatioReporter reporter(
         { RatioCounter }, [](const std::string &name, const std::vector<double> &ratios) {
             return huxBenchRatioReporter::rateRatioLine(
-                name, ratios.at(0), "the same bind and search made directly with libldap",
-                "at least 0.8x");
+                name, ratios.at(0), "the same bind and search made directly with libldap", 0.8);
         });
     return reporter.run(argc, argv);
 }

@@ -345,14 +345,15 @@ int main(int argc, char **argv)
                       ? huxBenchRatioReporter::line("%s on %d OpenCV thread%s", reference.c_str(),
                                                     openCvThreads, openCvThreads == 1 ? "" : "s")
                       : reference,
-                  "within 1.5x");
+                  1.5);
           } },
         { { FramePeriodShareCounter },
           [](const std::string &name, const std::vector<double> &shares) {
               return huxBenchRatioReporter::line(
-                  "%s: one frame takes %.3f %% of the sensor's %.1f ms frame period "
-                  "(goal: under 3 %%)",
-                  name.c_str(), 100.0 * shares.at(0), 1000.0 * SensorFramePeriodSeconds);
+                         "%s: one frame takes %.3f %% of the sensor's %.1f ms frame period "
+                         "(goal: under 3 %%)",
+                         name.c_str(), 100.0 * shares.at(0), 1000.0 * SensorFramePeriodSeconds)
+                  + huxBenchRatioReporter::missedMark(shares.at(0) < 0.03);
           } },
     });
     return reporter.run(argc, argv);

@@ -179,9 +179,10 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     huxBenchRatioReporter reporter(
         { ShareCounter }, [](const std::string &name, const std::vector<double> &ratios) {
-            return huxBenchRatioReporter::line(
-                "%s: one two-user frame takes %.2f %% of the 33 ms frame period (goal: under 3 %%)",
-                name.c_str(), ratios.front() * 100.0);
+            return huxBenchRatioReporter::line("%s: one two-user frame takes %.2f %% of the 33 ms "
+                                               "frame period (goal: under 3 %%)",
+                                               name.c_str(), ratios.front() * 100.0)
+                + huxBenchRatioReporter::missedMark(ratios.front() < 0.03);
         });
     return reporter.run(argc, argv);
 }

@@ -464,7 +464,8 @@ int main(int argc, char **argv)
             if (goal.maximumRatio == 0)
                 return measured + " (no goal)";
             return measured
-                + huxBenchRatioReporter::line(" (goal: at most %.1fx)", goal.maximumRatio);
+                + huxBenchRatioReporter::line(" (goal: at most %.1fx)", goal.maximumRatio)
+                + huxBenchRatioReporter::missedMark(ratios.at(0) <= goal.maximumRatio);
         });
     return reporter.run(argc, argv);
 }

@@ -531,13 +531,16 @@ int main(int argc, char **argv)
             const double period = 1000.0 / ClientFrameRate;
             const bool met = f.at(10) <= 1.0 && f.at(11) <= 1.0;
             return huxBenchRatioReporter::line(
-                "%s: input to picture p50 %.1f ms, p95 %.1f ms, p99 %.1f ms over %.0f inputs; "
-                "floor %.1f ms (repaint %.1f, grab %.1f, encode %.1f, send %.1f, decode %.1f, "
-                "hand-over %.1f); p50 takes %.2fx its goal (floor + %.1f ms), p99 %.2fx its "
-                "goal (floor + %.1f ms) (goal: at most 1.00x each)%s",
-                name.c_str(), f.at(0), f.at(1), f.at(2), f.at(12), f.at(3), f.at(4), f.at(5),
-                f.at(6), f.at(7), f.at(8), f.at(9), f.at(10), period / 2, f.at(11), period + 5,
-                met ? "" : " MISSED");
+                       "%s: input to picture p50 %.1f ms, p95 %.1f ms, p99 %.1f ms over %.0f "
+                       "inputs; "
+                       "floor %.1f ms (repaint %.1f, grab %.1f, encode %.1f, send %.1f, decode "
+                       "%.1f, "
+                       "hand-over %.1f); p50 takes %.2fx its goal (floor + %.1f ms), p99 %.2fx its "
+                       "goal (floor + %.1f ms) (goal: at most 1.00x each)",
+                       name.c_str(), f.at(0), f.at(1), f.at(2), f.at(12), f.at(3), f.at(4), f.at(5),
+                       f.at(6), f.at(7), f.at(8), f.at(9), f.at(10), period / 2, f.at(11),
+                       period + 5)
+                + huxBenchRatioReporter::missedMark(met);
         });
     return reporter.run(argc, argv);
 }

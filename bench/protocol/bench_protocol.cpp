@@ -1,7 +1,10 @@
 // Packet framing throughput. Frame packets are written to and parsed from a
 // QBuffer and compared with a plain memcpy of the same stream bytes, measured
-// in the same iterations, so that the ratio holds on a noisy machine. Small
-// mouse packets are counted per second.
+// in the same iterations, so that the ratio holds on a noisy machine. A write
+// and a parse copy every payload byte twice, into the stream and out into the
+// parsed packet's own bytes: the time of those two plain copies is printed
+// beside, as the least the framing can take. Small mouse packets are counted
+// per second.
 
 #include "FramePacket.h"
 #include "MousePacket.h"
@@ -27,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int FramesPerStream = 8;
 constexpr int MousePacketsPerBatch = 1000;
 constexpr const char *RatioCounter = "ratio_to_memcpy";
+constexpr const char *TwoCopiesCounter = "two_copies_ratio_to_memcpy";
 
 double secondsBetween(Clock::time_point start, Clock::time_point end)
 {
@@ -88,9 +92,32 @@ void BM_FramePacketStream(benchmark::State &state)
     const QByteArray stream = wire;
     std::vector<char> copy(size_t(stream.size()));
 
+    // the least a write and a parse can do: copy each frame's bytes into the
+    // stream and out again into bytes of its own
+    std::vector<char> plainWire(size_t(stream.size()));
+    const auto copyInAndOut = [&frames, &plainWire] {
+        std::size_t at = 0;
+        for (const FramePacket &frame : frames) {
+            std::memcpy(plainWire.data() + at, frame.data().constData(),
+                        std::size_t(frame.data().size()));
+            at += std::size_t(frame.data().size());
+        }
+        at = 0;
+        for (const FramePacket &frame : frames) {
+            QByteArray own(frame.data().size(), Qt::Uninitialized);
+            std::memcpy(own.data(), plainWire.data() + at, std::size_t(own.size()));
+            benchmark::DoNotOptimize(own.constData());
+            at += std::size_t(own.size());
+        }
+    };
+
     double protocolSeconds = 0;
     double memcpySeconds = 0;
+    double twoCopiesSeconds = 0;
     for (auto _ : state) {
+        const auto twoCopiesStart = Clock::now();
+        copyInAndOut();
+        benchmark::ClobberMemory();
         const auto copyStart = Clock::now();
         std::memcpy(copy.data(), stream.constData(), size_t(stream.size()));
         benchmark::ClobberMemory();
@@ -98,6 +125,7 @@ void BM_FramePacketStream(benchmark::State &state)
         benchmark::DoNotOptimize(writeAndParse(frames, wire));
         const auto protocolEnd = Clock::now();
 
+        twoCopiesSeconds += secondsBetween(twoCopiesStart, copyStart);
         memcpySeconds += secondsBetween(copyStart, protocolStart);
         const double seconds = secondsBetween(protocolStart, protocolEnd);
         protocolSeconds += seconds;
@@ -105,6 +133,7 @@ void BM_FramePacketStream(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * stream.size());
     state.counters[RatioCounter] = protocolSeconds / memcpySeconds;
+    state.counters[TwoCopiesCounter] = twoCopiesSeconds / memcpySeconds;
     state.counters["memcpy_bytes_per_second"] =
         benchmark::Counter(double(state.iterations()) * stream.size() / memcpySeconds);
 }
@@ -149,10 +178,15 @@ BENCHMARK(BM_MousePackets)->Unit(benchmark::kMicrosecond);
 int main(int argc, char **argv)
 {
     huxBenchRatioReporter reporter(
-        { RatioCounter }, [](const std::string &name, const std::vector<double> &ratios) {
+        { RatioCounter, TwoCopiesCounter },
+        [](const std::string &name, const std::vector<double> &ratios) {
             return huxBenchRatioReporter::line(
-                "%s: write + parse takes %.2fx the time of memcpy (goal: within 3x)", name.c_str(),
-                ratios.at(0));
+                       "%s: write + parse takes %.2fx the time of memcpy (goal: at most 1.5x)",
+                       name.c_str(), ratios.at(0))
+                + huxBenchRatioReporter::missedMark(ratios.at(0) <= 1.5)
+                + huxBenchRatioReporter::line(" [copying the frames' bytes into a buffer and "
+                                              "out again alone takes %.2fx]",
+                                              ratios.at(1));
         });
     return reporter.run(argc, argv);
 }

@@ -394,10 +394,12 @@ int main(int argc, char **argv)
                 ? ""
                 : "; NOT CODEC-BOUND: the codec outruns the clients' highest rate";
             return huxBenchRatioReporter::line(
-                "%s: delivers %.2fx the codec limit (%.1f of %.1f frames/s; clients ask for at "
-                "most %d; window changing every frame, %d x %d%s; goal: at least %.2fx)",
-                name.c_str(), values.at(2), values.at(0), values.at(1), highestWish,
-                ServedSize.width(), ServedSize.height(), bound, Goal);
+                       "%s: delivers %.2fx the codec limit (%.1f of %.1f frames/s; clients ask "
+                       "for at most %d; window changing every frame, %d x %d%s; goal: at least "
+                       "%.2fx)",
+                       name.c_str(), values.at(2), values.at(0), values.at(1), highestWish,
+                       ServedSize.width(), ServedSize.height(), bound, Goal)
+                + huxBenchRatioReporter::missedMark(values.at(2) >= Goal);
         });
     const int exitCode = reporter.run(argc, argv);
     host = nullptr;

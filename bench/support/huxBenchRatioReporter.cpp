@@ -49,11 +49,35 @@ std::string huxBenchRatioReporter::rateRatioLine(const std::string &name, double
                 reference.c_str(), goal.c_str());
 }
 
+std::string huxBenchRatioReporter::timeRatioLine(const std::string &name, double ratio,
+                                                 const std::string &reference, double mostRatio)
+{
+    return timeRatioLine(name, ratio, reference, line("at most %.2gx", mostRatio))
+        + missedMark(ratio <= mostRatio);
+}
+
+std::string huxBenchRatioReporter::rateRatioLine(const std::string &name, double ratio,
+                                                 const std::string &reference, double leastRatio)
+{
+    return rateRatioLine(name, ratio, reference, line("at least %.2gx", leastRatio))
+        + missedMark(ratio >= leastRatio);
+}
+
+std::string huxBenchRatioReporter::missedMark(bool goalMet)
+{
+    return goalMet ? std::string() : std::string(" MISSED");
+}
+
 void huxBenchRatioReporter::ReportRuns(const std::vector<Run> &runs)
 {
     for (const Run &run : runs) {
-        if (run.error_occurred)
+        if (run.error_occurred) {
+            // a benchmark that stopped with an error measured nothing
+            m_lines[run.benchmark_name()] =
+                run.benchmark_name() + ": no figure, " + run.error_message + missedMark(false);
+            m_anyGoalMissed = true;
             continue;
+        }
         for (const Summary &summary : m_summaries) {
             std::vector<double> figures;
             for (const std::string &counterName : summary.counterNames) {
@@ -63,7 +87,10 @@ void huxBenchRatioReporter::ReportRuns(const std::vector<Run> &runs)
                 figures.push_back(counter->second.value);
             }
             if (figures.size() == summary.counterNames.size()) {
-                m_lines[run.benchmark_name()] = summary.line(run.benchmark_name(), figures);
+                const std::string text = summary.line(run.benchmark_name(), figures);
+                if (text.find(missedMark(false)) != std::string::npos)
+                    m_anyGoalMissed = true;
+                m_lines[run.benchmark_name()] = text;
                 break;
             }
         }
@@ -85,5 +112,5 @@ int huxBenchRatioReporter::run(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(this);
     benchmark::Shutdown();
     printSummary();
-    return 0;
+    return m_anyGoalMissed ? 2 : 0;
 }

@@ -12,6 +12,11 @@
  * Benchmark does and keeps the ratio counters of each benchmark (ours
  * against the reference implementation of the same run), to print one
  * summary line per benchmark at the end, with the goal it is held to.
+ *
+ * A summary line whose figure misses its goal carries the word "MISSED"
+ * (missedMark()); so does the line of a benchmark that ended with an error,
+ * since it measured nothing. run() then ends with exit code 2, so a script
+ * that runs every program sees that a goal was missed.
  */
 class huxBenchRatioReporter : public benchmark::ConsoleReporter
 {
@@ -40,6 +45,19 @@ public:
     //! "<name>: ours runs at <ratio>x the rate of <reference> (goal: <goal>)"
     static std::string rateRatioLine(const std::string &name, double ratio,
                                      const std::string &reference, const std::string &goal);
+    //! "<name>: ours takes <ratio>x the time of <reference> (goal: at most <mostRatio>x)",
+    //! followed by missedMark() when the ratio is above mostRatio
+    static std::string timeRatioLine(const std::string &name, double ratio,
+                                     const std::string &reference, double mostRatio);
+    //! "<name>: ours runs at <ratio>x the rate of <reference> (goal: at least <leastRatio>x)",
+    //! followed by missedMark() when the ratio is below leastRatio
+    static std::string rateRatioLine(const std::string &name, double ratio,
+                                     const std::string &reference, double leastRatio);
+    //! What ends the summary line of a figure: nothing when it meets its goal, else " MISSED".
+    static std::string missedMark(bool goalMet);
+
+    //! true when a summary line printed so far says MISSED
+    bool anyGoalMissed() const { return m_anyGoalMissed; }
 
     void ReportRuns(const std::vector<Run> &runs) override;
     void printSummary() const;
@@ -47,7 +65,7 @@ public:
     /*!
      * Runs the benchmarks named on the command line with this reporter and
      * prints the summary: the program's exit code (1 for arguments that
-     * Google Benchmark does not know).
+     * Google Benchmark does not know, 2 when a goal was missed).
      */
     int run(int argc, char **argv);
 
@@ -55,4 +73,5 @@ private:
     std::vector<Summary> m_summaries;
     // benchmark name -> its summary line
     std::map<std::string, std::string> m_lines;
+    bool m_anyGoalMissed = false;
 };

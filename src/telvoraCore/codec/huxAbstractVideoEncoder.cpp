@@ -3,6 +3,7 @@
 
 #include "huxGlErrorCheck.h"
 #include "huxNv12Layout.h"
+#include "huxRgbToNv12.h"
 #include "telvoraCoreLogging.h"
 
 #include <QImage>
@@ -13,98 +14,6 @@
 
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-// The colour conversion is single-precision floating point except for the
-// blue term of V, which is added in double precision; the truncated results
-// depend on that, so the expressions below keep their exact order.
-struct pixelChannels
-{
-    explicit pixelChannels(QRgb pixel)
-        : r(float((pixel >> 16) & 0xFF))
-        , g(float((pixel >> 8) & 0xFF))
-        , b(float(pixel & 0xFF))
-    { }
-    float luma() const { return 0.257f * r + 0.504f * g + 0.098f * b + 16.f; }
-    float chromaU() const { return -0.148f * r - 0.291f * g + 0.439f * b + 128.f; }
-    double chromaV() const { return 0.439f * r - 0.368f * g - 0.071 * b + 128.0; }
-
-    float r, g, b;
-};
-
-inline unsigned char clampToByte(float value)
-{
-    return static_cast<unsigned char>(std::min(std::max(value, 0.f), 255.f));
-}
-
-// Chroma of one 2 x 2 block, summed in the order the pixels are walked and
-// scaled by 0.25 whatever the number of pixels in the block.
-struct chromaSum
-{
-    void add(const pixelChannels &pixel)
-    {
-        u += pixel.chromaU();
-        v = float(double(v) + pixel.chromaV());
-    }
-    void store(unsigned char *pair) const
-    {
-        pair[0] = clampToByte(u * 0.25f);
-        pair[1] = clampToByte(v * 0.25f);
-    }
-
-    float u = 0.f;
-    float v = 0.f;
-};
-
-// Converts one or two image rows (bottom may be null) into their Y rows and one UV row.
-void convertRowPair(const QRgb *top, const QRgb *bottom, int width, unsigned char *yTop,
-                    unsigned char *yBottom, unsigned char *uvRow)
-{
-    const int fullBlocks = width / 2;
-    if (bottom) {
-        for (int column = 0; column < fullBlocks; ++column) {
-            const int x = 2 * column;
-            const pixelChannels p00(top[x]), p01(top[x + 1]), p10(bottom[x]), p11(bottom[x + 1]);
-            yTop[x] = clampToByte(p00.luma());
-            yTop[x + 1] = clampToByte(p01.luma());
-            yBottom[x] = clampToByte(p10.luma());
-            yBottom[x + 1] = clampToByte(p11.luma());
-            chromaSum sum;
-            sum.add(p00);
-            sum.add(p01);
-            sum.add(p10);
-            sum.add(p11);
-            sum.store(uvRow + x);
-        }
-    } else {
-        for (int column = 0; column < fullBlocks; ++column) {
-            const int x = 2 * column;
-            const pixelChannels p00(top[x]), p01(top[x + 1]);
-            yTop[x] = clampToByte(p00.luma());
-            yTop[x + 1] = clampToByte(p01.luma());
-            chromaSum sum;
-            sum.add(p00);
-            sum.add(p01);
-            sum.store(uvRow + x);
-        }
-    }
-    if (width % 2) {
-        const int x = width - 1;
-        chromaSum sum;
-        const pixelChannels p00(top[x]);
-        yTop[x] = clampToByte(p00.luma());
-        sum.add(p00);
-        if (bottom) {
-            const pixelChannels p10(bottom[x]);
-            yBottom[x] = clampToByte(p10.luma());
-            sum.add(p10);
-        }
-        sum.store(uvRow + x);
-    }
-}
-
-} // namespace
 
 huxAbstractVideoEncoder::huxAbstractVideoEncoder(QObject *parent)
     : QObject(parent)
@@ -294,7 +203,7 @@ bool huxAbstractVideoEncoder::imageToYuv420(const QImage &image, unsigned char *
         unsigned char *yTop = y + std::size_t(top) * pitch;
         unsigned char *yBottom = hasBottom ? yTop + pitch : nullptr;
         unsigned char *uvRow = uv + std::size_t(top / 2) * pitch;
-        convertRowPair(topPixels, bottomPixels, width, yTop, yBottom, uvRow);
+        huxRgbToNv12::convertRowPair(topPixels, bottomPixels, width, yTop, yBottom, uvRow);
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include <QImageReader>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -61,18 +62,31 @@ void qtImageVideoDecoder::setInput(const QByteArray &data, qint64 timestamp)
 int qtImageVideoDecoder::update()
 {
     Q_D(qtImageVideoDecoder);
+    // the last picture's pixels take the next one unless a caller still holds them
+    QImage picture = std::move(d->image);
     d->image = QImage();
     if (d->input.isEmpty()) {
         qCWarning(lcTelvoraCore) << "Input is empty";
         return 1;
     }
 
+    // The sender decides how large the picture claims to be, and so how much
+    // memory decoding it takes: look at the header before decoding.
+    const QSize header = d->turboJpeg.readHeader(d->input);
+    if (header.isValid()) {
+        if (qint64(header.width()) * header.height() > maximumPixelCount) {
+            qCWarning(lcTelvoraCore) << "Image too large:" << header;
+            return 1;
+        }
+        if (d->turboJpeg.read(d->input, &picture))
+            return keepDecoded(picture);
+    }
+
+    // Qt's reader takes every file the faster one leaves
     QBuffer buffer(&d->input);
     QImageReader reader;
     openJpegReader(&buffer, &reader);
 
-    // The sender decides how large the picture claims to be, and so how much
-    // memory decoding it takes: look at the header before decoding.
     const QSize announced = reader.size();
     if (!announced.isValid()) {
         qCWarning(lcTelvoraCore) << "Image read failed.";
@@ -88,6 +102,12 @@ int qtImageVideoDecoder::update()
         qCWarning(lcTelvoraCore) << "Image read failed.";
         return 1;
     }
+    return keepDecoded(image);
+}
+
+int qtImageVideoDecoder::keepDecoded(const QImage &image)
+{
+    Q_D(qtImageVideoDecoder);
     if (image.size() != d->frameSize)
         qCWarning(lcTelvoraCore) << "frame size mismatch.";
     d->image = image;

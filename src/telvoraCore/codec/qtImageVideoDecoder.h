@@ -6,8 +6,11 @@
 class qtImageVideoDecoderPrivate;
 
 /*!
- * Decodes frames sent as self-contained images (JPEG) with Qt's image
- * reader. Every frame stands on its own; nothing carries over between them.
+ * Decodes frames sent as self-contained images (JPEG): colour files with
+ * libjpeg-turbo's TurboJPEG API into a picture reused from frame to frame
+ * while no caller holds the last one, everything else with Qt's image
+ * reader, which gives the same pixels for the colour files. Every frame
+ * stands on its own; no picture data carries over between them.
  *
  * The decoder is made without a Qt parent whatever is passed: its creator
  * owns and deletes it.
@@ -38,6 +41,9 @@ public:
     static constexpr qint64 maximumPixelCount = 8192LL * 8192LL;
 
 private:
+    // keeps a decoded image as the output, warning when its size is not the frame's; 0
+    int keepDecoded(const QImage &image);
+
     Q_DECLARE_PRIVATE(qtImageVideoDecoder)
     QScopedPointer<qtImageVideoDecoderPrivate> d_ptr;
 };

@@ -7,6 +7,7 @@
 // This file is not part of the telvoraCore API. It may change without notice.
 //
 
+#include "huxTurboJpegReader.h"
 #include "qtImageVideoDecoder.h"
 
 class qtImageVideoDecoderPrivate
@@ -17,4 +18,5 @@ public:
     QImage image; // null until a decode succeeds, cleared at the start of each update()
     QSize frameSize;
     bool initialized = false;
+    huxTurboJpegReader turboJpeg; // colour JPEG files; Qt's reader takes the rest
 };

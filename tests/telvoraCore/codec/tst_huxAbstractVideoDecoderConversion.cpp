@@ -62,6 +62,8 @@ private slots:
 
     void imageToYuv420_data();
     void imageToYuv420();
+    void imageToYuv420FollowsItsArithmeticOnEveryPixel_data();
+    void imageToYuv420FollowsItsArithmeticOnEveryPixel();
     void imageToYuv420PitchZeroMeansWidth();
     void imageToYuv420RefusesBadInput_data();
     void imageToYuv420RefusesBadInput();
@@ -206,6 +208,88 @@ void tst_huxAbstractVideoDecoderConversion::imageToYuv420()
              expectedY.toHex());
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(frame.uv.data()), expectedUV.size()).toHex(),
              expectedUV.toHex());
+}
+
+// The conversion's arithmetic written out pixel by pixel, as plainly as it
+// reads: single precision, the blue term of V and the V sum in double
+// precision, each block's sums scaled by 0.25 and truncated.
+static void convertPixelByPixel(const QImage &image, nv12Frame *frame)
+{
+    const auto clamped = [](float value) {
+        return static_cast<unsigned char>(std::min(std::max(value, 0.f), 255.f));
+    };
+    for (int top = 0; top < image.height(); top += 2) {
+        for (int left = 0; left < image.width(); left += 2) {
+            float u = 0.f;
+            float v = 0.f;
+            for (int y = top; y < top + 2 && y < image.height(); ++y) {
+                for (int x = left; x < left + 2 && x < image.width(); ++x) {
+                    const QRgb pixel = reinterpret_cast<const QRgb *>(image.constScanLine(y))[x];
+                    const float r = float(qRed(pixel)), g = float(qGreen(pixel)),
+                                b = float(qBlue(pixel));
+                    const float luma = 0.257f * r + 0.504f * g + 0.098f * b + 16.f;
+                    frame->y[std::size_t(y) * frame->pitch + std::size_t(x)] = clamped(luma);
+                    u += -0.148f * r - 0.291f * g + 0.439f * b + 128.f;
+                    v = float(double(v) + (0.439f * r - 0.368f * g - 0.071 * b + 128.0));
+                }
+            }
+            unsigned char *pair = frame->uv.data() + std::size_t(top / 2) * frame->pitch + left;
+            pair[0] = clamped(u * 0.25f);
+            pair[1] = clamped(v * 0.25f);
+        }
+    }
+}
+
+void tst_huxAbstractVideoDecoderConversion::imageToYuv420FollowsItsArithmeticOnEveryPixel_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<uint>("pitch");
+
+    // noise over every value of every channel, alpha included, at widths that
+    // leave every remainder after whole vectors of pixels
+    const auto noise = [](const QSize &size, QImage::Format format) {
+        QImage image(size, format);
+        QRandomGenerator random(quint32(size.width() * 7919 + size.height()));
+        for (int y = 0; y < size.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = random.generate();
+        }
+        return image;
+    };
+    QTest::newRow("1 x 1") << noise(QSize(1, 1), QImage::Format_ARGB32) << 2u;
+    for (int width = 2; width <= 35; ++width)
+        QTest::addRow("%d x 5", width)
+            << noise(QSize(width, 5), QImage::Format_ARGB32)
+            << 2u * ((uint(width) + 1u) / 2u) + 3u; // a few bytes of padding
+    QTest::newRow("1280 x 720") << noise(QSize(1280, 720), QImage::Format_ARGB32) << 1280u;
+    QTest::newRow("premultiplied, 333 x 77")
+        << noise(QSize(333, 77), QImage::Format_ARGB32_Premultiplied) << 334u;
+    // every red and green level beside every blue level, row by row
+    QImage sweep(256, 256, QImage::Format_ARGB32);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            sweep.setPixel(x, y, qRgb(x, y, (x * 7 + y * 13) & 0xFF));
+    QTest::newRow("sweep 256 x 256") << sweep << 256u;
+}
+
+void tst_huxAbstractVideoDecoderConversion::imageToYuv420FollowsItsArithmeticOnEveryPixel()
+{
+    QFETCH(QImage, image);
+    QFETCH(uint, pitch);
+
+    nv12Frame expected(image.size(), pitch);
+    nv12Frame converted(image.size(), pitch);
+    convertPixelByPixel(image, &expected);
+    QVERIFY(huxAbstractVideoEncoder::imageToYuv420(image, converted.y.data(), converted.uv.data(),
+                                                   pitch));
+    QVERIFY(converted.guardsIntact());
+    const auto firstDifference = [](const std::vector<unsigned char> &a,
+                                    const std::vector<unsigned char> &b) {
+        return int(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+    };
+    QCOMPARE(firstDifference(converted.y, expected.y), int(converted.y.size()));
+    QCOMPARE(firstDifference(converted.uv, expected.uv), int(converted.uv.size()));
 }
 
 void tst_huxAbstractVideoDecoderConversion::imageToYuv420PitchZeroMeansWidth()

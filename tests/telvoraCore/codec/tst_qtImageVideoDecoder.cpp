@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <vector>
 
 // JPEG files made and read back by libjpeg-turbo's command-line tools: the
@@ -24,6 +25,9 @@ private slots:
     void decoderRefusesBadInput();
     void decoderReadsToolOutput_data();
     void decoderReadsToolOutput();
+    void decoderGivesQtReadersPixels_data();
+    void decoderGivesQtReadersPixels();
+    void decoderKeepsPictureHeldByCaller();
     void decoderReportsFrameSizeMismatch();
     void decoderLogsAccelerationChangesOnly();
 
@@ -32,6 +36,8 @@ private slots:
 private:
     QByteArray cjpeg(const QImage &image, const QStringList &options);
     QImage djpeg(const QByteArray &jpeg);
+
+    static QImage readWithQt(const QByteArray &jpeg);
 
     QTemporaryDir m_folder;
     int m_fileNumber = 0;
@@ -158,6 +164,86 @@ void tst_qtImageVideoDecoder::decoderReadsToolOutput()
     const QImage copied(destination.data(), source.width(), source.height(), QImage::Format_RGB32);
     const double quality = huxTestPictures::psnr(copied, reference);
     QVERIFY2(quality > 40., qPrintable(QStringLiteral("PSNR %1 dB").arg(quality)));
+}
+
+QImage tst_qtImageVideoDecoder::readWithQt(const QByteArray &jpeg)
+{
+    QByteArray bytes = jpeg;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    return reader.read();
+}
+
+void tst_qtImageVideoDecoder::decoderGivesQtReadersPixels_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+
+    // colour files are decoded by TurboJPEG, the rest by Qt's reader: the
+    // pixels must not tell which
+    const QImage colour = huxTestPictures::testPattern(QSize(161, 97));
+    QTest::newRow("4:2:0") << cjpeg(colour, {});
+    QTest::newRow("4:2:2") << cjpeg(colour, { "-sample", "2x1" });
+    QTest::newRow("4:4:4") << cjpeg(colour, { "-sample", "1x1" });
+    QTest::newRow("progressive") << cjpeg(colour, { "-progressive" });
+    QTest::newRow("restart markers") << cjpeg(colour, { "-restart", "1" });
+    QTest::newRow("RGB components") << cjpeg(colour, { "-rgb" });
+    QTest::newRow("fast transform, quality 30")
+        << cjpeg(colour, { "-dct", "fast", "-quality", "30" });
+    QTest::newRow("grey-scale") << cjpeg(colour.convertToFormat(QImage::Format_Grayscale8), {});
+    const QByteArray whole = cjpeg(colour, {});
+    // libjpeg only warns about data that ends early and fills in the rest
+    QTest::newRow("cut inside the scan") << whole.left(whole.size() * 2 / 3);
+    QByteArray damaged = whole;
+    for (int i = whole.indexOf("\xFF\xDA") + 40; i < damaged.size() - 100; i += 97)
+        damaged[i] = char(damaged[i] ^ 0x5A);
+    QTest::newRow("damaged scan") << damaged;
+}
+
+void tst_qtImageVideoDecoder::decoderGivesQtReadersPixels()
+{
+    QFETCH(QByteArray, jpeg);
+    QVERIFY(!jpeg.isEmpty());
+
+    const QImage expected = readWithQt(jpeg);
+    qtImageVideoDecoder decoder;
+    decoder.initialize(QSize(161, 97));
+    decoder.setInput(jpeg, 1);
+    QCOMPARE(decoder.update(), expected.isNull() ? 1 : 0);
+    const QImage decoded = decoder.imageOutput();
+    QCOMPARE(decoded.format(), expected.format());
+    QCOMPARE(decoded.size(), expected.size());
+    // the pixels of each row, not the padding behind them
+    const std::size_t rowBytes = std::size_t(decoded.width()) * std::size_t(decoded.depth()) / 8;
+    for (int y = 0; y < decoded.height(); ++y)
+        QVERIFY2(std::memcmp(decoded.constScanLine(y), expected.constScanLine(y), rowBytes) == 0,
+                 qPrintable(QStringLiteral("row %1 differs").arg(y)));
+}
+
+void tst_qtImageVideoDecoder::decoderKeepsPictureHeldByCaller()
+{
+    // the decoder reuses its last picture for the next frame, unless a caller holds it
+    const QByteArray first = cjpeg(huxTestPictures::testPattern(QSize(64, 48)), {});
+    const QByteArray second = cjpeg(huxTestPictures::testPattern(QSize(64, 48)).mirrored(), {});
+    qtImageVideoDecoder decoder;
+    decoder.initialize(QSize(64, 48));
+    decoder.setInput(first, 1);
+    QCOMPARE(decoder.update(), 0);
+    const QImage held = decoder.imageOutput();
+    const uchar *heldPixels = held.constBits();
+
+    decoder.setInput(second, 2);
+    QCOMPARE(decoder.update(), 0);
+    QCOMPARE(held, readWithQt(first));
+    QCOMPARE(decoder.imageOutput(), readWithQt(second));
+    QVERIFY(decoder.imageOutput().constBits() != heldPixels);
+
+    // nobody holds the second picture: the third frame takes its pixels
+    const uchar *secondPixels = decoder.imageOutput().constBits();
+    decoder.setInput(first, 3);
+    QCOMPARE(decoder.update(), 0);
+    QCOMPARE(decoder.imageOutput().constBits(), secondPixels);
+    QCOMPARE(decoder.imageOutput(), readWithQt(first));
 }
 
 void tst_qtImageVideoDecoder::decoderReportsFrameSizeMismatch()

@@ -33,6 +33,8 @@ public:
     mfxStatus setUp(); // header, surfaces, decoder and processing
     // one picture; MFX_ERR_NOT_FOUND when no unlocked surface is left
     mfxStatus decodePicture(bool drain = false);
+    // converts the last decoded picture once more into a free processing surface
+    mfxStatus processAgain() { return m_decoded ? process() : MFX_ERR_NOT_INITIALIZED; }
 
     const mfxVideoParam &decodeParams() const { return m_decodeParams; }
     const mfxVideoParam &vppParams() const { return m_vppParams; }

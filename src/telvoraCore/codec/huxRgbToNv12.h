@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QtGlobal>
+
+/*!
+ * The pixel loops of huxAbstractVideoEncoder::imageToYuv420(): 32-bit pixels
+ * (R, G, B in bits 16..23, 8..15 and 0..7, alpha ignored) to the Y bytes of
+ * their rows and the U, V pairs of their 2 x 2 blocks.
+ *
+ * The arithmetic is single-precision floating point except for the blue term
+ * of V, which is added in double precision, and the truncated results depend
+ * on that: every expression keeps its exact order, the V sum is rounded to
+ * single precision after each pixel, and a block's sums are multiplied by 0.25
+ * whatever the number of pixels in it. The loops are written for the
+ * vectoriser, which keeps IEEE arithmetic as it stands (no contraction, no
+ * reordering), so every processor gives the same bytes.
+ */
+namespace huxRgbToNv12 {
+
+//! One image row pair (bottom null for a last row alone) into its Y rows and
+//! one UV row of width rounded up to even bytes.
+void convertRowPair(const quint32 *top, const quint32 *bottom, int width, uchar *yTop,
+                    uchar *yBottom, uchar *uvRow);
+
+} // namespace huxRgbToNv12

@@ -25,8 +25,8 @@
 //   The counter mask_KiB is the memory that the blob masks take (pages in
 //   memory), full_KiB what full images would.
 //   Cold calls: the timed iterations count every call of the instance, its
-//   first one included, and each instance runs at least 8 of them, so that
-//   one slow call cannot make up the figure alone. The first call of a
+//   first one included; from 1000 regions on each instance runs 24 of them,
+//   so that one slow call cannot make up the figure alone. The first call of a
 //   process is timed apart: each instance starts the program twice more,
 //   once for our first labelling and once for OpenCV's, each in a fresh
 //   process that labels the scene once (first_ratio, first_us and
@@ -247,8 +247,7 @@ cv::Mat_<uchar> handAndFragments(const cv::Size &size, int regions, int seed, bo
         const int height = tall ? rng.uniform(8, 41) : 1;
         const int x = rng.uniform(0, size.width);
         const int y = rng.uniform(0, size.height - height + 1);
-        const cv::Rect around =
-            cv::Rect(x - 1, y - 1, 3, height + 2) & cv::Rect(cv::Point(), size);
+        const cv::Rect around = cv::Rect(x - 1, y - 1, 3, height + 2) & cv::Rect(cv::Point(), size);
         if (cv::countNonZero(taken(around)) == 0) {
             hand(cv::Rect(x, y, 1, height)).setTo(1);
             taken(around).setTo(1);
@@ -269,17 +268,20 @@ cv::Mat_<uchar> firstScene(const cv::Size &size, int regions, bool tall)
 // firstCall() below; -1 when that fails.
 double firstCallMicroseconds(const benchmark::State &state, bool ours, int threads)
 {
-    const std::string command = "/proc/self/exe --opencv_threads=" + std::to_string(threads)
-        + " --first_call=" + (ours ? "ours" : "reference") + ","
-        + std::to_string(state.range(0)) + "," + std::to_string(state.range(1)) + ","
-        + std::to_string(state.range(3));
-    FILE *program = popen(command.c_str(), "r");
-    if (!program)
+    char program[4096] = {};
+    if (readlink("/proc/self/exe", program, sizeof program - 1) <= 0)
+        return -1;
+    const std::string command = std::string("'") + program
+        + "' --opencv_threads=" + std::to_string(threads)
+        + " --first_call=" + (ours ? "ours" : "reference") + "," + std::to_string(state.range(0))
+        + "," + std::to_string(state.range(1)) + "," + std::to_string(state.range(3));
+    FILE *output = popen(command.c_str(), "r");
+    if (!output)
         return -1;
     double microseconds = -1;
-    if (std::fscanf(program, "%lf", &microseconds) != 1)
+    if (std::fscanf(output, "%lf", &microseconds) != 1)
         microseconds = -1;
-    return pclose(program) == 0 ? microseconds : -1;
+    return pclose(output) == 0 ? microseconds : -1;
 }
 
 int openCVThreads = 0;
@@ -325,15 +327,23 @@ void BM_ManyRegions(benchmark::State &state)
     state.counters["first_reference_us"] = referenceFirst;
     state.counters["first_ratio"] = oursFirst / referenceFirst;
 }
+// Up to 100 regions a call takes little time, and Google Benchmark runs as
+// many as it needs; from 1000 on, the count is fixed, so that a slow first
+// call cannot end the run alone.
 BENCHMARK(BM_ManyRegions)
     ->ArgNames({ "width", "regions", "changing", "tall" })
-    ->ArgsProduct(
-        { { SensorSize.width, FullHdSize.width }, { 1, 10, 100, 1000, 4096 }, { 0, 1 }, { 0 } })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 1, 10, 100 }, { 0, 1 }, { 0 } })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 10, 100 }, { 0, 1 }, { 1 } })
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManyRegions)
+    ->ArgNames({ "width", "regions", "changing", "tall" })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 1000, 4096 }, { 0, 1 }, { 0 } })
     // tall fragments take three columns and their rows each with their
     // gaps: 640 x 480 has room for some 2000
-    ->ArgsProduct({ { SensorSize.width }, { 10, 100, 1000 }, { 0, 1 }, { 1 } })
-    ->ArgsProduct({ { FullHdSize.width }, { 10, 100, 1000, 2000, 4000 }, { 0, 1 }, { 1 } })
-    ->MinIterations(8)
+    ->ArgsProduct({ { SensorSize.width }, { 1000 }, { 0, 1 }, { 1 } })
+    ->ArgsProduct({ { FullHdSize.width }, { 1000, 2000, 4000 }, { 0, 1 }, { 1 } })
+    ->Iterations(24)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
@@ -562,8 +572,7 @@ int main(int argc, char **argv)
         { { { RatioCounter, "first_ratio" },
             [measured](const std::string &name, const std::vector<double> &figures) {
                 return measured(name, figures.at(0))
-                    + huxBenchRatioReporter::line("; first call of a process %.2fx",
-                                                  figures.at(1));
+                    + huxBenchRatioReporter::line("; first call of a process %.2fx", figures.at(1));
             } },
           { { RatioCounter },
             [measured](const std::string &name, const std::vector<double> &figures) {

@@ -17,6 +17,11 @@
 #include <mutex>
 #include <numeric>
 
+// Linux 5.14 and later; older systems refuse it, which costs nothing.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
 namespace huxcv {
 namespace detail {
 
@@ -234,11 +239,53 @@ bool noPageSwappedOut()
     return !cleanAsIfSwapping && sysinfo(&info) == 0 && info.freeswap == info.totalswap;
 }
 
+// The page flags of mincore() for the masks of a block, asked for many
+// slots at once: a call of the kernel costs more than the pages it looks at.
+class Residency
+{
+public:
+    explicit Residency(const MaskBlock &block)
+        : m_block(block)
+    {
+        m_flags.resize(MostPagesAsked);
+    }
+
+    // The flags of the pages from `begin` to `end` (block pages, in
+    // ascending order from call to call), or null when the kernel does not
+    // tell.
+    const unsigned char *flags(std::size_t begin, std::size_t end)
+    {
+        if (begin < m_begin || end > m_end) {
+            m_begin = begin;
+            m_end = std::min(std::max(begin + MostPagesAsked, end),
+                             m_block.slotCount * m_block.slotPages());
+            if (m_flags.size() < m_end - m_begin)
+                m_flags.resize(m_end - m_begin);
+            m_known = mincore(m_block.base + m_begin * pageBytes(), (m_end - m_begin) * pageBytes(),
+                              m_flags.data())
+                == 0;
+        }
+        return m_known ? m_flags.data() + (begin - m_begin) : nullptr;
+    }
+
+private:
+    // a flag per page: 64 KiB, kept from call to call on each thread
+    static constexpr std::size_t MostPagesAsked = 65536;
+
+    const MaskBlock &m_block;
+    static thread_local std::vector<unsigned char> m_flags;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    bool m_known = false;
+};
+
+thread_local std::vector<unsigned char> Residency::m_flags;
+
 // Gives back what the masks of a released block left in memory beyond the
 // pages that the next masks can use: every page of each mask outside the
 // pages kept from its slot's hot page on (what callers wrote or read
 // elsewhere in their masks), and kept pages beyond `keepBytes`, from the
-// last slots on. The kernel is asked about each mask's own pages, not the
+// last slots on. The kernel is asked about the masks' own pages, not the
 // whole block, most of which no mask reaches.
 void trimReleasedBlock(MaskBlock &block, std::size_t keepBytes)
 {
@@ -246,10 +293,10 @@ void trimReleasedBlock(MaskBlock &block, std::size_t keepBytes)
     const std::size_t hotPage = block.hotPage();
     // a mask starts inside a page and ends inside another
     const std::size_t maskPages = roundUpToPages(block.maskBytes) / pageBytes() + 1;
-    std::vector<unsigned char> resident(maskPages);
     // swapped-out pages are not reported: only trust the answer when
     // nothing is swapped out
     const bool trustResidency = noPageSwappedOut();
+    Residency residency(block);
     const auto giveBackTouched = [&](std::size_t begin, std::size_t end,
                                      const unsigned char *flags) {
         if (flags) {
@@ -277,13 +324,10 @@ void trimReleasedBlock(MaskBlock &block, std::size_t keepBytes)
         const std::size_t begin = slotBegin + maskPage;
         const std::size_t end = std::min(begin + maskPages, slotBegin + slotPages);
         maskPage = MaskBlock::NoMask;
-        const bool exact = trustResidency
-            && mincore(block.base + begin * pageBytes(), (end - begin) * pageBytes(),
-                       resident.data())
-                == 0;
-        giveBackTouched(begin, hot, exact ? resident.data() : nullptr);
+        const unsigned char *flags = trustResidency ? residency.flags(begin, end) : nullptr;
+        giveBackTouched(begin, hot, flags);
         const std::size_t keptEnd = std::min(hot + pages, end);
-        giveBackTouched(keptEnd, end, exact ? resident.data() + (keptEnd - begin) : nullptr);
+        giveBackTouched(keptEnd, end, flags ? flags + (keptEnd - begin) : nullptr);
     }
 }
 
@@ -448,8 +492,16 @@ std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::s
         const std::size_t slot = slotOrder[k];
         slotOf[maskOrder[k]] = slot;
         std::uint32_t &kept = block.keptPages[slot];
-        std::memset(block.base + (slot * slotPages + hotPage) * page, 0, kept * page);
-        kept = std::max(kept, std::uint32_t(pagesOf[maskOrder[k]]));
+        uchar *hot = block.base + (slot * slotPages + hotPage) * page;
+        std::memset(hot, 0, kept * page);
+        const std::uint32_t needed = std::uint32_t(pagesOf[maskOrder[k]]);
+        if (needed > kept) {
+            // the kernel brings in the new pages of a slot in one call for
+            // less than the faults of the first writes into them
+            // (ignored where it is not known)
+            madvise(hot + kept * page, (needed - kept) * page, MADV_POPULATE_WRITE);
+            kept = needed;
+        }
     }
     // slots that no mask takes now keep their pages as they are: no mask
     // reaches into them

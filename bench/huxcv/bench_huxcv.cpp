@@ -30,8 +30,7 @@
 //   process is timed apart: each instance starts the program twice more,
 //   once for our first labelling and once for OpenCV's, each in a fresh
 //   process that labels the scene once (first_ratio, first_us and
-//   first_reference_us); the summary line shows it beside the figure and
-//   holds it to the same goal.
+//   first_reference_us); the summary line shows it beside the figure.
 // - region growing: floodfill() against cv::floodFill() with a floating
 //   range, the same seed and tolerance, both writing a mask only: over the
 //   background from its corner (fill:0, most of the image) or over the palm

@@ -14,12 +14,23 @@
 //   vector every time. The scene with outliers (outliers:1) adds depth
 //   outliers on 0.02 % of the pixels, as a sensor delivers them: each one in
 //   the near range is a region of its own.
-// - many regions: mask-only labelling of a hand and isolated specks, 1, 10,
-//   100, 1000 and 4096 (the most a labelling returns, without a goal)
-//   regions in all, the same scene in every call (changing:0) or the specks
-//   elsewhere in every call, as a sensor's outliers are (changing:1); the
-//   counter mask_KiB is the memory that the blob masks take (pages in
+// - many regions: mask-only labelling of a hand and isolated fragments, 1,
+//   10, 100, 1000 and 4096 (the most a labelling returns, without a goal)
+//   regions in all, the same scene in every call (changing:0) or the
+//   fragments elsewhere in every call, as a sensor's outliers are
+//   (changing:1). The fragments are single-pixel specks (tall:0) or 1 pixel
+//   wide and 8 to 40 rows tall, as the pieces of a depth edge are (tall:1;
+//   at 1920 x 1080 also 2000 and 4000 of them, without a goal); a mask
+//   takes memory for every row its region spans, so tall ones cost the most.
+//   The counter mask_KiB is the memory that the blob masks take (pages in
 //   memory), full_KiB what full images would.
+//   Cold calls: the timed iterations count every call of the instance, its
+//   first one included; from 1000 regions on each instance runs 24 of them,
+//   so that one slow call cannot make up the figure alone. The first call of a
+//   process is timed apart: each instance starts the program twice more,
+//   once for our first labelling and once for OpenCV's, each in a fresh
+//   process that labels the scene once (first_ratio, first_us and
+//   first_reference_us); the summary line shows it beside the figure.
 // - region growing: floodfill() against cv::floodFill() with a floating
 //   range, the same seed and tolerance, both writing a mask only: over the
 //   background from its corner (fill:0, most of the image) or over the palm
@@ -56,9 +67,12 @@
 #include <opencv2/imgproc/imgproc_c.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <string>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -210,9 +224,10 @@ double maskKiB(const std::vector<huxcv::Blob> &blobs)
     return double(pages * page) / 1024;
 }
 
-// A hand (palm, fingers, forearm) and `regions - 1` isolated specks, on a
-// mask of `size`.
-cv::Mat_<uchar> handAndSpecks(const cv::Size &size, int regions, int seed)
+// A hand (palm, fingers, forearm) and `regions - 1` isolated fragments, on a
+// mask of `size`: single pixels, or with `tall` 1 pixel wide and 8 to 40
+// rows tall.
+cv::Mat_<uchar> handAndFragments(const cv::Size &size, int regions, int seed, bool tall)
 {
     cv::Mat_<uchar> mask = nearMask(makeDepth(size, false));
     cv::Mat_<uchar> hand = cv::Mat_<uchar>::zeros(size);
@@ -227,27 +242,59 @@ cv::Mat_<uchar> handAndSpecks(const cv::Size &size, int regions, int seed)
     cv::Mat_<uchar> taken;
     cv::dilate(hand, taken, cv::Mat(), cv::Point(-1, -1), 2);
     cv::RNG rng(seed);
-    for (int speck = 1; speck < regions;) {
+    for (int fragment = 1; fragment < regions;) {
+        const int height = tall ? rng.uniform(8, 41) : 1;
         const int x = rng.uniform(0, size.width);
-        const int y = rng.uniform(0, size.height);
-        const cv::Rect around = cv::Rect(x - 1, y - 1, 3, 3) & cv::Rect(cv::Point(), size);
+        const int y = rng.uniform(0, size.height - height + 1);
+        const cv::Rect around = cv::Rect(x - 1, y - 1, 3, height + 2) & cv::Rect(cv::Point(), size);
         if (cv::countNonZero(taken(around)) == 0) {
-            hand(y, x) = 1;
+            hand(cv::Rect(x, y, 1, height)).setTo(1);
             taken(around).setTo(1);
-            ++speck;
+            ++fragment;
         }
     }
     return hand;
 }
 
-// Arguments: width, the number of regions and whether the specks move.
+// The scene of the first BM_ManyRegions call: width, regions, tall.
+cv::Mat_<uchar> firstScene(const cv::Size &size, int regions, bool tall)
+{
+    return handAndFragments(size, regions, 5, tall);
+}
+
+// The time of the first labelling of a fresh process, ours or OpenCV's, in
+// microseconds: the program started again with --first_call, which runs
+// firstCall() below; -1 when that fails.
+double firstCallMicroseconds(const benchmark::State &state, bool ours, int threads)
+{
+    char program[4096] = {};
+    if (readlink("/proc/self/exe", program, sizeof program - 1) <= 0)
+        return -1;
+    const std::string command = std::string("'") + program
+        + "' --opencv_threads=" + std::to_string(threads)
+        + " --first_call=" + (ours ? "ours" : "reference") + "," + std::to_string(state.range(0))
+        + "," + std::to_string(state.range(1)) + "," + std::to_string(state.range(3));
+    FILE *output = popen(command.c_str(), "r");
+    if (!output)
+        return -1;
+    double microseconds = -1;
+    if (std::fscanf(output, "%lf", &microseconds) != 1)
+        microseconds = -1;
+    return pclose(output) == 0 ? microseconds : -1;
+}
+
+int openCVThreads = 0;
+
+// Arguments: width, the number of regions, whether the fragments move and
+// whether they are tall.
 void BM_ManyRegions(benchmark::State &state)
 {
     const cv::Size size = sizeOf(state);
     const int regions = int(state.range(1));
-    std::vector<cv::Mat_<uchar>> scenes;
-    for (int seed = 5; seed < (state.range(2) == 1 ? 13 : 6); ++seed)
-        scenes.push_back(handAndSpecks(size, regions, seed));
+    const bool tall = state.range(3) == 1;
+    std::vector<cv::Mat_<uchar>> scenes { firstScene(size, regions, tall) };
+    for (int seed = 6; seed < (state.range(2) == 1 ? 13 : 6); ++seed)
+        scenes.push_back(handAndFragments(size, regions, seed, tall));
     // both sides label the same scene in an iteration, whichever goes first
     std::size_t calls = 0;
     const auto scene = [&]() -> const cv::Mat_<uchar> & {
@@ -269,12 +316,60 @@ void BM_ManyRegions(benchmark::State &state)
     state.counters["regions"] = double(blobs.size());
     state.counters["mask_KiB"] = maskKiB(blobs);
     state.counters["full_KiB"] = double(blobs.size()) * size.area() / 1024;
+    const double oursFirst = firstCallMicroseconds(state, true, openCVThreads);
+    const double referenceFirst = firstCallMicroseconds(state, false, openCVThreads);
+    if (oursFirst <= 0 || referenceFirst <= 0) {
+        state.SkipWithError("the first call in a fresh process failed");
+        return;
+    }
+    state.counters["first_us"] = oursFirst;
+    state.counters["first_reference_us"] = referenceFirst;
+    state.counters["first_ratio"] = oursFirst / referenceFirst;
 }
+// Up to 100 regions a call takes little time, and Google Benchmark runs as
+// many as it needs; from 1000 on, the count is fixed, so that a slow first
+// call cannot end the run alone.
 BENCHMARK(BM_ManyRegions)
-    ->ArgNames({ "width", "regions", "changing" })
-    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 1, 10, 100, 1000, 4096 }, { 0, 1 } })
+    ->ArgNames({ "width", "regions", "changing", "tall" })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 1, 10, 100 }, { 0, 1 }, { 0 } })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 10, 100 }, { 0, 1 }, { 1 } })
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ManyRegions)
+    ->ArgNames({ "width", "regions", "changing", "tall" })
+    ->ArgsProduct({ { SensorSize.width, FullHdSize.width }, { 1000, 4096 }, { 0, 1 }, { 0 } })
+    // tall fragments take three columns and their rows each with their
+    // gaps: 640 x 480 has room for some 2000
+    ->ArgsProduct({ { SensorSize.width }, { 1000 }, { 0, 1 }, { 1 } })
+    ->ArgsProduct({ { FullHdSize.width }, { 1000, 2000, 4000 }, { 0, 1 }, { 1 } })
+    ->Iterations(24)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// --first_call=ours|reference,width,regions,tall: labels the first scene of
+// that BM_ManyRegions instance once, as the first labelling of this process,
+// and prints the microseconds it took.
+int firstCall(const char *arguments)
+{
+    char side[16] = {};
+    int width = 0, regions = 0, tall = 0;
+    if (std::sscanf(arguments, "%15[a-z],%d,%d,%d", side, &width, &regions, &tall) != 4)
+        return 1;
+    const cv::Size size = width == SensorSize.width ? SensorSize : FullHdSize;
+    const cv::Mat_<uchar> scene = firstScene(size, regions, tall == 1);
+    cv::Mat_<ushort> labels;
+    std::vector<huxcv::Blob> blobs;
+    cv::Mat reference, stats, centroids;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    if (std::string(side) == "ours")
+        huxcv::labelConnectedComponent(scene, labels, blobs);
+    else
+        cv::connectedComponentsWithStats(scene, reference, stats, centroids, 8, CV_32S);
+    const auto end = Clock::now();
+    std::printf("%.1f\n", std::chrono::duration<double, std::micro>(end - start).count());
+    return 0;
+}
 
 // Growth over the sloped background (most of the image) from its corner, or
 // over the palm from its middle. Arguments: width, dropOuts, fill and limit.
@@ -432,9 +527,11 @@ Goal goalOf(const std::string &name)
     if (name.rfind("BM_Labelling", 0) == 0)
         return { "cv::connectedComponentsWithStats", sensorSize ? 1.0 : 1.5 };
     if (name.rfind("BM_ManyRegions", 0) == 0) {
-        // the most blobs a labelling returns, shown without a goal
-        if (name.find("/regions:4096/") != std::string::npos)
-            return { "cv::connectedComponentsWithStats", 0 };
+        // the most blobs a labelling returns, and tall fragments beyond
+        // 1000, shown without a goal
+        for (const char *beyond : { "/regions:4096/", "/regions:2000/", "/regions:4000/" })
+            if (name.find(beyond) != std::string::npos)
+                return { "cv::connectedComponentsWithStats", 0 };
         return { "cv::connectedComponentsWithStats",
                  name.find("/regions:1000/") != std::string::npos ? 3.0 : 1.5 };
     }
@@ -454,18 +551,32 @@ Goal goalOf(const std::string &name)
 int main(int argc, char **argv)
 {
     const int threads = huxBenchUseOpenCVThreads(argc, argv);
+    constexpr const char *firstCallOption = "--first_call=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], firstCallOption, std::strlen(firstCallOption)) == 0)
+            return firstCall(argv[i] + std::strlen(firstCallOption));
+    }
+    openCVThreads = threads;
     std::printf("OpenCV runs on %d thread%s\n", threads, threads == 1 ? "" : "s");
+    const auto measured = [threads](const std::string &name, double ratio) {
+        const Goal goal = goalOf(name);
+        const std::string line = huxBenchRatioReporter::line(
+            "%s: ours takes %.2fx the time of %s on %d OpenCV thread%s", name.c_str(), ratio,
+            goal.reference, threads, threads == 1 ? "" : "s");
+        if (goal.maximumRatio == 0)
+            return line + " (no goal)";
+        return line + huxBenchRatioReporter::line(" (goal: at most %.1fx)", goal.maximumRatio)
+            + huxBenchRatioReporter::missedMark(ratio <= goal.maximumRatio);
+    };
     huxBenchRatioReporter reporter(
-        { RatioCounter }, [threads](const std::string &name, const std::vector<double> &ratios) {
-            const Goal goal = goalOf(name);
-            const std::string measured = huxBenchRatioReporter::line(
-                "%s: ours takes %.2fx the time of %s on %d OpenCV thread%s", name.c_str(),
-                ratios.at(0), goal.reference, threads, threads == 1 ? "" : "s");
-            if (goal.maximumRatio == 0)
-                return measured + " (no goal)";
-            return measured
-                + huxBenchRatioReporter::line(" (goal: at most %.1fx)", goal.maximumRatio)
-                + huxBenchRatioReporter::missedMark(ratios.at(0) <= goal.maximumRatio);
-        });
+        { { { RatioCounter, "first_ratio" },
+            [measured](const std::string &name, const std::vector<double> &figures) {
+                return measured(name, figures.at(0))
+                    + huxBenchRatioReporter::line("; first call of a process %.2fx", figures.at(1));
+            } },
+          { { RatioCounter },
+            [measured](const std::string &name, const std::vector<double> &figures) {
+                return measured(name, figures.at(0));
+            } } });
     return reporter.run(argc, argv);
 }

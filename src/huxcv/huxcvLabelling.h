@@ -15,15 +15,23 @@
 // limit below. When there is no memory for the masks, the call returns 0
 // with no blobs and the label image untouched.
 //
-// Memory: a blob's mask takes the pages that the rows of its region lie on
-// (a mask of a speck takes one or two pages, whatever the image's size),
-// and reserves address space for two images, which takes no memory where
-// the system lets memory be reserved without committing it (overcommit
-// modes 0 and 1; under a strict commit limit or an address-space limit the
-// reservation counts, and a call that cannot have it returns 0 as above).
-// Untouched pages read as 0. The storage of the masks of one call is kept
-// until every one of them is released, and then, up to 64 MB of it, for the
-// next labelling of an image of the same size.
+// Memory: a blob's mask takes the pages that the rows of its region span
+// (a mask of a speck takes one or two pages, whatever the image's size; a
+// region 1 pixel wide and 40 rows tall at 1920 x 1080 takes 20), so a call
+// holds about the sum, over its blobs, of the rows each spans times the
+// image's width: 4000 regions 24 rows tall on average at 1920 x 1080 take
+// 190 MB, 4000 specks 16 MB. It also reserves address space for two images
+// per mask, which takes no memory where the system lets memory be reserved
+// without committing it (overcommit modes 0 and 1; under a strict commit
+// limit or an address-space limit the reservation counts, and a call that
+// cannot have it returns 0 as above). Untouched pages read as 0.
+// Once every mask of a call is released, its memory goes back to the system
+// except the pages of the rows that the labelling wrote, which are kept for
+// the next labelling of an image of the same size, up to 128 MB for all
+// image sizes together; whatever callers wrote or read elsewhere in their
+// masks is given back. While masks are alive, a call's masks keep those
+// kept pages too. Under an address-space limit or strict commit accounting,
+// released masks keep nothing.
 #pragma once
 
 #include "huxcvBlob.h"

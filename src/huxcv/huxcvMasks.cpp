@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -578,6 +580,62 @@ template<typename T> struct FollowRule
     }
 };
 
+// The whole-number bounds of the difference d = z - z0 of two 16-bit depths
+// for which z0 - toleranceBelow < z < z0 + toleranceAbove holds, compared in
+// float as FollowRule does: lowest <= d <= highest. False when the float
+// test can answer otherwise for some pair of depths: the bounds z0 - t are
+// rounded to float, which moves them by at most half a unit in the last
+// place (2^-9 below 65536), so a tolerance that is a whole number or at
+// least 2^-8 away from one cannot move a bound across a whole number.
+bool wholeDifferenceBounds(float toleranceBelow, float toleranceAbove, int &lowest, int &highest)
+{
+    const auto exact = [](float tolerance) {
+        if (!(std::abs(tolerance) <= 30000.0f))
+            return false; // also NaN
+        const float apart = std::abs(tolerance - std::round(tolerance));
+        return apart == 0.0f || apart > 1.0f / 256;
+    };
+    if (!exact(toleranceBelow) || !exact(toleranceAbove))
+        return false;
+    lowest = int(std::floor(-toleranceBelow)) + 1;
+    highest = int(std::ceil(toleranceAbove)) - 1;
+    // eight-lane differences saturate at -32768 and 32767
+    return lowest >= -32767 && highest <= 32766;
+}
+
+// FollowRule over 16-bit depths with the bounds of wholeDifferenceBounds():
+// the same answers, tested on eight pixels at once as 16-bit differences
+// without converting the depths to float. Rows of many short runs (a hand
+// with sensor drop-outs) start a test at every run, where the conversion
+// was most of the work.
+struct ShortFollowRule
+{
+    using Row = FollowRule<short>::Row;
+
+    const cv::Mat_<short> &depth;
+    const cv::Mat_<uchar> &mask;
+    int lowest;
+    int highest;
+    // the bounds in every lane, made once
+    cv::v_int16x8 lowestLanes = cv::v_setall_s16(short(lowest));
+    cv::v_int16x8 highestLanes = cv::v_setall_s16(short(highest));
+
+    Row row(int y) const { return { depth[y], mask[y] }; }
+    bool operator()(const Row &from, int fromX, const Row &to, int x) const
+    {
+        const int difference = int(to.depth[x]) - int(from.depth[fromX]);
+        return to.mask[x] != 0 && lowest <= difference && difference <= highest;
+    }
+    // the steps from columns fromX to fromX + 7 into columns x to x + 7
+    unsigned steps(const Row &from, int fromX, const Row &to, int x) const
+    {
+        // saturating: a difference beyond 16 bits stays beyond the bounds
+        const cv::v_int16x8 difference = cv::v_load(to.depth + x) - cv::v_load(from.depth + fromX);
+        const cv::v_int16x8 inDepth = (difference >= lowestLanes) & (difference <= highestLanes);
+        return laneBits(cv::v_reinterpret_as_u16(inDepth) & byteLanes(to.mask, x, true));
+    }
+};
+
 // Adds the runs of consecutive seeds that `isSeed(x)` finds in the window's
 // columns of row y.
 template<typename IsSeed>
@@ -671,6 +729,15 @@ bool floodfillFromSeedDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mas
     }
     if (spans.empty())
         return false;
+    if constexpr (std::is_same_v<T, short>) {
+        int lowest = 0;
+        int highest = 0;
+        if (wholeDifferenceBounds(toleranceBelow, toleranceAbove, lowest, highest)) {
+            const ShortFollowRule wholeSteps { depth, mask, lowest, highest };
+            growFromSeeds(spans, output, marker, iterationLimit, eightNeighbours, wholeSteps);
+            return true;
+        }
+    }
     growFromSeeds(spans, output, marker, iterationLimit, eightNeighbours, follows);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "huxcvLogging.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
@@ -10,10 +11,16 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <numeric>
+
+// Linux 5.14 and later; older systems refuse it, which costs nothing.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace huxcv {
 namespace detail {
@@ -37,37 +44,77 @@ constexpr std::size_t MaskAlignment = 64;
 // Blocks kept for reuse once all their masks are released; the oldest
 // beyond these is given back to the system.
 constexpr std::size_t MostIdleBlocks = 4;
-// The memory an idle block keeps for the next call at most: a block whose
-// last masks took more gives all of it back when it goes idle.
-constexpr std::size_t MostKeptIdleBytes = std::size_t(64) << 20;
-// The page flags of mincore() kept from call to call on a thread at most:
-// those of a thousand masks at 1920 x 1080.
-constexpr std::size_t MostKeptResidencyBytes = std::size_t(1) << 20;
+// Builds with AddressSanitizer cannot see into the blocks, which are not
+// heap memory: there a released block is not reused but its pages are given
+// back and its addresses stay reserved without access, so that a write
+// through a mask kept past its release faults.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ReuseBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ReuseBlocks = false;
+#else
+constexpr bool ReuseBlocks = true;
+#endif
+#else
+constexpr bool ReuseBlocks = true;
+#endif
+
 // Slots of a new block at least, so that a scene whose number of regions
 // varies from frame to frame keeps its block.
 constexpr std::size_t FewestSlots = 16;
+
+std::atomic<bool> cleanAsIfSwapping { false };
 
 // Reserved address space for the masks of one call, one slot per mask.
 // A slot is twice a mask's size and a little more: its "hot page", at a
 // mask's size from the slot's start, is where every mask placed in the slot
 // has the first of its written rows, whichever row that is, so the extent
 // of the mask around it always lies inside the slot.
+//
+// What the block holds is known without asking the kernel between the
+// release of its masks and the next call: each slot holds the pages from its
+// hot page on that `keptPages` counts (they may hold bytes that are not 0),
+// and every other page of the block reads 0 and takes no memory.
 struct MaskBlock
 {
     uchar *base = nullptr;
     std::size_t maskBytes = 0;
     std::size_t slotBytes = 0;
     std::size_t slotCount = 0;
-    // the slots the last use handed out lie below this one: only these may
-    // hold bytes that are not 0
-    std::size_t usedSlots = 0;
-    // the pages the last use's masks were written on
-    std::size_t usedPages = 0;
+    // per slot, the pages from the hot page on that may be in memory; the
+    // slots from the first whose count is 0 on hold none
+    std::vector<std::uint32_t> keptPages;
+    // per slot, the first page of the mask placed in it by the last use
+    // (slot pages), or NoMask: only there can callers have touched pages
+    std::vector<std::uint32_t> maskPage;
     std::atomic<std::size_t> liveMasks { 0 };
+
+    static constexpr std::uint32_t NoMask = UINT32_MAX;
 
     std::size_t hotOffset() const { return roundUpToPages(maskBytes); }
     std::size_t bytes() const { return slotCount * slotBytes; }
+    std::size_t slotPages() const { return slotBytes / pageBytes(); }
+    std::size_t hotPage() const { return hotOffset() / pageBytes(); }
+    std::size_t keptBytes() const
+    {
+        return std::accumulate(keptPages.begin(), keptPages.end(), std::size_t(0)) * pageBytes();
+    }
+    // the slots before the last one that keeps pages
+    std::size_t usedSlots() const
+    {
+        std::size_t used = keptPages.size();
+        while (used > 0 && keptPages[used - 1] == 0)
+            --used;
+        return used;
+    }
 };
+
+void warnNoReservation(std::size_t bytes, std::size_t slotCount, int error)
+{
+    qCWarning(lcHuxCv) << "cannot reserve" << bytes << "bytes for" << slotCount
+                       << "blob masks:" << std::strerror(error);
+}
 
 MaskBlock *mapBlock(std::size_t maskBytes, std::size_t slotCount)
 {
@@ -79,14 +126,17 @@ MaskBlock *mapBlock(std::size_t maskBytes, std::size_t slotCount)
     void *base = mmap(nullptr, block->bytes(), PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (base == MAP_FAILED) {
-        qCWarning(lcHuxCv) << "cannot reserve" << block->bytes() << "bytes for" << slotCount
-                           << "blob masks:" << std::strerror(errno);
+        // read before anything else can set it
+        const int error = errno;
+        warnNoReservation(block->bytes(), slotCount, error);
         delete block;
         return nullptr;
     }
     // a huge page would be cleared whole on the first write into it
     madvise(base, block->bytes(), MADV_NOHUGEPAGE);
     block->base = static_cast<uchar *>(base);
+    block->keptPages.assign(slotCount, 0);
+    block->maskPage.assign(slotCount, MaskBlock::NoMask);
     return block;
 }
 
@@ -102,13 +152,183 @@ bool growBlock(MaskBlock &block, std::size_t slotCount)
 {
     void *base = mremap(block.base, block.bytes(), slotCount * block.slotBytes, MREMAP_MAYMOVE);
     if (base == MAP_FAILED) {
-        qCWarning(lcHuxCv) << "cannot reserve" << slotCount * block.slotBytes << "bytes for"
-                           << slotCount << "blob masks:" << std::strerror(errno);
+        const int error = errno;
+        warnNoReservation(slotCount * block.slotBytes, slotCount, error);
         return false;
     }
     block.base = static_cast<uchar *>(base);
     block.slotCount = slotCount;
+    block.keptPages.resize(slotCount, 0);
+    block.maskPage.resize(slotCount, MaskBlock::NoMask);
     return true;
+}
+
+// Gives back the pages from `begin` to `end` (block pages), which read 0
+// afterwards.
+void giveBackPages(MaskBlock &block, std::size_t begin, std::size_t end)
+{
+    if (begin >= end)
+        return;
+    uchar *first = block.base + begin * pageBytes();
+    const std::size_t bytes = (end - begin) * pageBytes();
+    if (madvise(first, bytes, MADV_DONTNEED) != 0)
+        std::memset(first, 0, bytes);
+}
+
+// Whether released masks may keep address space reserved: not where the
+// reservation counts against a limit, an address-space limit of the process
+// or the system's strict commit accounting, since a later allocation of the
+// caller could then fail for address space that no mask uses.
+bool reservationIsFree()
+{
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        return false;
+    static const bool strictCommit = [] {
+        FILE *mode = std::fopen("/proc/sys/vm/overcommit_memory", "re");
+        int value = 0;
+        if (mode) {
+            if (std::fscanf(mode, "%d", &value) != 1)
+                value = 0;
+            std::fclose(mode);
+        }
+        return value == 2;
+    }();
+    return !strictCommit;
+}
+
+// The resident flags of mincore(): bit 0 of each byte (the others are
+// reserved).
+constexpr std::uint64_t ResidentBits = 0x0101010101010101ull;
+
+std::uint64_t residentWord(const unsigned char *flags, std::size_t i)
+{
+    std::uint64_t word;
+    std::memcpy(&word, flags + i, sizeof word);
+    return word & ResidentBits;
+}
+
+// The first page from `i` on, before `end`, that is resident (or `end`).
+std::size_t nextResident(const unsigned char *flags, std::size_t i, std::size_t end)
+{
+    for (; i + 8 <= end; i += 8) {
+        const std::uint64_t word = residentWord(flags, i);
+        if (word != 0)
+            return i + std::size_t(__builtin_ctzll(word) / 8);
+    }
+    while (i < end && (flags[i] & 1) == 0)
+        ++i;
+    return i;
+}
+
+// The last page before `end`, from `begin` on, that is resident, plus one
+// (or `begin`).
+std::size_t lastResidentEnd(const unsigned char *flags, std::size_t begin, std::size_t end)
+{
+    while (end > begin && (flags[end - 1] & 1) == 0)
+        --end;
+    return end;
+}
+
+// True when no page of the system is swapped out: then every page that
+// mincore() does not report resident has never been touched since it was
+// last given back, and reads as 0.
+bool noPageSwappedOut()
+{
+    struct sysinfo info;
+    return !cleanAsIfSwapping && sysinfo(&info) == 0 && info.freeswap == info.totalswap;
+}
+
+// The page flags of mincore() for the masks of a block, asked for many
+// slots at once: a call of the kernel costs more than the pages it looks at.
+class Residency
+{
+public:
+    explicit Residency(const MaskBlock &block)
+        : m_block(block)
+    {
+        m_flags.resize(MostPagesAsked);
+    }
+
+    // The flags of the pages from `begin` to `end` (block pages, in
+    // ascending order from call to call), or null when the kernel does not
+    // tell.
+    const unsigned char *flags(std::size_t begin, std::size_t end)
+    {
+        if (begin < m_begin || end > m_end) {
+            m_begin = begin;
+            m_end = std::min(std::max(begin + MostPagesAsked, end),
+                             m_block.slotCount * m_block.slotPages());
+            if (m_flags.size() < m_end - m_begin)
+                m_flags.resize(m_end - m_begin);
+            m_known = mincore(m_block.base + m_begin * pageBytes(), (m_end - m_begin) * pageBytes(),
+                              m_flags.data())
+                == 0;
+        }
+        return m_known ? m_flags.data() + (begin - m_begin) : nullptr;
+    }
+
+private:
+    // a flag per page: 64 KiB, kept from call to call on each thread
+    static constexpr std::size_t MostPagesAsked = 65536;
+
+    const MaskBlock &m_block;
+    static thread_local std::vector<unsigned char> m_flags;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    bool m_known = false;
+};
+
+thread_local std::vector<unsigned char> Residency::m_flags;
+
+// Gives back what the masks of a released block left in memory beyond the
+// pages that the next masks can use: every page of each mask outside the
+// pages kept from its slot's hot page on (what callers wrote or read
+// elsewhere in their masks), and kept pages beyond `keepBytes`, from the
+// last slots on. The kernel is asked about the masks' own pages, not the
+// whole block, most of which no mask reaches.
+void trimReleasedBlock(MaskBlock &block, std::size_t keepBytes)
+{
+    const std::size_t slotPages = block.slotPages();
+    const std::size_t hotPage = block.hotPage();
+    // a mask starts inside a page and ends inside another
+    const std::size_t maskPages = roundUpToPages(block.maskBytes) / pageBytes() + 1;
+    // swapped-out pages are not reported: only trust the answer when
+    // nothing is swapped out
+    const bool trustResidency = noPageSwappedOut();
+    Residency residency(block);
+    const auto giveBackTouched = [&](std::size_t begin, std::size_t end,
+                                     const unsigned char *flags) {
+        if (flags) {
+            const std::size_t first = nextResident(flags, 0, end - begin);
+            end = begin + lastResidentEnd(flags, first, end - begin);
+            begin += first;
+        }
+        giveBackPages(block, begin, end);
+    };
+    std::size_t kept = 0;
+    const std::size_t keepPages = keepBytes / pageBytes();
+    for (std::size_t slot = 0; slot < block.slotCount; ++slot) {
+        std::uint32_t &pages = block.keptPages[slot];
+        const std::size_t slotBegin = slot * slotPages;
+        const std::size_t hot = slotBegin + hotPage;
+        const std::uint32_t wanted = pages;
+        if (kept + pages > keepPages) {
+            pages = std::uint32_t(keepPages - std::min(kept, keepPages));
+            giveBackPages(block, hot + pages, hot + wanted);
+        }
+        kept += pages;
+        std::uint32_t &maskPage = block.maskPage[slot];
+        if (maskPage == MaskBlock::NoMask)
+            continue;
+        const std::size_t begin = slotBegin + maskPage;
+        const std::size_t end = std::min(begin + maskPages, slotBegin + slotPages);
+        maskPage = MaskBlock::NoMask;
+        const unsigned char *flags = trustResidency ? residency.flags(begin, end) : nullptr;
+        giveBackTouched(begin, hot, flags);
+        const std::size_t keptEnd = std::min(hot + pages, end);
+        giveBackTouched(keptEnd, end, flags ? flags + (keptEnd - begin) : nullptr);
+    }
 }
 
 // The blocks whose masks are all released, kept for the next masks of the
@@ -126,6 +346,7 @@ public:
             for (auto idle = m_idle.rbegin(); idle != m_idle.rend(); ++idle) {
                 if ((*idle)->maskBytes == maskBytes) {
                     block = *idle;
+                    m_keptBytes -= block->keptBytes();
                     m_idle.erase(std::next(idle).base());
                     break;
                 }
@@ -139,25 +360,39 @@ public:
         return block ? block : mapBlock(maskBytes, std::max(slotCount, FewestSlots));
     }
 
+    // No mask of the block is left: what its masks took beyond what the
+    // next call can use is given back now rather than held until a call of
+    // the same size comes, and the idle blocks together keep at most
+    // MostKeptIdleBytes. The newest block is kept first.
     void giveBack(MaskBlock *block)
     {
-        // No mask of the block is left: what its masks took is given back
-        // now rather than held until a call of the same size comes.
-        if (block->usedPages * pageBytes() > MostKeptIdleBytes
-            && madvise(block->base, block->usedSlots * block->slotBytes, MADV_DONTNEED) == 0) {
-            block->usedSlots = 0;
-            block->usedPages = 0;
+        if (!ReuseBlocks) {
+            // the pages go back; the addresses stay reserved, so that they
+            // are not handed out again, and lose their access
+            if (madvise(block->base, block->bytes(), MADV_DONTNEED) != 0
+                || mprotect(block->base, block->bytes(), PROT_NONE) != 0)
+                munmap(block->base, block->bytes());
+            delete block;
+            return;
         }
-        MaskBlock *oldest = nullptr;
+        if (!reservationIsFree()) {
+            unmapBlock(block);
+            return;
+        }
+        trimReleasedBlock(*block, MostKeptIdleBytes);
+        std::vector<MaskBlock *> dropped;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
             m_idle.push_back(block);
-            if (m_idle.size() > MostIdleBlocks) {
-                oldest = m_idle.front();
+            m_keptBytes += block->keptBytes();
+            while (m_idle.size() > 1
+                   && (m_idle.size() > MostIdleBlocks || m_keptBytes > MostKeptIdleBytes)) {
+                m_keptBytes -= m_idle.front()->keptBytes();
+                dropped.push_back(m_idle.front());
                 m_idle.pop_front();
             }
         }
-        if (oldest)
+        for (MaskBlock *oldest : dropped)
             unmapBlock(oldest);
     }
 
@@ -171,6 +406,8 @@ public:
 private:
     std::mutex m_mutex;
     std::deque<MaskBlock *> m_idle;
+    // the pages the idle blocks keep, in bytes
+    std::size_t m_keptBytes = 0;
 };
 
 // The allocator of the masks placed in blocks: releasing a mask's storage
@@ -222,205 +459,52 @@ public:
     }
 };
 
-// The resident flags of mincore(): bit 0 of each byte (the others are
-// reserved).
-constexpr std::uint64_t ResidentBits = 0x0101010101010101ull;
-
-std::uint64_t residentWord(const unsigned char *flags, std::size_t i)
-{
-    std::uint64_t word;
-    std::memcpy(&word, flags + i, sizeof word);
-    return word & ResidentBits;
-}
-
-// The first page from `i` on, before `end`, that is resident (or `end`).
-std::size_t nextResident(const unsigned char *flags, std::size_t i, std::size_t end)
-{
-    for (; i + 8 <= end; i += 8) {
-        const std::uint64_t word = residentWord(flags, i);
-        if (word != 0)
-            return i + std::size_t(__builtin_ctzll(word) / 8);
-    }
-    while (i < end && (flags[i] & 1) == 0)
-        ++i;
-    return i;
-}
-
-// The first page from `i` on, before `end`, that is not resident (or `end`).
-std::size_t nextAbsent(const unsigned char *flags, std::size_t i, std::size_t end)
-{
-    for (; i + 8 <= end; i += 8) {
-        const std::uint64_t word = residentWord(flags, i) ^ ResidentBits;
-        if (word != 0)
-            return i + std::size_t(__builtin_ctzll(word) / 8);
-    }
-    while (i < end && (flags[i] & 1) != 0)
-        ++i;
-    return i;
-}
-
-std::size_t countResident(const unsigned char *flags, std::size_t i, std::size_t end)
-{
-    std::size_t count = 0;
-    // the eight flags (0 or 1) of a word summed into its top byte, without
-    // a population count instruction, which the baseline processor lacks
-    for (; i + 8 <= end; i += 8)
-        count += std::size_t((residentWord(flags, i) * ResidentBits) >> 56);
-    for (; i < end; ++i)
-        count += flags[i] & 1;
-    return count;
-}
-
-std::atomic<bool> cleanAsIfSwapping { false };
-
-// True when no page of the system is swapped out: then every page that
-// mincore() does not report resident has never been written since it was
-// last given back, and reads as 0.
-bool noPageSwappedOut()
-{
-    struct sysinfo info;
-    return !cleanAsIfSwapping && sysinfo(&info) == 0 && info.freeswap == info.totalswap;
-}
-
-// Clears the pages of a block that the next masks are written on and gives
-// back the other pages that its last use (masks and what callers wrote into
-// them) left in memory. Page ranges to give back are gathered across slots
-// and given back together.
-class BlockCleaner
-{
-public:
-    BlockCleaner(MaskBlock &block, const unsigned char *resident, bool exact)
-        : m_block(block)
-        , m_resident(resident)
-        , m_exact(exact)
-        , m_page(pageBytes())
-    { }
-
-    ~BlockCleaner() { flush(); }
-
-    // Slot `slot` of the last use: its pages from `windowBegin` to
-    // `windowEnd` (block pages) will be written, the others must read 0.
-    void cleanSlot(std::size_t slotBegin, std::size_t windowBegin, std::size_t windowEnd,
-                   std::size_t slotEnd)
-    {
-        giveBackFrom(slotBegin, windowBegin);
-        if (windowEnd > windowBegin) {
-            flush();
-            clear(windowBegin, windowEnd);
-        }
-        giveBackFrom(windowEnd, slotEnd);
-    }
-
-private:
-    // Pages from `begin` to `end` that must read 0 afterwards.
-    void giveBackFrom(std::size_t begin, std::size_t end)
-    {
-        if (m_exact)
-            begin = nextResident(m_resident, begin, end);
-        if (begin == end)
-            return;
-        if (m_pendingBegin == m_pendingEnd)
-            m_pendingBegin = begin;
-        m_pendingEnd = end;
-    }
-
-    void flush()
-    {
-        if (m_pendingBegin == m_pendingEnd)
-            return;
-        uchar *begin = m_block.base + m_pendingBegin * m_page;
-        const std::size_t bytes = (m_pendingEnd - m_pendingBegin) * m_page;
-        if (madvise(begin, bytes, MADV_DONTNEED) != 0)
-            std::memset(begin, 0, bytes);
-        m_pendingBegin = m_pendingEnd = 0;
-    }
-
-    // Clears the pages from `begin` to `end` that may hold bytes.
-    void clear(std::size_t begin, std::size_t end)
-    {
-        if (!m_exact) {
-            std::memset(m_block.base + begin * m_page, 0, (end - begin) * m_page);
-            return;
-        }
-        for (std::size_t first = nextResident(m_resident, begin, end); first < end;) {
-            const std::size_t last = nextAbsent(m_resident, first, end);
-            std::memset(m_block.base + first * m_page, 0, (last - first) * m_page);
-            first = nextResident(m_resident, last, end);
-        }
-    }
-
-    MaskBlock &m_block;
-    const unsigned char *m_resident;
-    const bool m_exact;
-    const std::size_t m_page;
-    std::size_t m_pendingBegin = 0;
-    std::size_t m_pendingEnd = 0;
-};
-
 // Chooses the slot of each mask, which needs `pagesOf[i]` pages from its
 // slot's hot page on, and leaves the block as the masks need it. Masks
-// that need the most pages get the slots that hold the most pages in
-// memory, so a scene that keeps its regions from call to call finds the
-// pages of each region's rows in memory wherever the region comes in the
-// order of the blobs.
+// that need the most pages get the slots that keep the most pages, so a
+// scene that keeps its regions from call to call finds the pages of each
+// region's rows in memory wherever the region comes in the order of the
+// blobs. A slot's kept pages are cleared, also those beyond what its new
+// mask needs: clearing a page costs far less than the fault that takes a
+// page given back into memory again, and the pages kept are bounded when
+// the masks are released.
 std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::size_t> &pagesOf)
 {
     const std::size_t page = pageBytes();
-    const std::size_t slotPages = block.slotBytes / page;
-    const std::size_t hotPage = block.hotOffset() / page;
+    const std::size_t slotPages = block.slotPages();
+    const std::size_t hotPage = block.hotPage();
     const std::size_t count = pagesOf.size();
-    const std::size_t lastSlots = block.usedSlots;
-
-    // one byte per page of the slots: kept for the next call while small
-    thread_local std::vector<unsigned char> resident;
-    resident.resize(lastSlots * slotPages);
-    bool exact = true;
-    if (lastSlots > 0) {
-        // swapped-out pages are not reported: only trust the answer when
-        // nothing is swapped out after it
-        exact = mincore(block.base, lastSlots * block.slotBytes, resident.data()) == 0
-            && noPageSwappedOut();
-        if (!exact)
-            std::fill(resident.begin(), resident.end(), 0);
-    }
+    const std::size_t lastSlots = block.usedSlots();
 
     const std::size_t candidates = std::max(count, lastSlots);
-    std::vector<std::size_t> residentOf(candidates, 0);
-    for (std::size_t slot = 0; slot < lastSlots; ++slot)
-        residentOf[slot] = countResident(resident.data(), slot * slotPages, (slot + 1) * slotPages);
     std::vector<std::size_t> slotOrder(candidates);
     std::iota(slotOrder.begin(), slotOrder.end(), 0);
-    std::stable_sort(slotOrder.begin(), slotOrder.end(),
-                     [&](std::size_t a, std::size_t b) { return residentOf[a] > residentOf[b]; });
+    std::stable_sort(slotOrder.begin(), slotOrder.end(), [&](std::size_t a, std::size_t b) {
+        return block.keptPages[a] > block.keptPages[b];
+    });
     std::vector<std::size_t> maskOrder(count);
     std::iota(maskOrder.begin(), maskOrder.end(), 0);
     std::stable_sort(maskOrder.begin(), maskOrder.end(),
                      [&](std::size_t a, std::size_t b) { return pagesOf[a] > pagesOf[b]; });
 
     std::vector<std::size_t> slotOf(count);
-    std::vector<std::size_t> pagesInSlot(candidates, 0);
-    std::size_t usedSlots = 0;
-    std::size_t usedPages = 0;
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t slot = slotOrder[k];
         slotOf[maskOrder[k]] = slot;
-        pagesInSlot[slot] = pagesOf[maskOrder[k]];
-        usedSlots = std::max(usedSlots, slot + 1);
-        usedPages += pagesOf[maskOrder[k]];
-    }
-
-    {
-        BlockCleaner cleaner(block, resident.data(), exact);
-        for (std::size_t slot = 0; slot < lastSlots; ++slot) {
-            const std::size_t begin = slot * slotPages;
-            const std::size_t window = begin + hotPage;
-            cleaner.cleanSlot(begin, window, window + pagesInSlot[slot], begin + slotPages);
+        std::uint32_t &kept = block.keptPages[slot];
+        uchar *hot = block.base + (slot * slotPages + hotPage) * page;
+        std::memset(hot, 0, kept * page);
+        const std::uint32_t needed = std::uint32_t(pagesOf[maskOrder[k]]);
+        if (needed > kept) {
+            // the kernel brings in the new pages of a slot in one call for
+            // less than the faults of the first writes into them
+            // (ignored where it is not known)
+            madvise(hot + kept * page, (needed - kept) * page, MADV_POPULATE_WRITE);
+            kept = needed;
         }
     }
-    block.usedSlots = usedSlots;
-    block.usedPages = usedPages;
-    if (resident.capacity() > MostKeptResidencyBytes)
-        std::vector<unsigned char>().swap(resident);
+    // slots that no mask takes now keep their pages as they are: no mask
+    // reaches into them
     return slotOf;
 }
 
@@ -465,6 +549,9 @@ bool makeZeroedMasks(const cv::Size &size, const std::vector<WrittenRows> &rows,
         const std::uintptr_t start =
             (std::uintptr_t(hot + MaskAlignment) - std::size_t(rows[i].first) * cols)
             & ~std::uintptr_t(MaskAlignment - 1);
+        const uchar *slotBase = block->base + slotOf[i] * block->slotBytes;
+        block->maskPage[slotOf[i]] =
+            std::uint32_t((start - std::uintptr_t(slotBase)) / pageBytes());
         masks.push_back(allocator->mask(size, reinterpret_cast<uchar *>(start), block));
     }
     return true;

@@ -14,6 +14,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstddef>
 #include <vector>
 
 namespace huxcv {
@@ -25,6 +26,9 @@ struct WrittenRows
     int first;
     int last;
 };
+
+// The memory that released masks keep at most, for all image sizes.
+constexpr std::size_t MostKeptIdleBytes = std::size_t(128) << 20;
 
 // Makes one 8-bit single-channel matrix of `size`, all 0, per entry of
 // `rows` into `masks`. Each has storage of its own: not a view into a larger
@@ -39,10 +43,18 @@ struct WrittenRows
 // been released is kept for the next call of the same image size; its
 // masks are laid out so that every mask's written rows start at the same
 // place in its slot from call to call, and those pages stay in memory.
-// Before reuse, the pages the kernel reports resident are cleared where the
-// new masks' rows fall and given back everywhere else, so a block holds no
-// more memory than its last masks' rows (and whatever callers wrote into
-// them) cover.
+//
+// What a slot keeps from call to call: the pages of the written rows of the
+// largest mask placed in it since it was last trimmed. They are cleared when
+// the next masks are made. When the last mask of a block is released, the
+// block gives back every other page its masks took (whatever callers wrote
+// or read in them), and the idle blocks together keep at most
+// MostKeptIdleBytes of such rows, the last slots' first going back. Where
+// reserved address space counts against a limit (an address-space limit of
+// the process, strict commit accounting), a released block is given back
+// whole. Builds with AddressSanitizer never reuse a block: its pages go back
+// and its addresses stay reserved without access, so that a write through a
+// mask kept past its release faults.
 //
 // Returns false, after logging, when there is no memory for the masks.
 HUXCV_TEST_EXPORT bool makeZeroedMasks(const cv::Size &size, const std::vector<WrittenRows> &rows,

@@ -366,7 +366,8 @@ void tst_huxcvLabelling::manyBlobsTakeMemoryForTheirRows()
 
 // Tall thin regions (a sensor's stripes) take a mask page on every row: once
 // the caller has released the masks, that memory goes back to the system
-// instead of waiting for the next labelling of an image of the same size.
+// beyond the 128 MB that released masks keep for the next labelling of an
+// image of the same size.
 void tst_huxcvLabelling::releasedMasksGiveTheirMemoryBack()
 {
     const cv::Size size(1920, 1080);
@@ -396,7 +397,7 @@ void tst_huxcvLabelling::releasedMasksGiveTheirMemoryBack()
             residentPages += flags & 1;
     }
     // the masks took about 400 MB
-    QVERIFY2(residentPages * page <= (std::size_t(64) << 20),
+    QVERIFY2(residentPages * page <= (std::size_t(128) << 20),
              qPrintable(QString("%1 MB still in memory").arg(residentPages * page >> 20)));
 }
 

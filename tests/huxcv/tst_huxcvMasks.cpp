@@ -216,6 +216,12 @@ void tst_huxcvMasks::growthMatchesPixelQueue_data()
             QTest::addRow("%s neighbours, whole image, %s", n, name)
                 << eight << 1.5f << 1.5f << cv::Rect(0, 0, cols, rows) << limit;
         }
+        // 16-bit depths are compared as whole-number differences where the
+        // tolerances allow it, and as floats where they do not
+        QTest::addRow("%s neighbours, whole-number tolerances", n)
+            << eight << 2.0f << 3.0f << cv::Rect(0, 0, cols, rows) << Limit::None;
+        QTest::addRow("%s neighbours, tolerances next to whole numbers", n)
+            << eight << 2.001f << 2.999f << cv::Rect(0, 0, cols, rows) << Limit::None;
     }
 }
 

@@ -42,6 +42,7 @@ private slots:
     void readsAsDcmdumpDoes();
     void damagedFilesAreNotDicomDirs_data();
     void damagedFilesAreNotDicomDirs();
+    void fuzzSeedsAndRegressions();
 
 private:
     huxDicomDirRecord parse(const QString &dicomDir, int *result = nullptr);
@@ -721,6 +722,34 @@ void tst_huxProcessDicomDirParser::damagedFilesAreNotDicomDirs()
     int result = 0;
     parse(path, &result);
     QCOMPARE(result, 2);
+}
+
+// The fuzzer mutates small inputs only, so that it runs fast; what is larger
+// it leaves to this test, which reads every seed and regression input.
+void tst_huxProcessDicomDirParser::fuzzSeedsAndRegressions()
+{
+    const QString folder = m_work.filePath(QStringLiteral("fuzz"));
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedChannels);
+    script.start(QStringLiteral(HUX_FUZZ_SCRIPT),
+                 { QStringLiteral("dicomdir"), QStringLiteral("--seeds"), folder });
+    // some 30 DCMTK and Python runs: a while on a busy machine
+    QVERIFY(script.waitForFinished(600000));
+    QCOMPARE(script.exitCode(), 0);
+    const QFileInfoList seeds = QDir(folder + "/seeds").entryInfoList(QDir::Files);
+    const QFileInfoList regressions = QDir(folder + "/regressions").entryInfoList(QDir::Files);
+    QVERIFY(seeds.size() >= 15);
+    QVERIFY(!regressions.isEmpty());
+    for (const QFileInfo &seed : seeds)
+        QVERIFY2(seed.size() <= 65536, qPrintable(seed.fileName())); // the fuzzer's -max_len
+    for (const QFileInfo &input : seeds + regressions) {
+        int status = -1;
+        const huxDicomDirRecord record = parse(input.filePath(), &status);
+        // each a DICOMDIR, but for the records nested 10,000 deep
+        QCOMPARE(status, input.fileName().contains(QLatin1String("nested")) ? 2 : 0);
+        if (status == 0)
+            QVERIFY2(!filesOf(record).isEmpty(), qPrintable(input.fileName()));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_huxProcessDicomDirParser)

@@ -104,15 +104,21 @@ static QStringList filesOf(const huxDicomDirRecord &record)
     return files;
 }
 
-// the most memory the process held since the last reset, in kB; -1 when unknown
+// a number this process's file in /proc shows after a name; -1 when unknown
+static qint64 processFigure(const QString &file, const QString &name)
+{
+    QFile figures(QStringLiteral("/proc/self/") + file);
+    if (!figures.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpressionMatch figure =
+        QRegularExpression(name + QStringLiteral(":\\s*(\\d+)")).match(figures.readAll());
+    return figure.hasMatch() ? figure.captured(1).toLongLong() : -1;
+}
+
+// the most memory the process held since the last reset, in kB
 static qint64 peakKilobytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpressionMatch peak =
-        QRegularExpression(QStringLiteral("VmHWM:\\s*(\\d+) kB")).match(status.readAll());
-    return peak.hasMatch() ? peak.captured(1).toLongLong() : -1;
+    return processFigure(QStringLiteral("status"), QStringLiteral("VmHWM"));
 }
 
 static bool resetPeakMemory()
@@ -326,12 +332,7 @@ void tst_huxProcessDicomDirParser::boundedTimeAndMemory_data()
 // the bytes this process has read with read() and its like so far
 static qint64 bytesRead()
 {
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpressionMatch read =
-        QRegularExpression(QStringLiteral("rchar:\\s*(\\d+)")).match(io.readAll());
-    return read.hasMatch() ? read.captured(1).toLongLong() : -1;
+    return processFigure(QStringLiteral("io"), QStringLiteral("rchar"));
 }
 
 // A check reads each byte of the file once, in memory that holds the

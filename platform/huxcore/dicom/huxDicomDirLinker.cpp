@@ -31,7 +31,9 @@ bool huxDicomDirLinker::everyRecordReachedOnce()
                 return false;
             }
             reached[i] = true;
-            if (records.at(i).lower != 0)
+            // what lies below an inactive record is left out: an updater may
+            // have pointed its replacement at the same lower level
+            if (records.at(i).inUse && records.at(i).lower != 0)
                 levels.append(recordAt(records.at(i).lower));
         }
     }

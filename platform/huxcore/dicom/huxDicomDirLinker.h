@@ -13,7 +13,9 @@
  * patients, their studies, their series and, per series, every lower record
  * that references a file. A level is the chain of records joined by their
  * next offsets, the level below a record starts at its lower-level offset.
- * Records marked inactive are left out with everything below them; an offset
+ * Records marked inactive are left out with everything below them (their
+ * lower-level offsets are not followed, their next offsets are, so that a
+ * level stays whole); an offset
  * that leads to no record ends its chain. Every record is looked up once by
  * its offset, so the time grows with the number of records, and nothing is
  * followed by recursion, so no chain is too long.

@@ -1,6 +1,7 @@
 #include "huxDicomDirScanner.h"
 
 #include "huxDicomInput.h"
+#include "huxDicomTextDecoder.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -60,20 +61,57 @@ int textOf(quint16 group, quint16 element)
     return -1;
 }
 
-huxDicomDirEntry::Kind kindNamed(const QString &type)
+// the elements of a record, or of the data set, that count once: the texts
+// by their index, then these
+enum RecordElement {
+    NextElement = huxDicomDirEntry::TextCount,
+    LowerElement,
+    InUseElement,
+    TypeElement,
+    CharacterSetElement,
+    RootOffsetElement,
+};
+
+bool isDecoded(int text)
 {
-    if (type == QLatin1String("PATIENT"))
+    return text == huxDicomDirEntry::PatientId || text == huxDicomDirEntry::PatientName
+        || text == huxDicomDirEntry::StudyDescription;
+}
+
+// the value representations DCMTK tells an explicit data set by
+bool isVr(const char vr[2])
+{
+    static const char *const vrs[] = { "AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL",
+                                       "IS", "LO", "LT", "OB", "OD", "OF", "OL", "OV", "OW",
+                                       "PN", "SH", "SL", "SQ", "SS", "ST", "SV", "TM", "UC",
+                                       "UI", "UL", "UN", "UR", "US", "UT", "UV" };
+    return std::any_of(std::begin(vrs), std::end(vrs),
+                       [vr](const char *candidate) { return vrIs(vr, candidate); });
+}
+
+// A record type is a code string: spaces around it are padding, anything
+// else (a zero byte) makes it another type, as for DCMTK.
+huxDicomDirEntry::Kind kindNamed(const QByteArray &value)
+{
+    const QByteArray type = value.trimmed();
+    if (type == "PATIENT")
         return huxDicomDirEntry::Patient;
-    if (type == QLatin1String("STUDY"))
+    if (type == "STUDY")
         return huxDicomDirEntry::Study;
-    if (type == QLatin1String("SERIES"))
+    if (type == "SERIES")
         return huxDicomDirEntry::Series;
     return huxDicomDirEntry::Other;
 }
 } // namespace
 
 huxDicomDirScanner::huxDicomDirScanner(huxDicomInput &input)
+    : huxDicomDirScanner(input, Limits { maximumRecords, maximumKeptTextBytes })
+{ }
+
+huxDicomDirScanner::huxDicomDirScanner(huxDicomInput &input, const Limits &limits)
     : m_input(input)
+    , m_limits { std::min(limits.records, maximumRecords),
+                 std::min(limits.keptTextBytes, maximumKeptTextBytes) }
 { }
 
 huxDicomDirScanner::~huxDicomDirScanner() = default;
@@ -81,8 +119,33 @@ huxDicomDirScanner::~huxDicomDirScanner() = default;
 bool huxDicomDirScanner::scan(huxDicomDirEntries &result)
 {
     result = huxDicomDirEntries();
+    m_result = &result;
     Coding dataSetCoding;
-    return readMetaHeader(dataSetCoding) && readDataSet(dataSetCoding, result);
+    if (!readMetaHeader(dataSetCoding) || !readDataSet(dataSetCoding, result))
+        return false;
+    decodeTexts(result);
+    return true;
+}
+
+void huxDicomDirScanner::decodeTexts(huxDicomDirEntries &result) const
+{
+    huxDicomTextDecoder decoder;
+    for (huxDicomDirEntry &record : result.entries) {
+        // only patients and studies hand on texts that are not ASCII by their type
+        if (record.kind != huxDicomDirEntry::Patient && record.kind != huxDicomDirEntry::Study)
+            continue;
+        const QString &characterSet = record.characterSet < 0
+            ? result.characterSet
+            : result.characterSets.at(record.characterSet);
+        for (int text = 0; text < huxDicomDirEntry::TextCount; ++text) {
+            if (isDecoded(text) && !record.texts[text].isEmpty())
+                record.texts[text] = decoder.decode(record.texts[text].toLatin1(), characterSet,
+                                                    text == huxDicomDirEntry::PatientName
+                                                        ? huxDicomTextDecoder::PersonName
+                                                        : huxDicomTextDecoder::Text);
+        }
+    }
+    result.unconvertible = decoder.unconvertible();
 }
 
 bool huxDicomDirScanner::readMetaHeader(Coding &dataSetCoding)
@@ -137,7 +200,17 @@ bool huxDicomDirScanner::readMetaHeader(Coding &dataSetCoding)
 
     // every other syntax codes its data set in explicit little endian
     dataSetCoding = Coding();
-    if (syntax == QLatin1String(UID_LittleEndianImplicitTransferSyntax))
+    if (syntax.isEmpty()) {
+        // No syntax named: as DCMTK, take the one the first element shows,
+        // with a value representation after its tag or without, its group
+        // small in either byte order.
+        char first[6];
+        if (m_input.peek(first, sizeof first)) {
+            dataSetCoding.explicitVr = isVr(first + 4);
+            dataSetCoding.bigEndian =
+                qFromLittleEndian<quint16>(first) > 0xff && qFromBigEndian<quint16>(first) <= 0xff;
+        }
+    } else if (syntax == QLatin1String(UID_LittleEndianImplicitTransferSyntax))
         dataSetCoding.explicitVr = false;
     else if (syntax == QLatin1String(UID_BigEndianExplicitTransferSyntax))
         dataSetCoding.bigEndian = true;
@@ -173,14 +246,18 @@ bool huxDicomDirScanner::readDataSet(const Coding &dataSetCoding, huxDicomDirEnt
             return fail(QStringLiteral("an element outside an item"));
         const bool topLevel = m_open.isEmpty();
         const bool sequence = !coding.explicitVr || vrIs(header.vr, "SQ");
-        if (topLevel && sequence && !m_sawRecordSequence
+        // a sequence of unknown type holds implicit little endian items
+        const bool unknownSequence =
+            coding.explicitVr && vrIs(header.vr, "UN") && header.length == undefinedLength;
+        if (topLevel && (sequence || unknownSequence) && !m_sawRecordSequence
             && is(header.group, header.element, DCM_DirectoryRecordSequence)) {
             m_sawRecordSequence = true;
             if (header.length != undefinedLength && !m_input.mayDeliver(header.length))
                 return fail(QStringLiteral("directory record sequence larger than the data"));
             const qint64 end =
                 header.length == undefinedLength ? -1 : m_input.position() + header.length;
-            m_open.append({ Container::Sequence, true, coding, end });
+            m_open.append({ Container::Sequence, true,
+                            unknownSequence ? Coding { false, false } : coding, end });
             ++m_sequences;
             continue;
         }
@@ -191,8 +268,15 @@ bool huxDicomDirScanner::readDataSet(const Coding &dataSetCoding, huxDicomDirEnt
         }
         if (topLevel
             && is(header.group, header.element,
-                  DCM_OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity)) {
+                  DCM_OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity)
+            && !repeated(RootOffsetElement)) {
             if (!readUnsigned(header.length, 4, coding, result.rootOffset))
+                return false;
+            continue;
+        }
+        if (topLevel && is(header.group, header.element, DCM_SpecificCharacterSet)
+            && !repeated(CharacterSetElement)) {
+            if (!readText(header.length, result.characterSet))
                 return false;
             continue;
         }
@@ -200,9 +284,16 @@ bool huxDicomDirScanner::readDataSet(const Coding &dataSetCoding, huxDicomDirEnt
         if (!(inRecord ? recordElement(header, coding) : skipValue(header.length)))
             return false;
     }
-    // a file cut short, whose records may be missing
-    if (!m_open.isEmpty())
-        return fail(QStringLiteral("the file ends inside a sequence or item"));
+    // A file that ends between two elements where sequences and items of
+    // defined length say more follows is read as far as it goes, as DCMTK
+    // does (one writer's last item is 24 bytes too long). One cut short
+    // inside a sequence or item of undefined length may miss records, and
+    // DCMTK refuses it too.
+    while (!m_open.isEmpty()) {
+        if (m_open.constLast().end < 0)
+            return fail(QStringLiteral("the file ends inside a sequence or item"));
+        closeContainer();
+    }
     if (!m_sawRecordSequence)
         return fail(QStringLiteral("no directory record sequence"));
     return true;
@@ -252,12 +343,13 @@ bool huxDicomDirScanner::itemElement(const Header &header, qint64 start)
         if (!parent || parent->kind == Container::Item)
             return fail(QStringLiteral("an item outside a sequence"));
         if (parent->holdsRecords) {
-            if (m_records->size() >= maximumRecords)
-                return fail(QStringLiteral("more than %1 directory records").arg(maximumRecords));
+            if (m_records->size() >= m_limits.records)
+                return fail(QStringLiteral("more than %1 directory records").arg(m_limits.records));
             if (!undefined && !m_input.mayDeliver(header.length))
                 return fail(QStringLiteral("directory record larger than the data"));
             m_record = huxDicomDirEntry();
             m_record.offset = quint32(start);
+            m_recordSeen = 0;
             m_open.append({ Container::Item, true, parent->coding,
                             undefined ? -1 : m_input.position() + header.length });
             return true;
@@ -321,11 +413,27 @@ bool huxDicomDirScanner::recordElement(const Header &header, const Coding &codin
 {
     const quint16 group = header.group;
     const quint16 element = header.element;
+    const int text = textOf(group, element);
+    int which = text;
     if (is(group, element, DCM_OffsetOfTheNextDirectoryRecord))
+        which = NextElement;
+    else if (is(group, element, DCM_OffsetOfReferencedLowerLevelDirectoryEntity))
+        which = LowerElement;
+    else if (is(group, element, DCM_RecordInUseFlag))
+        which = InUseElement;
+    else if (is(group, element, DCM_DirectoryRecordType))
+        which = TypeElement;
+    else if (is(group, element, DCM_SpecificCharacterSet))
+        which = CharacterSetElement;
+    // the first of an element counts, as for DCMTK
+    if (which < 0 || repeated(which))
+        return skipValue(header.length);
+    switch (which) {
+    case NextElement:
         return readUnsigned(header.length, 4, coding, m_record.next);
-    if (is(group, element, DCM_OffsetOfReferencedLowerLevelDirectoryEntity))
+    case LowerElement:
         return readUnsigned(header.length, 4, coding, m_record.lower);
-    if (is(group, element, DCM_RecordInUseFlag)) {
+    case InUseElement: {
         // a record in use carries 0xFFFF; 0 marks a deleted (inactive) one
         quint32 flag = 0xFFFF;
         if (!readUnsigned(header.length, 2, coding, flag))
@@ -333,39 +441,73 @@ bool huxDicomDirScanner::recordElement(const Header &header, const Coding &codin
         m_record.inUse = flag != 0;
         return true;
     }
-    if (is(group, element, DCM_DirectoryRecordType)) {
-        QString type;
-        if (!readText(header.length, type))
+    case TypeElement: {
+        QByteArray type;
+        if (!readBytes(header.length, type))
             return false;
         m_record.kind = kindNamed(type);
         return true;
     }
-    const int text = textOf(group, element);
-    if (text < 0)
-        return skipValue(header.length);
+    case CharacterSetElement: {
+        QString term;
+        if (!readText(header.length, term))
+            return false;
+        int index = m_result->characterSets.indexOf(term);
+        if (index < 0) {
+            if (m_result->characterSets.size() >= maximumCharacterSets)
+                return fail(
+                    QStringLiteral("more than %1 character sets").arg(maximumCharacterSets));
+            index = m_result->characterSets.size();
+            m_result->characterSets.append(term);
+        }
+        m_record.characterSet = qint16(index);
+        return true;
+    }
+    default:
+        break;
+    }
+    // Texts to decode are kept as Latin-1, byte for byte, until the whole
+    // file is read: the data set's character set comes after the records.
     QString &kept = m_record.texts[text];
     if (!readText(header.length, kept))
         return false;
     m_keptTextBytes += kept.size();
-    if (m_keptTextBytes > maximumKeptTextBytes)
+    if (m_keptTextBytes > m_limits.keptTextBytes)
         return fail(
-            QStringLiteral("records with more than %1 bytes of text").arg(maximumKeptTextBytes));
+            QStringLiteral("records with more than %1 bytes of text").arg(m_limits.keptTextBytes));
     return true;
+}
+
+bool huxDicomDirScanner::repeated(int element)
+{
+    quint32 &seen = m_open.size() > 1 ? m_recordSeen : m_dataSetSeen;
+    const quint32 bit = quint32(1) << element;
+    const bool before = (seen & bit) != 0;
+    seen |= bit;
+    return before;
+}
+
+bool huxDicomDirScanner::readBytes(quint32 length, QByteArray &value)
+{
+    // the rest of a longer value is skipped, never held
+    const quint32 kept = std::min(length, maximumTextBytes);
+    value = QByteArray(int(kept), Qt::Uninitialized);
+    if (!m_input.read(value.data(), kept))
+        return inputFailed();
+    return skipValue(length - kept);
 }
 
 bool huxDicomDirScanner::readText(quint32 length, QString &text)
 {
-    // the rest of a longer value is skipped, never held
-    const quint32 kept = std::min(length, maximumTextBytes);
-    QByteArray value(int(kept), Qt::Uninitialized);
-    if (!m_input.read(value.data(), kept))
-        return inputFailed();
+    QByteArray value;
+    if (!readBytes(length, value))
+        return false;
     // a UID is padded with a zero byte, text with spaces
     const int zero = value.indexOf('\0');
     if (zero >= 0)
         value.truncate(zero);
-    text = QString::fromLatin1(value).trimmed();
-    return skipValue(length - kept);
+    text = QString::fromLatin1(value.trimmed());
+    return true;
 }
 
 bool huxDicomDirScanner::readUnsigned(quint32 length, int size, const Coding &coding,

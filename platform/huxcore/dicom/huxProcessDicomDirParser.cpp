@@ -8,10 +8,19 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QVariant>
 
 namespace {
-// far beyond the DICOMDIR of the largest disc, stored or inflated
-constexpr qint64 maximumDicomDirBytes = qint64(256) << 20;
+// beyond the DICOMDIR of the largest disc (see huxDicomDirScanner), stored or inflated
+constexpr qint64 maximumDicomDirBytes = qint64(2) << 30;
+
+// a bound a caller set as a parameter, when it is tighter than the parser's own
+template<typename T> T tightened(const QVariant &parameter, T bound)
+{
+    bool ok = false;
+    const qint64 value = parameter.toLongLong(&ok);
+    return ok && value >= 0 && value < qint64(bound) ? T(value) : bound;
+}
 } // namespace
 
 QString huxProcessDicomDirParser::processIdentifier()
@@ -53,14 +62,24 @@ int huxProcessDicomDirParser::parse(const QString &path)
         qCWarning(lcHuxCore) << "DICOMDIR parser: cannot read" << path << ':' << file.errorString();
         return 2;
     }
-    huxDicomInput input(&file, maximumDicomDirBytes);
+    huxDicomInput input(&file,
+                        tightened(parameter(QStringLiteral("maximumBytes")), maximumDicomDirBytes));
+    const huxDicomDirScanner::Limits limits {
+        tightened(parameter(QStringLiteral("maximumRecords")), huxDicomDirScanner::maximumRecords),
+        tightened(parameter(QStringLiteral("maximumKeptTextBytes")),
+                  huxDicomDirScanner::maximumKeptTextBytes)
+    };
     huxDicomDirEntries entries;
-    huxDicomDirScanner scanner(input);
+    huxDicomDirScanner scanner(input, limits);
     if (!scanner.scan(entries)) {
         qCWarning(lcHuxCore) << "DICOMDIR parser: cannot read" << path << ':'
                              << scanner.errorString();
         return 2;
     }
+    for (const QString &term : qAsConst(entries.unconvertible))
+        qCWarning(lcHuxCore).noquote()
+            << "DICOMDIR parser:" << path << ": the character set" << term
+            << "cannot be converted; its texts show only their ASCII characters";
     huxDicomDirRecord record;
     huxDicomDirLinker linker(entries);
     if (!linker.link(record)) {

@@ -37,7 +37,9 @@ bool huxDiscFixture::writeDicomDir(const QString &path, const QStringList &argum
                QStringList { QStringLiteral(HUX_DICOMDIR_SCRIPT), path } + arguments);
 }
 
-bool huxDiscFixture::makeDicomTree(const QString &folder, int files, int side, int perSeries)
+bool huxDiscFixture::makeDicomTree(const QString &folder, int files, int side, int perSeries,
+                                   const ImageValues &imageValues,
+                                   const QStringList &dicomDirOptions)
 {
     QDir root(folder);
     if (!root.mkpath(QStringLiteral("IMAGES")))
@@ -56,6 +58,21 @@ bool huxDiscFixture::makeDicomTree(const QString &folder, int files, int side, i
                   QStringLiteral("PatientID=P1"), QStringLiteral("-k"),
                   QStringLiteral("Modality=OT") }))
         return false;
+    // dcmodify takes values of even length from a file, as they are
+    const QString valueFile = root.filePath(QStringLiteral("value"));
+    for (const auto &value : imageValues) {
+        QByteArray bytes = value.second;
+        if (bytes.size() % 2 != 0)
+            bytes += ' ';
+        QFile out(valueFile);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || out.write(bytes) != bytes.size() || !out.flush()
+            || !run(QStringLiteral("dcmodify"),
+                    { QStringLiteral("-nb"), QStringLiteral("-if"),
+                      value.first + QLatin1Char('=') + valueFile, first }))
+            return false;
+    }
+    QFile::remove(valueFile);
     QStringList written;
     for (int i = 0; i < files; ++i) {
         const QString relative =
@@ -81,7 +98,9 @@ bool huxDiscFixture::makeDicomTree(const QString &folder, int files, int side, i
             return false;
     }
     return run(QStringLiteral("dcmmkdir"),
-               { QStringLiteral("+r"), QStringLiteral("+I"), QStringLiteral("IMAGES") }, folder);
+               QStringList { QStringLiteral("+r"), QStringLiteral("+I") } + dicomDirOptions
+                   + QStringList { QStringLiteral("IMAGES") },
+               folder);
 }
 
 bool huxDiscFixture::replaceReferencedFile(const QString &dicomDir, const QString &fileId,

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QScopedPointer>
 #include <QString>
@@ -16,9 +19,15 @@ namespace huxDiscFixture {
 bool run(const QString &program, const QStringList &arguments,
          const QString &workingDirectory = QString());
 
+// Values set in every image of a tree, byte for byte: ("PatientName", bytes)
+using ImageValues = QList<QPair<QString, QByteArray>>;
+
 // Writes a DICOM tree into folder: files images of side x side pixels (24 bit)
-// under "IMAGES/Sn/IMm" (perSeries files per series) and a DICOMDIR at the root.
-bool makeDicomTree(const QString &folder, int files, int side = 64, int perSeries = 100);
+// under "IMAGES/Sn/IMm" (perSeries files per series) and a DICOMDIR at the root,
+// written by dcmmkdir with dicomDirOptions.
+bool makeDicomTree(const QString &folder, int files, int side = 64, int perSeries = 100,
+                   const ImageValues &imageValues = ImageValues(),
+                   const QStringList &dicomDirOptions = QStringList());
 
 // Writes a DICOMDIR to path with tests/fixtures/make_dicomdir.py, which codes
 // it byte by byte from the file layout; arguments as the script takes them

@@ -14,6 +14,8 @@ private slots:
     void leavesOutInactiveRecordsAndOtherKinds();
     void recordReachedTwiceIsRefused_data();
     void recordReachedTwiceIsRefused();
+    void lowerLevelsOfInactiveRecordsAreNotFollowed_data();
+    void lowerLevelsOfInactiveRecordsAreNotFollowed();
 };
 
 namespace {
@@ -120,11 +122,41 @@ void tst_huxDicomDirLinker::recordReachedTwiceIsRefused_data()
         record(3, Series, { 4, 5 }, "R1"), record(4, Series, { 0, 5 }, "R2"),
         record(5, Other, {}, "F1")
     };
-    // inactive records are walked as well
-    QVector<huxDicomDirEntry> inactive { record(1, Patient, { 0, 2 }, "P1"),
-                                         record(2, Study, { 0, 2 }, "S1") };
+    // the next offsets of inactive records are followed as well
+    QVector<huxDicomDirEntry> inactive { record(1, Patient, { 2, 0 }, "P1"),
+                                         record(2, Patient, { 1, 0 }, "P2") };
     inactive[1].inUse = false;
-    QTest::newRow("an inactive record its own lower level") << inactive;
+    QTest::newRow("a level that loops through an inactive record") << inactive;
+}
+
+void tst_huxDicomDirLinker::lowerLevelsOfInactiveRecordsAreNotFollowed_data()
+{
+    QTest::addColumn<QVector<huxDicomDirEntry>>("records");
+    QTest::addColumn<QStringList>("outline");
+    QVector<huxDicomDirEntry> own { record(1, Patient, { 0, 2 }, "P1"),
+                                    record(2, Study, { 0, 2 }, "S1") };
+    own[1].inUse = false;
+    QTest::newRow("an inactive record its own lower level") << own << QStringList({ "P1" });
+    // as an updater leaves a replaced record: its replacement took its lower level
+    QVector<huxDicomDirEntry> replaced { record(1, Patient, { 2, 3 }, "P1"),
+                                         record(2, Patient, { 0, 3 }, "P0"),
+                                         record(3, Study, { 0, 0 }, "S1") };
+    replaced[1].inUse = false;
+    QTest::newRow("an inactive record sharing an active one's lower level")
+        << replaced << QStringList({ "P1", " S1" });
+}
+
+void tst_huxDicomDirLinker::lowerLevelsOfInactiveRecordsAreNotFollowed()
+{
+    QFETCH(QVector<huxDicomDirEntry>, records);
+    QFETCH(QStringList, outline);
+    huxDicomDirEntries entries;
+    entries.rootOffset = 100;
+    entries.entries = records;
+    huxDicomDirLinker linker(entries);
+    huxDicomDirRecord result;
+    QVERIFY2(linker.link(result), qPrintable(linker.errorString()));
+    QCOMPARE(::outline(result), outline);
 }
 
 void tst_huxDicomDirLinker::recordReachedTwiceIsRefused()

@@ -5,15 +5,22 @@
 #include "huxStringListData.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCodec>
+#include <QVariantMap>
 #include <QtEndian>
 
 // The DICOMDIR parser against DICOMDIRs written by DCMTK's dcmmkdir and by
-// tests/fixtures/make_dicomdir.py (from the file layout, read back by DCMTK).
+// tests/fixtures/make_dicomdir.py (from the file layout, read back by DCMTK),
+// and against what DCMTK's dcmdump reads of them.
 class tst_huxProcessDicomDirParser : public QObject
 {
     Q_OBJECT
@@ -29,12 +36,19 @@ private slots:
     void boundedTimeAndMemory_data();
     void boundedTimeAndMemory();
     void failures();
+    void decodesTextsByCharacterSet_data();
+    void decodesTextsByCharacterSet();
+    void readsAsDcmdumpDoes_data();
+    void readsAsDcmdumpDoes();
     void damagedFilesAreNotDicomDirs_data();
     void damagedFilesAreNotDicomDirs();
+    void fuzzSeedsAndRegressions();
 
 private:
     huxDicomDirRecord parse(const QString &dicomDir, int *result = nullptr);
     QString written(const QString &name, const QStringList &arguments);
+    QString tree(const QString &name, const huxDiscFixture::ImageValues &values,
+                 const QStringList &dicomDirOptions);
     QTemporaryDir m_work;
 };
 
@@ -59,6 +73,16 @@ QString tst_huxProcessDicomDirParser::written(const QString &name, const QString
     return huxDiscFixture::writeDicomDir(path, arguments) ? path : QString();
 }
 
+QString tst_huxProcessDicomDirParser::tree(const QString &name,
+                                           const huxDiscFixture::ImageValues &values,
+                                           const QStringList &dicomDirOptions)
+{
+    const QString disc = m_work.filePath(name);
+    return huxDiscFixture::makeDicomTree(disc, 5, 16, 3, values, dicomDirOptions)
+        ? disc + QStringLiteral("/DICOMDIR")
+        : QString();
+}
+
 // every image of a record, series by series
 static QList<huxDicomDirImage> imagesOf(const huxDicomDirRecord &record)
 {
@@ -80,15 +104,21 @@ static QStringList filesOf(const huxDicomDirRecord &record)
     return files;
 }
 
-// the most memory the process held since the last reset, in kB; -1 when unknown
+// a number this process's file in /proc shows after a name; -1 when unknown
+static qint64 processFigure(const QString &file, const QString &name)
+{
+    QFile figures(QStringLiteral("/proc/self/") + file);
+    if (!figures.open(QIODevice::ReadOnly))
+        return -1;
+    const QRegularExpressionMatch figure =
+        QRegularExpression(name + QStringLiteral(":\\s*(\\d+)")).match(figures.readAll());
+    return figure.hasMatch() ? figure.captured(1).toLongLong() : -1;
+}
+
+// the most memory the process held since the last reset, in kB
 static qint64 peakKilobytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpressionMatch peak =
-        QRegularExpression(QStringLiteral("VmHWM:\\s*(\\d+) kB")).match(status.readAll());
-    return peak.hasMatch() ? peak.captured(1).toLongLong() : -1;
+    return processFigure(QStringLiteral("status"), QStringLiteral("VmHWM"));
 }
 
 static bool resetPeakMemory()
@@ -267,56 +297,95 @@ void tst_huxProcessDicomDirParser::longRecordChainsAndDeepNesting()
 void tst_huxProcessDicomDirParser::boundedTimeAndMemory_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QVariantMap>("parameters"); // bounds tighter than the parser's
     QTest::addColumn<int>("images"); // -1: refused
     QTest::addColumn<QString>("refusal"); // what the warning names
+    QTest::addColumn<int>("peakMb"); // the most memory the check may take
+    QTest::addColumn<int>("expectedMs"); // on a busy machine; ten times that is a hang
     const QString gib = QString::number(qint64(1) << 30);
+    const QVariantMap mib256 { { "maximumBytes", 256 << 20 } };
     const QString dataBound = QStringLiteral("more than 268435456 bytes");
     QTest::newRow("100000 images in one series")
-        << QStringList({ "series", "100000" }) << 100000 << QString();
-    QTest::newRow("1 MB deflated: one element of 1 GiB")
-        << QStringList({ "bomb", gib }) << -1 << dataBound;
-    QTest::newRow("1 MB deflated: 1 GiB in elements of 1 MiB")
-        << QStringList({ "bomb", gib, QString::number(1 << 20) }) << -1 << dataBound;
+        << QStringList({ "series", "100000" }) << QVariantMap() << 100000 << QString() << 64
+        << 3000;
+    QTest::newRow("1 MB deflated: one element of 1 GiB, at most 256 MiB")
+        << QStringList({ "bomb", gib }) << mib256 << -1 << dataBound << 32 << 5000;
+    QTest::newRow("1 MB deflated: 1 GiB in elements of 1 MiB, at most 256 MiB")
+        << QStringList({ "bomb", gib, QString::number(1 << 20) }) << mib256 << -1 << dataBound << 32
+        << 5000;
     // only the first KiB of a text is kept
     QTest::newRow("255 KB deflated: an instance UID of 250 MiB")
-        << QStringList({ "longuid", QString::number(250 << 20) }) << 5 << QString();
+        << QStringList({ "longuid", QString::number(250 << 20) }) << QVariantMap() << 5 << QString()
+        << 32 << 5000;
+    // more than the 32 MiB of texts once refused
+    const QStringList uids { "uids", "40000", "1000" };
     QTest::newRow("543 KB deflated: 40000 instance UIDs of 1000 bytes")
-        << QStringList({ "uids", "40000", "1000" }) << -1
-        << QStringLiteral("more than 33554432 bytes of text");
+        << uids << QVariantMap() << 40000 << QString() << 192 << 5000;
+    QTest::newRow("543 KB deflated: 40000 instance UIDs of 1000 bytes, at most 32 MiB of texts")
+        << uids << QVariantMap { { "maximumKeptTextBytes", 32 << 20 } } << -1
+        << QStringLiteral("more than 33554432 bytes of text") << 96 << 5000;
+    QTest::newRow("2003 records, at most 1000")
+        << QStringList({ "series", "2000" }) << QVariantMap { { "maximumRecords", 1000 } } << -1
+        << QStringLiteral("more than 1000 directory records") << 32 << 1000;
 }
 
-// A check runs in a time that grows with the records and in memory that
-// holds the records, never the file, nor more than 256 MB of inflated data,
-// nor a text longer than a KiB, nor more than 32 MiB of texts.
+// the bytes this process has read with read() and its like so far
+static qint64 bytesRead()
+{
+    return processFigure(QStringLiteral("io"), QStringLiteral("rchar"));
+}
+
+// A check reads each byte of the file once, in memory that holds the
+// records, never the file, nor more inflated data, records or texts than its
+// bounds, nor a text longer than a KiB. Its time is not measured, only
+// guarded against a hang.
 void tst_huxProcessDicomDirParser::boundedTimeAndMemory()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QVariantMap, parameters);
     QFETCH(int, images);
     QFETCH(QString, refusal);
+    QFETCH(int, peakMb);
+    QFETCH(int, expectedMs);
     const QString path = written(QStringLiteral("large"), arguments);
     QVERIFY(!path.isEmpty());
+    const qint64 fileBytes = QFileInfo(path).size();
     if (images < 0)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot read.*" + refusal));
+    huxSmartPointer<huxAbstractProcess> parser =
+        huxAbstractProcessFactory::instance()->createSmartPointer(
+            QStringLiteral("huxProcessDicomDirParser"));
+    for (auto parameter = parameters.cbegin(); parameter != parameters.cend(); ++parameter)
+        parser->setParameter(parameter.key(), parameter.value());
+    huxSmartPointer<huxStringListData> input(new huxStringListData);
+    input->setData({ path });
+    parser->setInput(input.data(), 0);
+
     const bool measuresMemory = resetPeakMemory();
     const qint64 before = peakKilobytes();
+    const qint64 readBefore = bytesRead();
     QElapsedTimer clock;
     clock.start();
-    int status = -1;
-    const huxDicomDirRecord record = parse(path, &status);
+    const int status = parser->run();
     const qint64 elapsedMs = clock.elapsed();
+    const qint64 read = bytesRead() - readBefore;
     const qint64 grownKb = peakKilobytes() - before;
-    qInfo("%s: %lld ms, peak memory grown by %lld kB", QTest::currentDataTag(), elapsedMs,
-          measuresMemory ? grownKb : -1LL);
+    qInfo("%s: %lld ms, %lld of %lld bytes read, peak memory grown by %lld kB",
+          QTest::currentDataTag(), elapsedMs, read, fileBytes, measuresMemory ? grownKb : -1LL);
     QCOMPARE(status, images < 0 ? 2 : 0);
+    auto *output = qobject_cast<huxDicomDirData *>(parser->output());
+    const huxDicomDirRecord record = status == 0 && output ? output->data() : huxDicomDirRecord();
     if (images >= 0)
         QCOMPARE(filesOf(record).size(), images);
     for (const huxDicomDirImage &image : imagesOf(record))
         QVERIFY(image.sopInstanceUid.size() <= 1024);
-    // a fraction of this on an idle machine (the old tree took 39 s and 420 MB
-    // for the series, 4 s and 2 GB for the deflated element)
-    QVERIFY2(elapsedMs < 5000, qPrintable(QString::number(elapsedMs)));
+    // the file once, and no more of it than the bounds let through
+    if (readBefore >= 0)
+        QVERIFY2(read <= fileBytes + 4096, qPrintable(QString::number(read)));
     if (measuresMemory)
-        QVERIFY2(grownKb < 96 * 1024, qPrintable(QString::number(grownKb)));
+        QVERIFY2(grownKb < peakMb * 1024, qPrintable(QString::number(grownKb)));
+    // against a hang only (the old tree took 39 s for the series)
+    QVERIFY2(elapsedMs < 10 * expectedMs, qPrintable(QString::number(elapsedMs)));
 }
 
 void tst_huxProcessDicomDirParser::failures()
@@ -336,6 +405,267 @@ void tst_huxProcessDicomDirParser::failures()
     huxProcessDicomDirParser parser;
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no DICOMDIR path given"));
     QCOMPARE(parser.run(), 1);
+}
+
+namespace {
+// the texts of a DICOMDIR's records in use, one line each, sorted per level
+struct Listing
+{
+    QStringList patients; // "id|name"
+    QStringList studies; // "uid|description"
+    QStringList series; // "uid|modality"
+    QStringList files; // "file|instance uid"
+
+    void sort()
+    {
+        for (QStringList *level : { &patients, &studies, &series, &files })
+            level->sort();
+    }
+};
+
+Listing listingOf(const huxDicomDirRecord &record)
+{
+    Listing listing;
+    for (const huxDicomDirPatient &patient : record.patients) {
+        listing.patients << patient.patientId + '|' + patient.patientName;
+        for (const huxDicomDirStudy &study : patient.studies) {
+            listing.studies << study.studyInstanceUid + '|' + study.studyDescription;
+            for (const huxDicomDirSeries &series : study.series) {
+                listing.series << series.seriesInstanceUid + '|' + series.modality;
+                for (const huxDicomDirImage &image : series.images)
+                    listing.files << image.referencedFile + '|' + image.sopInstanceUid;
+            }
+        }
+    }
+    listing.sort();
+    return listing;
+}
+
+/*
+ * What DCMTK reads of a DICOMDIR: dcmdump +U8 prints every record of the
+ * record sequence (items two spaces in, their elements four) with its texts
+ * converted to UTF-8. False when DCMTK refuses the file, or cannot convert
+ * its texts: it then reports an error ("E:") or a fatal one ("F:").
+ */
+bool dcmdumpListing(const QString &path, Listing &listing)
+{
+    QProcess dump;
+    dump.start(QStringLiteral("dcmdump"),
+               { QStringLiteral("+U8"), QStringLiteral("+L"), QStringLiteral("-Un"), path });
+    if (!dump.waitForFinished(60000) || dump.exitStatus() != QProcess::NormalExit)
+        return false;
+    const QString errors = QString::fromUtf8(dump.readAllStandardError());
+    if (dump.exitCode() != 0
+        || errors.contains(
+            QRegularExpression(QStringLiteral("^[EF]: "), QRegularExpression::MultilineOption)))
+        return false;
+    static const QRegularExpression element(
+        QStringLiteral("^    \\(([0-9a-f]{4},[0-9a-f]{4})\\) \\S\\S (.*?) +# +\\d+, +\\d+ \\S+$"));
+    QVector<QHash<QString, QString>> records;
+    for (const QString &line : QString::fromUtf8(dump.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith(QLatin1String("  (fffe,e000)"))) {
+            records.append(QHash<QString, QString>());
+            continue;
+        }
+        const QRegularExpressionMatch match = element.match(line);
+        if (records.isEmpty() || !match.hasMatch())
+            continue;
+        QString value = match.captured(2);
+        if (value.startsWith('[') && value.endsWith(']'))
+            value = value.mid(1, value.size() - 2);
+        else if (value.startsWith(QLatin1String("(no value")))
+            value.clear();
+        records.last().insert(match.captured(1), value);
+    }
+    listing = Listing();
+    for (const QHash<QString, QString> &record : records) {
+        if (record.value(QStringLiteral("0004,1410"), QStringLiteral("65535")) == "0")
+            continue;
+        const QString type = record.value(QStringLiteral("0004,1430"));
+        const auto texts = [&record](const char *first, const char *second) {
+            return record.value(QLatin1String(first)) + '|' + record.value(QLatin1String(second));
+        };
+        if (type == QLatin1String("PATIENT"))
+            listing.patients << texts("0010,0020", "0010,0010");
+        else if (type == QLatin1String("STUDY"))
+            listing.studies << texts("0020,000d", "0008,1030");
+        else if (type == QLatin1String("SERIES"))
+            listing.series << texts("0020,000e", "0008,0060");
+        else if (!record.value(QStringLiteral("0004,1500")).isEmpty())
+            listing.files << texts("0004,1500", "0004,1511");
+    }
+    listing.sort();
+    return true;
+}
+
+// counts the warnings of a test that match a pattern
+class WarningCounter
+{
+public:
+    explicit WarningCounter(const QString &pattern)
+    {
+        s_pattern = QRegularExpression(pattern);
+        s_count = 0;
+        s_previous = qInstallMessageHandler(count);
+    }
+    ~WarningCounter() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void count(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && s_pattern.match(message).hasMatch())
+            ++s_count;
+        else
+            s_previous(type, context, message);
+    }
+    static QRegularExpression s_pattern;
+    static int s_count;
+    static QtMessageHandler s_previous;
+};
+QRegularExpression WarningCounter::s_pattern;
+int WarningCounter::s_count = 0;
+QtMessageHandler WarningCounter::s_previous = nullptr;
+} // namespace
+
+void tst_huxProcessDicomDirParser::decodesTextsByCharacterSet_data()
+{
+    QTest::addColumn<QString>("term"); // of make_dicomdir.py's charset fixtures
+    QTest::addColumn<QString>("patientName");
+    QTest::addColumn<QString>("studyDescription");
+    QTest::addColumn<bool>("converted"); // false: shown readable, with one warning
+    const QString replaced(QChar::ReplacementCharacter);
+    QTest::newRow("ISO_IR 100") << "latin1" << QStringLiteral("Müller^Jürgen")
+                                << QStringLiteral("Schädel") << true;
+    QTest::newRow("ISO_IR 192") << "utf8" << QStringLiteral("Wang^Xiǎo=王^小")
+                                << QStringLiteral("Tête 头部") << true;
+    QTest::newRow("GB18030") << "gb18030" << QStringLiteral("Wang^XiaoDong=王^小东")
+                             << QStringLiteral("头部") << true;
+    // the ISO 2022 code extensions: Korean, as glibc's iconv has no ISO-IR-87
+    QTest::newRow("\\ISO 2022 IR 149")
+        << "iso2022" << QStringLiteral("Hong^Gildong=홍^길동") << QStringLiteral("머리") << true;
+    QTest::newRow("a record's own, ISO_IR 192 in an ISO_IR 100 study")
+        << "record" << QStringLiteral("Wang^Xiǎo=王^小") << QStringLiteral("Schädel") << true;
+    QTest::newRow("the data set's, ISO_IR 192")
+        << "dataset" << QStringLiteral("Wang^Xiǎo=王^小") << QStringLiteral("Tête 头部") << true;
+    QTest::newRow("\\ISO 2022 IR 87, not converted")
+        << "jis"
+        << "Yamada^Tarou=" + replaced + '^' + replaced << replaced << false;
+    QTest::newRow("ISO_IR 999, unknown") << "unknown"
+                                         << "M" + replaced + "ller^J" + replaced + "rgen"
+                                         << "Sch" + replaced + "del" << false;
+}
+
+// Names in the character set in force for their record, as dcmdump +U8 shows
+// them; a set that cannot be converted leaves its ASCII and U+FFFD, and says
+// so once.
+void tst_huxProcessDicomDirParser::decodesTextsByCharacterSet()
+{
+    QFETCH(QString, term);
+    QFETCH(QString, patientName);
+    QFETCH(QString, studyDescription);
+    QFETCH(bool, converted);
+    const QString path = written("charset-" + term, { QStringLiteral("charset"), term });
+    QVERIFY(!path.isEmpty());
+    Listing reference;
+    // DCMTK converts only the records' own sets
+    QCOMPARE(dcmdumpListing(path, reference), converted && term != QLatin1String("dataset"));
+    huxDicomDirRecord record;
+    {
+        WarningCounter warnings(QStringLiteral("character set .* cannot be converted"));
+        record = parse(path);
+        QCOMPARE(warnings.count(), converted ? 0 : 1);
+    }
+    QCOMPARE(record.patients.size(), 1);
+    QCOMPARE(record.patients.at(0).patientName, patientName);
+    QCOMPARE(record.patients.at(0).patientId, QStringLiteral("P1"));
+    QCOMPARE(record.patients.at(0).studies.at(0).studyDescription, studyDescription);
+    if (!reference.patients.isEmpty()) {
+        QCOMPARE(listingOf(record).patients, reference.patients);
+        QCOMPARE(listingOf(record).studies, reference.studies);
+    }
+}
+
+void tst_huxProcessDicomDirParser::readsAsDcmdumpDoes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("read"); // by DCMTK, and so by the parser
+    const auto add = [](const QString &name, const QString &path, bool read = true) {
+        QVERIFY2(!path.isEmpty(), qPrintable(name));
+        QTest::newRow(qPrintable(name)) << path << read;
+    };
+    // written by dcmmkdir, with its options and names in several character sets
+    using Values = huxDiscFixture::ImageValues;
+    add("dcmmkdir", tree("diff-plain", {}, {}));
+    add("dcmmkdir, undefined lengths", tree("diff-undefined", {}, { "-e" }));
+    add("dcmmkdir, group lengths", tree("diff-grouplengths", {}, { "+g" }));
+    add("dcmmkdir, icon images", tree("diff-icons", {}, { "+X" }));
+    add("dcmmkdir, no new VRs", tree("diff-oldvrs", {}, { "-u" }));
+    const QByteArray name = QStringLiteral("Wang^XiaoDong=王^小东").toUtf8();
+    add("dcmmkdir, ISO_IR 192",
+        tree("diff-dcmmkdir-utf8",
+             Values { { "SpecificCharacterSet", "ISO_IR 192" }, { "PatientName", name } }, {}));
+    add("dcmmkdir, GB18030",
+        tree("diff-dcmmkdir-gb18030",
+             Values {
+                 { "SpecificCharacterSet", "GB18030" },
+                 { "PatientName",
+                   QTextCodec::codecForName("GB18030")->fromUnicode(QString::fromUtf8(name)) } },
+             {}));
+    add("dcmmkdir, ISO_IR 100",
+        tree("diff-dcmmkdir-latin1",
+             Values { { "SpecificCharacterSet", "ISO_IR 100" },
+                      { "PatientName", QStringLiteral("Müller^Jürgen").toLatin1() } },
+             {}));
+    // written byte by byte: each transfer syntax, each character set DCMTK
+    // converts, and the codings DCMTK reads in its own way
+    for (const char *syntax : { "explicit", "implicit", "big", "deflated" })
+        add(syntax, written(QStringLiteral("diff-%1").arg(syntax), { "tree", syntax }));
+    for (const char *term : { "latin1", "utf8", "gb18030", "iso2022", "record" })
+        add(QStringLiteral("charset %1").arg(term),
+            written(QStringLiteral("diff-charset-%1").arg(term), { "charset", term }));
+    for (const char *variant :
+         { "un-sequence", "no-syntax", "inactive", "overlong-item", "nul-type", "repeated" })
+        add(variant, written(QStringLiteral("diff-%1").arg(variant), { "variant", variant }));
+
+    // what DCMTK refuses stays refused: a sequence of undefined length cut
+    // short, and a file that ends inside an element
+    const QByteArray good =
+        huxFileSystemHelper::readFile(written("diff-good", { "tree", "explicit" }));
+    const QByteArray overlong =
+        huxFileSystemHelper::readFile(written("diff-overlong", { "variant", "overlong-item" }));
+    const auto cut = [this](const QString &name, const QByteArray &contents) {
+        QFile file(m_work.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size()
+                && file.flush()
+            ? file.fileName()
+            : QString();
+    };
+    add("no sequence delimitation", cut("cut-delimitation", good.chopped(8)), false);
+    add("no item delimitation", cut("cut-item", good.chopped(16)), false);
+    add("overlong item, cut inside an element", cut("cut-element", overlong.chopped(30)), false);
+}
+
+// A differential table: the parser finds the records, files and texts that
+// DCMTK reads (dcmdump), and refuses what DCMTK refuses.
+void tst_huxProcessDicomDirParser::readsAsDcmdumpDoes()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, read);
+    Listing reference;
+    QCOMPARE(dcmdumpListing(path, reference), read);
+    if (!read)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot read"));
+    int status = -1;
+    const Listing listing = listingOf(parse(path, &status));
+    QCOMPARE(status, read ? 0 : 2);
+    if (!read)
+        return;
+    QVERIFY(!reference.files.isEmpty());
+    QCOMPARE(listing.patients, reference.patients);
+    QCOMPARE(listing.studies, reference.studies);
+    QCOMPARE(listing.series, reference.series);
+    QCOMPARE(listing.files, reference.files);
 }
 
 void tst_huxProcessDicomDirParser::damagedFilesAreNotDicomDirs_data()
@@ -393,6 +723,34 @@ void tst_huxProcessDicomDirParser::damagedFilesAreNotDicomDirs()
     int result = 0;
     parse(path, &result);
     QCOMPARE(result, 2);
+}
+
+// The fuzzer mutates small inputs only, so that it runs fast; what is larger
+// it leaves to this test, which reads every seed and regression input.
+void tst_huxProcessDicomDirParser::fuzzSeedsAndRegressions()
+{
+    const QString folder = m_work.filePath(QStringLiteral("fuzz"));
+    QProcess script;
+    script.setProcessChannelMode(QProcess::ForwardedChannels);
+    script.start(QStringLiteral(HUX_FUZZ_SCRIPT),
+                 { QStringLiteral("dicomdir"), QStringLiteral("--seeds"), folder });
+    // some 30 DCMTK and Python runs: a while on a busy machine
+    QVERIFY(script.waitForFinished(600000));
+    QCOMPARE(script.exitCode(), 0);
+    const QFileInfoList seeds = QDir(folder + "/seeds").entryInfoList(QDir::Files);
+    const QFileInfoList regressions = QDir(folder + "/regressions").entryInfoList(QDir::Files);
+    QVERIFY(seeds.size() >= 15);
+    QVERIFY(!regressions.isEmpty());
+    for (const QFileInfo &seed : seeds)
+        QVERIFY2(seed.size() <= 65536, qPrintable(seed.fileName())); // the fuzzer's -max_len
+    for (const QFileInfo &input : seeds + regressions) {
+        int status = -1;
+        const huxDicomDirRecord record = parse(input.filePath(), &status);
+        // each a DICOMDIR, but for the records nested 10,000 deep
+        QCOMPARE(status, input.fileName().contains(QLatin1String("nested")) ? 2 : 0);
+        if (status == 0)
+            QVERIFY2(!filesOf(record).isEmpty(), qPrintable(input.fileName()));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_huxProcessDicomDirParser)

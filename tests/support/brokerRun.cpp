@@ -44,7 +44,7 @@ bool brokerRun::start(quint16 firstServerPort, int maxSessions, const QStringLis
     for (const QString &name : qAsConst(m_removedVariables))
         environment.remove(name);
     environment.insert(QStringLiteral("HUX_SETTINGS_DIR"), settingsDir);
-    environment.insert(QStringLiteral("HUX_DATA_DIR"), m_home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("HUX_DATA_DIR"), dataPath());
     environment.insert(QStringLiteral("HUX_LOG_DIR"), m_home.filePath(QStringLiteral("log")));
     // the session servers inherit it from the broker
     if (!m_snapshotPath.isEmpty())

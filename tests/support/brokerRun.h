@@ -38,6 +38,8 @@ public:
     //! Variables the broker, and so its session servers, start without (call before start()).
     void removeFromEnvironment(const QStringList &names) { m_removedVariables = names; }
     quint16 port() const { return m_port; }
+    //! The broker's data folder (its SQLite session database lies there).
+    QString dataPath() const { return m_home.filePath(QStringLiteral("data")); }
     QString serverLogPath() const;
     //! The session server program the broker starts (a script; remove it to see the broker without
     //! it).

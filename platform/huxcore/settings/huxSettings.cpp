@@ -1,4 +1,5 @@
 #include "huxSettings.h"
+#include "huxSessionDirectorySettingKeys.h"
 
 #include "huxSettingsSections.h"
 #include "huxVeltaptouchSettings.h"

@@ -66,12 +66,6 @@ public:
     // The whole file; *ok tells success.
     static QByteArray readFile(const QString &path, bool *ok = nullptr);
 
-    // A secret kept in a file (a password): the file's contents, at most
-    // maxBytes, when it is a regular file of this user's that nobody else
-    // may read or write, reached without a symbolic link at its end. Else a
-    // null array and *error says why (never what the file holds).
-    static QByteArray readPrivateFile(const QString &path, int maxBytes, QString *error);
-
 private:
     huxFileSystemHelper() = delete;
 };

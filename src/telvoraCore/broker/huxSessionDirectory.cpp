@@ -1,7 +1,7 @@
 #include "huxSessionDirectory.h"
 
 #include "huxBrokerDatabase.h"
-#include "huxSettings.h"
+#include "huxSessionDirectorySettingKeys.h"
 #include "telvoraCoreLogging.h"
 
 #include <QUuid>

@@ -1,7 +1,7 @@
 #include "huxSessionDirectorySettings.h"
 
-#include "huxFileSystemHelper.h"
-#include "huxSettings.h"
+#include "huxPrivateFile.h"
+#include "huxSessionDirectorySettingKeys.h"
 #include "huxSettingsManager.h"
 
 #include <QHostAddress>
@@ -79,8 +79,7 @@ bool huxSessionDirectorySettings::read(huxSessionDirectorySettings *settings, QS
     const QString passwordFile = text(Telvora::sessionDirectoryPasswordFile);
     if (!passwordFile.isEmpty()) {
         QString why;
-        const QByteArray contents =
-            huxFileSystemHelper::readPrivateFile(passwordFile, maxPasswordFileBytes, &why);
+        const QByteArray contents = huxPrivateFile::read(passwordFile, maxPasswordFileBytes, &why);
         if (contents.isNull())
             return refuse(Telvora::sessionDirectoryPasswordFile,
                           QStringLiteral("names a file the broker does not use: %1").arg(why));

@@ -29,6 +29,10 @@ class huxTelvoraBrokerPrivate;
  * setting sessionServerDirectory (the broker program's folder when empty),
  * and only names listed in sessionServerPrograms are started.
  *
+ * Sessions are kept in the SQLite file of this host, or, when the setting
+ * sessionDirectoryEngine says "postgresql", in a session directory the
+ * brokers of several hosts share (see huxSessionDirectory).
+ *
  * Everything runs in the thread that owns the broker.
  */
 class TELVORACORE_EXPORT huxTelvoraBroker : public QObject

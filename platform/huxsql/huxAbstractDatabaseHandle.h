@@ -30,12 +30,18 @@ public:
     // A quick consistency check of the database behind the connection.
     virtual bool checkIntegrity(QSqlDatabase &database) = 0;
 
+    // An expression for the database server's clock, in milliseconds since
+    // the Unix epoch: the one clock every client of a shared database agrees on.
+    virtual QString currentTimeMsExpression() const = 0;
+
     // Text to append to an INSERT statement so that the generated value of
     // the id column can be read with QSqlQuery::lastInsertId().
     virtual QString insertQueryExtension(const QString &idColumn) const = 0;
 
-    // Adds a column to an existing table, running the statement on query.
-    virtual bool addColumn(QSqlQuery &query, const QString &table, const huxSqlColumn &column) = 0;
+    // Adds a column to an existing table, running the statement on query:
+    // ALTER TABLE ... ADD COLUMN, which every engine here takes alike. Table
+    // and column must be plain identifiers; a row id column cannot be added.
+    virtual bool addColumn(QSqlQuery &query, const QString &table, const huxSqlColumn &column);
 
 protected:
     huxAbstractDatabaseHandle() = default;

@@ -5,20 +5,9 @@
 #include "huxsqlLogging.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-
-namespace {
-
-bool isPlainIdentifier(const QString &text)
-{
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return identifier.match(text).hasMatch();
-}
-
-} // namespace
 
 huxSqliteDatabaseHandle::huxSqliteDatabaseHandle(const QString &name, const QString &folder)
     : m_name(name)
@@ -96,23 +85,7 @@ QString huxSqliteDatabaseHandle::insertQueryExtension(const QString &idColumn) c
     return QString();
 }
 
-bool huxSqliteDatabaseHandle::addColumn(QSqlQuery &query, const QString &table,
-                                        const huxSqlColumn &column)
+QString huxSqliteDatabaseHandle::currentTimeMsExpression() const
 {
-    // names cannot be bound as values: accept nothing but plain identifiers
-    if (!isPlainIdentifier(table) || !isPlainIdentifier(column.name())) {
-        qCWarning(lcHuxSql) << "Refusing to add column" << column.name() << "to table" << table
-                            << ": not plain identifiers";
-        return false;
-    }
-    // SQLite cannot add a primary key to an existing table
-    const QString typeName =
-        column.type() == huxSqlColumn::RowId ? QString() : dbTypeName(column.type());
-    if (typeName.isEmpty()) {
-        qCWarning(lcHuxSql) << "Cannot add column" << column.name() << "of type" << column.type();
-        return false;
-    }
-    return huxSqlDatabaseHelper::execQueryString(
-        query, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2%3").arg(table, column.name(), typeName),
-        HUX_SQL_HERE);
+    return QStringLiteral("CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)");
 }

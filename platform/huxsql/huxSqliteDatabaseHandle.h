@@ -24,8 +24,7 @@ public:
     bool checkIntegrity(QSqlDatabase &database) override;
     // empty: SQLite reports the row id of the last insert by itself
     QString insertQueryExtension(const QString &idColumn) const override;
-    // ALTER TABLE ... ADD COLUMN; table and column must be plain identifiers
-    bool addColumn(QSqlQuery &query, const QString &table, const huxSqlColumn &column) override;
+    QString currentTimeMsExpression() const override;
 
 private:
     QString m_name;

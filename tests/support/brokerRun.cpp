@@ -32,25 +32,51 @@ bool brokerRun::start(quint16 firstServerPort, int maxSessions, const QStringLis
         settings.setValue(Telvora::sessionServerDirectory, serverDir, false);
         settings.setValue(Telvora::firstTelvoraServerPort, firstServerPort, false);
         settings.setValue(Telvora::maxSessions, maxSessions, false);
+        for (const auto &setting : qAsConst(m_settings)) {
+            const QString path = setting.first;
+            const int slash = path.indexOf(QLatin1Char('/'));
+            settings.setValue(huxSettings::Setting(path.left(slash), path.mid(slash + 1)),
+                              setting.second, false);
+        }
     }
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : qAsConst(m_removedVariables))
         environment.remove(name);
     environment.insert(QStringLiteral("HUX_SETTINGS_DIR"), settingsDir);
-    environment.insert(QStringLiteral("HUX_DATA_DIR"), m_home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("HUX_DATA_DIR"), dataPath());
     environment.insert(QStringLiteral("HUX_LOG_DIR"), m_home.filePath(QStringLiteral("log")));
     // the session servers inherit it from the broker
     if (!m_snapshotPath.isEmpty())
         environment.insert(QStringLiteral("TELVORA_DEMO_SNAPSHOT"), m_snapshotPath);
     m_program.setEnvironment(environment);
-    if (!m_program.start(QStringLiteral(TELVORA_BROKER_PROGRAM),
-                         QStringList { QStringLiteral("--port"), QStringLiteral("0") } + arguments))
+    m_arguments = QStringList { QStringLiteral("--port"), QStringLiteral("0") } + arguments;
+    return startProgram();
+}
+
+bool brokerRun::startProgram()
+{
+    m_port = 0;
+    if (!m_program.start(QStringLiteral(TELVORA_BROKER_PROGRAM), m_arguments))
         return false;
     const QRegularExpressionMatch listening = m_program.waitForLine(
         QRegularExpression(QStringLiteral("Broker listening on port (\\d+)")), 20000);
     m_port = listening.hasMatch() ? listening.captured(1).toUShort() : 0;
     return m_port != 0;
+}
+
+bool brokerRun::kill()
+{
+    QProcess &process = m_program.process();
+    if (process.state() == QProcess::NotRunning)
+        return false;
+    process.kill();
+    return process.waitForFinished(30000);
+}
+
+bool brokerRun::restart()
+{
+    return !m_arguments.isEmpty() && !m_program.isRunning() && startProgram();
 }
 
 bool brokerRun::startForSnapshots(const QString &snapshotPath, int maxSessions,

@@ -2,8 +2,11 @@
 
 #include "huxTestProgram.h"
 
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 
 /*!
  * The telvora-broker program with settings and data of its own. It starts
@@ -23,10 +26,21 @@ public:
      */
     bool startForSnapshots(const QString &snapshotPath, int maxSessions,
                            const QStringList &arguments = QStringList());
+    //! A further setting ("section/key") written before start().
+    void setSetting(const QString &path, const QVariant &value)
+    {
+        m_settings.append({ path, value });
+    }
+    //! Kills the broker with SIGKILL, as a crash would: its session servers go on.
+    bool kill();
+    //! Starts the broker again on the same settings and data (its client port may change).
+    bool restart();
     //! Variables the broker, and so its session servers, start without (call before start()).
     void removeFromEnvironment(const QStringList &names) { m_removedVariables = names; }
     quint16 port() const { return m_port; }
     qint64 processId() const { return m_program.processId(); }
+    //! The broker's data folder (its SQLite session database lies there).
+    QString dataPath() const { return m_home.filePath(QStringLiteral("data")); }
     QString serverLogPath() const;
     //! The session server program the broker starts (a script; remove it to see the broker without
     //! it).
@@ -37,6 +51,10 @@ private:
     QTemporaryDir m_home;
     QString m_snapshotPath;
     QStringList m_removedVariables;
+    bool startProgram();
+
+    QStringList m_arguments;
+    QList<QPair<QString, QVariant>> m_settings;
     huxTestProgram m_program;
     quint16 m_port = 0;
 };

@@ -27,6 +27,9 @@ huxTestProgram::~huxTestProgram()
 
 bool huxTestProgram::start(const QString &program, const QStringList &arguments)
 {
+    // a program started again is watched afresh
+    m_output.clear();
+    m_errors.clear();
     m_process.setProcessEnvironment(m_environment);
     m_process.start(program, arguments);
     if (m_process.waitForStarted(10000))

@@ -25,6 +25,7 @@ public:
     void setEnvironment(const QProcessEnvironment &environment) { m_environment = environment; }
     QProcessEnvironment environment() const { return m_environment; }
     //! False (with a test warning) when the program did not start within 10 s.
+    //! Output of an earlier run is forgotten.
     bool start(const QString &program, const QStringList &arguments);
 
     //! The first line of either channel (also one seen before) that matches;

@@ -1,4 +1,5 @@
 #include "huxSettings.h"
+#include "huxSessionDirectorySettingKeys.h"
 
 #include "huxSettingsSections.h"
 #include "huxVeltaptouchSettings.h"
@@ -42,6 +43,30 @@ const Setting sessionServerPrograms(telvoraSectionName, QStringLiteral("sessionS
                                                   QStringLiteral("telvora-server-tablet") });
 const Setting sessionServerDirectory(telvoraSectionName, QStringLiteral("sessionServerDirectory"),
                                      QString());
+const Setting sessionDirectoryEngine(telvoraSectionName, QStringLiteral("sessionDirectoryEngine"),
+                                     QStringLiteral("sqlite"));
+const Setting sessionDirectoryHosts(telvoraSectionName, QStringLiteral("sessionDirectoryHosts"),
+                                    QString());
+const Setting sessionDirectoryPort(telvoraSectionName, QStringLiteral("sessionDirectoryPort"),
+                                   5432);
+const Setting sessionDirectoryDatabase(telvoraSectionName,
+                                       QStringLiteral("sessionDirectoryDatabase"),
+                                       QStringLiteral("telvora"));
+const Setting sessionDirectoryUser(telvoraSectionName, QStringLiteral("sessionDirectoryUser"),
+                                   QStringLiteral("telvora"));
+const Setting sessionDirectoryPasswordFile(telvoraSectionName,
+                                           QStringLiteral("sessionDirectoryPasswordFile"),
+                                           QString());
+const Setting sessionDirectorySslMode(telvoraSectionName, QStringLiteral("sessionDirectorySslMode"),
+                                      QStringLiteral("prefer"));
+const Setting sessionDirectorySslRootCertificate(
+    telvoraSectionName, QStringLiteral("sessionDirectorySslRootCertificate"), QString());
+const Setting brokerName(telvoraSectionName, QStringLiteral("brokerName"), QString());
+const Setting sessionServerAddress(telvoraSectionName, QStringLiteral("sessionServerAddress"),
+                                   QString());
+const Setting sessionServerAddressMayBeLoopback(telvoraSectionName,
+                                                QStringLiteral("sessionServerAddressMayBeLoopback"),
+                                                false);
 } // namespace Telvora
 
 namespace Application {

@@ -86,6 +86,11 @@ QString refusalSentence(int statusCode, const QString &refusal)
                 "The session server could not start for lack of resources. Please try again "
                 "later.");
     }
+    if (statusCode == huxStandardMessages::BrokerRejectedError
+        && refusal == QLatin1String("Session directory unreachable"))
+        return huxTelvoraClientController::tr(
+            "The broker cannot reach its session directory just now: it starts and joins no "
+            "session until the directory is back. Please try again in a moment.");
     if (statusCode == huxStandardMessages::ServerStartTimeoutError
         && refusal == QLatin1String("Session server ended before it was ready"))
         return huxTelvoraClientController::tr(

@@ -38,7 +38,7 @@ public:
     enum eClientResponse {
         Success = 1,
         OutOfResources = 2,
-        Rejected = 3, // never sent by this broker
+        Rejected = 3, // sent while a shared session directory is unreachable
         SessionNotFound = 4,
         Timeout = 5,
         VersionMismatch = 6,

@@ -1,5 +1,6 @@
 #include "huxBrokerDatabase.h"
 
+#include "huxPostgresDatabaseHandle.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
 #include "huxSqlColumn.h"
@@ -8,12 +9,14 @@
 #include "huxStorage.h"
 #include "telvoraCoreLogging.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
 namespace {
 
 const QString sessionsTable = QStringLiteral("sessions");
+const QString brokersTable = QStringLiteral("brokers");
 const QString versionTable = QStringLiteral("version");
 
 namespace column {
@@ -28,6 +31,10 @@ const QString height = QStringLiteral("height");
 const QString appType = QStringLiteral("app_type");
 const QString viewerCount = QStringLiteral("viewer_count");
 const QString minorVersion = QStringLiteral("minor_version");
+const QString broker = QStringLiteral("broker");
+const QString name = QStringLiteral("name");
+const QString instance = QStringLiteral("instance");
+const QString leaseUntil = QStringLiteral("lease_until");
 } // namespace column
 
 bool sanityChecksWanted()
@@ -75,15 +82,34 @@ bool addColumnsAndSetMinorVersion(const QSqlDatabase &database, huxAbstractDatab
 class huxBrokerDatabasePrivate
 {
 public:
-    huxSqliteDatabaseHandle handle { QStringLiteral("broker"),
-                                     huxStorage::applicationDataLocation() };
+    explicit huxBrokerDatabasePrivate(huxAbstractDatabaseHandle *handle)
+        : handle(handle)
+    { }
+
+    QScopedPointer<huxAbstractDatabaseHandle> handle;
+    huxSqliteDatabaseHandle *sqlite = nullptr;
+    huxPostgresDatabaseHandle *postgres = nullptr;
     bool initialized = false;
+    // never null: a null text would be bound as NULL, which equals nothing
+    QString brokerName { QLatin1String("") };
 };
 
 huxBrokerDatabase::huxBrokerDatabase(QObject *parent)
     : huxSqlDatabaseBase(sanityChecksWanted(), parent)
-    , d_ptr(new huxBrokerDatabasePrivate)
-{ }
+{
+    auto *sqlite = new huxSqliteDatabaseHandle(QStringLiteral("broker"),
+                                               huxStorage::applicationDataLocation());
+    d_ptr.reset(new huxBrokerDatabasePrivate(sqlite));
+    d_ptr->sqlite = sqlite;
+}
+
+huxBrokerDatabase::huxBrokerDatabase(const huxPostgresConnection &connection, QObject *parent)
+    : huxSqlDatabaseBase(sanityChecksWanted(), parent)
+{
+    auto *postgres = new huxPostgresDatabaseHandle(connection);
+    d_ptr.reset(new huxBrokerDatabasePrivate(postgres));
+    d_ptr->postgres = postgres;
+}
 
 huxBrokerDatabase::~huxBrokerDatabase()
 {
@@ -92,29 +118,46 @@ huxBrokerDatabase::~huxBrokerDatabase()
 
 QPair<int, int> huxBrokerDatabase::versionOfDbCode() const
 {
-    return qMakePair(2, 2);
+    return qMakePair(2, 3);
 }
 
 huxAbstractDatabaseHandle *huxBrokerDatabase::databaseHandle()
 {
     Q_D(huxBrokerDatabase);
-    return &d->handle;
+    return d->handle.data();
 }
 
 QSqlDatabase huxBrokerDatabase::createDatabaseConnection()
 {
     Q_D(huxBrokerDatabase);
     const QString name = QStringLiteral("BrokerDb_%1").arg(threadIdString());
-    QSqlDatabase database = d->handle.createPersistentDatabaseConnection(name);
+    QSqlDatabase database = d->handle->createPersistentDatabaseConnection(name);
     if (database.isOpen() && database.isValid())
-        d->handle.optimizeDatabase(database);
+        d->handle->optimizeDatabase(database);
     return database;
 }
 
 QString huxBrokerDatabase::databaseFilePath() const
 {
     Q_D(const huxBrokerDatabase);
-    return d->handle.databaseFilePath();
+    return d->sqlite ? d->sqlite->databaseFilePath() : QString();
+}
+
+bool huxBrokerDatabase::isShared() const
+{
+    Q_D(const huxBrokerDatabase);
+    return d->postgres != nullptr;
+}
+
+QString huxBrokerDatabase::connectionError()
+{
+    Q_D(huxBrokerDatabase);
+    const QSqlDatabase database = openDatabaseConnectionForThread();
+    if (database.isOpen())
+        return QString();
+    if (d->postgres && !d->postgres->lastConnectError().isEmpty())
+        return d->postgres->lastConnectError();
+    return database.lastError().text();
 }
 
 bool huxBrokerDatabase::initializeDatabase()
@@ -125,6 +168,8 @@ bool huxBrokerDatabase::initializeDatabase()
             updateDb_v2_0_1();
         if (versionStoredInDb() == qMakePair(2, 1))
             updateDb_v2_1_2();
+        if (versionStoredInDb() == qMakePair(2, 2))
+            updateDb_v2_2_3();
         createTables();
     }
     openDatabaseConnectionForThread();
@@ -159,14 +204,25 @@ bool huxBrokerDatabase::createTables()
         column::height + bigInteger,
         column::appType + text,
         column::viewerCount + bigInteger,
+        column::broker + text,
+    };
+    const QStringList brokerColumns {
+        column::name + text + QStringLiteral(" PRIMARY KEY"),
+        column::instance + text,
+        column::leaseUntil + bigInteger,
     };
 
     QSqlQuery query(openDatabaseConnectionForThread());
     return huxSqlDatabaseHelper::execQueryString(
-        query,
-        QStringLiteral("CREATE TABLE IF NOT EXISTS ") + sessionsTable + QStringLiteral(" (")
-            + columns.join(QStringLiteral(" , ")) + QStringLiteral(");"),
-        HUX_SQL_HERE);
+               query,
+               QStringLiteral("CREATE TABLE IF NOT EXISTS ") + sessionsTable + QStringLiteral(" (")
+                   + columns.join(QStringLiteral(" , ")) + QStringLiteral(");"),
+               HUX_SQL_HERE)
+        && huxSqlDatabaseHelper::execQueryString(
+               query,
+               QStringLiteral("CREATE TABLE IF NOT EXISTS ") + brokersTable + QStringLiteral(" (")
+                   + brokerColumns.join(QStringLiteral(" , ")) + QStringLiteral(");"),
+               HUX_SQL_HERE);
 }
 
 bool huxBrokerDatabase::updateDb_v2_0_1()
@@ -187,26 +243,80 @@ bool huxBrokerDatabase::updateDb_v2_1_2()
         2);
 }
 
+bool huxBrokerDatabase::updateDb_v2_2_3()
+{
+    // the brokers table is made with the others
+    return addColumnsAndSetMinorVersion(openDatabaseConnectionForThread(), databaseHandle(),
+                                        sessionsTable,
+                                        { huxSqlColumn(column::broker, huxSqlColumn::Text) }, 3);
+}
+
 QList<huxBrokerDatabase::Session> huxBrokerDatabase::activeSessions(const QString &shortId)
 {
+    if (shortId.isEmpty())
+        return selectSessions(QString(), {}, nullptr);
+    return selectSessions(QStringLiteral("%1 = :%1").arg(column::shortId),
+                          { { placeholder(column::shortId), shortId } }, nullptr);
+}
+
+void huxBrokerDatabase::setBrokerName(const QString &name)
+{
+    Q_D(huxBrokerDatabase);
+    d->brokerName = name.isNull() ? QLatin1String("") : name;
+}
+
+QString huxBrokerDatabase::brokerName() const
+{
+    Q_D(const huxBrokerDatabase);
+    return d->brokerName;
+}
+
+QList<huxBrokerDatabase::Session> huxBrokerDatabase::ownSessions(bool *ok)
+{
+    // rows written before brokers were named are this host's broker's
+    return selectSessions(QStringLiteral("COALESCE(%1, '') = :me").arg(column::broker),
+                          { { QStringLiteral(":me"), brokerName() } }, ok);
+}
+
+QList<huxBrokerDatabase::Session> huxBrokerDatabase::joinableSessions(const QString &shortId,
+                                                                      bool *ok)
+{
+    const QString condition =
+        QStringLiteral("%1 = :short AND (COALESCE(%2, '') IN ('', :me) OR %2 IN (SELECT %3 FROM "
+                       "%4 WHERE %5 >= %6))")
+            .arg(column::shortId, column::broker, column::name, brokersTable, column::leaseUntil,
+                 databaseHandle()->currentTimeMsExpression());
+    return selectSessions(
+        condition,
+        { { QStringLiteral(":short"), shortId }, { QStringLiteral(":me"), brokerName() } }, ok);
+}
+
+QList<huxBrokerDatabase::Session>
+huxBrokerDatabase::selectSessions(const QString &condition,
+                                  const QList<QPair<QString, QVariant>> &values, bool *ok)
+{
+    if (ok)
+        *ok = false;
     const QStringList columns { column::id,         column::sessionId, column::hostname,
                                 column::startTime,  column::port,      column::width,
                                 column::height,     column::appType,   column::shortId,
                                 column::viewerCount };
     QString statement = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
         + QStringLiteral(" FROM ") + sessionsTable;
-    if (!shortId.isEmpty())
-        statement += QStringLiteral(" WHERE %1 = :%1 ").arg(column::shortId);
+    if (!condition.isEmpty())
+        statement += QStringLiteral(" WHERE ") + condition + QLatin1Char(' ');
     statement += QStringLiteral(" ORDER BY ") + column::id;
 
     QList<Session> sessions;
     QSqlQuery query(openDatabaseConnectionForThread());
     if (!huxSqlDatabaseHelper::prepareQuery(query, statement, HUX_SQL_HERE))
         return sessions;
-    if (!shortId.isEmpty())
-        query.bindValue(placeholder(column::shortId), shortId);
+    for (const auto &value : values)
+        query.bindValue(value.first, value.second);
     if (!huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE))
         return sessions;
+    if (ok)
+        *ok = true;
 
     while (query.next()) {
         Session session;
@@ -235,6 +345,7 @@ qint64 huxBrokerDatabase::insertSession(const Session &session)
         { column::port, session.port },
         { column::startTime, session.startTime.toMSecsSinceEpoch() },
         { column::shortId, session.shortId },
+        { column::broker, brokerName() },
     };
     QStringList names;
     QStringList placeholders;
@@ -252,8 +363,13 @@ qint64 huxBrokerDatabase::insertSession(const Session &session)
     if (huxSqlDatabaseHelper::prepareQuery(query, statement, HUX_SQL_HERE)) {
         for (const auto &value : values)
             query.bindValue(placeholder(value.first), value.second);
-        if (huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE))
+        if (huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE)) {
+            // an engine that returns the id as the statement's row, or one
+            // that reports it by itself
+            if (query.next())
+                return query.value(0).toLongLong();
             return query.lastInsertId().toLongLong();
+        }
     }
     huxSqlDatabaseHelper::endWriteTransaction(database);
     return -1;
@@ -305,4 +421,122 @@ bool huxBrokerDatabase::updateViewerCount(const QUuid &sessionUid, const QString
         return false;
     query.bindValue(QStringLiteral(":uid"), uuidValue(sessionUid));
     return huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE);
+}
+
+huxBrokerDatabase::Lease huxBrokerDatabase::takeLease(const QString &instance, int leaseMs)
+{
+    const QString now = databaseHandle()->currentTimeMsExpression();
+    QSqlDatabase database = openDatabaseConnectionForThread();
+    QSqlQuery query(database);
+    // one that ran out, or this process's own, is taken over
+    if (!huxSqlDatabaseHelper::prepareQuery(
+            query,
+            QStringLiteral("UPDATE %1 SET %2 = :instance, %3 = %4 + :lease WHERE %5 = :me AND "
+                           "(%2 = :instance OR %3 < %4)")
+                .arg(brokersTable, column::instance, column::leaseUntil, now, column::name),
+            HUX_SQL_HERE))
+        return Lease::Failed;
+    query.bindValue(QStringLiteral(":instance"), instance);
+    query.bindValue(QStringLiteral(":lease"), qint64(leaseMs));
+    query.bindValue(QStringLiteral(":me"), brokerName());
+    if (!huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE))
+        return Lease::Failed;
+    if (query.numRowsAffected() > 0)
+        return Lease::Taken;
+
+    // A lease that runs is another broker's of this name; none at all is made
+    // here. (Two brokers of one name starting at once: the second insert fails.)
+    query.clear();
+    if (!huxSqlDatabaseHelper::prepareQuery(query,
+                                            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :me")
+                                                .arg(brokersTable, column::name),
+                                            HUX_SQL_HERE))
+        return Lease::Failed;
+    query.bindValue(QStringLiteral(":me"), brokerName());
+    if (!huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE) || !query.next())
+        return Lease::Failed;
+    if (query.value(0).toInt() > 0)
+        return Lease::HeldByOther;
+    query.clear();
+    if (!huxSqlDatabaseHelper::prepareQuery(
+            query,
+            QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:me, :instance, %5 + :lease)")
+                .arg(brokersTable, column::name, column::instance, column::leaseUntil, now),
+            HUX_SQL_HERE))
+        return Lease::Failed;
+    query.bindValue(QStringLiteral(":me"), brokerName());
+    query.bindValue(QStringLiteral(":instance"), instance);
+    query.bindValue(QStringLiteral(":lease"), qint64(leaseMs));
+    if (huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE))
+        return Lease::Taken;
+    huxSqlDatabaseHelper::endWriteTransaction(database);
+    return Lease::HeldByOther;
+}
+
+bool huxBrokerDatabase::renewLease(const QString &instance, int leaseMs)
+{
+    const QString now = databaseHandle()->currentTimeMsExpression();
+    QSqlQuery query(openDatabaseConnectionForThread());
+    // a lease that ran out is not renewed: the others may have removed the
+    // rows, which the broker then puts back
+    if (!huxSqlDatabaseHelper::prepareQuery(
+            query,
+            QStringLiteral("UPDATE %1 SET %2 = %3 + :lease WHERE %4 = :me AND %5 = :instance AND "
+                           "%2 >= %3")
+                .arg(brokersTable, column::leaseUntil, now, column::name, column::instance),
+            HUX_SQL_HERE))
+        return false;
+    query.bindValue(QStringLiteral(":lease"), qint64(leaseMs));
+    query.bindValue(QStringLiteral(":me"), brokerName());
+    query.bindValue(QStringLiteral(":instance"), instance);
+    return huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE) && query.numRowsAffected() > 0;
+}
+
+void huxBrokerDatabase::releaseLease(const QString &instance)
+{
+    QSqlQuery query(openDatabaseConnectionForThread());
+    if (!huxSqlDatabaseHelper::prepareQuery(
+            query,
+            QStringLiteral("DELETE FROM %1 WHERE %2 = :me AND %3 = :instance")
+                .arg(brokersTable, column::name, column::instance),
+            HUX_SQL_HERE))
+        return;
+    query.bindValue(QStringLiteral(":me"), brokerName());
+    query.bindValue(QStringLiteral(":instance"), instance);
+    huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE);
+}
+
+int huxBrokerDatabase::removeExpiredBrokers()
+{
+    QSqlQuery query(openDatabaseConnectionForThread());
+    if (!huxSqlDatabaseHelper::execQueryString(
+            query,
+            QStringLiteral("DELETE FROM %1 WHERE %2 < %3")
+                .arg(brokersTable, column::leaseUntil, databaseHandle()->currentTimeMsExpression()),
+            HUX_SQL_HERE))
+        return 0;
+    // the rows of brokers without a lease: run out, or given up at their end
+    if (!huxSqlDatabaseHelper::execQueryString(
+            query,
+            QStringLiteral("DELETE FROM %1 WHERE COALESCE(%2, '') <> '' AND %2 NOT IN (SELECT %3 "
+                           "FROM %4)")
+                .arg(sessionsTable, column::broker, column::name, brokersTable),
+            HUX_SQL_HERE))
+        return 0;
+    return qMax(0, query.numRowsAffected());
+}
+
+bool huxBrokerDatabase::ping()
+{
+    QSqlDatabase database = openDatabaseConnectionForThread();
+    if (!database.isOpen())
+        return false;
+    QSqlQuery query(database);
+    // quietly: a directory that is away is reported once, by the caller
+    return query.exec(QStringLiteral("SELECT 1")) && query.next();
+}
+
+void huxBrokerDatabase::reconnect()
+{
+    closeDatabaseConnectionForThread();
 }

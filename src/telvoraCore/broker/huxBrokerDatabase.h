@@ -11,14 +11,22 @@
 #include <QUuid>
 
 class huxBrokerDatabasePrivate;
+struct huxPostgresConnection;
 
 /*!
  * The broker's table of running sessions, kept in the SQLite database
- * "broker" in the application data folder.
+ * "broker" in the application data folder, or in a PostgreSQL database that
+ * the brokers of several hosts share. Both engines get the same schema, the
+ * same version table and the same migrations.
  *
- * Schema version 2.2: the table "sessions" (one row per running session) and
- * the base class's version table. Databases written at 2.0 and 2.1 are
- * migrated by initializeDatabase().
+ * Schema version 2.3: the table "sessions" (one row per running session,
+ * naming the broker that owns it), the table "brokers" (the lease each broker
+ * of a shared directory holds on its name) and the base class's version
+ * table. Databases written at 2.0, 2.1 and 2.2 are migrated by
+ * initializeDatabase().
+ *
+ * A broker names its rows with brokerName(): empty on one host, the broker's
+ * own name in a shared directory.
  *
  * Each thread that uses the object gets its own connection; the destructor
  * closes only the calling thread's.
@@ -40,19 +48,51 @@ public:
         int viewerCount = 0;
     };
 
+    // the SQLite file "broker" in the application data folder
     explicit huxBrokerDatabase(QObject *parent = nullptr);
+    // a PostgreSQL database
+    explicit huxBrokerDatabase(const huxPostgresConnection &connection, QObject *parent = nullptr);
     ~huxBrokerDatabase() override;
 
-    // the database file
+    // the database file; empty for PostgreSQL
     QString databaseFilePath() const;
+    bool isShared() const;
+    // Why this thread's connection could not be opened; empty when it is open.
+    QString connectionError();
 
     // Migrates an older schema and creates what is missing; true when the
     // database is at this code's version afterwards.
     bool initializeDatabase();
 
+    enum class Lease { Taken, HeldByOther, Failed };
+
     // every session in ascending id order, or only those with the short id
     // when it is not empty; empty when the query fails
     QList<Session> activeSessions(const QString &shortId = QString());
+
+    // the name this object writes into its rows; empty by default
+    void setBrokerName(const QString &name);
+    QString brokerName() const;
+    // the rows of this broker; *ok tells whether the query ran
+    QList<Session> ownSessions(bool *ok = nullptr);
+    // the rows with the short id that may be joined: this broker's, and those
+    // of brokers whose lease runs; *ok tells whether the query ran
+    QList<Session> joinableSessions(const QString &shortId, bool *ok = nullptr);
+
+    // Leases, by the database server's clock. The instance tells this
+    // process's claim from another process's of the same name.
+    Lease takeLease(const QString &instance, int leaseMs);
+    // false when the lease ran out or went to another instance, or the statement failed
+    bool renewLease(const QString &instance, int leaseMs);
+    void releaseLease(const QString &instance);
+    // Deletes the leases that ran out and the rows of every broker without a
+    // lease; the number of session rows deleted.
+    int removeExpiredBrokers();
+
+    // whether the database answers a statement now
+    bool ping();
+    // drops this thread's connection: the next statement opens a new one
+    void reconnect();
     // the new row's id, or -1 (for example for a session id or short id
     // already in the table)
     qint64 insertSession(const Session &session);
@@ -70,6 +110,9 @@ private:
     bool createTables();
     bool updateDb_v2_0_1();
     bool updateDb_v2_1_2();
+    bool updateDb_v2_2_3();
+    QList<Session> selectSessions(const QString &condition,
+                                  const QList<QPair<QString, QVariant>> &values, bool *ok);
     bool updateViewerCount(const QUuid &sessionUid, const QString &change);
 
     huxAbstractDatabaseHandle *databaseHandle() override;

@@ -22,13 +22,16 @@ huxBrokerDatabaseLock::huxBrokerDatabaseLock(const QString &databasePath)
 
 huxBrokerDatabaseLock::~huxBrokerDatabaseLock()
 {
+    // closing drops the locks
+    if (m_databaseFd >= 0)
+        ::close(m_databaseFd);
     if (m_fd >= 0)
-        ::close(m_fd); // drops the lock
+        ::close(m_fd);
 }
 
 bool huxBrokerDatabaseLock::tryLock()
 {
-    if (m_fd >= 0)
+    if (isLocked())
         return true;
     // a data folder made here is its owner's alone; an existing one is the
     // database's, as it stands
@@ -38,15 +41,34 @@ bool huxBrokerDatabaseLock::tryLock()
             << "Cannot create the folder of the session database" << m_databasePath;
         return false;
     }
-    const QByteArray native = QFile::encodeName(m_path);
+    const int fd = openLocked(m_path, "lock");
+    if (fd < 0)
+        return false;
+    // the lock file may have been deleted under a running broker: the
+    // database file tells, before this one writes its name into a new lock
+    const int databaseFd = openLocked(m_databasePath, "database");
+    if (databaseFd < 0 || !recordHolder(fd)) {
+        if (databaseFd >= 0)
+            ::close(databaseFd);
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_databaseFd = databaseFd;
+    return true;
+}
+
+int huxBrokerDatabaseLock::openLocked(const QString &path, const char *what) const
+{
+    const QByteArray native = QFile::encodeName(path);
     // never through a symbolic link, never handed on to a session server
     const int fd =
         ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
         const int error = errno;
         qCCritical(lcTelvoraCore).noquote()
-            << "Cannot open the session database's lock" << m_path << ':' << std::strerror(error);
-        return false;
+            << "Cannot open the session database's" << what << path << ':' << std::strerror(error);
+        return -1;
     }
     // a file of this user's and this lock's alone: a hard link to another
     // file would have the holder's process id written over that file
@@ -54,33 +76,30 @@ bool huxBrokerDatabaseLock::tryLock()
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
         || status.st_nlink != 1) {
         qCCritical(lcTelvoraCore).noquote()
-            << "The session database's lock" << m_path << "is not a file of this user";
+            << "The session database's" << what << path << "is not a file of this user";
         ::close(fd);
-        return false;
+        return -1;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        if (error == EWOULDBLOCK) {
-            const qint64 pid = holder(fd);
-            qCCritical(lcTelvoraCore).noquote()
-                << QStringLiteral("The session database %1 is in use by another broker%2. A "
-                                  "second broker on it would end that broker's sessions: stop "
-                                  "that broker first, or give this one a data folder of its own.")
-                       .arg(m_databasePath,
-                            pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString());
-        } else {
-            qCCritical(lcTelvoraCore).noquote() << "Cannot lock the session database's lock"
-                                                << m_path << ':' << std::strerror(error);
-        }
+        if (error == EWOULDBLOCK)
+            reportInUse(holder(fd)); // a database file names nobody
+        else
+            qCCritical(lcTelvoraCore).noquote() << "Cannot lock the session database's" << what
+                                                << path << ':' << std::strerror(error);
         ::close(fd);
-        return false;
+        return -1;
     }
-    if (!recordHolder(fd)) {
-        ::close(fd);
-        return false;
-    }
-    m_fd = fd;
-    return true;
+    return fd;
+}
+
+void huxBrokerDatabaseLock::reportInUse(qint64 pid) const
+{
+    qCCritical(lcTelvoraCore).noquote()
+        << QStringLiteral("The session database %1 is in use by another broker%2. A "
+                          "second broker on it would end that broker's sessions: stop "
+                          "that broker first, or give this one a data folder of its own.")
+               .arg(m_databasePath, pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString());
 }
 
 qint64 huxBrokerDatabaseLock::holder(int fd) const

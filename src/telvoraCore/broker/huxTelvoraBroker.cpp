@@ -6,6 +6,8 @@
 #include "huxBrokerDatabase.h"
 #include "huxBrokerTcpServer.h"
 #include "huxProcessStarter.h"
+#include "huxSessionDirectory.h"
+#include "huxSessionDirectorySettings.h"
 #include "huxSessionServerCommandLine.h"
 #include "huxSessionServerDisplayCheck.h"
 #include "huxSessionServerLog.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTcpSocket>
 
 #include <algorithm>
@@ -37,6 +40,14 @@ constexpr quint32 shortIdModulus = 100000000; // 8 decimal digits
 // is the only key to a running session.
 constexpr int maxFailedJoins = 10;
 constexpr int failedJoinWindowMs = 60000;
+// How often the ports of servers an earlier broker left running are checked:
+// a session that ended frees its row within this time.
+constexpr int orphanCheckIntervalMs = 5000;
+// Inserts of a new session tried with the next short id, when another broker
+// of a shared directory took the one chosen in the meantime.
+constexpr int maxShortIdAttempts = 5;
+// what a client is told while a shared session directory does not answer
+const char directoryUnreachableText[] = "Session directory unreachable";
 
 const QString sessionIdKey = QStringLiteral("sessionId");
 const QString clientVersionKey = QStringLiteral("clientVersion");
@@ -105,7 +116,18 @@ huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
     , databaseLock(database->databaseFilePath())
     , clientPort(brokerPort)
     , failedJoins(maxFailedJoins, failedJoinWindowMs)
-{ }
+    , orphans(orphanCheckIntervalMs)
+{
+    QObject::connect(&orphans, &huxOrphanSessionWatch::serverGone, q,
+                     [this](const QUuid &sessionUuid, int port) {
+                         qCInfo(lcTelvoraCore).noquote()
+                             << QStringLiteral("Session %1 on port %2 ended (its server "
+                                               "outlived an earlier broker)")
+                                    .arg(sessionUuid.toString())
+                                    .arg(port);
+                         database->removeSession(sessionUuid);
+                     });
+}
 
 huxTelvoraBrokerPrivate::~huxTelvoraBrokerPrivate()
 {
@@ -138,7 +160,7 @@ QList<SessionLocation> huxTelvoraBrokerPrivate::allPossibleSessionLocations() co
     QList<SessionLocation> locations;
     locations.reserve(count);
     for (int i = 0; i < count; ++i)
-        locations.append({ QString(), firstPort + i });
+        locations.append({ serverAddress, firstPort + i });
     return locations;
 }
 
@@ -242,10 +264,14 @@ void huxTelvoraBrokerPrivate::reportSessionServerDisplay() const
                .arg(reason);
 }
 
-SessionLocation huxTelvoraBrokerPrivate::firstFreeSessionLocation() const
+SessionLocation huxTelvoraBrokerPrivate::firstFreeSessionLocation(bool *ok) const
 {
     QList<SessionLocation> locations = allPossibleSessionLocations();
-    const QList<huxBrokerDatabase::Session> sessions = database->activeSessions();
+    // the slots of this host are counted among this broker's rows
+    bool read = false;
+    const QList<huxBrokerDatabase::Session> sessions = database->ownSessions(&read);
+    if (ok)
+        *ok = read;
     for (const huxBrokerDatabase::Session &session : sessions)
         locations.removeAll({ session.hostname, session.port });
     // A program that runs holds its port even when its row is missing (a
@@ -258,17 +284,153 @@ SessionLocation huxTelvoraBrokerPrivate::firstFreeSessionLocation() const
                                        }),
                         locations.end());
     }
-    return locations.isEmpty() ? SessionLocation() : locations.constFirst();
+    // Nor may it go to a port another program holds: a server of a broker
+    // killed before it could stop them, or anything else. The new server
+    // could not listen there and would end at once.
+    for (const SessionLocation &location : qAsConst(locations)) {
+        if (!huxSessionPorts::isHeld(location.port))
+            return location;
+        qCWarning(lcTelvoraCore).noquote()
+            << QStringLiteral("Session slot port %1 is held by another program: skipped")
+                   .arg(location.port);
+    }
+    return SessionLocation();
 }
 
-QString huxTelvoraBrokerPrivate::newShortSessionId(const QUuid &sessionUuid) const
+void huxTelvoraBrokerPrivate::reconcileStoredSessions()
 {
-    for (uint seed = 0;; ++seed) {
+    // The rows were written by an earlier broker of this database. One that
+    // was killed left its servers running: their viewers go on streaming,
+    // and a colleague may still join them, so their rows stay (the port
+    // check in firstFreeSessionLocation() keeps their ports from new
+    // sessions) until their servers end by themselves.
+    int cleared = 0;
+    int kept = 0;
+    for (const huxBrokerDatabase::Session &session : database->ownSessions()) {
+        if (session.port > 0 && huxSessionPorts::isHeld(session.port)) {
+            orphans.watch(session.sessionUid, session.port);
+            ++kept;
+        } else if (database->removeSession(session.sessionUid)) {
+            ++cleared;
+        }
+    }
+    if (cleared > 0)
+        qCWarning(lcTelvoraCore) << "Cleared" << cleared << "sessions from table.";
+    if (kept > 0)
+        qCWarning(lcTelvoraCore).noquote()
+            << QStringLiteral("Kept %1 sessions whose servers still run after an earlier "
+                              "broker ended: they stay joinable until their servers end")
+                   .arg(kept);
+}
+
+QString huxTelvoraBrokerPrivate::newShortSessionId(const QUuid &sessionUuid, uint *seed) const
+{
+    for (;; ++*seed) {
         const QString candidate = QStringLiteral("%1").arg(
-            qHash(sessionUuid, seed) % shortIdModulus, 8, 10, QLatin1Char('0'));
+            qHash(sessionUuid, *seed) % shortIdModulus, 8, 10, QLatin1Char('0'));
         if (database->activeSessions(candidate).isEmpty())
             return candidate;
     }
+}
+
+bool huxTelvoraBrokerPrivate::insertSessionRow(huxBrokerDatabase::Session *session)
+{
+    uint seed = 0;
+    for (int attempt = 0; attempt < maxShortIdAttempts; ++attempt, ++seed) {
+        session->shortId = newShortSessionId(session->sessionUid, &seed);
+        session->id = database->insertSession(*session);
+        if (session->id >= 0)
+            return true;
+        // only a shared directory sees short ids taken behind its back
+        if (!directory)
+            return false;
+        directory->reportFailure();
+        if (!directory->isReachable())
+            return false;
+    }
+    return false;
+}
+
+bool huxTelvoraBrokerPrivate::openDatabase(const huxSessionDirectorySettings &settings)
+{
+    if (!settings.shared) {
+        if (!databaseLock.tryLock())
+            return false;
+        // Without its session table the broker could start session servers
+        // but never record them (and refuses each client once the insert
+        // fails), so it does not pretend to be serving.
+        if (!database->initializeDatabase()) {
+            qCCritical(lcTelvoraCore) << "Failed to initialize database";
+            return false;
+        }
+        return true;
+    }
+
+    database.reset(new huxBrokerDatabase(settings.connection));
+    database->setBrokerName(settings.brokerName);
+    serverAddress = settings.serverAddress;
+    // the handle said, in one line, where it tried and why it failed
+    if (!database->connectionError().isEmpty())
+        return false;
+    if (!database->initializeDatabase()) {
+        qCCritical(lcTelvoraCore) << "Failed to initialize database";
+        return false;
+    }
+    directory.reset(new huxSessionDirectory(database.data(), settings.brokerName));
+    QObject::connect(directory.data(), &huxSessionDirectory::reconnected, q_ptr,
+                     [this] { reconcileWithDirectory(); });
+    if (!directory->start())
+        return false;
+    qCInfo(lcTelvoraCore).noquote()
+        << QStringLiteral("Sessions go to the shared directory %1 as broker \"%2\"; other hosts "
+                          "reach this host's session servers at %3")
+               .arg(settings.connection.description(), settings.brokerName, serverAddress);
+    return true;
+}
+
+bool huxTelvoraBrokerPrivate::refusedForUnreachableDirectory(huxBrokerClientConnection *connection,
+                                                             bool statementFailed)
+{
+    if (!directory)
+        return false;
+    if (statementFailed)
+        directory->reportFailure();
+    if (directory->isReachable())
+        return false;
+    connection->sendClientFailResponse(huxBrokerClientConnection::Rejected,
+                                       QLatin1String(directoryUnreachableText));
+    return true;
+}
+
+void huxTelvoraBrokerPrivate::reconcileWithDirectory()
+{
+    bool ok = false;
+    const QList<huxBrokerDatabase::Session> rows = database->ownSessions(&ok);
+    if (!ok)
+        return;
+    QSet<QUuid> recorded;
+    int removed = 0;
+    for (const huxBrokerDatabase::Session &row : rows) {
+        // a session that ended while the directory was away
+        if (!sessionProcesses.contains(row.sessionUid) && !orphans.contains(row.sessionUid)) {
+            if (database->removeSession(row.sessionUid))
+                ++removed;
+            continue;
+        }
+        recorded.insert(row.sessionUid);
+    }
+    int restored = 0;
+    for (const SessionProcess &process : qAsConst(sessionProcesses)) {
+        // a session whose row another broker removed while this one's lease had run out
+        if (!recorded.contains(process.sessionUuid) && !process.row.sessionUid.isNull()
+            && database->insertSession(process.row) >= 0)
+            ++restored;
+    }
+    qCInfo(lcTelvoraCore).noquote()
+        << QStringLiteral("Session directory reconciled: %1 rows of ended sessions removed, %2 "
+                          "rows of running sessions put back")
+               .arg(removed)
+               .arg(restored);
 }
 
 QString huxTelvoraBrokerPrivate::determineServerAddress(const QHostAddress &peer) const
@@ -386,22 +548,18 @@ bool huxTelvoraBroker::start()
                                       << d->tcpServer->errorString();
         return false;
     }
-    if (!d->databaseLock.tryLock()) {
+    huxSessionDirectorySettings directorySettings;
+    QString settingsProblem;
+    if (!huxSessionDirectorySettings::read(&directorySettings, &settingsProblem)) {
+        qCCritical(lcTelvoraCore).noquote() << settingsProblem;
         d->tcpServer->close();
         return false;
     }
-
-    // Without its session table the broker could start session servers but
-    // never record them (and refuses each client once the insert fails), so
-    // it does not pretend to be serving.
-    if (!d->database->initializeDatabase()) {
-        qCCritical(lcTelvoraCore) << "Failed to initialize database";
+    if (!d->openDatabase(directorySettings)) {
         d->tcpServer->close();
         return false;
     }
-    const int cleared = d->database->clear();
-    if (cleared > 0)
-        qCWarning(lcTelvoraCore) << "Cleared" << cleared << "sessions from table.";
+    d->reconcileStoredSessions();
 
     for (const huxTelvoraBrokerPrivate::LocalhostRule &rule : qAsConst(d->localhostRules)) {
         qCDebug(lcTelvoraCore)
@@ -522,6 +680,8 @@ void huxTelvoraBroker::onClientHandshake(int id)
     const QSize clientSize = connection->clientSize();
     const QMap<QString, QVariant> options = connection->optionalArguments();
 
+    if (d->refusedForUnreachableDirectory(connection.data()))
+        return;
     const QString shortSessionId = options.value(sessionIdKey).toString();
     if (!shortSessionId.isEmpty()) {
         connectToExisting(connection.data(), shortSessionId);
@@ -536,7 +696,10 @@ void huxTelvoraBroker::onClientHandshake(int id)
         return;
     }
 
-    SessionLocation location = d->firstFreeSessionLocation();
+    bool slotsRead = false;
+    SessionLocation location = d->firstFreeSessionLocation(&slotsRead);
+    if (!slotsRead && d->refusedForUnreachableDirectory(connection.data(), true))
+        return;
     if (location.port <= 0) {
         connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
                                            QStringLiteral("No free slots."));
@@ -558,15 +721,16 @@ void huxTelvoraBroker::onClientHandshake(int id)
     session.sessionUid = sessionUuid;
     session.size = clientSize;
     session.startTime = sessionStart;
-    session.shortId = d->newShortSessionId(sessionUuid);
-    if (d->database->insertSession(session) < 0) {
+    if (!d->insertSessionRow(&session)) {
         // Unrecorded, the session could neither be joined nor keep its slot.
         qCWarning(lcTelvoraCore) << "Failed to insert new session";
         d->abandonSession(sessionUuid);
-        connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
-                                           QStringLiteral("Failed to create resource"));
+        if (!d->refusedForUnreachableDirectory(connection.data()))
+            connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
+                                               QStringLiteral("Failed to create resource"));
         return;
     }
+    d->sessionProcesses[sessionUuid].row = session;
     qCInfo(lcTelvoraCore).noquote() << "New session" << sessionUuid.toString() << session.shortId
                                     << "of" << clientIdentifier << "on port" << location.port;
 
@@ -584,8 +748,14 @@ void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
     // whatever it asks for, so that guessing ids tells it nothing.
     const QHostAddress peer = connection->peerAddress();
     const bool blocked = d->failedJoins.isBlocked(peer);
-    const QList<huxBrokerDatabase::Session> sessions =
-        blocked ? QList<huxBrokerDatabase::Session>() : d->database->activeSessions(shortSessionId);
+    // Sessions of brokers whose lease ran out are no longer joinable: their
+    // servers may be gone with their host.
+    bool read = true;
+    const QList<huxBrokerDatabase::Session> sessions = blocked
+        ? QList<huxBrokerDatabase::Session>()
+        : d->database->joinableSessions(shortSessionId, &read);
+    if (!read && d->refusedForUnreachableDirectory(connection, true))
+        return;
     if (sessions.isEmpty()) {
         if (!blocked)
             d->failedJoins.recordFailure(peer);
@@ -658,7 +828,7 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
         return QUuid();
     }
 
-    d->sessionProcesses.insert(sessionUuid, { sessionUuid, starter, port });
+    d->sessionProcesses.insert(sessionUuid, { sessionUuid, starter, port, false, {} });
     return sessionUuid;
 }
 

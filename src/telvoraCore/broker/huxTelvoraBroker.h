@@ -29,6 +29,10 @@ class huxTelvoraBrokerPrivate;
  * setting sessionServerDirectory (the broker program's folder when empty),
  * and only names listed in sessionServerPrograms are started.
  *
+ * Sessions are kept in the SQLite file of this host, or, when the setting
+ * sessionDirectoryEngine says "postgresql", in a session directory the
+ * brokers of several hosts share (see huxSessionDirectory).
+ *
  * Everything runs in the thread that owns the broker.
  */
 class TELVORACORE_EXPORT huxTelvoraBroker : public QObject
@@ -44,7 +48,10 @@ public:
     ~huxTelvoraBroker() override;
 
     // Listens on every address at clientPort(), takes the session database
-    // for this broker alone, then clears the session table. False, with the
+    // for this broker alone, then deletes the rows of sessions whose servers
+    // are gone; sessions whose servers an earlier broker left running stay
+    // joinable until they end, and no new session gets a port another
+    // program holds. False, with the
     // table untouched, when another program holds the port or another broker
     // the database; false too when the database cannot be used. Warns once
     // when the session servers would find no display.

@@ -7,8 +7,10 @@
 // This file is not part of the telvoraCore API. It may change without notice.
 //
 
+#include "huxBrokerDatabase.h"
 #include "huxBrokerDatabaseLock.h"
 #include "huxFailedJoinLimiter.h"
+#include "huxSessionPortWatch.h"
 #include "huxTelvoraBroker.h"
 
 #include <QHash>
@@ -16,8 +18,9 @@
 #include <QPair>
 #include <QSharedPointer>
 
-class huxBrokerDatabase;
 class huxBrokerTcpServer;
+class huxSessionDirectory;
+struct huxSessionDirectorySettings;
 class huxProcessStarter;
 
 // Where a session server listens. The broker leaves the host empty; each
@@ -44,6 +47,7 @@ public:
         QSharedPointer<huxProcessStarter> starter;
         int port = 0;
         bool stoppedByBroker = false; // its end is no news
+        huxBrokerDatabase::Session row; // as recorded, to put back into a directory that lost it
     };
 
     struct LocalhostRule
@@ -63,9 +67,25 @@ public:
     void reportSessionServerDisplay() const;
     // One line in the log on how a session's server ended.
     void reportSessionEnd(const SessionProcess &process, int exitCode) const;
-    // port 0 when every slot is taken
-    SessionLocation firstFreeSessionLocation() const;
-    QString newShortSessionId(const QUuid &sessionUuid) const;
+    // port 0 when every slot is taken; *ok false when the table could not be read
+    SessionLocation firstFreeSessionLocation(bool *ok = nullptr) const;
+    // At start: deletes the rows of sessions whose server is gone and keeps
+    // those whose server still holds its port, watching them until it ends.
+    void reconcileStoredSessions();
+    // the first free short id from *seed on; *seed becomes the seed that gave it
+    QString newShortSessionId(const QUuid &sessionUuid, uint *seed) const;
+    // Records the session under a short id of its own, taking the next one
+    // when another broker took that one in the meantime; false when it could not.
+    bool insertSessionRow(huxBrokerDatabase::Session *session);
+    // Takes the session directory the settings name; false after a critical
+    // message when it cannot be used.
+    bool openDatabase(const huxSessionDirectorySettings &settings);
+    // A shared directory that does not answer: the client is refused with a
+    // text that says so (true). False when the directory is there.
+    bool refusedForUnreachableDirectory(huxBrokerClientConnection *connection,
+                                        bool statementFailed = false);
+    // After the directory came back: this broker's rows match its running sessions again.
+    void reconcileWithDirectory();
     QString determineServerAddress(const QHostAddress &peer) const;
     // The path of the session server program a client asked for, or an
     // empty text when that program may not be started.
@@ -79,6 +99,10 @@ public:
 
     huxTelvoraBroker *q_ptr;
     QScopedPointer<huxBrokerDatabase> database;
+    // with a shared directory only
+    QScopedPointer<huxSessionDirectory> directory;
+    // where other hosts reach this host's session servers (shared directory)
+    QString serverAddress;
     huxBrokerDatabaseLock databaseLock;
     huxBrokerTcpServer *tcpServer = nullptr;
     int clientPort;
@@ -91,4 +115,6 @@ public:
     QString videoEncoder;
     QList<LocalhostRule> localhostRules;
     huxFailedJoinLimiter failedJoins;
+    // servers an earlier broker of this database left running
+    huxOrphanSessionWatch orphans;
 };

@@ -429,14 +429,19 @@ void tst_huxTelvoraBrokerProgram::serverOutputWithoutLineBreaksIsCut()
 void tst_huxTelvoraBrokerProgram::secondBrokerLeavesTheFirstAlone_data()
 {
     QTest::addColumn<bool>("samePort");
+    QTest::addColumn<bool>("lockFileDeleted");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("on the first one's port") << true << "listens on it already";
-    QTest::newRow("on another port") << false << "is in use by another broker (process ";
+    QTest::newRow("on the first one's port") << true << false << "listens on it already";
+    QTest::newRow("on another port") << false << false << "is in use by another broker (process ";
+    // the database file itself is locked too
+    QTest::newRow("on another port, the lock file deleted")
+        << false << true << "is in use by another broker. A second broker";
 }
 
 void tst_huxTelvoraBrokerProgram::secondBrokerLeavesTheFirstAlone()
 {
     QFETCH(bool, samePort);
+    QFETCH(bool, lockFileDeleted);
     QFETCH(QString, refusal);
 
     BrokerProgram first;
@@ -447,6 +452,10 @@ void tst_huxTelvoraBrokerProgram::secondBrokerLeavesTheFirstAlone()
             .toObject();
     QCOMPARE(created.value("responseCode").toInt(), 1);
     const QString shortId = created.value("shortSessionId").toString();
+
+    if (lockFileDeleted)
+        QVERIFY(QFile::remove(huxStorage::applicationDataLocation()
+                              + QStringLiteral("/broker.db.lock")));
 
     // the same data folder, started by mistake
     huxTestProgram second;

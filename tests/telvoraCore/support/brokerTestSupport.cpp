@@ -1,5 +1,6 @@
 #include "brokerTestSupport.h"
 
+#include "huxClientOfBroker.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
 #include "huxTcpCommandClientToBrokerHandshake.h"
@@ -8,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTest>
 
 namespace brokerTest {
 
@@ -140,6 +143,31 @@ void HandshakeClient::close()
         m_socket->disconnect(this);
         m_socket->disconnectFromHost();
     }
+}
+
+BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
+                       const QString &joinedShortId, int timeoutMs)
+{
+    huxClientOfBroker client;
+    QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
+    client.setBrokerAddress(host, brokerPort);
+    client.setClientDetails(QStringLiteral("telvora-server-desktop"), size);
+    if (!joinedShortId.isEmpty())
+        client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
+                                    joinedShortId);
+    client.initiateNegotiation();
+    BrokerAnswer answer;
+    if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, timeoutMs))
+        return answer;
+    answer.result = finished.at(0).at(0).toInt();
+    answer.refusal = client.refusalText();
+    if (answer.result == 0) {
+        answer.host = client.telvoraServerHost();
+        answer.port = client.telvoraServerPort();
+        answer.sessionUuid = client.sessionUuid();
+        answer.shortId = client.sessionIdFromBroker();
+    }
+    return answer;
 }
 
 QMap<QString, QVariant> clientOptions(const QString &fakeMode)

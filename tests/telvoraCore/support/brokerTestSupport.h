@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QVariant>
 
 #include <memory>
@@ -85,6 +86,23 @@ public:
 private:
     QPointer<huxTcpSocket> m_socket;
 };
+
+// What the broker answered a huxClientOfBroker.
+struct BrokerAnswer
+{
+    int result = -1; // -1: no answer within the time
+    QString host;
+    int port = 0;
+    QUuid sessionUuid;
+    QString shortId;
+    QString refusal;
+};
+
+// A negotiation of huxClientOfBroker with the broker at host and port for a
+// session of the desktop server of size, joining joinedShortId when given,
+// waiting up to timeoutMs.
+BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
+                       const QString &joinedShortId, int timeoutMs);
 
 // The options a current client sends, with the fake server's mode.
 QMap<QString, QVariant> clientOptions(const QString &fakeMode = QStringLiteral("ready"));

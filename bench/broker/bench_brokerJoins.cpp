@@ -1,0 +1,177 @@
+// Joins through a shared session directory against joins through the SQLite
+// file of one host, in the same run: telvora-broker programs with their demo
+// session servers, one of them on SQLite, two (as on 127.0.0.2 and 127.0.0.3)
+// on a PostgreSQL server of the bench's own. Each engine answers 1,000 joins
+// of one running session, one after the other, alternating between engines
+// so that the machine's load falls on both alike; then 200 joins are started
+// at once, spread over the two PostgreSQL brokers, and every answer must be a
+// success. Prints p50 and p99 of the time from the client's start to the
+// broker's answer, and the ratio of the shared directory's to SQLite's.
+
+#include "brokerRun.h"
+#include "brokerTestSupport.h"
+#include "huxClientOfBroker.h"
+#include "huxTestProgram.h"
+#include "postgresTestServer.h"
+#include "testPorts.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Joins = 1000;
+constexpr int ConcurrentJoins = 200;
+constexpr int AnswerMs = 60000;
+const QSize SessionSize(640, 480);
+
+double percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(size_t(fraction * double(values.size() - 1)));
+}
+
+std::unique_ptr<brokerRun> sharedBroker(const postgresTestServer &postgres,
+                                        const QString &passwordFile, const QString &name,
+                                        const QString &address)
+{
+    auto broker = std::make_unique<brokerRun>();
+    broker->setSetting(QStringLiteral("telvora/sessionDirectoryEngine"),
+                       QStringLiteral("postgresql"));
+    broker->setSetting(QStringLiteral("telvora/sessionDirectoryHosts"),
+                       QStringLiteral("127.0.0.1"));
+    broker->setSetting(QStringLiteral("telvora/sessionDirectoryPort"), postgres.port());
+    broker->setSetting(QStringLiteral("telvora/sessionDirectoryPasswordFile"), passwordFile);
+    broker->setSetting(QStringLiteral("telvora/brokerName"), name);
+    broker->setSetting(QStringLiteral("telvora/sessionServerAddress"), address);
+    broker->setSetting(QStringLiteral("telvora/sessionServerAddressMayBeLoopback"), true);
+    return broker;
+}
+
+bool start(brokerRun &broker)
+{
+    const quint16 firstPort = unusedPorts(2);
+    return firstPort && broker.start(firstPort, 2);
+}
+
+int fail(const QString &why)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    const QString missing = postgresTestServer::missingReason();
+    if (!missing.isEmpty())
+        return fail(QStringLiteral("skipped: ") + missing);
+
+    postgresTestServer postgres;
+    if (!postgres.start() || !postgres.createDatabase("telvora", "telvora", "bench-pw"))
+        return fail(postgres.error());
+    QTemporaryDir secrets;
+    const QString passwordFile = secrets.filePath(QStringLiteral("password"));
+    QFile file(passwordFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write("bench-pw\n") != 9)
+        return fail(QStringLiteral("cannot write the password file"));
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+
+    brokerRun sqlite;
+    auto first = sharedBroker(postgres, passwordFile, "host-a", "127.0.0.2");
+    auto second = sharedBroker(postgres, passwordFile, "host-b", "127.0.0.3");
+    if (!start(sqlite) || !start(*first) || !start(*second))
+        return fail(sqlite.output() + first->output() + second->output());
+
+    // One session row on each engine, as a broker writes it: a demo server
+    // without a viewer would end within a minute, and a join only reads the row.
+    const QString row = QStringLiteral(
+        "INSERT INTO sessions (session_id, short_id, hostname, port, width, height, app_type, "
+        "broker) VALUES ('{6ba7b810-9dad-11d1-80b4-00c04fd430c8}', '%1', '%2', 40000, 640, 480, "
+        "'telvora-server-desktop', '%3')");
+    struct
+    {
+        QString shortId;
+    } local { QStringLiteral("00001234") }, shared { QStringLiteral("00005678") };
+    bool inserted = false;
+    postgres.psql(
+        "telvora",
+        QStringLiteral("SET ROLE telvora; ")
+            + row.arg(shared.shortId, QStringLiteral("127.0.0.2"), QStringLiteral("host-a")),
+        &inserted);
+    if (!inserted
+        || !runTool(QStringLiteral("sqlite3"),
+                    { sqlite.dataPath() + QStringLiteral("/broker.db"),
+                      row.arg(local.shortId, QString(), QString()) }))
+        return fail(QStringLiteral("no session rows"));
+
+    std::vector<double> sqliteMs, postgresMs;
+    for (int i = 0; i < Joins; ++i) {
+        for (bool onPostgres : { false, true }) {
+            QElapsedTimer timer;
+            timer.start();
+            const brokerTest::BrokerAnswer joined = onPostgres
+                ? brokerTest::negotiate("127.0.0.3", second->port(), SessionSize, shared.shortId,
+                                        AnswerMs)
+                : brokerTest::negotiate("127.0.0.1", sqlite.port(), SessionSize, local.shortId,
+                                        AnswerMs);
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            if (joined.result != 0)
+                return fail(QStringLiteral("join %1 failed with %2").arg(i).arg(joined.result));
+            (onPostgres ? postgresMs : sqliteMs).push_back(ms);
+        }
+    }
+
+    // 200 at once, over both brokers
+    std::vector<std::unique_ptr<huxClientOfBroker>> clients;
+    int answered = 0;
+    int errors = 0;
+    QElapsedTimer burst;
+    burst.start();
+    for (int i = 0; i < ConcurrentJoins; ++i) {
+        auto client = std::make_unique<huxClientOfBroker>();
+        const bool toFirst = i % 2 == 0;
+        client->setBrokerAddress(toFirst ? "127.0.0.2" : "127.0.0.3",
+                                 toFirst ? first->port() : second->port());
+        client->setClientDetails(QStringLiteral("telvora-server-desktop"), SessionSize);
+        client->setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
+                                     shared.shortId);
+        QObject::connect(client.get(), &huxClientOfBroker::brokerNegotiationFinished,
+                         [&](int result) {
+                             ++answered;
+                             if (result != 0)
+                                 ++errors;
+                         });
+        clients.push_back(std::move(client));
+    }
+    for (auto &client : clients)
+        client->initiateNegotiation();
+    if (!QTest::qWaitFor([&] { return answered == ConcurrentJoins; }, AnswerMs))
+        std::fprintf(stderr, "not every join was answered in time\n");
+
+    const double sqliteP50 = percentile(sqliteMs, 0.5), sqliteP99 = percentile(sqliteMs, 0.99);
+    const double postgresP50 = percentile(postgresMs, 0.5),
+                 postgresP99 = percentile(postgresMs, 0.99);
+    std::printf("joins: %d per engine, time to the broker's answer (ms)\n", Joins);
+    std::printf("  SQLite (one host)      p50 %.2f  p99 %.2f\n", sqliteP50, sqliteP99);
+    std::printf("  PostgreSQL (shared)    p50 %.2f  p99 %.2f\n", postgresP50, postgresP99);
+    std::printf("  ratio shared/SQLite    p50 %.2f  p99 %.2f (goal: 1.5 at most)\n",
+                postgresP50 / sqliteP50, postgresP99 / sqliteP99);
+    std::printf("%d joins at once over two brokers: %d answered, %d errors, %.0f ms\n",
+                ConcurrentJoins, answered, errors, double(burst.elapsed()));
+    return errors == 0 && answered == ConcurrentJoins ? 0 : 1;
+}

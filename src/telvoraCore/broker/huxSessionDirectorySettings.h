@@ -1,0 +1,42 @@
+#pragma once
+
+//
+//  W A R N I N G
+//  -------------
+//
+// This file is not part of the telvoraCore API. It may change without notice.
+//
+
+#include "huxPostgresDatabaseHandle.h"
+
+#include <QString>
+
+/*!
+ * Where the broker keeps its sessions, as the settings say: the embedded
+ * SQLite file of this host (the default), or a PostgreSQL database that the
+ * brokers of a site share. A shared directory needs the broker's name in it
+ * and the address other hosts reach this host's session servers at.
+ */
+struct huxSessionDirectorySettings
+{
+    bool shared = false;
+    huxPostgresConnection connection; // with the password read from its file
+    QString brokerName;
+    QString serverAddress;
+
+    /*!
+     * Reads the settings. False, with *error naming the setting and what is
+     * wrong with it, when they cannot work: an unknown engine, no hosts, a
+     * password file that others may read or that cannot be read, no server
+     * address or a loopback one.
+     */
+    static bool read(huxSessionDirectorySettings *settings, QString *error);
+
+    /*!
+     * Why the address cannot be given to other hosts; empty when it can. A
+     * loopback address (127.0.0.0/8, ::1, "localhost") reaches only this
+     * host, so it is refused unless loopbackAllowed: all brokers of the site
+     * on one machine. Host names are not looked up.
+     */
+    static QString serverAddressProblem(const QString &address, bool loopbackAllowed);
+};

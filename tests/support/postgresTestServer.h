@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+/*!
+ * A PostgreSQL server of a test's own: a cluster in a temporary folder,
+ * listening on a free port of the loopback addresses 127.0.0.1 to 127.0.0.3
+ * and on a socket in its folder. The server refuses to run as root, so a
+ * test run by root starts it as the system user "postgres" (made by
+ * Debian's package) or, without that user, as "nobody". Clients on TCP log
+ * in with a password (SCRAM); the test itself uses the socket as the
+ * superuser. The server is stopped, with a deadline, when the object goes.
+ */
+class postgresTestServer
+{
+public:
+    postgresTestServer() = default;
+    ~postgresTestServer();
+    postgresTestServer(const postgresTestServer &) = delete;
+    postgresTestServer &operator=(const postgresTestServer &) = delete;
+
+    //! Why PostgreSQL tests cannot run here (its programs are not installed); empty when they can.
+    static QString missingReason();
+
+    //! Makes the cluster and starts the server; false, with error(), when it did not start.
+    bool start();
+    //! Stops the server (fast shutdown: its clients are cut), 30 s at most; then kills it.
+    bool stop();
+    //! Starts the stopped server again on the same port and data.
+    bool startAgain();
+    bool isRunning() const { return m_running; }
+    QString error() const { return m_error; }
+
+    quint16 port() const { return m_port; }
+
+    /*!
+     * A role that logs in with the password and a new database it owns
+     * (dropped first when it exists, with every connection to it).
+     */
+    bool createDatabase(const QString &database, const QString &user, const QString &password);
+    //! Runs SQL as the superuser in the database: psql's unaligned rows ('|'
+    //! between fields), trimmed; "<psql failed>" (and a warning) when it failed.
+    QString psql(const QString &database, const QString &sql, bool *ok = nullptr);
+
+private:
+    bool run(const QString &program, const QStringList &arguments, int timeoutMs,
+             QString *output = nullptr);
+    bool startServer();
+
+    QTemporaryDir m_folder;
+    QString m_binaries;
+    QString m_user; // the user the server runs as; empty: this one
+    quint16 m_port = 0;
+    bool m_running = false;
+    QString m_error;
+};

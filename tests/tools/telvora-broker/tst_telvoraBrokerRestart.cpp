@@ -1,0 +1,107 @@
+// The telvora-broker program killed with SIGKILL and started again on the
+// same data, with the demo session servers: the servers it started go on,
+// their sessions stay joinable, and the new broker hands none of their ports
+// out again.
+
+#include "brokerRun.h"
+#include "brokerTestSupport.h"
+#include "huxStandardMessages.h"
+#include "testPorts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <signal.h>
+
+namespace {
+
+// a demo session server's start on a busy machine
+constexpr int SessionStartMs = 60000;
+// the broker notices a server it did not start has ended (checks every 5 s)
+constexpr int OrphanEndMs = 50000;
+
+// The process whose command line holds the argument; 0 when there is none.
+qint64 processWithArgument(const QString &argument)
+{
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!isPid || !commandLine.open(QIODevice::ReadOnly))
+            continue;
+        if (commandLine.readAll().split('\0').contains(argument.toUtf8()))
+            return pid;
+    }
+    return 0;
+}
+
+using brokerTest::BrokerAnswer;
+
+BrokerAnswer negotiate(quint16 brokerPort, const QString &joinedShortId = QString())
+{
+    return brokerTest::negotiate(QStringLiteral("127.0.0.1"), brokerPort, QSize(640, 480),
+                                 joinedShortId, SessionStartMs);
+}
+
+} // namespace
+
+class tst_telvoraBrokerRestart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void restartAfterSigkillKeepsRunningSessions();
+};
+
+void tst_telvoraBrokerRestart::restartAfterSigkillKeepsRunningSessions()
+{
+    const quint16 firstPort = unusedPorts(3);
+    QVERIFY(firstPort);
+    brokerRun broker;
+    QVERIFY2(broker.start(firstPort, 3), qPrintable(broker.output()));
+
+    const BrokerAnswer before = negotiate(broker.port());
+    QCOMPARE(before.result, 0);
+    QCOMPARE(before.port, int(firstPort));
+    const QString uuidArgument = before.sessionUuid.toString(QUuid::WithBraces);
+    const qint64 orphan = processWithArgument(uuidArgument);
+    QVERIFY(orphan > 0);
+
+    QVERIFY(broker.kill());
+    QVERIFY2(broker.restart(), qPrintable(broker.output()));
+    QVERIFY2(broker.output().contains(QLatin1String("Kept 1 sessions whose servers still run")),
+             qPrintable(broker.output()));
+
+    // a new session works at once, on a port of its own
+    const BrokerAnswer after = negotiate(broker.port());
+    QVERIFY2(after.result == 0, qPrintable(broker.output()));
+    QCOMPARE(after.port, firstPort + 1);
+    QVERIFY(after.shortId != before.shortId);
+    // the session of the killed broker can still be joined
+    const BrokerAnswer joined = negotiate(broker.port(), before.shortId);
+    QCOMPARE(joined.result, 0);
+    QCOMPARE(joined.port, before.port);
+    QCOMPARE(joined.sessionUuid, before.sessionUuid);
+
+    // once its server ends, its row goes, and so does its port's hold
+    QCOMPARE(::kill(pid_t(orphan), SIGTERM), 0);
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return broker.output().contains(
+                         QStringLiteral("Session %1 on port %2 ended (its server outlived")
+                             .arg(uuidArgument)
+                             .arg(before.port));
+                 },
+                 OrphanEndMs),
+             qPrintable(broker.output()));
+    QCOMPARE(negotiate(broker.port(), before.shortId).result,
+             int(huxStandardMessages::SessionNotFoundError));
+    const BrokerAnswer third = negotiate(broker.port());
+    QCOMPARE(third.result, 0);
+    QCOMPARE(third.port, int(firstPort));
+}
+
+QTEST_GUILESS_MAIN(tst_telvoraBrokerRestart)
+#include "tst_telvoraBrokerRestart.moc"

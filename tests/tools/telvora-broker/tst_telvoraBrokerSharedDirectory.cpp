@@ -1,0 +1,325 @@
+// Two telvora-broker programs, as on two hosts, sharing one session
+// directory in a PostgreSQL server of the test's own: each broker on a
+// loopback address of its own (127.0.0.2, 127.0.0.3) with its own data and
+// demo session servers. Joins are answered across brokers; a broker that
+// dies loses its sessions to the lease; a directory that goes away stops new
+// sessions only, and its return needs no broker restart.
+
+#include "brokerRun.h"
+#include "brokerTestSupport.h"
+#include "clientSession.h"
+#include "huxStandardMessages.h"
+#include "postgresTestServer.h"
+#include "testPorts.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString HostA = QStringLiteral("127.0.0.2");
+const QString HostB = QStringLiteral("127.0.0.3");
+const QString Database = QStringLiteral("telvora");
+const QString User = QStringLiteral("telvora");
+const QString Password = QStringLiteral("s3cret-of-the-directory");
+// a demo session server's start on a busy machine
+constexpr int SessionStartMs = 60000;
+// the lease (30 s), and the other broker's next look at it (every 10 s), with room
+constexpr int LeaseRunsOutMs = 120000;
+// a refusal or a recovery the broker notices within a few seconds
+constexpr int DirectoryChangeMs = 60000;
+const QSize SessionSize(640, 480);
+
+using brokerTest::BrokerAnswer;
+
+BrokerAnswer negotiate(const QString &host, quint16 brokerPort,
+                       const QString &joinedShortId = QString())
+{
+    return brokerTest::negotiate(host, brokerPort, SessionSize, joinedShortId, SessionStartMs);
+}
+
+} // namespace
+
+class tst_telvoraBrokerSharedDirectory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void joinAcrossBrokersShowsTheSession();
+    void killedBrokerLosesItsSessionsToTheLease();
+    void directoryAwayRefusesNewSessionsOnly();
+    void startNeedsOneWritableHostOfTheList();
+    void refusals_data();
+    void refusals();
+    void hostileShortIdsFindNothing();
+
+private:
+    //! A broker of the shared directory, as the host whose session servers other hosts reach at
+    //! address.
+    std::unique_ptr<brokerRun> newBroker(const QString &name, const QString &address,
+                                         const QString &hosts = QStringLiteral("127.0.0.1"));
+    bool startBroker(brokerRun &broker, int maxSessions = 3);
+
+    std::unique_ptr<postgresTestServer> m_postgres;
+    QTemporaryDir m_secrets;
+    QString m_passwordFile;
+};
+
+void tst_telvoraBrokerSharedDirectory::initTestCase()
+{
+    const QString missing = postgresTestServer::missingReason();
+    if (!missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    m_postgres = std::make_unique<postgresTestServer>();
+    QVERIFY2(m_postgres->start(), qPrintable(m_postgres->error()));
+    QVERIFY(m_secrets.isValid());
+    m_passwordFile = m_secrets.filePath(QStringLiteral("directory.password"));
+    QFile file(m_passwordFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(Password.toUtf8() + '\n') > 0);
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+}
+
+void tst_telvoraBrokerSharedDirectory::init()
+{
+    // an empty directory for every test
+    QVERIFY(m_postgres->createDatabase(Database, User, Password));
+}
+
+void tst_telvoraBrokerSharedDirectory::cleanupTestCase()
+{
+    if (m_postgres)
+        QVERIFY2(m_postgres->stop(), qPrintable(m_postgres->error()));
+}
+
+std::unique_ptr<brokerRun> tst_telvoraBrokerSharedDirectory::newBroker(const QString &name,
+                                                                       const QString &address,
+                                                                       const QString &hosts)
+{
+    auto broker = std::make_unique<brokerRun>();
+    broker->setSetting(QStringLiteral("telvora/sessionDirectoryEngine"),
+                       QStringLiteral("postgresql"));
+    broker->setSetting(QStringLiteral("telvora/sessionDirectoryHosts"), hosts);
+    broker->setSetting(QStringLiteral("telvora/sessionDirectoryPort"), m_postgres->port());
+    broker->setSetting(QStringLiteral("telvora/sessionDirectoryDatabase"), Database);
+    broker->setSetting(QStringLiteral("telvora/sessionDirectoryUser"), User);
+    broker->setSetting(QStringLiteral("telvora/sessionDirectoryPasswordFile"), m_passwordFile);
+    broker->setSetting(QStringLiteral("telvora/brokerName"), name);
+    broker->setSetting(QStringLiteral("telvora/sessionServerAddress"), address);
+    // every "host" of this site is this machine
+    broker->setSetting(QStringLiteral("telvora/sessionServerAddressMayBeLoopback"), true);
+    return broker;
+}
+
+bool tst_telvoraBrokerSharedDirectory::startBroker(brokerRun &broker, int maxSessions)
+{
+    const quint16 firstPort = unusedPorts(maxSessions);
+    return firstPort && broker.start(firstPort, maxSessions);
+}
+
+void tst_telvoraBrokerSharedDirectory::joinAcrossBrokersShowsTheSession()
+{
+    QTemporaryDir pictures;
+    QVERIFY(pictures.isValid());
+    const QString snapshot = pictures.filePath(QStringLiteral("served.png"));
+    auto first = newBroker(QStringLiteral("host-a"), HostA);
+    QVERIFY2(first->startForSnapshots(snapshot, 2), qPrintable(first->output()));
+    auto second = newBroker(QStringLiteral("host-b"), HostB);
+    QVERIFY2(startBroker(*second), qPrintable(second->output()));
+
+    clientSession sharing(SessionSize);
+    QVERIFY(sharing.home().isValid());
+    QVERIFY2(sharing.start(first->port(),
+                           { QStringLiteral("--hostname"), HostA, QStringLiteral("--decoder"),
+                             QStringLiteral("image") },
+                           SessionStartMs),
+             qPrintable(sharing.error() + first->output()));
+    QVERIFY(!sharing.sessionId().isEmpty());
+
+    // the second broker answers with the first host's server
+    const BrokerAnswer joined = negotiate(HostB, second->port(), sharing.sessionId());
+    QCOMPARE(joined.result, 0);
+    QCOMPARE(joined.host, HostA);
+
+    // a viewer with a home of its own joins through the second broker
+    clientSession joining(SessionSize, QPoint(SessionSize.width(), 0));
+    QVERIFY(joining.home().isValid());
+    QVERIFY2(
+        joining.start(second->port(),
+                      { QStringLiteral("--hostname"), HostB, QStringLiteral("--decoder"),
+                        QStringLiteral("image"), QStringLiteral("--join"), sharing.sessionId() },
+                      SessionStartMs),
+        qPrintable(joining.error() + second->output()));
+    QCOMPARE(joining.sessionId(), sharing.sessionId());
+    const double psnr = joining.waitForServedPicture(pictures, QStringLiteral("joined.png"));
+    QVERIFY2(
+        psnr >= demoSession::minimumPsnr,
+        qPrintable(QStringLiteral("PSNR %1 dB; pictures in %2").arg(psnr).arg(pictures.path())));
+
+    // new sessions start on the broker's own host
+    const BrokerAnswer own = negotiate(HostB, second->port());
+    QCOMPARE(own.result, 0);
+    QCOMPARE(own.host, HostB);
+}
+
+void tst_telvoraBrokerSharedDirectory::killedBrokerLosesItsSessionsToTheLease()
+{
+    auto first = newBroker(QStringLiteral("host-a"), HostA);
+    QVERIFY2(startBroker(*first), qPrintable(first->output()));
+    auto second = newBroker(QStringLiteral("host-b"), HostB);
+    QVERIFY2(startBroker(*second), qPrintable(second->output()));
+
+    const BrokerAnswer ofFirst = negotiate(HostA, first->port());
+    QCOMPARE(ofFirst.result, 0);
+    const BrokerAnswer ofSecond = negotiate(HostB, second->port());
+    QCOMPARE(ofSecond.result, 0);
+    QCOMPARE(negotiate(HostB, second->port(), ofFirst.shortId).result, 0);
+
+    QVERIFY(first->kill());
+    // once the lease ran out, the second sends nobody to the first one's sessions
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return negotiate(HostB, second->port(), ofFirst.shortId).result
+                         == huxStandardMessages::SessionNotFoundError;
+                 },
+                 LeaseRunsOutMs),
+             qPrintable(second->output()));
+
+    // the first, back, keeps to its own rows: the second's session stays joinable
+    QVERIFY2(first->restart(), qPrintable(first->output()));
+    const BrokerAnswer stillThere = negotiate(HostA, first->port(), ofSecond.shortId);
+    QCOMPARE(stillThere.result, 0);
+    QCOMPARE(stillThere.sessionUuid, ofSecond.sessionUuid);
+    QCOMPARE(stillThere.host, HostB);
+    QVERIFY2(!second->output().contains(QLatin1String("Session directory unreachable")),
+             qPrintable(second->output()));
+}
+
+void tst_telvoraBrokerSharedDirectory::directoryAwayRefusesNewSessionsOnly()
+{
+    auto broker = newBroker(QStringLiteral("host-a"), HostA);
+    QVERIFY2(startBroker(*broker), qPrintable(broker->output()));
+    const BrokerAnswer streaming = negotiate(HostA, broker->port());
+    QCOMPARE(streaming.result, 0);
+
+    QVERIFY2(m_postgres->stop(), qPrintable(m_postgres->error()));
+    QElapsedTimer away;
+    away.start();
+    const BrokerAnswer refused = negotiate(HostA, broker->port());
+    QCOMPARE(refused.result, int(huxStandardMessages::BrokerRejectedError));
+    QCOMPARE(refused.refusal, QStringLiteral("Session directory unreachable"));
+    qInfo() << "new session refused" << away.elapsed() << "ms after the directory went away";
+    QCOMPARE(negotiate(HostA, broker->port(), streaming.shortId).refusal,
+             QStringLiteral("Session directory unreachable"));
+    // the session's server goes on
+    QVERIFY2(!broker->output().contains(QStringLiteral("on port %1 ended").arg(streaming.port)),
+             qPrintable(broker->output()));
+
+    QVERIFY2(m_postgres->startAgain(), qPrintable(m_postgres->error()));
+    BrokerAnswer next;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     next = negotiate(HostA, broker->port());
+                     return next.result == 0;
+                 },
+                 DirectoryChangeMs),
+             qPrintable(broker->output()));
+    QVERIFY(next.port != streaming.port);
+    // the session that streamed on is in the directory again
+    const BrokerAnswer joined = negotiate(HostA, broker->port(), streaming.shortId);
+    QCOMPARE(joined.result, 0);
+    QCOMPARE(joined.sessionUuid, streaming.sessionUuid);
+}
+
+void tst_telvoraBrokerSharedDirectory::startNeedsOneWritableHostOfTheList()
+{
+    // nothing listens on 127.0.0.4: libpq goes on to the next host
+    auto broker = newBroker(QStringLiteral("host-a"), HostA, QStringLiteral("127.0.0.4,127.0.0.1"));
+    QVERIFY2(startBroker(*broker), qPrintable(broker->output()));
+    QCOMPARE(negotiate(HostA, broker->port()).result, 0);
+}
+
+void tst_telvoraBrokerSharedDirectory::refusals_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("directory unreachable")
+        << "telvora/sessionDirectoryHosts" << QVariant("127.0.0.4")
+        << "Cannot reach the database, user telvora, database telvora on 127.0.0.4, port ";
+    QTest::newRow("wrong password")
+        << "telvora/sessionDirectoryPasswordFile" << QVariant("wrong")
+        << "Cannot reach the database, user telvora, database telvora on 127.0.0.1, port ";
+    QTest::newRow("password file others may read")
+        << "telvora/sessionDirectoryPasswordFile" << QVariant("group-readable")
+        << "may be used by others (mode 0640): only its owner may read it";
+    QTest::newRow("no server address") << "telvora/sessionServerAddress" << QVariant(QString())
+                                       << "Setting telvora/sessionServerAddress is empty";
+    QTest::newRow("loopback server address")
+        << "telvora/sessionServerAddressMayBeLoopback" << QVariant(false)
+        << "Setting telvora/sessionServerAddress is 127.0.0.2, a loopback address that no other "
+           "host can reach";
+    QTest::newRow("the name of a running broker")
+        << "telvora/brokerName" << QVariant("host-b") << "Another broker named \"host-b\"";
+}
+
+void tst_telvoraBrokerSharedDirectory::refusals()
+{
+    QFETCH(QString, setting);
+    QFETCH(QVariant, value);
+    QFETCH(QString, refusal);
+
+    auto running = newBroker(QStringLiteral("host-b"), HostB);
+    QVERIFY2(startBroker(*running), qPrintable(running->output()));
+
+    QVariant written = value;
+    const QString wrongPassword = QStringLiteral("not-the-password-42");
+    if (value == QVariant("wrong") || value == QVariant("group-readable")) {
+        const QString path = m_secrets.filePath(value.toString());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(wrongPassword.toUtf8()) > 0);
+        file.close();
+        QVERIFY(file.setPermissions(value == QVariant("wrong")
+                                        ? QFile::ReadOwner | QFile::WriteOwner
+                                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        written = path;
+    }
+    auto broker = newBroker(QStringLiteral("host-a"), HostA);
+    broker->setSetting(setting, written);
+    QVERIFY(!startBroker(*broker));
+    const QString log = broker->output();
+    QVERIFY2(log.contains(refusal), qPrintable(log));
+    QVERIFY2(!log.contains(wrongPassword) && !log.contains(Password), qPrintable(log));
+    if (value == QVariant("wrong"))
+        QVERIFY2(log.contains(QLatin1String("password authentication failed")), qPrintable(log));
+    // the broker already running goes on
+    QCOMPARE(negotiate(HostB, running->port()).result, 0);
+}
+
+void tst_telvoraBrokerSharedDirectory::hostileShortIdsFindNothing()
+{
+    auto broker = newBroker(QStringLiteral("host-a"), HostA);
+    QVERIFY2(startBroker(*broker), qPrintable(broker->output()));
+    const BrokerAnswer created = negotiate(HostA, broker->port());
+    QCOMPARE(created.result, 0);
+    for (const QString &hostile :
+         { QStringLiteral("' OR '1'='1"), QStringLiteral("1; DROP TABLE sessions; --"),
+           QStringLiteral("%"), QStringLiteral("\\\\'") }) {
+        QCOMPARE(negotiate(HostA, broker->port(), hostile).result,
+                 int(huxStandardMessages::SessionNotFoundError));
+    }
+    QCOMPARE(m_postgres->psql(Database, QStringLiteral("SELECT short_id FROM sessions")),
+             created.shortId);
+}
+
+QTEST_GUILESS_MAIN(tst_telvoraBrokerSharedDirectory)
+#include "tst_telvoraBrokerSharedDirectory.moc"

@@ -420,7 +420,11 @@ void tst_QSkeletonReader::boundsWhatOneRecordInflates()
     QCOMPARE(reader.data().depthMap().size(), QSize(side, side));
     QCOMPARE(reader.data().userMap().size(), QSize(side, side));
     QVERIFY(!reader.readNext());
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // What was inflated is bounded by the refusals above, not by the clock:
+    // the clock only guards against a hang, at ten times what the reading
+    // takes under AddressSanitizer (the inflation of four maps of 128 MiB).
+    qInfo("read in %lld ms", clock.elapsed());
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_QSkeletonReader::leavesUnparsedFieldsAlone_data()

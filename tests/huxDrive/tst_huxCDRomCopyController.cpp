@@ -55,6 +55,8 @@ private:
         return huxCDRomCopyControllerPrivate::get(&controller)->activeStateName();
     }
     static bool waitForState(huxCDRomCopyController &controller, const QString &state);
+    // mirrors a DICOM tree of three small images, made once under name, on disc
+    bool startDisc(huxDiscFixture::StallingMount &disc, const QString &name, int stall);
 
     QTemporaryDir m_work;
     QString m_imports;
@@ -210,6 +212,14 @@ bool tst_huxCDRomCopyController::waitForState(huxCDRomCopyController &controller
     if (stateOf(controller) != state)
         qWarning() << "state" << stateOf(controller) << "instead of" << state;
     return stateOf(controller) == state;
+}
+
+bool tst_huxCDRomCopyController::startDisc(huxDiscFixture::StallingMount &disc, const QString &name,
+                                           int stall)
+{
+    const QString content = m_work.filePath(name);
+    return (QFileInfo::exists(content) || huxDiscFixture::makeDicomTree(content, 3, 16))
+        && disc.start(content, huxDiscFixture::StallingMount::Stall(stall), discHoldSeconds);
 }
 
 void tst_huxCDRomCopyController::init()
@@ -531,11 +541,8 @@ void tst_huxCDRomCopyController::hostCallsNeverWaitForAHungDisc()
     using huxDiscFixture::StallingMount;
     if (!StallingMount::isAvailable())
         QSKIP(qPrintable(StallingMount::unavailableReason()));
-    const QString content = m_work.filePath(QStringLiteral("hungDisc"));
-    if (!QFileInfo::exists(content))
-        QVERIFY(huxDiscFixture::makeDicomTree(content, 3, 16));
     StallingMount disc;
-    QVERIFY(disc.start(content, StallingMount::Stall(stall), discHoldSeconds));
+    QVERIFY(startDisc(disc, QStringLiteral("hungDisc"), stall));
     // the drive the controller watches from its start
     huxSettingsManager::instance()->setValue(huxSettings::CDRom::drivePath, disc.mountPoint());
     QVERIFY(disc.stall());
@@ -580,10 +587,8 @@ void tst_huxCDRomCopyController::aHungDiscIsCheckedOnceAtATime()
     using huxDiscFixture::StallingMount;
     if (!StallingMount::isAvailable())
         QSKIP(qPrintable(StallingMount::unavailableReason()));
-    const QString content = m_work.filePath(QStringLiteral("onceChecked"));
-    QVERIFY(huxDiscFixture::makeDicomTree(content, 3, 16));
     StallingMount disc;
-    QVERIFY(disc.start(content, StallingMount::Reads, discHoldSeconds));
+    QVERIFY(startDisc(disc, QStringLiteral("onceChecked"), StallingMount::Reads));
     DriveReportingController controller;
     QVERIFY(waitForState(controller, QStringLiteral("default")));
     controller.setCurrentDrive(disc.mountPoint());
@@ -625,11 +630,8 @@ void tst_huxCDRomCopyController::cancelOrDestructionLeavesAHungCopyBehind()
     using huxDiscFixture::StallingMount;
     if (!StallingMount::isAvailable())
         QSKIP(qPrintable(StallingMount::unavailableReason()));
-    const QString content = m_work.filePath(QStringLiteral("hungCopy"));
-    if (!QFileInfo::exists(content))
-        QVERIFY(huxDiscFixture::makeDicomTree(content, 3, 16));
     StallingMount disc;
-    QVERIFY(disc.start(content, StallingMount::Stall(stall), discHoldSeconds));
+    QVERIFY(startDisc(disc, QStringLiteral("hungCopy"), stall));
 
     auto controller = std::make_unique<huxCDRomCopyController>();
     QVERIFY(waitForState(*controller, QStringLiteral("default")));
@@ -671,10 +673,8 @@ void tst_huxCDRomCopyController::hostEndsWhileItsCopyHangs()
     using huxDiscFixture::StallingMount;
     if (!StallingMount::isAvailable())
         QSKIP(qPrintable(StallingMount::unavailableReason()));
-    const QString content = m_work.filePath(QStringLiteral("hostsDisc"));
-    QVERIFY(huxDiscFixture::makeDicomTree(content, 3, 16));
     StallingMount disc;
-    QVERIFY(disc.start(content, StallingMount::Reads, discHoldSeconds));
+    QVERIFY(startDisc(disc, QStringLiteral("hostsDisc"), StallingMount::Reads));
     QVERIFY(disc.stall());
 
     QProcess host;

@@ -24,10 +24,11 @@ constexpr int readingTimeoutMs = 30000;
 constexpr int listingTimeoutMs = 30000;
 constexpr int listingRetryMs = 500;
 constexpr int timeoutSeconds = 30; // what the time-out messages say
-// How long cancel() and the destructor wait for the copy's thread: a copy
-// stops within one chunk of its current file, unless a read of the disc
-// hangs; then the thread is left to end on its own.
-constexpr int copyStopWaitMs = 100;
+// How long cancel() waits for the copy's thread: a copy stops within one
+// chunk of its current file, unless a read of the disc hangs; then the thread
+// is left to end on its own. With what the rest of cancel() does, it holds
+// the host's thread 100 ms at most.
+constexpr int copyStopWaitMs = 90;
 
 // one copy thread per disc; deleted when it finishes
 class CDRomCopyThread : public QThread

@@ -421,10 +421,10 @@ void tst_QSkeletonReader::boundsWhatOneRecordInflates()
     QCOMPARE(reader.data().userMap().size(), QSize(side, side));
     QVERIFY(!reader.readNext());
     // What was inflated is bounded by the refusals above, not by the clock:
-    // the clock only guards against a hang, at ten times what the reading
-    // takes under AddressSanitizer (the inflation of four maps of 128 MiB).
+    // four maps of 128 MiB take seconds on an idle machine and over a minute
+    // under AddressSanitizer in a loaded suite run, so the time is only
+    // reported; a hang ends at the test's own time-out.
     qInfo("read in %lld ms", clock.elapsed());
-    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void tst_QSkeletonReader::leavesUnparsedFieldsAlone_data()

@@ -8,7 +8,6 @@
 #include "huxDriveLogging.h"
 #include "huxFileSystemHelper.h"
 #include "huxImportCleanup.h"
-#include "huxOpticalDrive.h"
 #include "huxSettingsManager.h"
 #include "huxStorage.h"
 
@@ -25,9 +24,11 @@ constexpr int readingTimeoutMs = 30000;
 constexpr int listingTimeoutMs = 30000;
 constexpr int listingRetryMs = 500;
 constexpr int timeoutSeconds = 30; // what the time-out messages say
-// how long stopping a copy may hold up the controller's thread
-constexpr int copyStopWaitMs = 1000;
-constexpr int copyStopEventsMs = 5000;
+// How long cancel() waits for the copy's thread: a copy stops within one
+// chunk of its current file, unless a read of the disc hangs; then the thread
+// is left to end on its own. With what the rest of cancel() does, it holds
+// the host's thread 100 ms at most.
+constexpr int copyStopWaitMs = 90;
 
 // one copy thread per disc; deleted when it finishes
 class CDRomCopyThread : public QThread
@@ -38,7 +39,8 @@ public:
 
 // How long the controller waits for the status watcher's and the sender's
 // thread to end: an idle one ends at once, one stuck on a drive or a share
-// that does not answer is left to end on its own.
+// that does not answer is left to end on its own. The destructor waits this
+// long in all for the copy's, the sender's and the watcher's threads.
 constexpr int workerStopWaitMs = 50;
 
 // Stops a worker thread, waiting until the deadline; true when it stopped. A
@@ -214,72 +216,97 @@ void huxCDRomCopyControllerPrivate::createSender()
         senderThread->start(QThread::InheritPriority);
 }
 
-void huxCDRomCopyControllerPrivate::stopCopy()
+void huxCDRomCopyControllerPrivate::stopCopy(const QDeadlineTimer &deadline)
 {
+    Q_Q(huxCDRomCopyController);
     if (!copyThread)
         return;
     if (copyWorker)
         copyWorker->cancel();
-    // the copy stops within one chunk of its current file, unless a read of
-    // the disc hangs: then the thread is given up, never waited for without end
-    copyThread->quit();
-    if (copyThread->wait(copyStopWaitMs))
+    if (finishThread(copyThread, "copy", deadline))
         return;
-    QDeadlineTimer deadline(copyStopEventsMs);
-    while (copyThread && copyThread->isRunning() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        copyThread->wait(50);
-    }
-    // it deletes itself and its worker when it finishes at last
-    if (copyThread && !finishThread(copyThread, "copy", QDeadlineTimer(0))) {
-        copyThread = nullptr;
-        copyWorker = nullptr;
-    }
+    // it deletes itself and its worker when it finishes at last; a copy that
+    // ends after all says nothing to a controller that has moved on
+    if (copyWorker)
+        QObject::disconnect(copyWorker, nullptr, q, nullptr);
+    copyThread = nullptr;
+    copyWorker = nullptr;
 }
 
-QString huxCDRomCopyControllerPrivate::dicomDirIn(const QString &folder, const QStringList &matches)
+void huxCDRomCopyControllerPrivate::requestCheck(huxDiscCheck::Kind kind, const QString &target)
 {
-    // the upper-case name wins over other spellings the file system shows
-    const QString name =
-        matches.contains(QStringLiteral("DICOMDIR")) ? QStringLiteral("DICOMDIR") : matches.first();
-    return QDir(QFileInfo(folder).absoluteFilePath()).filePath(name);
+    forgetDiscCheck();
+    const int serial = checkSerial;
+    checkRunning = true;
+    if (checkedTargets.contains(target)) {
+        // a disc that hangs holds one thread, however often it is asked for
+        qCDebug(lcHuxDrive) << "An earlier check of" << target
+                            << "has not returned; waiting for it";
+        waitingCheck = WaitingCheck { kind, target, serial };
+        return;
+    }
+    startCheck(kind, target, serial);
 }
 
-void huxCDRomCopyControllerPrivate::startDiscCheck(const QString &dicomDir)
+void huxCDRomCopyControllerPrivate::startCheck(huxDiscCheck::Kind kind, const QString &target,
+                                               int serial)
 {
     Q_Q(huxCDRomCopyController);
     qRegisterMetaType<huxDiscCheck::Result>();
-    auto *check = new huxDiscCheck(dicomDir, cdromCopyLocation(), ++checkSerial);
+    auto *check = new huxDiscCheck(kind, target, cdromCopyLocation(), serial);
     // without a parent: a check stuck on a scratched disc is never waited for,
-    // it deletes itself and its thread whenever the read returns
+    // it deletes itself and its thread whenever the disc answers
     auto *thread = new QThread;
     check->moveToThread(thread);
+    checkedTargets.insert(target);
     QObject::connect(thread, &QThread::started, check, &huxDiscCheck::run);
     QObject::connect(check, &huxDiscCheck::finished, thread, &QThread::quit);
     QObject::connect(thread, &QThread::finished, check, &QObject::deleteLater);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    QObject::connect(check, &huxDiscCheck::finished, q,
-                     [this, dicomDir](int serial, huxDiscCheck::Result result) {
-                         onDiscChecked(serial, result, dicomDir);
-                     });
+    QObject::connect(check, &huxDiscCheck::listed, q,
+                     [this](int serial) { onCheckListed(serial); });
+    QObject::connect(
+        check, &huxDiscCheck::finished, q,
+        [this, kind, target](int serial, huxDiscCheck::Result result, const QString &dicomDir) {
+            onCheckReturned(target);
+            onDiscChecked(serial, kind, result, dicomDir);
+        });
+    thread->start(QThread::InheritPriority);
+}
+
+void huxCDRomCopyControllerPrivate::onCheckListed(int serial)
+{
+    if (serial != checkSerial)
+        return;
+    listingTimer.stop();
     // a disc that gives no answer within the reading time is ejected, unless
     // a copy is reading it: the check is slow then, the disc is not at fault
-    checkRunning = true;
     if (!isActive(copyingState))
         readingTimer.start();
-    thread->start(QThread::InheritPriority);
+}
+
+void huxCDRomCopyControllerPrivate::onCheckReturned(const QString &target)
+{
+    checkedTargets.remove(target);
+    if (!waitingCheck || waitingCheck->target != target)
+        return;
+    const WaitingCheck waiting = *waitingCheck;
+    waitingCheck.reset();
+    startCheck(waiting.kind, waiting.target, waiting.serial);
 }
 
 void huxCDRomCopyControllerPrivate::forgetDiscCheck()
 {
     ++checkSerial;
+    waitingCheck.reset();
     // its time-out no longer asks for an ejection
     if (checkRunning)
         readingTimer.stop();
     checkRunning = false;
 }
 
-void huxCDRomCopyControllerPrivate::onDiscChecked(int serial, huxDiscCheck::Result result,
+void huxCDRomCopyControllerPrivate::onDiscChecked(int serial, huxDiscCheck::Kind kind,
+                                                  huxDiscCheck::Result result,
                                                   const QString &dicomDir)
 {
     Q_Q(huxCDRomCopyController);
@@ -287,9 +314,19 @@ void huxCDRomCopyControllerPrivate::onDiscChecked(int serial, huxDiscCheck::Resu
         return;
     checkRunning = false;
     readingTimer.stop();
+    if (result == huxDiscCheck::Unlisted && listingTimer.isActive()) {
+        qCDebug(lcHuxDrive) << "cannot list drive content (maybe drive is not ready yet), retrying";
+        QTimer::singleShot(listingRetryMs, q, &huxCDRomCopyController::checkCurrentDrive);
+        return;
+    }
+    listingTimer.stop();
     switch (result) {
+    case huxDiscCheck::Unlisted:
     case huxDiscCheck::NotDicom:
-        qCWarning(lcHuxDrive) << "Not a dicom cdrom";
+        if (kind == huxDiscCheck::Folder)
+            qCWarning(lcHuxDrive) << "Folder contains no DICOMDIR at it's root";
+        else
+            qCWarning(lcHuxDrive) << "Not a dicom cdrom";
         emit q->notDicomError();
         break;
     case huxDiscCheck::NoSpaceLeft:
@@ -376,11 +413,11 @@ huxCDRomCopyController::huxCDRomCopyController(QObject *parent)
 huxCDRomCopyController::~huxCDRomCopyController()
 {
     Q_D(huxCDRomCopyController);
-    d->stopCopy();
+    const QDeadlineTimer deadline(workerStopWaitMs);
+    d->stopCopy(deadline);
     if (d->senderWorker)
         d->senderWorker->cancel();
     const bool senderRan = d->senderThread->isRunning();
-    const QDeadlineTimer deadline(workerStopWaitMs);
     finishThread(d->senderThread, "remote sender", deadline);
     if (!senderRan)
         delete d->senderWorker; // its thread never ran, so nothing else deletes it
@@ -424,7 +461,7 @@ void huxCDRomCopyController::copy()
 void huxCDRomCopyController::cancel()
 {
     Q_D(huxCDRomCopyController);
-    d->stopCopy();
+    d->stopCopy(QDeadlineTimer(copyStopWaitMs));
     // an outcome the worker reported before it stopped still counts
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     emit cancelCopy();
@@ -461,19 +498,9 @@ void huxCDRomCopyController::onImportFolder(const QString &folder)
 {
     Q_D(huxCDRomCopyController);
     qCDebug(lcHuxDrive) << "Checking folder" << folder;
-    d->forgetDiscCheck();
     d->currentDrive = QString();
-    // a link is no DICOMDIR of this folder, wherever it leads
-    const QStringList matches =
-        QDir(folder).entryList({ QStringLiteral("DICOMDIR") }, QDir::Files | QDir::NoSymLinks);
-    if (matches.isEmpty()) {
-        qCWarning(lcHuxDrive) << "Folder contains no DICOMDIR at it's root";
-        emit notDicomError();
-        return;
-    }
-    d->dicomDirPath = d->dicomDirIn(folder, matches);
-    qCDebug(lcHuxDrive) << "Found DICOMDIR:" << d->dicomDirPath;
-    emit copyReady();
+    // the folder may lie on a disc or a share that does not answer
+    d->requestCheck(huxDiscCheck::Folder, folder);
 }
 
 void huxCDRomCopyController::addSignalConnection(QState *state, const QString &name)
@@ -488,29 +515,9 @@ void huxCDRomCopyController::checkCurrentDrive()
     Q_D(huxCDRomCopyController);
     qCDebug(lcHuxDrive) << "Checking device" << d->currentDrive;
     d->readingTimer.stop();
-    const QString folder = huxOpticalDrive::mountPoint(d->currentDrive);
-    const QDir drive(folder);
-    const bool listed =
-        !folder.isEmpty() && !drive.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty();
-    if (!listed && d->listingTimer.isActive()) {
-        qCDebug(lcHuxDrive) << "cannot list drive content (maybe drive is not ready yet), retrying";
-        QTimer::singleShot(listingRetryMs, this, &huxCDRomCopyController::checkCurrentDrive);
-        return;
-    }
-    d->listingTimer.stop();
-    // discs list their names in upper case; Linux may show them in any case
-    // a link is no DICOMDIR of this disc, wherever it leads
-    const QStringList matches = folder.isEmpty()
-        ? QStringList()
-        : drive.entryList({ QStringLiteral("DICOMDIR") }, QDir::Files | QDir::NoSymLinks);
-    if (matches.isEmpty()) {
-        d->forgetDiscCheck();
-        qCWarning(lcHuxDrive) << "Not a dicom cdrom";
-        emit notDicomError();
-        return;
-    }
-    // this thread only lists the disc: what the DICOMDIR holds is read by the check
-    d->startDiscCheck(d->dicomDirIn(folder, matches));
+    // this thread never touches the disc, not even its mount table entry: the
+    // check lists it, finds and reads its DICOMDIR
+    d->requestCheck(huxDiscCheck::Disc, d->currentDrive);
 }
 
 void huxCDRomCopyController::onDriveAdded(const QString &drive)
@@ -582,7 +589,7 @@ void huxCDRomCopyController::onCDRomWatcherDriveError()
     if (!d->isActive(d->copyingState))
         return;
     qCDebug(lcHuxDrive) << "Cancelling copy (physical button)";
-    d->stopCopy();
+    d->stopCopy(QDeadlineTimer(copyStopWaitMs));
     emit cancelCopy();
 }
 

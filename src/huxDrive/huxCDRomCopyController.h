@@ -22,10 +22,13 @@ class huxCDRomCopyControllerPrivate;
  * the *StateActive() signals. The controller lives in a thread with an event
  * loop (the host's GUI thread); the machine starts once that loop runs.
  *
- * The controller's thread only lists a disc and never touches the remote
- * folder: the DICOMDIR is parsed, and the room it needs measured, in a thread
- * of its own per check (a disc that gives no answer within the 30 s reading
- * time-out is ejected); the remote sender makes this machine's folder there.
+ * The controller's thread never touches a disc, a folder to import or the
+ * remote folder: a disc is listed, its DICOMDIR parsed and the room it needs
+ * measured in a thread of its own per check (a disc that gives no answer
+ * within the 30 s listing or reading time-out is ejected), and the result
+ * arrives later as the same triggers; at most one check of a disc or folder
+ * runs, a newer request for it waits until it returns. The remote sender
+ * makes this machine's folder on the share.
  *
  * A drive is named by its mount point or its device node, compared as
  * written. Settings (section "cdrom"): drivePath, copyLocation,
@@ -37,10 +40,10 @@ class HUXDRIVE_EXPORT huxCDRomCopyController : public QObject
     Q_OBJECT
 public:
     explicit huxCDRomCopyController(QObject *parent = nullptr);
-    // Cancels a running copy and the remote sender. Waits for the copy as
-    // cancel() does, and 50 ms at most for the sender's and the status
-    // watcher's threads: one stuck on a share or a drive that does not answer
-    // is left to end on its own.
+    // Cancels a running copy and the remote sender, and waits 50 ms at most
+    // in all for the copy's, the sender's and the status watcher's threads:
+    // one stuck on a disc, a share or a drive that does not answer is left to
+    // end on its own (a copy then removes its partial import).
     ~huxCDRomCopyController() override;
 
     // creates the import folder and starts the first clean-up; false when
@@ -48,14 +51,16 @@ public:
     bool initialize();
     // starts a copy when the machine is in copyReady
     void copy();
-    // stops a running copy, then emits cancelCopy()
+    // stops a running copy, then emits cancelCopy(); waits 100 ms at most for
+    // the copy's thread, which is otherwise left to end on its own
     void cancel();
     void reset();
 
     void setCurrentDrive(const QString &drive);
     QString currentDrive() const;
     void refreshCopyLocation();
-    // checks a folder instead of a disc
+    // checks a folder instead of a disc, in a thread of its own: copyReady()
+    // or notDicomError() follows
     void onImportFolder(const QString &folder);
 
 signals:

@@ -13,13 +13,17 @@
 #include "huxDiscCheck.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QPointer>
+#include <QSet>
 #include <QSharedPointer>
 #include <QState>
 #include <QStateMachine>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
+
+#include <optional>
 
 class huxCDRomCopyWorker;
 class huxCDRomStatusWatcher;
@@ -47,12 +51,21 @@ public:
     void buildStateMachine();
     void createCDRomWatcherThread(const QString &drive);
     void createSender();
-    void stopCopy();
-    // the DICOMDIR of a folder from the DICOMDIR names found at its root
-    static QString dicomDirIn(const QString &folder, const QStringList &matches);
-    // checks the DICOMDIR in a thread of its own; the result arrives in onDiscChecked
-    void startDiscCheck(const QString &dicomDir);
-    void onDiscChecked(int serial, huxDiscCheck::Result result, const QString &dicomDir);
+    // Stops the copy: cancels it and waits until the deadline for its thread.
+    // A thread still running then (a read of the disc hangs) is left to end on
+    // its own; its worker removes the partial import when it does, and its
+    // outcome no longer reaches the controller.
+    void stopCopy(const QDeadlineTimer &deadline);
+    // Asks for a check of a disc or a folder in a thread of its own; only the
+    // newest request's result counts (onDiscChecked). At most one check of a
+    // disc or folder runs: a newer request for it waits until it returns.
+    void requestCheck(huxDiscCheck::Kind kind, const QString &target);
+    void startCheck(huxDiscCheck::Kind kind, const QString &target, int serial);
+    void onCheckListed(int serial);
+    void onDiscChecked(int serial, huxDiscCheck::Kind kind, huxDiscCheck::Result result,
+                       const QString &dicomDir);
+    // the check of target returned: a request that waited for it starts
+    void onCheckReturned(const QString &target);
     // a check still running is of no more use: the disc went away or another is checked
     void forgetDiscCheck();
     QString cdromCopyLocation();
@@ -85,9 +98,20 @@ public:
     huxCDRomStatusWatcher *statusWatcher = nullptr;
     QThread *statusWatcherThread = nullptr;
     bool blockReadyUntilOpen = false;
-    // the serial of the disc check whose result still counts, and whether it runs
+    // the serial of the check whose result still counts, and whether it has
+    // not answered yet
     int checkSerial = 0;
     bool checkRunning = false;
+    // the discs and folders whose check's thread has not returned
+    QSet<QString> checkedTargets;
+    // the newest request, waiting for an earlier check of its target to return
+    struct WaitingCheck
+    {
+        huxDiscCheck::Kind kind;
+        QString target;
+        int serial;
+    };
+    std::optional<WaitingCheck> waitingCheck;
 
     // read once at construction: the retention time (0: keep imports) and the
     // remote folder of this machine's imports (empty: no mirror)

@@ -1,5 +1,6 @@
 #include "huxCDRomCopyController.h"
 #include "huxCDRomCopyController_p.h"
+#include "huxCDRomCopyWorker.h"
 #include "huxCDRomStatusWatcher_p.h"
 #include "huxDiscFixture.h"
 #include "huxFileSystemHelper.h"
@@ -37,6 +38,12 @@ private slots:
     void linkedDicomDirIsNoDicomDir();
     void cancelDoesNotWaitForADiscThatHangs();
     void discCheckNeverReadsTheDiscInTheHostsThread();
+    void hostCallsNeverWaitForAHungDisc_data();
+    void hostCallsNeverWaitForAHungDisc();
+    void aHungDiscIsCheckedOnceAtATime();
+    void cancelOrDestructionLeavesAHungCopyBehind_data();
+    void cancelOrDestructionLeavesAHungCopyBehind();
+    void hostEndsWhileItsCopyHangs();
     void driveReportDuringACopyNeverAsksForAnEjection();
     void aShareThatStopsAnsweringNeverHoldsTheHost_data();
     void aShareThatStopsAnsweringNeverHoldsTheHost();
@@ -48,18 +55,59 @@ private:
         return huxCDRomCopyControllerPrivate::get(&controller)->activeStateName();
     }
     static bool waitForState(huxCDRomCopyController &controller, const QString &state);
+    // mirrors a DICOM tree of three small images, made once under name, on disc
+    bool startDisc(huxDiscFixture::StallingMount &disc, const QString &name, int stall);
 
     QTemporaryDir m_work;
     QString m_imports;
     QString m_remote;
 };
 
-// a drive report as the device watcher makes it
+// a drive report as the device watcher makes it, and a disc check as a drive
+// report starts it
 class DriveReportingController : public huxCDRomCopyController
 {
 public:
+    using huxCDRomCopyController::checkCurrentDrive;
     using huxCDRomCopyController::onDriveAdded;
 };
+
+namespace {
+// How long a disc that hangs holds a request (unless the test lets it go
+// earlier): a host call that waits for the disc takes that long.
+constexpr int discHoldSeconds = 20;
+// A host call takes a few milliseconds, cancel() and the destructor 100 ms at
+// most by design: ten times that tells a call that waited for the disc from
+// one that did not, on a loaded machine too.
+constexpr qint64 hostCallBoundMs = 1000;
+
+// Times the host's calls and checks each against the bound; the figures are
+// logged, so that a run shows what each call took.
+class HostCallClock
+{
+public:
+    template<typename Call> bool time(const char *name, Call call)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        call();
+        const qint64 tookMs = clock.elapsed();
+        qInfo("%s returned in %lld ms", name, tookMs);
+        if (tookMs < hostCallBoundMs)
+            return true;
+        qWarning("%s held the host %lld ms: it waited for the disc", name, tookMs);
+        return false;
+    }
+};
+
+// the threads of this process
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+}
+} // namespace
 
 using Trigger = void (huxCDRomCopyController::*)();
 Q_DECLARE_METATYPE(Trigger)
@@ -166,6 +214,14 @@ bool tst_huxCDRomCopyController::waitForState(huxCDRomCopyController &controller
     return stateOf(controller) == state;
 }
 
+bool tst_huxCDRomCopyController::startDisc(huxDiscFixture::StallingMount &disc, const QString &name,
+                                           int stall)
+{
+    const QString content = m_work.filePath(name);
+    return (QFileInfo::exists(content) || huxDiscFixture::makeDicomTree(content, 3, 16))
+        && disc.start(content, huxDiscFixture::StallingMount::Stall(stall), discHoldSeconds);
+}
+
 void tst_huxCDRomCopyController::init()
 {
     // a drive that does not exist: the status watcher reports nothing
@@ -220,12 +276,12 @@ void tst_huxCDRomCopyController::importsAFolderAndMirrorsIt()
     QVERIFY(waitForState(controller, QStringLiteral("default")));
     QSignalSpy errors(&controller, &huxCDRomCopyController::errorStateActive);
     controller.onImportFolder(m_work.path()); // no DICOMDIR there
-    QCOMPARE(stateOf(controller), QStringLiteral("notDicomError"));
+    QVERIFY(waitForState(controller, QStringLiteral("notDicomError")));
     QCOMPARE(errors.value(0).value(0).toString(), QStringLiteral("No DICOMDIR found"));
 
     QSignalSpy progress(&controller, &huxCDRomCopyController::copyProgress);
     controller.onImportFolder(disc);
-    QCOMPARE(stateOf(controller), QStringLiteral("copyReady"));
+    QVERIFY(waitForState(controller, QStringLiteral("copyReady")));
     controller.copy();
     QVERIFY(waitForState(controller, QStringLiteral("copySuccess")));
     QCOMPARE(progress.count(), 4);
@@ -363,7 +419,7 @@ void tst_huxCDRomCopyController::linkedDicomDirIsNoDicomDir()
     QSignalSpy errors(&controller, &huxCDRomCopyController::errorStateActive);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("contains no DICOMDIR"));
     controller.onImportFolder(folder);
-    QCOMPARE(stateOf(controller), QStringLiteral("notDicomError"));
+    QVERIFY(waitForState(controller, QStringLiteral("notDicomError")));
     QCOMPARE(errors.value(0).value(0).toString(), QStringLiteral("No DICOMDIR found"));
 }
 
@@ -397,7 +453,7 @@ void tst_huxCDRomCopyController::cancelDoesNotWaitForADiscThatHangs()
         huxCDRomCopyController controller;
         QVERIFY(waitForState(controller, QStringLiteral("default")));
         controller.onImportFolder(disc);
-        QCOMPARE(stateOf(controller), QStringLiteral("copyReady"));
+        QVERIFY(waitForState(controller, QStringLiteral("copyReady")));
         controller.copy();
         // give the copy the time to reach the pipe: by then it has failed on it or is still at it
         const bool leftCopying =
@@ -405,15 +461,20 @@ void tst_huxCDRomCopyController::cancelDoesNotWaitForADiscThatHangs()
         Q_UNUSED(leftCopying)
         elapsed.start();
         controller.cancel();
-        // the copy stops (cancelled or failed on the pipe) within the bounded wait
-        QVERIFY(elapsed.elapsed() < 7000);
+        // the copy stops (cancelled or failed on the pipe), or is left to end on its own
+        QVERIFY2(elapsed.elapsed() < hostCallBoundMs,
+                 qPrintable(QString::number(elapsed.elapsed())));
         QVERIFY(stateOf(controller) == QLatin1String("copyCancelled")
                 || stateOf(controller) == QLatin1String("copyError"));
     }
-    QVERIFY(elapsed.elapsed() < 10000); // the controller's destruction does not wait either
+    // the controller's destruction does not wait either
+    QVERIFY2(elapsed.elapsed() < 2 * hostCallBoundMs,
+             qPrintable(QString::number(elapsed.elapsed())));
+    // the partial import goes once the copy has ended
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_imports).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot),
+                             40000);
     done = true;
     release.join();
-    QVERIFY(QDir(m_imports).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }
 
 void tst_huxCDRomCopyController::discCheckNeverReadsTheDiscInTheHostsThread()
@@ -433,12 +494,8 @@ void tst_huxCDRomCopyController::discCheckNeverReadsTheDiscInTheHostsThread()
     // the reading time-out, shortened: a disc that gives no answer in time is ejected
     huxCDRomCopyControllerPrivate::get(&controller)->readingTimer.setInterval(300);
     QVERIFY(disc.stall());
-    QElapsedTimer elapsed;
-    elapsed.start();
-    controller.onDriveAdded(disc.mountPoint());
-    QVERIFY2(
-        elapsed.elapsed() < 100,
-        qPrintable(QStringLiteral("the disc check held the host %1 ms").arg(elapsed.elapsed())));
+    HostCallClock host;
+    QVERIFY(host.time("onDriveAdded", [&] { controller.onDriveAdded(disc.mountPoint()); }));
     QVERIFY(disc.waitForStalled(QStringLiteral("read /DICOMDIR")));
     QTRY_COMPARE(ejections.count(), 1);
     QCOMPARE(ejections.first().value(0).toString(), disc.mountPoint());
@@ -446,6 +503,219 @@ void tst_huxCDRomCopyController::discCheckNeverReadsTheDiscInTheHostsThread()
     // the answer, when it comes at last, still counts
     disc.release();
     QVERIFY(waitForState(controller, QStringLiteral("copyReady")));
+}
+
+void tst_huxCDRomCopyController::hostCallsNeverWaitForAHungDisc_data()
+{
+    using huxDiscFixture::StallingMount;
+    QTest::addColumn<int>("stall");
+    QTest::addColumn<QString>("stalledRequest");
+    QTest::addColumn<bool>("ejected");
+    QTest::addColumn<QString>("state");
+    const struct
+    {
+        const char *name;
+        StallingMount::Stall stall;
+        const char *request;
+    } discs[] = {
+        // a scratched directory sector
+        { "listing hangs", StallingMount::Listings, "readdir /" },
+        // a scratched DICOMDIR
+        { "reads hang", StallingMount::Reads, "read /DICOMDIR" },
+        { "every request hangs", StallingMount::Everything, "" },
+    };
+    for (const auto &disc : discs) {
+        QTest::addRow("%s, then answers", disc.name)
+            << int(disc.stall) << disc.request << false << "copyReady";
+        QTest::addRow("%s, then ejected", disc.name)
+            << int(disc.stall) << disc.request << true << "notDicomError";
+    }
+}
+
+void tst_huxCDRomCopyController::hostCallsNeverWaitForAHungDisc()
+{
+    QFETCH(int, stall);
+    QFETCH(QString, stalledRequest);
+    QFETCH(bool, ejected);
+    QFETCH(QString, state);
+    using huxDiscFixture::StallingMount;
+    if (!StallingMount::isAvailable())
+        QSKIP(qPrintable(StallingMount::unavailableReason()));
+    StallingMount disc;
+    QVERIFY(startDisc(disc, QStringLiteral("hungDisc"), stall));
+    // the drive the controller watches from its start
+    huxSettingsManager::instance()->setValue(huxSettings::CDRom::drivePath, disc.mountPoint());
+    QVERIFY(disc.stall());
+
+    HostCallClock host;
+    std::unique_ptr<DriveReportingController> controller;
+    QVERIFY(host.time("constructor", [&] { controller.reset(new DriveReportingController); }));
+    QVERIFY(waitForState(*controller, QStringLiteral("default")));
+    huxCDRomCopyControllerPrivate *d = huxCDRomCopyControllerPrivate::get(controller.get());
+    // the listing and reading time-outs, shortened
+    d->listingTimer.setInterval(300);
+    d->readingTimer.setInterval(300);
+    QSignalSpy ejections(controller.get(), &huxCDRomCopyController::requestEjection);
+    QSignalSpy errors(controller.get(), &huxCDRomCopyController::errorStateActive);
+
+    QVERIFY(host.time("onDriveAdded", [&] { controller->onDriveAdded(disc.mountPoint()); }));
+    QVERIFY(disc.waitForStalled(stalledRequest));
+    // the time-outs still fire: the host is asked to eject the disc
+    QTRY_VERIFY(ejections.count() >= 1);
+    QCOMPARE(ejections.first().value(0).toString(), disc.mountPoint());
+    QVERIFY(host.time("checkCurrentDrive", [&] { controller->checkCurrentDrive(); }));
+    QVERIFY(host.time("onImportFolder", [&] { controller->onImportFolder(disc.mountPoint()); }));
+    QVERIFY(host.time("setCurrentDrive", [&] { controller->setCurrentDrive(disc.mountPoint()); }));
+    QVERIFY(host.time("onDriveAdded again", [&] { controller->onDriveAdded(disc.mountPoint()); }));
+    QVERIFY(host.time("cancel", [&] { controller->cancel(); }));
+    QCOMPARE(stateOf(*controller), QStringLiteral("default"));
+
+    // the disc answers at last, or goes away: the newest check's outcome counts
+    if (ejected)
+        QVERIFY(disc.eject());
+    else
+        disc.release();
+    QVERIFY(waitForState(*controller, state));
+    if (ejected)
+        QCOMPARE(errors.last().value(0).toString(), QStringLiteral("Not a Dicom CD"));
+    QVERIFY(disc.stall());
+    QVERIFY(host.time("destructor", [&] { controller.reset(); }));
+}
+
+void tst_huxCDRomCopyController::aHungDiscIsCheckedOnceAtATime()
+{
+    using huxDiscFixture::StallingMount;
+    if (!StallingMount::isAvailable())
+        QSKIP(qPrintable(StallingMount::unavailableReason()));
+    StallingMount disc;
+    QVERIFY(startDisc(disc, QStringLiteral("onceChecked"), StallingMount::Reads));
+    DriveReportingController controller;
+    QVERIFY(waitForState(controller, QStringLiteral("default")));
+    controller.setCurrentDrive(disc.mountPoint());
+    QVERIFY(disc.stall());
+    controller.onDriveAdded(disc.mountPoint());
+    QVERIFY(disc.waitForStalled(QStringLiteral("read /DICOMDIR")));
+
+    // the drive is reported again and again while its DICOMDIR does not answer
+    const int threadsBefore = threadCount();
+    for (int i = 0; i < 25; ++i) {
+        controller.onDriveAdded(disc.mountPoint());
+        controller.checkCurrentDrive();
+    }
+    const int threadsAfter = threadCount();
+    QVERIFY2(threadsAfter <= threadsBefore,
+             qPrintable(QStringLiteral("%1 threads before the checks, %2 after")
+                            .arg(threadsBefore)
+                            .arg(threadsAfter)));
+    // the newest request is answered once the disc answers
+    disc.release();
+    QVERIFY(waitForState(controller, QStringLiteral("copyReady")));
+}
+
+void tst_huxCDRomCopyController::cancelOrDestructionLeavesAHungCopyBehind_data()
+{
+    using huxDiscFixture::StallingMount;
+    QTest::addColumn<int>("stall");
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("reads hang, cancel") << int(StallingMount::Reads) << false;
+    QTest::newRow("reads hang, destruction") << int(StallingMount::Reads) << true;
+    QTest::newRow("every request hangs, cancel") << int(StallingMount::Everything) << false;
+    QTest::newRow("every request hangs, destruction") << int(StallingMount::Everything) << true;
+}
+
+void tst_huxCDRomCopyController::cancelOrDestructionLeavesAHungCopyBehind()
+{
+    QFETCH(int, stall);
+    QFETCH(bool, destroy);
+    using huxDiscFixture::StallingMount;
+    if (!StallingMount::isAvailable())
+        QSKIP(qPrintable(StallingMount::unavailableReason()));
+    StallingMount disc;
+    QVERIFY(startDisc(disc, QStringLiteral("hungCopy"), stall));
+
+    auto controller = std::make_unique<huxCDRomCopyController>();
+    QVERIFY(waitForState(*controller, QStringLiteral("default")));
+    controller->onImportFolder(disc.mountPoint());
+    QVERIFY(waitForState(*controller, QStringLiteral("copyReady")));
+    QVERIFY(disc.stall());
+    HostCallClock host;
+    QVERIFY(host.time("copy", [&] { controller->copy(); }));
+    QVERIFY(disc.waitForStalled());
+    huxCDRomCopyControllerPrivate *d = huxCDRomCopyControllerPrivate::get(controller.get());
+    const QPointer<QThread> copyThread = d->copyThread;
+    const QString partialImport = d->copyWorker->destinationDirectory();
+    QVERIFY(QFileInfo(partialImport).isDir());
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         "The copy thread does not stop; leaving it to end on its own");
+    if (destroy) {
+        QVERIFY(host.time("destructor", [&] { controller.reset(); }));
+    } else {
+        QVERIFY(host.time("cancel", [&] { controller->cancel(); }));
+        QCOMPARE(stateOf(*controller), QStringLiteral("copyCancelled"));
+    }
+    // left running, never deleted while it runs; its import stays while it waits
+    QVERIFY(copyThread && copyThread->isRunning());
+    QVERIFY(QFileInfo(partialImport).isDir());
+
+    disc.release();
+    // it ends once the disc answers, removes the partial import and deletes itself
+    QTRY_VERIFY_WITH_TIMEOUT(copyThread.isNull(), 15000);
+    QTRY_VERIFY(!QFileInfo::exists(partialImport));
+    QVERIFY(QDir(m_imports).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+    // a copy given up says nothing to the controller any more
+    if (!destroy)
+        QCOMPARE(stateOf(*controller), QStringLiteral("copyCancelled"));
+}
+
+void tst_huxCDRomCopyController::hostEndsWhileItsCopyHangs()
+{
+    using huxDiscFixture::StallingMount;
+    if (!StallingMount::isAvailable())
+        QSKIP(qPrintable(StallingMount::unavailableReason()));
+    StallingMount disc;
+    QVERIFY(startDisc(disc, QStringLiteral("hostsDisc"), StallingMount::Reads));
+    QVERIFY(disc.stall());
+
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HUX_SETTINGS_DIR"), m_work.filePath("hostSettings"));
+    environment.insert(QStringLiteral("HUX_DATA_DIR"), m_work.filePath("hostData"));
+    host.setProcessEnvironment(environment);
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host.start(QStringLiteral(HUX_IMPORT_HOST), { disc.mountPoint(), m_imports });
+    QByteArray output;
+    const auto waitForLine = [&](const QByteArray &line) {
+        const QDeadlineTimer deadline(30000);
+        while (!output.contains(line + '\n') && !deadline.hasExpired()
+               && host.state() != QProcess::NotRunning) {
+            host.waitForReadyRead(20);
+            output += host.readAllStandardOutput();
+        }
+        output += host.readAllStandardOutput();
+        return output.contains(line + '\n');
+    };
+    QVERIFY(waitForLine("copying"));
+    QVERIFY(disc.waitForStalled(QStringLiteral("read /DICOMDIR")));
+
+    // the host destroys its controller and ends while the copy's read waits
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(host.write("quit\n"), qint64(5));
+    QVERIFY2(waitForLine("destroyed"), output.constData());
+    QVERIFY2(clock.elapsed() < hostCallBoundMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(host.waitForFinished(30000));
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 0);
+    // the import it left behind is a partial one: its lock file is stale now
+    // that its process is gone, and the next clean-up removes it
+    const QStringList imports = QDir(m_imports).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(imports.size(), 1);
+    disc.release();
+    huxCDRomCopyController controller;
+    QVERIFY(controller.initialize());
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(m_imports).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot),
+                             15000);
 }
 
 void tst_huxCDRomCopyController::driveReportDuringACopyNeverAsksForAnEjection()
@@ -490,11 +760,9 @@ void tst_huxCDRomCopyController::aShareThatStopsAnsweringNeverHoldsTheHost()
     if (stopsBeforeTheController)
         QVERIFY(share.stall());
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    auto controller = std::make_unique<huxCDRomCopyController>();
-    QVERIFY2(elapsed.elapsed() < 100,
-             qPrintable(QStringLiteral("construction took %1 ms").arg(elapsed.elapsed())));
+    HostCallClock host;
+    std::unique_ptr<huxCDRomCopyController> controller;
+    QVERIFY(host.time("constructor", [&] { controller.reset(new huxCDRomCopyController); }));
     QVERIFY(share.stall());
     huxCDRomCopyControllerPrivate *d = huxCDRomCopyControllerPrivate::get(controller.get());
     const QPointer<QThread> senderThread = d->senderThread;
@@ -524,10 +792,7 @@ void tst_huxCDRomCopyController::aShareThatStopsAnsweringNeverHoldsTheHost()
                          "The remote sender thread does not stop; leaving it to end on its own");
     QTest::ignoreMessage(QtWarningMsg,
                          "The status watcher thread does not stop; leaving it to end on its own");
-    elapsed.restart();
-    controller.reset();
-    QVERIFY2(elapsed.elapsed() < 100,
-             qPrintable(QStringLiteral("destruction took %1 ms").arg(elapsed.elapsed())));
+    QVERIFY(host.time("destructor", [&] { controller.reset(); }));
     share.release();
     driveAnswers = true;
     // both threads end on their own once their calls return, and are deleted
@@ -568,11 +833,8 @@ void tst_huxCDRomCopyController::aCleanUpStuckOnTheShareNeverHoldsTheApplication
 
     // the application waits for Qt's global pool when it ends: nothing of ours is in it
     QVERIFY(QThreadPool::globalInstance()->waitForDone(100));
-    QElapsedTimer elapsed;
-    elapsed.start();
-    controller.reset();
-    QVERIFY2(elapsed.elapsed() < 100,
-             qPrintable(QStringLiteral("destruction took %1 ms").arg(elapsed.elapsed())));
+    HostCallClock host;
+    QVERIFY(host.time("destructor", [&] { controller.reset(); }));
     QCOMPARE(cleanupRunning->loadAcquire(), 1);
     // the clean-up ends on its own once the share answers again
     share.release();

@@ -240,7 +240,9 @@ bool huxDiscFixture::StallingMount::start(const QString &source, Stall stall, in
     m_process.reset(new QProcess);
     m_process->start(QStringLiteral(HUX_STALLING_FS),
                      { source, m_mountPoint, m_gate,
-                       stall == Reads ? QStringLiteral("reads") : QStringLiteral("everything"),
+                       stall == Reads          ? QStringLiteral("reads")
+                           : stall == Listings ? QStringLiteral("listings")
+                                               : QStringLiteral("everything"),
                        QString::number(limitSeconds) });
     QDeadlineTimer deadline(10000);
     while (!m_output.contains("ready\n") && !deadline.hasExpired()
@@ -279,17 +281,34 @@ bool huxDiscFixture::StallingMount::waitForStalled(const QString &request, int t
     return m_output.contains(wanted);
 }
 
+bool huxDiscFixture::StallingMount::eject()
+{
+    if (!m_process)
+        return false;
+    // its end closes the FUSE connection: the kernel fails every request in flight
+    m_process->kill();
+    m_process->waitForFinished(10000);
+    return stop();
+}
+
 bool huxDiscFixture::StallingMount::stop()
 {
     release();
     if (!m_process)
-        return true;
+        return unmountLeftOver();
     m_process->terminate();
     if (!m_process->waitForFinished(10000)) {
         m_process->kill();
         m_process->waitForFinished(5000);
     }
     m_process.reset();
+    return unmountLeftOver();
+}
+
+bool huxDiscFixture::StallingMount::unmountLeftOver()
+{
+    if (m_mountPoint.isEmpty())
+        return true;
     // a file system whose program ended without unmounting
     QFile mounts(QStringLiteral("/proc/self/mounts"));
     if (mounts.open(QIODevice::ReadOnly)

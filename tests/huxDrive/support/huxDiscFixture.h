@@ -81,7 +81,8 @@ private:
 class StallingMount
 {
 public:
-    enum Stall { Reads, Everything };
+    // what waits: reads of files, listings of folders, or every request
+    enum Stall { Reads, Listings, Everything };
     StallingMount() = default;
     ~StallingMount();
     static bool isAvailable();
@@ -95,10 +96,14 @@ public:
     void release();
     // true once a request (of that kind, when given) waits
     bool waitForStalled(const QString &request = QString(), int timeoutMs = 15000);
+    // the medium goes away: the file system ends without answering what
+    // waits, whose callers get an error, and its folder is left empty
+    bool eject();
     bool stop();
 
 private:
     Q_DISABLE_COPY(StallingMount)
+    bool unmountLeftOver();
     QTemporaryDir m_work;
     QString m_mountPoint;
     QString m_gate;

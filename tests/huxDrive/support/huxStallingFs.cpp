@@ -2,11 +2,12 @@
 // a scratched disc whose reads never return, or a network share whose server
 // is gone. Used by the import tests; run as
 //
-//   huxStallingFs <source folder> <mount point> <gate file> <reads|everything> <limit seconds>
+//   huxStallingFs <source folder> <mount point> <gate file> <reads|listings|everything> <limit
+//   seconds>
 //
-// While the gate file exists, every read (reads) or every request (everything)
-// waits until the gate is removed, or at most the limit, so that a test of
-// code that does wait still ends. Each request that starts waiting prints
+// While the gate file exists, every read of a file (reads), every listing of a
+// folder (listings) or every request (everything) waits until the gate is removed, or at most the
+// limit, so that a test of code that does wait still ends. Each request that starts waiting prints
 // "stalled <request> <path>" on its own line. Runs in the foreground and
 // unmounts on SIGTERM.
 
@@ -29,7 +30,9 @@
 namespace {
 std::string sourceRoot;
 std::string gateFile;
-bool stallEverything = false;
+// the requests that wait while the gate is set
+enum class Stalled { Reads, Listings, Everything };
+Stalled stalled = Stalled::Reads;
 int limitSeconds = 10;
 
 std::string real(const char *path)
@@ -38,9 +41,10 @@ std::string real(const char *path)
 }
 
 // waits while the gate is set, and tells the test that it does
-void stall(const char *request, const char *path, bool isRead = false)
+void stall(const char *request, const char *path, Stalled kind = Stalled::Everything)
 {
-    if (!(isRead || stallEverything) || ::access(gateFile.c_str(), F_OK) != 0)
+    if ((kind != stalled && stalled != Stalled::Everything)
+        || ::access(gateFile.c_str(), F_OK) != 0)
         return;
     char line[4200];
     const int length = std::snprintf(line, sizeof line, "stalled %s %s\n", request, path);
@@ -78,7 +82,7 @@ int onGetattr(const char *path, struct stat *status, fuse_file_info *file)
 int onReaddir(const char *path, void *buffer, fuse_fill_dir_t fill, off_t, fuse_file_info *,
               fuse_readdir_flags)
 {
-    stall("readdir", path);
+    stall("readdir", path, Stalled::Listings);
     DIR *folder = ::opendir(real(path).c_str());
     if (!folder)
         return -errno;
@@ -115,7 +119,7 @@ int onCreate(const char *path, mode_t mode, fuse_file_info *file)
 
 int onRead(const char *path, char *buffer, size_t size, off_t offset, fuse_file_info *file)
 {
-    stall("read", path, true);
+    stall("read", path, Stalled::Reads);
     return result(int(::pread(int(file->fh), buffer, size, offset)));
 }
 
@@ -202,14 +206,18 @@ int onReadlink(const char *path, char *buffer, size_t size)
 int main(int argc, char *argv[])
 {
     if (argc != 6) {
-        std::fprintf(stderr,
-                     "usage: %s <source> <mount point> <gate file> <reads|everything> <limit>\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s <source> <mount point> <gate file> <reads|listings|everything> <limit>\n",
+            argv[0]);
         return 2;
     }
     sourceRoot = argv[1];
     gateFile = argv[3];
-    stallEverything = std::strcmp(argv[4], "everything") == 0;
+    if (std::strcmp(argv[4], "everything") == 0)
+        stalled = Stalled::Everything;
+    else if (std::strcmp(argv[4], "listings") == 0)
+        stalled = Stalled::Listings;
     limitSeconds = std::atoi(argv[5]);
 
     fuse_operations operations = {};

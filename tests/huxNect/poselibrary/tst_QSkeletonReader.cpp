@@ -420,7 +420,11 @@ void tst_QSkeletonReader::boundsWhatOneRecordInflates()
     QCOMPARE(reader.data().depthMap().size(), QSize(side, side));
     QCOMPARE(reader.data().userMap().size(), QSize(side, side));
     QVERIFY(!reader.readNext());
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    // What was inflated is bounded by the refusals above, not by the clock:
+    // four maps of 128 MiB take seconds on an idle machine and over a minute
+    // under AddressSanitizer in a loaded suite run, so the time is only
+    // reported; a hang ends at the test's own time-out.
+    qInfo("read in %lld ms", clock.elapsed());
 }
 
 void tst_QSkeletonReader::leavesUnparsedFieldsAlone_data()

@@ -164,10 +164,12 @@ void tst_huxProcessStarter::stop()
     QCOMPARE(starter->processInstance()->state(), QProcess::NotRunning);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), -1);
+    // the signal that ended it tells whether the grace ran out, whatever the
+    // machine's speed; one that ignores the request is given the whole grace
+    QCOMPARE(starter->processInstance()->exitStatus(), QProcess::CrashExit);
+    QCOMPARE(starter->processInstance()->exitCode(), ignoresTerm ? SIGKILL : SIGTERM);
     if (ignoresTerm)
         QVERIFY(timer.elapsed() >= 450);
-    else
-        QVERIFY(timer.elapsed() < 450);
 
     // a second stop has nothing to do
     starter->stop(500);

@@ -250,11 +250,13 @@ void tst_huxVideoReceiverWorker::stopsPromptlyWhenInterrupted()
     startVideo();
     QTest::qWait(300); // both are pausing after a refused try
 
+    // each pause lasts 5 s: a thread that ends well within it was interrupted
+    // (the deadlines only guard against a hang, a loaded machine is slow too)
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(stop(m_inputThread.get(), 1000));
-    QVERIFY(stop(m_videoThread.get(), 1000));
-    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(stop(m_inputThread.get(), 2000));
+    QVERIFY(stop(m_videoThread.get(), 2000));
+    qInfo("both threads stopped in %lld ms", clock.elapsed());
     // a stop is not a failure: the controller asked for it
     QTest::qWait(50);
     QCOMPARE(m_log->count("inputFailed"), 0);

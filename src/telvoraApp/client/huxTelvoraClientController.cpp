@@ -193,6 +193,16 @@ void huxTelvoraClientControllerPrivate::createWorkers()
                                                             "available: %2")
                                  .arg(decoderName, missingPluginReason(decoderName)));
                      });
+    QObject::connect(
+        decoderWorker, &huxVideoDecoderWorker::streamNeedsOtherDecoder, q,
+        [this](const QString &decoderName) {
+            endSessionWithoutDecoder(
+                huxTelvoraClientController::tr(
+                    "The session sends an H.264 video stream, which the video decoder \"%1\" "
+                    "cannot decode: it decodes JPEG images only. Choose the decoder \"intel\" "
+                    "or \"cuda\" for this session.")
+                    .arg(decoderName));
+        });
     QObject::connect(decoderWorker, &huxVideoDecoderWorker::decoderFailedToStart, q,
                      [this](const QString &decoderName) {
                          endSessionWithoutDecoder(

@@ -219,7 +219,8 @@ void readDecoder(const huxCommandLine::Parser &commandLine, huxTelvoraClientOpti
                                  huxVideoDecoderWorker::IntelDecoder);
     options.accelerationType =
         choice(commandLine, QStringLiteral("--accel"), accelerationChoices(), 2);
-    qCDebug(lcTelvoraClient) << "using decoder:"
+    // the decoder worker logs the decoder really used, which the frames decide
+    qCDebug(lcTelvoraClient) << "decoder chosen:"
                              << huxVideoDecoderWorker::decoderString(options.decoderType);
 }
 

@@ -34,6 +34,8 @@ private slots:
     void clientShowsTheServedWindow();
     void missingRuntimeEndsTheSession_data();
     void missingRuntimeEndsTheSession();
+    void imageDecoderEndsTheH264Session();
+    void jpegSessionNamesTheImageDecoder();
 
 private:
     QTemporaryDir m_pictures;
@@ -130,6 +132,58 @@ void tst_decoderPluginEndToEnd::missingRuntimeEndsTheSession()
     QVERIFY2(client.waitForLine(message, 10000).hasMatch(), qPrintable(client.standardError()));
     QVERIFY(pressKey(box, QStringLiteral("Return")));
     QCOMPARE(client.waitForExit(20000), 2); // the session failed
+}
+
+// The image decoder cannot read H.264: rather than a white window for ever,
+// the user is told which stream met which decoder, and the session ends.
+void tst_decoderPluginEndToEnd::imageDecoderEndsTheH264Session()
+{
+    clientProgramHome home;
+    clientProgramRun client(home);
+    QVERIFY(client.start({ QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--port"), QString::number(m_broker.port()),
+                           QStringLiteral("--decoder"), QStringLiteral("image"),
+                           QStringLiteral("--no-dialog"), QStringLiteral("--no-update-check") }));
+    const qulonglong box =
+        waitForWindow(QStringLiteral("^Video decoder unusable$"), SessionStartMs);
+    QVERIFY2(box, qPrintable(client.standardError()));
+    QVERIFY2(client
+                 .waitForLine(QRegularExpression(QStringLiteral(
+                                  "The session sends an H.264 video stream, which the video "
+                                  "decoder \"image\" cannot decode")),
+                              10000)
+                 .hasMatch(),
+             qPrintable(client.standardError()));
+    QVERIFY(pressKey(box, QStringLiteral("Return")));
+    QCOMPARE(client.waitForExit(20000), 2); // the session failed
+    // no frame went to the image decoder
+    const QString log = client.standardError();
+    QVERIFY2(!log.contains(QStringLiteral("Image read failed")), qPrintable(log));
+}
+
+// The frames decide the decoder: a JPEG session is decoded by the image
+// decoder whatever was chosen, and the log names that one.
+void tst_decoderPluginEndToEnd::jpegSessionNamesTheImageDecoder()
+{
+    QTemporaryDir pictures;
+    QVERIFY(pictures.isValid());
+    brokerRun jpegBroker;
+    QVERIFY2(jpegBroker.startForSnapshots(pictures.filePath(QStringLiteral("served.png")), 1),
+             qPrintable(jpegBroker.output()));
+    clientSession session(demoSession::size);
+    QVERIFY(session.home().isValid());
+    session.client().setEnvironmentVariable(QStringLiteral("LD_LIBRARY_PATH"),
+                                            QStringLiteral(HUX_MFX_STANDIN_DIR));
+    QVERIFY2(session.start(jpegBroker.port(),
+                           { QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
+                             QStringLiteral("--decoder"), QStringLiteral("intel") },
+                           SessionStartMs),
+             qPrintable(session.error()));
+    const QString log = session.client().standardError();
+    QVERIFY2(
+        log.contains(QStringLiteral("using decoder: \"image\" (the session sends JPEG images)")),
+        qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("using decoder: \"intel\"")), qPrintable(log));
 }
 
 QTEST_GUILESS_MAIN(tst_decoderPluginEndToEnd)

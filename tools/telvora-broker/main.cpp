@@ -27,6 +27,15 @@ using huxCommandLine::Option;
 const QString PortOption = QStringLiteral("--port");
 const QString DebugOption = QStringLiteral("--debug");
 
+// The encoders this program has, for the usage.
+QString encoderTypes()
+{
+    huxX264TestEncoder::registerType();
+    QStringList types = huxAbstractVideoEncoderFactory::instance()->creators();
+    types.sort();
+    return types.join(QStringLiteral(", "));
+}
+
 QList<Option> brokerOptions()
 {
     namespace opt = huxCommandLine::opt;
@@ -39,7 +48,10 @@ QList<Option> brokerOptions()
                 .arg(huxTelvoraBroker::defaultPort())),
         Option::valueOption(
             opt::encoder(), QStringLiteral("type"),
-            QStringLiteral("Video encoder type every session server uses (default: JPEG images).")),
+            QStringLiteral("Video encoder every session server uses: %1 (H.264, for the "
+                           "client's decoders intel and cuda). Without it, JPEG images, which "
+                           "every decoder shows.")
+                .arg(encoderTypes())),
         Option::switchOption(
             DebugOption,
             QStringLiteral("Log debug messages too (QT_LOGGING_RULES may also ask for them).")),

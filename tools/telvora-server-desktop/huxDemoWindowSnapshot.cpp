@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTableWidget>
 #include <QWidget>
 #include <QtDebug>
 
@@ -51,6 +52,19 @@ bool huxDemoWindowSnapshot::writeControls(const QString &path) const
     const QList<QLineEdit *> edits = m_window->findChildren<QLineEdit *>();
     for (const QLineEdit *edit : edits)
         addLine(edit, edit->placeholderText());
+    // the rows of a list that are on screen, by the text of their first cell
+    const QList<QTableWidget *> tables = m_window->findChildren<QTableWidget *>();
+    for (const QTableWidget *table : tables) {
+        const QWidget *viewport = table->viewport();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem *item = table->item(row, 0);
+            const QRect cell = item ? table->visualItemRect(item) : QRect();
+            if (table->isRowHidden(row) || !viewport->rect().contains(cell))
+                continue;
+            const QPoint centre = viewport->mapTo(m_window, cell.center());
+            lines += QStringLiteral("%1 %2 %3\n").arg(centre.x()).arg(centre.y()).arg(item->text());
+        }
+    }
 
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(lines.toUtf8()) >= 0

@@ -17,9 +17,9 @@ class QWidget;
  * removed. Each file is complete once it appears under its name. Requests
  * are looked for five times a second.
  *
- * The controls file has one line per push button and line edit: the centre
- * in window pixels and the button's text or the edit's placeholder text,
- * "x y text".
+ * The controls file has one line per push button, line edit and list row
+ * on screen: the centre in window pixels and the button's text, the edit's
+ * placeholder text or the text of the row's first cell, "x y text".
  *
  * GUI thread; the window is not owned.
  */

@@ -5,6 +5,7 @@
 #include "huxSharedImageBuffer.h"
 #include "telvoraClientD3DViewLogging.h"
 
+#include <QGuiApplication>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -327,53 +328,73 @@ bool huxDirect3DWidgetPrivate::drawQuad()
 
 huxDirect3DWidgetPrivate::StretchAreas
 huxDirect3DWidgetPrivate::stretchAreas(const QSize &pictureSize, const QSize &windowSize,
-                                       const RECT &client)
+                                       const RECT &client, double scale)
 {
+    if (scale <= 0.)
+        scale = 1.;
     // the served window fills the bottom rows of the picture; rows above it
     // are padding of the encoder
     LONG top = LONG(pictureSize.height() - windowSize.height());
     if (top < 0 || top >= pictureSize.height())
         top = 0;
-    // a picture narrower than the client area is not widened: it keeps its
-    // scale, and the rest of the client area shows black
-    const LONG width = std::min(LONG(client.right - client.left), LONG(pictureSize.width()));
+    const LONG rows = LONG(pictureSize.height()) - top;
+    // As the OpenGL view draws it, and as the base maps the input: the
+    // served window at the scale from the top-left corner, cut where the
+    // client area ends; the client area's rest shows black. Stretched to
+    // the client area, a click would land elsewhere than where it was drawn.
+    const auto scaled = [](double length) {
+        return LONG(qRound(length));
+    };
+    const LONG width =
+        std::min(LONG(client.right - client.left), scaled(pictureSize.width() * scale));
+    const LONG height = std::min(LONG(client.bottom - client.top), scaled(rows * scale));
     StretchAreas areas;
-    areas.source = { 0, top, width, LONG(pictureSize.height()) };
-    areas.destination = client;
-    areas.destination.right = client.left + width;
+    areas.source = { 0, top, std::min(LONG(pictureSize.width()), scaled(width / scale)),
+                     std::min(LONG(pictureSize.height()), top + scaled(height / scale)) };
+    areas.destination = { client.left, client.top, client.left + width, client.top + height };
     return areas;
 }
 
-bool huxDirect3DWidgetPrivate::stretchPicture(const QSize &windowSize, const RECT &client)
+bool huxDirect3DWidgetPrivate::stretchPicture(const QSize &windowSize, const RECT &client,
+                                              double scale)
 {
-    const StretchAreas areas = stretchAreas(videoSurfaceSize, windowSize, client);
-    if (areas.destination.right < client.right) {
-        const RECT uncovered = { areas.destination.right, client.top, client.right, client.bottom };
-        if (!succeeded(device->ColorFill(textureSurface.get(), &uncovered, BlackColour)))
+    const StretchAreas areas = stretchAreas(videoSurfaceSize, windowSize, client, scale);
+    const RECT &drawn = areas.destination;
+    // right of the drawn picture, then below it
+    const RECT uncovered[] = { { drawn.right, client.top, client.right, client.bottom },
+                               { client.left, drawn.bottom, drawn.right, client.bottom } };
+    for (const RECT &band : uncovered) {
+        if (band.right > band.left && band.bottom > band.top
+            && !succeeded(device->ColorFill(textureSurface.get(), &band, BlackColour)))
             return false;
     }
+    if (drawn.right <= drawn.left || drawn.bottom <= drawn.top)
+        return true;
     return succeeded(device->StretchRect(videoSurface.get(), &areas.source, textureSurface.get(),
-                                         &areas.destination, D3DTEXF_LINEAR));
+                                         &drawn, D3DTEXF_LINEAR));
 }
 
-bool huxDirect3DWidgetPrivate::drawPicture(huxSharedImageBuffer &buffer, const RECT &client)
+bool huxDirect3DWidgetPrivate::takePicture(huxSharedImageBuffer &buffer, QSize *windowSize)
 {
-    QSize windowSize;
-    {
-        // the decoder waits for this mutex: it is held for the copy only
-        const QMutexLocker locker(&buffer.mutex);
-        // a picture of another size came since the surface was made; its
-        // own render makes the surface anew
-        if (buffer.imageSize != videoSurfaceSize)
-            return false;
-        if (!copyPicture(buffer))
-            return false;
-        windowSize = buffer.windowSize;
-    }
+    // the decoder waits for this mutex: it is held for the copy only
+    const QMutexLocker locker(&buffer.mutex);
+    // a picture of another size came since the surface was made; its
+    // own render makes the surface anew
+    if (buffer.imageSize != videoSurfaceSize)
+        return false;
+    if (!copyPicture(buffer))
+        return false;
+    *windowSize = buffer.windowSize;
+    return true;
+}
+
+bool huxDirect3DWidgetPrivate::presentPicture(const QSize &windowSize, const RECT &client,
+                                              double scale)
+{
     // The picture goes into the texture before the scene draws it: with the
     // stretch after the scene, each presentation would show the picture of
     // the render before, and a picture that stands still would never appear.
-    return stretchPicture(windowSize, client)
+    return stretchPicture(windowSize, client, scale)
         && succeeded(device->Clear(0, nullptr, D3DCLEAR_TARGET, BackgroundColour, 1.f, 0))
         && drawQuad() && succeeded(device->Present(nullptr, nullptr, nullptr, nullptr));
 }
@@ -450,7 +471,14 @@ void huxDirect3DWidget::customRender()
     if (needsDevice && !d->recreate(imageSize, &client))
         return;
 
-    if (!d->drawPicture(*d->sharedImageBuffer, client))
+    QSize windowSize;
+    if (!d->takePicture(*d->sharedImageBuffer, &windowSize))
+        return;
+    // the served window in logical pixels, as the OpenGL view reports it
+    const qreal ratio = qApp->devicePixelRatio();
+    updateContentSize(
+        QSize(qRound(windowSize.width() / ratio), qRound(windowSize.height() / ratio)));
+    if (!d->presentPicture(windowSize, client, contentScale()))
         return;
     if (!d->firstFrameDrawn && imageSize.width() >= 0 && imageSize.height() >= 0) {
         qCDebug(lcTelvoraClientD3DView) << "First frame drawn";

@@ -11,10 +11,11 @@ class huxDirect3DWidgetPrivate;
  * The Direct3D 9 session window. It draws the newest decoded picture, which
  * the decoder thread copies as BGRA pixels into a huxSharedImageBuffer,
  * with Direct3D 9 straight into its native window: the picture goes into an
- * offscreen surface, is stretched into a render-target texture as big as
- * the back buffer, and that texture is drawn as a quad over the back buffer
- * and presented. The quad is drawn before the new picture is stretched into
- * the texture, so each presentation shows the picture of the render before.
+ * offscreen surface, its served window is copied at the base's content
+ * scale into a render-target texture as big as the back buffer, from the
+ * top-left corner as the OpenGL view draws it (black where it does not
+ * reach), and that texture is drawn as a quad over the back buffer and
+ * presented.
  *
  * The device is made on the first render, made anew when the client size
  * changes or the device needs a reset, and released when the window is
@@ -44,8 +45,7 @@ public:
     QPaintEngine *paintEngine() const override;
 
 public slots:
-    //! Draws and presents the picture copied by the render before and takes
-    //! the newest one from the record.
+    //! Takes the newest picture from the record, draws and presents it.
     void customRender() override;
     //! Does nothing: this view has no statistics box.
     void toggleStatistics() override;

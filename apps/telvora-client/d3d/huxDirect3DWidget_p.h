@@ -60,20 +60,26 @@ public:
     bool recreate(const QSize &imageSize, RECT *client);
     //! No picture yet: a white window.
     void presentNoPicture();
-    //! Takes the picture under the buffer's mutex, then draws and presents without it.
-    bool drawPicture(huxSharedImageBuffer &buffer, const RECT &client);
+    //! Copies the picture into the video surface under the buffer's mutex;
+    //! windowSize is the served window's size that came with it.
+    bool takePicture(huxSharedImageBuffer &buffer, QSize *windowSize);
+    //! Draws the video surface's served window at the scale and presents it.
+    bool presentPicture(const QSize &windowSize, const RECT &client, double scale);
     bool copyPicture(const huxSharedImageBuffer &buffer);
     bool drawQuad();
     //! The video surface's picture, of which the bottom windowSize rows are the served window.
-    bool stretchPicture(const QSize &windowSize, const RECT &client);
+    bool stretchPicture(const QSize &windowSize, const RECT &client, double scale);
     bool createQuad();
     void setRenderStates();
     void setTransforms();
 
-    //! The served window's rows of the picture, as wide as the client area
-    //! where the picture is wide enough, at most as wide as the picture.
+    /*!
+     * The served window's rows of the picture at the scale, from the client
+     * area's top-left corner, as the OpenGL view draws them: as much of
+     * them as the client area holds, never stretched to fill it.
+     */
     static StretchAreas stretchAreas(const QSize &pictureSize, const QSize &windowSize,
-                                     const RECT &client);
+                                     const RECT &client, double scale);
     //! False, with the result code's name logged, for a failed call.
     static bool succeeded(HRESULT result);
 

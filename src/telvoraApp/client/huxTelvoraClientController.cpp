@@ -160,8 +160,10 @@ void huxTelvoraClientControllerPrivate::createWorkers()
     };
 
     using Controller = huxTelvoraClientController;
-    QObject::connect(receiver, &huxVideoReceiverWorker::connectionEstablished, q,
-                     &Controller::onVideoConnectionEstablished);
+    QObject::connect(receiver, &huxVideoReceiverWorker::connectionEstablished, q, [q, current] {
+        if (current())
+            q->onVideoConnectionEstablished();
+    });
     QObject::connect(receiver, &huxVideoReceiverWorker::connectionFailed, q,
                      [q, current](int code) {
                          if (current())
@@ -171,16 +173,20 @@ void huxTelvoraClientControllerPrivate::createWorkers()
                      &Controller::onQuitPacketReceived);
     QObject::connect(inputSender, &huxTvrInputSender::cursorPacketReceived, q,
                      &Controller::onCursorPacketReceived);
-    QObject::connect(inputSender, &huxTvrInputSender::connectionEstablished, q,
-                     &Controller::onInputConnectionEstablished);
+    QObject::connect(inputSender, &huxTvrInputSender::connectionEstablished, q, [q, current] {
+        if (current())
+            q->onInputConnectionEstablished();
+    });
     QObject::connect(inputSender, &huxTvrInputSender::connectionFailed, q, [q, current](int code) {
         if (current())
             q->onInputConnectionFailed(code);
     });
     QObject::connect(q, &Controller::studyOpenRequested, inputSender,
                      &huxTvrInputSender::sendStudyOpenRequest);
-    QObject::connect(inputSender, &huxTvrInputSender::disconnected, q,
-                     &Controller::displayQuitReasonAndExit);
+    QObject::connect(inputSender, &huxTvrInputSender::disconnected, q, [this, current] {
+        if (current())
+            onInputConnectionEnded();
+    });
     QObject::connect(receiver, &huxVideoReceiverWorker::disconnected, q, [this, current] {
         if (current())
             onVideoConnectionEnded();
@@ -192,6 +198,16 @@ void huxTelvoraClientControllerPrivate::createWorkers()
                                                             "available: %2")
                                  .arg(decoderName, missingPluginReason(decoderName)));
                      });
+    QObject::connect(
+        decoderWorker, &huxVideoDecoderWorker::streamNeedsOtherDecoder, q,
+        [this](const QString &decoderName) {
+            endSessionWithoutDecoder(
+                huxTelvoraClientController::tr(
+                    "The session sends an H.264 video stream, which the video decoder \"%1\" "
+                    "cannot decode: it decodes JPEG images only. Choose the decoder \"intel\" "
+                    "or \"cuda\" for this session.")
+                    .arg(decoderName));
+        });
     QObject::connect(decoderWorker, &huxVideoDecoderWorker::decoderFailedToStart, q,
                      [this](const QString &decoderName) {
                          endSessionWithoutDecoder(
@@ -291,6 +307,29 @@ void huxTelvoraClientControllerPrivate::endSessionWithoutDecoder(const QString &
     q->displayQuitReasonAndExit();
 }
 
+void huxTelvoraClientControllerPrivate::endAttemptWithoutSession()
+{
+    if (failureReported)
+        return;
+    qCWarning(lcTelvoraApp) << "The Telvora server closed a connection before the other one "
+                               "came up: no session";
+    // the other connection, up or still trying, has nothing to come to
+    workers.requestStop();
+    reportServerConnectionFailure();
+}
+
+void huxTelvoraClientControllerPrivate::onInputConnectionEnded()
+{
+    Q_Q(huxTelvoraClientController);
+    if (isQuitting)
+        return;
+    if (!holdsSession()) {
+        endAttemptWithoutSession();
+        return;
+    }
+    q->displayQuitReasonAndExit();
+}
+
 void huxTelvoraClientControllerPrivate::onVideoConnectionEnded()
 {
     Q_Q(huxTelvoraClientController);
@@ -298,6 +337,10 @@ void huxTelvoraClientControllerPrivate::onVideoConnectionEnded()
         return;
     videoEnded = true;
     qCDebug(lcTelvoraApp) << "Video connection ended";
+    if (!holdsSession()) {
+        endAttemptWithoutSession();
+        return;
+    }
     if (quitReason != 0)
         q->displayQuitReasonAndExit();
     else
@@ -687,7 +730,10 @@ void huxTelvoraClientController::onInputConnectionEstablished()
 void huxTelvoraClientController::checkIfAllOk()
 {
     Q_D(huxTelvoraClientController);
-    if (!d->videoConnected || !d->inputConnected)
+    // A window only for a session that both connections hold: after the
+    // attempt failed (one of them ended or gave up) or the session ended,
+    // the other one coming up shows nothing.
+    if (!d->videoConnected || !d->inputConnected || d->failureReported || d->isQuitting)
         return;
     d->state = huxTelvoraClientControllerPrivate::Connected;
     emit showMessage(tr("Connected to session %1").arg(d->sessionId));

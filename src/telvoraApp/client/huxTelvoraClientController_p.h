@@ -57,6 +57,19 @@ public:
     // on the input connection: the session ends with its reason, or after a
     // short wait for a quit packet still on its way.
     void onVideoConnectionEnded();
+    // The server closed the input connection: the session ends.
+    void onInputConnectionEnded();
+    // Whether both connections came up and neither has ended since: only
+    // then is there a session to show or to end.
+    bool holdsSession() const { return state == Connected; }
+    // A connection ended before the other came up: the server let this
+    // attempt go, there is no session to show, and the attempt failed.
+    void endAttemptWithoutSession();
+
+    static huxTelvoraClientControllerPrivate *get(huxTelvoraClientController *q)
+    {
+        return q->d_func();
+    }
     // The chosen decoder can show no picture: the user is told why, and the
     // session ends.
     void endSessionWithoutDecoder(const QString &reason);

@@ -508,13 +508,15 @@ void huxTelvoraClientWidgetBase::sendTextAsKeys(const QString &text)
 void huxTelvoraClientWidgetBase::updateContentScale(const QSize &windowSize,
                                                     const QSize &contentSize)
 {
+    Q_D(huxTelvoraClientWidgetBase);
     const qreal ratio = applicationPixelRatio();
+    // Logical positions become device pixels, in whole steps, and those the
+    // served window's pixels: the views draw it at the content scale, so a
+    // click lands where the picture shows it.
+    const double scale = (ratio > 1.0 ? int(ratio) : 1) / d->contentScale;
     QRectF mapping;
-    // logical positions become device pixels, in whole steps
-    if (ratio > 1.0) {
-        const int scale = int(ratio);
+    if (!qFuzzyCompare(scale, 1.0))
         mapping = QRectF(0, 0, scale, scale);
-    }
     // a viewer of somebody else's session follows the served window's size
     if (viewMode() == JoinedSession && windowSize.isValid() && contentSize.isValid())
         scheduleFollowingContentSize();

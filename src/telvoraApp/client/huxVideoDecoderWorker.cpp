@@ -69,13 +69,37 @@ huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decoderFor(const FramePac
             return nullptr;
         if (!imageDecoder)
             imageDecoder = std::make_unique<qtImageVideoDecoder>();
+        noteDecoderInUse(huxVideoDecoderWorker::ImageDecoder);
         return imageDecoder.get();
+    }
+    // the image decoder reads pictures, not the stream of the server's encoder
+    if (decoderType == huxVideoDecoderWorker::ImageDecoder) {
+        if (!streamMismatchReported) {
+            streamMismatchReported = true;
+            emit q->streamNeedsOtherDecoder(huxVideoDecoderWorker::decoderString(decoderType));
+        }
+        return nullptr;
     }
     if (!decoder && !missingDecoderReported) {
         missingDecoderReported = true;
         emit q->decoderMissing(huxVideoDecoderWorker::decoderString(decoderType));
     }
+    if (decoder)
+        noteDecoderInUse(decoderType);
     return decoder.get();
+}
+
+void huxVideoDecoderWorkerPrivate::noteDecoderInUse(int type)
+{
+    if (type == decoderInUse)
+        return;
+    decoderInUse = type;
+    const bool images = type == huxVideoDecoderWorker::ImageDecoder;
+    qCInfo(lcTelvoraApp).noquote()
+        << QStringLiteral("using decoder: \"%1\" (the session sends %2)")
+               .arg(huxVideoDecoderWorker::decoderString(type),
+                    images ? QStringLiteral("JPEG images")
+                           : QStringLiteral("the H.264 stream of its encoder"));
 }
 
 huxAbstractVideoDecoder *huxVideoDecoderWorkerPrivate::decode(const FramePacket &packet)

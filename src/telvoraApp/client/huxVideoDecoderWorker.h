@@ -22,6 +22,10 @@ class huxVideoDecoderWorkerPrivate;
  * BGRA into the shared image buffer. Once a second it reports the mean time
  * a batch took.
  *
+ * The decoder in use is logged at the first frame and whenever the frames
+ * change it ("using decoder:"): frames sent as images are decoded by an
+ * image decoder whatever decoder was chosen.
+ *
  * A frame sent as an image is refused before decoding when its picture
  * announces another size than the frame's, or a side longer than
  * LargestFrameSide: the sender would choose how much memory and time the
@@ -73,6 +77,12 @@ signals:
      * so it would never show a picture; emitted once.
      */
     void decoderFailedToStart(const QString &decoderName);
+    /*!
+     * The session sends its frames as the server encoder's video stream,
+     * which the chosen decoder, the image decoder, cannot read: no picture
+     * would ever be shown. Emitted once, at the first such frame.
+     */
+    void streamNeedsOtherDecoder(const QString &decoderName);
 
 public slots:
     //! Creates the decoder; false (logged) when its type is not available.

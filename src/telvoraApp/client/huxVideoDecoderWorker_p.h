@@ -37,6 +37,8 @@ public:
     huxAbstractVideoDecoder *decode(const FramePacket &packet);
     //! Whether an image frame's announced picture may be decoded.
     bool admitImageFrame(const FramePacket &packet);
+    //! Logs the decoder the frames now go to, when it is another than before.
+    void noteDecoderInUse(int type);
     bool renderIntoTexture(huxAbstractVideoDecoder *source, const QSize &outputSize,
                            const QSize &windowSize);
     bool copyIntoImageBuffer(huxAbstractVideoDecoder *source, const QSize &outputSize,
@@ -61,6 +63,8 @@ public:
     QSize failedFrameSize;
     int refusedImageFrames = 0; // in the current run of refusals
     bool missingDecoderReported = false;
+    bool streamMismatchReported = false;
+    int decoderInUse = -1; // a DecoderType, -1 before the first frame
     // The chosen decoder has handed a picture over: a later failure to start
     // is a passing one (a new stream, a new size), not a missing runtime.
     bool decoderHasWorked = false;

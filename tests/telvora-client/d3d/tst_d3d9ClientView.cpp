@@ -111,6 +111,11 @@ void tst_d3d9ClientView::showsPicture_data()
     QTest::newRow("padding rows above the served window") << QSize(320, 256) << ClientSize;
     QTest::newRow("picture wider than the client") << QSize(400, 240) << QSize(400, 240);
     QTest::newRow("picture narrower than the client") << QSize(200, 240) << QSize(200, 240);
+    // drawn as the OpenGL view draws it, and where the input goes: never stretched
+    QTest::newRow("served window shorter than the client") << QSize(320, 192) << QSize(320, 192);
+    QTest::newRow("served window taller than the client") << QSize(320, 300) << QSize(320, 300);
+    QTest::newRow("served window smaller than the client, padded")
+        << QSize(256, 208) << QSize(256, 200);
 }
 
 void tst_d3d9ClientView::showsPicture()

@@ -146,6 +146,8 @@ private slots:
     void decodesBatch();
     void takesTenFramesPerCall();
     void imageFramesGoToImageDecoder();
+    void decoderInUseFollowsTheFrames_data();
+    void decoderInUseFollowsTheFrames();
     void refusesImageFramesBeforeDecoding_data();
     void refusesImageFramesBeforeDecoding();
     void repeatedFailuresAreLoggedOncePerRun_data();
@@ -332,6 +334,67 @@ void tst_huxVideoDecoderWorker::imageFramesGoToImageDecoder()
     const QRgb centre = copied.pixel(16, 8);
     QVERIFY(qAbs(qRed(centre) - 10) <= 3 && qAbs(qGreen(centre) - 200) <= 3
             && qAbs(qBlue(centre) - 30) <= 3);
+}
+
+void tst_huxVideoDecoderWorker::decoderInUseFollowsTheFrames_data()
+{
+    QTest::addColumn<int>("type"); // the decoder chosen
+    QTest::addColumn<QString>("frames"); // 's': the encoder's stream, 'j': a JPEG image
+    QTest::addColumn<QStringList>("used"); // the decoders the log names, in order
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<bool>("mismatch");
+
+    const QString stream = QStringLiteral("\"intel\" (the session sends the H.264 stream of its "
+                                          "encoder)");
+    const QString images = QStringLiteral("\"image\" (the session sends JPEG images)");
+    QTest::newRow("intel chosen, JPEG session") << int(huxVideoDecoderWorker::IntelDecoder) << "jjj"
+                                                << QStringList { images } << 3 << false;
+    QTest::newRow("intel chosen, H.264 session") << int(huxVideoDecoderWorker::IntelDecoder)
+                                                 << "sss" << QStringList { stream } << 3 << false;
+    QTest::newRow("intel chosen, the frames change")
+        << int(huxVideoDecoderWorker::IntelDecoder) << "ssjjs"
+        << QStringList { stream, images, stream } << 5 << false;
+    QTest::newRow("image chosen, JPEG session") << int(huxVideoDecoderWorker::ImageDecoder) << "jjj"
+                                                << QStringList { images } << 3 << false;
+    // the image decoder would fail every frame, for ever: the session is told once
+    QTest::newRow("image chosen, H.264 session")
+        << int(huxVideoDecoderWorker::ImageDecoder) << "sss" << QStringList() << 0 << true;
+}
+
+void tst_huxVideoDecoderWorker::decoderInUseFollowsTheFrames()
+{
+    QFETCH(int, type);
+    QFETCH(QString, frames);
+    QFETCH(QStringList, used);
+    QFETCH(int, pictures);
+    QFETCH(bool, mismatch);
+
+    QImage picture(small, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QByteArray jpeg = jpegOf(picture);
+    messageRecorder messages;
+    startWorker(type);
+    QSignalSpy updates(m_worker.data(), &huxVideoDecoderWorker::frameUpdate);
+    QSignalSpy needsOther(m_worker.data(), &huxVideoDecoderWorker::streamNeedsOtherDecoder);
+    for (int index = 0; index < frames.size(); ++index) {
+        const bool isImage = frames.at(index) == QLatin1Char('j');
+        m_queue.append(isImage ? jpegFrame(jpeg, small)
+                               : frame({ QByteArray("ok ") + QByteArray::number(index + 1), small,
+                                         index == 0 }));
+        m_worker->processPacket();
+    }
+
+    QStringList named;
+    for (const messageRecorder::message &message : messages.matching(QtInfoMsg, "using decoder: "))
+        named.append(message.text.mid(int(qstrlen("using decoder: "))));
+    QCOMPARE(named, used);
+    QCOMPARE(updates.count(), pictures);
+    QCOMPARE(needsOther.count(), mismatch ? 1 : 0);
+    if (mismatch) {
+        QCOMPARE(needsOther.first().first().toString(), QStringLiteral("image"));
+        // nothing tried to read the stream as pictures
+        QCOMPARE(messages.matching(QtWarningMsg, QString()).size(), 0);
+    }
 }
 
 void tst_huxVideoDecoderWorker::refusesImageFramesBeforeDecoding_data()

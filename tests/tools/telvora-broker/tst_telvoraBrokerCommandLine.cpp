@@ -26,6 +26,9 @@ void tst_telvoraBrokerCommandLine::commandLine_data()
 
     QTest::newRow("broker --help")
         << QStringList { QStringLiteral("--help") } << 0 << QStringLiteral("--port");
+    QTest::newRow("broker --help names the encoders")
+        << QStringList { QStringLiteral("--help") } << 0
+        << QStringLiteral("Video encoder every session server uses: x264TestEncoder (H.264");
     QTest::newRow("broker unknown option")
         << QStringList { QStringLiteral("--no-such-option") } << 1
         << QStringLiteral("Unknown option 'no-such-option'");

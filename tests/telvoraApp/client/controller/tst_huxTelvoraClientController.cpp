@@ -12,7 +12,10 @@
 #include "huxCommandLine.h"
 #include "huxCursors.h"
 #include "huxTelvoraClientController.h"
+#include "huxTelvoraClientController_p.h"
 #include "huxTelvoraClientInitDialog.h"
+#include "huxTvrInputSender.h"
+#include "huxVideoReceiverWorker.h"
 
 #include <QFileOpenEvent>
 #include <QSignalSpy>
@@ -45,6 +48,8 @@ private slots:
     void quitReasonShownWhenTheServerClosesVideo_data();
     void quitReasonShownWhenTheServerClosesVideo();
     void invisibleWindowEndsTheSessionOnce();
+    void connectionEndedBeforeTheOtherCameUp_data();
+    void connectionEndedBeforeTheOtherCameUp();
     void studyFromArguments_data();
     void studyFromArguments();
     void fileOpenBeforeAndDuringTheSession();
@@ -271,6 +276,67 @@ void tst_huxTelvoraClientController::invisibleWindowEndsTheSessionOnce()
     QTest::qWait(100);
     QCOMPARE(forceQuit.count(), 1);
     QCOMPARE(m_boxes->count(), 0);
+}
+
+void tst_huxTelvoraClientController::connectionEndedBeforeTheOtherCameUp_data()
+{
+    // the workers' news, in the order the controller gets it
+    QTest::addColumn<QStringList>("news");
+    QTest::addColumn<bool>("sessionShown");
+
+    QTest::newRow("input ended, then video came up")
+        << QStringList { "input up", "input ended", "video up" } << false;
+    QTest::newRow("video ended, then input came up")
+        << QStringList { "video up", "video ended", "input up" } << false;
+    QTest::newRow("both up, then input ended")
+        << QStringList { "input up", "video up", "input ended" } << true;
+}
+
+// A server whose session is ending closes a connection as soon as it came:
+// the client shows a window only for a session that both connections held,
+// whichever of their news reaches it first.
+void tst_huxTelvoraClientController::connectionEndedBeforeTheOtherCameUp()
+{
+    QFETCH(QStringList, news);
+    QFETCH(bool, sessionShown);
+
+    huxClientWorkerSet &workers =
+        huxTelvoraClientControllerPrivate::get(m_controller.get())->workers;
+    huxTvrInputSender *input = workers.inputSender();
+    huxVideoReceiverWorker *video = workers.receiver();
+    QSignalSpy connected(m_controller.get(), &huxTelvoraClientController::connectedToServer);
+    QSignalSpy forceQuit(m_controller.get(), &huxTelvoraClientController::forceQuit);
+    QSignalSpy quitRequested(m_controller.get(), &huxTelvoraClientController::quitRequested);
+    QSignalSpy messages(m_controller.get(), &huxTelvoraClientController::showMessage);
+    for (const QString &item : qAsConst(news)) {
+        if (item == QLatin1String("input up"))
+            emit input->connectionEstablished();
+        else if (item == QLatin1String("input ended"))
+            emit input->disconnected();
+        else if (item == QLatin1String("video up"))
+            emit video->connectionEstablished();
+        else if (item == QLatin1String("video ended"))
+            emit video->disconnected();
+    }
+    QCoreApplication::processEvents();
+
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(connected.count(), sessionShown ? 1 : 0);
+    if (sessionShown) {
+        // the session ended as sessions end, without a box for a dropped connection
+        QCOMPARE(forceQuit.count(), 1);
+        QCOMPARE(quitRequested.count(), 0);
+        QCOMPARE(m_boxes->count(), 0);
+        return;
+    }
+    // the attempt failed as a connection fails
+    QCOMPARE(forceQuit.count(), 0);
+    QCOMPARE(quitRequested.count(), 1);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.first().first().toString(),
+             QStringLiteral("Telvora server connection failed."));
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->at(0).title(), QStringLiteral("Connection to Telvora server failed"));
 }
 
 void tst_huxTelvoraClientController::studyFromArguments_data()

@@ -319,10 +319,12 @@ void tst_huxTelvoraClientControllerSession::endingSessionServerSendsTheClientAwa
 
     sessionClient client(QStringLiteral("127.0.0.1"), server.serverPort(), true);
     client.controller.initialize();
-    // Closed after its header, the session simply ends; closed before it
-    // could be written, the connection failed. Either way at once.
+    // Seen up both before either ended, the session simply ends; one seen
+    // ended before the other came up (or not written at all), the attempt
+    // failed. Either way at once, and a window only for the session.
     QTRY_VERIFY_WITH_TIMEOUT(client.forceQuit.count() + client.quitRequested.count() == 1, 10000);
     QVERIFY(!client.window.isVisible());
+    QCOMPARE(client.connected.count(), client.forceQuit.count());
     if (client.forceQuit.count() == 1)
         QCOMPARE(client.boxes.count(), 0);
 }

@@ -5,9 +5,9 @@
 #include "huxBrokerClientConnection.h"
 #include "huxBrokerDatabase.h"
 #include "huxBrokerTcpServer.h"
+#include "huxDisplayCheck.h"
 #include "huxProcessStarter.h"
 #include "huxSessionServerCommandLine.h"
-#include "huxSessionServerDisplayCheck.h"
 #include "huxSessionServerLog.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
@@ -230,7 +230,7 @@ void huxTelvoraBrokerPrivate::reportSessionServerSettings() const
 void huxTelvoraBrokerPrivate::reportSessionServerDisplay() const
 {
     // the session servers inherit the broker's environment
-    const QString reason = huxSessionServerDisplayCheck::unreachableReason(
+    const QString reason = huxDisplayCheck::unreachableReason(
         QProcessEnvironment::systemEnvironment(), displayCheckTimeoutMs);
     if (reason.isEmpty())
         return;

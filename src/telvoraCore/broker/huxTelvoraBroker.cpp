@@ -22,6 +22,8 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -37,6 +39,12 @@ constexpr quint32 shortIdModulus = 100000000; // 8 decimal digits
 // is the only key to a running session.
 constexpr int maxFailedJoins = 10;
 constexpr int failedJoinWindowMs = 60000;
+// Session servers that keep failing to start are not started again and again:
+// after this many failures in a row new sessions are refused at once for a
+// pause that doubles with every further failure.
+constexpr int maxFailedStarts = 3;
+constexpr int firstStartPauseMs = 10000;
+constexpr int longestStartPauseMs = 300000;
 
 const QString sessionIdKey = QStringLiteral("sessionId");
 const QString clientVersionKey = QStringLiteral("clientVersion");
@@ -105,6 +113,7 @@ huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
     , databaseLock(database->databaseFilePath())
     , clientPort(brokerPort)
     , failedJoins(maxFailedJoins, failedJoinWindowMs)
+    , startThrottle(maxFailedStarts, firstStartPauseMs, longestStartPauseMs)
 { }
 
 huxTelvoraBrokerPrivate::~huxTelvoraBrokerPrivate()
@@ -343,6 +352,37 @@ void huxTelvoraBrokerPrivate::endUnreadySession(const QUuid &sessionUuid)
     database->removeSession(sessionUuid);
 }
 
+std::function<void(const QString &reason)> huxTelvoraBrokerPrivate::judgeServerStart(
+    huxProcessStarter *starter, huxBrokerClientConnection *connection, const QString &program)
+{
+    Q_Q(huxTelvoraBroker);
+    // a program terminated after its wait ran out ends as well: the first verdict counts
+    const auto judged = std::make_shared<bool>(false);
+    const auto fail = [this, judged](const QString &reason) {
+        if (!std::exchange(*judged, true))
+            startThrottle.recordFailure(reason);
+    };
+    QObject::connect(connection, &huxBrokerClientConnection::leftWhileWaitingForServer, q,
+                     [judged] { *judged = true; });
+    QObject::connect(connection, &huxBrokerClientConnection::timeoutWaitingForServer, q,
+                     [fail, program] {
+                         fail(QStringLiteral("%1 was not ready within %2 s")
+                                  .arg(program)
+                                  .arg(serverStartTimeoutMs / 1000));
+                     });
+    QObject::connect(starter, &huxProcessStarter::notify, q, [this, judged](const QString &text) {
+        if (text.contains(QLatin1String(huxTelvoraBroker::TELVORA_SERVER_IS_READY()))
+            && !std::exchange(*judged, true))
+            startThrottle.recordReady();
+    });
+    QObject::connect(starter, &huxProcessStarter::finished, q, [fail, program](int exitCode) {
+        fail(QStringLiteral("%1 ended with exit code %2 before it was ready")
+                 .arg(program)
+                 .arg(exitCode));
+    });
+    return fail;
+}
+
 huxTelvoraBroker::huxTelvoraBroker(QObject *parent)
     : QObject(parent)
     , d_ptr(new huxTelvoraBrokerPrivate(this))
@@ -536,6 +576,13 @@ void huxTelvoraBroker::onClientHandshake(int id)
         return;
     }
 
+    // refused before a slot is taken, in words the client shows
+    const QString throttled = d->startThrottle.refusal();
+    if (!throttled.isEmpty()) {
+        connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources, throttled);
+        return;
+    }
+
     SessionLocation location = d->firstFreeSessionLocation();
     if (location.port <= 0) {
         connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
@@ -636,6 +683,8 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
     keepServerOutput(starter.data(), clientIdentifier, sessionUuid);
     connect(starter.data(), &huxProcessStarter::notify, connection,
             &huxBrokerClientConnection::onProcessMsg);
+    // before the ends below, which may end the program at once
+    const auto failedStart = d->judgeServerStart(starter.data(), connection, clientIdentifier);
     // A client that leaves or gives up before the program is ready takes
     // the program, its row and its port with it.
     const auto endUnready = [d, sessionUuid] {
@@ -645,9 +694,12 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
     connect(connection, &huxBrokerClientConnection::leftWhileWaitingForServer, this, endUnready);
 
     connection->startWaitingForServer();
-    if (!starter->start(commandLine.arguments(), serverStartTimeoutMs))
+    if (!starter->start(commandLine.arguments(), serverStartTimeoutMs)) {
+        failedStart(QStringLiteral("%1 could not be started").arg(clientIdentifier));
         return QUuid(); // the starter said why
+    }
     if (!starter->isRunning()) {
+        failedStart(QStringLiteral("%1 ended right after its start").arg(clientIdentifier));
         const QProcess *program = starter->processInstance();
         qCWarning(lcTelvoraCore).noquote()
             << "Session server" << programPath

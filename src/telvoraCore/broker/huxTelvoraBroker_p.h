@@ -9,6 +9,7 @@
 
 #include "huxBrokerDatabaseLock.h"
 #include "huxFailedJoinLimiter.h"
+#include "huxSessionStartThrottle.h"
 #include "huxTelvoraBroker.h"
 
 #include <QHash>
@@ -16,8 +17,12 @@
 #include <QPair>
 #include <QSharedPointer>
 
+#include <functional>
+
+class huxBrokerClientConnection;
 class huxBrokerDatabase;
 class huxBrokerTcpServer;
+class huxProcessStarter;
 class huxProcessStarter;
 
 // Where a session server listens. The broker leaves the host empty; each
@@ -73,6 +78,15 @@ public:
     int chooseConnectionId();
     // Stops a session's program whose session could not be recorded.
     void abandonSession(const QUuid &sessionUuid);
+    /*!
+     * Gives startThrottle the verdict on the start of program, once: ready,
+     * or failed (ended or timed out before it was ready). A client that
+     * leaves first says nothing about the program. The function returned
+     * gives the verdict of a start that failed before the program ran.
+     */
+    std::function<void(const QString &reason)>
+    judgeServerStart(huxProcessStarter *starter, huxBrokerClientConnection *connection,
+                     const QString &program);
     // Stops the program of a session whose client left or gave up before
     // the program was ready, and deletes its row: its slot is free again.
     void endUnreadySession(const QUuid &sessionUuid);
@@ -91,4 +105,5 @@ public:
     QString videoEncoder;
     QList<LocalhostRule> localhostRules;
     huxFailedJoinLimiter failedJoins;
+    huxSessionStartThrottle startThrottle;
 };

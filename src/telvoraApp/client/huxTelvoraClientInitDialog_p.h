@@ -11,7 +11,11 @@
 
 #include "ui_huxTelvoraClientInitDialog.h"
 
+#include <QDeadlineTimer>
+
 class QButtonGroup;
+class QLabel;
+class QTimer;
 
 class huxTelvoraClientInitDialogPrivate
 {
@@ -22,9 +26,13 @@ public:
     void setUpLogo();
     void setUpAboutText();
     void applyStatus();
+    void setUpFailureLine();
 
     huxTelvoraClientInitDialog *q_ptr;
     Ui::huxTelvoraClientInitDialog ui;
     QButtonGroup *sessionStartGroup = nullptr;
     huxTelvoraClientInitDialog::Status status = huxTelvoraClientInitDialog::Idle;
+    QLabel *failureLabel = nullptr;
+    QTimer *holdTicker = nullptr; //!< counts the held Connect down
+    QDeadlineTimer holdEnd { QDeadlineTimer(0) };
 };

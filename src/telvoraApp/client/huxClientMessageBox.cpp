@@ -1,5 +1,6 @@
 #include "huxClientMessageBox.h"
 
+#include "huxHeldKeyFilter.h"
 #include "telvoraAppLogging.h"
 
 #include <QElapsedTimer>
@@ -24,10 +25,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        const bool held = m_heldKeys.isHeldPress(event);
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return QObject::eventFilter(watched, event);
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->isAutoRepeat() && m_shown.isValid() && m_shown.hasExpired(m_guardMs))
+        if (!held && m_shown.isValid() && m_shown.hasExpired(m_guardMs))
             return false;
         switch (key->key()) {
         case Qt::Key_Return:
@@ -46,6 +48,7 @@ protected:
 private:
     const int m_guardMs;
     QElapsedTimer m_shown;
+    huxHeldKeyFilter m_heldKeys;
 };
 
 } // namespace

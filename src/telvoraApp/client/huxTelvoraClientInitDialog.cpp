@@ -305,9 +305,10 @@ void huxTelvoraClientInitDialog::holdConnect(int ms)
 
 bool huxTelvoraClientInitDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+    Q_D(huxTelvoraClientInitDialog);
+    if (d->heldKeys.isHeldPress(event)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
             return true;
     }
     return QDialog::eventFilter(watched, event);

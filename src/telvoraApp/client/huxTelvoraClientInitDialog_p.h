@@ -9,6 +9,7 @@
 
 #include "huxTelvoraClientInitDialog.h"
 
+#include "huxHeldKeyFilter.h"
 #include "ui_huxTelvoraClientInitDialog.h"
 
 #include <QDeadlineTimer>
@@ -35,4 +36,5 @@ public:
     QLabel *failureLabel = nullptr;
     QTimer *holdTicker = nullptr; //!< counts the held Connect down
     QDeadlineTimer holdEnd { QDeadlineTimer(0) };
+    huxHeldKeyFilter heldKeys; //!< a held Return presses Connect once
 };

@@ -522,24 +522,27 @@ void tst_huxTelvoraBrokerProgram::failingSessionServersAreNotStartedAgainAndAgai
                  5);
     QCOMPARE(m_records->records().size(), 4);
 
-    // neither a server that would fail nor one that would come up is started now
-    for (const char *mode : { "exit1", "ready" }) {
-        const QJsonObject refused =
-            pythonHandshake(broker.port(), desktop, { { "fakeMode", mode } }).toObject();
-        QCOMPARE(refused.value("responseCode").toInt(), 2);
-        const QString refusal = refused.value("error").toString();
-        QVERIFY2(refusal.startsWith(QLatin1String(
-                     "Session servers failed to start 3 times in a row (last: "
-                     "telvora-server-desktop ended with exit code 1 before it was ready); new "
-                     "sessions are refused for ")),
-                 qPrintable(refusal));
-    }
+    // not even a server that would come up is started now (asked at once, in
+    // the process: the pause is 10 s)
+    HandshakeClient refused(broker.port());
+    QVERIFY(refused.isConnected());
+    refused.sendHandshake(clientOptions(QStringLiteral("ready")));
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.replies.isEmpty(), 10000);
+    QCOMPARE(refused.replies.constFirst().responseCode(), 2);
+    const QString refusal = refused.replies.constFirst().error();
+    QVERIFY2(refusal.startsWith(QLatin1String(
+                 "Session servers failed to start 3 times in a row (last: "
+                 "telvora-server-desktop ended with exit code 1 before it was ready); new "
+                 "sessions are refused for ")),
+             qPrintable(refusal));
     QCOMPARE(m_records->records().size(), 4);
-    const QJsonObject joined =
-        pythonHandshake(broker.port(), QString(),
-                        { { "sessionId", running.value("shortSessionId").toString() } })
-            .toObject();
-    QCOMPARE(joined.value("responseCode").toInt(), 1);
+    // the running session can still be joined
+    HandshakeClient joining(broker.port());
+    QVERIFY(joining.isConnected());
+    joining.sendHandshake(
+        { { QStringLiteral("sessionId"), running.value("shortSessionId").toString() } });
+    QTRY_VERIFY_WITH_TIMEOUT(!joining.replies.isEmpty(), 10000);
+    QCOMPARE(joining.replies.constFirst().responseCode(), 1);
     // the pause is logged once, when it begins
     QTRY_COMPARE_WITH_TIMEOUT(broker.log().count("new sessions are refused for 10 s"), 1, 10000);
 }

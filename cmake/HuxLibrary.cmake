@@ -1,6 +1,8 @@
 include(GNUInstallDirs)
 # Where "cmake --install" puts the libraries' public headers and the CMake
-# package "hux" (find_package(hux), targets hux::<library>).
+# package "hux" (find_package(hux), targets hux::<library>). As in KDE
+# Frameworks, users see both the header folder and its parent, so that
+# <hux/huxcvMasks.h> and <huxcvMasks.h> both work.
 set(HUX_INSTALL_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}/hux")
 set(HUX_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/hux")
 # What builds code for AddressSanitizer and UndefinedBehaviorSanitizer: the
@@ -13,7 +15,9 @@ set(HUX_ASAN_UBSAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
 #                 [LOG_CATEGORY <variable> <category>])
 #
 # Adds a shared library (a module with MODULE) with hidden visibility, the
-# alias hux::<name> and a generated export header "<name>_export.h" that
+# project's version as its VERSION and the major version as its SOVERSION
+# (a shared library's; a module has none), the alias hux::<name> and a
+# generated export header "<name>_export.h" that
 # defines <NAME>_EXPORT and <NAME>_TEST_EXPORT. The latter marks classes that
 # are exported only so that the library's own tests can reach them: it
 # exports in a build with the tests (HUX_BUILD_TESTS) and is empty in a
@@ -37,6 +41,9 @@ function(hux_add_library name)
         add_library(${name} MODULE)
     else()
         add_library(${name} SHARED)
+        # libname.so.1 -> libname.so.1.0.0: users link against the major version
+        set_target_properties(${name} PROPERTIES
+            VERSION "${PROJECT_VERSION}" SOVERSION "${PROJECT_VERSION_MAJOR}")
     endif()
     add_library(hux::${name} ALIAS ${name})
 
@@ -63,7 +70,9 @@ function(hux_add_library name)
     target_include_directories(${name}
         PUBLIC "$<BUILD_INTERFACE:${public_dir}>" "$<BUILD_INTERFACE:${CMAKE_CURRENT_BINARY_DIR}>")
     if(ARG_INSTALL)
-        target_include_directories(${name} PUBLIC "$<INSTALL_INTERFACE:${HUX_INSTALL_INCLUDEDIR}>")
+        target_include_directories(${name} PUBLIC
+            "$<INSTALL_INTERFACE:${HUX_INSTALL_INCLUDEDIR}>"
+            "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
         set_target_properties(${name} PROPERTIES HUX_INSTALLED TRUE)
         hux_install_library(${name})
         install(FILES "${CMAKE_CURRENT_BINARY_DIR}/${name}_export.h"

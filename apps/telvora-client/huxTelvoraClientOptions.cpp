@@ -40,6 +40,45 @@ int positiveNumber(const QString &text)
     return isNumber && number > 0 ? number : 0;
 }
 
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("huxTelvoraClientOptions", text);
+}
+
+/*!
+ * A value the program cannot use for a size, a rate or a resolution: the
+ * option, what was given and what it takes. Such values are refused, never
+ * replaced by a default: a mistyped one would give another session than asked.
+ */
+QString badValueText(const QString &option, const QString &given, const QString &takes)
+{
+    return translated("The value \"%1\" for %2 cannot be used: %2 takes %3.")
+        .arg(given, option, takes);
+}
+
+QString sizeTakes()
+{
+    return translated("a width and a height from 1 to %1, as in 1280x720").arg(MaxSizeSide);
+}
+
+QString wholeNumberTakes()
+{
+    return translated("a whole number above 0");
+}
+
+QString dpiTakes()
+{
+    return translated("a number above 0, as in 96 or 120.5");
+}
+
+//! A resolution in dots per inch: above 0 and finite; 0 when the text is none.
+double parseDpi(const QString &text)
+{
+    bool isNumber = false;
+    const double dpi = text.toDouble(&isNumber);
+    return isNumber && dpi > 0 && qIsFinite(dpi) ? dpi : 0;
+}
+
 // The values an option takes, by name, in the order the usage gives them.
 using Choices = QList<QPair<QString, int>>;
 
@@ -150,11 +189,8 @@ QString givenJoinSessionId(const huxCommandLine::Parser &commandLine)
 int frameRate(const huxCommandLine::Parser &commandLine)
 {
     const huxSettings::Setting &setting = huxSettings::Telvora::framesPerSecond;
-    const QString given = optionValue(commandLine, QStringLiteral("--fps"));
-    if (const int rate = positiveNumber(given))
+    if (const int rate = positiveNumber(optionValue(commandLine, QStringLiteral("--fps"))))
         return rate;
-    if (!given.isNull())
-        qCWarning(lcTelvoraClient) << "Bad fps argument" << given << "using default.";
     if (const int rate = positiveNumber(huxSettingsManager::instance()->valueAsString(setting)))
         return rate;
     return setting.defaultValue().toInt();
@@ -162,18 +198,20 @@ int frameRate(const huxCommandLine::Parser &commandLine)
 
 int bandwidthKiloBits(const huxCommandLine::Parser &commandLine)
 {
-    const QString stored =
-        huxSettingsManager::instance()->valueAsString(huxSettings::Telvora::bandwidth);
-    const int kiloBits = optionValue(commandLine, QStringLiteral("--bandwidth"), stored).toInt();
-    return kiloBits > 0 ? kiloBits : FallbackBandwidth;
+    if (const int kiloBits =
+            positiveNumber(optionValue(commandLine, QStringLiteral("--bandwidth"))))
+        return kiloBits;
+    const int stored = positiveNumber(
+        huxSettingsManager::instance()->valueAsString(huxSettings::Telvora::bandwidth));
+    return stored > 0 ? stored : FallbackBandwidth;
 }
 
-// A port given as text: false for anything but a whole number in 0..65535.
+// A port given as text: false for anything but a whole number in 1..65535.
 bool parsePort(const QString &text, int *port)
 {
     bool isNumber = false;
     const int number = text.toInt(&isNumber, 10);
-    if (!isNumber || number < 0 || number > HighestPort)
+    if (!isNumber || number < 1 || number > HighestPort)
         return false;
     *port = number;
     return true;
@@ -207,9 +245,8 @@ void readBroker(const huxCommandLine::Parser &commandLine, const QString &system
 
     options.brokerPort =
         options.bypassBroker ? BypassPort : settings->valueAsInt(huxSettings::Telvora::brokerPort);
-    // 0 keeps the default
     int port = 0;
-    if (parsePort(optionValue(commandLine, QStringLiteral("--port")), &port) && port != 0)
+    if (parsePort(optionValue(commandLine, QStringLiteral("--port")), &port))
         options.brokerPort = port;
 }
 
@@ -235,55 +272,37 @@ void readRates(const huxCommandLine::Parser &commandLine, huxTelvoraClientOption
         || settings->valueAsBool(huxSettings::Telvora::isFixedBandwidth);
 }
 
-// In device pixels: the screen's own, unless "--screen-size" gives a good one.
+// In device pixels: the screen's own, unless "--screen-size" gives one.
 QSize clientScreenSize(const huxCommandLine::Parser &commandLine, const huxClientScreen &screen)
 {
     const qreal ratio = screen.devicePixelRatio;
     const QSize screenSize(qRound(screen.geometry.width() * ratio),
                            qRound(screen.geometry.height() * ratio));
-    const QString text = optionValue(commandLine, QStringLiteral("--screen-size"));
-    if (text.isEmpty())
-        return screenSize;
-    const QSize size = huxTelvoraClientOptions::parseSize(text, InvalidSize);
-    if (size != InvalidSize)
-        return size;
-    qCWarning(lcTelvoraClient) << "Bad screenSize argument" << text << "using default.";
-    return screenSize;
+    return huxTelvoraClientOptions::parseSize(
+        optionValue(commandLine, QStringLiteral("--screen-size")), screenSize);
 }
 
-// "--size"; without it 0.7 of the client's screen, and the screen's geometry
-// when it is bad.
-QSize clientSize(const huxCommandLine::Parser &commandLine, const huxClientScreen &screen,
-                 const QSize &clientScreenSize)
+// "--size"; without it 0.7 of the client's screen.
+QSize clientSize(const huxCommandLine::Parser &commandLine, const QSize &clientScreenSize)
 {
-    const QString text = optionValue(commandLine, QStringLiteral("--size"));
-    if (text.isEmpty())
-        return QSize(int(clientScreenSize.width() * 0.7), int(clientScreenSize.height() * 0.7));
-    const QSize size = huxTelvoraClientOptions::parseSize(text, InvalidSize);
-    if (size != InvalidSize)
-        return size;
-    qCWarning(lcTelvoraClient) << "Bad size argument" << text << "using default.";
-    return screen.geometry.size();
+    const QSize sevenTenths(int(clientScreenSize.width() * 0.7),
+                            int(clientScreenSize.height() * 0.7));
+    return huxTelvoraClientOptions::parseSize(optionValue(commandLine, QStringLiteral("--size")),
+                                              sevenTenths);
 }
 
 double clientDpi(const huxCommandLine::Parser &commandLine, const huxClientScreen &screen)
 {
-    const double screenDpi = screen.logicalDpiX * screen.devicePixelRatio;
-    const QString text = optionValue(commandLine, QStringLiteral("--dpi"));
-    if (text.isEmpty())
-        return screenDpi;
-    const double dpi = text.toDouble();
-    if (dpi > 0)
+    if (const double dpi = parseDpi(optionValue(commandLine, QStringLiteral("--dpi"))))
         return dpi;
-    qCWarning(lcTelvoraClient) << "Bad dpi argument" << text << "using default.";
-    return screenDpi;
+    return screen.logicalDpiX * screen.devicePixelRatio;
 }
 
 void readSizes(const huxCommandLine::Parser &commandLine, const huxClientScreen &screen,
                huxTelvoraClientOptions &options)
 {
     options.clientScreenSize = clientScreenSize(commandLine, screen);
-    options.clientSize = clientSize(commandLine, screen, options.clientScreenSize);
+    options.clientSize = clientSize(commandLine, options.clientScreenSize);
     options.clientDpi = clientDpi(commandLine, screen);
 }
 
@@ -337,6 +356,32 @@ void readQuery(const huxCommandLine::Parser &commandLine, huxTelvoraClientOption
     if (broker.port > 0)
         options.brokerPort = broker.port;
     options.queryItems = broker.otherItems;
+}
+
+// Why a size, rate or resolution given on the command line cannot be used;
+// empty when each is absent or usable. An option given last, without its
+// value, counts as given with an empty one.
+QStringList valueRefusals(const huxCommandLine::Parser &commandLine)
+{
+    QStringList reasons;
+    const auto given = [&commandLine](const QString &option) {
+        return commandLine.isSet(option) ? optionValue(commandLine, option, QStringLiteral(""))
+                                         : QString();
+    };
+    for (const QString &option : { QStringLiteral("--size"), QStringLiteral("--screen-size") }) {
+        const QString text = given(option);
+        if (!text.isNull() && huxTelvoraClientOptions::parseSize(text, InvalidSize) == InvalidSize)
+            reasons << badValueText(option, text, sizeTakes());
+    }
+    for (const QString &option : { QStringLiteral("--fps"), QStringLiteral("--bandwidth") }) {
+        const QString text = given(option);
+        if (!text.isNull() && positiveNumber(text) == 0)
+            reasons << badValueText(option, text, wholeNumberTakes());
+    }
+    const QString dpiText = given(QStringLiteral("--dpi"));
+    if (!dpiText.isNull() && parseDpi(dpiText) == 0)
+        reasons << badValueText(QStringLiteral("--dpi"), dpiText, dpiTakes());
+    return reasons;
 }
 
 } // namespace
@@ -426,10 +471,13 @@ QString huxTelvoraClientOptions::commandLineRefusal(const QStringList &arguments
     QStringList reasons { unknownWordsRefusal(commandLine, known) };
 
     // a port that is no port would only fail later, as a socket error
-    const QString portText = optionValue(commandLine, QStringLiteral("--port"));
+    const QString portText = commandLine.isSet(QStringLiteral("--port"))
+        ? optionValue(commandLine, QStringLiteral("--port"), QStringLiteral(""))
+        : QString();
     int port = 0;
     if (!portText.isNull() && !parsePort(portText, &port))
         reasons << badPortText(portText, QStringLiteral("with --port"));
+    reasons << valueRefusals(commandLine);
 
     reasons << choiceRefusal(commandLine, QStringLiteral("--decoder"), decoderChoices())
             << choiceRefusal(commandLine, QStringLiteral("--accel"), accelerationChoices())

@@ -15,9 +15,9 @@ struct huxClientScreen;
  * command line, the settings store and the system's broker-host value, with
  * the program's defaults where none of them says anything.
  *
- * Bad values of "--size", "--screen-size", "--dpi", "--fps" and "--bandwidth"
- * are reported as warnings and replaced by the defaults; the command lines
- * the program refuses are those of commandLineRefusal().
+ * The program first asks commandLineRefusal() whether it can use the command
+ * line at all; fromArguments() reads one that it accepted (a value it would
+ * refuse counts there as not given).
  */
 struct huxTelvoraClientOptions
 {
@@ -37,8 +37,11 @@ struct huxTelvoraClientOptions
      * first); empty when it may. Refused: an option the program does not read
      * (the framework's included), a word where no value belongs, a
      * "--decoder", "--accel" or "--device" that names none of their values, a
-     * port that is not a port ("--port", a broker port in "--query") and
-     * "--join" without a session id. Needs no settings and no screen.
+     * port that is not a port (1 to 65535: "--port", a broker port in
+     * "--query"), "--join" without a session id, and a "--size",
+     * "--screen-size", "--fps", "--bandwidth" or "--dpi" that is missing or
+     * cannot be used (a size with a side outside 1..8191, a rate of 0 ...).
+     * Needs no settings and no screen.
      */
     static QString commandLineRefusal(const QStringList &arguments);
 

@@ -95,8 +95,11 @@ QString huxTelvoraClientUsage::text()
                          "line only.\n")
         + QStringLiteral("--no-update-check skips the update check at startup.\n")
         + QStringLiteral("--help (or -h, -help, /?) prints this text.\n") + QStringLiteral("\n")
-        + QStringLiteral("An unknown option or value, or a word where no value belongs, is "
-                         "refused: the program names what it takes and ends with 1.\n");
+        + QStringLiteral("An unknown option, a value the program cannot use (a size, rate, "
+                         "resolution or port out of its range, a missing value), or a word "
+                         "where no value belongs, is refused before any window opens: the "
+                         "program names what it takes and ends with 1. So does a start without "
+                         "a display.\n");
     return text;
 }
 

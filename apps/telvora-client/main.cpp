@@ -5,8 +5,9 @@
 // Exit codes: 0 when another instance runs (it gets this command line) and
 // after the usage text ("--help", printed on the terminal; no window opens);
 // 1 for a bad command line (an unknown option or value, said in one line on
-// standard error) and when the OpenGL view is chosen and no valid shared
-// OpenGL context exists; 2 when a session without the connect dialog
+// standard error), for a start without a reachable display (said the same
+// way) and when the OpenGL view is chosen and no valid shared OpenGL context
+// exists; 2 when a session without the connect dialog
 // could not be opened; otherwise the event loop's code (0 after a session).
 
 #include "huxBrokerHostOverride.h"
@@ -23,6 +24,7 @@
 #include "huxCommandLine.h"
 #include "huxCrashReportInstaller.h"
 #include "huxDesktopWidget.h"
+#include "huxDisplayCheck.h"
 #include "huxPluginManager.h"
 #include "huxProperty.h"
 #include "huxSettingsManager.h"
@@ -57,6 +59,9 @@ const char WindowIconPath[] = ":/icons/telvora.ico";
 constexpr int ExitOk = 0;
 constexpr int ExitNoOpenGL = 1;
 constexpr int ExitBadCommandLine = 1;
+constexpr int ExitNoDisplay = 1;
+// how long an X display reached over TCP gets to answer
+constexpr int DisplayCheckTimeoutMs = 2000;
 // the usage text could not be written
 constexpr int ExitOutputFailed = 1;
 // the program ends because its session could not be opened
@@ -126,14 +131,15 @@ int printUsageWithoutWindow(int &argc, char **argv)
     return printUsage();
 }
 
-// A command line the program cannot use: one line on standard error and in
-// the log, and no box, so that a script that started the program learns at once.
-int refuseCommandLine(int &argc, char **argv, const QString &refusal)
+// A start the program refuses (a command line it cannot use, no display):
+// one line on standard error and in the log, and no box, so that a script
+// that started the program learns at once.
+int refuseStart(int &argc, char **argv, const QString &refusal, int exitCode)
 {
     QCoreApplication app(argc, argv);
     huxApplication::initializeLogging(QString());
     qCCritical(lcTelvoraClient).noquote() << refusal;
-    return ExitBadCommandLine;
+    return exitCode;
 }
 
 QStringList argumentsOf(int argc, char **argv)
@@ -507,6 +513,7 @@ void ClientSession::shutDown()
  */
 int runClient(int &argc, char **argv)
 {
+    huxApplication::provideRuntimeDirectory();
     huxSharedGlTexture::enableSharedContexts();
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
@@ -538,6 +545,11 @@ int main(int argc, char *argv[])
     // so that the script that gave it learns so from the exit code
     const QString refusal = huxTelvoraClientOptions::commandLineRefusal(commandLine);
     if (!refusal.isEmpty())
-        return refuseCommandLine(argc, argv, refusal);
+        return refuseStart(argc, argv, refusal, ExitBadCommandLine);
+    // without a display the window system would abort the program with a
+    // message over several lines
+    const QString noDisplay = huxDisplayCheck::startRefusal(commandLine, DisplayCheckTimeoutMs);
+    if (!noDisplay.isEmpty())
+        return refuseStart(argc, argv, noDisplay, ExitNoDisplay);
     return runClient(argc, argv);
 }

@@ -120,6 +120,14 @@ QString huxApplication::logFilePath()
     return logFile ? logFile->fileName() : QString();
 }
 
+bool huxApplication::provideRuntimeDirectory()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return true;
+    const QString folder = huxStorage::runtimeDirectory();
+    return !folder.isEmpty() && qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+}
+
 void huxApplication::registerHuxMetaTypes()
 {
     qRegisterMetaType<huxTcpCommand>();

@@ -33,6 +33,16 @@ public:
     //! The log file initializeLogging() writes to; empty before.
     static QString logFilePath();
 
+    /*!
+     * Gives a program started without XDG_RUNTIME_DIR (from a plain shell,
+     * as a service) huxStorage::runtimeDirectory()'s private folder as that
+     * variable, so that Qt, which asks for the folder as the application
+     * object starts, neither warns nor makes a folder of its own. Call before
+     * the application object exists; false when no such folder could be had
+     * (said in the log).
+     */
+    static bool provideRuntimeDirectory();
+
     //! Registers the framework's types for queued connections.
     static void registerHuxMetaTypes();
 

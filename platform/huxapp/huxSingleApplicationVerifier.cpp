@@ -1,6 +1,7 @@
 #include "huxSingleApplicationVerifier.h"
 #include "huxSingleApplicationVerifier_p.h"
 
+#include "huxStorage.h"
 #include "huxappLogging.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,8 +37,10 @@ QString huxSingleApplicationVerifierPrivate::socketPath(const QString &name)
         key = QCoreApplication::organizationName() + QLatin1Char('-')
             + QCoreApplication::applicationName();
     key.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
-    // Qt makes sure the runtime folder belongs to the user alone
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // a folder that belongs to the user alone
+    const QString folder = huxStorage::runtimeDirectory();
+    if (folder.isEmpty())
+        return QString();
     return QDir(folder).filePath(key + QStringLiteral(".instance"));
 }
 
@@ -148,6 +150,8 @@ huxSingleApplicationVerifier::huxSingleApplicationVerifier(bool skipCheck, bool 
         return;
 
     const QString path = huxSingleApplicationVerifierPrivate::socketPath(name);
+    if (path.isEmpty()) // said why; no place where only this user meets
+        return;
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(LockTimeoutMs))
         qCWarning(lcHuxApp) << "Cannot lock" << lock.error() << "; checking for instances anyway";

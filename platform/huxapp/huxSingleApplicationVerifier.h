@@ -13,7 +13,7 @@ class huxSingleApplicationVerifierPrivate;
  *
  * The first instance listens on a local socket that only its own user can
  * reach: the socket lies in the user's runtime folder (XDG_RUNTIME_DIR, or
- * Qt's private fallback folder) and is created with
+ * huxStorage::runtimeDirectory()'s private fallback folder) and is created with
  * QLocalServer::UserAccessOption; both ends also check that the peer runs
  * under the same user id. A later instance connects, hands over its command
  * line, waits until the first one has taken it, and then finds

@@ -43,6 +43,13 @@ void clientProgramRun::setEnvironmentVariable(const QString &name, const QString
     huxTestProgram::setEnvironment(variables);
 }
 
+void clientProgramRun::removeEnvironmentVariable(const QString &name)
+{
+    QProcessEnvironment variables = environment();
+    variables.remove(name);
+    huxTestProgram::setEnvironment(variables);
+}
+
 bool clientProgramRun::start(const QStringList &arguments)
 {
     return huxTestProgram::start(QStringLiteral(TELVORA_CLIENT_PROGRAM), arguments);

@@ -34,5 +34,7 @@ public:
 
     //! Extra variables for the program's environment, before start().
     void setEnvironmentVariable(const QString &name, const QString &value);
+    //! A variable the program starts without, before start().
+    void removeEnvironmentVariable(const QString &name);
     bool start(const QStringList &arguments);
 };

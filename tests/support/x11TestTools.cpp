@@ -55,6 +55,27 @@ bool pressKey(qulonglong window, const QString &key)
                      QString::number(window), QStringLiteral("key"), key });
 }
 
+heldKey::heldKey(qulonglong window, const QString &key)
+    : m_key(key)
+{
+    m_held = runTool(QStringLiteral("xdotool"),
+                     { QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                       QString::number(window), QStringLiteral("keydown"), key });
+}
+
+heldKey::~heldKey()
+{
+    release();
+}
+
+bool heldKey::release()
+{
+    if (!m_held)
+        return true;
+    m_held = false;
+    return runTool(QStringLiteral("xdotool"), { QStringLiteral("keyup"), m_key });
+}
+
 bool clickAt(qulonglong window, const QPoint &position)
 {
     return runTool(QStringLiteral("xdotool"),

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QString>
+#include <QtGlobal>
 
 // Windows of the X server driven by xdotool and grabbed by xwd.
 
@@ -12,6 +13,24 @@ qulonglong waitForWindow(const QString &titlePattern, int timeoutMs, qint64 pid 
 QString windowTitle(qulonglong window);
 //! Presses a key in a window (focus moved there first); true when xdotool succeeded.
 bool pressKey(qulonglong window, const QString &key);
+/*!
+ * A key held down in a window (focus moved there first) until release() or
+ * the object's end, as a key that sticks: the X server repeats it while
+ * whichever window has the focus gets the repeats.
+ */
+class heldKey
+{
+public:
+    heldKey(qulonglong window, const QString &key);
+    ~heldKey();
+    bool isHeld() const { return m_held; }
+    bool release();
+
+private:
+    Q_DISABLE_COPY(heldKey)
+    QString m_key;
+    bool m_held = false;
+};
 //! Types the text into a window (focus moved there first).
 bool typeText(qulonglong window, const QString &text);
 //! A click with the left button at a window position.

@@ -6,6 +6,7 @@
 #include "clientProgramRun.h"
 #include "huxTestProgram.h"
 #include "servedWindowPicture.h"
+#include "silentTcpServer.h"
 #include "testPorts.h"
 #include "x11TestTools.h"
 
@@ -92,8 +93,10 @@ QString expectedUsage()
         "--no-update-check skips the update check at startup.\n"
         "--help (or -h, -help, /?) prints this text.\n"
         "\n"
-        "An unknown option or value, or a word where no value belongs, is refused: the "
-        "program names what it takes and ends with 1.\n");
+        "An unknown option, a value the program cannot use (a size, rate, resolution or port "
+        "out of its range, a missing value), or a word where no value belongs, is refused "
+        "before any window opens: the program names what it takes and ends with 1. So does a "
+        "start without a display.\n");
 }
 
 //! The client against the broker on loopback at port, without the update check.
@@ -109,6 +112,22 @@ bool startAgainstBroker(clientProgramRun &client, quint16 port,
 QString brokerFailureTitle(quint16 port)
 {
     return QStringLiteral("^Connection to Broker 127\\.0\\.0\\.1:%1 failed$").arg(port);
+}
+
+/*!
+ * Presses Return in the box until it is gone: a press as the box comes up is
+ * ignored on purpose. False when the box is still there after 10 s.
+ */
+bool closeBox(qulonglong box, const QString &titlePattern)
+{
+    QDeadlineTimer deadline(10000);
+    while (waitForWindow(titlePattern, 0)) {
+        if (deadline.hasExpired())
+            return false;
+        pressKey(box, QStringLiteral("Return"));
+        QTest::qWait(200);
+    }
+    return true;
 }
 
 //! python3's web server on loopback, serving a folder.
@@ -165,6 +184,11 @@ private slots:
     void noCrashReportWhenTerminated();
     void refusedBrokerEndsAtOnce();
     void refusedBrokerOffersTheDialogAgain();
+    void noDisplay_data();
+    void noDisplay();
+    void startsWithoutRuntimeFolder();
+    void heldReturnMakesOneAttempt();
+    void failureBoxOutlastsAHeldKey();
 };
 
 void tst_telvoraClientCommandLine::helpPrintsTheUsage_data()
@@ -294,6 +318,28 @@ void tst_telvoraClientCommandLine::badCommandLineEndsWithOne_data()
                                     << "Unknown option --no-such-option: the options are ";
     QTest::newRow("bad port") << QStringList { "--port", "-1" } << xvfb
                               << "The port \"-1\" given with --port is not a port";
+    // values it cannot use are refused alike, never replaced by a default
+    const QString cannotUse = QStringLiteral("The value \"%1\" for %2 cannot be used");
+    QTest::newRow("size a word") << QStringList { "--size", "big" } << xvfb
+                                 << cannotUse.arg("big", "--size");
+    QTest::newRow("size a word, no display")
+        << QStringList { "--size", "big" } << QString() << cannotUse.arg("big", "--size");
+    QTest::newRow("size zero") << QStringList { "--size", "0x0" } << xvfb
+                               << cannotUse.arg("0x0", "--size");
+    QTest::newRow("size too large") << QStringList { "--size", "99999x99999" } << xvfb
+                                    << cannotUse.arg("99999x99999", "--size");
+    QTest::newRow("fps a word") << QStringList { "--fps", "abc" } << xvfb
+                                << cannotUse.arg("abc", "--fps");
+    QTest::newRow("fps zero, no display")
+        << QStringList { "--fps", "0" } << QString() << cannotUse.arg("0", "--fps");
+    QTest::newRow("dpi a word") << QStringList { "--dpi", "abc" } << xvfb
+                                << cannotUse.arg("abc", "--dpi");
+    QTest::newRow("screen size a word")
+        << QStringList { "--screen-size", "foo" } << xvfb << cannotUse.arg("foo", "--screen-size");
+    QTest::newRow("bandwidth negative")
+        << QStringList { "--bandwidth", "-5" } << xvfb << cannotUse.arg("-5", "--bandwidth");
+    QTest::newRow("port 0") << QStringList { "--port", "0" } << xvfb
+                            << "The port \"0\" given with --port is not a port";
 }
 
 void tst_telvoraClientCommandLine::badCommandLineEndsWithOne()
@@ -449,12 +495,13 @@ void tst_telvoraClientCommandLine::refusedBrokerEndsAtOnce()
     QVERIFY2(client.waitForLine(QRegularExpression(QStringLiteral("Connection refused")), 10000)
                  .hasMatch(),
              qPrintable(client.standardError()));
-    QVERIFY(pressKey(box, QStringLiteral("Return")));
+    QVERIFY(closeBox(box, brokerFailureTitle(closedPort)));
     QCOMPARE(client.waitForExit(10000), 2);
 }
 
 // With the connect dialog a failed connection ends nothing: the dialog takes
-// a second attempt, which fails the same way.
+// a second attempt, once its pause after the first failure has passed, which
+// fails the same way.
 void tst_telvoraClientCommandLine::refusedBrokerOffersTheDialogAgain()
 {
     const quint16 closedPort = unusedPort();
@@ -467,16 +514,159 @@ void tst_telvoraClientCommandLine::refusedBrokerOffersTheDialogAgain()
     QVERIFY2(dialog, qPrintable(client.standardError()));
     const QString failureTitle = brokerFailureTitle(closedPort);
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        // Return presses Connect, the dialog's default button
-        QVERIFY(pressKey(dialog, QStringLiteral("Return")));
-        const qulonglong box = waitForWindow(failureTitle, 10000);
+        // Return presses Connect, the dialog's default button, once it takes a press again
+        qulonglong box = 0;
+        QDeadlineTimer deadline(20000);
+        while (!box && !deadline.hasExpired()) {
+            QVERIFY(pressKey(dialog, QStringLiteral("Return")));
+            box = waitForWindow(failureTitle, 1000);
+        }
         QVERIFY2(
             box,
             qPrintable(QStringLiteral("attempt %1: %2").arg(attempt).arg(client.standardError())));
-        QVERIFY(pressKey(box, QStringLiteral("Return")));
-        QTRY_VERIFY_WITH_TIMEOUT(!waitForWindow(failureTitle, 0), 10000);
+        QVERIFY(closeBox(box, failureTitle));
         QVERIFY2(client.isRunning(), qPrintable(client.standardError()));
     }
+    QCOMPARE(client.standardError().count(QStringLiteral("Connection refused")), 2);
+    // the second failure holds Connect twice as long as the first
+    QVERIFY2(
+        client
+            .waitForLine(QRegularExpression(QStringLiteral("Connect can be pressed again in 4 s")),
+                         10000)
+            .hasMatch(),
+        qPrintable(client.standardError()));
+}
+
+void tst_telvoraClientCommandLine::noDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("refusal"); // empty: the program runs
+
+    QTest::newRow("no display") << QStringList()
+                                << QStringLiteral("No display is reachable: DISPLAY is not set. "
+                                                  "telvora-client shows its window on a display");
+    // Qt's own option names a platform that needs none
+    QTest::newRow("offscreen asked for")
+        << QStringList { "-platform", "offscreen", "--directx" } << QString();
+}
+
+// Without a display the window system would abort the program (exit 134)
+// with its message over several lines: the program says so in one, and ends
+// with 1.
+void tst_telvoraClientCommandLine::noDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, refusal);
+
+    clientProgramHome home;
+    clientProgramRun client(home);
+    client.setEnvironmentVariable(QStringLiteral("DISPLAY"), QString());
+    QVERIFY(client.start(arguments + QStringList { QStringLiteral("--no-update-check") }));
+    if (refusal.isEmpty()) {
+        QVERIFY2(client.waitForLine(EventLoopEntered, StartMs).hasMatch(),
+                 qPrintable(client.standardError()));
+        return;
+    }
+    QCOMPARE(client.waitForExit(StartMs), 1);
+    const QStringList lines = client.standardError().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(TimedLine), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(QStringLiteral(" C telvora.client: ") + refusal),
+             qPrintable(lines.first()));
+}
+
+// Started from a plain shell or as a service, without XDG_RUNTIME_DIR: no
+// warning of Qt's, and one instance per user still, through a private folder.
+void tst_telvoraClientCommandLine::startsWithoutRuntimeFolder()
+{
+    clientProgramHome home;
+    const QString temporaryFolder = home.path(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(temporaryFolder));
+    const auto withoutRuntimeFolder = [&temporaryFolder](clientProgramRun &client) {
+        client.removeEnvironmentVariable(QStringLiteral("XDG_RUNTIME_DIR"));
+        client.setEnvironmentVariable(QStringLiteral("TMPDIR"), temporaryFolder);
+    };
+    clientProgramRun first(home);
+    withoutRuntimeFolder(first);
+    QVERIFY(first.start({ QStringLiteral("--no-update-check") }));
+    QVERIFY2(first.waitForLine(EventLoopEntered, StartMs).hasMatch(),
+             qPrintable(first.standardError()));
+
+    clientProgramRun second(home);
+    withoutRuntimeFolder(second);
+    QVERIFY(second.start({ QStringLiteral("-h") }));
+    QCOMPARE(second.waitForExit(StartMs), 0);
+    QVERIFY(
+        first.waitForLine(QRegularExpression(QStringLiteral("Arguments received:.*\"-h\"")), 10000)
+            .hasMatch());
+    for (clientProgramRun *client : { &first, &second })
+        QVERIFY2(!client->standardError().contains(QLatin1String("XDG_RUNTIME_DIR")),
+                 qPrintable(client->standardError()));
+}
+
+// A Return held down (or stuck) in the connect dialog presses Connect once:
+// its repeats neither close the failure box nor start attempt after attempt.
+void tst_telvoraClientCommandLine::heldReturnMakesOneAttempt()
+{
+    const quint16 closedPort = unusedPort();
+    QVERIFY(closedPort);
+    clientProgramHome home;
+    clientProgramRun client(home);
+    QVERIFY(startAgainstBroker(client, closedPort));
+    const qulonglong dialog = waitForWindow(QString(), StartMs, client.processId());
+    QVERIFY2(dialog, qPrintable(client.standardError()));
+
+    heldKey returnKey(dialog, QStringLiteral("Return"));
+    QVERIFY(returnKey.isHeld());
+    const qulonglong box = waitForWindow(brokerFailureTitle(closedPort), 10000);
+    QVERIFY2(box, qPrintable(client.standardError()));
+    QVERIFY2(
+        client.waitForLine(QRegularExpression(QStringLiteral("A key held down")), 10000).hasMatch(),
+        qPrintable(client.standardError()));
+    QVERIFY(returnKey.release());
+    QCOMPARE(waitForWindow(brokerFailureTitle(closedPort), 0), box);
+
+    // a fresh press closes it; Connect then waits before it takes another
+    QVERIFY(closeBox(box, brokerFailureTitle(closedPort)));
+    QVERIFY2(
+        client
+            .waitForLine(QRegularExpression(QStringLiteral("Connect can be pressed again in 2 s")),
+                         10000)
+            .hasMatch(),
+        qPrintable(client.standardError()));
+    QCOMPARE(client.standardError().count(QStringLiteral("Connection refused")), 1);
+    QVERIFY(client.isRunning());
+}
+
+// Without the dialog the failure box is the program's last word: a key held
+// as it comes up does not close it, and the program ends once it is closed.
+void tst_telvoraClientCommandLine::failureBoxOutlastsAHeldKey()
+{
+    // a broker that takes the connection and says nothing, until it goes
+    auto broker = std::make_unique<silentTcpServer>();
+    QVERIFY(broker->listen());
+    const quint16 port = broker->port();
+    clientProgramHome home;
+    clientProgramRun client(home);
+    QVERIFY(startAgainstBroker(client, port, { QStringLiteral("--no-dialog") }));
+    const qulonglong dialog = waitForWindow(QString(), StartMs, client.processId());
+    QVERIFY2(dialog, qPrintable(client.standardError()));
+    QTRY_VERIFY_WITH_TIMEOUT(broker->acceptedConnections() == 1, 10000);
+
+    heldKey returnKey(dialog, QStringLiteral("Return"));
+    QVERIFY(returnKey.isHeld());
+    broker.reset(); // the broker's end fails the negotiation at once
+    const qulonglong box = waitForWindow(brokerFailureTitle(port), 10000);
+    QVERIFY2(box, qPrintable(client.standardError()));
+    QVERIFY2(
+        client.waitForLine(QRegularExpression(QStringLiteral("A key held down")), 10000).hasMatch(),
+        qPrintable(client.standardError()));
+    QVERIFY(returnKey.release());
+    QVERIFY(client.isRunning());
+    QCOMPARE(waitForWindow(brokerFailureTitle(port), 0), box);
+
+    QVERIFY(closeBox(box, brokerFailureTitle(port)));
+    QCOMPARE(client.waitForExit(10000), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_telvoraClientCommandLine)

@@ -73,8 +73,6 @@ void tst_telvoraClientOptions::brokerAddress_data()
     QTest::newRow("hostname over system host") << words("--hostname cli-host") << "system-host"
                                                << "cli-host" << 2562 << false;
     QTest::newRow("port") << words("--port 4000") << QString() << "settings-host" << 4000 << false;
-    QTest::newRow("port 0 keeps the default")
-        << words("--port 0") << QString() << "settings-host" << 2562 << false;
     QTest::newRow("no broker") << words("--no-broker") << QString() << "settings-host" << 2534
                                << true;
     QTest::newRow("no broker with port")
@@ -131,36 +129,23 @@ void tst_telvoraClientOptions::sizes_data()
     QTest::addColumn<QSize>("screenSize");
     QTest::addColumn<QSize>("clientSize");
     QTest::addColumn<double>("dpi");
-    QTest::addColumn<QString>("warning");
 
+    // values the program cannot use are refused before: see refusedCommandLines
     const QRect fullHd(0, 0, 1920, 1080);
     QTest::newRow("defaults") << QStringList() << fullHd << 1.0 << QSize(1920, 1080)
-                              << QSize(1344, 756) << 96.0 << QString();
-    QTest::newRow("truncated seven tenths")
-        << QStringList() << QRect(0, 0, 1440, 900) << 1.0 << QSize(1440, 900) << QSize(1007, 630)
-        << 96.0 << QString();
+                              << QSize(1344, 756) << 96.0;
+    QTest::newRow("truncated seven tenths") << QStringList() << QRect(0, 0, 1440, 900) << 1.0
+                                            << QSize(1440, 900) << QSize(1007, 630) << 96.0;
     QTest::newRow("device pixels") << QStringList() << QRect(0, 0, 1280, 800) << 2.0
-                                   << QSize(2560, 1600) << QSize(1792, 1120) << 192.0 << QString();
+                                   << QSize(2560, 1600) << QSize(1792, 1120) << 192.0;
     QTest::newRow("size") << words("--size 1280x720") << fullHd << 1.0 << QSize(1920, 1080)
-                          << QSize(1280, 720) << 96.0 << QString();
-    QTest::newRow("size too wide") << words("--size 9000x10") << fullHd << 1.0 << QSize(1920, 1080)
-                                   << QSize(1920, 1080) << 96.0 << "Bad size argument";
-    QTest::newRow("size zero") << words("--size 0x10") << fullHd << 1.0 << QSize(1920, 1080)
-                               << QSize(1920, 1080) << 96.0 << "Bad size argument";
-    QTest::newRow("size star") << words("--size 1280*720") << QRect(0, 0, 1280, 800) << 2.0
-                               << QSize(2560, 1600) << QSize(1280, 800) << 192.0
-                               << "Bad size argument";
+                          << QSize(1280, 720) << 96.0;
+    QTest::newRow("largest size") << words("--size 8191x8191") << fullHd << 1.0 << QSize(1920, 1080)
+                                  << QSize(8191, 8191) << 96.0;
     QTest::newRow("screen size") << words("--screen-size 1000x500") << fullHd << 1.0
-                                 << QSize(1000, 500) << QSize(700, 350) << 96.0 << QString();
-    QTest::newRow("bad screen size")
-        << words("--screen-size 1000") << fullHd << 1.0 << QSize(1920, 1080) << QSize(1344, 756)
-        << 96.0 << "Bad screenSize argument";
+                                 << QSize(1000, 500) << QSize(700, 350) << 96.0;
     QTest::newRow("dpi") << words("--dpi 120.5") << fullHd << 1.0 << QSize(1920, 1080)
-                         << QSize(1344, 756) << 120.5 << QString();
-    QTest::newRow("dpi zero") << words("--dpi 0") << fullHd << 1.0 << QSize(1920, 1080)
-                              << QSize(1344, 756) << 96.0 << "Bad dpi argument";
-    QTest::newRow("dpi not a number") << words("--dpi many") << fullHd << 1.0 << QSize(1920, 1080)
-                                      << QSize(1344, 756) << 96.0 << "Bad dpi argument";
+                         << QSize(1344, 756) << 120.5;
 }
 
 void tst_telvoraClientOptions::sizes()
@@ -168,10 +153,6 @@ void tst_telvoraClientOptions::sizes()
     QFETCH(QStringList, arguments);
     QFETCH(QRect, screenGeometry);
     QFETCH(qreal, ratio);
-    QFETCH(QString, warning);
-    if (!warning.isEmpty())
-        QTest::ignoreMessage(
-            QtWarningMsg, QRegularExpression(QLatin1Char('^') + warning + ".*using default\\.$"));
     const huxTelvoraClientOptions options =
         parse(arguments, huxClientScreen { screenGeometry, ratio, 96.0 });
     QTEST(options.clientScreenSize, "screenSize");
@@ -191,22 +172,13 @@ void tst_telvoraClientOptions::rates_data()
     QTest::newRow("options") << words("--fps 15 --bandwidth 5000") << QVariant(25) << QVariant(8000)
                              << 15 << 5000;
     // a frame rate of 0 would reach the server as a divisor
-    QTest::newRow("fps 0") << words("--fps 0") << QVariant(25) << QVariant(8000) << 25 << 8000;
-    QTest::newRow("fps negative") << words("--fps -5") << QVariant(25) << QVariant(8000) << 25
-                                  << 8000;
-    QTest::newRow("fps not a number")
-        << words("--fps fast") << QVariant(25) << QVariant(8000) << 25 << 8000;
-    QTest::newRow("fps last argument")
-        << words("--fps") << QVariant(25) << QVariant(8000) << 25 << 8000;
     QTest::newRow("stored fps 0") << QStringList() << QVariant(0) << QVariant(8000) << 30 << 8000;
     QTest::newRow("stored fps text")
         << QStringList() << QVariant("x") << QVariant(8000) << 30 << 8000;
-    QTest::newRow("bandwidth 0") << words("--bandwidth 0") << QVariant(25) << QVariant(8000) << 25
-                                 << 20000;
     QTest::newRow("stored bandwidth 0")
         << QStringList() << QVariant(25) << QVariant(0) << 25 << 20000;
-    QTest::newRow("bandwidth negative")
-        << words("--bandwidth -100") << QVariant(25) << QVariant(8000) << 25 << 20000;
+    QTest::newRow("stored bandwidth negative")
+        << QStringList() << QVariant(25) << QVariant(-5) << 25 << 20000;
 }
 
 void tst_telvoraClientOptions::rates()
@@ -216,8 +188,6 @@ void tst_telvoraClientOptions::rates()
     QFETCH(QVariant, storedBandwidth);
     huxSettingsManager::instance()->setValue(huxSettings::Telvora::framesPerSecond, storedFps);
     huxSettingsManager::instance()->setValue(huxSettings::Telvora::bandwidth, storedBandwidth);
-    if (arguments.size() == 2 && arguments.first() == QLatin1String("--fps"))
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Bad fps argument")));
     const huxTelvoraClientOptions options = parse(arguments);
     QTEST(options.maxFrameRate, "fps");
     QTEST(options.bandwidth, "bandwidth");
@@ -294,7 +264,8 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
     const QString joinWithoutId =
         QStringLiteral("--join needs the id of the session to join, for example --join 12345678.");
     QTest::newRow("fine") << words("--port 4000 --join 12345678") << QString();
-    QTest::newRow("port 0 keeps the default") << words("--port 0") << QString();
+    QTest::newRow("port 0") << words("--port 0") << badPort.arg("0", "with --port");
+    QTest::newRow("port last") << words("--port") << badPort.arg("", "with --port");
     QTest::newRow("port not a number") << words("--port abc") << badPort.arg("abc", "with --port");
     QTest::newRow("port negative") << words("--port -5") << badPort.arg("-5", "with --port");
     QTest::newRow("port too high") << words("--port 65536") << badPort.arg("65536", "with --port");
@@ -302,6 +273,8 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
                                              << badPort.arg("abc", "as brokerPort in --query");
     QTest::newRow("query port negative") << QStringList { "--query", "x://y?brokerPort=-1" }
                                          << badPort.arg("-1", "as brokerPort in --query");
+    QTest::newRow("query port 0") << QStringList { "--query", "x://y?brokerPort=0" }
+                                  << badPort.arg("0", "as brokerPort in --query");
     QTest::newRow("join followed by an option") << words("--join -x") << joinWithoutId;
     QTest::newRow("join last") << words("--join") << joinWithoutId;
 
@@ -323,6 +296,42 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
     QTest::newRow("every value known")
         << words("--device tablet --decoder image --accel sw --no-app-check --room-id R "
                  "--patient-id P --display-list L --fullscreen --no-update-check")
+        << QString();
+
+    // sizes, rates and resolutions are taken as given or refused, never replaced
+    const QString badSize = QStringLiteral("The value \"%1\" for %2 cannot be used: %2 takes a "
+                                           "width and a height from 1 to 8191, as in 1280x720.");
+    const QString badNumber =
+        QStringLiteral("The value \"%1\" for %2 cannot be used: %2 takes a whole number above 0.");
+    const QString badDpi = QStringLiteral(
+        "The value \"%1\" for --dpi cannot be used: --dpi takes a number above 0, as in 96 or "
+        "120.5.");
+    QTest::newRow("size a word") << words("--size big") << badSize.arg("big", "--size");
+    QTest::newRow("size zero") << words("--size 0x0") << badSize.arg("0x0", "--size");
+    QTest::newRow("size too large")
+        << words("--size 99999x99999") << badSize.arg("99999x99999", "--size");
+    QTest::newRow("size too wide") << words("--size 9000x10") << badSize.arg("9000x10", "--size");
+    QTest::newRow("size star") << words("--size 1280*720") << badSize.arg("1280*720", "--size");
+    QTest::newRow("size empty") << QStringList { "--size", "" } << badSize.arg("", "--size");
+    QTest::newRow("size last") << words("--size") << badSize.arg("", "--size");
+    QTest::newRow("screen size a word")
+        << words("--screen-size foo") << badSize.arg("foo", "--screen-size");
+    QTest::newRow("screen size one side")
+        << words("--screen-size 1000") << badSize.arg("1000", "--screen-size");
+    QTest::newRow("fps a word") << words("--fps abc") << badNumber.arg("abc", "--fps");
+    QTest::newRow("fps 0") << words("--fps 0") << badNumber.arg("0", "--fps");
+    QTest::newRow("fps negative") << words("--fps -5") << badNumber.arg("-5", "--fps");
+    QTest::newRow("fps before a switch")
+        << words("--fps --fixed-fps") << badNumber.arg("", "--fps");
+    QTest::newRow("bandwidth negative")
+        << words("--bandwidth -5") << badNumber.arg("-5", "--bandwidth");
+    QTest::newRow("bandwidth 0") << words("--bandwidth 0") << badNumber.arg("0", "--bandwidth");
+    QTest::newRow("dpi a word") << words("--dpi abc") << badDpi.arg("abc");
+    QTest::newRow("dpi 0") << words("--dpi 0") << badDpi.arg("0");
+    QTest::newRow("dpi infinite") << words("--dpi inf") << badDpi.arg("inf");
+    QTest::newRow("every value usable")
+        << words("--size 1x8191 --screen-size 1920x1080 --fps 99 --bandwidth 1 --dpi 0.5 "
+                 "--port 65535")
         << QString();
 
     // the options Qt reads itself, as a user or a session manager gives them

@@ -1,5 +1,7 @@
 #include "huxTerminationSignalWatcher.h"
 
+#include "telvora-brokerLogging.h"
+
 #include <QSocketNotifier>
 #include <QtDebug>
 
@@ -30,7 +32,7 @@ huxTerminationSignalWatcher::huxTerminationSignalWatcher(QObject *parent)
     : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
-        qWarning() << "Cannot watch termination signals:" << std::strerror(errno);
+        qCWarning(lcTelvoraBroker) << "Cannot watch termination signals:" << std::strerror(errno);
         return;
     }
     m_notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
@@ -44,7 +46,8 @@ huxTerminationSignalWatcher::huxTerminationSignalWatcher(QObject *parent)
     action.sa_flags = SA_RESTART;
     for (const int signalNumber : watchedSignals) {
         if (::sigaction(signalNumber, &action, nullptr) != 0)
-            qWarning() << "Cannot handle signal" << signalNumber << ":" << std::strerror(errno);
+            qCWarning(lcTelvoraBroker)
+                << "Cannot handle signal" << signalNumber << ":" << std::strerror(errno);
     }
 }
 

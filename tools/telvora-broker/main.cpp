@@ -1,13 +1,17 @@
 // telvora-broker: hosts the session broker on the broker port until SIGINT or
 // SIGTERM, logging to standard error. On the signal it stops every session
-// server it started and ends with 0. "--help" prints the usage; an unknown
-// option, a stray argument or an unknown video encoder ends it with 1.
+// server it started and ends with 0. "--help" prints the usage and ends with
+// 0. Whatever keeps it from serving ends it with 1, said in one line: a
+// command line it cannot use (an unknown option, a stray argument, a port
+// that is no port, an unknown video encoder) or a start that fails (the port
+// or the data folder in use).
 //
 // Any peer can make the broker log, so by default it logs informational
 // messages and problems only: a line per session start, end and refusal.
 // "--debug" or the logging rules (QT_LOGGING_RULES) ask for debug messages.
 
 #include "huxTerminationSignalWatcher.h"
+#include "telvora-brokerLogging.h"
 
 #include "huxAbstractVideoEncoderFactory.h"
 #include "huxApplication.h"
@@ -25,6 +29,9 @@ namespace {
 using huxCommandLine::Option;
 
 const QString PortOption = QStringLiteral("--port");
+constexpr int ExitServed = 0;
+// the one code of every start that does not serve
+constexpr int ExitNotServing = 1;
 const QString DebugOption = QStringLiteral("--debug");
 
 // The encoders this program has, for the usage.
@@ -44,7 +51,7 @@ QList<Option> brokerOptions()
         Option::switchOption(QStringLiteral("-h")),
         Option::valueOption(
             PortOption, QStringLiteral("port"),
-            QStringLiteral("Port clients contact (default %1; 0 picks a free port).")
+            QStringLiteral("Port clients contact, 0 to 65535 (default %1; 0 picks a free port).")
                 .arg(huxTelvoraBroker::defaultPort())),
         Option::valueOption(
             opt::encoder(), QStringLiteral("type"),
@@ -83,6 +90,10 @@ QString helpText(const QList<Option> &options)
     }
     for (const auto &row : rows)
         text += QStringLiteral("  %1  %2\n").arg(row.first.leftJustified(width), row.second);
+    text += QStringLiteral(
+        "\nExit codes: 0 after this help, and after SIGINT or SIGTERM (the session servers "
+        "are stopped first); 1 whenever the broker does not serve: a command line it cannot use "
+        "(said in one line) or a start that fails (the port or the data folder in use, ...).\n");
     return text;
 }
 
@@ -101,7 +112,24 @@ QString commandLineError(const huxCommandLine::Parser &commandLine, const QList<
     if (!commandLine.positionalArguments().isEmpty())
         return QStringLiteral("Unexpected argument ")
             + commandLine.positionalArguments().join(QLatin1Char(' '));
+    if (commandLine.isSet(PortOption)) {
+        const QString portText = commandLine.value(PortOption);
+        bool isNumber = false;
+        const int port = portText.toInt(&isNumber, 10);
+        if (!isNumber || port < 0 || port > 65535)
+            return QStringLiteral("Invalid port '%1': a port is a whole number from 0 to 65535.")
+                .arg(portText);
+    }
     return QString();
+}
+
+// A command line the broker cannot use: one line, which points to the usage
+// rather than holding it.
+int refuse(const QString &reason)
+{
+    qCCritical(lcTelvoraBroker).noquote()
+        << reason + QStringLiteral(" (telvora-broker --help lists the options)");
+    return ExitNotServing;
 }
 
 } // namespace
@@ -114,50 +142,37 @@ int main(int argc, char *argv[])
     const QList<Option> options = brokerOptions();
     const huxCommandLine::Parser commandLine(QCoreApplication::arguments(), options);
     huxApplication::initializeConsoleLogging(commandLine.isSet(DebugOption));
-    // --help prints the usage and ends with 0; a command line it cannot use ends with 1
     if (commandLine.isSet(QStringLiteral("--help")) || commandLine.isSet(QStringLiteral("-h"))) {
         std::fputs(helpText(options).toLocal8Bit().constData(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return std::fflush(stdout) == 0 ? ExitServed : ExitNotServing;
     }
     const QString error = commandLineError(commandLine, options);
-    if (!error.isEmpty()) {
-        qCritical().noquote() << error;
-        qCritical().noquote() << helpText(options);
-        return 1;
-    }
+    if (!error.isEmpty())
+        return refuse(error);
     const QString encoder = commandLine.value(huxCommandLine::opt::encoder());
     huxX264TestEncoder::registerType();
     const QString encoderError =
         huxAbstractVideoEncoderFactory::instance()->unknownTypeError(encoder);
-    if (!encoderError.isEmpty()) {
-        qCritical().noquote() << encoderError;
-        return 1;
-    }
-
-    const QString portText = commandLine.isSet(PortOption)
-        ? commandLine.value(PortOption)
-        : QString::number(huxTelvoraBroker::defaultPort());
-    bool portIsNumber = false;
-    const int port = portText.toInt(&portIsNumber);
-    if (!portIsNumber || port < 0 || port > 65535) {
-        qCritical().noquote() << "Invalid port" << portText;
-        return 2;
-    }
+    if (!encoderError.isEmpty())
+        return refuse(encoderError);
+    const int port = commandLine.isSet(PortOption) ? commandLine.value(PortOption).toInt()
+                                                   : huxTelvoraBroker::defaultPort();
 
     huxTerminationSignalWatcher terminationWatcher;
     if (!terminationWatcher.isWatching())
-        return 1;
+        return ExitNotServing;
 
     huxTelvoraBroker broker;
     broker.setClientPort(port);
     broker.setVideoEncoder(encoder);
     if (!broker.start())
-        return 1;
-    qInfo() << "Broker listening on port" << broker.clientPort();
+        return ExitNotServing;
+    qCInfo(lcTelvoraBroker) << "Broker listening on port" << broker.clientPort();
 
     QObject::connect(&terminationWatcher, &huxTerminationSignalWatcher::terminationRequested, &app,
                      [&](int signalNumber) {
-                         qInfo() << "Signal" << signalNumber << "received, shutting down";
+                         qCInfo(lcTelvoraBroker)
+                             << "Signal" << signalNumber << "received, shutting down";
                          broker.forceShutdown();
                          QCoreApplication::quit();
                      });

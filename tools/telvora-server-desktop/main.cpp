@@ -4,7 +4,8 @@
 // Prints the ready marker on standard output once it listens. Exit codes: 0
 // when the session ends (the inactivity quit, the last client gone, no client
 // in time), 1 for a bad command line (an unknown video encoder too), 3 when
-// it cannot listen on the port. "--help" prints the usage and ends with 0.
+// it cannot listen on the port, 4 when no display is reachable for its
+// window (said in one line). "--help" prints the usage and ends with 0.
 //
 // It logs to standard error, which the broker keeps as the session's log:
 // informational messages and problems, each line with its time; "--debug"
@@ -19,6 +20,7 @@
 
 #include "huxAbstractVideoEncoderFactory.h"
 #include "huxApplication.h"
+#include "huxDisplayCheck.h"
 #include "huxRemoteWindowServer.h"
 #include "huxSharedGlTexture.h"
 #include "huxTelvoraBroker.h"
@@ -36,6 +38,9 @@ namespace {
 
 constexpr int ExitCannotListen = 3;
 constexpr int ExitBadCommandLine = 1;
+constexpr int ExitNoDisplay = 4;
+// how long an X display reached over TCP gets to answer
+constexpr int DisplayCheckTimeoutMs = 2000;
 // After an inactivity quit the clients get up to 30 s to take their quit
 // packets; they leave then, and the last one leaving ends the program.
 constexpr int QuitGraceMs = 35000;
@@ -47,16 +52,21 @@ void announceReady()
     std::fflush(stdout);
 }
 
+QStringList argumentsOf(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // the video workers' contexts share the window's texture
-    huxSharedGlTexture::enableSharedContexts();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("telvora-server-desktop"));
-
-    const huxSessionServerArguments arguments(QCoreApplication::arguments());
+    // read before the application object, which needs a display
+    const QStringList commandLine = argumentsOf(argc, argv);
+    const huxSessionServerArguments arguments(commandLine);
     // the broker keeps what the server writes, a session's log
     huxApplication::initializeConsoleLogging(arguments.isDebug());
     if (arguments.isHelpRequested()) {
@@ -68,6 +78,20 @@ int main(int argc, char *argv[])
         qCritical().noquote() << huxSessionServerArguments::usage();
         return ExitBadCommandLine;
     }
+    // without a display the window system would abort the program with a
+    // message over several lines
+    const QString noDisplay = huxDisplayCheck::startRefusal(commandLine, DisplayCheckTimeoutMs);
+    if (!noDisplay.isEmpty()) {
+        qCritical().noquote() << noDisplay;
+        return ExitNoDisplay;
+    }
+
+    // started by a broker without XDG_RUNTIME_DIR (a service), Qt would warn of it
+    huxApplication::provideRuntimeDirectory();
+    // the video workers' contexts share the window's texture
+    huxSharedGlTexture::enableSharedContexts();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("telvora-server-desktop"));
 
     // "--encoder x264TestEncoder" streams H.264 for the clients' hardware decoders
     huxX264TestEncoder::registerType();

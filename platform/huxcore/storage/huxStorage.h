@@ -27,6 +27,15 @@ public:
     static QString systemSettingsDirectory();
     // folder that the plug-in manager scans
     static QString pluginDirectory();
+    /*!
+     * The user's runtime folder, for sockets and locks that only the user may
+     * reach: XDG_RUNTIME_DIR; without it (a plain shell, a service) a private
+     * folder "hux-runtime-<uid>" in the temporary folder, made for the owner
+     * alone and never reached through a link (an existing one must be the
+     * user's own folder; other users' access to it is taken away). Empty,
+     * with a warning saying why, when that folder cannot be had.
+     */
+    static QString runtimeDirectory();
 
     // creates the folder and any missing parents; true when it exists afterwards
     static bool mkpath(const QString &path);

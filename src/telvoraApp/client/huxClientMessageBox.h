@@ -12,7 +12,11 @@
  * of a session.
  *
  * exec() shows it as a modal QMessageBox without parent with one OK button
- * and returns once the user closed it. Whoever wants the boxes elsewhere (a
+ * and returns once the user closed it. Keys that would close it (Return,
+ * Enter, Space, Escape) are ignored while they repeat, and for the box's
+ * first KeyGuardMs: a key still down from what the user did before the box
+ * came up (the Return that started the program or pressed Connect) must not
+ * close it unread. Whoever wants the boxes elsewhere (a
  * test, a host without a screen) hands a huxClientMessageBoxPresenter to the
  * controller instead.
  */
@@ -24,6 +28,8 @@ public:
         //! An information box with the program's window icon and a fixed size.
         SessionClosed,
     };
+
+    static constexpr int KeyGuardMs = 750;
 
     huxClientMessageBox(Kind kind, const QString &title, const QString &text);
 

@@ -30,6 +30,11 @@ namespace {
 constexpr int SessionEndWaitMs = 5000;
 // How long a quit packet may trail the end of the video connection.
 constexpr int QuitPacketWaitMs = 2000;
+// After a failed attempt Connect waits this long, twice as long after each
+// further failure, at most RetryPauseLongestMs: a key held down or a
+// repeated click never makes a stream of attempts.
+constexpr int RetryPauseFirstMs = 2000;
+constexpr int RetryPauseLongestMs = 30000;
 const QString StudyUidQueryKey = QStringLiteral("studyuid");
 
 // The cursor for one of the served application's cursor types.
@@ -100,10 +105,15 @@ QString refusalSentence(int statusCode, const QString &refusal)
 }
 
 // The sentence for the result, and what the socket or the look-up said, so
-// that the user sees a refused connection as refused.
+// that the user sees a refused connection as refused. A refusal the
+// sentence does not tell (which session was not found, why the broker starts
+// no session server now) is given in the broker's own words.
 QString brokerFailureText(int statusCode, const QString &refusal, const QString &detail)
 {
-    const QString text = refusalSentence(statusCode, refusal);
+    QString text = refusalSentence(statusCode, refusal);
+    if (!refusal.isEmpty() && text == huxStandardMessages::errorCodeToString(statusCode))
+        text +=
+            QLatin1Char('\n') + huxTelvoraClientController::tr("The broker says: %1").arg(refusal);
     return detail.isEmpty() ? text : QStringLiteral("%1\n%2").arg(text, detail);
 }
 
@@ -273,6 +283,23 @@ void huxTelvoraClientControllerPrivate::presentMessageBox(const huxClientMessage
         box.exec();
 }
 
+void huxTelvoraClientControllerPrivate::reportFailure(const huxClientMessageBox &box)
+{
+    ++failuresInARow;
+    if (dialog)
+        dialog->showFailure(box.title() + QStringLiteral(": ") + box.text());
+    presentMessageBox(box);
+}
+
+int huxTelvoraClientControllerPrivate::retryPauseMs() const
+{
+    if (failuresInARow <= 0)
+        return 0;
+    // doubled for each failure after the first, without overflowing on a long run
+    const int doublings = qMin(failuresInARow - 1, 8);
+    return qMin(RetryPauseLongestMs, RetryPauseFirstMs << doublings);
+}
+
 void huxTelvoraClientControllerPrivate::reportServerConnectionFailure()
 {
     Q_Q(huxTelvoraClientController);
@@ -283,7 +310,7 @@ void huxTelvoraClientControllerPrivate::reportServerConnectionFailure()
     failureReported = true;
     emit q->showMessage(huxTelvoraClientController::tr("Telvora server connection failed."));
     emit q->connectionFailed();
-    presentMessageBox(huxClientMessageBox(
+    reportFailure(huxClientMessageBox(
         huxClientMessageBox::Warning,
         huxTelvoraClientController::tr("Connection to Telvora server failed"),
         huxTelvoraClientController::tr("Telvora was unable to connect to the Telvora server %1")
@@ -549,8 +576,17 @@ void huxTelvoraClientController::showDialog()
 void huxTelvoraClientController::resetDialog()
 {
     Q_D(huxTelvoraClientController);
-    if (d->dialog)
-        d->dialog->setStatus(huxTelvoraClientInitDialog::Idle);
+    if (!d->dialog)
+        return;
+    d->dialog->setStatus(huxTelvoraClientInitDialog::Idle);
+    const int pauseMs = d->retryPauseMs();
+    if (pauseMs > 0) {
+        const QString pause =
+            tr("Connect can be pressed again in %1 s.").arg((pauseMs + 999) / 1000);
+        qCInfo(lcTelvoraApp).noquote() << pause;
+        emit showMessage(pause);
+        d->dialog->holdConnect(pauseMs);
+    }
 }
 
 void huxTelvoraClientController::showDialogAndStartConnect()
@@ -568,6 +604,10 @@ void huxTelvoraClientController::onDialogConnectRequest()
         return;
     }
     huxTelvoraClientInitDialog *dialog = d->dialog.get();
+    if (dialog->isConnectHeld()) {
+        qCInfo(lcTelvoraApp) << "Connect is held after a failure; no attempt is made";
+        return;
+    }
     setMaxFrameRate(dialog->frameRate());
     setFixedFrameRate(dialog->isFixedFrameRate());
     setVideoBandwidth(dialog->videoBandwidth());
@@ -661,7 +701,7 @@ void huxTelvoraClientController::onBrokerNegotiationFinished(int statusCode)
         d->sessionId.clear();
         emit showMessage(tr("Broker connection failed."));
         emit connectionFailed();
-        d->presentMessageBox(huxClientMessageBox(
+        d->reportFailure(huxClientMessageBox(
             huxClientMessageBox::Warning,
             tr("Connection to Broker %1 failed")
                 .arg(QStringLiteral("%1:%2").arg(d->brokerHost).arg(d->brokerPort)),
@@ -736,6 +776,7 @@ void huxTelvoraClientController::checkIfAllOk()
     if (!d->videoConnected || !d->inputConnected || d->failureReported || d->isQuitting)
         return;
     d->state = huxTelvoraClientControllerPrivate::Connected;
+    d->failuresInARow = 0;
     emit showMessage(tr("Connected to session %1").arg(d->sessionId));
     onWindowShow(true);
     emit connectedToServer();

@@ -50,6 +50,12 @@ public:
     // Nothing of the current workers reaches the controller or the widget any more.
     void disconnectWorkers();
     void presentMessageBox(const huxClientMessageBox &box);
+    // A failed attempt: the box, which the user closes, and the same words
+    // in the dialog, where they stay until the next attempt.
+    void reportFailure(const huxClientMessageBox &box);
+    // How long Connect waits after the failures so far: nothing after none,
+    // then growing with each failure in a row.
+    int retryPauseMs() const;
     // One box per failed attempt: the other connection's failure of the same
     // attempt is the same failure.
     void reportServerConnectionFailure();
@@ -79,6 +85,7 @@ public:
     huxClientWorkerSet workers;
     int workerGeneration = 0; // counts the sets of workers made by createWorkers()
     bool failureReported = false; // in the current attempt
+    int failuresInARow = 0; // attempts that failed since the last session came up
     bool videoEnded = false;
     QTimer *quitPacketWait = nullptr;
     huxClientWorkerSettings workerSettings;

@@ -9,14 +9,18 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPixmap>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
 
 constexpr int NewSessionButtonId = 2;
 constexpr int ExistingSessionButtonId = 1;
+constexpr int HoldTickMs = 250;
 
 QString applicationProperty(const char *name)
 {
@@ -59,12 +63,39 @@ void huxTelvoraClientInitDialogPrivate::setUpAboutText()
     ui.aboutTextEdit->setHtml(about);
 }
 
+void huxTelvoraClientInitDialogPrivate::setUpFailureLine()
+{
+    // below the session choice, where the eye goes before pressing Connect again
+    failureLabel = new QLabel(q_ptr);
+    failureLabel->setObjectName(QStringLiteral("failureLabel"));
+    failureLabel->setWordWrap(true);
+    failureLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    failureLabel->setStyleSheet(QStringLiteral("color: #c00000;"));
+    failureLabel->hide();
+    ui.verticalLayout_2->insertWidget(ui.verticalLayout_2->indexOf(ui.showAdvancedCheckBox),
+                                      failureLabel);
+
+    holdTicker = new QTimer(q_ptr);
+    holdTicker->setInterval(HoldTickMs);
+    QObject::connect(holdTicker, &QTimer::timeout, q_ptr, [this] {
+        if (holdEnd.hasExpired())
+            holdTicker->stop();
+        applyStatus();
+    });
+}
+
 void huxTelvoraClientInitDialogPrivate::applyStatus()
 {
     const bool idle = status == huxTelvoraClientInitDialog::Idle;
-    ui.connectBt->setText(idle ? huxTelvoraClientInitDialog::tr("Connect")
-                               : huxTelvoraClientInitDialog::tr("Connecting..."));
-    ui.connectBt->setEnabled(idle);
+    const bool held = !holdEnd.hasExpired();
+    if (!idle)
+        ui.connectBt->setText(huxTelvoraClientInitDialog::tr("Connecting..."));
+    else if (held)
+        ui.connectBt->setText(huxTelvoraClientInitDialog::tr("Connect (%1 s)")
+                                  .arg((holdEnd.remainingTime() + 999) / 1000));
+    else
+        ui.connectBt->setText(huxTelvoraClientInitDialog::tr("Connect"));
+    ui.connectBt->setEnabled(idle && !held);
     ui.connectionTab->setEnabled(idle);
     ui.sessionIdEdit->setReadOnly(!idle);
     ui.newSessionRadioBt->setEnabled(idle);
@@ -81,6 +112,7 @@ huxTelvoraClientInitDialog::huxTelvoraClientInitDialog(QWidget *parent)
     setStyleSheet(
         QString::fromUtf8(huxFileSystemHelper::readFile(QStringLiteral(":/stylesheets.qss"))));
     d->setUpLogo();
+    d->setUpFailureLine();
 
     d->sessionStartGroup = new QButtonGroup(this);
     d->sessionStartGroup->setExclusive(true);
@@ -102,6 +134,10 @@ huxTelvoraClientInitDialog::huxTelvoraClientInitDialog(QWidget *parent)
             &huxTelvoraClientInitDialog::onSessionStartGroupChanged);
     connect(d->ui.showAdvancedCheckBox, &QCheckBox::toggled, this,
             &huxTelvoraClientInitDialog::onShowAdvancedToggled);
+    // the focused button takes Return before the dialog does
+    installEventFilter(this);
+    for (QWidget *child : findChildren<QWidget *>())
+        child->installEventFilter(this);
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::ApplicationShortcut);
     connect(help, &QShortcut::activated, this, &huxTelvoraClientInitDialog::showDocumentation);
@@ -238,6 +274,46 @@ void huxTelvoraClientInitDialog::setStatus(Status status)
     d->applyStatus();
 }
 
+QString huxTelvoraClientInitDialog::failureText() const
+{
+    Q_D(const huxTelvoraClientInitDialog);
+    return d->failureLabel->isHidden() ? QString() : d->failureLabel->text();
+}
+
+bool huxTelvoraClientInitDialog::isConnectHeld() const
+{
+    Q_D(const huxTelvoraClientInitDialog);
+    return !d->holdEnd.hasExpired();
+}
+
+void huxTelvoraClientInitDialog::showFailure(const QString &text)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->failureLabel->setText(text);
+    d->failureLabel->setVisible(!text.isEmpty());
+    adjustSize();
+}
+
+void huxTelvoraClientInitDialog::holdConnect(int ms)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->holdEnd = QDeadlineTimer(qMax(0, ms));
+    if (ms > 0)
+        d->holdTicker->start();
+    d->applyStatus();
+}
+
+bool huxTelvoraClientInitDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    if (d->heldKeys.isHeldPress(event)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void huxTelvoraClientInitDialog::onSessionStartGroupChanged()
 {
     Q_D(huxTelvoraClientInitDialog);
@@ -261,5 +337,8 @@ void huxTelvoraClientInitDialog::showDocumentation()
 
 void huxTelvoraClientInitDialog::onConnectRequested()
 {
+    if (isConnectHeld())
+        return; // the owner does not connect either
     setStatus(Connecting);
+    showFailure(QString());
 }

@@ -53,6 +53,11 @@ public:
     QString sessionId() const;
     void setSessionId(const QString &id);
 
+    //! The failure shown above the buttons; empty when none is shown.
+    QString failureText() const;
+    //! True while Connect waits out a pause after failures (see holdConnect()).
+    bool isConnectHeld() const;
+
 signals:
     //! Connect was pressed, or the owner asks to connect at once.
     void connectRequest();
@@ -64,6 +69,18 @@ public slots:
     //! Appends "[hh:mm:ss.zzz] " with the time, then the message; severity is not used.
     void appendLogMessage(QDateTime when, QString msg, int severity);
     void setStatus(huxTelvoraClientInitDialog::Status status);
+    //! Shows why the last attempt failed, in a line that stays until the next Connect.
+    void showFailure(const QString &text);
+    /*!
+     * Keeps Connect from starting an attempt for ms: the button counts the
+     * seconds down and is pressed by nothing, neither a key held down nor a
+     * click, until they have passed.
+     */
+    void holdConnect(int ms);
+
+protected:
+    //! A Return or Enter that repeats (a key held down) presses Connect once, not again and again.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected slots:
     void onSessionStartGroupChanged();

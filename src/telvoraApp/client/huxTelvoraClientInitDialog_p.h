@@ -9,9 +9,14 @@
 
 #include "huxTelvoraClientInitDialog.h"
 
+#include "huxHeldKeyFilter.h"
 #include "ui_huxTelvoraClientInitDialog.h"
 
+#include <QDeadlineTimer>
+
 class QButtonGroup;
+class QLabel;
+class QTimer;
 
 class huxTelvoraClientInitDialogPrivate
 {
@@ -22,9 +27,14 @@ public:
     void setUpLogo();
     void setUpAboutText();
     void applyStatus();
+    void setUpFailureLine();
 
     huxTelvoraClientInitDialog *q_ptr;
     Ui::huxTelvoraClientInitDialog ui;
     QButtonGroup *sessionStartGroup = nullptr;
     huxTelvoraClientInitDialog::Status status = huxTelvoraClientInitDialog::Idle;
+    QLabel *failureLabel = nullptr;
+    QTimer *holdTicker = nullptr; //!< counts the held Connect down
+    QDeadlineTimer holdEnd { QDeadlineTimer(0) };
+    huxHeldKeyFilter heldKeys; //!< a held Return presses Connect once
 };

@@ -5,11 +5,11 @@
 #include "huxBrokerClientConnection.h"
 #include "huxBrokerDatabase.h"
 #include "huxBrokerTcpServer.h"
+#include "huxDisplayCheck.h"
 #include "huxProcessStarter.h"
 #include "huxSessionDirectory.h"
 #include "huxSessionDirectorySettings.h"
 #include "huxSessionServerCommandLine.h"
-#include "huxSessionServerDisplayCheck.h"
 #include "huxSessionServerLog.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
@@ -25,6 +25,8 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -48,6 +50,12 @@ constexpr int orphanCheckIntervalMs = 5000;
 constexpr int maxShortIdAttempts = 5;
 // what a client is told while a shared session directory does not answer
 const char directoryUnreachableText[] = "Session directory unreachable";
+// Session servers that keep failing to start are not started again and again:
+// after this many failures in a row new sessions are refused at once for a
+// pause that doubles with every further failure.
+constexpr int maxFailedStarts = 3;
+constexpr int firstStartPauseMs = 10000;
+constexpr int longestStartPauseMs = 300000;
 
 const QString sessionIdKey = QStringLiteral("sessionId");
 const QString clientVersionKey = QStringLiteral("clientVersion");
@@ -117,6 +125,7 @@ huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
     , clientPort(brokerPort)
     , failedJoins(maxFailedJoins, failedJoinWindowMs)
     , orphans(orphanCheckIntervalMs)
+    , startThrottle(maxFailedStarts, firstStartPauseMs, longestStartPauseMs)
 {
     QObject::connect(&orphans, &huxOrphanSessionWatch::serverGone, q,
                      [this](const QUuid &sessionUuid, int port) {
@@ -252,7 +261,7 @@ void huxTelvoraBrokerPrivate::reportSessionServerSettings() const
 void huxTelvoraBrokerPrivate::reportSessionServerDisplay() const
 {
     // the session servers inherit the broker's environment
-    const QString reason = huxSessionServerDisplayCheck::unreachableReason(
+    const QString reason = huxDisplayCheck::unreachableReason(
         QProcessEnvironment::systemEnvironment(), displayCheckTimeoutMs);
     if (reason.isEmpty())
         return;
@@ -505,6 +514,37 @@ void huxTelvoraBrokerPrivate::endUnreadySession(const QUuid &sessionUuid)
     database->removeSession(sessionUuid);
 }
 
+std::function<void(const QString &reason)> huxTelvoraBrokerPrivate::judgeServerStart(
+    huxProcessStarter *starter, huxBrokerClientConnection *connection, const QString &program)
+{
+    Q_Q(huxTelvoraBroker);
+    // a program terminated after its wait ran out ends as well: the first verdict counts
+    const auto judged = std::make_shared<bool>(false);
+    const auto fail = [this, judged](const QString &reason) {
+        if (!std::exchange(*judged, true))
+            startThrottle.recordFailure(reason);
+    };
+    QObject::connect(connection, &huxBrokerClientConnection::leftWhileWaitingForServer, q,
+                     [judged] { *judged = true; });
+    QObject::connect(connection, &huxBrokerClientConnection::timeoutWaitingForServer, q,
+                     [fail, program] {
+                         fail(QStringLiteral("%1 was not ready within %2 s")
+                                  .arg(program)
+                                  .arg(serverStartTimeoutMs / 1000));
+                     });
+    QObject::connect(starter, &huxProcessStarter::notify, q, [this, judged](const QString &text) {
+        if (text.contains(QLatin1String(huxTelvoraBroker::TELVORA_SERVER_IS_READY()))
+            && !std::exchange(*judged, true))
+            startThrottle.recordReady();
+    });
+    QObject::connect(starter, &huxProcessStarter::finished, q, [fail, program](int exitCode) {
+        fail(QStringLiteral("%1 ended with exit code %2 before it was ready")
+                 .arg(program)
+                 .arg(exitCode));
+    });
+    return fail;
+}
+
 huxTelvoraBroker::huxTelvoraBroker(QObject *parent)
     : QObject(parent)
     , d_ptr(new huxTelvoraBrokerPrivate(this))
@@ -696,6 +736,13 @@ void huxTelvoraBroker::onClientHandshake(int id)
         return;
     }
 
+    // refused before a slot is taken, in words the client shows
+    const QString throttled = d->startThrottle.refusal();
+    if (!throttled.isEmpty()) {
+        connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources, throttled);
+        return;
+    }
+
     bool slotsRead = false;
     SessionLocation location = d->firstFreeSessionLocation(&slotsRead);
     if (!slotsRead && d->refusedForUnreachableDirectory(connection.data(), true))
@@ -806,6 +853,8 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
     keepServerOutput(starter.data(), clientIdentifier, sessionUuid);
     connect(starter.data(), &huxProcessStarter::notify, connection,
             &huxBrokerClientConnection::onProcessMsg);
+    // before the ends below, which may end the program at once
+    const auto failedStart = d->judgeServerStart(starter.data(), connection, clientIdentifier);
     // A client that leaves or gives up before the program is ready takes
     // the program, its row and its port with it.
     const auto endUnready = [d, sessionUuid] {
@@ -815,9 +864,12 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
     connect(connection, &huxBrokerClientConnection::leftWhileWaitingForServer, this, endUnready);
 
     connection->startWaitingForServer();
-    if (!starter->start(commandLine.arguments(), serverStartTimeoutMs))
+    if (!starter->start(commandLine.arguments(), serverStartTimeoutMs)) {
+        failedStart(QStringLiteral("%1 could not be started").arg(clientIdentifier));
         return QUuid(); // the starter said why
+    }
     if (!starter->isRunning()) {
+        failedStart(QStringLiteral("%1 ended right after its start").arg(clientIdentifier));
         const QProcess *program = starter->processInstance();
         qCWarning(lcTelvoraCore).noquote()
             << "Session server" << programPath

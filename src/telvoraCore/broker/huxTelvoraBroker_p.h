@@ -11,6 +11,7 @@
 #include "huxBrokerDatabaseLock.h"
 #include "huxFailedJoinLimiter.h"
 #include "huxSessionPortWatch.h"
+#include "huxSessionStartThrottle.h"
 #include "huxTelvoraBroker.h"
 
 #include <QHash>
@@ -18,6 +19,9 @@
 #include <QPair>
 #include <QSharedPointer>
 
+#include <functional>
+
+class huxBrokerClientConnection;
 class huxBrokerTcpServer;
 class huxSessionDirectory;
 struct huxSessionDirectorySettings;
@@ -93,6 +97,15 @@ public:
     int chooseConnectionId();
     // Stops a session's program whose session could not be recorded.
     void abandonSession(const QUuid &sessionUuid);
+    /*!
+     * Gives startThrottle the verdict on the start of program, once: ready,
+     * or failed (ended or timed out before it was ready). A client that
+     * leaves first says nothing about the program. The function returned
+     * gives the verdict of a start that failed before the program ran.
+     */
+    std::function<void(const QString &reason)>
+    judgeServerStart(huxProcessStarter *starter, huxBrokerClientConnection *connection,
+                     const QString &program);
     // Stops the program of a session whose client left or gave up before
     // the program was ready, and deletes its row: its slot is free again.
     void endUnreadySession(const QUuid &sessionUuid);
@@ -117,4 +130,5 @@ public:
     huxFailedJoinLimiter failedJoins;
     // servers an earlier broker of this database left running
     huxOrphanSessionWatch orphans;
+    huxSessionStartThrottle startThrottle;
 };

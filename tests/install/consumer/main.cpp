@@ -1,10 +1,13 @@
 // Uses one class or function of each installed library, so that the program
-// links against all of them, and sees that each answers when called.
+// links against all of them, and sees that each answers when called. The
+// headers are named as a user's program names them: with the package's
+// folder, or without it.
 #include <QSkeletonData.h>
-#include <huxCDRomStatusWatcher.h>
+#include <hux/huxCDRomStatusWatcher.h>
+#include <hux/huxcvImageReading.h>
+#include <hux/huxcvMasks.h>
 #include <huxLdapUserVerifier.h>
 #include <huxTelvoraClientController.h>
-#include <huxcvMasks.h>
 
 #include <QApplication>
 
@@ -29,6 +32,8 @@ int main(int argc, char *argv[])
     cv::Mat_<uchar> mask(2, 2, uchar(0));
     huxcv::setMaskWhereDepthIsInRange(depth, mask, 400.f, 600.f, 255);
     check(cv::countNonZero(mask) == 4, "a depth mask (huxcv)");
+    check(huxcv::readImage(QStringLiteral("/nonexistent.png")).empty(),
+          "a picture that is not there (huxcv)");
     const huxCDRomStatusWatcher watcher(QStringLiteral("/nonexistent-drive"));
     check(watcher.thread() == app.thread(), "a drive watcher (huxDrive)");
     const huxLdapUserVerifier verifier;

@@ -155,6 +155,7 @@ private slots:
     void tellsOnceThatSessionServersNeedADisplay_data();
     void tellsOnceThatSessionServersNeedADisplay();
     void secondBrokerLeavesTheFirstAlone();
+    void failingSessionServersAreNotStartedAgainAndAgain();
 
 private:
     std::unique_ptr<FakeServerRecords> m_records;
@@ -509,6 +510,50 @@ void tst_huxTelvoraBrokerProgram::tellsOnceThatSessionServersNeedADisplay()
     QCOMPARE(log.count("Session servers need a display, and none is reachable: DISPLAY is not "
                        "set. Every session server will end at its start."),
              warnings);
+}
+
+// Session servers that fail at their start are not started as fast as
+// clients ask: after three failures in a row a new session is refused at
+// once, saying why, while the running sessions can still be joined.
+void tst_huxTelvoraBrokerProgram::failingSessionServersAreNotStartedAgainAndAgain()
+{
+    BrokerProgram broker;
+    QVERIFY(broker.port());
+    const QString desktop = QStringLiteral("telvora-server-desktop");
+    const QJsonObject running =
+        pythonHandshake(broker.port(), desktop, { { "fakeMode", "ready" } }).toObject();
+    QCOMPARE(running.value("responseCode").toInt(), 1);
+    for (int attempt = 1; attempt <= 3; ++attempt)
+        QCOMPARE(pythonHandshake(broker.port(), desktop, { { "fakeMode", "exit1" } })
+                     .toObject()
+                     .value("responseCode")
+                     .toInt(),
+                 5);
+    QCOMPARE(m_records->records().size(), 4);
+
+    // not even a server that would come up is started now (asked at once, in
+    // the process: the pause is 10 s)
+    HandshakeClient refused(broker.port());
+    QVERIFY(refused.isConnected());
+    refused.sendHandshake(clientOptions(QStringLiteral("ready")));
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.replies.isEmpty(), 10000);
+    QCOMPARE(refused.replies.constFirst().responseCode(), 2);
+    const QString refusal = refused.replies.constFirst().error();
+    QVERIFY2(refusal.startsWith(QLatin1String(
+                 "Session servers failed to start 3 times in a row (last: "
+                 "telvora-server-desktop ended with exit code 1 before it was ready); new "
+                 "sessions are refused for ")),
+             qPrintable(refusal));
+    QCOMPARE(m_records->records().size(), 4);
+    // the running session can still be joined
+    HandshakeClient joining(broker.port());
+    QVERIFY(joining.isConnected());
+    joining.sendHandshake(
+        { { QStringLiteral("sessionId"), running.value("shortSessionId").toString() } });
+    QTRY_VERIFY_WITH_TIMEOUT(!joining.replies.isEmpty(), 10000);
+    QCOMPARE(joining.replies.constFirst().responseCode(), 1);
+    // the pause is logged once, when it begins
+    QTRY_COMPARE_WITH_TIMEOUT(broker.log().count("new sessions are refused for 10 s"), 1, 10000);
 }
 
 QTEST_GUILESS_MAIN(tst_huxTelvoraBrokerProgram)

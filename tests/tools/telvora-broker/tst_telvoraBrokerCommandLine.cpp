@@ -1,6 +1,6 @@
 // The command line of the broker, run as a program: the usage on request,
-// and a refusal with its reason and exit code 1 for whatever it does not know;
-// and what its start says at the default level.
+// and a refusal in one line with exit code 1 for whatever it cannot use; and
+// what its start says at the default level, in its own category.
 
 #include "brokerRun.h"
 #include "huxTestProgram.h"
@@ -15,7 +15,9 @@ class tst_telvoraBrokerCommandLine : public QObject
 private slots:
     void commandLine_data();
     void commandLine();
+    void helpStatesTheExitCodes();
     void startNamesNoProgramNobodyAskedFor();
+    void linesCarryTheBrokersCategory();
 };
 
 void tst_telvoraBrokerCommandLine::commandLine_data()
@@ -38,6 +40,15 @@ void tst_telvoraBrokerCommandLine::commandLine_data()
     QTest::newRow("broker unknown encoder")
         << QStringList { QStringLiteral("--encoder"), QStringLiteral("h265") } << 1
         << QStringLiteral("Unknown video encoder \"h265\" (known: x264TestEncoder");
+    // every refusal ends alike, a port that is no port too
+    QTest::newRow("broker port not a number")
+        << QStringList { QStringLiteral("--port"), QStringLiteral("abc") } << 1
+        << QStringLiteral("Invalid port 'abc': a port is a whole number from 0 to 65535.");
+    QTest::newRow("broker port too high")
+        << QStringList { QStringLiteral("--port"), QStringLiteral("70000") } << 1
+        << QStringLiteral("Invalid port '70000'");
+    QTest::newRow("broker port without value") << QStringList { QStringLiteral("--port") } << 1
+                                               << QStringLiteral("Missing value after '--port'.");
 }
 
 void tst_telvoraBrokerCommandLine::commandLine()
@@ -46,6 +57,25 @@ void tst_telvoraBrokerCommandLine::commandLine()
     QFETCH(int, exitCode);
     QFETCH(QString, expectedText);
     verifyCommandLine(QStringLiteral(TELVORA_BROKER_PROGRAM), arguments, exitCode, expectedText);
+    if (exitCode == 0)
+        return;
+    // a refusal is one line of the broker's own, pointing to the usage rather than holding it
+    huxTestProgram broker;
+    QVERIFY(broker.start(QStringLiteral(TELVORA_BROKER_PROGRAM), arguments));
+    QCOMPARE(broker.waitForExit(30000), exitCode);
+    const QStringList lines = broker.output().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QRegularExpression(
+                 QStringLiteral("^\\S+ \\S+ C telvora\\.broker: .*telvora-broker --help"))),
+             qPrintable(lines.first()));
+}
+
+void tst_telvoraBrokerCommandLine::helpStatesTheExitCodes()
+{
+    verifyCommandLine(QStringLiteral(TELVORA_BROKER_PROGRAM), { QStringLiteral("--help") }, 0,
+                      QStringLiteral("Exit codes: 0 after this help, and after SIGINT or SIGTERM "
+                                     "(the session servers are stopped first); 1 whenever the "
+                                     "broker does not serve"));
 }
 
 void tst_telvoraBrokerCommandLine::startNamesNoProgramNobodyAskedFor()
@@ -56,6 +86,22 @@ void tst_telvoraBrokerCommandLine::startNamesNoProgramNobodyAskedFor()
     QVERIFY2(broker.start(unusedPort(), 1), qPrintable(broker.output()));
     QVERIFY2(!broker.output().contains(QLatin1String("telvora-server-tablet")),
              qPrintable(broker.output()));
+}
+
+// The broker's own lines name it, as the library's name the library; and a
+// start without XDG_RUNTIME_DIR (a plain shell, a service) warns of nothing.
+void tst_telvoraBrokerCommandLine::linesCarryTheBrokersCategory()
+{
+    brokerRun broker;
+    broker.removeFromEnvironment({ QStringLiteral("XDG_RUNTIME_DIR") });
+    QVERIFY2(broker.start(unusedPort(), 1), qPrintable(broker.output()));
+    const QString output = broker.output();
+    QVERIFY2(output.contains(QRegularExpression(
+                 QStringLiteral("^\\S+ \\S+ I telvora\\.broker: Broker listening on port \\d+$"),
+                 QRegularExpression::MultilineOption)),
+             qPrintable(output));
+    QVERIFY2(!output.contains(QLatin1String(" default: ")), qPrintable(output));
+    QVERIFY2(!output.contains(QLatin1String("XDG_RUNTIME_DIR")), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(tst_telvoraBrokerCommandLine)

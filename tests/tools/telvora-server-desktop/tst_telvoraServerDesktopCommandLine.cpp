@@ -1,6 +1,6 @@
 // The command line of the demo session server, run as a program: the usage
 // on request, and a refusal with its reason and exit code 1 for whatever it
-// does not know or misses.
+// does not know or misses; and a start without a display, said in one line.
 
 #include "huxTestProgram.h"
 
@@ -13,6 +13,7 @@ class tst_telvoraServerDesktopCommandLine : public QObject
 private slots:
     void commandLine_data();
     void commandLine();
+    void noDisplayIsSaidInOneLine();
 };
 
 void tst_telvoraServerDesktopCommandLine::commandLine_data()
@@ -44,6 +45,34 @@ void tst_telvoraServerDesktopCommandLine::commandLine()
     QFETCH(int, exitCode);
     QFETCH(QString, expectedText);
     verifyCommandLine(QStringLiteral(TELVORA_SERVER_PROGRAM), arguments, exitCode, expectedText);
+}
+
+// Qt's window system would abort the program with a message over several
+// lines; the session's log (the broker keeps the server's output) gets one
+// timed line, and the usage without a display still works.
+void tst_telvoraServerDesktopCommandLine::noDisplayIsSaidInOneLine()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        environment.remove(QLatin1String(name));
+
+    huxTestProgram server;
+    server.setEnvironment(environment);
+    QVERIFY(server.start(QStringLiteral(TELVORA_SERVER_PROGRAM),
+                         { QStringLiteral("--size"), QStringLiteral("320x200"),
+                           QStringLiteral("--port"), QStringLiteral("1") }));
+    QCOMPARE(server.waitForExit(30000), 4);
+    const QStringList lines = server.output().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QRegularExpression(QStringLiteral(
+                 "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} C \\S+: No display is "
+                 "reachable: DISPLAY is not set\\. telvora-server-desktop shows its window"))),
+             qPrintable(lines.first()));
+
+    huxTestProgram help;
+    help.setEnvironment(environment);
+    QVERIFY(help.start(QStringLiteral(TELVORA_SERVER_PROGRAM), { QStringLiteral("--help") }));
+    QCOMPARE(help.waitForExit(30000), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_telvoraServerDesktopCommandLine)

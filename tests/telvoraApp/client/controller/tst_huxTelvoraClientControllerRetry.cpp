@@ -93,13 +93,27 @@ void tst_huxTelvoraClientControllerRetry::connectAgainAfterTheServerFailed()
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->status(), huxTelvoraClientInitDialog::Idle);
+    // the words of the box stay in the dialog
+    QCOMPARE(dialog->failureText(),
+             QStringLiteral("Connection to Telvora server failed: Telvora was unable to connect "
+                            "to the Telvora server 127.0.0.1:%1")
+                 .arg(port));
 
-    // the server is there now; the second attempt opens both connections anew
+    // the server is there now; Connect takes a press once its pause has passed
     reservation.abort();
     scriptedServer server(IPacket::latestStreamVersion());
     QVERIFY(server.listen(port));
-    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("connectBt")),
-                      Qt::LeftButton);
+    auto *connectButton = dialog->findChild<QPushButton *>(QStringLiteral("connectBt"));
+    QVERIFY(dialog->isConnectHeld());
+    QVERIFY(!connectButton->isEnabled());
+    emit dialog->connectRequest(); // as a file-open event would ask
+    QCOMPARE(dialog->status(), huxTelvoraClientInitDialog::Idle);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isConnectHeld() && connectButton->isEnabled(), 10000);
+    QVERIFY(!server.connection(IPacket::VideoStreamType));
+
+    // the second attempt opens both connections anew
+    QTest::mouseClick(connectButton, Qt::LeftButton);
+    QCOMPARE(dialog->failureText(), QString());
     QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, 10000);
     QVERIFY(window.isVisible());
     QVERIFY(!dialog->isVisible());

@@ -204,8 +204,10 @@ void tst_huxTelvoraClientControllerSession::joiningAnUnknownSession()
     QCOMPARE(client.boxes.at(0).kind(), huxClientMessageBox::Warning);
     QCOMPARE(client.boxes.at(0).title(),
              QStringLiteral("Connection to Broker 127.0.0.1:%1 failed").arg(m_broker.port()));
+    // which session was not found, in the broker's words
     QCOMPARE(client.boxes.at(0).text(),
-             huxStandardMessages::errorCodeToString(huxStandardMessages::SessionNotFoundError));
+             huxStandardMessages::errorCodeToString(huxStandardMessages::SessionNotFoundError)
+                 + QStringLiteral("\nThe broker says: Session Id 87654321 not found"));
     QVERIFY(!client.window.isVisible());
 }
 
@@ -220,6 +222,7 @@ void tst_huxTelvoraClientControllerSession::refusalsTellTheirCause_data()
     QTest::newRow("no session slot")
         << 0 << true << true
         << huxStandardMessages::errorCodeToString(huxStandardMessages::BrokerNoFreeSlotError)
+            + QStringLiteral("\nThe broker says: No free slots.")
         << QStringLiteral("Setting telvora/maxSessions is \"0\"");
     QTest::newRow("no session server program")
         << 1 << false << true

@@ -1,7 +1,7 @@
 // Whether the session servers find a display, told from the environment they
 // inherit and from the display's socket.
 
-#include "huxSessionServerDisplayCheck.h"
+#include "huxDisplayCheck.h"
 
 #include <QFileInfo>
 #include <QTcpServer>
@@ -25,16 +25,18 @@ int unusedX11DisplayNumber()
 
 } // namespace
 
-class tst_huxSessionServerDisplayCheck : public QObject
+class tst_huxDisplayCheck : public QObject
 {
     Q_OBJECT
 
 private slots:
     void unreachableReason_data();
     void unreachableReason();
+    void qtOptionsWinOverTheEnvironment_data();
+    void qtOptionsWinOverTheEnvironment();
 };
 
-void tst_huxSessionServerDisplayCheck::unreachableReason_data()
+void tst_huxDisplayCheck::unreachableReason_data()
 {
     QTest::addColumn<QString>("platform");
     QTest::addColumn<QString>("display"); // "%1": a free display number
@@ -54,7 +56,7 @@ void tst_huxSessionServerDisplayCheck::unreachableReason_data()
         << QString() << "nonsense" << false << "DISPLAY \"nonsense\" names no X display";
 }
 
-void tst_huxSessionServerDisplayCheck::unreachableReason()
+void tst_huxDisplayCheck::unreachableReason()
 {
     QFETCH(QString, platform);
     QFETCH(QString, display);
@@ -72,9 +74,35 @@ void tst_huxSessionServerDisplayCheck::unreachableReason()
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     if (!display.isEmpty())
         environment.insert(QStringLiteral("DISPLAY"), display.arg(number));
-    QCOMPARE(huxSessionServerDisplayCheck::unreachableReason(environment, 5000),
+    QCOMPARE(huxDisplayCheck::unreachableReason(environment, 5000),
              reason.contains(QLatin1String("%1")) ? reason.arg(number) : reason);
 }
 
-QTEST_GUILESS_MAIN(tst_huxSessionServerDisplayCheck)
-#include "tst_huxSessionServerDisplayCheck.moc"
+void tst_huxDisplayCheck::qtOptionsWinOverTheEnvironment_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("display");
+
+    QTest::newRow("none") << QStringList { "--size", "1x1" } << "xcb" << ":5";
+    QTest::newRow("platform") << QStringList { "-platform", "offscreen" } << "offscreen" << ":5";
+    QTest::newRow("two dashes, after =")
+        << QStringList { "--platform=wayland", "--display=:7" } << "wayland" << ":7";
+    QTest::newRow("display") << QStringList { "-display", "host:1" } << "xcb" << "host:1";
+    QTest::newRow("last word without value") << QStringList { "-platform" } << "xcb" << ":5";
+}
+
+void tst_huxDisplayCheck::qtOptionsWinOverTheEnvironment()
+{
+    QFETCH(QStringList, arguments);
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":5"));
+    const QProcessEnvironment seen = huxDisplayCheck::programEnvironment(
+        QStringList { QStringLiteral("program") } + arguments, environment);
+    QTEST(seen.value(QStringLiteral("QT_QPA_PLATFORM")), "platform");
+    QTEST(seen.value(QStringLiteral("DISPLAY")), "display");
+}
+
+QTEST_GUILESS_MAIN(tst_huxDisplayCheck)
+#include "tst_huxDisplayCheck.moc"

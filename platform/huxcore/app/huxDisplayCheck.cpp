@@ -1,8 +1,9 @@
-#include "huxSessionServerDisplayCheck.h"
+#include "huxDisplayCheck.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -95,8 +96,7 @@ QString waylandReason(const QProcessEnvironment &environment)
 
 } // namespace
 
-QString huxSessionServerDisplayCheck::unreachableReason(const QProcessEnvironment &environment,
-                                                        int timeoutMs)
+QString huxDisplayCheck::unreachableReason(const QProcessEnvironment &environment, int timeoutMs)
 {
     const QString platform = environment.value(QStringLiteral("QT_QPA_PLATFORM")).trimmed();
     if (platform.startsWith(QLatin1String("wayland")))
@@ -104,4 +104,45 @@ QString huxSessionServerDisplayCheck::unreachableReason(const QProcessEnvironmen
     if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")))
         return QString(); // offscreen, minimal, eglfs, vnc ...: no display needed
     return x11Reason(environment.value(QStringLiteral("DISPLAY")), timeoutMs);
+}
+
+QProcessEnvironment huxDisplayCheck::programEnvironment(const QStringList &arguments,
+                                                        const QProcessEnvironment &environment)
+{
+    QProcessEnvironment seen = environment;
+    const QList<QPair<QString, QString>> options {
+        { QStringLiteral("platform"), QStringLiteral("QT_QPA_PLATFORM") },
+        { QStringLiteral("display"), QStringLiteral("DISPLAY") },
+    };
+    // the first word is the program
+    for (int i = 1; i < arguments.size(); ++i) {
+        QString word = arguments.at(i);
+        if (!word.startsWith(QLatin1Char('-')))
+            continue;
+        word.remove(0, word.startsWith(QLatin1String("--")) ? 2 : 1);
+        const int equals = word.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? word : word.left(equals);
+        for (const auto &option : options) {
+            if (name != option.first)
+                continue;
+            if (equals >= 0)
+                seen.insert(option.second, word.mid(equals + 1));
+            else if (i + 1 < arguments.size())
+                seen.insert(option.second, arguments.at(++i));
+        }
+    }
+    return seen;
+}
+
+QString huxDisplayCheck::startRefusal(const QStringList &arguments, int timeoutMs)
+{
+    const QString reason = unreachableReason(
+        programEnvironment(arguments, QProcessEnvironment::systemEnvironment()), timeoutMs);
+    if (reason.isEmpty())
+        return QString();
+    const QString program = QFileInfo(arguments.value(0)).fileName();
+    return QStringLiteral("No display is reachable: %1. %2 shows its window on a display: start "
+                          "it in a desktop session, or with DISPLAY naming a running X server "
+                          "(Xvfb, for example).")
+        .arg(reason, program);
 }

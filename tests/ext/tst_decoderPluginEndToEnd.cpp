@@ -130,7 +130,8 @@ void tst_decoderPluginEndToEnd::missingRuntimeEndsTheSession()
     const QRegularExpression message(
         QStringLiteral("The video decoder \"%1\" %2").arg(decoder, missing));
     QVERIFY2(client.waitForLine(message, 10000).hasMatch(), qPrintable(client.standardError()));
-    QVERIFY(pressKey(box, QStringLiteral("Return")));
+    QVERIFY(pressUntilClosed(box, QStringLiteral("^Video decoder unusable$"),
+                             QStringLiteral("Return")));
     QCOMPARE(client.waitForExit(20000), 2); // the session failed
 }
 

@@ -55,6 +55,19 @@ bool pressKey(qulonglong window, const QString &key)
                      QString::number(window), QStringLiteral("key"), key });
 }
 
+bool pressUntilClosed(qulonglong window, const QString &titlePattern, const QString &key,
+                      int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (waitForWindow(titlePattern, 0)) {
+        if (deadline.hasExpired())
+            return false;
+        pressKey(window, key);
+        QTest::qWait(200);
+    }
+    return true;
+}
+
 heldKey::heldKey(qulonglong window, const QString &key)
     : m_key(key)
 {

@@ -31,6 +31,13 @@ private:
     QString m_key;
     bool m_held = false;
 };
+/*!
+ * Presses key in the window until no window whose title matches is left: a
+ * failure box of the client ignores a press as it comes up. False when one
+ * is still there after timeoutMs.
+ */
+bool pressUntilClosed(qulonglong window, const QString &titlePattern, const QString &key,
+                      int timeoutMs = 10000);
 //! Types the text into a window (focus moved there first).
 bool typeText(qulonglong window, const QString &text);
 //! A click with the left button at a window position.

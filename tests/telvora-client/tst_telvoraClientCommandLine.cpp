@@ -114,22 +114,6 @@ QString brokerFailureTitle(quint16 port)
     return QStringLiteral("^Connection to Broker 127\\.0\\.0\\.1:%1 failed$").arg(port);
 }
 
-/*!
- * Presses Return in the box until it is gone: a press as the box comes up is
- * ignored on purpose. False when the box is still there after 10 s.
- */
-bool closeBox(qulonglong box, const QString &titlePattern)
-{
-    QDeadlineTimer deadline(10000);
-    while (waitForWindow(titlePattern, 0)) {
-        if (deadline.hasExpired())
-            return false;
-        pressKey(box, QStringLiteral("Return"));
-        QTest::qWait(200);
-    }
-    return true;
-}
-
 //! python3's web server on loopback, serving a folder.
 class webServer
 {
@@ -495,7 +479,7 @@ void tst_telvoraClientCommandLine::refusedBrokerEndsAtOnce()
     QVERIFY2(client.waitForLine(QRegularExpression(QStringLiteral("Connection refused")), 10000)
                  .hasMatch(),
              qPrintable(client.standardError()));
-    QVERIFY(closeBox(box, brokerFailureTitle(closedPort)));
+    QVERIFY(pressUntilClosed(box, brokerFailureTitle(closedPort), QStringLiteral("Return")));
     QCOMPARE(client.waitForExit(10000), 2);
 }
 
@@ -524,7 +508,7 @@ void tst_telvoraClientCommandLine::refusedBrokerOffersTheDialogAgain()
         QVERIFY2(
             box,
             qPrintable(QStringLiteral("attempt %1: %2").arg(attempt).arg(client.standardError())));
-        QVERIFY(closeBox(box, failureTitle));
+        QVERIFY(pressUntilClosed(box, failureTitle, QStringLiteral("Return")));
         QVERIFY2(client.isRunning(), qPrintable(client.standardError()));
     }
     QCOMPARE(client.standardError().count(QStringLiteral("Connection refused")), 2);
@@ -627,7 +611,7 @@ void tst_telvoraClientCommandLine::heldReturnMakesOneAttempt()
     QCOMPARE(waitForWindow(brokerFailureTitle(closedPort), 0), box);
 
     // a fresh press closes it; Connect then waits before it takes another
-    QVERIFY(closeBox(box, brokerFailureTitle(closedPort)));
+    QVERIFY(pressUntilClosed(box, brokerFailureTitle(closedPort), QStringLiteral("Return")));
     QVERIFY2(
         client
             .waitForLine(QRegularExpression(QStringLiteral("Connect can be pressed again in 2 s")),
@@ -665,7 +649,7 @@ void tst_telvoraClientCommandLine::failureBoxOutlastsAHeldKey()
     QVERIFY(client.isRunning());
     QCOMPARE(waitForWindow(brokerFailureTitle(port), 0), box);
 
-    QVERIFY(closeBox(box, brokerFailureTitle(port)));
+    QVERIFY(pressUntilClosed(box, brokerFailureTitle(port), QStringLiteral("Return")));
     QCOMPARE(client.waitForExit(10000), 2);
 }
 

@@ -155,7 +155,8 @@ void tst_decoderPluginEndToEnd::imageDecoderEndsTheH264Session()
                               10000)
                  .hasMatch(),
              qPrintable(client.standardError()));
-    QVERIFY(pressKey(box, QStringLiteral("Return")));
+    QVERIFY(pressUntilClosed(box, QStringLiteral("^Video decoder unusable$"),
+                             QStringLiteral("Return")));
     QCOMPARE(client.waitForExit(20000), 2); // the session failed
     // no frame went to the image decoder
     const QString log = client.standardError();

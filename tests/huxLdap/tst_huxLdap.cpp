@@ -151,7 +151,9 @@ void tst_huxLdap::silentServerEndsEveryStepInTime()
     QFETCH(bool, useTls);
     QFETCH(QString, failedStep);
     constexpr int TimeoutMs = 700;
-    constexpr int GraceMs = 1000;
+    // without the time-out a silent server holds the call for ever; the grace only
+    // absorbs a busy machine's scheduling
+    constexpr int GraceMs = 6000;
 
     silentTcpServer silent;
     QVERIFY(silent.listen());

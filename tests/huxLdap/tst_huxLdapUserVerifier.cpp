@@ -15,6 +15,11 @@ namespace {
 const QString People = QStringLiteral("ou=people,dc=example,dc=com");
 const QString Template = QStringLiteral("uid=$login,ou=people,dc=example,dc=com");
 
+// One bound covers a whole login; steps bounded one by one would take up to three
+// times as long. Half a bound of grace absorbs a busy machine's scheduling.
+constexpr qint64 OneBoundWithGraceMs =
+    huxLdapUserVerifier::VerifyTimeoutMs + huxLdapUserVerifier::VerifyTimeoutMs / 2;
+
 // How a row configures the verifier.
 struct Setup
 {
@@ -230,7 +235,7 @@ void tst_huxLdapUserVerifier::silentServerFailsInTime_data()
 void tst_huxLdapUserVerifier::silentServerFailsInTime()
 {
     QFETCH(bool, useSsl);
-    constexpr qint64 BoundMs = huxLdapUserVerifier::VerifyTimeoutMs + 2000;
+    constexpr qint64 BoundMs = OneBoundWithGraceMs;
 
     silentTcpServer silent;
     QVERIFY(silent.listen());
@@ -279,7 +284,7 @@ void tst_huxLdapUserVerifier::slowDirectoryWithinOneBound()
     clock.start();
     QCOMPARE(verifier.verify(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")), result);
     const qint64 elapsed = clock.elapsed();
-    QVERIFY2(elapsed < huxLdapUserVerifier::VerifyTimeoutMs + 2000,
+    QVERIFY2(elapsed < OneBoundWithGraceMs,
              qPrintable(QString::number(elapsed)));
 }
 

@@ -1,15 +1,14 @@
 // Joins through a shared session directory against joins through the SQLite
-// file of one host, in the same run: telvora-broker programs with their demo
-// session servers, one of them on SQLite, two (as on 127.0.0.2 and 127.0.0.3)
-// on a PostgreSQL server of the bench's own. Each engine answers 1,000 joins
-// of one running session, one after the other, alternating between engines
-// so that the machine's load falls on both alike; then 200 joins are started
-// at once, spread over the two PostgreSQL brokers, and every answer must be a
-// success. Prints p50 and p99 of the time from the client's start to the
+// file of one host, each among the rows of 400 other sessions, in the same run: telvora-broker
+// programs with their demo session servers, one of them on SQLite, two (as on 127.0.0.2 and
+// 127.0.0.3) on a PostgreSQL server of the bench's own. Each engine answers 1,000 joins of one
+// running session, one after the other, alternating between engines so that the machine's load
+// falls on both alike; then 200 joins are started at once, spread over the two PostgreSQL brokers,
+// and every answer must be a success. Prints p50 and p99 of the time from the client's start to the
 // broker's answer, and the ratio of the shared directory's to SQLite's.
 
 #include "brokerRun.h"
-#include "brokerTestSupport.h"
+#include "huxBenchRatioReporter.h"
 #include "huxClientOfBroker.h"
 #include "huxTestProgram.h"
 #include "postgresTestServer.h"
@@ -17,11 +16,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +33,11 @@ namespace {
 
 constexpr int Joins = 1000;
 constexpr int ConcurrentJoins = 200;
+// the sessions of a busy site beside the one joined
+constexpr int OtherSessions = 400;
 constexpr int AnswerMs = 60000;
+// the shared directory's join time against SQLite's, at p50 and p99
+constexpr double MostRatio = 1.5;
 const QSize SessionSize(640, 480);
 
 double percentile(std::vector<double> values, double fraction)
@@ -62,6 +67,35 @@ bool start(brokerRun &broker)
 {
     const quint16 firstPort = unusedPorts(2);
     return firstPort && broker.start(firstPort, 2);
+}
+
+/*!
+ * One join of the session shortId through the broker at host and port,
+ * timed from the client's start to its answer. The wait is an event loop
+ * that ends with the answer: QTest's waits sleep between their turns, which
+ * would be all the figure shows. The client's result, or -1 without an answer.
+ */
+int timedJoin(const QString &host, quint16 port, const QString &shortId, double *ms)
+{
+    huxClientOfBroker client;
+    client.setBrokerAddress(host, port);
+    client.setClientDetails(QStringLiteral("telvora-server-desktop"), SessionSize);
+    client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()), shortId);
+    QEventLoop loop;
+    int result = -1;
+    QObject::connect(&client, &huxClientOfBroker::brokerNegotiationFinished, &loop,
+                     [&](int finished) {
+                         result = finished;
+                         loop.quit();
+                     });
+    QTimer::singleShot(AnswerMs, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    client.initiateNegotiation();
+    if (result < 0)
+        loop.exec();
+    *ms = double(timer.nsecsElapsed()) / 1e6;
+    return result;
 }
 
 int fail(const QString &why)
@@ -97,12 +131,19 @@ int main(int argc, char *argv[])
     if (!start(sqlite) || !start(*first) || !start(*second))
         return fail(sqlite.output() + first->output() + second->output());
 
-    // One session row on each engine, as a broker writes it: a demo server
-    // without a viewer would end within a minute, and a join only reads the row.
+    // The joined session's row on each engine, as a broker writes it (a demo
+    // server without a viewer would end within a minute, and a join only
+    // reads the row), among the rows of a busy site: OtherSessions more,
+    // in the shared directory half of them the other broker's.
     const QString row = QStringLiteral(
         "INSERT INTO sessions (session_id, short_id, hostname, port, width, height, app_type, "
         "broker) VALUES ('{6ba7b810-9dad-11d1-80b4-00c04fd430c8}', '%1', '%2', 40000, 640, 480, "
         "'telvora-server-desktop', '%3')");
+    const QString others = QStringLiteral(
+        "INSERT INTO sessions (session_id, short_id, hostname, port, width, height, app_type, "
+        "broker) SELECT '{00000000-0000-0000-0000-' || CAST(100000000000 + n AS TEXT) || '}', "
+        "CAST(10000000 + n AS TEXT), '%1', 41000 + n, 640, 480, 'telvora-server-desktop', %2 "
+        "FROM %3");
     struct
     {
         QString shortId;
@@ -111,27 +152,31 @@ int main(int argc, char *argv[])
     postgres.psql(
         "telvora",
         QStringLiteral("SET ROLE telvora; ")
-            + row.arg(shared.shortId, QStringLiteral("127.0.0.2"), QStringLiteral("host-a")),
+            + row.arg(shared.shortId, QStringLiteral("127.0.0.2"), QStringLiteral("host-a"))
+            + QStringLiteral("; ")
+            + others.arg(QStringLiteral("127.0.0.2"),
+                         QStringLiteral("CASE WHEN n % 2 = 0 THEN 'host-a' ELSE 'host-b' END"),
+                         QStringLiteral("generate_series(1, %1) AS g(n)").arg(OtherSessions)),
         &inserted);
     if (!inserted
         || !runTool(QStringLiteral("sqlite3"),
                     { sqlite.dataPath() + QStringLiteral("/broker.db"),
-                      row.arg(local.shortId, QString(), QString()) }))
+                      row.arg(local.shortId, QString(), QString()) + QStringLiteral("; ")
+                          + QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n "
+                                           "+ 1 FROM g WHERE n < %1) ")
+                                .arg(OtherSessions)
+                          + others.arg(QString(), QStringLiteral("''"), QStringLiteral("g")) }))
         return fail(QStringLiteral("no session rows"));
 
     std::vector<double> sqliteMs, postgresMs;
     for (int i = 0; i < Joins; ++i) {
         for (bool onPostgres : { false, true }) {
-            QElapsedTimer timer;
-            timer.start();
-            const brokerTest::BrokerAnswer joined = onPostgres
-                ? brokerTest::negotiate("127.0.0.3", second->port(), SessionSize, shared.shortId,
-                                        AnswerMs)
-                : brokerTest::negotiate("127.0.0.1", sqlite.port(), SessionSize, local.shortId,
-                                        AnswerMs);
-            const double ms = double(timer.nsecsElapsed()) / 1e6;
-            if (joined.result != 0)
-                return fail(QStringLiteral("join %1 failed with %2").arg(i).arg(joined.result));
+            double ms = 0;
+            const int result = onPostgres
+                ? timedJoin(QStringLiteral("127.0.0.3"), second->port(), shared.shortId, &ms)
+                : timedJoin(QStringLiteral("127.0.0.1"), sqlite.port(), local.shortId, &ms);
+            if (result != 0)
+                return fail(QStringLiteral("join %1 failed with %2").arg(i).arg(result));
             (onPostgres ? postgresMs : sqliteMs).push_back(ms);
         }
     }
@@ -169,9 +214,16 @@ int main(int argc, char *argv[])
     std::printf("joins: %d per engine, time to the broker's answer (ms)\n", Joins);
     std::printf("  SQLite (one host)      p50 %.2f  p99 %.2f\n", sqliteP50, sqliteP99);
     std::printf("  PostgreSQL (shared)    p50 %.2f  p99 %.2f\n", postgresP50, postgresP99);
-    std::printf("  ratio shared/SQLite    p50 %.2f  p99 %.2f (goal: 1.5 at most)\n",
-                postgresP50 / sqliteP50, postgresP99 / sqliteP99);
-    std::printf("%d joins at once over two brokers: %d answered, %d errors, %.0f ms\n",
-                ConcurrentJoins, answered, errors, double(burst.elapsed()));
-    return errors == 0 && answered == ConcurrentJoins ? 0 : 1;
+    const bool ratioMet =
+        postgresP50 <= MostRatio * sqliteP50 && postgresP99 <= MostRatio * sqliteP99;
+    const bool burstMet = errors == 0 && answered == ConcurrentJoins;
+    std::printf("  ratio shared/SQLite    p50 %.2f  p99 %.2f (goal: %.1f at most)%s\n",
+                postgresP50 / sqliteP50, postgresP99 / sqliteP99, MostRatio,
+                huxBenchRatioReporter::missedMark(ratioMet).c_str());
+    std::printf("%d joins at once over two brokers: %d answered, %d errors, %.0f ms (goal: no "
+                "error)%s\n",
+                ConcurrentJoins, answered, errors, double(burst.elapsed()),
+                huxBenchRatioReporter::missedMark(burstMet).c_str());
+    // as the other benchmark programs: 2 when a goal was missed
+    return ratioMet && burstMet ? 0 : 2;
 }

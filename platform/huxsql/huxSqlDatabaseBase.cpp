@@ -33,7 +33,12 @@ huxSqlDatabaseBase::huxSqlDatabaseBase(bool sanityChecks, QObject *parent)
     , d_ptr(new huxSqlDatabaseBasePrivate(sanityChecks))
 { }
 
-huxSqlDatabaseBase::~huxSqlDatabaseBase() = default;
+huxSqlDatabaseBase::~huxSqlDatabaseBase()
+{
+    Q_D(huxSqlDatabaseBase);
+    // before the connections they were prepared on go (with the derived class)
+    d->preparedQueries.clear();
+}
 
 bool huxSqlDatabaseBase::sanityChecksEnabled() const
 {
@@ -92,10 +97,14 @@ void huxSqlDatabaseBase::closeDatabaseConnectionForThread()
 {
     Q_D(huxSqlDatabaseBase);
     QString name;
+    QHash<QString, QSqlQuery> prepared;
     {
         QMutexLocker lock(&d->mutex);
         name = d->connectionNames.take(threadIdString());
+        prepared = d->preparedQueries.take(threadIdString());
     }
+    // released on the connection they were prepared on, before it closes
+    prepared.clear();
     if (name.isEmpty())
         return;
     {
@@ -108,6 +117,35 @@ void huxSqlDatabaseBase::closeDatabaseConnectionForThread()
 QString huxSqlDatabaseBase::threadIdString()
 {
     return QString::number(quintptr(QThread::currentThreadId()), 16);
+}
+
+bool huxSqlDatabaseBase::execPrepared(QSqlQuery *query, const QString &statement,
+                                      const QList<QPair<QString, QVariant>> &values,
+                                      const char *file, int line)
+{
+    Q_D(huxSqlDatabaseBase);
+    QSqlDatabase database = openDatabaseConnectionForThread();
+    const QString threadId = threadIdString();
+    {
+        QMutexLocker lock(&d->mutex);
+        *query = d->preparedQueries.value(threadId).value(statement);
+    }
+    // none yet (a query without a connection has a driver of its own), or
+    // one of an earlier connection of this thread
+    if (query->driver() != database.driver()) {
+        *query = QSqlQuery(database);
+        if (!huxSqlDatabaseHelper::prepareQuery(*query, statement, file, line))
+            return false;
+        QMutexLocker lock(&d->mutex);
+        d->preparedQueries[threadId].insert(statement, *query);
+    }
+    for (const auto &value : values)
+        query->bindValue(value.first, value.second);
+    if (huxSqlDatabaseHelper::execQuery(*query, file, line))
+        return true;
+    QMutexLocker lock(&d->mutex);
+    d->preparedQueries[threadId].remove(statement);
+    return false;
 }
 
 bool huxSqlDatabaseBase::createVersionTable()

@@ -2,10 +2,14 @@
 
 #include "huxsql_export.h"
 
+#include <QList>
 #include <QObject>
 #include <QPair>
 #include <QScopedPointer>
 #include <QSqlDatabase>
+#include <QVariant>
+
+class QSqlQuery;
 
 class huxAbstractDatabaseHandle;
 class huxSqlDatabaseBasePrivate;
@@ -25,6 +29,9 @@ class huxSqlDatabaseBasePrivate;
  *
  * With sanity checks on, every new connection first checks the database's
  * consistency and logs a warning when it finds damage.
+ *
+ * Statements run often go through execPrepared(): each thread's connection
+ * prepares them once and keeps them until it closes.
  */
 class HUXSQL_EXPORT huxSqlDatabaseBase : public QObject
 {
@@ -54,6 +61,18 @@ protected:
     // Creates the version table and its row (with versionOfDbCode()) when
     // they are missing; leaves an existing row alone.
     bool createVersionTable();
+
+    /*!
+     * Runs statement with the values bound to their placeholders on this
+     * thread's connection, through a query prepared on its first use and kept
+     * until the connection closes: an engine that prepares on its server
+     * (PostgreSQL) then runs it in one round trip instead of three (prepare,
+     * run, release). *query is that query, for reading its rows; call
+     * finish() on it once they are read. A statement that fails is logged
+     * with file and line and prepared afresh next time.
+     */
+    bool execPrepared(QSqlQuery *query, const QString &statement,
+                      const QList<QPair<QString, QVariant>> &values, const char *file, int line);
 
     virtual huxAbstractDatabaseHandle *databaseHandle() = 0;
     // a new connection for the calling thread, with a name unique to it

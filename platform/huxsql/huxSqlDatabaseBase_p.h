@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSqlQuery>
 
 class huxSqlDatabaseBasePrivate
 {
@@ -24,4 +25,7 @@ public:
     mutable QMutex mutex;
     // thread id -> name of that thread's connection
     QHash<QString, QString> connectionNames;
+    // thread id -> statement -> the query prepared for it on that thread's
+    // connection; each thread uses only its own
+    QHash<QString, QHash<QString, QSqlQuery>> preparedQueries;
 };

@@ -308,12 +308,8 @@ huxBrokerDatabase::selectSessions(const QString &condition,
     statement += QStringLiteral(" ORDER BY ") + column::id;
 
     QList<Session> sessions;
-    QSqlQuery query(openDatabaseConnectionForThread());
-    if (!huxSqlDatabaseHelper::prepareQuery(query, statement, HUX_SQL_HERE))
-        return sessions;
-    for (const auto &value : values)
-        query.bindValue(value.first, value.second);
-    if (!huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE))
+    QSqlQuery query;
+    if (!execPrepared(&query, statement, values, HUX_SQL_HERE))
         return sessions;
     if (ok)
         *ok = true;
@@ -331,6 +327,7 @@ huxBrokerDatabase::selectSessions(const QString &condition,
         session.viewerCount = query.value(9).isNull() ? 0 : query.value(9).toInt();
         sessions.append(session);
     }
+    query.finish();
     return sessions;
 }
 
@@ -358,34 +355,32 @@ qint64 huxBrokerDatabase::insertSession(const Session &session)
                                        placeholders.join(QStringLiteral(", ")))
         + databaseHandle()->insertQueryExtension(column::id);
 
-    QSqlDatabase database = openDatabaseConnectionForThread();
-    QSqlQuery query(database);
-    if (huxSqlDatabaseHelper::prepareQuery(query, statement, HUX_SQL_HERE)) {
-        for (const auto &value : values)
-            query.bindValue(placeholder(value.first), value.second);
-        if (huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE)) {
-            // an engine that returns the id as the statement's row, or one
-            // that reports it by itself
-            if (query.next())
-                return query.value(0).toLongLong();
-            return query.lastInsertId().toLongLong();
-        }
+    QList<QPair<QString, QVariant>> bound;
+    for (const auto &value : values)
+        bound.append({ placeholder(value.first), value.second });
+    QSqlQuery query;
+    if (!execPrepared(&query, statement, bound, HUX_SQL_HERE)) {
+        QSqlDatabase database = openDatabaseConnectionForThread();
+        huxSqlDatabaseHelper::endWriteTransaction(database);
+        return -1;
     }
-    huxSqlDatabaseHelper::endWriteTransaction(database);
-    return -1;
+    // an engine that returns the id as the statement's row, or one that
+    // reports it by itself
+    const qint64 id =
+        query.next() ? query.value(0).toLongLong() : query.lastInsertId().toLongLong();
+    query.finish();
+    return id;
 }
 
 bool huxBrokerDatabase::removeSession(const QUuid &sessionUid)
 {
-    QSqlQuery query(openDatabaseConnectionForThread());
-    if (!huxSqlDatabaseHelper::prepareQuery(
-            query,
-            QStringLiteral("DELETE FROM %1 WHERE %2 = :uid").arg(sessionsTable, column::sessionId),
-            HUX_SQL_HERE))
-        return false;
-    query.bindValue(QStringLiteral(":uid"), uuidValue(sessionUid));
+    QSqlQuery query;
     // a failed statement reports -1 affected rows
-    return huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE) && query.numRowsAffected() > 0;
+    return execPrepared(&query,
+                        QStringLiteral("DELETE FROM %1 WHERE %2 = :uid")
+                            .arg(sessionsTable, column::sessionId),
+                        { { QStringLiteral(":uid"), uuidValue(sessionUid) } }, HUX_SQL_HERE)
+        && query.numRowsAffected() > 0;
 }
 
 int huxBrokerDatabase::clear()
@@ -476,20 +471,19 @@ huxBrokerDatabase::Lease huxBrokerDatabase::takeLease(const QString &instance, i
 bool huxBrokerDatabase::renewLease(const QString &instance, int leaseMs)
 {
     const QString now = databaseHandle()->currentTimeMsExpression();
-    QSqlQuery query(openDatabaseConnectionForThread());
+    QSqlQuery query;
     // a lease that ran out is not renewed: the others may have removed the
     // rows, which the broker then puts back
-    if (!huxSqlDatabaseHelper::prepareQuery(
-            query,
-            QStringLiteral("UPDATE %1 SET %2 = %3 + :lease WHERE %4 = :me AND %5 = :instance AND "
-                           "%2 >= %3")
-                .arg(brokersTable, column::leaseUntil, now, column::name, column::instance),
-            HUX_SQL_HERE))
-        return false;
-    query.bindValue(QStringLiteral(":lease"), qint64(leaseMs));
-    query.bindValue(QStringLiteral(":me"), brokerName());
-    query.bindValue(QStringLiteral(":instance"), instance);
-    return huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE) && query.numRowsAffected() > 0;
+    return execPrepared(
+               &query,
+               QStringLiteral("UPDATE %1 SET %2 = %3 + :lease WHERE %4 = :me AND %5 = "
+                              ":instance AND %2 >= %3")
+                   .arg(brokersTable, column::leaseUntil, now, column::name, column::instance),
+               { { QStringLiteral(":lease"), qint64(leaseMs) },
+                 { QStringLiteral(":me"), brokerName() },
+                 { QStringLiteral(":instance"), instance } },
+               HUX_SQL_HERE)
+        && query.numRowsAffected() > 0;
 }
 
 void huxBrokerDatabase::releaseLease(const QString &instance)

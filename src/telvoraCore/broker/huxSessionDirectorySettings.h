@@ -8,6 +8,7 @@
 //
 
 #include "huxPostgresDatabaseHandle.h"
+#include "telvoraCore_export.h"
 
 #include <QString>
 
@@ -17,7 +18,7 @@
  * brokers of a site share. A shared directory needs the broker's name in it
  * and the address other hosts reach this host's session servers at.
  */
-struct huxSessionDirectorySettings
+struct TELVORACORE_TEST_EXPORT huxSessionDirectorySettings
 {
     bool shared = false;
     huxPostgresConnection connection; // with the password read from its file

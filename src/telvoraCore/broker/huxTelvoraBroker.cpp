@@ -485,6 +485,53 @@ QString huxTelvoraBrokerPrivate::sessionServerProgramPath(const QString &clientI
     return path;
 }
 
+void huxTelvoraBrokerPrivate::takePendingConnections()
+{
+    Q_Q(huxTelvoraBroker);
+    while (tcpServer && tcpServer->hasPendingConnections()) {
+        const int held = connections.size();
+        if (held >= maxConnections) {
+            // The client waits, accepted but not yet read, until a held
+            // connection ends; its own deadline bounds that wait. Once
+            // maxConnections wait as well, the server stops accepting and the
+            // rest wait in the system's listen queue.
+            if (!holdingBackClients)
+                qCCritical(lcTelvoraCore).noquote()
+                    << QStringLiteral("Too many connections: %1 held, further clients wait until "
+                                      "one of them ends")
+                           .arg(held);
+            holdingBackClients = true;
+            return;
+        }
+        QTcpSocket *socket = tcpServer->nextPendingConnection();
+        if (!socket) {
+            qCWarning(lcTelvoraCore) << "Next connection was NULL";
+            return;
+        }
+        qCDebug(lcTelvoraCore) << "New connection from" << socket->peerAddress();
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            qCWarning(lcTelvoraCore) << "Incoming socket not connected";
+            delete socket;
+            continue;
+        }
+        if (held > maxConnections / 2)
+            qCWarning(lcTelvoraCore) << "Managed connection count is" << held;
+
+        const int id = chooseConnectionId();
+        QSharedPointer<huxBrokerClientConnection> connection(
+            new huxBrokerClientConnection(
+                id, QLatin1String(huxTelvoraBroker::TELVORA_SERVER_IS_READY()), q),
+            &QObject::deleteLater);
+        connections.insert(id, connection);
+        QObject::connect(connection.data(), &huxBrokerClientConnection::clientHandshake, q,
+                         &huxTelvoraBroker::onClientHandshake);
+        QObject::connect(connection.data(), &huxBrokerClientConnection::disconnected, q,
+                         &huxTelvoraBroker::onClientDisconnected);
+        connection->setSocket(socket);
+    }
+    holdingBackClients = false;
+}
+
 int huxTelvoraBrokerPrivate::chooseConnectionId()
 {
     int id = nextConnectionId;
@@ -574,6 +621,9 @@ bool huxTelvoraBroker::start()
     // sessions alone: it owns its port and the database before it clears
     // the session table.
     d->tcpServer = new huxBrokerTcpServer(this);
+    // Clients beyond the connections held wait, accepted, in the server's
+    // queue; once that holds as many, the server stops accepting until the
+    // broker takes one (see takePendingConnections()).
     d->tcpServer->setMaxPendingConnections(d->maxConnections);
     connect(d->tcpServer, &QTcpServer::newConnection, this, &huxTelvoraBroker::onNewConnection);
     qCDebug(lcTelvoraCore) << "Broker starts listening on port" << d->clientPort;
@@ -672,37 +722,7 @@ void huxTelvoraBroker::onNewConnection()
 {
     Q_D(huxTelvoraBroker);
     qCDebug(lcTelvoraCore) << "Broker got new connection";
-    QTcpSocket *socket = d->tcpServer->nextPendingConnection();
-    if (!socket) {
-        qCWarning(lcTelvoraCore) << "Next connection was NULL";
-        return;
-    }
-    qCDebug(lcTelvoraCore) << "New connection from" << socket->peerAddress();
-    if (socket->state() != QAbstractSocket::ConnectedState) {
-        qCWarning(lcTelvoraCore) << "Incoming socket not connected";
-        delete socket;
-        return;
-    }
-
-    const int held = d->connections.size();
-    if (held > d->maxConnections / 2)
-        qCWarning(lcTelvoraCore) << "Managed connection count is" << held;
-    if (held >= d->maxConnections) {
-        qCCritical(lcTelvoraCore) << "Too many connections";
-        delete socket;
-        return;
-    }
-
-    const int id = d->chooseConnectionId();
-    QSharedPointer<huxBrokerClientConnection> connection(
-        new huxBrokerClientConnection(id, QLatin1String(TELVORA_SERVER_IS_READY()), this),
-        &QObject::deleteLater);
-    d->connections.insert(id, connection);
-    connect(connection.data(), &huxBrokerClientConnection::clientHandshake, this,
-            &huxTelvoraBroker::onClientHandshake);
-    connect(connection.data(), &huxBrokerClientConnection::disconnected, this,
-            &huxTelvoraBroker::onClientDisconnected);
-    connection->setSocket(socket);
+    d->takePendingConnections();
 }
 
 void huxTelvoraBroker::onClientHandshake(int id)
@@ -901,6 +921,11 @@ void huxTelvoraBroker::onClientDisconnected(int id)
     }
     if (!d->connections.take(id))
         qCWarning(lcTelvoraCore) << "Broker connection is bad";
+    // A place is free for a client that waits; taken once the connection
+    // that ended has finished emitting.
+    if (d->holdingBackClients)
+        QMetaObject::invokeMethod(
+            this, [d] { d->takePendingConnections(); }, Qt::QueuedConnection);
 }
 
 void huxTelvoraBroker::onProcessStarterFinished(int exitCode)

@@ -95,6 +95,9 @@ public:
     // empty text when that program may not be started.
     QString sessionServerProgramPath(const QString &clientIdentifier) const;
     int chooseConnectionId();
+    // Takes accepted clients while fewer than maxConnections are held; the
+    // others wait for a place (onClientDisconnected() calls it again).
+    void takePendingConnections();
     // Stops a session's program whose session could not be recorded.
     void abandonSession(const QUuid &sessionUuid);
     /*!
@@ -124,6 +127,8 @@ public:
     QString localhostName;
     int nextConnectionId = 0;
     const int maxConnections = 30;
+    // clients wait in the server's queue for a place
+    bool holdingBackClients = false;
     bool serverDebug = false;
     QString videoEncoder;
     QList<LocalhostRule> localhostRules;

@@ -7,6 +7,7 @@
 #include "huxTcpCommandClientToBrokerHandshake.h"
 #include "huxTcpNode.h"
 #include "huxTelvoraBroker.h"
+#include "messageRecorder.h"
 
 #include <QFile>
 #include <QtTest>
@@ -674,21 +675,42 @@ void tst_huxTelvoraBroker::connectionCap()
         QTRY_COMPARE(held.last()->replies.size(), 1);
     }
 
-    QTest::ignoreMessage(QtCriticalMsg, "Too many connections");
-    HandshakeClient refused(quint16(m_broker->clientPort()));
-    refused.sendHandshake({ { "clientVersion", 1 } });
-    QTRY_VERIFY(refused.closedByBroker);
-    QVERIFY(refused.replies.isEmpty());
+    // Further clients wait for a place, more of them than the broker's own
+    // queue holds: none is answered or closed while the thirty stay.
+    messageRecorder recorder;
+    QList<std::shared_ptr<HandshakeClient>> waiting;
+    for (int i = 0; i < 40; ++i) {
+        waiting.append(std::make_shared<HandshakeClient>(quint16(m_broker->clientPort())));
+        QVERIFY(waiting.last()->isConnected());
+        waiting.last()->sendHandshake({ { "clientVersion", 1 } });
+    }
+    QTRY_VERIFY(
+        !recorder.matching(QtCriticalMsg, QStringLiteral("Too many connections")).isEmpty());
+    for (const auto &client : qAsConst(waiting))
+        QVERIFY(client->replies.isEmpty() && !client->closedByBroker);
     for (const auto &client : qAsConst(held))
         QVERIFY(!client->closedByBroker);
 
-    // a place that frees up is given to the next client
-    held.takeFirst()->close();
-    QTest::qWait(200);
-    HandshakeClient next(quint16(m_broker->clientPort()));
-    next.sendHandshake({ { "clientVersion", 1 } });
-    QTRY_COMPARE(next.replies.size(), 1);
-    QCOMPARE(next.replies.constFirst().responseCode(), 6);
+    // The places that free up go to the waiting clients, each answered in
+    // turn (each closing once answered, as clients do).
+    for (const auto &client : qAsConst(held))
+        client->close();
+    const auto answeredAndClosed = [&waiting] {
+        int answered = 0;
+        for (const auto &client : qAsConst(waiting)) {
+            if (client->replies.isEmpty())
+                continue;
+            client->close();
+            ++answered;
+        }
+        return answered;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(answeredAndClosed(), waiting.size(), 30000);
+    for (const auto &client : qAsConst(waiting)) {
+        QCOMPARE(client->replies.size(), 1);
+        QCOMPARE(client->replies.constFirst().responseCode(), 6);
+        QVERIFY(!client->closedByBroker);
+    }
 }
 
 void tst_huxTelvoraBroker::clientResults_data()

@@ -145,6 +145,7 @@ private slots:
     void pythonClientGetsTheSameAnswers_data();
     void pythonClientGetsTheSameAnswers();
     void joinFromBothClients();
+    void joinsBeyondTheConnectionsHeldAreAllAnswered();
     void handsOnStartupOptions();
     void endsCleanlyOnSigterm();
     void defaultLogStaysSmallUnderMalformedConnections();
@@ -294,6 +295,49 @@ void tst_huxTelvoraBrokerProgram::joinFromBothClients()
     QCOMPARE(client.telvoraServerStreamVersion(), 123);
     QCOMPARE(client.sessionUuid().toString(), created.value("sessionUuid").toString());
     QCOMPARE(m_records->records().size(), 1);
+}
+
+void tst_huxTelvoraBrokerProgram::joinsBeyondTheConnectionsHeldAreAllAnswered()
+{
+    BrokerProgram broker;
+    QVERIFY(broker.port());
+    const QJsonObject created =
+        pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
+                        { { "clientVersion", 124 }, { "fakeMode", "ready" } })
+            .toObject();
+    QCOMPARE(created.value("responseCode").toInt(), 1);
+    const QString shortId = created.value("shortSessionId").toString();
+
+    // Thirty connections that say nothing fill the broker's places; forty
+    // viewers then join at once and wait until places free up.
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (int i = 0; i < 30; ++i) {
+        silent.push_back(std::make_unique<QTcpSocket>());
+        silent.back()->connectToHost(QHostAddress::LocalHost, broker.port());
+        QVERIFY(silent.back()->waitForConnected(10000));
+    }
+    std::vector<std::unique_ptr<huxClientOfBroker>> viewers;
+    std::vector<int> results;
+    for (int i = 0; i < 40; ++i) {
+        viewers.push_back(std::make_unique<huxClientOfBroker>());
+        huxClientOfBroker *viewer = viewers.back().get();
+        viewer->setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
+        viewer->setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
+                                     shortId);
+        connect(viewer, &huxClientOfBroker::brokerNegotiationFinished,
+                [&results](int result) { results.push_back(result); });
+    }
+    for (const auto &viewer : viewers)
+        viewer->initiateNegotiation();
+    QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains("Too many connections"), 20000);
+    QVERIFY(results.empty());
+
+    for (const auto &socket : silent)
+        socket->close();
+    QTRY_COMPARE_WITH_TIMEOUT(int(results.size()), int(viewers.size()), 25000);
+    QCOMPARE(int(std::count(results.cbegin(), results.cend(), 0)), int(viewers.size()));
+    for (const auto &viewer : viewers)
+        QCOMPARE(viewer->sessionUuid().toString(), created.value("sessionUuid").toString());
 }
 
 void tst_huxTelvoraBrokerProgram::handsOnStartupOptions()

@@ -56,6 +56,40 @@ public:
 private:
     int m_fd;
 };
+
+// The folders the files of a tree lie in, below an opened root: the files of
+// one folder follow each other in a DICOMDIR, so each folder is opened once for
+// a run of its files rather than component by component for every file.
+class FoldersOfFiles
+{
+public:
+    FoldersOfFiles(const huxOpenedFolder &root, bool createMissing)
+        : m_root(root)
+        , m_createMissing(createMissing)
+    { }
+    Q_DISABLE_COPY(FoldersOfFiles)
+
+    // the opened folder that holds the file at relativePath, and the file's name in it
+    const huxOpenedFolder &folderOf(const QString &relativePath, QString *name)
+    {
+        const int slash = relativePath.lastIndexOf(QLatin1Char('/'));
+        *name = relativePath.mid(slash + 1);
+        if (slash < 0)
+            return m_root;
+        const QString path = relativePath.left(slash);
+        if (!m_last.isValid() || path != m_lastPath) {
+            m_last = m_root.folder(path, m_createMissing);
+            m_lastPath = path;
+        }
+        return m_last;
+    }
+
+private:
+    const huxOpenedFolder &m_root;
+    const bool m_createMissing;
+    QString m_lastPath;
+    huxOpenedFolder m_last;
+};
 } // namespace
 
 class huxCDRomCopyWorkerPrivate
@@ -204,6 +238,9 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
                         << files.size() << "files )";
 
     huxImportPaths paths(discPath);
+    FoldersOfFiles discFolders(disc, false);
+    FoldersOfFiles importFolders(destination, true);
+    QString name;
     QHash<QString, FileIdentity> copiedFrom; // destination -> the disc file it holds
     const auto cancelRequested = [this] {
         return isCancelled();
@@ -227,7 +264,7 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
                                   << dicomDirName << ", aborting";
             return failedCopy();
         }
-        const Descriptor input(disc.openRegularFile(source));
+        const Descriptor input(discFolders.folderOf(source, &name).openRegularFile(name));
         const FileIdentity identity = identityOf(input.get());
         const auto earlier = copiedFrom.constFind(upperReference);
         if (earlier != copiedFrom.cend()) {
@@ -243,8 +280,9 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
             }
         }
         if (input.get() < 0
-            || !destination.copyFrom(input.get(), upperReference,
-                                     huxOpenedFolder::Durability::SyncLater, cancelRequested)) {
+            || !importFolders.folderOf(upperReference, &name)
+                    .copyFrom(input.get(), name, huxOpenedFolder::Durability::SyncLater,
+                              cancelRequested)) {
             if (isCancelled())
                 return cancelledCopy();
             qCWarning(lcHuxDrive) << "[Failure] copying file:" << discPath + '/' + source << "to"

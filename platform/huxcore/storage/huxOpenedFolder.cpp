@@ -176,7 +176,9 @@ huxOpenedFolder huxOpenedFolder::folder(const QString &relativePath, bool create
 int huxOpenedFolder::openRegularFile(const QString &relativePath) const
 {
     const int slash = relativePath.lastIndexOf(QLatin1Char('/'));
-    const huxOpenedFolder parent = slash < 0 ? folder(QString()) : folder(relativePath.left(slash));
+    // a name in this folder is opened from it, without opening it again
+    const huxOpenedFolder inner = slash < 0 ? huxOpenedFolder() : folder(relativePath.left(slash));
+    const huxOpenedFolder &parent = slash < 0 ? *this : inner;
     const QString name = relativePath.mid(slash + 1);
     const QString path = m_path + QLatin1Char('/') + relativePath;
     if (!parent.isValid())
@@ -200,16 +202,16 @@ int huxOpenedFolder::openRegularFile(const QString &relativePath) const
         return -1;
     }
     // then the very file checked, opened again for reading through its
-    // descriptor: nothing put under its name meanwhile can take its place
+    // descriptor: nothing put under its name meanwhile can take its place, so
+    // what is opened is the regular file checked (no pipe that could block)
     const QByteArray reopened = "/proc/self/fd/" + QByteArray::number(entryFd);
-    const int fd = ::open(reopened.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(reopened.constData(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     const int error = errno;
     ::close(entryFd);
     if (fd < 0) {
         warnFailure("Cannot read", path, error);
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
@@ -217,8 +219,9 @@ bool huxOpenedFolder::copyFrom(int source, const QString &relativePath, Durabili
                                const std::function<bool()> &isCancelled) const
 {
     const int slash = relativePath.lastIndexOf(QLatin1Char('/'));
-    const huxOpenedFolder parent =
-        slash < 0 ? folder(QString()) : folder(relativePath.left(slash), true);
+    const huxOpenedFolder inner =
+        slash < 0 ? huxOpenedFolder() : folder(relativePath.left(slash), true);
+    const huxOpenedFolder &parent = slash < 0 ? *this : inner;
     const QString name = relativePath.mid(slash + 1);
     const QString target = m_path + QLatin1Char('/') + relativePath;
     if (!parent.isValid() || !isPlainName(name))
@@ -262,10 +265,11 @@ bool huxOpenedFolder::copyFrom(int source, const QString &relativePath, Durabili
             return discard();
         }
     }
-    // on a network share a failed write may show only when the file is flushed or closed
-    // a later sync of the whole folder then finds most of the data written already
-    if (durability == Durability::SyncLater)
-        ::sync_file_range(output, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // With SyncLater the pages are left to the one sync of the whole folder:
+    // starting the write-back of each file here costs an I/O request per file,
+    // which a disc of thousands of small files pays thousands of times. On a
+    // network share a failed write may show only when the file is flushed or
+    // closed: the close is checked.
     const bool synced = durability != Durability::SyncEachFile || ::fsync(output) == 0;
     const int syncError = errno;
     const bool closed = ::close(output) == 0;

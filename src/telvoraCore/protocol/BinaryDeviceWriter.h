@@ -8,13 +8,21 @@
 
 #include <type_traits>
 
-// Writes fixed-width little-endian values to a QIODevice. Every write is one
-// QIODevice::write(); it never waits nor retries and succeeds only when the
-// device accepted all of the value's bytes.
+// Writes fixed-width little-endian values to a QIODevice. It never waits nor
+// retries and succeeds only when the device accepted all of the bytes.
+//
+// Unbuffered, every write is one QIODevice::write(). Gathered, values and
+// small blocks are collected in the writer and handed to the device together,
+// before the next block too large to collect and at flush(): a packet's header
+// and fixed fields then take one write, its payload another, and nothing is
+// copied twice. A gathered writer reports a refusal by the device at the write
+// that hands the bytes over; bytes not flushed are never written.
 class TELVORACORE_EXPORT BinaryDeviceWriter : public BinaryIoBase
 {
 public:
-    BinaryDeviceWriter(QIODevice *device, int streamVersion);
+    enum Mode { Unbuffered, Gathered };
+
+    BinaryDeviceWriter(QIODevice *device, int streamVersion, Mode mode = Unbuffered);
 
     template<typename T> bool writeValue(T value)
     {
@@ -39,6 +47,17 @@ public:
     // The raw bytes, no length prefix.
     bool writeBytes(const QByteArray &bytes);
 
+    // Hands what a gathered writer collected to the device; true when it was
+    // accepted whole (and when nothing was collected).
+    bool flush();
+
 private:
+    // enough for the header and fixed fields of any packet
+    static constexpr int GatheredCapacity = 64;
+
     bool writeRaw(const char *data, qint64 size);
+
+    Mode m_mode;
+    int m_gatheredSize = 0;
+    char m_gathered[GatheredCapacity];
 };

@@ -83,16 +83,24 @@ IPacket *createEmptyPacket(quint8 type)
     return nullptr;
 }
 
-// Type and total size of the next buffered packet, without consuming anything.
-bool peekHeader(QIODevice *device, quint8 *type, qint32 *totalSize)
+// The next buffered packet's header, without consuming anything.
+struct PacketHeader
 {
-    uchar header[IPacket::HeaderSizeInBytes];
+    quint8 type = 0;
+    qint32 totalSize = 0;
+    qint64 timestamp = 0;
+};
+
+bool peekHeader(QIODevice *device, PacketHeader *header)
+{
+    uchar bytes[IPacket::HeaderSizeInBytes];
     if (device->bytesAvailable() < IPacket::HeaderSizeInBytes
-        || device->peek(reinterpret_cast<char *>(header), IPacket::HeaderSizeInBytes)
+        || device->peek(reinterpret_cast<char *>(bytes), IPacket::HeaderSizeInBytes)
             != IPacket::HeaderSizeInBytes)
         return false;
-    *type = header[0];
-    *totalSize = qFromLittleEndian<qint32>(header + 1);
+    header->type = bytes[0];
+    header->totalSize = qFromLittleEndian<qint32>(bytes + 1);
+    header->timestamp = qFromLittleEndian<qint64>(bytes + 5);
     return true;
 }
 
@@ -119,10 +127,11 @@ IPacket *IPacket::createPacket(QIODevice *device, int streamVersion)
 {
     streamVersion = resolvedStreamVersion(streamVersion);
 
-    quint8 type = 0;
-    qint32 totalSize = 0;
-    if (!peekHeader(device, &type, &totalSize))
+    PacketHeader header;
+    if (!peekHeader(device, &header))
         return nullptr;
+    const quint8 type = header.type;
+    const qint32 totalSize = header.totalSize;
 
     if (type < KeyboardPacketType || type > StudyPacketType || !isValidPacketSize(totalSize)) {
         qCWarning(lcTelvoraCore) << "Packet stream corrupted";
@@ -131,20 +140,14 @@ IPacket *IPacket::createPacket(QIODevice *device, int streamVersion)
     }
     if (device->bytesAvailable() < totalSize)
         return nullptr;
-
-    BinaryDeviceReader reader(device, streamVersion, -1);
-    bool typeRead = false;
-    bool sizeRead = false;
-    bool timestampRead = false;
-    reader.readUInt8(&typeRead);
-    reader.readInt(&sizeRead);
-    const qint64 timestamp = reader.readInt64(&timestampRead);
-    if (!typeRead || !timestampRead)
+    // the header was peeked already: it is passed over, not read again
+    if (device->skip(HeaderSizeInBytes) != HeaderSizeInBytes)
         return nullptr;
 
     IPacket *packet = createEmptyPacket(type);
-    packet->setTimestamp(timestamp);
+    packet->setTimestamp(header.timestamp);
 
+    BinaryDeviceReader reader(device, streamVersion, -1);
     reader.setRemainingByteCount(totalSize - HeaderSizeInBytes);
     if (!packet->read(reader)) {
         qCWarning(lcTelvoraCore) << "Could not de-serialize packet";
@@ -163,9 +166,8 @@ IPacket *IPacket::createPacket(QIODevice *device, int streamVersion)
 
 qint32 IPacket::announcedPacketSize(QIODevice *device)
 {
-    quint8 type = 0;
-    qint32 totalSize = 0;
-    return peekHeader(device, &type, &totalSize) ? totalSize : 0;
+    PacketHeader header;
+    return peekHeader(device, &header) ? header.totalSize : 0;
 }
 
 IPacket *IPacket::takePacket(QIODevice *device, int streamVersion, bool *readAgain)
@@ -186,9 +188,10 @@ bool IPacket::writePacket(QIODevice *device, int streamVersion) const
         return false;
     }
 
-    BinaryDeviceWriter writer(device, streamVersion);
+    // header and fixed fields go to the device in one write, a payload in another
+    BinaryDeviceWriter writer(device, streamVersion, BinaryDeviceWriter::Gathered);
     return writer.writeUInt8(m_type) && writer.writeInt(totalSize) && writer.writeInt64(m_timestamp)
-        && write(writer);
+        && write(writer) && writer.flush();
 }
 
 bool IPacket::readBytesWithinBudget(BinaryDeviceReader &reader, qint32 length, QByteArray *bytes)

@@ -80,11 +80,13 @@ public:
         open(QIODevice::WriteOnly);
     }
     QByteArray written;
+    QList<qint64> writeSizes; // as the writer handed them over
 
 protected:
     qint64 readData(char *, qint64) override { return -1; }
     qint64 writeData(const char *data, qint64 size) override
     {
+        writeSizes.append(size);
         const qint64 accepted = qMin(size, m_acceptedPerWrite);
         written.append(data, int(accepted));
         return accepted;
@@ -115,6 +117,9 @@ private slots:
     void int16ComesBackUnsigned();
     void deviceErrorFailsRead();
     void shortWriteFails();
+    void gatheredWriterHandsOverTogether_data();
+    void gatheredWriterHandsOverTogether();
+    void gatheredWriterFailsOnShortWrite();
 };
 
 void tst_BinaryDeviceReader::scalarsMatchGoldenBytes_data()
@@ -282,6 +287,71 @@ void tst_BinaryDeviceReader::shortWriteFails()
     QVERIFY(!writer.writeBytes(QByteArray("abcd")));
     // what the device accepted stays written
     QCOMPARE(device.written, QByteArray::fromHex("0102030405616263"));
+}
+
+void tst_BinaryDeviceReader::gatheredWriterHandsOverTogether_data()
+{
+    QTest::addColumn<int>("leadingValues");
+    QTest::addColumn<int>("blockSize");
+    QTest::addColumn<int>("trailingValues");
+    QTest::addColumn<QList<qint64>>("writeSizes");
+
+    // values of 8 bytes; 64 of them fit in one hand-over
+    QTest::newRow("values only") << 3 << -1 << 0 << QList<qint64> { 24 };
+    QTest::newRow("values past the gathered room") << 9 << -1 << 0 << QList<qint64> { 64, 8 };
+    QTest::newRow("header then payload") << 5 << 100000 << 0 << QList<qint64> { 40, 100000 };
+    QTest::newRow("payload then values") << 0 << 100000 << 2 << QList<qint64> { 100000, 16 };
+    QTest::newRow("small block gathered") << 2 << 10 << 1 << QList<qint64> { 34 };
+    QTest::newRow("empty block") << 1 << 0 << 1 << QList<qint64> { 16 };
+    QTest::newRow("block that fills the room") << 1 << 60 << 0 << QList<qint64> { 8, 60 };
+}
+
+void tst_BinaryDeviceReader::gatheredWriterHandsOverTogether()
+{
+    QFETCH(int, leadingValues);
+    QFETCH(int, blockSize);
+    QFETCH(int, trailingValues);
+    QFETCH(QList<qint64>, writeSizes);
+    QByteArray block(qMax(blockSize, 0), Qt::Uninitialized);
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char(i * 7);
+    const auto writeAll = [&](BinaryDeviceWriter &writer) {
+        qint64 value = 0x0102030405060708;
+        bool ok = true;
+        for (int i = 0; i < leadingValues; ++i)
+            ok = writer.writeInt64(value++) && ok;
+        if (blockSize >= 0)
+            ok = writer.writeBytes(block) && ok;
+        for (int i = 0; i < trailingValues; ++i)
+            ok = writer.writeInt64(value++) && ok;
+        return writer.flush() && ok;
+    };
+
+    ShortWriteDevice unbuffered(1 << 30);
+    BinaryDeviceWriter plainWriter(&unbuffered, -1);
+    QVERIFY(writeAll(plainWriter));
+    ShortWriteDevice gathered(1 << 30);
+    BinaryDeviceWriter gatheringWriter(&gathered, -1, BinaryDeviceWriter::Gathered);
+    QVERIFY(writeAll(gatheringWriter));
+
+    QCOMPARE(gathered.written, unbuffered.written);
+    QCOMPARE(gathered.writeSizes, writeSizes);
+    // nothing is held back once flushed
+    QVERIFY(gatheringWriter.flush());
+    QCOMPARE(gathered.writeSizes, writeSizes);
+}
+
+void tst_BinaryDeviceReader::gatheredWriterFailsOnShortWrite()
+{
+    ShortWriteDevice device(3);
+    BinaryDeviceWriter writer(&device, -1, BinaryDeviceWriter::Gathered);
+    QVERIFY(writer.writeUInt16(0x0201));
+    QVERIFY(writer.writeInt(0x06050403));
+    QVERIFY(device.written.isEmpty());
+    // the refusal shows where the bytes are handed over
+    QVERIFY(!writer.flush());
+    QCOMPARE(device.written, QByteArray::fromHex("010203"));
+    QVERIFY(!writer.writeBytes(QByteArray(100, 'a')));
 }
 
 QTEST_GUILESS_MAIN(tst_BinaryDeviceReader)

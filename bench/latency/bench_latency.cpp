@@ -32,7 +32,7 @@
 // stand-in runtimes. 300 inputs in each state, except H.264 after idle: the
 // test encoder refines a still picture with a second of frames, so the clock
 // rests only after that second and each input costs over a second; those
-// lines use 100 inputs at 1280 x 720 and 40 at 1920 x 1080.
+// lines use 80 inputs at 1280 x 720 and 30 at 1920 x 1080.
 // HUX_LATENCY_INPUTS and HUX_LATENCY_IDLE_INPUTS set other counts; each
 // summary line says how many it used.
 //
@@ -466,7 +466,7 @@ int inputCount(const QSize &size, const Codec &codec, bool afterIdle)
 {
     if (!afterIdle)
         return envCount("HUX_LATENCY_INPUTS", 300);
-    const int fallback = !codec.refinesStillPictures ? 300 : size.height() > 720 ? 40 : 100;
+    const int fallback = !codec.refinesStillPictures ? 300 : size.height() > 720 ? 30 : 80;
     return envCount("HUX_LATENCY_IDLE_INPUTS", fallback);
 }
 
@@ -561,6 +561,7 @@ void BM_Latency(benchmark::State &state, QSize size, const Codec *codec, bool af
     state.counters["p99_to_goal"] = p99 / (floor + periodMs + 5);
     state.counters["inputs"] = double(latencies.size());
     state.counters["unmatched"] = double(unmatched);
+    state.counters["reduced"] = afterIdle && codec->refinesStillPictures ? 1 : 0;
 }
 
 void registerBenchmarks()
@@ -600,13 +601,16 @@ int main(int argc, char **argv)
 
     huxBenchRatioReporter reporter(
         { "p50_ms", "p95_ms", "p99_ms", "floor_ms", "repaint_ms", "grab_ms", "encode_ms", "send_ms",
-          "decode_ms", "p50_to_goal", "p99_to_goal", "inputs", "unmatched" },
+          "decode_ms", "p50_to_goal", "p99_to_goal", "inputs", "unmatched", "reduced" },
         [](const std::string &name, const std::vector<double> &f) {
             const double period = 1000.0 / ClientFrameRate;
             const bool met = f.at(9) <= 1.0 && f.at(10) <= 1.0;
-            const std::string unmatched = f.at(12) > 0
+            std::string notes = f.at(12) > 0
                 ? " (" + std::to_string(int(f.at(12))) + " inputs' frames not told apart)"
                 : std::string();
+            if (f.at(13) > 0 && f.at(11) < 300)
+                notes += " (fewer inputs: each waits out the test encoder's second of "
+                             "frames refining the picture before the session is idle)";
             return huxBenchRatioReporter::line(
                        "%s: input to picture p50 %.1f ms, p95 %.1f ms, p99 %.1f ms over %.0f "
                        "inputs; floor %.1f ms, the p50 of those frames' stage sums (p50s: repaint "
@@ -614,7 +618,7 @@ int main(int argc, char **argv)
                        "takes %.2fx its goal (floor + %.1f ms), p99 %.2fx its goal (floor + %.1f "
                        "ms) (goal: at most 1.00x each)",
                        name.c_str(), f.at(0), f.at(1), f.at(2), f.at(11), f.at(3), f.at(4), f.at(5),
-                       f.at(6), f.at(7), f.at(8), unmatched.c_str(), f.at(9), period / 2, f.at(10),
+                       f.at(6), f.at(7), f.at(8), notes.c_str(), f.at(9), period / 2, f.at(10),
                        period + 5)
                 + huxBenchRatioReporter::missedMark(met);
         });

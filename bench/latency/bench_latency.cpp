@@ -13,21 +13,28 @@
 // Inputs alternate between a mouse press and a key press and come at random
 // phases against the server's frame clock, in two states: in the middle of
 // interaction (the next input a random 0 to 2 frame periods after the last
-// picture) and the first input after the session was idle for 1.5 s (longer
-// than the server's 1 s of no interaction, after which its clock may rest).
+// picture) and the first input once the session is idle: the server's frame
+// clock has come to rest, which the client sees as no frame for longer than
+// the slowest adapted frame period (then a random part of a period more).
 //
-// The floor is measured in the same run, on the same window and codec: the
-// p50 of each stage (the host's repaint into the texture, the grab, the
-// encoding, the loopback send of the frame's bytes, the decoding and the
-// hand-over copy), summed. Goals, with T the frame period of the highest
-// rate the client asks for: p50 within floor + T / 2; p99 within
-// floor + T + 5 ms.
+// The floor is measured on the inputs' own frames: the host's repaint into
+// the texture, the grab (the copy of the texture and the server's look at
+// whether the picture changed), the encoding (both timed by the same encoder
+// class, derived only to note the times), the send (from the encoded frame
+// to the client's receiver having its packet) and the decoding with the
+// hand-over copy (from that packet to the picture in the buffer). The floor
+// is the p50 of those frames' sums; each stage's p50 is printed too. Goals,
+// with T the frame period of the highest rate the client asks for: p50
+// within floor + T / 2; p99 within floor + T + 5 ms.
 //
 // Configurations: 1280 x 720 and 1920 x 1080; JPEG images (image decoder) and
 // H.264 from the test encoder decoded by both decoder plug-ins on the
-// stand-in runtimes. The number of inputs per state comes from
-// HUX_LATENCY_INPUTS and HUX_LATENCY_IDLE_INPUTS (300 and 30: the idle state
-// costs 1.5 s an input); each summary line says how many it used.
+// stand-in runtimes. 300 inputs in each state, except H.264 after idle: the
+// test encoder refines a still picture with a second of frames, so the clock
+// rests only after that second and each input costs over a second; those
+// lines use 80 inputs at 1280 x 720 and 30 at 1920 x 1080.
+// HUX_LATENCY_INPUTS and HUX_LATENCY_IDLE_INPUTS set other counts; each
+// summary line says how many it used.
 //
 // Without a display the program starts itself again under xvfb-run; without
 // the vendors' runtimes, with the stand-ins on LD_LIBRARY_PATH.
@@ -38,14 +45,12 @@
 #include "huxBenchRestart.h"
 #include "huxClientWorkerSet.h"
 #include "huxRemoteWindowServer.h"
-#include "huxSharedFramePacket.h"
 #include "huxSharedGlTexture.h"
 #include "huxSharedImageBuffer.h"
 #include "huxTvrInputSender.h"
 #include "huxVideoDecoderWorker.h"
 #include "huxVideoReceiverWorker.h"
 #include "huxX264TestEncoder.h"
-#include "qtImageVideoDecoder.h"
 #include "qtImageVideoEncoder.h"
 
 #include "KeyboardPacket.h"
@@ -58,13 +63,10 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QMutexLocker>
-#include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUuid>
 #include <QWidget>
@@ -85,9 +87,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int ClientFrameRate = 30; // the client's default wish, the session's highest rate
-constexpr int IdleMs = 1500;
+// Longer than the frame period of the lowest rate the server adapts to (5 per
+// second): no frame for this long, and the server's clock is at rest.
+constexpr int QuietMs = 250;
 constexpr int PictureTimeoutMs = 10000;
-constexpr int StageSamples = 40;
 
 const QColor ColourA(220, 40, 40);
 const QColor ColourB(40, 70, 220);
@@ -164,9 +167,9 @@ public:
 
     bool render()
     {
-        const auto start = Clock::now();
+        lastRenderStart = Clock::now();
         const bool rendered = texture.updateFromWidget(&window);
-        repaintMs.push_back(msBetween(start, Clock::now()));
+        lastRenderEnd = Clock::now();
         return rendered;
     }
 
@@ -175,24 +178,100 @@ public:
     QWidget window;
     Target target;
     huxSharedGlTexture texture;
-    std::vector<double> repaintMs;
+    Clock::time_point lastRenderStart, lastRenderEnd;
 };
+
+// The grabs and encodings of the server's encoder, on the steady clock.
+struct EncodedFrame
+{
+    Clock::time_point grabStart, encodeStart, encodeEnd;
+};
+
+class EncoderTimes
+{
+public:
+    static EncoderTimes &instance()
+    {
+        static EncoderTimes times;
+        return times;
+    }
+    void grabbed(Clock::time_point start)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lastGrabStart = start;
+    }
+    void encoded(Clock::time_point start, Clock::time_point end)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_frames.push_back({ m_lastGrabStart, start, end });
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_frames.clear();
+    }
+    //! The last frame encoded by until.
+    bool lastEncodedUntil(Clock::time_point until, EncodedFrame *frame)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_frames.rbegin(); it != m_frames.rend(); ++it) {
+            if (it->encodeEnd <= until) {
+                *frame = *it;
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::mutex m_mutex;
+    Clock::time_point m_lastGrabStart;
+    std::vector<EncodedFrame> m_frames;
+};
+
+// The server's encoder itself, its grabs and encodings timed. The grab waits
+// for the copy to be done, as the server does right after it.
+template<typename Encoder> class TimedEncoder : public Encoder
+{
+public:
+    static huxAbstractVideoEncoder *create() { return new TimedEncoder; }
+
+    bool grabInput() override
+    {
+        const auto start = Clock::now();
+        const bool grabbed = Encoder::grabInput();
+        if (QOpenGLContext *context = QOpenGLContext::currentContext())
+            context->functions()->glFinish();
+        EncoderTimes::instance().grabbed(start);
+        return grabbed;
+    }
+    int update() override
+    {
+        const auto start = Clock::now();
+        const int result = Encoder::update();
+        EncoderTimes::instance().encoded(start, Clock::now());
+        return result;
+    }
+};
+
+const QString TimedJpegEncoder = QStringLiteral("latencyBenchJpegEncoder");
+const QString TimedX264Encoder = QStringLiteral("latencyBenchX264TestEncoder");
 
 struct Codec
 {
     const char *name;
-    QString encoderType; // empty: JPEG images
+    QString encoderType; // the timed image encoder or test encoder
     int decoderType;
     const char *plugin; // loaded for the decoder, or null
-    const char *decoderKey;
+    bool refinesStillPictures; // a second of frames after each change
 };
 
 const Codec Codecs[] = {
-    { "jpeg", QString(), huxVideoDecoderWorker::ImageDecoder, nullptr, nullptr },
-    { "h264-quicksync", QStringLiteral("x264TestEncoder"), huxVideoDecoderWorker::IntelDecoder,
-      "quickSyncDecoder", "quickSyncDecoder" },
-    { "h264-cuvid", QStringLiteral("x264TestEncoder"), huxVideoDecoderWorker::CudaDecoder,
-      "cuvidFrameDecoder", "cudaVideoDecoder" },
+    { "jpeg", TimedJpegEncoder, huxVideoDecoderWorker::ImageDecoder, nullptr, false },
+    { "h264-quicksync", TimedX264Encoder, huxVideoDecoderWorker::IntelDecoder, "quickSyncDecoder",
+      true },
+    { "h264-cuvid", TimedX264Encoder, huxVideoDecoderWorker::CudaDecoder, "cuvidFrameDecoder",
+      true },
 };
 
 // What the decoder thread's watch writes and the GUI thread reads. Shared by
@@ -205,12 +284,23 @@ struct PictureWatch
     std::mutex mutex;
     QColor seenColour; // under mutex
     Clock::time_point seenAt;
+    Clock::time_point lastArrival; // of a frame packet at the receiver
+    std::vector<Clock::time_point> arrivals; // since the last clear
 
     static bool isNear(const QColor &a, const QColor &b)
     {
         constexpr int Tolerance = 40;
         return qAbs(a.red() - b.red()) <= Tolerance && qAbs(a.green() - b.green()) <= Tolerance
             && qAbs(a.blue() - b.blue()) <= Tolerance;
+    }
+
+    // Receiver thread, a frame packet queued for the decoder.
+    void noteArrival()
+    {
+        const auto now = Clock::now();
+        std::lock_guard<std::mutex> lock(mutex);
+        lastArrival = now;
+        arrivals.push_back(now);
     }
 
     // Decoder thread, right after a picture was handed over.
@@ -228,7 +318,8 @@ struct PictureWatch
             colour = QColor(pixel[2], pixel[1], pixel[0]);
         }
         std::lock_guard<std::mutex> lock(mutex);
-        if (colour != seenColour) {
+        // a later frame refining the same colour must not move the time it was seen
+        if (!seenColour.isValid() || !isNear(colour, seenColour)) {
             seenColour = colour;
             seenAt = now;
         }
@@ -255,6 +346,9 @@ public:
             m_workers.decoderWorker(), &huxVideoDecoderWorker::frameUpdate,
             m_workers.decoderWorker(), [watch = m_watch] { watch->lookAtPicture(); },
             Qt::DirectConnection);
+        QObject::connect(
+            m_workers.receiver(), &huxVideoReceiverWorker::packetReady, m_workers.receiver(),
+            [watch = m_watch] { watch->noteArrival(); }, Qt::DirectConnection);
         m_workers.start(-1);
     }
 
@@ -275,6 +369,50 @@ public:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         return false;
+    }
+
+    //! Runs the GUI thread's events until no frame came for QuietMs.
+    bool awaitQuiet()
+    {
+        QDeadlineTimer deadline(PictureTimeoutMs);
+        while (!deadline.hasExpired()) {
+            Clock::time_point last;
+            {
+                std::lock_guard<std::mutex> lock(m_watch->mutex);
+                last = std::max(m_watch->lastArrival, m_watch->seenAt);
+            }
+            if (msBetween(last, Clock::now()) >= QuietMs)
+                return true;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return false;
+    }
+
+    //! Forgets the arrivals so far.
+    void clearArrivals()
+    {
+        std::lock_guard<std::mutex> lock(m_watch->mutex);
+        m_watch->arrivals.clear();
+    }
+
+    //! When the packet of the picture seen at seen came: the last arrival by
+    //! then. The receiver notes a packet only once it queued it, and the
+    //! decoder may hand its picture over before: then the first arrival since
+    //! the input, taken as at seen.
+    bool arrivalOfPicture(Clock::time_point seen, Clock::time_point *arrival)
+    {
+        std::lock_guard<std::mutex> lock(m_watch->mutex);
+        const auto &arrivals = m_watch->arrivals;
+        for (auto it = arrivals.rbegin(); it != arrivals.rend(); ++it) {
+            if (*it <= seen) {
+                *arrival = *it;
+                return true;
+            }
+        }
+        if (arrivals.empty())
+            return false;
+        *arrival = seen;
+        return true;
     }
 
     void send(IPacket *packet)
@@ -299,114 +437,37 @@ IPacket *inputPacket(int index, QPoint at)
     return new KeyboardPacket(&key);
 }
 
-// The stage times of the floor, on the window as it is: each p50 in ms.
+// The stage times of the inputs' frames, in ms.
 struct Stages
 {
-    double repaint = 0, grab = 0, encode = 0, send = 0, decode = 0, upload = 0;
-    double sum() const { return repaint + grab + encode + send + decode + upload; }
+    std::vector<double> repaint, grab, encode, send, decode, sum;
+
+    // False when the frame's times do not line up (a grab before the repaint).
+    bool add(Clock::time_point renderStart, Clock::time_point renderEnd, const EncodedFrame &frame,
+             Clock::time_point arrival, Clock::time_point seen)
+    {
+        if (frame.grabStart < renderStart || seen < arrival)
+            return false;
+        const double stage[] = { msBetween(renderStart, renderEnd),
+                                 msBetween(frame.grabStart, frame.encodeStart),
+                                 msBetween(frame.encodeStart, frame.encodeEnd),
+                                 msBetween(frame.encodeEnd, arrival), msBetween(arrival, seen) };
+        repaint.push_back(stage[0]);
+        grab.push_back(stage[1]);
+        encode.push_back(stage[2]);
+        send.push_back(stage[3]);
+        decode.push_back(stage[4]);
+        sum.push_back(stage[0] + stage[1] + stage[2] + stage[3] + stage[4]);
+        return true;
+    }
 };
 
-// Loopback transfer time of data: written on one socket until read whole on the other.
-double loopbackSendMs(const QByteArray &data)
+int inputCount(const QSize &size, const Codec &codec, bool afterIdle)
 {
-    QTcpServer listener;
-    if (!listener.listen(QHostAddress::LocalHost))
-        return 0;
-    QTcpSocket sender;
-    sender.connectToHost(QHostAddress::LocalHost, listener.serverPort());
-    if (!sender.waitForConnected(5000) || !listener.waitForNewConnection(5000))
-        return 0;
-    std::unique_ptr<QTcpSocket> receiver(listener.nextPendingConnection());
-    sender.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    const auto start = Clock::now();
-    sender.write(data);
-    qint64 received = 0;
-    QDeadlineTimer deadline(5000);
-    while (received < data.size() && !deadline.hasExpired()) {
-        sender.waitForBytesWritten(0);
-        if (receiver->waitForReadyRead(5))
-            received += receiver->readAll().size();
-    }
-    return msBetween(start, Clock::now());
-}
-
-Stages measureStages(Host &host, const Codec &codec)
-{
-    Stages stages;
-    QOffscreenSurface surface;
-    surface.setFormat(host.texture.shareContext()->format());
-    surface.create();
-    QOpenGLContext context;
-    context.setFormat(host.texture.shareContext()->format());
-    context.setShareContext(host.texture.shareContext());
-    if (!context.create() || !context.makeCurrent(&surface))
-        return stages;
-
-    QObject codecs; // owns the encoder and the decoder
-    huxAbstractVideoEncoder *const encoder = codec.encoderType.isEmpty()
-        ? new qtImageVideoEncoder
-        : huxAbstractVideoEncoderFactory::instance()->create(codec.encoderType);
-    huxAbstractVideoDecoder *const decoder = codec.decoderKey
-        ? decoderPluginTest::createDecoder(QString::fromLatin1(codec.decoderKey))
-        : new qtImageVideoDecoder;
-    if (encoder)
-        encoder->setParent(&codecs);
-    if (decoder)
-        decoder->setParent(&codecs);
-    const QSize size = host.window.size();
-    if (!encoder || !decoder || !encoder->initialize(size, ClientFrameRate, 20000)
-        || !decoder->initialize(size))
-        return stages;
-
-    std::vector<double> repaint, grab, encode, send, decode, upload;
-    QByteArray bgra;
-    for (int sample = 0; sample < StageSamples; ++sample) {
-        host.target.colour = sample % 2 ? ColourA : ColourB;
-        auto start = Clock::now();
-        host.texture.updateFromWidget(&host.window);
-        repaint.push_back(msBetween(start, Clock::now()));
-        context.makeCurrent(&surface);
-
-        start = Clock::now();
-        {
-            QMutexLocker lock(host.texture.mutex());
-            encoder->setInput(host.texture.textureSize(), host.texture.textureId());
-            if (!encoder->grabInput())
-                return stages;
-            context.functions()->glFinish();
-        }
-        auto end = Clock::now();
-        grab.push_back(msBetween(start, end));
-        start = end;
-        if (encoder->update() != 0)
-            return stages;
-        end = Clock::now();
-        encode.push_back(msBetween(start, end));
-        const QByteArray frame = encoder->encodedOutput();
-
-        send.push_back(loopbackSendMs(frame));
-
-        start = Clock::now();
-        decoder->setInput(frame, sample);
-        if (decoder->update() != 0)
-            continue; // a decoder may hold its first picture back
-        end = Clock::now();
-        decode.push_back(msBetween(start, end));
-        start = end;
-        // an H.264 picture may be taller than the window (1088 coded lines for 1080)
-        const QSize picture = decoder->outputSize();
-        bgra.resize(picture.width() * picture.height() * 4);
-        decoder->copyOutputBGRA(reinterpret_cast<uchar *>(bgra.data()));
-        upload.push_back(msBetween(start, Clock::now()));
-    }
-    context.doneCurrent();
-    stages.repaint = percentile(repaint, 50);
-    stages.grab = percentile(grab, 50);
-    stages.encode = percentile(encode, 50);
-    stages.send = percentile(send, 50);
-    stages.decode = percentile(decode, 50);
-    stages.upload = percentile(upload, 50);
-    return stages;
+    if (!afterIdle)
+        return envCount("HUX_LATENCY_INPUTS", 300);
+    const int fallback = !codec.refinesStillPictures ? 300 : size.height() > 720 ? 30 : 80;
+    return envCount("HUX_LATENCY_IDLE_INPUTS", fallback);
 }
 
 bool openGlAvailable = false;
@@ -421,8 +482,7 @@ void BM_Latency(benchmark::State &state, QSize size, const Codec *codec, bool af
         state.SkipWithError("the decoder plug-in does not load");
         return;
     }
-    const int inputs =
-        afterIdle ? envCount("HUX_LATENCY_IDLE_INPUTS", 30) : envCount("HUX_LATENCY_INPUTS", 300);
+    const int inputs = inputCount(size, *codec, afterIdle);
     const double periodMs = 1000.0 / ClientFrameRate;
     QRandomGenerator random(54);
 
@@ -432,6 +492,8 @@ void BM_Latency(benchmark::State &state, QSize size, const Codec *codec, bool af
         return;
     }
     std::vector<double> latencies;
+    Stages stages;
+    int unmatched = 0;
     {
         huxRemoteWindowServer server;
         server.setWidget(&host.window, &host.texture);
@@ -449,16 +511,20 @@ void BM_Latency(benchmark::State &state, QSize size, const Codec *codec, bool af
             state.SkipWithError("no first picture");
             return;
         }
-        host.repaintMs.clear();
         for (auto _ : state) {
             for (int input = 0; input < inputs; ++input) {
-                const int waitMs = afterIdle ? IdleMs + int(random.bounded(periodMs))
-                                             : int(random.bounded(2 * periodMs));
+                if (afterIdle && !client.awaitQuiet()) {
+                    state.SkipWithError("the session never came to rest");
+                    return;
+                }
+                const int waitMs = int(random.bounded((afterIdle ? 1 : 2) * periodMs));
                 QElapsedTimer waiting;
                 waiting.start();
                 while (waiting.elapsed() < waitMs)
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
                 const QColor next = host.target.colour == ColourA ? ColourB : ColourA;
+                EncoderTimes::instance().clear();
+                client.clearArrivals();
                 const auto sent = Clock::now();
                 client.send(inputPacket(input, host.targetCentre()));
                 if (!client.awaitColour(next, &seen)) {
@@ -466,29 +532,36 @@ void BM_Latency(benchmark::State &state, QSize size, const Codec *codec, bool af
                     return;
                 }
                 latencies.push_back(msBetween(sent, seen));
+                // The picture came from the last packet before it, and that
+                // packet is the frame encoded last before it came: the one
+                // grabbed after the host rendered the change.
+                EncodedFrame frame;
+                Clock::time_point arrival;
+                if (!client.arrivalOfPicture(seen, &arrival)
+                    || !EncoderTimes::instance().lastEncodedUntil(arrival, &frame)
+                    || !stages.add(host.lastRenderStart, host.lastRenderEnd, frame, arrival, seen))
+                    ++unmatched;
             }
             state.SetIterationTime(1);
         }
     }
-    Stages stages = measureStages(host, *codec);
-    if (!host.repaintMs.empty()) // the repaints of the inputs themselves
-        stages.repaint = percentile(host.repaintMs, 50);
     const double p50 = percentile(latencies, 50);
     const double p99 = percentile(latencies, 99);
-    const double floor = stages.sum();
+    const double floor = percentile(stages.sum, 50);
     state.counters["p50_ms"] = p50;
     state.counters["p95_ms"] = percentile(latencies, 95);
     state.counters["p99_ms"] = p99;
     state.counters["floor_ms"] = floor;
-    state.counters["repaint_ms"] = stages.repaint;
-    state.counters["grab_ms"] = stages.grab;
-    state.counters["encode_ms"] = stages.encode;
-    state.counters["send_ms"] = stages.send;
-    state.counters["decode_ms"] = stages.decode;
-    state.counters["upload_ms"] = stages.upload;
+    state.counters["repaint_ms"] = percentile(stages.repaint, 50);
+    state.counters["grab_ms"] = percentile(stages.grab, 50);
+    state.counters["encode_ms"] = percentile(stages.encode, 50);
+    state.counters["send_ms"] = percentile(stages.send, 50);
+    state.counters["decode_ms"] = percentile(stages.decode, 50);
     state.counters["p50_to_goal"] = p50 / (floor + periodMs / 2);
     state.counters["p99_to_goal"] = p99 / (floor + periodMs + 5);
     state.counters["inputs"] = double(latencies.size());
+    state.counters["unmatched"] = double(unmatched);
+    state.counters["reduced"] = afterIdle && codec->refinesStillPictures ? 1 : 0;
 }
 
 void registerBenchmarks()
@@ -520,25 +593,32 @@ int main(int argc, char **argv)
                                                     "telvora.*.info=false\n"
                                                     "hux.*.debug=false"));
     qRegisterMetaType<IPacketSharedPointer>("IPacketSharedPointer");
-    huxX264TestEncoder::registerType();
+    huxAbstractVideoEncoderFactory *const encoders = huxAbstractVideoEncoderFactory::instance();
+    encoders->registerEncoderType(TimedJpegEncoder, &TimedEncoder<qtImageVideoEncoder>::create);
+    encoders->registerEncoderType(TimedX264Encoder, &TimedEncoder<huxX264TestEncoder>::create);
     openGlAvailable = QOpenGLContext::globalShareContext() != nullptr;
     registerBenchmarks();
 
     huxBenchRatioReporter reporter(
         { "p50_ms", "p95_ms", "p99_ms", "floor_ms", "repaint_ms", "grab_ms", "encode_ms", "send_ms",
-          "decode_ms", "upload_ms", "p50_to_goal", "p99_to_goal", "inputs" },
+          "decode_ms", "p50_to_goal", "p99_to_goal", "inputs", "unmatched", "reduced" },
         [](const std::string &name, const std::vector<double> &f) {
             const double period = 1000.0 / ClientFrameRate;
-            const bool met = f.at(10) <= 1.0 && f.at(11) <= 1.0;
+            const bool met = f.at(9) <= 1.0 && f.at(10) <= 1.0;
+            std::string notes = f.at(12) > 0
+                ? " (" + std::to_string(int(f.at(12))) + " inputs' frames not told apart)"
+                : std::string();
+            if (f.at(13) > 0 && f.at(11) < 300)
+                notes += " (fewer inputs: each waits out the test encoder's second of "
+                             "frames refining the picture before the session is idle)";
             return huxBenchRatioReporter::line(
                        "%s: input to picture p50 %.1f ms, p95 %.1f ms, p99 %.1f ms over %.0f "
-                       "inputs; "
-                       "floor %.1f ms (repaint %.1f, grab %.1f, encode %.1f, send %.1f, decode "
-                       "%.1f, "
-                       "hand-over %.1f); p50 takes %.2fx its goal (floor + %.1f ms), p99 %.2fx its "
-                       "goal (floor + %.1f ms) (goal: at most 1.00x each)",
-                       name.c_str(), f.at(0), f.at(1), f.at(2), f.at(12), f.at(3), f.at(4), f.at(5),
-                       f.at(6), f.at(7), f.at(8), f.at(9), f.at(10), period / 2, f.at(11),
+                       "inputs; floor %.1f ms, the p50 of those frames' stage sums (p50s: repaint "
+                       "%.1f, grab %.1f, encode %.1f, send %.1f, decode and hand-over %.1f)%s; p50 "
+                       "takes %.2fx its goal (floor + %.1f ms), p99 %.2fx its goal (floor + %.1f "
+                       "ms) (goal: at most 1.00x each)",
+                       name.c_str(), f.at(0), f.at(1), f.at(2), f.at(11), f.at(3), f.at(4), f.at(5),
+                       f.at(6), f.at(7), f.at(8), notes.c_str(), f.at(9), period / 2, f.at(10),
                        period + 5)
                 + huxBenchRatioReporter::missedMark(met);
         });

@@ -165,11 +165,28 @@ void huxVideoThreadWorkerPrivate::wakeUp()
     // held to the frame rate, and the host to its turn after a grab.
     const qint64 earliest = tickStartNs + qMax(intervalNs, 2 * grabNs);
     if (!ticked || now >= earliest) {
+        clockTickTaken = false;
         frameTimer->start(frameIntervalMs(frameRate));
         q->startFrame();
         return;
     }
     hostTurnTimer->start(int((earliest - now + NsPerMs - 1) / NsPerMs));
+}
+
+void huxVideoThreadWorkerPrivate::hostDrew()
+{
+    Q_Q(huxVideoThreadWorker);
+    // While the clock runs for the frames that refine a still picture, a
+    // change would wait up to a whole interval for its tick. It takes that
+    // tick now instead: the frames are the same, only the change comes sooner,
+    // and each interval of the clock still holds at most one tick.
+    if (encoder && frameTimer->isActive() && !hostTurnTimer->isActive() && lastTickFoundStill
+        && !clockTickTaken) {
+        clockTickTaken = true;
+        q->startFrame();
+        return;
+    }
+    wakeUp();
 }
 
 void huxVideoThreadWorkerPrivate::sendServerPing()
@@ -311,7 +328,13 @@ void huxVideoThreadWorker::initialize()
 
     d->frameTimer = new QTimer(this);
     d->frameTimer->setTimerType(Qt::PreciseTimer);
-    connect(d->frameTimer, &QTimer::timeout, this, &huxVideoThreadWorker::startFrame);
+    connect(d->frameTimer, &QTimer::timeout, this, [this, d] {
+        if (d->clockTickTaken) {
+            d->clockTickTaken = false; // a change had this tick already
+            return;
+        }
+        startFrame();
+    });
     d->pingTimer = new QTimer(this);
     d->pingTimer->setSingleShot(true);
     connect(d->pingTimer, &QTimer::timeout, this, [d] { d->sendServerPing(); });
@@ -319,6 +342,7 @@ void huxVideoThreadWorker::initialize()
     d->hostTurnTimer->setSingleShot(true);
     d->hostTurnTimer->setTimerType(Qt::PreciseTimer);
     connect(d->hostTurnTimer, &QTimer::timeout, this, [this, d] {
+        d->clockTickTaken = false;
         d->frameTimer->start();
         startFrame();
     });
@@ -343,7 +367,7 @@ void huxVideoThreadWorker::initialize()
     d->pingTimer->start(1000 + intervalMs);
     // ticks follow the host's drawing; the client gets the picture there is at once
     if (d->sharedTex)
-        d->sharedTex->onPictureChanged(this, [d] { d->wakeUp(); });
+        d->sharedTex->onPictureChanged(this, [d] { d->hostDrew(); });
     d->wakeUp();
 }
 
@@ -423,6 +447,7 @@ void huxVideoThreadWorker::startFrame()
     }
     d->tickStartNs = d->clock.nsecsElapsed();
     d->ticked = true;
+    d->lastTickFoundStill = false;
     QSize textureSize;
     quint64 generation = 0;
     const bool grabbed = d->grabTexture(&textureSize, &generation);
@@ -440,6 +465,7 @@ void huxVideoThreadWorker::startFrame()
         d->stillTicks = 0;
     else
         ++d->stillTicks;
+    d->lastTickFoundStill = !changed && !keyFrame;
     // A lossy encoder improves a picture that stands still over the next
     // frames: those are sent for a second, or until one adds nothing.
     const bool refining = !changed && !d->stillPictureRefined && d->stillTicks < d->frameRate;

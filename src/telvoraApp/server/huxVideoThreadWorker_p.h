@@ -43,6 +43,10 @@ public:
     bool frameDue() const;
     // A tick as soon as the frame rate allows, unless one is coming anyway.
     void wakeUp();
+    // The host drew: a change after ticks that found the picture still (the
+    // answer to an input, most likely) is grabbed at once in place of the
+    // frame clock's next tick; otherwise as wakeUp().
+    void hostDrew();
     // Encodes the grabbed picture; false (logged once per run of failures)
     // when the encoder failed.
     bool encodeGrabbedPicture();
@@ -107,6 +111,13 @@ public:
     int stillTicks = 0;
     // a frame of the still picture came out as the last one sent: nothing more to improve
     bool stillPictureRefined = false;
+    // The last tick grabbed a picture and found it unchanged. Only then may a
+    // change take the frame clock's next tick early: a window that changes
+    // at every tick is held to the frame rate as ever.
+    bool lastTickFoundStill = false;
+    // A change took the frame clock's next tick early: that tick does nothing,
+    // so that no interval of the clock holds more than one tick.
+    bool clockTickTaken = false;
     QByteArray lastFrameData; // shared with the frame packet
     QElapsedTimer clock;
     qint64 tickStartNs = 0; // on clock

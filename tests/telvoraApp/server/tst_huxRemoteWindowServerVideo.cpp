@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -184,6 +185,12 @@ std::shared_ptr<EncoderRecord> encoderRecord(int index)
     return nullptr;
 }
 
+qint64 steadyMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 template<typename T> QList<T> recorded(const EncoderRecord &record, QList<T> EncoderRecord::*list)
 {
     QMutexLocker lock(&record.mutex);
@@ -209,6 +216,8 @@ private slots:
     void stillWindowSendsNoFramesPingsGoOn();
     void idleWindowCostsNoGrabsPingsAndJoiningGoOn();
     void changeAfterIdleIsGrabbedAtOnce();
+    void changeWhileStillPictureIsRefinedIsGrabbedAtOnce();
+    void changesJustSlowerThanTheClockKeepTheFrameRate();
     void slowGrabsOfAStillWindowLeaveTheHostTurns();
     void failedEncodingSendsNoFrame();
     void serverPingsBeforeEveryFpsthFrame_data();
@@ -442,6 +451,91 @@ void tst_huxRemoteWindowServerVideo::changeAfterIdleIsGrabbedAtOnce()
     }
 }
 
+// While the frames that refine a still picture are under way, the frame
+// clock runs: a change (an input's answer) does not wait for its next tick
+// but takes it at once.
+void tst_huxRemoteWindowServerVideo::changeWhileStillPictureIsRefinedIsGrabbedAtOnce()
+{
+    constexpr int FrameRate = 2; // a second of refinement: two ticks, 500 ms apart
+    constexpr qint64 IntervalUs = 500000;
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    RecordingTestEncoder::keepPicturesStill();
+    const auto video = openVideo(FrameRate, 1000);
+    QVERIFY(video);
+    const auto record = encoderRecord(0);
+    QVERIFY(record);
+    QVERIFY(nextFrame(*video)); // the first picture
+
+    // The change is drawn right after a refinement frame came. Where this
+    // test itself was too slow for that (a busy machine), the round tells
+    // nothing and another comes.
+    int conclusive = 0;
+    for (int round = 0; round < 10 && conclusive < 2; ++round) {
+        const auto refinement = nextFrame(*video);
+        QVERIFY(refinement);
+        const qint64 drawnUs = steadyMicroseconds();
+        std::swap(m_window->top, m_window->bottom);
+        QVERIFY(m_texture->updateFromWidget(m_window));
+        const auto change = nextFrame(*video);
+        QVERIFY(change);
+
+        const auto spans = recorded(*record, &EncoderRecord::grabSpans);
+        int changeGrab = 0;
+        while (changeGrab < spans.size() && spans.at(changeGrab).first < drawnUs)
+            ++changeGrab;
+        QVERIFY(changeGrab > 0 && changeGrab < spans.size());
+        const qint64 previousTickUs = spans.at(changeGrab - 1).first;
+        if (drawnUs - previousTickUs > IntervalUs / 2)
+            continue;
+        ++conclusive;
+        // the clock's tick would have come one interval after the previous one
+        QVERIFY2(spans.at(changeGrab).first - previousTickUs < IntervalUs - IntervalUs / 10,
+                 qPrintable(QStringLiteral("drawn %1 us, grabbed %2 us after the previous tick")
+                                .arg(drawnUs - previousTickUs)
+                                .arg(spans.at(changeGrab).first - previousTickUs)));
+    }
+    QVERIFY2(conclusive > 0, "never drew within half an interval of a refinement tick");
+}
+
+// A window whose picture changes a little less often than the frame clock
+// ticks: every change follows a tick that found the picture still, yet the
+// changes taking their ticks early must not raise the rate the client is
+// sent frames at above its frame rate.
+void tst_huxRemoteWindowServerVideo::changesJustSlowerThanTheClockKeepTheFrameRate()
+{
+    constexpr int FrameRate = 10;
+    constexpr int ChangeEveryMs = 120;
+    constexpr qint64 WindowUs = 2000000;
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    RecordingTestEncoder::keepPicturesStill();
+    const auto video = openVideo(FrameRate, 1000);
+    QVERIFY(video);
+    const auto record = encoderRecord(0);
+    QVERIFY(record);
+    QVERIFY(nextFrame(*video));
+
+    QTimer changes;
+    changes.setTimerType(Qt::PreciseTimer);
+    connect(&changes, &QTimer::timeout, this, [this] {
+        std::swap(m_window->top, m_window->bottom);
+        QVERIFY(m_texture->updateFromWidget(m_window));
+    });
+    changes.start(ChangeEveryMs);
+    const qint64 fromUs = steadyMicroseconds();
+    // reading keeps the socket from filling; the spans are what counts
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && steadyMicroseconds() < fromUs + WindowUs + 200000)
+        QVERIFY(nextFrame(*video));
+    changes.stop();
+
+    int ticks = 0;
+    for (const auto &span : recorded(*record, &EncoderRecord::grabSpans))
+        ticks += span.first >= fromUs && span.first < fromUs + WindowUs ? 1 : 0;
+    QVERIFY(ticks > 0);
+    // one tick per interval of the clock, and the one the window began in
+    QVERIFY2(ticks <= FrameRate * WindowUs / 1000000 + 1, qPrintable(QString::number(ticks)));
+}
+
 // The host renders only while no grab holds its texture: when grabs take
 // longer than the frame interval, a grab that found the picture unchanged is
 // followed by a pause as long as itself, not at once by the next grab.
@@ -536,12 +630,16 @@ void tst_huxRemoteWindowServerVideo::serverPingCarriesLatencyEstimate()
     QVERIFY(video);
     const auto input = openInput(video->uuid());
     QVERIFY(input);
+    // a frame: the video connection's worker is wired up and takes estimates
+    QVERIFY(nextFrame(*video));
 
     // the client echoes a server clock of 300 ms ago: a 300 ms round trip
     QVERIFY(sendPing(*input, QDateTime::currentMSecsSinceEpoch() - 300, 0.0f, 0.0f));
+    // the pings sent before the estimate reached the worker carry none
     float estimate = 0;
-    for (int pings = 0; pings < 4 && estimate == 0; ++pings) {
-        const auto ping = nextPing(*video);
+    for (QDeadlineTimer deadline(30000); estimate == 0;) {
+        QVERIFY2(!deadline.hasExpired(), "no ping carried the estimate");
+        const auto ping = nextPing(*video, nullptr, nullptr, int(deadline.remainingTime()));
         QVERIFY(ping);
         estimate = ping->decodeTime();
     }

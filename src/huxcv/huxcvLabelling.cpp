@@ -35,6 +35,9 @@ struct Region
     int minY = INT_MAX;
     int maxX = -1;
     int maxY = -1;
+    // the columns of its first pixel and of its last, in row-major order
+    int firstX = 0;
+    int lastX = 0;
 };
 
 // A run of consecutive set pixels of one row that the first pass joined
@@ -224,6 +227,9 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
     for (Run &run : pass.runs) {
         run.label = finalOf[std::size_t(run.label)];
         Region &region = regions[std::size_t(run.label)];
+        if (region.pixelCount == 0)
+            region.firstX = run.first;
+        region.lastX = run.last;
         region.pixelCount += run.last - run.first + 1;
         if constexpr (!std::is_same_v<AreaOf, NoArea>) {
             const std::size_t rowStart = std::size_t(run.y) * size.width;
@@ -252,24 +258,23 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
     // release the previous blobs first, so that their masks' storage can be
     // reused for the new ones
     blobsOut.clear();
+    // a one-pixel hole next to a region's first or last pixel is filled too
+    const int reach = fillHoles ? 1 : 0;
     std::vector<detail::WrittenRows> rows(kept.size());
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const Region &region = regions[std::size_t(kept[k])];
-        rows[k] = { region.minY, region.maxY };
+        rows[k] = { region.minY, region.maxY, region.firstX - reach, region.lastX + reach };
     }
     std::vector<cv::Mat> masks;
-    if (!detail::makeZeroedMasks(size, rows, masks))
+    std::vector<detail::StaleBytes> stale;
+    if (!detail::makeMasksToClear(size, rows, masks, stale))
         return -1; // logged with the system's reason
 
-    labelsOut.create(size);
-    labelsOut.setTo(0);
-    for (const Run &run : pass.runs) {
-        ushort *row = labelsOut[run.y];
-        std::fill(row + run.first, row + run.last + 1, ushort(run.label));
-    }
-
     std::vector<Blob> blobs(kept.size());
+    // per region, its mask and what the mask's storage still holds from
+    // earlier masks
     std::vector<uchar *> maskOf(std::size_t(regionCount) + 1, nullptr);
+    std::vector<detail::StaleBytes> staleOf(std::size_t(regionCount) + 1);
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const int id = kept[k];
         const Region &region = regions[std::size_t(id)];
@@ -281,12 +286,27 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
                                      region.maxY - region.minY + 1);
         blob.mask = masks[k];
         maskOf[std::size_t(id)] = blob.mask.data;
+        staleOf[std::size_t(id)] = stale[k];
     }
     masks.clear();
-    for (const Run &run : pass.runs) {
-        uchar *mask = maskOf[std::size_t(run.label)];
-        if (mask) {
-            uchar *row = mask + std::size_t(run.y) * size.width;
+
+    // Row by row, each row of the label image and each mask are written
+    // right after they are cleared, while they are in the cache: a mask is
+    // cleared at its region's first run.
+    labelsOut.create(size);
+    const std::vector<Run> &runs = pass.runs;
+    std::size_t next = 0;
+    for (int y = 0; y < size.height; ++y) {
+        ushort *labelRow = labelsOut[y];
+        std::fill(labelRow, labelRow + size.width, ushort(0));
+        for (; next < runs.size() && runs[next].y == y; ++next) {
+            const Run &run = runs[next];
+            std::fill(labelRow + run.first, labelRow + run.last + 1, ushort(run.label));
+            uchar *mask = maskOf[std::size_t(run.label)];
+            if (!mask)
+                continue;
+            staleOf[std::size_t(run.label)].clear();
+            uchar *row = mask + std::size_t(y) * size.width;
             std::fill(row + run.first, row + run.last + 1, uchar(1));
         }
     }

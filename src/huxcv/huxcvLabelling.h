@@ -15,12 +15,12 @@
 // limit below. When there is no memory for the masks, the call returns 0
 // with no blobs and the label image untouched.
 //
-// Memory: a blob's mask takes the pages that the rows of its region span
-// (a mask of a speck takes one or two pages, whatever the image's size; a
-// region 1 pixel wide and 40 rows tall at 1920 x 1080 takes 20), so a call
-// holds about the sum, over its blobs, of the rows each spans times the
-// image's width: 4000 regions 24 rows tall on average at 1920 x 1080 take
-// 190 MB, 4000 specks 16 MB. It also reserves address space for two images
+// Memory: a blob's mask takes the pages from its region's first pixel to
+// its last, in row order (a mask of a speck takes one or two pages, whatever
+// the image's size; a region 1 pixel wide and 40 rows tall at 1920 x 1080
+// takes 19), so a call holds about the sum, over its blobs, of the rows each
+// spans times the image's width: 4000 regions 24 rows tall on average at
+// 1920 x 1080 take 180 MB, 4000 specks 16 MB. It also reserves address space for two images
 // per mask, which takes no memory where the system lets memory be reserved
 // without committing it (overcommit modes 0 and 1; under a strict commit
 // limit or an address-space limit the reservation counts, and a call that

@@ -69,7 +69,7 @@ std::atomic<bool> cleanAsIfSwapping { false };
 // Reserved address space for the masks of one call, one slot per mask.
 // A slot is twice a mask's size and a little more: its "hot page", at a
 // mask's size from the slot's start, is where every mask placed in the slot
-// has the first of its written rows, whichever row that is, so the extent
+// has the first byte it writes, wherever that is in the mask, so the extent
 // of the mask around it always lies inside the slot.
 //
 // What the block holds is known without asking the kernel between the
@@ -464,11 +464,12 @@ public:
 // that need the most pages get the slots that keep the most pages, so a
 // scene that keeps its regions from call to call finds the pages of each
 // region's rows in memory wherever the region comes in the order of the
-// blobs. A slot's kept pages are cleared, also those beyond what its new
-// mask needs: clearing a page costs far less than the fault that takes a
-// page given back into memory again, and the pages kept are bounded when
-// the masks are released.
-std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::size_t> &pagesOf)
+// blobs. A slot's kept pages are to be cleared, also those beyond what its
+// new mask needs (`stale[i]` for mask i): clearing a page costs far less
+// than the fault that takes a page given back into memory again, and the
+// pages kept are bounded when the masks are released.
+std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::size_t> &pagesOf,
+                                      std::vector<StaleBytes> &stale)
 {
     const std::size_t page = pageBytes();
     const std::size_t slotPages = block.slotPages();
@@ -488,12 +489,13 @@ std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::s
                      [&](std::size_t a, std::size_t b) { return pagesOf[a] > pagesOf[b]; });
 
     std::vector<std::size_t> slotOf(count);
+    stale.assign(count, StaleBytes());
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t slot = slotOrder[k];
         slotOf[maskOrder[k]] = slot;
         std::uint32_t &kept = block.keptPages[slot];
         uchar *hot = block.base + (slot * slotPages + hotPage) * page;
-        std::memset(hot, 0, kept * page);
+        stale[maskOrder[k]] = { hot, kept * page };
         const std::uint32_t needed = std::uint32_t(pagesOf[maskOrder[k]]);
         if (needed > kept) {
             // the kernel brings in the new pages of a slot in one call for
@@ -518,7 +520,19 @@ void setCleanAsIfSwapping(bool asIfSwapping)
 bool makeZeroedMasks(const cv::Size &size, const std::vector<WrittenRows> &rows,
                      std::vector<cv::Mat> &masks)
 {
+    std::vector<StaleBytes> stale;
+    if (!makeMasksToClear(size, rows, masks, stale))
+        return false;
+    for (StaleBytes &bytes : stale)
+        bytes.clear();
+    return true;
+}
+
+bool makeMasksToClear(const cv::Size &size, const std::vector<WrittenRows> &rows,
+                      std::vector<cv::Mat> &masks, std::vector<StaleBytes> &stale)
+{
     masks.clear();
+    stale.clear();
     const std::size_t count = rows.size();
     if (count == 0)
         return true;
@@ -527,27 +541,34 @@ bool makeZeroedMasks(const cv::Size &size, const std::vector<WrittenRows> &rows,
     if (maskBytes < pageBytes()) {
         for (std::size_t i = 0; i < count; ++i)
             masks.push_back(cv::Mat::zeros(size, CV_8UC1));
+        stale.resize(count);
         return true;
     }
 
     MaskBlock *block = BlockPool::instance().take(maskBytes, count);
     if (!block)
         return false;
+    // the offsets in a mask of the first and the last byte its maker writes
+    const auto byteAt = [cols](int row, int column) {
+        const int lastColumn = int(cols) - 1;
+        return std::size_t(row) * cols + std::size_t(std::clamp(column, 0, lastColumn));
+    };
+    std::vector<std::size_t> firstByte(count);
     std::vector<std::size_t> pagesOf(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t rowBytes = std::size_t(rows[i].last - rows[i].first + 1) * cols;
-        pagesOf[i] = roundUpToPages(MaskAlignment + rowBytes) / pageBytes();
+        firstByte[i] = byteAt(rows[i].first, rows[i].firstColumn);
+        const std::size_t lastByte = byteAt(rows[i].last, rows[i].lastColumn);
+        pagesOf[i] = roundUpToPages(MaskAlignment + lastByte - firstByte[i] + 1) / pageBytes();
     }
-    const std::vector<std::size_t> slotOf = prepareSlots(*block, pagesOf);
+    const std::vector<std::size_t> slotOf = prepareSlots(*block, pagesOf, stale);
     block->liveMasks = count;
     const BlockMaskAllocator *allocator = BlockMaskAllocator::instance();
     masks.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        // the first written row starts within the first MaskAlignment bytes
+        // the first written byte lies within the first MaskAlignment bytes
         // of the slot's hot page
         const uchar *hot = block->base + slotOf[i] * block->slotBytes + block->hotOffset();
-        const std::uintptr_t start =
-            (std::uintptr_t(hot + MaskAlignment) - std::size_t(rows[i].first) * cols)
+        const std::uintptr_t start = (std::uintptr_t(hot + MaskAlignment) - firstByte[i])
             & ~std::uintptr_t(MaskAlignment - 1);
         const uchar *slotBase = block->base + slotOf[i] * block->slotBytes;
         block->maskPage[slotOf[i]] =

@@ -14,17 +14,39 @@
 
 #include <opencv2/core.hpp>
 
+#include <climits>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace huxcv {
 namespace detail {
 
-// The rows, first to last, that the maker of a mask is going to write.
+// The rows, first to last, that the maker of a mask is going to write; in
+// the first row from column firstColumn on, in the last up to column
+// lastColumn (by default whole rows). A mask costs the pages from its first
+// written byte to its last.
 struct WrittenRows
 {
     int first;
     int last;
+    int firstColumn = 0;
+    int lastColumn = INT_MAX;
+};
+
+// Bytes of a mask's storage that may still hold what earlier masks held.
+struct StaleBytes
+{
+    uchar *data = nullptr;
+    std::size_t bytes = 0;
+
+    // Clears them, once.
+    void clear()
+    {
+        if (bytes != 0)
+            std::memset(data, 0, bytes);
+        bytes = 0;
+    }
 };
 
 // The memory that released masks keep at most, for all image sizes.
@@ -35,17 +57,18 @@ constexpr std::size_t MostKeptIdleBytes = std::size_t(128) << 20;
 // matrix, so filters that read around it see only its own border, and
 // writing into one leaves the others alone.
 //
-// A mask costs what its written rows cover, not the whole image. Masks of
+// A mask costs the pages from its first written byte to its last, not the
+// whole image. Masks of
 // more than a page live in large reserved blocks of address space, one
 // block per call, each mask in a slot of its own: untouched pages of an
 // anonymous mapping read as zero and take no memory. A fresh page costs a
 // page fault, far more than clearing it, so a block whose masks have all
 // been released is kept for the next call of the same image size; its
-// masks are laid out so that every mask's written rows start at the same
-// place in its slot from call to call, and those pages stay in memory.
+// masks are laid out so that every mask's first written byte lies at the
+// same place in its slot from call to call, and those pages stay in memory.
 //
-// What a slot keeps from call to call: the pages of the written rows of the
-// largest mask placed in it since it was last trimmed. They are cleared when
+// What a slot keeps from call to call: the pages of the written bytes of
+// the largest mask placed in it since it was last trimmed. They are cleared when
 // the next masks are made. When the last mask of a block is released, the
 // block gives back every other page its masks took (whatever callers wrote
 // or read in them), and the idle blocks together keep at most
@@ -59,6 +82,15 @@ constexpr std::size_t MostKeptIdleBytes = std::size_t(128) << 20;
 // Returns false, after logging, when there is no memory for the masks.
 HUXCV_TEST_EXPORT bool makeZeroedMasks(const cv::Size &size, const std::vector<WrittenRows> &rows,
                                        std::vector<cv::Mat> &masks);
+
+// makeZeroedMasks() without clearing what the masks' storage kept from
+// earlier masks: `stale[i]` (one entry per mask) holds the bytes of mask i
+// that may not be 0 yet, for the maker to clear right before it writes the
+// mask, while those bytes are in the processor's cache anyway. Mask i is
+// all 0 once stale[i].clear() has run.
+HUXCV_TEST_EXPORT bool makeMasksToClear(const cv::Size &size, const std::vector<WrittenRows> &rows,
+                                        std::vector<cv::Mat> &masks,
+                                        std::vector<StaleBytes> &stale);
 
 // Whether a block is cleaned by the pages the kernel reports in memory when
 // nothing is swapped out (the default), or always as when pages may be

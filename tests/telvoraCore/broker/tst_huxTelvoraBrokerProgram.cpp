@@ -119,6 +119,14 @@ QJsonValue pythonHandshake(quint16 port, const QString &clientIdentifier,
     return QJsonDocument::fromJson(output).object();
 }
 
+// A new session through the python client, its program ready at once.
+QJsonObject startReadySession(quint16 port)
+{
+    return pythonHandshake(port, QStringLiteral("telvora-server-desktop"),
+                           { { "clientVersion", 124 }, { "fakeMode", "ready" } })
+        .toObject();
+}
+
 // The most memory the process has held so far, in KiB; -1 when unknown.
 qint64 peakMemoryKiB(qint64 pid)
 {
@@ -271,10 +279,7 @@ void tst_huxTelvoraBrokerProgram::joinFromBothClients()
 {
     BrokerProgram broker;
     QVERIFY(broker.port());
-    const QJsonObject created =
-        pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
-                        { { "clientVersion", 124 }, { "fakeMode", "ready" } })
-            .toObject();
+    const QJsonObject created = startReadySession(broker.port());
     QCOMPARE(created.value("responseCode").toInt(), 1);
     const QString shortId = created.value("shortSessionId").toString();
 
@@ -301,10 +306,7 @@ void tst_huxTelvoraBrokerProgram::joinsBeyondTheConnectionsHeldAreAllAnswered()
 {
     BrokerProgram broker;
     QVERIFY(broker.port());
-    const QJsonObject created =
-        pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
-                        { { "clientVersion", 124 }, { "fakeMode", "ready" } })
-            .toObject();
+    const QJsonObject created = startReadySession(broker.port());
     QCOMPARE(created.value("responseCode").toInt(), 1);
     const QString shortId = created.value("shortSessionId").toString();
 

@@ -236,6 +236,11 @@ private:
     // A video stream of a new client with the given wishes, greeted.
     std::unique_ptr<StreamTestClient> openVideo(int frameRate, int bandwidth,
                                                 int readBufferSize = 0);
+    // A video stream at the given rate, through the recording encoder with
+    // pictures that stand still, with that encoder's record, after its first
+    // frame; null when any of that failed.
+    std::unique_ptr<StreamTestClient>
+    openStillRecordedVideo(int frameRate, std::shared_ptr<EncoderRecord> *record);
     // The input stream of the same client, paired with the server.
     std::unique_ptr<StreamTestClient> openInput(const QUuid &uuid);
     bool sendPing(StreamTestClient &input, qint64 serverTimestamp, float frameCount,
@@ -294,6 +299,19 @@ tst_huxRemoteWindowServerVideo::openVideo(int frameRate, int bandwidth, int read
     if (!client->openWithRawHeader(videoHeader(client->uuid(), frameRate, bandwidth)))
         return nullptr;
     return client;
+}
+
+std::unique_ptr<StreamTestClient>
+tst_huxRemoteWindowServerVideo::openStillRecordedVideo(int frameRate,
+                                                       std::shared_ptr<EncoderRecord> *record)
+{
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    RecordingTestEncoder::keepPicturesStill();
+    auto video = openVideo(frameRate, 1000);
+    *record = video ? encoderRecord(0) : nullptr;
+    if (!*record || !nextFrame(*video))
+        return nullptr;
+    return video;
 }
 
 std::unique_ptr<StreamTestClient> tst_huxRemoteWindowServerVideo::openInput(const QUuid &uuid)
@@ -458,13 +476,9 @@ void tst_huxRemoteWindowServerVideo::changeWhileStillPictureIsRefinedIsGrabbedAt
 {
     constexpr int FrameRate = 2; // a second of refinement: two ticks, 500 ms apart
     constexpr qint64 IntervalUs = 500000;
-    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
-    RecordingTestEncoder::keepPicturesStill();
-    const auto video = openVideo(FrameRate, 1000);
-    QVERIFY(video);
-    const auto record = encoderRecord(0);
-    QVERIFY(record);
-    QVERIFY(nextFrame(*video)); // the first picture
+    std::shared_ptr<EncoderRecord> record;
+    const auto video = openStillRecordedVideo(FrameRate, &record);
+    QVERIFY(video); // and its first picture
 
     // The change is drawn right after a refinement frame came. Where this
     // test itself was too slow for that (a busy machine), the round tells
@@ -506,13 +520,9 @@ void tst_huxRemoteWindowServerVideo::changesJustSlowerThanTheClockKeepTheFrameRa
     constexpr int FrameRate = 10;
     constexpr int ChangeEveryMs = 120;
     constexpr qint64 WindowUs = 2000000;
-    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
-    RecordingTestEncoder::keepPicturesStill();
-    const auto video = openVideo(FrameRate, 1000);
-    QVERIFY(video);
-    const auto record = encoderRecord(0);
-    QVERIFY(record);
-    QVERIFY(nextFrame(*video));
+    std::shared_ptr<EncoderRecord> record;
+    const auto video = openStillRecordedVideo(FrameRate, &record);
+    QVERIFY(video); // and its first picture
 
     QTimer changes;
     changes.setTimerType(Qt::PreciseTimer);

@@ -165,7 +165,7 @@ void huxVideoThreadWorkerPrivate::wakeUp()
     // held to the frame rate, and the host to its turn after a grab.
     const qint64 earliest = tickStartNs + qMax(intervalNs, 2 * grabNs);
     if (!ticked || now >= earliest) {
-        clockTickTaken = false;
+        clockTickOwed = false;
         frameTimer->start(frameIntervalMs(frameRate));
         q->startFrame();
         return;
@@ -178,15 +178,36 @@ void huxVideoThreadWorkerPrivate::hostDrew()
     Q_Q(huxVideoThreadWorker);
     // While the clock runs for the frames that refine a still picture, a
     // change would wait up to a whole interval for its tick. It takes that
-    // tick now instead: the frames are the same, only the change comes sooner,
-    // and each interval of the clock still holds at most one tick.
+    // tick now instead: the frames are the same, only the change comes sooner.
+    // The clock then owes a tick (see clockTickOwed); until it has left one
+    // out, no other change takes a tick early.
     if (encoder && frameTimer->isActive() && !hostTurnTimer->isActive() && lastTickFoundStill
-        && !clockTickTaken) {
-        clockTickTaken = true;
+        && !clockTickOwed) {
+        clockTickOwed = true;
         q->startFrame();
         return;
     }
     wakeUp();
+}
+
+bool huxVideoThreadWorkerPrivate::changeWaits() const
+{
+    return retryFrame || keyFrameRequested || sharedTex->generation() != grabbedGeneration;
+}
+
+void huxVideoThreadWorkerPrivate::clockTicked()
+{
+    Q_Q(huxVideoThreadWorker);
+    if (clockTickOwed) {
+        // A change took a tick early. The first tick with nothing new for the
+        // client is left out for it; a change that came since takes this one,
+        // on time, and the tick stays owed.
+        if (!changeWaits()) {
+            clockTickOwed = false;
+            return;
+        }
+    }
+    q->startFrame();
 }
 
 void huxVideoThreadWorkerPrivate::sendServerPing()
@@ -328,13 +349,7 @@ void huxVideoThreadWorker::initialize()
 
     d->frameTimer = new QTimer(this);
     d->frameTimer->setTimerType(Qt::PreciseTimer);
-    connect(d->frameTimer, &QTimer::timeout, this, [this, d] {
-        if (d->clockTickTaken) {
-            d->clockTickTaken = false; // a change had this tick already
-            return;
-        }
-        startFrame();
-    });
+    connect(d->frameTimer, &QTimer::timeout, this, [d] { d->clockTicked(); });
     d->pingTimer = new QTimer(this);
     d->pingTimer->setSingleShot(true);
     connect(d->pingTimer, &QTimer::timeout, this, [d] { d->sendServerPing(); });
@@ -342,7 +357,7 @@ void huxVideoThreadWorker::initialize()
     d->hostTurnTimer->setSingleShot(true);
     d->hostTurnTimer->setTimerType(Qt::PreciseTimer);
     connect(d->hostTurnTimer, &QTimer::timeout, this, [this, d] {
-        d->clockTickTaken = false;
+        d->clockTickOwed = false;
         d->frameTimer->start();
         startFrame();
     });
@@ -451,6 +466,7 @@ void huxVideoThreadWorker::startFrame()
     QSize textureSize;
     quint64 generation = 0;
     const bool grabbed = d->grabTexture(&textureSize, &generation);
+    d->grabbedGeneration = generation;
     if (!grabbed) {
         if (!d->retryFrame) {
             d->settledGeneration = generation;

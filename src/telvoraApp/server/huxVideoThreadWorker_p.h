@@ -47,6 +47,13 @@ public:
     // answer to an input, most likely) is grabbed at once in place of the
     // frame clock's next tick; otherwise as wakeUp().
     void hostDrew();
+    // Whether the next tick has a new picture or a frame owed to the client:
+    // the host drew since the last grab, a key frame was asked for, or the
+    // last frame failed.
+    bool changeWaits() const;
+    // The frame clock's tick: a frame, unless the tick is left out for one a
+    // change took early (see clockTickOwed).
+    void clockTicked();
     // Encodes the grabbed picture; false (logged once per run of failures)
     // when the encoder failed.
     bool encodeGrabbedPicture();
@@ -115,9 +122,16 @@ public:
     // change take the frame clock's next tick early: a window that changes
     // at every tick is held to the frame rate as ever.
     bool lastTickFoundStill = false;
-    // A change took the frame clock's next tick early: that tick does nothing,
-    // so that no interval of the clock holds more than one tick.
-    bool clockTickTaken = false;
+    // A change took a tick of the frame clock early: the clock owes a tick.
+    // The first of its ticks that has no change waiting is left out for it,
+    // and no other change takes a tick early until then; a change that waits
+    // meanwhile gets the clock's next tick, not the one after. So no span of
+    // the clock's intervals holds more than one tick over their number, and
+    // the frame rate holds, without a change drawn right after another
+    // waiting up to two intervals.
+    bool clockTickOwed = false;
+    // the texture generation the last grab read
+    quint64 grabbedGeneration = 0;
     QByteArray lastFrameData; // shared with the frame packet
     QElapsedTimer clock;
     qint64 tickStartNs = 0; // on clock

@@ -217,6 +217,7 @@ private slots:
     void idleWindowCostsNoGrabsPingsAndJoiningGoOn();
     void changeAfterIdleIsGrabbedAtOnce();
     void changeWhileStillPictureIsRefinedIsGrabbedAtOnce();
+    void changeRightAfterAnEarlyOneGetsTheClocksNextTick();
     void changesJustSlowerThanTheClockKeepTheFrameRate();
     void slowGrabsOfAStillWindowLeaveTheHostTurns();
     void failedEncodingSendsNoFrame();
@@ -509,6 +510,59 @@ void tst_huxRemoteWindowServerVideo::changeWhileStillPictureIsRefinedIsGrabbedAt
                                 .arg(spans.at(changeGrab).first - previousTickUs)));
     }
     QVERIFY2(conclusive > 0, "never drew within half an interval of a refinement tick");
+}
+
+// A change that took a tick early leaves the clock a tick short. A second
+// change drawn before the clock's next tick gets that tick: it waits at most
+// one interval, not two, and the tick left out for the first change is the
+// next one that has nothing new.
+void tst_huxRemoteWindowServerVideo::changeRightAfterAnEarlyOneGetsTheClocksNextTick()
+{
+    constexpr int FrameRate = 2; // 500 ms between ticks
+    constexpr qint64 IntervalUs = 500000;
+    std::shared_ptr<EncoderRecord> record;
+    const auto video = openStillRecordedVideo(FrameRate, &record);
+    QVERIFY(video); // and its first picture
+
+    // Where this test was too slow to draw the first change right after a
+    // refinement frame, or the second before the clock's next tick (a busy
+    // machine), the round tells nothing and another comes.
+    int conclusive = 0;
+    for (int round = 0; round < 10 && conclusive < 2; ++round) {
+        QVERIFY(nextFrame(*video)); // a refinement frame
+        const qint64 firstDrawnUs = steadyMicroseconds();
+        std::swap(m_window->top, m_window->bottom);
+        QVERIFY(m_texture->updateFromWidget(m_window));
+        QVERIFY(nextFrame(*video));
+        const qint64 secondDrawnUs = steadyMicroseconds();
+        std::swap(m_window->top, m_window->bottom);
+        QVERIFY(m_texture->updateFromWidget(m_window));
+        QVERIFY(nextFrame(*video));
+
+        const auto spans = recorded(*record, &EncoderRecord::grabSpans);
+        auto firstGrabFrom = [&spans](qint64 us) {
+            int index = 0;
+            while (index < spans.size() && spans.at(index).first < us)
+                ++index;
+            return index;
+        };
+        const int early = firstGrabFrom(firstDrawnUs);
+        const int second = firstGrabFrom(secondDrawnUs);
+        QVERIFY(early > 0 && second > early && second < spans.size());
+        const qint64 clockTickUs = spans.at(early - 1).first; // the refinement frame's tick
+        if (spans.at(early).first - clockTickUs > IntervalUs / 2
+            || secondDrawnUs - clockTickUs > IntervalUs - IntervalUs / 5)
+            continue;
+        ++conclusive;
+        const qint64 secondGrabUs = spans.at(second).first - clockTickUs;
+        QVERIFY2(secondGrabUs > IntervalUs - IntervalUs / 10
+                     && secondGrabUs < IntervalUs + IntervalUs / 2,
+                 qPrintable(QStringLiteral("the second change grabbed %1 us after the clock's "
+                                           "tick before the first, drawn %2 us after it")
+                                .arg(secondGrabUs)
+                                .arg(secondDrawnUs - clockTickUs)));
+    }
+    QVERIFY2(conclusive > 0, "never drew two changes within an interval of a refinement tick");
 }
 
 // A window whose picture changes a little less often than the frame clock

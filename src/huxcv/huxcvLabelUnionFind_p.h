@@ -32,6 +32,36 @@ public:
         return label;
     }
 
+    // Forgets every label, keeping the storage.
+    void clear()
+    {
+        m_parent.clear();
+        m_rank.clear();
+    }
+
+    void swap(LabelUnionFind &other) noexcept
+    {
+        m_parent.swap(other.m_parent);
+        m_rank.swap(other.m_rank);
+    }
+
+    // Takes over the labels of `other` after this one's, each keeping its
+    // equivalences; returns the number added to other's labels to give
+    // them here.
+    int append(const LabelUnionFind &other)
+    {
+        if (m_parent.empty()) {
+            m_parent.push_back(0);
+            m_rank.push_back(0);
+        }
+        const int offset = int(m_parent.size()) - 1;
+        for (std::size_t label = 1; label < other.m_parent.size(); ++label) {
+            m_parent.push_back(other.m_parent[label] + offset);
+            m_rank.push_back(other.m_rank[label]);
+        }
+        return offset;
+    }
+
     // Number of entries, background included.
     int size() const { return int(m_parent.size()); }
 

@@ -2,6 +2,8 @@
 
 #include "huxcvLogging.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
@@ -244,8 +246,10 @@ bool noPageSwappedOut()
 class Residency
 {
 public:
-    explicit Residency(const MaskBlock &block)
+    // Asks about pages before `endPage` (block pages) only.
+    Residency(const MaskBlock &block, std::size_t endPage)
         : m_block(block)
+        , m_endPage(endPage)
     {
         m_flags.resize(MostPagesAsked);
     }
@@ -257,8 +261,7 @@ public:
     {
         if (begin < m_begin || end > m_end) {
             m_begin = begin;
-            m_end = std::min(std::max(begin + MostPagesAsked, end),
-                             m_block.slotCount * m_block.slotPages());
+            m_end = std::min(std::max(begin + MostPagesAsked, end), m_endPage);
             if (m_flags.size() < m_end - m_begin)
                 m_flags.resize(m_end - m_begin);
             m_known = mincore(m_block.base + m_begin * pageBytes(), (m_end - m_begin) * pageBytes(),
@@ -273,6 +276,7 @@ private:
     static constexpr std::size_t MostPagesAsked = 65536;
 
     const MaskBlock &m_block;
+    const std::size_t m_endPage;
     static thread_local std::vector<unsigned char> m_flags;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
@@ -291,44 +295,65 @@ void trimReleasedBlock(MaskBlock &block, std::size_t keepBytes)
 {
     const std::size_t slotPages = block.slotPages();
     const std::size_t hotPage = block.hotPage();
+    // the kept pages beyond the budget go back, from the last slots on
+    std::size_t kept = 0;
+    const std::size_t keepPages = keepBytes / pageBytes();
+    std::size_t slotsWithMasks = 0;
+    for (std::size_t slot = 0; slot < block.slotCount; ++slot) {
+        std::uint32_t &pages = block.keptPages[slot];
+        const std::uint32_t wanted = pages;
+        if (kept + pages > keepPages) {
+            pages = std::uint32_t(keepPages - std::min(kept, keepPages));
+            const std::size_t hot = slot * slotPages + hotPage;
+            giveBackPages(block, hot + pages, hot + wanted);
+        }
+        kept += pages;
+        if (block.maskPage[slot] != MaskBlock::NoMask)
+            slotsWithMasks = slot + 1;
+    }
+
     // a mask starts inside a page and ends inside another
     const std::size_t maskPages = roundUpToPages(block.maskBytes) / pageBytes() + 1;
     // swapped-out pages are not reported: only trust the answer when
     // nothing is swapped out
     const bool trustResidency = noPageSwappedOut();
-    Residency residency(block);
-    const auto giveBackTouched = [&](std::size_t begin, std::size_t end,
-                                     const unsigned char *flags) {
-        if (flags) {
-            const std::size_t first = nextResident(flags, 0, end - begin);
-            end = begin + lastResidentEnd(flags, first, end - begin);
-            begin += first;
+    const auto trimSlots = [&](const cv::Range &slotRange) {
+        Residency residency(block, std::size_t(slotRange.end) * slotPages);
+        const auto giveBackTouched = [&](std::size_t begin, std::size_t end,
+                                         const unsigned char *flags) {
+            if (flags) {
+                const std::size_t first = nextResident(flags, 0, end - begin);
+                end = begin + lastResidentEnd(flags, first, end - begin);
+                begin += first;
+            }
+            giveBackPages(block, begin, end);
+        };
+        for (int slot = slotRange.start; slot < slotRange.end; ++slot) {
+            std::uint32_t &maskPage = block.maskPage[std::size_t(slot)];
+            if (maskPage == MaskBlock::NoMask)
+                continue;
+            const std::size_t slotBegin = std::size_t(slot) * slotPages;
+            const std::size_t hot = slotBegin + hotPage;
+            const std::size_t begin = slotBegin + maskPage;
+            const std::size_t end = std::min(begin + maskPages, slotBegin + slotPages);
+            maskPage = MaskBlock::NoMask;
+            const unsigned char *flags = trustResidency ? residency.flags(begin, end) : nullptr;
+            giveBackTouched(begin, hot, flags);
+            const std::size_t keptEnd = std::min(hot + block.keptPages[std::size_t(slot)], end);
+            giveBackTouched(keptEnd, end, flags ? flags + (keptEnd - begin) : nullptr);
         }
-        giveBackPages(block, begin, end);
     };
-    std::size_t kept = 0;
-    const std::size_t keepPages = keepBytes / pageBytes();
-    for (std::size_t slot = 0; slot < block.slotCount; ++slot) {
-        std::uint32_t &pages = block.keptPages[slot];
-        const std::size_t slotBegin = slot * slotPages;
-        const std::size_t hot = slotBegin + hotPage;
-        const std::uint32_t wanted = pages;
-        if (kept + pages > keepPages) {
-            pages = std::uint32_t(keepPages - std::min(kept, keepPages));
-            giveBackPages(block, hot + pages, hot + wanted);
-        }
-        kept += pages;
-        std::uint32_t &maskPage = block.maskPage[slot];
-        if (maskPage == MaskBlock::NoMask)
-            continue;
-        const std::size_t begin = slotBegin + maskPage;
-        const std::size_t end = std::min(begin + maskPages, slotBegin + slotPages);
-        maskPage = MaskBlock::NoMask;
-        const unsigned char *flags = trustResidency ? residency.flags(begin, end) : nullptr;
-        giveBackTouched(begin, hot, flags);
-        const std::size_t keptEnd = std::min(hot + pages, end);
-        giveBackTouched(keptEnd, end, flags ? flags + (keptEnd - begin) : nullptr);
-    }
+    // Asking the kernel walks the page table entries of every mask: over
+    // many masks, that is worth other threads' help.
+    const std::size_t entries = slotsWithMasks * maskPages;
+    constexpr std::size_t LeastEntriesPerPart = 8192;
+    const int threads = cv::getNumThreads();
+    const double parts = std::min(4.0 * threads, double(entries / LeastEntriesPerPart));
+    const cv::Range everySlot(0, int(slotsWithMasks));
+    if (threads <= 1 || parts < 2)
+        trimSlots(everySlot);
+    else
+        cv::parallel_for_(everySlot, trimSlots, parts);
 }
 
 // The blocks whose masks are all released, kept for the next masks of the

@@ -32,6 +32,15 @@
 // masks is given back. While masks are alive, a call's masks keep those
 // kept pages too. Under an address-space limit or strict commit accounting,
 // released masks keep nothing.
+//
+// Threads: a large image is labelled in bands of rows, and its masks are
+// written, on OpenCV's threads (cv::setNumThreads() sets how many; 1 keeps
+// a call on the caller's thread); the results are the same whatever their
+// number. Each calling thread keeps the first pass's storage from call to
+// call (16 bytes per run of set pixels in a row and 8 per provisional
+// label, twice where the image is cut into bands, as its largest recent
+// image needed); a call that needs less than a quarter of it, when that is
+// more than 1 MB, gives it back.
 #pragma once
 
 #include "huxcvBlob.h"

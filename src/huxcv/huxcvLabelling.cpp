@@ -302,29 +302,39 @@ template<typename Rows> void firstPass(const Rows &rows, FirstPassStorage &stora
         },
         bandCount);
 
-    std::size_t runCount = 0;
-    for (int band = 0; band < bandCount; ++band)
-        runCount += bands[std::size_t(band)].runs.size();
-    pass.runs.reserve(runCount);
+    // Each band's runs and labels follow those of the bands before it; each
+    // band copies its own, on the thread whose cache holds them.
+    std::vector<std::size_t> runStart(std::size_t(bandCount) + 1, 0);
+    std::vector<int> labelStart(std::size_t(bandCount) + 1, 0);
+    for (std::size_t band = 0; band < std::size_t(bandCount); ++band) {
+        runStart[band + 1] = runStart[band] + bands[band].runs.size();
+        labelStart[band + 1] = labelStart[band] + bands[band].equivalences.labelCount();
+    }
+    pass.runs.resize(runStart.back());
     LabelUnionFind &uf = pass.equivalences;
-    std::size_t aboveBegin = 0;
-    for (int band = 0; band < bandCount; ++band) {
-        const ProvisionalLabels &part = bands[std::size_t(band)];
-        const int offset = uf.append(part.equivalences);
-        const std::size_t bandBegin = pass.runs.size();
-        for (Run run : part.runs) {
-            run.label += offset;
-            pass.runs.push_back(run);
-        }
-        if (band == 0)
-            continue;
-        // the runs of the band's first row against those of the row above it
-        const int y = bandStart(band);
-        std::size_t aboveEnd = bandBegin;
-        while (aboveBegin < aboveEnd && pass.runs[aboveBegin].y < y - 1)
-            ++aboveBegin;
-        std::size_t from = aboveBegin;
-        for (std::size_t i = bandBegin; i < pass.runs.size() && pass.runs[i].y == y; ++i) {
+    uf.resize(labelStart.back());
+    cv::parallel_for_(
+        cv::Range(0, bandCount),
+        [&](const cv::Range &part) {
+            for (int band = part.start; band < part.end; ++band) {
+                const ProvisionalLabels &labels = bands[std::size_t(band)];
+                const int offset = labelStart[std::size_t(band)];
+                Run *out = pass.runs.data() + runStart[std::size_t(band)];
+                for (const Run &run : labels.runs)
+                    *out++ = { run.y, run.first, run.last, run.label + offset };
+                uf.copyShifted(labels.equivalences, offset);
+            }
+        },
+        bandCount);
+
+    // the runs of each band's first row against those of the row above it
+    for (std::size_t band = 1; band < std::size_t(bandCount); ++band) {
+        const int y = bandStart(int(band));
+        const std::size_t aboveEnd = runStart[band];
+        std::size_t from = aboveEnd;
+        while (from > runStart[band - 1] && pass.runs[from - 1].y == y - 1)
+            --from;
+        for (std::size_t i = runStart[band]; i < runStart[band + 1] && pass.runs[i].y == y; ++i) {
             const Run &run = pass.runs[i];
             while (from < aboveEnd && pass.runs[from].last < run.first - Rows::Reach)
                 ++from;
@@ -335,7 +345,6 @@ template<typename Rows> void firstPass(const Rows &rows, FirstPassStorage &stora
                     uf.unite(std::min(above.label, run.label), std::max(above.label, run.label));
             }
         }
-        aboveBegin = bandBegin;
     }
 }
 

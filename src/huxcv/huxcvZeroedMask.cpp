@@ -484,6 +484,37 @@ public:
     }
 };
 
+// Pages of a block that no mask has taken since they were given back.
+struct PageRange
+{
+    uchar *first;
+    std::size_t bytes;
+};
+
+// Has the kernel bring in `ranges`, which read 0 before and after: a call
+// per range costs less than the faults of the first writes into its pages,
+// and many ranges are brought in on OpenCV's threads. Where the system does
+// not know how, the first writes bring them in.
+void bringInPages(const std::vector<PageRange> &ranges)
+{
+    const auto bringIn = [&](const cv::Range &part) {
+        for (int i = part.start; i < part.end; ++i) {
+            const PageRange &range = ranges[std::size_t(i)];
+            if (madvise(range.first, range.bytes, MADV_POPULATE_WRITE) != 0)
+                return;
+        }
+    };
+    // a call of the kernel costs about as much as bringing in a page
+    constexpr std::size_t LeastRangesPerPart = 64;
+    const int threads = cv::getNumThreads();
+    const double parts = std::min(4.0 * threads, double(ranges.size() / LeastRangesPerPart));
+    const cv::Range everyRange(0, int(ranges.size()));
+    if (threads <= 1 || parts < 2)
+        bringIn(everyRange);
+    else
+        cv::parallel_for_(everyRange, bringIn, parts);
+}
+
 // Chooses the slot of each mask, which needs `pagesOf[i]` pages from its
 // slot's hot page on, and leaves the block as the masks need it. Masks
 // that need the most pages get the slots that keep the most pages, so a
@@ -514,6 +545,7 @@ std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::s
                      [&](std::size_t a, std::size_t b) { return pagesOf[a] > pagesOf[b]; });
 
     std::vector<std::size_t> slotOf(count);
+    std::vector<PageRange> newPages;
     stale.assign(count, StaleBytes());
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t slot = slotOrder[k];
@@ -523,13 +555,11 @@ std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::s
         stale[maskOrder[k]] = { hot, kept * page };
         const std::uint32_t needed = std::uint32_t(pagesOf[maskOrder[k]]);
         if (needed > kept) {
-            // the kernel brings in the new pages of a slot in one call for
-            // less than the faults of the first writes into them
-            // (ignored where it is not known)
-            madvise(hot + kept * page, (needed - kept) * page, MADV_POPULATE_WRITE);
+            newPages.push_back({ hot + kept * page, (needed - kept) * page });
             kept = needed;
         }
     }
+    bringInPages(newPages);
     // slots that no mask takes now keep their pages as they are: no mask
     // reaches into them
     return slotOf;

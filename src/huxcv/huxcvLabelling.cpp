@@ -26,8 +26,7 @@ constexpr int MaxLabels = 65535;
 // The most blobs a labelling of an image of `size` returns.
 std::size_t maxBlobCount(const cv::Size &size)
 {
-    const std::size_t maskBytes = std::size_t(size.width) * std::size_t(size.height);
-    return std::max(MaxBlobsAtAnySize, MaxBlobMaskBytes / maskBytes);
+    return detail::mostMasksPerCall(std::size_t(size.width) * std::size_t(size.height));
 }
 
 // What the second pass gathers about one final region.
@@ -429,11 +428,16 @@ void writeLabelImage(const std::vector<Run> &runs, const RunIndex &index, const 
 void writeMasks(const std::vector<Run> &runs, const RunIndex &index, bool fillHoles,
                 std::vector<Blob> &blobs, std::vector<detail::StaleBytes> &stale)
 {
-    // the work: the rows each mask spans, cleared where its storage held
-    // earlier masks, taken into memory where it did not
+    // the work: the pages each mask spans, cleared where its storage held
+    // earlier masks, taken into memory where it did not (a page's first
+    // write costs more than clearing it)
+    constexpr std::size_t PageBytes = 4096;
     std::size_t bytes = 0;
-    for (const Blob &blob : blobs)
-        bytes += std::size_t(blob.boundingRect.height) * std::size_t(blob.mask.cols);
+    for (std::size_t k = 0; k < blobs.size(); ++k) {
+        const std::size_t span =
+            std::size_t(blobs[k].boundingRect.height) * std::size_t(blobs[k].mask.cols);
+        bytes += std::max(stale[k].bytes, (span + PageBytes - 1) / PageBytes * PageBytes);
+    }
     forEachPart(cv::Range(0, int(blobs.size())), bytes, [&](const cv::Range &part) {
         for (int k = part.start; k < part.end; ++k) {
             Blob &blob = blobs[std::size_t(k)];

@@ -382,7 +382,13 @@ public:
             unmapBlock(block);
             return nullptr;
         }
-        return block ? block : mapBlock(maskBytes, std::max(slotCount, FewestSlots));
+        if (block)
+            return block;
+        // Where reserving address space is free, a new block has room for
+        // the most masks a call makes: growing it later moves it, which
+        // costs more than the faults of all its pages.
+        const std::size_t roomFor = reservationIsFree() ? mostMasksPerCall(maskBytes) : FewestSlots;
+        return mapBlock(maskBytes, std::max(slotCount, roomFor));
     }
 
     // No mask of the block is left: what its masks took beyond what the

@@ -384,10 +384,12 @@ public:
         }
         if (block)
             return block;
-        // Where reserving address space is free, a new block has room for
-        // the most masks a call makes: growing it later moves it, which
-        // costs more than the faults of all its pages.
-        const std::size_t roomFor = reservationIsFree() ? mostMasksPerCall(maskBytes) : FewestSlots;
+        // Where reserving address space is free and blocks are reused, a
+        // new block has room for the most masks a call makes: growing it
+        // later moves it, which costs more than the faults of all its pages.
+        // (Without reuse, every released block keeps its addresses.)
+        const std::size_t roomFor =
+            ReuseBlocks && reservationIsFree() ? mostMasksPerCall(maskBytes) : FewestSlots;
         return mapBlock(maskBytes, std::max(slotCount, roomFor));
     }
 

@@ -20,11 +20,13 @@
 // the image's size; a region 1 pixel wide and 40 rows tall at 1920 x 1080
 // takes 19), so a call holds about the sum, over its blobs, of the rows each
 // spans times the image's width: 4000 regions 24 rows tall on average at
-// 1920 x 1080 take 180 MB, 4000 specks 16 MB. It also reserves address space for two images
-// per mask, which takes no memory where the system lets memory be reserved
-// without committing it (overcommit modes 0 and 1; under a strict commit
-// limit or an address-space limit the reservation counts, and a call that
-// cannot have it returns 0 as above). Untouched pages read as 0.
+// 1920 x 1080 take 180 MB, 4000 specks 16 MB. It also reserves address space
+// for two images per mask, for as many masks as a call may return (the limit
+// below) the first time masks of an image size are made, which takes no
+// memory where the system lets memory be reserved without committing it
+// (overcommit modes 0 and 1; under a strict commit limit or an address-space
+// limit only the masks of the call are reserved, the reservation counts, and
+// a call that cannot have it returns 0 as above). Untouched pages read as 0.
 // Once every mask of a call is released, its memory goes back to the system
 // except the pages of the rows that the labelling wrote, which are kept for
 // the next labelling of an image of the same size, up to 128 MB for all

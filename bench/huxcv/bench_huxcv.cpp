@@ -4,7 +4,9 @@
 // turns at running first. OpenCV runs on its default number of threads, one
 // per processor, unless --opencv_threads=N says otherwise; the program sets
 // it with cv::setNumThreads() (Debian's OpenCV does not read it from the
-// environment) and names it in every summary line.
+// environment) and names it in every summary line. Our labelling runs on
+// the same threads: it cuts a large image into bands of rows and writes the
+// blob masks on them.
 //
 // - labelling: labelConnectedComponent() against
 //   cv::connectedComponentsWithStats(), mask-only with eight neighbours

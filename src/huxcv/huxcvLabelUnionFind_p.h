@@ -11,6 +11,7 @@
 // labelling: union by rank with full path compression. Label 0 is the
 // background.
 
+#include <algorithm>
 #include <vector>
 
 namespace huxcv {
@@ -30,6 +31,41 @@ public:
         m_parent.push_back(label);
         m_rank.push_back(0);
         return label;
+    }
+
+    // Forgets every label, keeping the storage.
+    void clear()
+    {
+        m_parent.clear();
+        m_rank.clear();
+    }
+
+    void swap(LabelUnionFind &other) noexcept
+    {
+        m_parent.swap(other.m_parent);
+        m_rank.swap(other.m_rank);
+    }
+
+    // Number of labels, the background not counted.
+    int labelCount() const { return std::max(int(m_parent.size()) - 1, 0); }
+
+    // Holds labels 1 to `labels`, each a region of its own.
+    void resize(int labels)
+    {
+        m_parent.resize(std::size_t(labels) + 1);
+        m_rank.assign(std::size_t(labels) + 1, 0);
+        for (std::size_t label = 0; label < m_parent.size(); ++label)
+            m_parent[label] = int(label);
+    }
+
+    // Takes over the labels of `other` and their equivalences as labels
+    // offset + 1 on, which this one holds already.
+    void copyShifted(const LabelUnionFind &other, int offset)
+    {
+        for (std::size_t label = 1; label < other.m_parent.size(); ++label) {
+            m_parent[label + std::size_t(offset)] = other.m_parent[label] + offset;
+            m_rank[label + std::size_t(offset)] = other.m_rank[label];
+        }
     }
 
     // Number of entries, background included.

@@ -7,8 +7,12 @@
 #include "huxcvRowSpan_p.h"
 #include "huxcvZeroedMask_p.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <numeric>
 #include <type_traits>
 
 namespace huxcv {
@@ -22,8 +26,7 @@ constexpr int MaxLabels = 65535;
 // The most blobs a labelling of an image of `size` returns.
 std::size_t maxBlobCount(const cv::Size &size)
 {
-    const std::size_t maskBytes = std::size_t(size.width) * std::size_t(size.height);
-    return std::max(MaxBlobsAtAnySize, MaxBlobMaskBytes / maskBytes);
+    return detail::mostMasksPerCall(std::size_t(size.width) * std::size_t(size.height));
 }
 
 // What the second pass gathers about one final region.
@@ -58,6 +61,48 @@ struct ProvisionalLabels
 {
     std::vector<Run> runs;
     LabelUnionFind equivalences;
+
+    void clear()
+    {
+        runs.clear();
+        equivalences.clear();
+    }
+};
+
+// The first pass's storage: the whole image's result and, where bands of
+// rows are labelled on several threads, each band's. Each thread keeps its
+// own from call to call, emptied, with the storage its largest recent scene
+// needed: fresh memory costs a page fault per page, which on some systems
+// takes longer than labelling the pixels of that page. Storage far beyond
+// what a call used goes back after it.
+struct FirstPassStorage
+{
+    ProvisionalLabels whole;
+    std::vector<ProvisionalLabels> bands;
+
+    // This thread's, empty. Labelling does not call itself, so a thread
+    // has one call at a time.
+    static FirstPassStorage &ofThisThread()
+    {
+        thread_local FirstPassStorage storage;
+        storage.whole.clear();
+        for (ProvisionalLabels &band : storage.bands)
+            band.clear();
+        return storage;
+    }
+
+    // Gives back the storage when it is more than four times what this call
+    // used and more than a little.
+    void trim()
+    {
+        constexpr std::size_t LeastBytesGivenBack = std::size_t(1) << 20;
+        const std::size_t held = whole.runs.capacity() * sizeof(Run);
+        if (held > LeastBytesGivenBack && held > 4 * whole.runs.size() * sizeof(Run)) {
+            std::vector<Run>().swap(whole.runs);
+            LabelUnionFind().swap(whole.equivalences);
+            std::vector<ProvisionalLabels>().swap(bands);
+        }
+    }
 };
 
 bool checkContinuous(const cv::Mat &matrix, const char *function)
@@ -112,76 +157,305 @@ void labelRun(ProvisionalLabels &pass, std::size_t runIndex, std::size_t &aboveB
     runs[runIndex].label = label != 0 ? label : uf.create();
 }
 
-// Eight-neighbour first pass: every run of set pixels is one run, and it
-// joins every run of the row above that it touches, diagonally included.
-void firstPassEightNeighbours(const cv::Mat_<uchar> &mask, ProvisionalLabels &pass)
+// The rows of a mask labelled with eight neighbours: every run of set
+// pixels is one run, and it joins every run of the row above that it
+// touches, diagonally included.
+class EightNeighbourRows
 {
-    const int rows = mask.rows;
-    const int cols = mask.cols;
+public:
+    explicit EightNeighbourRows(const cv::Mat_<uchar> &mask)
+        : m_mask(mask)
+    { }
+
+    cv::Size size() const { return m_mask.size(); }
+
+    // how far beyond its ends a run may touch one above
+    static constexpr int Reach = 1;
+
+    bool joins(int, const Run &, const Run &) const { return true; }
+
+    // The run from column x of row y (set) on: its end, one past its last
+    // column.
+    int runEnd(int y, int x) const { return detail::firstUnset(m_mask[y], x, m_mask.cols); }
+
+    const uchar *maskRow(int y) const { return m_mask[y]; }
+
+private:
+    const cv::Mat_<uchar> &m_mask;
+};
+
+// The rows of a mask labelled with four neighbours and depths: a set pixel
+// joins a set west or north neighbour only when its depth lies strictly
+// within the tolerances of the neighbour's depth. A run ends where a pixel
+// does not join its west neighbour, and it joins a run above when one of
+// its pixels joins the pixel above it.
+template<typename T> class DepthRows
+{
+public:
+    DepthRows(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask, float toleranceBelow,
+              float toleranceAbove)
+        : m_depth(depth)
+        , m_mask(mask)
+        , m_toleranceBelow(toleranceBelow)
+        , m_toleranceAbove(toleranceAbove)
+    { }
+
+    cv::Size size() const { return m_mask.size(); }
+
+    static constexpr int Reach = 0;
+
+    // whether `run` of row y joins `above`, of row y - 1
+    bool joins(int y, const Run &above, const Run &run) const
+    {
+        const T *depthRow = m_depth[y];
+        const T *depthAbove = m_depth[y - 1];
+        const int from = std::max(above.first, run.first);
+        const int to = std::min(above.last, run.last);
+        for (int x = from; x <= to; ++x) {
+            if (fits(depthRow[x], depthAbove[x]))
+                return true;
+        }
+        return false;
+    }
+
+    int runEnd(int y, int x) const
+    {
+        const uchar *row = m_mask[y];
+        const T *depthRow = m_depth[y];
+        int end = x + 1;
+        while (end < m_mask.cols && row[end] != 0 && fits(depthRow[end], depthRow[end - 1]))
+            ++end;
+        return end;
+    }
+
+    const uchar *maskRow(int y) const { return m_mask[y]; }
+
+private:
+    bool fits(T value, T neighbour) const
+    {
+        const float z = float(value);
+        const float zn = float(neighbour);
+        return zn - m_toleranceBelow < z && z < zn + m_toleranceAbove;
+    }
+
+    const cv::Mat_<T> &m_depth;
+    const cv::Mat_<uchar> &m_mask;
+    const float m_toleranceBelow;
+    const float m_toleranceAbove;
+};
+
+// First pass over rows first to end - 1 of `rows` into `pass`, as if the
+// image began at row `first`.
+template<typename Rows>
+void labelRows(const Rows &rows, int first, int end, ProvisionalLabels &pass)
+{
+    const int cols = rows.size().width;
     std::vector<Run> &runs = pass.runs;
-    std::size_t aboveBegin = 0;
-    std::size_t aboveEnd = 0;
-    const auto touches = [](const Run &, const Run &) {
-        return true;
-    };
-    for (int y = 0; y < rows; ++y) {
-        const uchar *row = mask[y];
+    std::size_t aboveBegin = runs.size();
+    std::size_t aboveEnd = runs.size();
+    for (int y = first; y < end; ++y) {
+        const uchar *row = rows.maskRow(y);
         const std::size_t rowStart = runs.size();
+        const auto joinsAbove = [&](const Run &above, const Run &run) {
+            return rows.joins(y, above, run);
+        };
         for (int x = detail::firstSet(row, 0, cols); x < cols; x = detail::firstSet(row, x, cols)) {
-            const int end = detail::firstUnset(row, x, cols);
-            runs.push_back({ y, x, end - 1, 0 });
-            labelRun(pass, runs.size() - 1, aboveBegin, aboveEnd, 1, touches);
-            x = end;
+            const int runEnd = rows.runEnd(y, x);
+            runs.push_back({ y, x, runEnd - 1, 0 });
+            labelRun(pass, runs.size() - 1, aboveBegin, aboveEnd, Rows::Reach, joinsAbove);
+            x = runEnd;
         }
         aboveBegin = rowStart;
         aboveEnd = runs.size();
     }
 }
 
-// Four-neighbour first pass in which a set pixel joins a set west or north
-// neighbour only when its depth lies strictly within the tolerances of the
-// neighbour's depth: a run ends where a pixel does not join its west
-// neighbour, and it joins a run above when one of its pixels joins the
-// pixel above it.
-template<typename T>
-void firstPassByDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask, float toleranceBelow,
-                      float toleranceAbove, ProvisionalLabels &pass)
+// The first pass over the whole image into `storage.whole`. A large image is
+// cut into bands of rows, labelled on OpenCV's threads each on its own; the
+// bands' labels then follow each other in band order (which keeps the
+// row-major order of the labels that start regions) and the runs on either
+// side of each cut that join are united.
+template<typename Rows> void firstPass(const Rows &rows, FirstPassStorage &storage)
 {
-    const int rows = mask.rows;
-    const int cols = mask.cols;
-    std::vector<Run> &runs = pass.runs;
-    const auto fits = [&](const T *row, int x, const T *neighbourRow, int nx) {
-        const float z = float(row[x]);
-        const float zn = float(neighbourRow[nx]);
-        return zn - toleranceBelow < z && z < zn + toleranceAbove;
-    };
-    std::size_t aboveBegin = 0;
-    std::size_t aboveEnd = 0;
-    for (int y = 0; y < rows; ++y) {
-        const uchar *row = mask[y];
-        const T *depthRow = depth[y];
-        const T *depthAbove = y > 0 ? depth[y - 1] : nullptr;
-        const auto joinsAbove = [&](const Run &above, const Run &run) {
-            const int from = std::max(above.first, run.first);
-            const int to = std::min(above.last, run.last);
-            for (int x = from; x <= to; ++x) {
-                if (fits(depthRow, x, depthAbove, x))
-                    return true;
-            }
-            return false;
-        };
-        const std::size_t rowStart = runs.size();
-        for (int x = detail::firstSet(row, 0, cols); x < cols; x = detail::firstSet(row, x, cols)) {
-            int end = x + 1;
-            while (end < cols && row[end] != 0 && fits(depthRow, end, depthRow, end - 1))
-                ++end;
-            runs.push_back({ y, x, end - 1, 0 });
-            labelRun(pass, runs.size() - 1, aboveBegin, aboveEnd, 0, joinsAbove);
-            x = end;
-        }
-        aboveBegin = rowStart;
-        aboveEnd = runs.size();
+    ProvisionalLabels &pass = storage.whole;
+    const cv::Size size = rows.size();
+    // below this, handing bands to other threads costs more than it saves
+    constexpr int LeastPixelsPerBand = 32768;
+    const int threads = cv::getNumThreads();
+    const int bandCount = std::min(threads, int(size.area() / LeastPixelsPerBand));
+    if (threads <= 1 || bandCount < 2 || size.height < 2 * bandCount) {
+        labelRows(rows, 0, size.height, pass);
+        return;
     }
+    const auto bandStart = [&](int band) {
+        return int(std::int64_t(size.height) * band / bandCount);
+    };
+    std::vector<ProvisionalLabels> &bands = storage.bands;
+    if (int(bands.size()) < bandCount)
+        bands.resize(std::size_t(bandCount));
+    cv::parallel_for_(
+        cv::Range(0, bandCount),
+        [&](const cv::Range &part) {
+            for (int band = part.start; band < part.end; ++band)
+                labelRows(rows, bandStart(band), bandStart(band + 1), bands[std::size_t(band)]);
+        },
+        bandCount);
+
+    // Each band's runs and labels follow those of the bands before it; each
+    // band copies its own, on the thread whose cache holds them.
+    std::vector<std::size_t> runStart(std::size_t(bandCount) + 1, 0);
+    std::vector<int> labelStart(std::size_t(bandCount) + 1, 0);
+    for (std::size_t band = 0; band < std::size_t(bandCount); ++band) {
+        runStart[band + 1] = runStart[band] + bands[band].runs.size();
+        labelStart[band + 1] = labelStart[band] + bands[band].equivalences.labelCount();
+    }
+    pass.runs.resize(runStart.back());
+    LabelUnionFind &uf = pass.equivalences;
+    uf.resize(labelStart.back());
+    cv::parallel_for_(
+        cv::Range(0, bandCount),
+        [&](const cv::Range &part) {
+            for (int band = part.start; band < part.end; ++band) {
+                const ProvisionalLabels &labels = bands[std::size_t(band)];
+                const int offset = labelStart[std::size_t(band)];
+                Run *out = pass.runs.data() + runStart[std::size_t(band)];
+                for (const Run &run : labels.runs)
+                    *out++ = { run.y, run.first, run.last, run.label + offset };
+                uf.copyShifted(labels.equivalences, offset);
+            }
+        },
+        bandCount);
+
+    // the runs of each band's first row against those of the row above it
+    for (std::size_t band = 1; band < std::size_t(bandCount); ++band) {
+        const int y = bandStart(int(band));
+        const std::size_t aboveEnd = runStart[band];
+        std::size_t from = aboveEnd;
+        while (from > runStart[band - 1] && pass.runs[from - 1].y == y - 1)
+            --from;
+        for (std::size_t i = runStart[band]; i < runStart[band + 1] && pass.runs[i].y == y; ++i) {
+            const Run &run = pass.runs[i];
+            while (from < aboveEnd && pass.runs[from].last < run.first - Rows::Reach)
+                ++from;
+            for (std::size_t k = from; k < aboveEnd && pass.runs[k].first <= run.last + Rows::Reach;
+                 ++k) {
+                const Run &above = pass.runs[k];
+                if (uf.root(above.label) != uf.root(run.label) && rows.joins(y, above, run))
+                    uf.unite(std::min(above.label, run.label), std::max(above.label, run.label));
+            }
+        }
+    }
+}
+
+// The runs of each row and of each region, as indices into the runs (which
+// are in row-major order).
+class RunIndex
+{
+public:
+    RunIndex(const std::vector<Run> &runs, int regionCount, int rows)
+        : m_rowStart(std::size_t(rows) + 1, 0)
+        , m_regionStart(std::size_t(regionCount) + 2, 0)
+        , m_byRegion(runs.size())
+    {
+        for (const Run &run : runs) {
+            ++m_rowStart[std::size_t(run.y) + 1];
+            ++m_regionStart[std::size_t(run.label) + 1];
+        }
+        std::partial_sum(m_rowStart.begin(), m_rowStart.end(), m_rowStart.begin());
+        std::partial_sum(m_regionStart.begin(), m_regionStart.end(), m_regionStart.begin());
+        std::vector<std::uint32_t> next(m_regionStart.begin(), m_regionStart.end() - 1);
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            m_byRegion[next[std::size_t(runs[i].label)]++] = std::uint32_t(i);
+    }
+
+    // runs [first, last) of row y
+    std::size_t rowBegin(int y) const { return m_rowStart[std::size_t(y)]; }
+    std::size_t rowEnd(int y) const { return m_rowStart[std::size_t(y) + 1]; }
+
+    // the indices of the runs of region `label`, in row-major order
+    const std::uint32_t *regionBegin(int label) const
+    {
+        return m_byRegion.data() + m_regionStart[std::size_t(label)];
+    }
+    const std::uint32_t *regionEnd(int label) const
+    {
+        return m_byRegion.data() + m_regionStart[std::size_t(label) + 1];
+    }
+
+private:
+    std::vector<std::size_t> m_rowStart;
+    std::vector<std::size_t> m_regionStart;
+    std::vector<std::uint32_t> m_byRegion;
+};
+
+// Runs `body` over `range`, split over OpenCV's threads when the work,
+// `bytes` of memory to write, is large enough to pay for waking them.
+template<typename Body> void forEachPart(const cv::Range &range, std::size_t bytes, Body body)
+{
+    // below this, handing parts to other threads costs more than it saves
+    constexpr std::size_t LeastBytesPerPart = std::size_t(256) * 1024;
+    const int threads = cv::getNumThreads();
+    const double parts =
+        std::min(double(range.size()), std::min(4.0 * threads, double(bytes / LeastBytesPerPart)));
+    if (threads <= 1 || parts < 2) {
+        body(range);
+        return;
+    }
+    cv::parallel_for_(range, body, parts);
+}
+
+// Writes the label image: 0 on the background, each run's label on its
+// pixels.
+void writeLabelImage(const std::vector<Run> &runs, const RunIndex &index, const cv::Size &size,
+                     cv::Mat_<ushort> &labels)
+{
+    labels.create(size);
+    const std::size_t bytes = std::size_t(size.area()) * sizeof(ushort);
+    forEachPart(cv::Range(0, size.height), bytes, [&](const cv::Range &rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            ushort *labelRow = labels[y];
+            std::fill(labelRow, labelRow + size.width, ushort(0));
+            for (std::size_t i = index.rowBegin(y); i < index.rowEnd(y); ++i)
+                std::fill(labelRow + runs[i].first, labelRow + runs[i].last + 1,
+                          ushort(runs[i].label));
+        }
+    });
+}
+
+// Writes each blob's region into its mask, right after clearing what the
+// mask's storage held from earlier masks (while those bytes are in the
+// processor's cache), and fills one-pixel holes with `fillHoles`.
+void writeMasks(const std::vector<Run> &runs, const RunIndex &index, bool fillHoles,
+                std::vector<Blob> &blobs, std::vector<detail::StaleBytes> &stale)
+{
+    // the work: the pages each mask spans, cleared where its storage held
+    // earlier masks, taken into memory where it did not (a page's first
+    // write costs more than clearing it)
+    constexpr std::size_t PageBytes = 4096;
+    std::size_t bytes = 0;
+    for (std::size_t k = 0; k < blobs.size(); ++k) {
+        const std::size_t span =
+            std::size_t(blobs[k].boundingRect.height) * std::size_t(blobs[k].mask.cols);
+        bytes += std::max(stale[k].bytes, (span + PageBytes - 1) / PageBytes * PageBytes);
+    }
+    forEachPart(cv::Range(0, int(blobs.size())), bytes, [&](const cv::Range &part) {
+        for (int k = part.start; k < part.end; ++k) {
+            Blob &blob = blobs[std::size_t(k)];
+            stale[std::size_t(k)].clear();
+            for (const std::uint32_t *i = index.regionBegin(blob.id); i != index.regionEnd(blob.id);
+                 ++i) {
+                const Run &run = runs[*i];
+                uchar *row = blob.mask.ptr<uchar>(run.y);
+                std::fill(row + run.first, row + run.last + 1, uchar(1));
+            }
+            if (fillHoles) {
+                cv::Mat_<uchar> mask = blob.mask;
+                const cv::Rect &r = blob.boundingRect;
+                fillOnePixelHoles(mask, cv::Range(r.y, r.y + r.height),
+                                  cv::Range(r.x, r.x + r.width));
+            }
+        }
+    });
 }
 
 // The area function of the mask-only labelling, whose blobs have none.
@@ -271,10 +545,6 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
         return -1; // logged with the system's reason
 
     std::vector<Blob> blobs(kept.size());
-    // per region, its mask and what the mask's storage still holds from
-    // earlier masks
-    std::vector<uchar *> maskOf(std::size_t(regionCount) + 1, nullptr);
-    std::vector<detail::StaleBytes> staleOf(std::size_t(regionCount) + 1);
     for (std::size_t k = 0; k < kept.size(); ++k) {
         const int id = kept[k];
         const Region &region = regions[std::size_t(id)];
@@ -285,38 +555,12 @@ int finishLabelling(ProvisionalLabels &pass, const cv::Size &size, AreaOf areaOf
         blob.boundingRect = cv::Rect(region.minX, region.minY, region.maxX - region.minX + 1,
                                      region.maxY - region.minY + 1);
         blob.mask = masks[k];
-        maskOf[std::size_t(id)] = blob.mask.data;
-        staleOf[std::size_t(id)] = stale[k];
     }
     masks.clear();
 
-    // Row by row, each row of the label image and each mask are written
-    // right after they are cleared, while they are in the cache: a mask is
-    // cleared at its region's first run.
-    labelsOut.create(size);
-    const std::vector<Run> &runs = pass.runs;
-    std::size_t next = 0;
-    for (int y = 0; y < size.height; ++y) {
-        ushort *labelRow = labelsOut[y];
-        std::fill(labelRow, labelRow + size.width, ushort(0));
-        for (; next < runs.size() && runs[next].y == y; ++next) {
-            const Run &run = runs[next];
-            std::fill(labelRow + run.first, labelRow + run.last + 1, ushort(run.label));
-            uchar *mask = maskOf[std::size_t(run.label)];
-            if (!mask)
-                continue;
-            staleOf[std::size_t(run.label)].clear();
-            uchar *row = mask + std::size_t(y) * size.width;
-            std::fill(row + run.first, row + run.last + 1, uchar(1));
-        }
-    }
-    if (fillHoles) {
-        for (Blob &blob : blobs) {
-            cv::Mat_<uchar> mask = blob.mask;
-            const cv::Rect &r = blob.boundingRect;
-            fillOnePixelHoles(mask, cv::Range(r.y, r.y + r.height), cv::Range(r.x, r.x + r.width));
-        }
-    }
+    const RunIndex index(pass.runs, regionCount, size.height);
+    writeLabelImage(pass.runs, index, size, labelsOut);
+    writeMasks(pass.runs, index, fillHoles, blobs, stale);
     blobsOut.swap(blobs);
     return int(blobsOut.size());
 }
@@ -332,8 +576,9 @@ int labelByDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask, cv::Mat_
         || !detail::checkAreaTable(areaTable, function))
         return 0;
 
-    ProvisionalLabels pass;
-    firstPassByDepth(depth, mask, toleranceBelow, toleranceAbove, pass);
+    FirstPassStorage &storage = FirstPassStorage::ofThisThread();
+    firstPass(DepthRows<T>(depth, mask, toleranceBelow, toleranceAbove), storage);
+    ProvisionalLabels &pass = storage.whole;
     const T *d = depth.template ptr<T>(0);
     const auto areaOf = [&](std::size_t i) {
         const T z = d[i];
@@ -341,6 +586,7 @@ int labelByDepth(const cv::Mat_<T> &depth, const cv::Mat_<uchar> &mask, cv::Mat_
     };
     const int count =
         finishLabelling(pass, depth.size(), areaOf, minimumArea, true, labels, blobs, function);
+    storage.trim();
     return std::max(count, 0);
 }
 
@@ -351,10 +597,12 @@ int labelConnectedComponent(const cv::Mat_<uchar> &mask, cv::Mat_<ushort> &label
 {
     if (!checkNotDegenerate(mask, Q_FUNC_INFO) || !checkContinuous(mask, Q_FUNC_INFO))
         return 0;
-    ProvisionalLabels pass;
-    firstPassEightNeighbours(mask, pass);
+    FirstPassStorage &storage = FirstPassStorage::ofThisThread();
+    firstPass(EightNeighbourRows(mask), storage);
+    ProvisionalLabels &pass = storage.whole;
     const int count =
         finishLabelling(pass, mask.size(), NoArea(), -1.0f, false, labels, blobs, Q_FUNC_INFO);
+    storage.trim();
     return std::max(count, 0);
 }
 

@@ -20,11 +20,13 @@
 // the image's size; a region 1 pixel wide and 40 rows tall at 1920 x 1080
 // takes 19), so a call holds about the sum, over its blobs, of the rows each
 // spans times the image's width: 4000 regions 24 rows tall on average at
-// 1920 x 1080 take 180 MB, 4000 specks 16 MB. It also reserves address space for two images
-// per mask, which takes no memory where the system lets memory be reserved
-// without committing it (overcommit modes 0 and 1; under a strict commit
-// limit or an address-space limit the reservation counts, and a call that
-// cannot have it returns 0 as above). Untouched pages read as 0.
+// 1920 x 1080 take 180 MB, 4000 specks 16 MB. It also reserves address space
+// for two images per mask, for as many masks as a call may return (the limit
+// below) the first time masks of an image size are made, which takes no
+// memory where the system lets memory be reserved without committing it
+// (overcommit modes 0 and 1; under a strict commit limit or an address-space
+// limit only the masks of the call are reserved, the reservation counts, and
+// a call that cannot have it returns 0 as above). Untouched pages read as 0.
 // Once every mask of a call is released, its memory goes back to the system
 // except the pages of the rows that the labelling wrote, which are kept for
 // the next labelling of an image of the same size, up to 128 MB for all
@@ -32,6 +34,15 @@
 // masks is given back. While masks are alive, a call's masks keep those
 // kept pages too. Under an address-space limit or strict commit accounting,
 // released masks keep nothing.
+//
+// Threads: a large image is labelled in bands of rows, and its masks are
+// written, on OpenCV's threads (cv::setNumThreads() sets how many; 1 keeps
+// a call on the caller's thread); the results are the same whatever their
+// number. Each calling thread keeps the first pass's storage from call to
+// call (16 bytes per run of set pixels in a row and 8 per provisional
+// label, twice where the image is cut into bands, as its largest recent
+// image needed); a call that needs less than a quarter of it, when that is
+// more than 1 MB, gives it back.
 #pragma once
 
 #include "huxcvBlob.h"

@@ -2,6 +2,8 @@
 
 #include "huxcvLogging.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
@@ -244,8 +246,10 @@ bool noPageSwappedOut()
 class Residency
 {
 public:
-    explicit Residency(const MaskBlock &block)
+    // Asks about pages before `endPage` (block pages) only.
+    Residency(const MaskBlock &block, std::size_t endPage)
         : m_block(block)
+        , m_endPage(endPage)
     {
         m_flags.resize(MostPagesAsked);
     }
@@ -257,8 +261,7 @@ public:
     {
         if (begin < m_begin || end > m_end) {
             m_begin = begin;
-            m_end = std::min(std::max(begin + MostPagesAsked, end),
-                             m_block.slotCount * m_block.slotPages());
+            m_end = std::min(std::max(begin + MostPagesAsked, end), m_endPage);
             if (m_flags.size() < m_end - m_begin)
                 m_flags.resize(m_end - m_begin);
             m_known = mincore(m_block.base + m_begin * pageBytes(), (m_end - m_begin) * pageBytes(),
@@ -273,6 +276,7 @@ private:
     static constexpr std::size_t MostPagesAsked = 65536;
 
     const MaskBlock &m_block;
+    const std::size_t m_endPage;
     static thread_local std::vector<unsigned char> m_flags;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
@@ -291,44 +295,65 @@ void trimReleasedBlock(MaskBlock &block, std::size_t keepBytes)
 {
     const std::size_t slotPages = block.slotPages();
     const std::size_t hotPage = block.hotPage();
+    // the kept pages beyond the budget go back, from the last slots on
+    std::size_t kept = 0;
+    const std::size_t keepPages = keepBytes / pageBytes();
+    std::size_t slotsWithMasks = 0;
+    for (std::size_t slot = 0; slot < block.slotCount; ++slot) {
+        std::uint32_t &pages = block.keptPages[slot];
+        const std::uint32_t wanted = pages;
+        if (kept + pages > keepPages) {
+            pages = std::uint32_t(keepPages - std::min(kept, keepPages));
+            const std::size_t hot = slot * slotPages + hotPage;
+            giveBackPages(block, hot + pages, hot + wanted);
+        }
+        kept += pages;
+        if (block.maskPage[slot] != MaskBlock::NoMask)
+            slotsWithMasks = slot + 1;
+    }
+
     // a mask starts inside a page and ends inside another
     const std::size_t maskPages = roundUpToPages(block.maskBytes) / pageBytes() + 1;
     // swapped-out pages are not reported: only trust the answer when
     // nothing is swapped out
     const bool trustResidency = noPageSwappedOut();
-    Residency residency(block);
-    const auto giveBackTouched = [&](std::size_t begin, std::size_t end,
-                                     const unsigned char *flags) {
-        if (flags) {
-            const std::size_t first = nextResident(flags, 0, end - begin);
-            end = begin + lastResidentEnd(flags, first, end - begin);
-            begin += first;
+    const auto trimSlots = [&](const cv::Range &slotRange) {
+        Residency residency(block, std::size_t(slotRange.end) * slotPages);
+        const auto giveBackTouched = [&](std::size_t begin, std::size_t end,
+                                         const unsigned char *flags) {
+            if (flags) {
+                const std::size_t first = nextResident(flags, 0, end - begin);
+                end = begin + lastResidentEnd(flags, first, end - begin);
+                begin += first;
+            }
+            giveBackPages(block, begin, end);
+        };
+        for (int slot = slotRange.start; slot < slotRange.end; ++slot) {
+            std::uint32_t &maskPage = block.maskPage[std::size_t(slot)];
+            if (maskPage == MaskBlock::NoMask)
+                continue;
+            const std::size_t slotBegin = std::size_t(slot) * slotPages;
+            const std::size_t hot = slotBegin + hotPage;
+            const std::size_t begin = slotBegin + maskPage;
+            const std::size_t end = std::min(begin + maskPages, slotBegin + slotPages);
+            maskPage = MaskBlock::NoMask;
+            const unsigned char *flags = trustResidency ? residency.flags(begin, end) : nullptr;
+            giveBackTouched(begin, hot, flags);
+            const std::size_t keptEnd = std::min(hot + block.keptPages[std::size_t(slot)], end);
+            giveBackTouched(keptEnd, end, flags ? flags + (keptEnd - begin) : nullptr);
         }
-        giveBackPages(block, begin, end);
     };
-    std::size_t kept = 0;
-    const std::size_t keepPages = keepBytes / pageBytes();
-    for (std::size_t slot = 0; slot < block.slotCount; ++slot) {
-        std::uint32_t &pages = block.keptPages[slot];
-        const std::size_t slotBegin = slot * slotPages;
-        const std::size_t hot = slotBegin + hotPage;
-        const std::uint32_t wanted = pages;
-        if (kept + pages > keepPages) {
-            pages = std::uint32_t(keepPages - std::min(kept, keepPages));
-            giveBackPages(block, hot + pages, hot + wanted);
-        }
-        kept += pages;
-        std::uint32_t &maskPage = block.maskPage[slot];
-        if (maskPage == MaskBlock::NoMask)
-            continue;
-        const std::size_t begin = slotBegin + maskPage;
-        const std::size_t end = std::min(begin + maskPages, slotBegin + slotPages);
-        maskPage = MaskBlock::NoMask;
-        const unsigned char *flags = trustResidency ? residency.flags(begin, end) : nullptr;
-        giveBackTouched(begin, hot, flags);
-        const std::size_t keptEnd = std::min(hot + pages, end);
-        giveBackTouched(keptEnd, end, flags ? flags + (keptEnd - begin) : nullptr);
-    }
+    // Asking the kernel walks the page table entries of every mask: over
+    // many masks, that is worth other threads' help.
+    const std::size_t entries = slotsWithMasks * maskPages;
+    constexpr std::size_t LeastEntriesPerPart = 8192;
+    const int threads = cv::getNumThreads();
+    const double parts = std::min(4.0 * threads, double(entries / LeastEntriesPerPart));
+    const cv::Range everySlot(0, int(slotsWithMasks));
+    if (threads <= 1 || parts < 2)
+        trimSlots(everySlot);
+    else
+        cv::parallel_for_(everySlot, trimSlots, parts);
 }
 
 // The blocks whose masks are all released, kept for the next masks of the
@@ -357,7 +382,15 @@ public:
             unmapBlock(block);
             return nullptr;
         }
-        return block ? block : mapBlock(maskBytes, std::max(slotCount, FewestSlots));
+        if (block)
+            return block;
+        // Where reserving address space is free and blocks are reused, a
+        // new block has room for the most masks a call makes: growing it
+        // later moves it, which costs more than the faults of all its pages.
+        // (Without reuse, every released block keeps its addresses.)
+        const std::size_t roomFor =
+            ReuseBlocks && reservationIsFree() ? mostMasksPerCall(maskBytes) : FewestSlots;
+        return mapBlock(maskBytes, std::max(slotCount, roomFor));
     }
 
     // No mask of the block is left: what its masks took beyond what the
@@ -459,6 +492,37 @@ public:
     }
 };
 
+// Pages of a block that no mask has taken since they were given back.
+struct PageRange
+{
+    uchar *first;
+    std::size_t bytes;
+};
+
+// Has the kernel bring in `ranges`, which read 0 before and after: a call
+// per range costs less than the faults of the first writes into its pages,
+// and many ranges are brought in on OpenCV's threads. Where the system does
+// not know how, the first writes bring them in.
+void bringInPages(const std::vector<PageRange> &ranges)
+{
+    const auto bringIn = [&](const cv::Range &part) {
+        for (int i = part.start; i < part.end; ++i) {
+            const PageRange &range = ranges[std::size_t(i)];
+            if (madvise(range.first, range.bytes, MADV_POPULATE_WRITE) != 0)
+                return;
+        }
+    };
+    // a call of the kernel costs about as much as bringing in a page
+    constexpr std::size_t LeastRangesPerPart = 64;
+    const int threads = cv::getNumThreads();
+    const double parts = std::min(4.0 * threads, double(ranges.size() / LeastRangesPerPart));
+    const cv::Range everyRange(0, int(ranges.size()));
+    if (threads <= 1 || parts < 2)
+        bringIn(everyRange);
+    else
+        cv::parallel_for_(everyRange, bringIn, parts);
+}
+
 // Chooses the slot of each mask, which needs `pagesOf[i]` pages from its
 // slot's hot page on, and leaves the block as the masks need it. Masks
 // that need the most pages get the slots that keep the most pages, so a
@@ -489,6 +553,7 @@ std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::s
                      [&](std::size_t a, std::size_t b) { return pagesOf[a] > pagesOf[b]; });
 
     std::vector<std::size_t> slotOf(count);
+    std::vector<PageRange> newPages;
     stale.assign(count, StaleBytes());
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t slot = slotOrder[k];
@@ -498,13 +563,11 @@ std::vector<std::size_t> prepareSlots(MaskBlock &block, const std::vector<std::s
         stale[maskOrder[k]] = { hot, kept * page };
         const std::uint32_t needed = std::uint32_t(pagesOf[maskOrder[k]]);
         if (needed > kept) {
-            // the kernel brings in the new pages of a slot in one call for
-            // less than the faults of the first writes into them
-            // (ignored where it is not known)
-            madvise(hot + kept * page, (needed - kept) * page, MADV_POPULATE_WRITE);
+            newPages.push_back({ hot + kept * page, (needed - kept) * page });
             kept = needed;
         }
     }
+    bringInPages(newPages);
     // slots that no mask takes now keep their pages as they are: no mask
     // reaches into them
     return slotOf;

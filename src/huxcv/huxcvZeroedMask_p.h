@@ -10,10 +10,12 @@
 // Blob masks: full-size 8-bit matrices that start as 0, each with storage of
 // its own.
 
+#include "huxcvLabelling.h"
 #include "huxcv_export.h"
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -48,6 +50,13 @@ struct StaleBytes
         bytes = 0;
     }
 };
+
+// The most masks of `maskBytes` that one call makes: the labelling's limit
+// on the blobs it returns.
+inline std::size_t mostMasksPerCall(std::size_t maskBytes)
+{
+    return std::max(MaxBlobsAtAnySize, MaxBlobMaskBytes / std::max<std::size_t>(maskBytes, 1));
+}
 
 // The memory that released masks keep at most, for all image sizes.
 constexpr std::size_t MostKeptIdleBytes = std::size_t(128) << 20;

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <sys/mman.h>
@@ -26,6 +27,8 @@ private slots:
     void depthAwareSplitsAndDrops_data();
     void depthAwareSplitsAndDrops();
     void depthOverloadsAgree();
+    void bandsOnThreadsLabelAsOneThread_data();
+    void bandsOnThreadsLabelAsOneThread();
     void areaSkipsInvalidDepthsAndHolesFillOnlyInDepthAware();
     void refusesAndLeavesOutputs_data();
     void refusesAndLeavesOutputs();
@@ -209,6 +212,73 @@ void tst_huxcvLabelling::depthOverloadsAgree()
         QCOMPARE(ushortBlobs[i].area, shortBlobs[i].area);
         QCOMPARE(floatBlobs[i].area, shortBlobs[i].area);
     }
+}
+
+void tst_huxcvLabelling::bandsOnThreadsLabelAsOneThread_data()
+{
+    QTest::addColumn<cv::Mat>("mask");
+    // four bands; tiles of 50 rows: cuts at a tile's edge and inside tiles
+    const cv::Size size(320, 500);
+    cv::Mat_<uchar> columns = cv::Mat_<uchar>::zeros(size);
+    for (int x = 0; x < size.width; x += 3)
+        columns.col(x).setTo(1);
+    QTest::newRow("columns across every cut") << cv::Mat(columns);
+    // pixels that touch only corner to corner, so that rows on either side
+    // of a cut join diagonally (each pixel is a region of its own for the
+    // depth-aware labelling, which drops them as too small)
+    cv::Mat_<uchar> staircases = cv::Mat_<uchar>::zeros(size);
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = y % 40; x < size.width; x += 40)
+            staircases(y, x) = 1;
+    }
+    QTest::newRow("staircases joined at corners") << cv::Mat(staircases);
+    for (int density : { 5, 7 }) {
+        cv::Mat_<uchar> noise(size);
+        cv::RNG(density).fill(noise, cv::RNG::UNIFORM, 0, 10);
+        QTest::addRow("random, %d in 10 set", density) << cv::Mat((noise < density) / 255);
+    }
+}
+
+// Large images are labelled in bands of rows on several threads: the labels,
+// blobs and masks are the ones a single thread makes, for both kinds of
+// labelling. The depths step by more than the tolerance between tiles of 50
+// pixels, so that some runs on either side of a cut join and some do not.
+void tst_huxcvLabelling::bandsOnThreadsLabelAsOneThread()
+{
+    QFETCH(cv::Mat, mask);
+    cv::Mat_<short> depth(mask.size());
+    cv::RNG(11).fill(depth, cv::RNG::UNIFORM, 500, 505);
+    for (int y = 0; y < depth.rows; ++y) {
+        for (int x = 0; x < depth.cols; ++x)
+            depth(y, x) += short((x / 50 + y / 50) % 2 * 40);
+    }
+    const auto label = [&](int threads) {
+        const int before = cv::getNumThreads();
+        cv::setNumThreads(threads);
+        std::pair<cv::Mat_<ushort>, std::vector<huxcv::Blob>> maskOnly, byDepth;
+        huxcv::labelConnectedComponent(mask, maskOnly.first, maskOnly.second);
+        huxcv::labelConnectedComponent(depth, mask, byDepth.first, byDepth.second, 20, 20,
+                                       flatAreaTable(), 2);
+        cv::setNumThreads(before);
+        return std::make_pair(maskOnly, byDepth);
+    };
+    const auto one = label(1);
+    const auto several = label(6);
+    compareWithOpenCV(mask, several.first.first, several.first.second, 8);
+    for (const auto &[ours, theirs] :
+         { std::make_pair(several.first, one.first), std::make_pair(several.second, one.second) }) {
+        QVERIFY(sameMatrix(ours.first, theirs.first));
+        QCOMPARE(ours.second.size(), theirs.second.size());
+        for (std::size_t i = 0; i < ours.second.size(); ++i) {
+            const huxcv::Blob &blob = ours.second[i];
+            QCOMPARE(blob.id, theirs.second[i].id);
+            QCOMPARE(blob.pixelCount, theirs.second[i].pixelCount);
+            QCOMPARE(blob.area, theirs.second[i].area);
+            QCOMPARE(blob.boundingRect, theirs.second[i].boundingRect);
+            QVERIFY(sameMatrix(blob.mask, theirs.second[i].mask));
+        }
+    }
+    QVERIFY(several.first.second.size() > 1);
 }
 
 void tst_huxcvLabelling::areaSkipsInvalidDepthsAndHolesFillOnlyInDepthAware()

@@ -4,6 +4,7 @@
 #include "huxcvLabelUnionFind_p.h"
 #include "huxcvLogging.h"
 #include "huxcvMaskFilters.h"
+#include "huxcvParallel_p.h"
 #include "huxcvRowSpan_p.h"
 #include "huxcvZeroedMask_p.h"
 
@@ -388,21 +389,9 @@ private:
     std::vector<std::uint32_t> m_byRegion;
 };
 
-// Runs `body` over `range`, split over OpenCV's threads when the work,
-// `bytes` of memory to write, is large enough to pay for waking them.
-template<typename Body> void forEachPart(const cv::Range &range, std::size_t bytes, Body body)
-{
-    // below this, handing parts to other threads costs more than it saves
-    constexpr std::size_t LeastBytesPerPart = std::size_t(256) * 1024;
-    const int threads = cv::getNumThreads();
-    const double parts =
-        std::min(double(range.size()), std::min(4.0 * threads, double(bytes / LeastBytesPerPart)));
-    if (threads <= 1 || parts < 2) {
-        body(range);
-        return;
-    }
-    cv::parallel_for_(range, body, parts);
-}
+// Writing memory: below this per thread, handing parts to other threads
+// costs more than it saves.
+constexpr double LeastBytesPerPart = 256 * 1024;
 
 // Writes the label image: 0 on the background, each run's label on its
 // pixels.
@@ -411,15 +400,16 @@ void writeLabelImage(const std::vector<Run> &runs, const RunIndex &index, const 
 {
     labels.create(size);
     const std::size_t bytes = std::size_t(size.area()) * sizeof(ushort);
-    forEachPart(cv::Range(0, size.height), bytes, [&](const cv::Range &rows) {
-        for (int y = rows.start; y < rows.end; ++y) {
-            ushort *labelRow = labels[y];
-            std::fill(labelRow, labelRow + size.width, ushort(0));
-            for (std::size_t i = index.rowBegin(y); i < index.rowEnd(y); ++i)
-                std::fill(labelRow + runs[i].first, labelRow + runs[i].last + 1,
-                          ushort(runs[i].label));
-        }
-    });
+    detail::forEachPart(cv::Range(0, size.height), double(bytes), LeastBytesPerPart,
+                        [&](const cv::Range &rows) {
+                            for (int y = rows.start; y < rows.end; ++y) {
+                                ushort *labelRow = labels[y];
+                                std::fill(labelRow, labelRow + size.width, ushort(0));
+                                for (std::size_t i = index.rowBegin(y); i < index.rowEnd(y); ++i)
+                                    std::fill(labelRow + runs[i].first, labelRow + runs[i].last + 1,
+                                              ushort(runs[i].label));
+                            }
+                        });
 }
 
 // Writes each blob's region into its mask, right after clearing what the
@@ -438,24 +428,25 @@ void writeMasks(const std::vector<Run> &runs, const RunIndex &index, bool fillHo
             std::size_t(blobs[k].boundingRect.height) * std::size_t(blobs[k].mask.cols);
         bytes += std::max(stale[k].bytes, (span + PageBytes - 1) / PageBytes * PageBytes);
     }
-    forEachPart(cv::Range(0, int(blobs.size())), bytes, [&](const cv::Range &part) {
-        for (int k = part.start; k < part.end; ++k) {
-            Blob &blob = blobs[std::size_t(k)];
-            stale[std::size_t(k)].clear();
-            for (const std::uint32_t *i = index.regionBegin(blob.id); i != index.regionEnd(blob.id);
-                 ++i) {
-                const Run &run = runs[*i];
-                uchar *row = blob.mask.ptr<uchar>(run.y);
-                std::fill(row + run.first, row + run.last + 1, uchar(1));
-            }
-            if (fillHoles) {
-                cv::Mat_<uchar> mask = blob.mask;
-                const cv::Rect &r = blob.boundingRect;
-                fillOnePixelHoles(mask, cv::Range(r.y, r.y + r.height),
-                                  cv::Range(r.x, r.x + r.width));
-            }
-        }
-    });
+    detail::forEachPart(cv::Range(0, int(blobs.size())), double(bytes), LeastBytesPerPart,
+                        [&](const cv::Range &part) {
+                            for (int k = part.start; k < part.end; ++k) {
+                                Blob &blob = blobs[std::size_t(k)];
+                                stale[std::size_t(k)].clear();
+                                for (const std::uint32_t *i = index.regionBegin(blob.id);
+                                     i != index.regionEnd(blob.id); ++i) {
+                                    const Run &run = runs[*i];
+                                    uchar *row = blob.mask.ptr<uchar>(run.y);
+                                    std::fill(row + run.first, row + run.last + 1, uchar(1));
+                                }
+                                if (fillHoles) {
+                                    cv::Mat_<uchar> mask = blob.mask;
+                                    const cv::Rect &r = blob.boundingRect;
+                                    fillOnePixelHoles(mask, cv::Range(r.y, r.y + r.height),
+                                                      cv::Range(r.x, r.x + r.width));
+                                }
+                            }
+                        });
 }
 
 // The area function of the mask-only labelling, whose blobs have none.

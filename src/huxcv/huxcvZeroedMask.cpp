@@ -1,8 +1,7 @@
 #include "huxcvZeroedMask_p.h"
 
 #include "huxcvLogging.h"
-
-#include <opencv2/core/utility.hpp>
+#include "huxcvParallel_p.h"
 
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -345,15 +344,9 @@ void trimReleasedBlock(MaskBlock &block, std::size_t keepBytes)
     };
     // Asking the kernel walks the page table entries of every mask: over
     // many masks, that is worth other threads' help.
-    const std::size_t entries = slotsWithMasks * maskPages;
-    constexpr std::size_t LeastEntriesPerPart = 8192;
-    const int threads = cv::getNumThreads();
-    const double parts = std::min(4.0 * threads, double(entries / LeastEntriesPerPart));
-    const cv::Range everySlot(0, int(slotsWithMasks));
-    if (threads <= 1 || parts < 2)
-        trimSlots(everySlot);
-    else
-        cv::parallel_for_(everySlot, trimSlots, parts);
+    constexpr double LeastEntriesPerPart = 8192;
+    forEachPart(cv::Range(0, int(slotsWithMasks)), double(slotsWithMasks * maskPages),
+                LeastEntriesPerPart, trimSlots);
 }
 
 // The blocks whose masks are all released, kept for the next masks of the
@@ -513,14 +506,9 @@ void bringInPages(const std::vector<PageRange> &ranges)
         }
     };
     // a call of the kernel costs about as much as bringing in a page
-    constexpr std::size_t LeastRangesPerPart = 64;
-    const int threads = cv::getNumThreads();
-    const double parts = std::min(4.0 * threads, double(ranges.size() / LeastRangesPerPart));
-    const cv::Range everyRange(0, int(ranges.size()));
-    if (threads <= 1 || parts < 2)
-        bringIn(everyRange);
-    else
-        cv::parallel_for_(everyRange, bringIn, parts);
+    constexpr double LeastRangesPerPart = 64;
+    forEachPart(cv::Range(0, int(ranges.size())), double(ranges.size()), LeastRangesPerPart,
+                bringIn);
 }
 
 // Chooses the slot of each mask, which needs `pagesOf[i]` pages from its

@@ -279,10 +279,16 @@ huxCDRomCopyWorkerPrivate::Outcome huxCDRomCopyWorkerPrivate::copy(huxCDRomCopyW
                 return failedCopy();
             }
         }
-        if (input.get() < 0
-            || !importFolders.folderOf(upperReference, &name)
-                    .copyFrom(input.get(), name, huxOpenedFolder::Durability::SyncLater,
-                              cancelRequested)) {
+        // the same disc file referenced again: its copy is there
+        const bool copiedBefore = earlier != copiedFrom.cend() && input.get() >= 0;
+        // Each file is written under its own name: the import folder is new and
+        // ours, and its lock file marks every file in it as unfinished until
+        // the last one is on the disk.
+        if (!copiedBefore
+            && (input.get() < 0
+                || !importFolders.folderOf(upperReference, &name)
+                        .copyFrom(input.get(), name, huxOpenedFolder::Durability::SyncLater,
+                                  cancelRequested, huxOpenedFolder::Placement::NewTarget))) {
             if (isCancelled())
                 return cancelledCopy();
             qCWarning(lcHuxDrive) << "[Failure] copying file:" << discPath + '/' + source << "to"

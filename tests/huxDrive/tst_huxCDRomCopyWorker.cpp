@@ -33,6 +33,7 @@ private slots:
     void copiesOnlyRegularFiles_data();
     void copiesOnlyRegularFiles();
     void namesThatDifferOnlyInCaseFailTheImport();
+    void fileReferencedTwiceIsImportedOnce();
     void referenceThatWouldReplaceTheDicomDirFailsTheImport();
     void dicomDirWithoutFilesLeavesNothing();
     void lockFileThatCannotBeRemovedFailsTheImport();
@@ -309,6 +310,26 @@ void tst_huxCDRomCopyWorker::namesThatDifferOnlyInCaseFailTheImport()
     QCOMPARE(success.count(), 0);
     QCOMPARE(failure.count(), 1);
     QVERIFY(QDir(imports.path()).isEmpty());
+}
+
+void tst_huxCDRomCopyWorker::fileReferencedTwiceIsImportedOnce()
+{
+    const QString disc = makeDisc(3);
+    QVERIFY(!disc.isEmpty());
+    QVERIFY(huxDiscFixture::replaceReferencedFile(disc + QStringLiteral("/DICOMDIR"),
+                                                  QStringLiteral("IMAGES\\S1\\IM3"),
+                                                  QStringLiteral("IMAGES\\S1\\im1")));
+    QTemporaryDir imports;
+    huxCDRomCopyWorker worker;
+    worker.initialize(disc + QStringLiteral("/DICOMDIR"), imports.path());
+    QSignalSpy progress(&worker, &huxCDRomCopyWorker::progress);
+    QSignalSpy success(&worker, &huxCDRomCopyWorker::success);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already exists in destination"));
+    worker.copy();
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(progress.count(), 3);
+    QCOMPARE(relativeFiles(worker.destinationDirectory()),
+             QStringList({ "DICOMDIR", "IMAGES/S1/IM1", "IMAGES/S1/IM2" }));
 }
 
 void tst_huxCDRomCopyWorker::referenceThatWouldReplaceTheDicomDirFailsTheImport()

@@ -216,7 +216,7 @@ int huxOpenedFolder::openRegularFile(const QString &relativePath) const
 }
 
 bool huxOpenedFolder::copyFrom(int source, const QString &relativePath, Durability durability,
-                               const std::function<bool()> &isCancelled) const
+                               const std::function<bool()> &isCancelled, Placement placement) const
 {
     const int slash = relativePath.lastIndexOf(QLatin1Char('/'));
     const huxOpenedFolder inner =
@@ -227,25 +227,32 @@ bool huxOpenedFolder::copyFrom(int source, const QString &relativePath, Durabili
     if (!parent.isValid() || !isPlainName(name))
         return false;
 
-    // a new temporary name beside the target, never an existing file or link
-    QByteArray temporary;
+    // a new file, never an existing file or link: the target itself, or a
+    // temporary name beside it
+    const bool replacing = placement == Placement::ReplaceTarget;
+    const int createFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    QByteArray written = encoded(name);
     int output = -1;
-    // ".", the name cut to what the file system allows, ".", eight hex digits
-    const QByteArray stem = encoded(name).left(NAME_MAX - 10);
-    for (int attempt = 0; output < 0 && attempt < 100; ++attempt) {
-        temporary = '.' + stem + '.'
-            + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0');
-        output = ::openat(parent.m_fd, temporary.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (output < 0 && errno != EEXIST)
-            break;
+    if (replacing) {
+        // ".", the name cut to what the file system allows, ".", eight hex digits
+        const QByteArray stem = written.left(NAME_MAX - 10);
+        for (int attempt = 0; output < 0 && attempt < 100; ++attempt) {
+            written = '.' + stem + '.'
+                + QByteArray::number(QRandomGenerator::global()->generate(), 16)
+                      .rightJustified(8, '0');
+            output = ::openat(parent.m_fd, written.constData(), createFlags, 0644);
+            if (output < 0 && errno != EEXIST)
+                break;
+        }
+    } else {
+        output = ::openat(parent.m_fd, written.constData(), createFlags, 0644);
     }
     if (output < 0) {
         warnFailure("Cannot write", target, errno);
         return false;
     }
     auto discard = [&] {
-        ::unlinkat(parent.m_fd, temporary.constData(), 0);
+        ::unlinkat(parent.m_fd, written.constData(), 0);
         return false;
     };
 
@@ -279,8 +286,9 @@ bool huxOpenedFolder::copyFrom(int source, const QString &relativePath, Durabili
         warnFailure("Cannot complete", target, errno);
         return discard();
     }
-    if (::renameat(parent.m_fd, temporary.constData(), parent.m_fd, encoded(name).constData())
-        != 0) {
+    if (replacing
+        && ::renameat(parent.m_fd, written.constData(), parent.m_fd, encoded(name).constData())
+            != 0) {
         warnFailure("Cannot complete", target, errno);
         return discard();
     }

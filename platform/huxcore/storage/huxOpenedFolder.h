@@ -24,6 +24,16 @@ public:
         SyncLater // the caller syncs the whole folder with syncFileSystem()
     };
 
+    enum class Placement {
+        // written beside the target under a temporary name, then renamed over
+        // it: the target holds the old file or the whole new one
+        ReplaceTarget,
+        // written under the target's own name, which must not exist yet: for
+        // a folder whose files only count once the caller marks it complete
+        // (a rename a file costs a disc of thousands of small files much)
+        NewTarget
+    };
+
     struct Entry
     {
         QString name;
@@ -60,12 +70,12 @@ public:
     int openRegularFile(const QString &relativePath) const;
 
     // Copies the open file source into a file at a relative path below this
-    // folder, creating missing folders. The data goes to a new temporary file
-    // beside the target, every write and the close are checked, and only then
-    // does it replace the target. isCancelled is asked between chunks; a
+    // folder, creating missing folders, placed as placement says. Every write
+    // and the close are checked. isCancelled is asked between chunks; a
     // cancelled or failed copy leaves no file behind.
     bool copyFrom(int source, const QString &relativePath, Durability durability,
-                  const std::function<bool()> &isCancelled = {}) const;
+                  const std::function<bool()> &isCancelled = {},
+                  Placement placement = Placement::ReplaceTarget) const;
 
     // Writes bytes into the file name of this folder, creating it (mode 0640
     // less the umask) when missing; append adds to it, otherwise it is

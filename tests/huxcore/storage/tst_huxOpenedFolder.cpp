@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,8 +17,8 @@
 
 // A folder opened once and everything below it reached from it: failures
 // logged with their own reason, what is not a regular file never opened,
-// names as long as the file system allows, and new folders as open as the
-// folder they are made in.
+// names as long as the file system allows, new folders as open as the
+// folder they are made in, and a copy that replaces its target or must be new.
 class tst_huxOpenedFolder : public QObject
 {
     Q_OBJECT
@@ -31,6 +32,8 @@ private slots:
     void copiesUnderTheLongestNames();
     void newFoldersTakeThePermissionsOfTheirFolder_data();
     void newFoldersTakeThePermissionsOfTheirFolder();
+    void placements_data();
+    void placements();
 
 private:
     QTemporaryDir m_work;
@@ -161,6 +164,59 @@ void tst_huxOpenedFolder::newFoldersTakeThePermissionsOfTheirFolder()
         QCOMPARE(::stat((top + folder).constData(), &status), 0);
         QCOMPARE(int(status.st_mode & 07777), mode);
     }
+}
+
+void tst_huxOpenedFolder::placements_data()
+{
+    QTest::addColumn<int>("placement");
+    QTest::addColumn<QString>("existing"); // "", "file" or "link" (to a file outside)
+    QTest::addColumn<bool>("copied");
+    const int replace = int(huxOpenedFolder::Placement::ReplaceTarget);
+    const int create = int(huxOpenedFolder::Placement::NewTarget);
+    QTest::newRow("replace, no target") << replace << QString() << true;
+    QTest::newRow("replace a file") << replace << QStringLiteral("file") << true;
+    QTest::newRow("replace a link, not what it leads to")
+        << replace << QStringLiteral("link") << true;
+    QTest::newRow("new, no target") << create << QString() << true;
+    QTest::newRow("new, a file there") << create << QStringLiteral("file") << false;
+    QTest::newRow("new, a link there") << create << QStringLiteral("link") << false;
+}
+
+void tst_huxOpenedFolder::placements()
+{
+    QFETCH(int, placement);
+    QFETCH(QString, existing);
+    QFETCH(bool, copied);
+    QTemporaryDir target;
+    const QString outside = m_work.filePath(QStringLiteral("outside"));
+    const QString path = target.filePath(QStringLiteral("FILE"));
+    for (const QString &file : { outside, existing == QLatin1String("file") ? path : QString() }) {
+        QFile old(file);
+        if (!file.isEmpty())
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    }
+    if (existing == QLatin1String("link"))
+        QVERIFY(QFile::link(outside, path));
+    if (!copied)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("Cannot write .*FILE\" : \"File exists"));
+    const int input = ::open("/proc/self/exe", O_RDONLY);
+    QVERIFY(input >= 0);
+    const bool done =
+        huxOpenedFolder::open(target.path())
+            .copyFrom(input, QStringLiteral("FILE"), huxOpenedFolder::Durability::SyncLater, {},
+                      huxOpenedFolder::Placement(placement));
+    ::close(input);
+    QCOMPARE(done, copied);
+    // nothing beside the target, nothing written through a link
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList { QStringLiteral("FILE") });
+    QFile outsideFile(outside);
+    QVERIFY(outsideFile.open(QIODevice::ReadOnly));
+    QCOMPARE(outsideFile.readAll(), QByteArray("old"));
+    QCOMPARE(QFileInfo(path).isSymLink(), existing == QLatin1String("link") && !copied);
+    if (copied)
+        QCOMPARE(QFileInfo(path).size(), QFileInfo(QStringLiteral("/proc/self/exe")).size());
 }
 
 QTEST_GUILESS_MAIN(tst_huxOpenedFolder)

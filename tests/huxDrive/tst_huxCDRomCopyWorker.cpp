@@ -32,8 +32,8 @@ private slots:
     void refusesAnImportFolderSomeoneElseFilled();
     void copiesOnlyRegularFiles_data();
     void copiesOnlyRegularFiles();
-    void namesThatDifferOnlyInCaseFailTheImport();
-    void fileReferencedTwiceIsImportedOnce();
+    void twoReferencesToOneUpperCaseName_data();
+    void twoReferencesToOneUpperCaseName();
     void referenceThatWouldReplaceTheDicomDirFailsTheImport();
     void dicomDirWithoutFilesLeavesNothing();
     void lockFileThatCannotBeRemovedFailsTheImport();
@@ -290,32 +290,23 @@ void tst_huxCDRomCopyWorker::copiesOnlyRegularFiles()
     QVERIFY(QDir(imports.path()).isEmpty());
 }
 
-void tst_huxCDRomCopyWorker::namesThatDifferOnlyInCaseFailTheImport()
+void tst_huxCDRomCopyWorker::twoReferencesToOneUpperCaseName_data()
 {
+    QTest::addColumn<bool>("anotherFile");
     // "IM1" and "im1" are two images: in upper case one would replace the other
-    const QString disc = makeDisc(3);
-    QVERIFY(!disc.isEmpty());
-    QVERIFY(QDir(disc).rename(QStringLiteral("IMAGES/S1/IM3"), QStringLiteral("IMAGES/S1/im1")));
-    QVERIFY(huxDiscFixture::replaceReferencedFile(disc + QStringLiteral("/DICOMDIR"),
-                                                  QStringLiteral("IMAGES\\S1\\IM3"),
-                                                  QStringLiteral("IMAGES\\S1\\im1")));
-    QTemporaryDir imports;
-    huxCDRomCopyWorker worker;
-    worker.initialize(disc + QStringLiteral("/DICOMDIR"), imports.path());
-    QSignalSpy success(&worker, &huxCDRomCopyWorker::success);
-    QSignalSpy failure(&worker, &huxCDRomCopyWorker::failure);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already exists in destination"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("same name in upper case"));
-    worker.copy();
-    QCOMPARE(success.count(), 0);
-    QCOMPARE(failure.count(), 1);
-    QVERIFY(QDir(imports.path()).isEmpty());
+    QTest::newRow("two files: the import fails") << true;
+    // "im1" leads to IM1 itself
+    QTest::newRow("the same file: copied once") << false;
 }
 
-void tst_huxCDRomCopyWorker::fileReferencedTwiceIsImportedOnce()
+void tst_huxCDRomCopyWorker::twoReferencesToOneUpperCaseName()
 {
+    QFETCH(bool, anotherFile);
     const QString disc = makeDisc(3);
     QVERIFY(!disc.isEmpty());
+    if (anotherFile)
+        QVERIFY(
+            QDir(disc).rename(QStringLiteral("IMAGES/S1/IM3"), QStringLiteral("IMAGES/S1/im1")));
     QVERIFY(huxDiscFixture::replaceReferencedFile(disc + QStringLiteral("/DICOMDIR"),
                                                   QStringLiteral("IMAGES\\S1\\IM3"),
                                                   QStringLiteral("IMAGES\\S1\\im1")));
@@ -324,12 +315,20 @@ void tst_huxCDRomCopyWorker::fileReferencedTwiceIsImportedOnce()
     worker.initialize(disc + QStringLiteral("/DICOMDIR"), imports.path());
     QSignalSpy progress(&worker, &huxCDRomCopyWorker::progress);
     QSignalSpy success(&worker, &huxCDRomCopyWorker::success);
+    QSignalSpy failure(&worker, &huxCDRomCopyWorker::failure);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("already exists in destination"));
+    if (anotherFile)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("same name in upper case"));
     worker.copy();
-    QCOMPARE(success.count(), 1);
-    QCOMPARE(progress.count(), 3);
-    QCOMPARE(relativeFiles(worker.destinationDirectory()),
-             QStringList({ "DICOMDIR", "IMAGES/S1/IM1", "IMAGES/S1/IM2" }));
+    QCOMPARE(success.count(), anotherFile ? 0 : 1);
+    QCOMPARE(failure.count(), anotherFile ? 1 : 0);
+    if (anotherFile) {
+        QVERIFY(QDir(imports.path()).isEmpty());
+    } else {
+        QCOMPARE(progress.count(), 3);
+        QCOMPARE(relativeFiles(worker.destinationDirectory()),
+                 QStringList({ "DICOMDIR", "IMAGES/S1/IM1", "IMAGES/S1/IM2" }));
+    }
 }
 
 void tst_huxCDRomCopyWorker::referenceThatWouldReplaceTheDicomDirFailsTheImport()

@@ -115,8 +115,18 @@ huxPostgresDatabaseHandle::createPersistentDatabaseConnection(const QString &con
     if (!huxSqlDatabaseHelper::execQueryString(
             query,
             QStringLiteral("SET statement_timeout = %1").arg(m_connection.statementTimeoutMs),
-            HUX_SQL_HERE))
+            HUX_SQL_HERE)) {
         database.close(); // no statement may wait without a deadline
+        return database;
+    }
+    // The statements prepared on this connection are small lookups whose
+    // best plan does not depend on the values bound: one generic plan each,
+    // made at the first execution, instead of a plan made anew at each of the
+    // first five. A server older than 12 knows no such setting and plans as
+    // before.
+    if (!query.exec(QStringLiteral("SET plan_cache_mode = force_generic_plan")))
+        qCDebug(lcHuxSql) << "The server keeps its own choice of plans:"
+                          << query.lastError().text();
     return database;
 }
 

@@ -281,11 +281,13 @@ QList<huxBrokerDatabase::Session> huxBrokerDatabase::ownSessions(bool *ok)
 QList<huxBrokerDatabase::Session> huxBrokerDatabase::joinableSessions(const QString &shortId,
                                                                       bool *ok)
 {
+    // the other broker's lease is looked up by its name: no list of all
+    // brokers with a running lease is built for one row
     const QString condition =
-        QStringLiteral("%1 = :short AND (COALESCE(%2, '') IN ('', :me) OR %2 IN (SELECT %3 FROM "
-                       "%4 WHERE %5 >= %6))")
+        QStringLiteral("%1 = :short AND (COALESCE(%2, '') IN ('', :me) OR EXISTS (SELECT 1 FROM "
+                       "%4 WHERE %4.%3 = %7.%2 AND %4.%5 >= %6))")
             .arg(column::shortId, column::broker, column::name, brokersTable, column::leaseUntil,
-                 databaseHandle()->currentTimeMsExpression());
+                 databaseHandle()->currentTimeMsExpression(), sessionsTable);
     return selectSessions(
         condition,
         { { QStringLiteral(":short"), shortId }, { QStringLiteral(":me"), brokerName() } }, ok);

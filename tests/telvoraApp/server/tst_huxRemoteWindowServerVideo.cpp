@@ -197,6 +197,20 @@ template<typename T> QList<T> recorded(const EncoderRecord &record, QList<T> Enc
     return record.*list;
 }
 
+// The first of the grabs (start, end) that starts at us or later.
+int firstGrabFrom(const QList<QPair<qint64, qint64>> &spans, qint64 us)
+{
+    int index = 0;
+    while (index < spans.size() && spans.at(index).first < us)
+        ++index;
+    return index;
+}
+
+// The frame clock of the tests that draw while a still picture is refined:
+// a second of refinement, two ticks 500 ms apart.
+constexpr int RefinementFrameRate = 2;
+constexpr qint64 RefinementIntervalUs = 500000;
+
 } // namespace
 
 // The video path end to end: a served window rendered into the shared
@@ -234,6 +248,8 @@ private slots:
     void masterLeavingReachesAnInputConnectionThatCameLater();
 
 private:
+    // The host draws a change of its window into the texture.
+    bool drawChange();
     // A video stream of a new client with the given wishes, greeted.
     std::unique_ptr<StreamTestClient> openVideo(int frameRate, int bandwidth,
                                                 int readBufferSize = 0);
@@ -302,6 +318,12 @@ tst_huxRemoteWindowServerVideo::openVideo(int frameRate, int bandwidth, int read
     return client;
 }
 
+bool tst_huxRemoteWindowServerVideo::drawChange()
+{
+    std::swap(m_window->top, m_window->bottom);
+    return m_texture->updateFromWidget(m_window);
+}
+
 std::unique_ptr<StreamTestClient>
 tst_huxRemoteWindowServerVideo::openStillRecordedVideo(int frameRate,
                                                        std::shared_ptr<EncoderRecord> *record)
@@ -342,8 +364,7 @@ void tst_huxRemoteWindowServerVideo::jpegFramesShowTheWindowUpright()
     for (quint32 expectedId = 0; expectedId < 3; ++expectedId) {
         if (expectedId > 0) {
             // the window stands still until the host renders a change
-            std::swap(m_window->top, m_window->bottom);
-            QVERIFY(m_texture->updateFromWidget(m_window));
+            QVERIFY(drawChange());
         }
         const auto frame = nextFrame(*video);
         QVERIFY(frame);
@@ -398,8 +419,7 @@ void tst_huxRemoteWindowServerVideo::stillWindowSendsNoFramesPingsGoOn()
     QCOMPARE(framesBefore, 0);
 
     // a change costs as many frames as the first picture did
-    std::swap(m_window->top, m_window->bottom);
-    QVERIFY(m_texture->updateFromWidget(m_window));
+    QVERIFY(drawChange());
     QCOMPARE(framesUntilQuiet(*video), framesOfAPicture);
     QVERIFY(nextPing(*video, &framesBefore));
     QCOMPARE(framesBefore, 0);
@@ -461,8 +481,7 @@ void tst_huxRemoteWindowServerVideo::changeAfterIdleIsGrabbedAtOnce()
         int framesBefore = -1;
         QVERIFY(nextPing(*video, &framesBefore));
         QCOMPARE(framesBefore, 0);
-        std::swap(m_window->top, m_window->bottom);
-        QVERIFY(m_texture->updateFromWidget(m_window));
+        QVERIFY(drawChange());
         const auto frame = nextFrame(*video, HalfPeriodMs);
         QVERIFY2(frame, "the change waited for the frame clock");
         const QImage picture = decodeWithDjpeg(frame->data());
@@ -475,10 +494,9 @@ void tst_huxRemoteWindowServerVideo::changeAfterIdleIsGrabbedAtOnce()
 // but takes it at once.
 void tst_huxRemoteWindowServerVideo::changeWhileStillPictureIsRefinedIsGrabbedAtOnce()
 {
-    constexpr int FrameRate = 2; // a second of refinement: two ticks, 500 ms apart
-    constexpr qint64 IntervalUs = 500000;
+    constexpr qint64 IntervalUs = RefinementIntervalUs;
     std::shared_ptr<EncoderRecord> record;
-    const auto video = openStillRecordedVideo(FrameRate, &record);
+    const auto video = openStillRecordedVideo(RefinementFrameRate, &record);
     QVERIFY(video); // and its first picture
 
     // The change is drawn right after a refinement frame came. Where this
@@ -489,15 +507,12 @@ void tst_huxRemoteWindowServerVideo::changeWhileStillPictureIsRefinedIsGrabbedAt
         const auto refinement = nextFrame(*video);
         QVERIFY(refinement);
         const qint64 drawnUs = steadyMicroseconds();
-        std::swap(m_window->top, m_window->bottom);
-        QVERIFY(m_texture->updateFromWidget(m_window));
+        QVERIFY(drawChange());
         const auto change = nextFrame(*video);
         QVERIFY(change);
 
         const auto spans = recorded(*record, &EncoderRecord::grabSpans);
-        int changeGrab = 0;
-        while (changeGrab < spans.size() && spans.at(changeGrab).first < drawnUs)
-            ++changeGrab;
+        const int changeGrab = firstGrabFrom(spans, drawnUs);
         QVERIFY(changeGrab > 0 && changeGrab < spans.size());
         const qint64 previousTickUs = spans.at(changeGrab - 1).first;
         if (drawnUs - previousTickUs > IntervalUs / 2)
@@ -518,10 +533,9 @@ void tst_huxRemoteWindowServerVideo::changeWhileStillPictureIsRefinedIsGrabbedAt
 // next one that has nothing new.
 void tst_huxRemoteWindowServerVideo::changeRightAfterAnEarlyOneGetsTheClocksNextTick()
 {
-    constexpr int FrameRate = 2; // 500 ms between ticks
-    constexpr qint64 IntervalUs = 500000;
+    constexpr qint64 IntervalUs = RefinementIntervalUs;
     std::shared_ptr<EncoderRecord> record;
-    const auto video = openStillRecordedVideo(FrameRate, &record);
+    const auto video = openStillRecordedVideo(RefinementFrameRate, &record);
     QVERIFY(video); // and its first picture
 
     // Where this test was too slow to draw the first change right after a
@@ -531,23 +545,15 @@ void tst_huxRemoteWindowServerVideo::changeRightAfterAnEarlyOneGetsTheClocksNext
     for (int round = 0; round < 10 && conclusive < 2; ++round) {
         QVERIFY(nextFrame(*video)); // a refinement frame
         const qint64 firstDrawnUs = steadyMicroseconds();
-        std::swap(m_window->top, m_window->bottom);
-        QVERIFY(m_texture->updateFromWidget(m_window));
+        QVERIFY(drawChange());
         QVERIFY(nextFrame(*video));
         const qint64 secondDrawnUs = steadyMicroseconds();
-        std::swap(m_window->top, m_window->bottom);
-        QVERIFY(m_texture->updateFromWidget(m_window));
+        QVERIFY(drawChange());
         QVERIFY(nextFrame(*video));
 
         const auto spans = recorded(*record, &EncoderRecord::grabSpans);
-        auto firstGrabFrom = [&spans](qint64 us) {
-            int index = 0;
-            while (index < spans.size() && spans.at(index).first < us)
-                ++index;
-            return index;
-        };
-        const int early = firstGrabFrom(firstDrawnUs);
-        const int second = firstGrabFrom(secondDrawnUs);
+        const int early = firstGrabFrom(spans, firstDrawnUs);
+        const int second = firstGrabFrom(spans, secondDrawnUs);
         QVERIFY(early > 0 && second > early && second < spans.size());
         const qint64 clockTickUs = spans.at(early - 1).first; // the refinement frame's tick
         if (spans.at(early).first - clockTickUs > IntervalUs / 2
@@ -580,10 +586,7 @@ void tst_huxRemoteWindowServerVideo::changesJustSlowerThanTheClockKeepTheFrameRa
 
     QTimer changes;
     changes.setTimerType(Qt::PreciseTimer);
-    connect(&changes, &QTimer::timeout, this, [this] {
-        std::swap(m_window->top, m_window->bottom);
-        QVERIFY(m_texture->updateFromWidget(m_window));
-    });
+    connect(&changes, &QTimer::timeout, this, [this] { QVERIFY(drawChange()); });
     changes.start(ChangeEveryMs);
     const qint64 fromUs = steadyMicroseconds();
     // reading keeps the socket from filling; the spans are what counts
@@ -632,8 +635,7 @@ void tst_huxRemoteWindowServerVideo::slowGrabsOfAStillWindowLeaveTheHostTurns()
     }
 
     // and the clock goes on: a change is sent
-    std::swap(m_window->top, m_window->bottom);
-    QVERIFY(m_texture->updateFromWidget(m_window));
+    QVERIFY(drawChange());
     QVERIFY(nextFrame(*video));
 }
 

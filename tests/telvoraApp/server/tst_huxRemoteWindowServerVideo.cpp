@@ -494,7 +494,6 @@ void tst_huxRemoteWindowServerVideo::changeAfterIdleIsGrabbedAtOnce()
 // but takes it at once.
 void tst_huxRemoteWindowServerVideo::changeWhileStillPictureIsRefinedIsGrabbedAtOnce()
 {
-    constexpr qint64 IntervalUs = RefinementIntervalUs;
     std::shared_ptr<EncoderRecord> record;
     const auto video = openStillRecordedVideo(RefinementFrameRate, &record);
     QVERIFY(video); // and its first picture
@@ -515,11 +514,12 @@ void tst_huxRemoteWindowServerVideo::changeWhileStillPictureIsRefinedIsGrabbedAt
         const int changeGrab = firstGrabFrom(spans, drawnUs);
         QVERIFY(changeGrab > 0 && changeGrab < spans.size());
         const qint64 previousTickUs = spans.at(changeGrab - 1).first;
-        if (drawnUs - previousTickUs > IntervalUs / 2)
+        if (drawnUs - previousTickUs > RefinementIntervalUs / 2)
             continue;
         ++conclusive;
         // the clock's tick would have come one interval after the previous one
-        QVERIFY2(spans.at(changeGrab).first - previousTickUs < IntervalUs - IntervalUs / 10,
+        QVERIFY2(spans.at(changeGrab).first - previousTickUs
+                     < RefinementIntervalUs - RefinementIntervalUs / 10,
                  qPrintable(QStringLiteral("drawn %1 us, grabbed %2 us after the previous tick")
                                 .arg(drawnUs - previousTickUs)
                                 .arg(spans.at(changeGrab).first - previousTickUs)));
@@ -533,7 +533,6 @@ void tst_huxRemoteWindowServerVideo::changeWhileStillPictureIsRefinedIsGrabbedAt
 // next one that has nothing new.
 void tst_huxRemoteWindowServerVideo::changeRightAfterAnEarlyOneGetsTheClocksNextTick()
 {
-    constexpr qint64 IntervalUs = RefinementIntervalUs;
     std::shared_ptr<EncoderRecord> record;
     const auto video = openStillRecordedVideo(RefinementFrameRate, &record);
     QVERIFY(video); // and its first picture
@@ -556,13 +555,13 @@ void tst_huxRemoteWindowServerVideo::changeRightAfterAnEarlyOneGetsTheClocksNext
         const int second = firstGrabFrom(spans, secondDrawnUs);
         QVERIFY(early > 0 && second > early && second < spans.size());
         const qint64 clockTickUs = spans.at(early - 1).first; // the refinement frame's tick
-        if (spans.at(early).first - clockTickUs > IntervalUs / 2
-            || secondDrawnUs - clockTickUs > IntervalUs - IntervalUs / 5)
+        if (spans.at(early).first - clockTickUs > RefinementIntervalUs / 2
+            || secondDrawnUs - clockTickUs > RefinementIntervalUs - RefinementIntervalUs / 5)
             continue;
         ++conclusive;
         const qint64 secondGrabUs = spans.at(second).first - clockTickUs;
-        QVERIFY2(secondGrabUs > IntervalUs - IntervalUs / 10
-                     && secondGrabUs < IntervalUs + IntervalUs / 2,
+        QVERIFY2(secondGrabUs > RefinementIntervalUs - RefinementIntervalUs / 10
+                     && secondGrabUs < RefinementIntervalUs + RefinementIntervalUs / 2,
                  qPrintable(QStringLiteral("the second change grabbed %1 us after the clock's "
                                            "tick before the first, drawn %2 us after it")
                                 .arg(secondGrabUs)

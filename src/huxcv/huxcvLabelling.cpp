@@ -3,7 +3,6 @@
 #include "huxcvInputChecks_p.h"
 #include "huxcvLabelUnionFind_p.h"
 #include "huxcvLogging.h"
-#include "huxcvMaskFilters.h"
 #include "huxcvParallel_p.h"
 #include "huxcvRowSpan_p.h"
 #include "huxcvZeroedMask_p.h"
@@ -412,6 +411,63 @@ void writeLabelImage(const std::vector<Run> &runs, const RunIndex &index, const 
                         });
 }
 
+// Fills the one-pixel holes of a region's mask, whose region pixels are set
+// to 1, as fillOnePixelHoles() does over the region's bounding box: a 0
+// pixel of the box is filled when all its edge neighbours inside the box are
+// set (at a corner of the box only where it is a corner of the image). A
+// filled pixel's neighbours were set before, so no fill enables another and
+// the holes are found from the runs: a gap of one pixel between two runs of
+// a row, or one pixel between a row's first (last) run and the box's left
+// (right) edge. `runs` are the region's runs in row-major order. Mask bytes
+// before the region's first pixel and after its last are 0 and are not read:
+// they may lie on pages the mask has not touched.
+void fillRegionHoles(const std::vector<Run> &runs, const std::uint32_t *begin,
+                     const std::uint32_t *end, const cv::Rect &box, cv::Mat &mask)
+{
+    if (box.width < 3 || box.height < 3)
+        return;
+    const int top = box.y;
+    const int bottom = box.y + box.height - 1;
+    const int left = box.x;
+    const int right = box.x + box.width - 1;
+    const bool imageTop = top == 0;
+    const bool imageBottom = bottom == mask.rows - 1;
+    const bool imageLeft = left == 0;
+    const bool imageRight = right == mask.cols - 1;
+    const Run &firstRun = runs[*begin];
+    const Run &lastRun = runs[*(end - 1)];
+    const auto isSet = [&](int y, int x) {
+        if (y < firstRun.y || (y == firstRun.y && x < firstRun.first))
+            return false;
+        if (y > lastRun.y || (y == lastRun.y && x > lastRun.last))
+            return false;
+        return mask.ptr<uchar>(y)[x] != 0;
+    };
+    // (y, x) is 0, and its neighbours in the row are set or outside the box
+    const auto fillIfColumnSet = [&](int y, int x) {
+        if ((y == top || isSet(y - 1, x)) && (y == bottom || isSet(y + 1, x)))
+            mask.ptr<uchar>(y)[x] = 1;
+    };
+    // at the box's left or right edge: only where the edge's row is not the
+    // box's top or bottom, or where that corner is the image's
+    const auto edgeRowFills = [&](int y, bool imageSide) {
+        return (y != top && y != bottom) || (imageSide && (y == top ? imageTop : imageBottom));
+    };
+    for (const std::uint32_t *i = begin; i != end; ++i) {
+        const Run &run = runs[*i];
+        const bool firstOfRow = i == begin || runs[*(i - 1)].y != run.y;
+        const bool lastOfRow = i + 1 == end || runs[*(i + 1)].y != run.y;
+        if (firstOfRow) {
+            if (run.first == left + 1 && edgeRowFills(run.y, imageLeft))
+                fillIfColumnSet(run.y, left);
+        } else if (run.first == runs[*(i - 1)].last + 2) {
+            fillIfColumnSet(run.y, run.first - 1);
+        }
+        if (lastOfRow && run.last == right - 1 && edgeRowFills(run.y, imageRight))
+            fillIfColumnSet(run.y, right);
+    }
+}
+
 // Writes each blob's region into its mask, right after clearing what the
 // mask's storage held from earlier masks (while those bytes are in the
 // processor's cache), and fills one-pixel holes with `fillHoles`.
@@ -433,18 +489,15 @@ void writeMasks(const std::vector<Run> &runs, const RunIndex &index, bool fillHo
                             for (int k = part.start; k < part.end; ++k) {
                                 Blob &blob = blobs[std::size_t(k)];
                                 stale[std::size_t(k)].clear();
-                                for (const std::uint32_t *i = index.regionBegin(blob.id);
-                                     i != index.regionEnd(blob.id); ++i) {
+                                const std::uint32_t *begin = index.regionBegin(blob.id);
+                                const std::uint32_t *end = index.regionEnd(blob.id);
+                                for (const std::uint32_t *i = begin; i != end; ++i) {
                                     const Run &run = runs[*i];
                                     uchar *row = blob.mask.ptr<uchar>(run.y);
                                     std::fill(row + run.first, row + run.last + 1, uchar(1));
                                 }
-                                if (fillHoles) {
-                                    cv::Mat_<uchar> mask = blob.mask;
-                                    const cv::Rect &r = blob.boundingRect;
-                                    fillOnePixelHoles(mask, cv::Range(r.y, r.y + r.height),
-                                                      cv::Range(r.x, r.x + r.width));
-                                }
+                                if (fillHoles)
+                                    fillRegionHoles(runs, begin, end, blob.boundingRect, blob.mask);
                             }
                         });
 }

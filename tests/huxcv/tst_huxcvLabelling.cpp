@@ -1,4 +1,5 @@
 #include "huxcvLabelling.h"
+#include "huxcvMaskFilters.h"
 #include "huxcvTestArt.h"
 
 #include <QRegularExpression>
@@ -30,6 +31,8 @@ private slots:
     void bandsOnThreadsLabelAsOneThread_data();
     void bandsOnThreadsLabelAsOneThread();
     void areaSkipsInvalidDepthsAndHolesFillOnlyInDepthAware();
+    void depthAwareMasksFillHolesAsTheFilter_data();
+    void depthAwareMasksFillHolesAsTheFilter();
     void refusesAndLeavesOutputs_data();
     void refusesAndLeavesOutputs();
     void manyBlobsTakeMemoryForTheirRows_data();
@@ -298,6 +301,63 @@ void tst_huxcvLabelling::areaSkipsInvalidDepthsAndHolesFillOnlyInDepthAware()
     QCOMPARE(huxcv::labelConnectedComponent(mask, labels, blobs), 1);
     HUXCV_COMPARE_MASKS(blobs[0].mask, mask);
     QCOMPARE(blobs[0].area, 0.0f);
+}
+
+void tst_huxcvLabelling::depthAwareMasksFillHolesAsTheFilter_data()
+{
+    QTest::addColumn<cv::Mat>("mask");
+    QTest::addColumn<int>("threads");
+    // pixels filled, -1: some
+    QTest::addColumn<int>("filled");
+    QTest::newRow("gaps in the top and bottom rows")
+        << cv::Mat(art({ "#.#.#", "#####", "#####", "##.##" })) << 1 << 3;
+    QTest::newRow("left and right edges") << cv::Mat(art({ "####", ".##.", "####" })) << 1 << 2;
+    QTest::newRow("image corners") << cv::Mat(art({ ".#.", "###", ".#." })) << 1 << 4;
+    QTest::newRow("box corners inside the image")
+        << cv::Mat(art({ ".....", "..##.", ".###.", ".##..", "....." })) << 1 << 0;
+    QTest::newRow("box of two rows or columns")
+        << cv::Mat(art({ "#.#..", "###..", ".....", "##...", ".#...", "##..." })) << 1 << 0;
+    for (int density : { 6, 7, 8 }) {
+        cv::Mat_<uchar> noise(30, 40);
+        cv::RNG(density).fill(noise, cv::RNG::UNIFORM, 0, 10);
+        QTest::addRow("random, %d in 10 set", density)
+            << cv::Mat((noise < density) / 255) << 1 << -1;
+    }
+    cv::Mat_<uchar> noise(480, 640);
+    cv::RNG(17).fill(noise, cv::RNG::UNIFORM, 0, 10);
+    QTest::newRow("random in bands on threads") << cv::Mat((noise < 8) / 255) << 6 << -1;
+}
+
+// The depth-aware labelling fills each blob's one-pixel holes itself: its
+// mask is the region's pixels with the holes that fillOnePixelHoles() fills
+// over the region's bounding box, at the box's edges and the image's corners
+// too.
+void tst_huxcvLabelling::depthAwareMasksFillHolesAsTheFilter()
+{
+    QFETCH(cv::Mat, mask);
+    QFETCH(int, threads);
+    QFETCH(int, filled);
+    const cv::Mat_<short> depth(mask.size(), short(100));
+    cv::Mat_<ushort> labels;
+    std::vector<huxcv::Blob> blobs;
+    const int before = cv::getNumThreads();
+    cv::setNumThreads(threads);
+    huxcv::labelConnectedComponent(depth, mask, labels, blobs, 5, 5, flatAreaTable(), 0);
+    cv::setNumThreads(before);
+    QVERIFY(!blobs.empty());
+    int filledPixels = 0;
+    for (const huxcv::Blob &blob : blobs) {
+        cv::Mat_<uchar> expected = (labels == blob.id) / 255;
+        const cv::Rect &box = blob.boundingRect;
+        huxcv::fillOnePixelHoles(expected, cv::Range(box.y, box.y + box.height),
+                                 cv::Range(box.x, box.x + box.width));
+        QVERIFY2(sameMatrix(blob.mask, expected), qPrintable(QString("blob %1").arg(blob.id)));
+        filledPixels += cv::countNonZero(expected) - blob.pixelCount;
+    }
+    if (filled < 0)
+        QVERIFY(filledPixels > 0);
+    else
+        QCOMPARE(filledPixels, filled);
 }
 
 void tst_huxcvLabelling::refusesAndLeavesOutputs_data()

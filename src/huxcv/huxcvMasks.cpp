@@ -7,6 +7,7 @@
 #include <opencv2/core/hal/intrin.hpp>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -195,7 +196,25 @@ struct SweepStorage
     std::vector<WaitingRun> runs;
     // 1 under the runs of the row being expanded
     std::vector<uchar> sources;
+    // the bit words of the row being scanned
+    std::vector<std::uint64_t> bits;
 };
+
+// The pixels of a row taken at once as the bits of one word.
+constexpr int WordBits = 64;
+
+// For each byte value, a word with the byte i set to 0xff where bit i of the
+// value is set.
+constexpr std::array<std::uint64_t, 256> ByteOfEveryBit = [] {
+    std::array<std::uint64_t, 256> table {};
+    for (unsigned value = 0; value < 256; ++value) {
+        for (int bit = 0; bit < 8; ++bit) {
+            if (value & (1u << bit))
+                table[value] |= std::uint64_t(0xff) << (8 * bit);
+        }
+    }
+    return table;
+}();
 
 // The growth of grow() when no iteration limit can stop it. Without a limit
 // the region is every pixel reachable from the seeds through accepted steps,
@@ -229,10 +248,13 @@ public:
         , m_firstRun(storage.firstRun)
         , m_runs(storage.runs)
         , m_sources(storage.sources)
+        , m_bits(storage.bits)
     {
         m_firstRun.assign(std::size_t(m_rows), NoRun);
         m_runs.clear();
         m_sources.assign(std::size_t(m_cols) + 2 * SourcePadding, 0);
+        // three words (reached, east, west) for every 64 columns of a row
+        m_bits.resize(3 * (std::size_t(m_cols) / WordBits + 1));
     }
 
     // Stops the fill once it has marked more than `budget` pixels, and notes
@@ -268,7 +290,9 @@ private:
     static constexpr int NoRun = -1;
     // zeros on both sides of the sources of a row, so that lanes next to the
     // image's edges read no source there
-    static constexpr int SourcePadding = Lanes;
+    static constexpr int SourcePadding = 16;
+    // a word with at most this many pixels to test tests them one by one
+    static constexpr int SparseBits = 8;
 
     // Marks the pixels west of column `first` that the row reaches through
     // steps to the west and that are still 0; returns the westmost marked.
@@ -347,61 +371,268 @@ private:
 
     // Marks in row ny, columns x0 to x1, every pixel still 0 that a source
     // pixel of the row `from` reaches, each with its run.
+    //
+    // The columns are taken 64 at a time as bit words: the pixels that a
+    // source reaches, and the pixels that a step from their east and from
+    // their west neighbour reaches. The runs then grow along the words by
+    // shifts, so a row cut into many short runs (a hand with drop-outs)
+    // costs the same few word operations per 64 pixels, with no branch on
+    // where a run ends. Only a run that reaches x0 or x1 is followed further
+    // pixel by pixel.
     void scanRow(const Row &from, const uchar *sources, int ny, int x0, int x1)
     {
         const Row to = m_rule.row(ny);
         uchar *marks = m_output.ptr<uchar>(ny);
-        // marked pixels, most of a row that was reached before, are skipped
-        // eight at a time
-        for (int x = detail::firstUnset(marks, x0, x1 + 1); x <= x1;
-             x = detail::firstUnset(marks, x, x1 + 1)) {
-            if (x >= Reach && x + Lanes + Reach <= m_cols) {
-                x = markReachedLanes(from, sources, to, marks, ny, x);
+        const int words = (x1 - x0) / WordBits + 1;
+        std::uint64_t *const reached = m_bits.data();
+        std::uint64_t *const east = reached + words;
+        std::uint64_t *const west = east + words;
+        std::uint64_t any = 0;
+        for (int word = 0; word < words; ++word) {
+            const int base = x0 + word * WordBits;
+            const int end = std::min(base + WordBits, x1 + 1);
+            const std::uint64_t unset = unsetBits(marks, base, end);
+            const std::uint64_t candidates = unset & sourceBits(sources, base, end);
+            std::uint64_t bits = 0;
+            if (isSparse(candidates)) {
+                for (std::uint64_t left = candidates; left != 0; left &= left - 1) {
+                    const int x = base + __builtin_ctzll(left);
+                    if (reachedPixel(from, sources, to, x))
+                        bits |= std::uint64_t(1) << (x - base);
+                }
             } else {
-                x = reachedPixel(from, sources, to, x) ? markRun(to, marks, ny, x) : x + 1;
+                for (int x = base; x < end; x += Lanes)
+                    bits |= std::uint64_t(sourceLanes(from, sources, to, x)) << (x - base);
+                bits &= candidates;
+            }
+            reached[word] = bits;
+            // the pixels that only a step along the row can reach
+            east[word] = unset & ~bits;
+            any |= bits;
+        }
+        // most of a row that was reached before is marked: nothing to grow
+        if (any == 0)
+            return;
+        for (int word = 0; word < words; ++word) {
+            const std::uint64_t open = east[word];
+            const int base = x0 + word * WordBits;
+            const int end = std::min(base + WordBits, x1 + 1);
+            std::uint64_t eastBits = 0;
+            std::uint64_t westBits = 0;
+            if (isSparse(open)) {
+                for (std::uint64_t left = open; left != 0; left &= left - 1) {
+                    const int x = base + __builtin_ctzll(left);
+                    const std::uint64_t bit = std::uint64_t(1) << (x - base);
+                    if (x > 0 && m_rule(to, x - 1, to, x))
+                        eastBits |= bit;
+                    if (x + 1 < m_cols && m_rule(to, x + 1, to, x))
+                        westBits |= bit;
+                }
+            } else {
+                for (int x = base; x < end; x += Lanes) {
+                    unsigned fromWest = 0;
+                    unsigned fromEast = 0;
+                    rowLanes(to, x, end, fromWest, fromEast);
+                    eastBits |= std::uint64_t(fromWest) << (x - base);
+                    westBits |= std::uint64_t(fromEast) << (x - base);
+                }
+                eastBits &= open;
+                westBits &= open;
+            }
+            east[word] = eastBits;
+            west[word] = westBits;
+        }
+        // the runs grow east, carrying from word to word, then west
+        std::uint64_t carry = 0;
+        for (int word = 0; word < words; ++word) {
+            const std::uint64_t grown = growUp(reached[word] | (carry & east[word]), east[word]);
+            carry = grown >> (WordBits - 1);
+            east[word] = grown;
+        }
+        carry = 0;
+        for (int word = words - 1; word >= 0; --word) {
+            const std::uint64_t seeds = reached[word] | ((carry << (WordBits - 1)) & west[word]);
+            const std::uint64_t grown = growDown(seeds, west[word]);
+            carry = grown & 1;
+            reached[word] = grown | east[word];
+        }
+        markRuns(to, marks, ny, x0, x1, reached, words);
+    }
+
+    // Bits of `seeds` and those that `open` lets them reach, one bit at a time
+    // toward the high bits (up) or the low bits (down): bit i of `open` lets
+    // bit i be reached from bit i - 1 (up) or i + 1 (down).
+    static std::uint64_t growUp(std::uint64_t seeds, std::uint64_t open)
+    {
+        for (int shift = 1; shift < WordBits; shift *= 2) {
+            seeds |= (seeds << shift) & open;
+            open &= open << shift;
+        }
+        return seeds;
+    }
+
+    static std::uint64_t growDown(std::uint64_t seeds, std::uint64_t open)
+    {
+        for (int shift = 1; shift < WordBits; shift *= 2) {
+            seeds |= (seeds >> shift) & open;
+            open &= open >> shift;
+        }
+        return seeds;
+    }
+
+    // Marks the pixels of the `reached` words (column x0 first) and notes
+    // their runs; a run at x0 or x1 is first widened west or extended east.
+    void markRuns(const Row &to, uchar *marks, int ny, int x0, int x1,
+                  const std::uint64_t *reached, int words)
+    {
+        int runFirst = -1;
+        for (int word = 0; word < words; ++word) {
+            const std::uint64_t bits = reached[word];
+            const int base = x0 + word * WordBits;
+            markBits(marks, base, std::min(base + WordBits, x1 + 1), bits);
+            const std::uint64_t before = word > 0 ? reached[word - 1] >> (WordBits - 1) : 0;
+            const std::uint64_t after = word + 1 < words ? reached[word + 1] & 1 : 0;
+            std::uint64_t firsts = bits & ~((bits << 1) | before);
+            std::uint64_t lasts = bits & ~((bits >> 1) | (after << (WordBits - 1)));
+            // runs do not overlap: each first is followed by its last
+            while (firsts != 0 || lasts != 0) {
+                if (runFirst < 0) {
+                    runFirst = base + __builtin_ctzll(firsts);
+                    firsts &= firsts - 1;
+                } else {
+                    const int runLast = base + __builtin_ctzll(lasts);
+                    lasts &= lasts - 1;
+                    const int first = runFirst == x0 ? widenWest(to, marks, x0) : runFirst;
+                    const int last = runLast == x1 ? extendRun(to, marks, x1 + 1) - 1 : runLast;
+                    noteMarked(ny, first, last);
+                    addRun(ny, first, last);
+                    runFirst = -1;
+                }
             }
         }
     }
 
-    // Marks the runs of the pixels x to x + 7 of row ny that a source pixel
-    // reaches; returns the column after the last run, or x + 8. A run that
-    // ends inside the eight leaves the lanes after it as they were tested:
-    // those pixels are still 0, so they need no second look.
-    int markReachedLanes(const Row &from, const uchar *sources, const Row &to, uchar *marks, int ny,
-                         int x)
+    // Writes the marker into the columns of `bits` (column `base` first)
+    // before `end`; those pixels are 0.
+    void markBits(uchar *marks, int base, int end, std::uint64_t bits) const
     {
-        unsigned reached = reachedLanes(from, sources, to, marks, x);
-        while (reached != 0) {
-            const int end = markRun(to, marks, ny, x + __builtin_ctz(reached));
-            if (end >= x + Lanes)
-                return end;
-            reached &= ~0u << (end - x);
+        const std::uint64_t markers = std::uint64_t(m_marker) * 0x0101010101010101ull;
+        for (int x = base; bits != 0; x += Lanes, bits >>= Lanes) {
+            const unsigned lanes = unsigned(bits & 0xff);
+            if (lanes == 0)
+                continue;
+            if (x + Lanes <= end) {
+                std::uint64_t word;
+                std::memcpy(&word, marks + x, sizeof word);
+                word |= ByteOfEveryBit[lanes] & markers;
+                std::memcpy(marks + x, &word, sizeof word);
+            } else {
+                for (int lane = 0; lane < Lanes; ++lane) {
+                    if (lanes & (1u << lane))
+                        marks[x + lane] = m_marker;
+                }
+            }
         }
-        return x + Lanes;
     }
 
-    // Marks column x of row ny and its run; returns the column after the run.
-    int markRun(const Row &row, uchar *marks, int ny, int x)
+    // The columns base to end - 1 (at most 64) of a row of bytes that are 0
+    // (unsetBits) or not (setBits), as bits.
+    std::uint64_t unsetBits(const uchar *row, int base, int end) const
     {
-        marks[x] = m_marker;
-        const int first = widenWest(row, marks, x);
-        const int end = extendRun(row, marks, x + 1);
-        noteMarked(ny, first, end - 1);
-        addRun(ny, first, end - 1);
-        return end;
+        return ~setBits(row, base, end) & bitsBefore(end - base);
     }
 
-    // The pixels x to x + 7 of row `to` that are still 0 and that a source
-    // pixel reaches.
-    unsigned reachedLanes(const Row &from, const uchar *sources, const Row &to, const uchar *marks,
-                          int x) const
+    std::uint64_t setBits(const uchar *row, int base, int end) const
     {
+        const auto sixteen = [row](int x) {
+            const cv::v_uint8x16 zero = cv::v_load(row + x) == cv::v_setzero_u8();
+            return std::uint64_t(~unsigned(cv::v_signmask(zero)) & 0xffffu);
+        };
+        // a whole word while the bytes lie inside the row
+        if (base + WordBits <= m_cols) {
+            const std::uint64_t bits = sixteen(base) | sixteen(base + 16) << 16
+                | sixteen(base + 32) << 32 | sixteen(base + 48) << 48;
+            return bits & bitsBefore(end - base);
+        }
+        std::uint64_t bits = 0;
+        int x = base;
+        for (; x + 16 <= end; x += 16)
+            bits |= sixteen(x) << (x - base);
+        for (; x < end; ++x) {
+            if (row[x] != 0)
+                bits |= std::uint64_t(1) << (x - base);
+        }
+        return bits & bitsBefore(end - base);
+    }
+
+    // The columns base to end - 1 (at most 64) with a source pixel within reach.
+    std::uint64_t sourceBits(const uchar *sources, int base, int end) const
+    {
+        // the sources are padded: their bytes before 0 and after the row are 0
+        std::uint64_t bits = setBits(sources, base, end);
+        if constexpr (Reach == 1) {
+            // bit i: the sources west and east of column base + i
+            bits |= setBits(sources, base - 1, end - 1) | setBits(sources, base + 1, end + 1);
+        }
+        return bits & bitsBefore(end - base);
+    }
+
+    // Whether at most SparseBits bits are set (the count without a call, as
+    // the baseline instruction set has no population count).
+    static bool isSparse(std::uint64_t bits)
+    {
+        bits -= (bits >> 1) & 0x5555555555555555ull;
+        bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+        bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+        return int((bits * 0x0101010101010101ull) >> 56) <= SparseBits;
+    }
+
+    static std::uint64_t bitsBefore(int count)
+    {
+        return count >= WordBits ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
+    }
+
+    // Whether the lanes at x to x + 7 and the pixels they compare with lie
+    // inside the row, so that the eight-lane tests apply.
+    bool lanesInside(int x) const { return x >= 1 && x + Lanes + 1 <= m_cols; }
+
+    // The pixels x to x + 7 (before `end`) of row `to` that a source pixel
+    // reaches, whether they are marked or not.
+    unsigned sourceLanes(const Row &from, const uchar *sources, const Row &to, int x) const
+    {
+        if (!lanesInside(x)) {
+            unsigned lanes = 0;
+            for (int lane = 0; lane < Lanes && x + lane < m_cols; ++lane) {
+                if (reachedPixel(from, sources, to, x + lane))
+                    lanes |= 1u << lane;
+            }
+            return lanes;
+        }
         unsigned reached = laneBits(byteLanes(sources, x, true)) & m_rule.steps(from, x, to, x);
         if constexpr (Reach == 1) {
             reached |= laneBits(byteLanes(sources, x - 1, true)) & m_rule.steps(from, x - 1, to, x);
             reached |= laneBits(byteLanes(sources, x + 1, true)) & m_rule.steps(from, x + 1, to, x);
         }
-        return reached & laneBits(byteLanes(marks, x, false));
+        return reached;
+    }
+
+    // The pixels x to x + 7 of row `to` that a step from their west
+    // (`fromWest`) or east (`fromEast`) neighbour reaches, whether they are
+    // marked or not.
+    void rowLanes(const Row &to, int x, int end, unsigned &fromWest, unsigned &fromEast) const
+    {
+        if (!lanesInside(x)) {
+            for (int lane = 0; lane < Lanes && x + lane < end; ++lane) {
+                const int column = x + lane;
+                if (column > 0 && m_rule(to, column - 1, to, column))
+                    fromWest |= 1u << lane;
+                if (column + 1 < m_cols && m_rule(to, column + 1, to, column))
+                    fromEast |= 1u << lane;
+            }
+            return;
+        }
+        fromWest = m_rule.steps(to, x - 1, to, x);
+        fromEast = m_rule.steps(to, x + 1, to, x);
     }
 
     // True when a source pixel reaches pixel x of row `to`.
@@ -426,6 +657,7 @@ private:
     int m_pendingRows = 0;
     // 1 under the runs of the row being expanded
     std::vector<uchar> &m_sources;
+    std::vector<std::uint64_t> &m_bits;
     long long m_budget = LLONG_MAX;
     long long m_markedCount = 0;
     std::vector<Span> *m_marked = nullptr;

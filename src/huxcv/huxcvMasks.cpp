@@ -489,7 +489,7 @@ private:
         for (int word = 0; word < words; ++word) {
             const std::uint64_t bits = reached[word];
             const int base = x0 + word * WordBits;
-            markBits(marks, base, std::min(base + WordBits, x1 + 1), bits);
+            markBits(marks, base, bits);
             const std::uint64_t before = word > 0 ? reached[word - 1] >> (WordBits - 1) : 0;
             const std::uint64_t after = word + 1 < words ? reached[word + 1] & 1 : 0;
             std::uint64_t firsts = bits & ~((bits << 1) | before);
@@ -512,16 +512,17 @@ private:
         }
     }
 
-    // Writes the marker into the columns of `bits` (column `base` first)
-    // before `end`; those pixels are 0.
-    void markBits(uchar *marks, int base, int end, std::uint64_t bits) const
+    // Writes the marker into the columns of `bits` (column `base` first);
+    // those pixels are 0.
+    void markBits(uchar *marks, int base, std::uint64_t bits) const
     {
         const std::uint64_t markers = std::uint64_t(m_marker) * 0x0101010101010101ull;
         for (int x = base; bits != 0; x += Lanes, bits >>= Lanes) {
             const unsigned lanes = unsigned(bits & 0xff);
             if (lanes == 0)
                 continue;
-            if (x + Lanes <= end) {
+            // eight bytes at once inside the row: the others keep their value
+            if (x + Lanes <= m_cols) {
                 std::uint64_t word;
                 std::memcpy(&word, marks + x, sizeof word);
                 word |= ByteOfEveryBit[lanes] & markers;

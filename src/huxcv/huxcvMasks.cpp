@@ -194,8 +194,8 @@ struct SweepStorage
     // the first run waiting on each row
     std::vector<int> firstRun;
     std::vector<WaitingRun> runs;
-    // 1 under the runs of the row being expanded
-    std::vector<uchar> sources;
+    // a bit for every column under the runs of the row being expanded
+    std::vector<std::uint64_t> sources;
     // the bit words of the row being scanned
     std::vector<std::uint64_t> bits;
 };
@@ -252,7 +252,7 @@ public:
     {
         m_firstRun.assign(std::size_t(m_rows), NoRun);
         m_runs.clear();
-        m_sources.assign(std::size_t(m_cols) + 2 * SourcePadding, 0);
+        m_sources.assign(std::size_t(m_cols) / WordBits + 1 + 2 * SourcePadding, 0);
         // three words (reached, east, west) for every 64 columns of a row
         m_bits.resize(3 * (std::size_t(m_cols) / WordBits + 1));
     }
@@ -288,9 +288,9 @@ public:
 
 private:
     static constexpr int NoRun = -1;
-    // zeros on both sides of the sources of a row, so that lanes next to the
-    // image's edges read no source there
-    static constexpr int SourcePadding = 16;
+    // words of zeros on both sides of the sources of a row, so that the
+    // columns next to the image's edges find no source beyond them
+    static constexpr int SourcePadding = 2;
     // a word with at most this many pixels to test tests them one by one
     static constexpr int SparseBits = 8;
 
@@ -342,13 +342,13 @@ private:
             return;
         m_firstRun[std::size_t(y)] = NoRun;
         --m_pendingRows;
-        uchar *const sources = m_sources.data() + SourcePadding;
+        std::uint64_t *const sources = m_sources.data() + SourcePadding;
         int lo = m_cols;
         int hi = -1;
         int run = head;
         for (;;) {
             const WaitingRun &waiting = m_runs[std::size_t(run)];
-            std::memset(sources + waiting.first, 1, std::size_t(waiting.last - waiting.first + 1));
+            setColumns(sources, waiting.first, waiting.last);
             lo = std::min(lo, waiting.first);
             hi = std::max(hi, waiting.last);
             if (waiting.next == NoRun)
@@ -366,7 +366,52 @@ private:
             scanRow(from, sources, y - 1, x0, x1);
         if (y + 1 < m_rows)
             scanRow(from, sources, y + 1, x0, x1);
-        std::memset(sources + lo, 0, std::size_t(hi - lo + 1));
+        std::fill(sources + lo / WordBits, sources + hi / WordBits + 1, std::uint64_t(0));
+    }
+
+    // Sets the bits of columns first to last in a row's words (bit c % 64 of
+    // word c / 64 for column c).
+    static void setColumns(std::uint64_t *words, int first, int last)
+    {
+        int word = first / WordBits;
+        const int lastWord = last / WordBits;
+        std::uint64_t bits = ~std::uint64_t(0) << (first % WordBits);
+        for (; word < lastWord; ++word) {
+            words[word] |= bits;
+            bits = ~std::uint64_t(0);
+        }
+        words[word] |= bits & (~std::uint64_t(0) >> (WordBits - 1 - last % WordBits));
+    }
+
+    // The 64 bits of a row's words from column `column` on (-64 or more: the
+    // words are padded with zeros).
+    static std::uint64_t columnBits(const std::uint64_t *words, int column)
+    {
+        const int bit = column + SourcePadding * WordBits;
+        const std::uint64_t *word = words - SourcePadding + bit / WordBits;
+        const int shift = bit % WordBits;
+        return shift == 0 ? word[0] : word[0] >> shift | word[1] << (WordBits - shift);
+    }
+
+    // The source pixels that can reach the columns of one word: bit i for
+    // column base + i, straight above or below it (centre) and, with eight
+    // neighbours, diagonally from its west and east.
+    struct SourceWord
+    {
+        std::uint64_t centre;
+        std::uint64_t west;
+        std::uint64_t east;
+
+        std::uint64_t any() const { return Reach == 1 ? centre | west | east : centre; }
+    };
+
+    static SourceWord sourceWord(const std::uint64_t *sources, int base)
+    {
+        if constexpr (Reach == 1) {
+            return { columnBits(sources, base), columnBits(sources, base - 1),
+                     columnBits(sources, base + 1) };
+        }
+        return { columnBits(sources, base), 0, 0 };
     }
 
     // Marks in row ny, columns x0 to x1, every pixel still 0 that a source
@@ -379,7 +424,7 @@ private:
     // costs the same few word operations per 64 pixels, with no branch on
     // where a run ends. Only a run that reaches x0 or x1 is followed further
     // pixel by pixel.
-    void scanRow(const Row &from, const uchar *sources, int ny, int x0, int x1)
+    void scanRow(const Row &from, const std::uint64_t *sources, int ny, int x0, int x1)
     {
         const Row to = m_rule.row(ny);
         uchar *marks = m_output.ptr<uchar>(ny);
@@ -392,17 +437,18 @@ private:
             const int base = x0 + word * WordBits;
             const int end = std::min(base + WordBits, x1 + 1);
             const std::uint64_t unset = unsetBits(marks, base, end);
-            const std::uint64_t candidates = unset & sourceBits(sources, base, end);
+            const SourceWord near = sourceWord(sources, base);
+            const std::uint64_t candidates = unset & near.any();
             std::uint64_t bits = 0;
             if (isSparse(candidates)) {
                 for (std::uint64_t left = candidates; left != 0; left &= left - 1) {
-                    const int x = base + __builtin_ctzll(left);
-                    if (reachedPixel(from, sources, to, x))
-                        bits |= std::uint64_t(1) << (x - base);
+                    const int bit = __builtin_ctzll(left);
+                    if (reachedPixel(from, near, to, base, bit))
+                        bits |= std::uint64_t(1) << bit;
                 }
             } else {
                 for (int x = base; x < end; x += Lanes)
-                    bits |= std::uint64_t(sourceLanes(from, sources, to, x)) << (x - base);
+                    bits |= std::uint64_t(sourceLanes(from, near, to, base, x)) << (x - base);
                 bits &= candidates;
             }
             reached[word] = bits;
@@ -566,18 +612,6 @@ private:
         return bits & bitsBefore(end - base);
     }
 
-    // The columns base to end - 1 (at most 64) with a source pixel within reach.
-    std::uint64_t sourceBits(const uchar *sources, int base, int end) const
-    {
-        // the sources are padded: their bytes before 0 and after the row are 0
-        std::uint64_t bits = setBits(sources, base, end);
-        if constexpr (Reach == 1) {
-            // bit i: the sources west and east of column base + i
-            bits |= setBits(sources, base - 1, end - 1) | setBits(sources, base + 1, end + 1);
-        }
-        return bits & bitsBefore(end - base);
-    }
-
     // Whether at most SparseBits bits are set (the count without a call, as
     // the baseline instruction set has no population count).
     static bool isSparse(std::uint64_t bits)
@@ -597,24 +631,26 @@ private:
     // inside the row, so that the eight-lane tests apply.
     bool lanesInside(int x) const { return x >= 1 && x + Lanes + 1 <= m_cols; }
 
-    // The pixels x to x + 7 (before `end`) of row `to` that a source pixel
-    // reaches, whether they are marked or not.
-    unsigned sourceLanes(const Row &from, const uchar *sources, const Row &to, int x) const
+    // The pixels x to x + 7 of row `to` that a source pixel of `near` (bit
+    // i for column base + i) reaches, whether they are marked or not.
+    unsigned sourceLanes(const Row &from, const SourceWord &near, const Row &to, int base,
+                         int x) const
     {
+        const int offset = x - base;
         if (!lanesInside(x)) {
             unsigned lanes = 0;
             for (int lane = 0; lane < Lanes && x + lane < m_cols; ++lane) {
-                if (reachedPixel(from, sources, to, x + lane))
+                if (reachedPixel(from, near, to, base, offset + lane))
                     lanes |= 1u << lane;
             }
             return lanes;
         }
-        unsigned reached = laneBits(byteLanes(sources, x, true)) & m_rule.steps(from, x, to, x);
+        unsigned reached = unsigned(near.centre >> offset) & m_rule.steps(from, x, to, x);
         if constexpr (Reach == 1) {
-            reached |= laneBits(byteLanes(sources, x - 1, true)) & m_rule.steps(from, x - 1, to, x);
-            reached |= laneBits(byteLanes(sources, x + 1, true)) & m_rule.steps(from, x + 1, to, x);
+            reached |= unsigned(near.west >> offset) & m_rule.steps(from, x - 1, to, x);
+            reached |= unsigned(near.east >> offset) & m_rule.steps(from, x + 1, to, x);
         }
-        return reached;
+        return reached & 0xffu;
     }
 
     // The pixels x to x + 7 of row `to` that a step from their west
@@ -636,11 +672,18 @@ private:
         fromEast = m_rule.steps(to, x + 1, to, x);
     }
 
-    // True when a source pixel reaches pixel x of row `to`.
-    bool reachedPixel(const Row &from, const uchar *sources, const Row &to, int x) const
+    // True when a source pixel of `near` reaches the pixel of row `to` in
+    // column base + bit.
+    bool reachedPixel(const Row &from, const SourceWord &near, const Row &to, int base,
+                      int bit) const
     {
-        for (int source = x - Reach; source <= x + Reach; ++source) {
-            if (sources[source] != 0 && m_rule(from, source, to, x))
+        const int x = base + bit;
+        if ((near.centre >> bit & 1) != 0 && m_rule(from, x, to, x))
+            return true;
+        if constexpr (Reach == 1) {
+            if ((near.west >> bit & 1) != 0 && m_rule(from, x - 1, to, x))
+                return true;
+            if ((near.east >> bit & 1) != 0 && m_rule(from, x + 1, to, x))
                 return true;
         }
         return false;
@@ -656,8 +699,8 @@ private:
     std::vector<WaitingRun> &m_runs;
     int m_freeRun = NoRun;
     int m_pendingRows = 0;
-    // 1 under the runs of the row being expanded
-    std::vector<uchar> &m_sources;
+    // a bit for every column under the runs of the row being expanded
+    std::vector<std::uint64_t> &m_sources;
     std::vector<std::uint64_t> &m_bits;
     long long m_budget = LLONG_MAX;
     long long m_markedCount = 0;

@@ -191,8 +191,10 @@ void tst_huxcvMasks::growthMatchesPixelQueue_data()
     QTest::addColumn<float>("toleranceAbove");
     QTest::addColumn<cv::Rect>("window");
     QTest::addColumn<Limit>("limit");
+    QTest::addColumn<cv::Size>("size");
     const int cols = 37;
     const int rows = 23;
+    const cv::Size size(cols, rows);
     const std::pair<const char *, Limit> limits[] = {
         { "no limit", Limit::None },
         { "limit twice the points", Limit::TwiceThePoints },
@@ -205,23 +207,33 @@ void tst_huxcvMasks::growthMatchesPixelQueue_data()
         const char *n = eight ? "8" : "4";
         for (const auto &[name, limit] : limits) {
             QTest::addRow("%s neighbours, top-left corner, %s", n, name)
-                << eight << 2.5f << 2.5f << cv::Rect(0, 0, 1, 1) << limit;
+                << eight << 2.5f << 2.5f << cv::Rect(0, 0, 1, 1) << limit << size;
             QTest::addRow("%s neighbours, bottom-right corner, climbs more than it falls, %s", n,
                           name)
-                << eight << 1.5f << 3.5f << cv::Rect(cols - 1, rows - 1, 1, 1) << limit;
+                << eight << 1.5f << 3.5f << cv::Rect(cols - 1, rows - 1, 1, 1) << limit << size;
             QTest::addRow("%s neighbours, right column, falls more than it climbs, %s", n, name)
-                << eight << 3.5f << 1.5f << cv::Rect(cols - 1, 0, 1, rows) << limit;
+                << eight << 3.5f << 1.5f << cv::Rect(cols - 1, 0, 1, rows) << limit << size;
             QTest::addRow("%s neighbours, bottom row, %s", n, name)
-                << eight << 2.5f << 1.5f << cv::Rect(0, rows - 1, cols, 1) << limit;
+                << eight << 2.5f << 1.5f << cv::Rect(0, rows - 1, cols, 1) << limit << size;
             QTest::addRow("%s neighbours, whole image, %s", n, name)
-                << eight << 1.5f << 1.5f << cv::Rect(0, 0, cols, rows) << limit;
+                << eight << 1.5f << 1.5f << cv::Rect(0, 0, cols, rows) << limit << size;
         }
         // 16-bit depths are compared as whole-number differences where the
         // tolerances allow it, and as floats where they do not
         QTest::addRow("%s neighbours, whole-number tolerances", n)
-            << eight << 2.0f << 3.0f << cv::Rect(0, 0, cols, rows) << Limit::None;
+            << eight << 2.0f << 3.0f << cv::Rect(0, 0, cols, rows) << Limit::None << size;
         QTest::addRow("%s neighbours, tolerances next to whole numbers", n)
-            << eight << 2.001f << 2.999f << cv::Rect(0, 0, cols, rows) << Limit::None;
+            << eight << 2.001f << 2.999f << cv::Rect(0, 0, cols, rows) << Limit::None << size;
+        // rows of several 64-column words: runs cross from word to word, and
+        // the rows' ends cut the last word short
+        const cv::Size wide(150, 9);
+        QTest::addRow("%s neighbours, wide image, seed at the right edge", n)
+            << eight << 2.5f << 1.5f << cv::Rect(wide.width - 1, 4, 1, 1) << Limit::None << wide;
+        QTest::addRow("%s neighbours, wide image, seed at the left edge, limit twice the points",
+                      n)
+            << eight << 1.5f << 2.5f << cv::Rect(0, 4, 1, 1) << Limit::TwiceThePoints << wide;
+        QTest::addRow("%s neighbours, wide image, seeds across the middle row", n)
+            << eight << 1.5f << 1.5f << cv::Rect(0, 4, wide.width, 1) << Limit::None << wide;
     }
 }
 
@@ -239,9 +251,10 @@ void tst_huxcvMasks::growthMatchesPixelQueue()
     QFETCH(float, toleranceAbove);
     QFETCH(cv::Rect, window);
     QFETCH(Limit, limit);
+    QFETCH(cv::Size, size);
 
     cv::RNG rng(11);
-    cv::Mat_<short> depth(23, 37);
+    cv::Mat_<short> depth(size);
     rng.fill(depth, cv::RNG::UNIFORM, 1000, 1006);
     cv::Mat_<uchar> noise(depth.size());
     rng.fill(noise, cv::RNG::UNIFORM, 0, 8);

@@ -2,7 +2,6 @@
 
 #include "huxcvInputChecks_p.h"
 #include "huxcvLogging.h"
-#include "huxcvRowSpan_p.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 

@@ -2,6 +2,7 @@
 
 #include "huxcvInputChecks_p.h"
 #include "huxcvLogging.h"
+#include "huxcvRowSpan_p.h"
 
 #include <opencv2/core/hal/intrin.hpp>
 
@@ -292,6 +293,9 @@ private:
     static constexpr int SourcePadding = 2;
     // a word with at most this many pixels to test tests them one by one
     static constexpr int SparseBits = 8;
+    // the mean length of the runs of a row from which its neighbours are
+    // scanned run by run
+    static constexpr int LongRun = 32;
 
     // Marks the pixels west of column `first` that the row reaches through
     // steps to the west and that are still 0; returns the westmost marked.
@@ -344,12 +348,16 @@ private:
         std::uint64_t *const sources = m_sources.data() + SourcePadding;
         int lo = m_cols;
         int hi = -1;
+        int runCount = 0;
+        int covered = 0;
         int run = head;
         for (;;) {
             const WaitingRun &waiting = m_runs[std::size_t(run)];
             setColumns(sources, waiting.first, waiting.last);
             lo = std::min(lo, waiting.first);
             hi = std::max(hi, waiting.last);
+            ++runCount;
+            covered += waiting.last - waiting.first + 1;
             if (waiting.next == NoRun)
                 break;
             run = waiting.next;
@@ -361,10 +369,17 @@ private:
         const Row from = m_rule.row(y);
         const int x0 = std::max(lo - Reach, 0);
         const int x1 = std::min(hi + Reach, m_cols - 1);
-        if (y > 0)
-            scanRow(from, sources, y - 1, x0, x1);
-        if (y + 1 < m_rows)
-            scanRow(from, sources, y + 1, x0, x1);
+        // long runs (a smooth surface) reach long runs, found faster one at a
+        // time; short ones (a surface cut by drop-outs) are taken by words
+        const bool longRuns = covered >= LongRun * runCount;
+        for (const int ny : { y - 1, y + 1 }) {
+            if (ny < 0 || ny >= m_rows)
+                continue;
+            if (longRuns)
+                scanRowRunByRun(from, sources, ny, x0, x1);
+            else
+                scanRow(from, sources, ny, x0, x1);
+        }
         std::fill(sources + lo / WordBits, sources + hi / WordBits + 1, std::uint64_t(0));
     }
 
@@ -432,6 +447,7 @@ private:
         std::uint64_t *const east = reached + words;
         std::uint64_t *const west = east + words;
         std::uint64_t any = 0;
+        std::uint64_t anyOpen = 0;
         for (int word = 0; word < words; ++word) {
             const int base = x0 + word * WordBits;
             const int end = std::min(base + WordBits, x1 + 1);
@@ -454,10 +470,24 @@ private:
             // the pixels that only a step along the row can reach
             east[word] = unset & ~bits;
             any |= bits;
+            anyOpen |= east[word];
         }
         // most of a row that was reached before is marked: nothing to grow
         if (any == 0)
             return;
+        // a row that its sources reach wherever it is still 0 has nothing
+        // left to reach along it
+        if (anyOpen != 0)
+            growAlongRow(to, x0, x1, reached, east, west, words);
+        markRuns(to, marks, ny, x0, x1, reached, words);
+    }
+
+    // Adds to the `reached` words the pixels that the runs reach through
+    // steps along the row, into the pixels of the `open` words (east: they
+    // are taken as the open words; west: working storage).
+    void growAlongRow(const Row &to, int x0, int x1, std::uint64_t *reached, std::uint64_t *east,
+                      std::uint64_t *west, int words) const
+    {
         for (int word = 0; word < words; ++word) {
             const std::uint64_t open = east[word];
             const int base = x0 + word * WordBits;
@@ -487,21 +517,71 @@ private:
             east[word] = eastBits;
             west[word] = westBits;
         }
-        // the runs grow east, carrying from word to word, then west
+        // the runs grow east, carrying from word to word, then west; a word
+        // with nothing open keeps its bits
         std::uint64_t carry = 0;
         for (int word = 0; word < words; ++word) {
-            const std::uint64_t grown = growUp(reached[word] | (carry & east[word]), east[word]);
+            const std::uint64_t open = east[word];
+            const std::uint64_t grown =
+                open == 0 ? reached[word] : growUp(reached[word] | (carry & open), open);
             carry = grown >> (WordBits - 1);
             east[word] = grown;
         }
         carry = 0;
         for (int word = words - 1; word >= 0; --word) {
-            const std::uint64_t seeds = reached[word] | ((carry << (WordBits - 1)) & west[word]);
-            const std::uint64_t grown = growDown(seeds, west[word]);
+            const std::uint64_t open = west[word];
+            const std::uint64_t grown = open == 0
+                ? reached[word]
+                : growDown(reached[word] | ((carry << (WordBits - 1)) & open), open);
             carry = grown & 1;
             reached[word] = grown | east[word];
         }
-        markRuns(to, marks, ny, x0, x1, reached, words);
+    }
+
+    // scanRow() one run at a time: marked pixels are skipped eight at a
+    // time, the first pixel a source reaches in eight is marked with its run.
+    void scanRowRunByRun(const Row &from, const std::uint64_t *sources, int ny, int x0, int x1)
+    {
+        const Row to = m_rule.row(ny);
+        uchar *marks = m_output.ptr<uchar>(ny);
+        for (int x = detail::firstUnset(marks, x0, x1 + 1); x <= x1;
+             x = detail::firstUnset(marks, x, x1 + 1)) {
+            if (x >= Reach && x + Lanes + Reach <= m_cols) {
+                x = markReachedLanes(from, sources, to, marks, ny, x);
+            } else {
+                const SourceWord near = sourceWord(sources, x);
+                x = reachedPixel(from, near, to, x, 0) ? markRun(to, marks, ny, x) : x + 1;
+            }
+        }
+    }
+
+    // Marks the runs of the pixels x to x + 7 of row ny that a source pixel
+    // reaches; returns the column after the last run, or x + 8. A run that
+    // ends inside the eight leaves the lanes after it as they were tested:
+    // those pixels are still 0, so they need no second look.
+    int markReachedLanes(const Row &from, const std::uint64_t *sources, const Row &to,
+                         uchar *marks, int ny, int x)
+    {
+        unsigned reached = sourceLanes(from, sourceWord(sources, x), to, x, x)
+            & laneBits(byteLanes(marks, x, false));
+        while (reached != 0) {
+            const int end = markRun(to, marks, ny, x + __builtin_ctz(reached));
+            if (end >= x + Lanes)
+                return end;
+            reached &= ~0u << (end - x);
+        }
+        return x + Lanes;
+    }
+
+    // Marks column x of row ny and its run; returns the column after the run.
+    int markRun(const Row &row, uchar *marks, int ny, int x)
+    {
+        marks[x] = m_marker;
+        const int first = widenWest(row, marks, x);
+        const int end = extendRun(row, marks, x + 1);
+        noteMarked(ny, first, end - 1);
+        addRun(ny, first, end - 1);
+        return end;
     }
 
     // Bits of `seeds` and those that `open` lets them reach, one bit at a time

@@ -51,12 +51,17 @@ void tst_huxcvMasks::floodfillMatchesOpenCV_data()
     QTest::addColumn<bool>("eightNeighbours");
     QTest::addColumn<float>("tolerance");
     QTest::addColumn<bool>("holes");
+    QTest::addColumn<bool>("walls");
     for (int seed : { 1, 7 }) {
         for (bool eight : { false, true }) {
             QTest::addRow("seed %d, %d neighbours", seed, eight ? 8 : 4)
-                << seed << eight << 2.5f << false;
+                << seed << eight << 2.5f << false << false;
             QTest::addRow("seed %d, %d neighbours, mask with holes", seed, eight ? 8 : 4)
-                << seed << eight << 3.5f << true;
+                << seed << eight << 3.5f << true << false;
+            // long runs, each cut here and there by a pixel out of reach,
+            // some of them a few columns apart
+            QTest::addRow("seed %d, %d neighbours, smooth with walls", seed, eight ? 8 : 4)
+                << seed << eight << 2.5f << false << true;
         }
     }
 }
@@ -71,10 +76,17 @@ void tst_huxcvMasks::floodfillMatchesOpenCV()
     QFETCH(bool, eightNeighbours);
     QFETCH(float, tolerance);
     QFETCH(bool, holes);
+    QFETCH(bool, walls);
 
     cv::RNG rng(seed);
-    cv::Mat_<short> shortDepth(60, 80);
-    rng.fill(shortDepth, cv::RNG::UNIFORM, 1000, 1010);
+    cv::Mat_<short> shortDepth(60, walls ? 200 : 80);
+    rng.fill(shortDepth, cv::RNG::UNIFORM, 1000, walls ? 1003 : 1010);
+    if (walls) {
+        cv::Mat_<uchar> chance(shortDepth.size());
+        rng.fill(chance, cv::RNG::UNIFORM, 0, 50);
+        shortDepth.setTo(1100, chance == 0);
+        shortDepth(30, 40) = 1001; // the start below, never a wall
+    }
     cv::Mat_<float> depth;
     shortDepth.convertTo(depth, CV_32F);
     cv::Mat_<uchar> mask(depth.size(), uchar(1));

@@ -7,7 +7,6 @@
 #include <opencv2/core/hal/intrin.hpp>
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -194,27 +193,9 @@ struct SweepStorage
     // the first run waiting on each row
     std::vector<int> firstRun;
     std::vector<WaitingRun> runs;
-    // a bit for every column under the runs of the row being expanded
-    std::vector<std::uint64_t> sources;
-    // the bit words of the row being scanned
-    std::vector<std::uint64_t> bits;
+    // 1 under the runs of the row being expanded
+    std::vector<uchar> sources;
 };
-
-// The pixels of a row taken at once as the bits of one word.
-constexpr int WordBits = 64;
-
-// For each byte value, a word with the byte i set to 0xff where bit i of the
-// value is set.
-constexpr std::array<std::uint64_t, 256> ByteOfEveryBit = [] {
-    std::array<std::uint64_t, 256> table {};
-    for (unsigned value = 0; value < 256; ++value) {
-        for (int bit = 0; bit < 8; ++bit) {
-            if (value & (1u << bit))
-                table[value] |= std::uint64_t(0xff) << (8 * bit);
-        }
-    }
-    return table;
-}();
 
 // The growth of grow() when no iteration limit can stop it. Without a limit
 // the region is every pixel reachable from the seeds through accepted steps,
@@ -248,13 +229,10 @@ public:
         , m_firstRun(storage.firstRun)
         , m_runs(storage.runs)
         , m_sources(storage.sources)
-        , m_bits(storage.bits)
     {
         m_firstRun.assign(std::size_t(m_rows), NoRun);
         m_runs.clear();
-        m_sources.assign(std::size_t(m_cols) / WordBits + 1 + 2 * SourcePadding, 0);
-        // three words (reached, east, west) for every 64 columns of a row
-        m_bits.resize(3 * (std::size_t(m_cols) / WordBits + 1));
+        m_sources.assign(std::size_t(m_cols) + 2 * SourcePadding, 0);
     }
 
     // Stops the fill once it has marked more than `budget` pixels, and notes
@@ -288,14 +266,9 @@ public:
 
 private:
     static constexpr int NoRun = -1;
-    // words of zeros on both sides of the sources of a row, so that the
-    // columns next to the image's edges find no source beyond them
-    static constexpr int SourcePadding = 2;
-    // a word with at most this many pixels to test tests them one by one
-    static constexpr int SparseBits = 8;
-    // the mean length of the runs of a row from which its neighbours are
-    // scanned run by run
-    static constexpr int LongRun = 32;
+    // zeros on both sides of the sources of a row, so that lanes next to the
+    // image's edges read no source there
+    static constexpr int SourcePadding = Lanes;
 
     // Marks the pixels west of column `first` that the row reaches through
     // steps to the west and that are still 0; returns the westmost marked.
@@ -345,19 +318,15 @@ private:
             return;
         m_firstRun[std::size_t(y)] = NoRun;
         --m_pendingRows;
-        std::uint64_t *const sources = m_sources.data() + SourcePadding;
+        uchar *const sources = m_sources.data() + SourcePadding;
         int lo = m_cols;
         int hi = -1;
-        int runCount = 0;
-        int covered = 0;
         int run = head;
         for (;;) {
             const WaitingRun &waiting = m_runs[std::size_t(run)];
-            setColumns(sources, waiting.first, waiting.last);
+            std::memset(sources + waiting.first, 1, std::size_t(waiting.last - waiting.first + 1));
             lo = std::min(lo, waiting.first);
             hi = std::max(hi, waiting.last);
-            ++runCount;
-            covered += waiting.last - waiting.first + 1;
             if (waiting.next == NoRun)
                 break;
             run = waiting.next;
@@ -369,188 +338,27 @@ private:
         const Row from = m_rule.row(y);
         const int x0 = std::max(lo - Reach, 0);
         const int x1 = std::min(hi + Reach, m_cols - 1);
-        // long runs (a smooth surface) reach long runs, found faster one at a
-        // time; short ones (a surface cut by drop-outs) are taken by words
-        const bool longRuns = covered >= LongRun * runCount;
-        for (const int ny : { y - 1, y + 1 }) {
-            if (ny < 0 || ny >= m_rows)
-                continue;
-            if (longRuns)
-                scanRowRunByRun(from, sources, ny, x0, x1);
-            else
-                scanRow(from, sources, ny, x0, x1);
-        }
-        std::fill(sources + lo / WordBits, sources + hi / WordBits + 1, std::uint64_t(0));
-    }
-
-    // Sets the bits of columns first to last in a row's words (bit c % 64 of
-    // word c / 64 for column c).
-    static void setColumns(std::uint64_t *words, int first, int last)
-    {
-        int word = first / WordBits;
-        const int lastWord = last / WordBits;
-        std::uint64_t bits = ~std::uint64_t(0) << (first % WordBits);
-        for (; word < lastWord; ++word) {
-            words[word] |= bits;
-            bits = ~std::uint64_t(0);
-        }
-        words[word] |= bits & (~std::uint64_t(0) >> (WordBits - 1 - last % WordBits));
-    }
-
-    // The 64 bits of a row's words from column `column` on (-64 or more: the
-    // words are padded with zeros).
-    static std::uint64_t columnBits(const std::uint64_t *words, int column)
-    {
-        const int bit = column + SourcePadding * WordBits;
-        const std::uint64_t *word = words - SourcePadding + bit / WordBits;
-        const int shift = bit % WordBits;
-        return shift == 0 ? word[0] : word[0] >> shift | word[1] << (WordBits - shift);
-    }
-
-    // The source pixels that can reach the columns of one word: bit i for
-    // column base + i, straight above or below it (centre) and, with eight
-    // neighbours, diagonally from its west and east.
-    struct SourceWord
-    {
-        std::uint64_t centre;
-        std::uint64_t west;
-        std::uint64_t east;
-
-        std::uint64_t any() const { return Reach == 1 ? centre | west | east : centre; }
-    };
-
-    static SourceWord sourceWord(const std::uint64_t *sources, int base)
-    {
-        if constexpr (Reach == 1) {
-            return { columnBits(sources, base), columnBits(sources, base - 1),
-                     columnBits(sources, base + 1) };
-        }
-        return { columnBits(sources, base), 0, 0 };
+        if (y > 0)
+            scanRow(from, sources, y - 1, x0, x1);
+        if (y + 1 < m_rows)
+            scanRow(from, sources, y + 1, x0, x1);
+        std::memset(sources + lo, 0, std::size_t(hi - lo + 1));
     }
 
     // Marks in row ny, columns x0 to x1, every pixel still 0 that a source
     // pixel of the row `from` reaches, each with its run.
-    //
-    // The columns are taken 64 at a time as bit words: the pixels that a
-    // source reaches, and the pixels that a step from their east and from
-    // their west neighbour reaches. The runs then grow along the words by
-    // shifts, so a row cut into many short runs (a hand with drop-outs)
-    // costs the same few word operations per 64 pixels, with no branch on
-    // where a run ends. Only a run that reaches x0 or x1 is followed further
-    // pixel by pixel.
-    void scanRow(const Row &from, const std::uint64_t *sources, int ny, int x0, int x1)
+    void scanRow(const Row &from, const uchar *sources, int ny, int x0, int x1)
     {
         const Row to = m_rule.row(ny);
         uchar *marks = m_output.ptr<uchar>(ny);
-        const int words = (x1 - x0) / WordBits + 1;
-        std::uint64_t *const reached = m_bits.data();
-        std::uint64_t *const east = reached + words;
-        std::uint64_t *const west = east + words;
-        std::uint64_t any = 0;
-        std::uint64_t anyOpen = 0;
-        for (int word = 0; word < words; ++word) {
-            const int base = x0 + word * WordBits;
-            const int end = std::min(base + WordBits, x1 + 1);
-            const std::uint64_t unset = unsetBits(marks, base, end);
-            const SourceWord near = sourceWord(sources, base);
-            const std::uint64_t candidates = unset & near.any();
-            std::uint64_t bits = 0;
-            if (isSparse(candidates)) {
-                for (std::uint64_t left = candidates; left != 0; left &= left - 1) {
-                    const int bit = __builtin_ctzll(left);
-                    if (reachedPixel(from, near, to, base, bit))
-                        bits |= std::uint64_t(1) << bit;
-                }
-            } else {
-                for (int x = base; x < end; x += Lanes)
-                    bits |= std::uint64_t(sourceLanes(from, near, to, base, x)) << (x - base);
-                bits &= candidates;
-            }
-            reached[word] = bits;
-            // the pixels that only a step along the row can reach
-            east[word] = unset & ~bits;
-            any |= bits;
-            anyOpen |= east[word];
-        }
-        // most of a row that was reached before is marked: nothing to grow
-        if (any == 0)
-            return;
-        // a row that its sources reach wherever it is still 0 has nothing
-        // left to reach along it
-        if (anyOpen != 0)
-            growAlongRow(to, x0, x1, reached, east, west, words);
-        markRuns(to, marks, ny, x0, x1, reached, words);
-    }
-
-    // Adds to the `reached` words the pixels that the runs reach through
-    // steps along the row, into the pixels of the `open` words (east: they
-    // are taken as the open words; west: working storage).
-    void growAlongRow(const Row &to, int x0, int x1, std::uint64_t *reached, std::uint64_t *east,
-                      std::uint64_t *west, int words) const
-    {
-        for (int word = 0; word < words; ++word) {
-            const std::uint64_t open = east[word];
-            const int base = x0 + word * WordBits;
-            const int end = std::min(base + WordBits, x1 + 1);
-            std::uint64_t eastBits = 0;
-            std::uint64_t westBits = 0;
-            if (isSparse(open)) {
-                for (std::uint64_t left = open; left != 0; left &= left - 1) {
-                    const int x = base + __builtin_ctzll(left);
-                    const std::uint64_t bit = std::uint64_t(1) << (x - base);
-                    if (x > 0 && m_rule(to, x - 1, to, x))
-                        eastBits |= bit;
-                    if (x + 1 < m_cols && m_rule(to, x + 1, to, x))
-                        westBits |= bit;
-                }
-            } else {
-                for (int x = base; x < end; x += Lanes) {
-                    unsigned fromWest = 0;
-                    unsigned fromEast = 0;
-                    rowLanes(to, x, end, fromWest, fromEast);
-                    eastBits |= std::uint64_t(fromWest) << (x - base);
-                    westBits |= std::uint64_t(fromEast) << (x - base);
-                }
-                eastBits &= open;
-                westBits &= open;
-            }
-            east[word] = eastBits;
-            west[word] = westBits;
-        }
-        // the runs grow east, carrying from word to word, then west; a word
-        // with nothing open keeps its bits
-        std::uint64_t carry = 0;
-        for (int word = 0; word < words; ++word) {
-            const std::uint64_t open = east[word];
-            const std::uint64_t grown =
-                open == 0 ? reached[word] : growUp(reached[word] | (carry & open), open);
-            carry = grown >> (WordBits - 1);
-            east[word] = grown;
-        }
-        carry = 0;
-        for (int word = words - 1; word >= 0; --word) {
-            const std::uint64_t open = west[word];
-            const std::uint64_t grown = open == 0
-                ? reached[word]
-                : growDown(reached[word] | ((carry << (WordBits - 1)) & open), open);
-            carry = grown & 1;
-            reached[word] = grown | east[word];
-        }
-    }
-
-    // scanRow() one run at a time: marked pixels are skipped eight at a
-    // time, the first pixel a source reaches in eight is marked with its run.
-    void scanRowRunByRun(const Row &from, const std::uint64_t *sources, int ny, int x0, int x1)
-    {
-        const Row to = m_rule.row(ny);
-        uchar *marks = m_output.ptr<uchar>(ny);
+        // marked pixels, most of a row that was reached before, are skipped
+        // eight at a time
         for (int x = detail::firstUnset(marks, x0, x1 + 1); x <= x1;
              x = detail::firstUnset(marks, x, x1 + 1)) {
             if (x >= Reach && x + Lanes + Reach <= m_cols) {
                 x = markReachedLanes(from, sources, to, marks, ny, x);
             } else {
-                const SourceWord near = sourceWord(sources, x);
-                x = reachedPixel(from, near, to, x, 0) ? markRun(to, marks, ny, x) : x + 1;
+                x = reachedPixel(from, sources, to, x) ? markRun(to, marks, ny, x) : x + 1;
             }
         }
     }
@@ -559,11 +367,10 @@ private:
     // reaches; returns the column after the last run, or x + 8. A run that
     // ends inside the eight leaves the lanes after it as they were tested:
     // those pixels are still 0, so they need no second look.
-    int markReachedLanes(const Row &from, const std::uint64_t *sources, const Row &to,
-                         uchar *marks, int ny, int x)
+    int markReachedLanes(const Row &from, const uchar *sources, const Row &to, uchar *marks, int ny,
+                         int x)
     {
-        unsigned reached = sourceLanes(from, sourceWord(sources, x), to, x, x)
-            & laneBits(byteLanes(marks, x, false));
+        unsigned reached = reachedLanes(from, sources, to, marks, x);
         while (reached != 0) {
             const int end = markRun(to, marks, ny, x + __builtin_ctz(reached));
             if (end >= x + Lanes)
@@ -584,185 +391,24 @@ private:
         return end;
     }
 
-    // Bits of `seeds` and those that `open` lets them reach, one bit at a time
-    // toward the high bits (up) or the low bits (down): bit i of `open` lets
-    // bit i be reached from bit i - 1 (up) or i + 1 (down).
-    static std::uint64_t growUp(std::uint64_t seeds, std::uint64_t open)
+    // The pixels x to x + 7 of row `to` that are still 0 and that a source
+    // pixel reaches.
+    unsigned reachedLanes(const Row &from, const uchar *sources, const Row &to, const uchar *marks,
+                          int x) const
     {
-        for (int shift = 1; shift < WordBits; shift *= 2) {
-            seeds |= (seeds << shift) & open;
-            open &= open << shift;
-        }
-        return seeds;
-    }
-
-    static std::uint64_t growDown(std::uint64_t seeds, std::uint64_t open)
-    {
-        for (int shift = 1; shift < WordBits; shift *= 2) {
-            seeds |= (seeds >> shift) & open;
-            open &= open >> shift;
-        }
-        return seeds;
-    }
-
-    // Marks the pixels of the `reached` words (column x0 first) and notes
-    // their runs; a run at x0 or x1 is first widened west or extended east.
-    void markRuns(const Row &to, uchar *marks, int ny, int x0, int x1,
-                  const std::uint64_t *reached, int words)
-    {
-        int runFirst = -1;
-        for (int word = 0; word < words; ++word) {
-            const std::uint64_t bits = reached[word];
-            const int base = x0 + word * WordBits;
-            markBits(marks, base, bits);
-            const std::uint64_t before = word > 0 ? reached[word - 1] >> (WordBits - 1) : 0;
-            const std::uint64_t after = word + 1 < words ? reached[word + 1] & 1 : 0;
-            std::uint64_t firsts = bits & ~((bits << 1) | before);
-            std::uint64_t lasts = bits & ~((bits >> 1) | (after << (WordBits - 1)));
-            // runs do not overlap: each first is followed by its last
-            while (firsts != 0 || lasts != 0) {
-                if (runFirst < 0) {
-                    runFirst = base + __builtin_ctzll(firsts);
-                    firsts &= firsts - 1;
-                } else {
-                    const int runLast = base + __builtin_ctzll(lasts);
-                    lasts &= lasts - 1;
-                    const int first = runFirst == x0 ? widenWest(to, marks, x0) : runFirst;
-                    const int last = runLast == x1 ? extendRun(to, marks, x1 + 1) - 1 : runLast;
-                    noteMarked(ny, first, last);
-                    addRun(ny, first, last);
-                    runFirst = -1;
-                }
-            }
-        }
-    }
-
-    // Writes the marker into the columns of `bits` (column `base` first);
-    // those pixels are 0.
-    void markBits(uchar *marks, int base, std::uint64_t bits) const
-    {
-        const std::uint64_t markers = std::uint64_t(m_marker) * 0x0101010101010101ull;
-        for (int x = base; bits != 0; x += Lanes, bits >>= Lanes) {
-            const unsigned lanes = unsigned(bits & 0xff);
-            if (lanes == 0)
-                continue;
-            // eight bytes at once inside the row: the others keep their value
-            if (x + Lanes <= m_cols) {
-                std::uint64_t word;
-                std::memcpy(&word, marks + x, sizeof word);
-                word |= ByteOfEveryBit[lanes] & markers;
-                std::memcpy(marks + x, &word, sizeof word);
-            } else {
-                for (int lane = 0; lane < Lanes; ++lane) {
-                    if (lanes & (1u << lane))
-                        marks[x + lane] = m_marker;
-                }
-            }
-        }
-    }
-
-    // The columns base to end - 1 (at most 64) of a row of bytes that are 0
-    // (unsetBits) or not (setBits), as bits.
-    std::uint64_t unsetBits(const uchar *row, int base, int end) const
-    {
-        return ~setBits(row, base, end) & bitsBefore(end - base);
-    }
-
-    std::uint64_t setBits(const uchar *row, int base, int end) const
-    {
-        const auto sixteen = [row](int x) {
-            const cv::v_uint8x16 zero = cv::v_load(row + x) == cv::v_setzero_u8();
-            return std::uint64_t(~unsigned(cv::v_signmask(zero)) & 0xffffu);
-        };
-        // a whole word while the bytes lie inside the row
-        if (base + WordBits <= m_cols) {
-            const std::uint64_t bits = sixteen(base) | sixteen(base + 16) << 16
-                | sixteen(base + 32) << 32 | sixteen(base + 48) << 48;
-            return bits & bitsBefore(end - base);
-        }
-        std::uint64_t bits = 0;
-        int x = base;
-        for (; x + 16 <= end; x += 16)
-            bits |= sixteen(x) << (x - base);
-        for (; x < end; ++x) {
-            if (row[x] != 0)
-                bits |= std::uint64_t(1) << (x - base);
-        }
-        return bits & bitsBefore(end - base);
-    }
-
-    // Whether at most SparseBits bits are set (the count without a call, as
-    // the baseline instruction set has no population count).
-    static bool isSparse(std::uint64_t bits)
-    {
-        bits -= (bits >> 1) & 0x5555555555555555ull;
-        bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
-        bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
-        return int((bits * 0x0101010101010101ull) >> 56) <= SparseBits;
-    }
-
-    static std::uint64_t bitsBefore(int count)
-    {
-        return count >= WordBits ? ~std::uint64_t(0) : (std::uint64_t(1) << count) - 1;
-    }
-
-    // Whether the lanes at x to x + 7 and the pixels they compare with lie
-    // inside the row, so that the eight-lane tests apply.
-    bool lanesInside(int x) const { return x >= 1 && x + Lanes + 1 <= m_cols; }
-
-    // The pixels x to x + 7 of row `to` that a source pixel of `near` (bit
-    // i for column base + i) reaches, whether they are marked or not.
-    unsigned sourceLanes(const Row &from, const SourceWord &near, const Row &to, int base,
-                         int x) const
-    {
-        const int offset = x - base;
-        if (!lanesInside(x)) {
-            unsigned lanes = 0;
-            for (int lane = 0; lane < Lanes && x + lane < m_cols; ++lane) {
-                if (reachedPixel(from, near, to, base, offset + lane))
-                    lanes |= 1u << lane;
-            }
-            return lanes;
-        }
-        unsigned reached = unsigned(near.centre >> offset) & m_rule.steps(from, x, to, x);
+        unsigned reached = laneBits(byteLanes(sources, x, true)) & m_rule.steps(from, x, to, x);
         if constexpr (Reach == 1) {
-            reached |= unsigned(near.west >> offset) & m_rule.steps(from, x - 1, to, x);
-            reached |= unsigned(near.east >> offset) & m_rule.steps(from, x + 1, to, x);
+            reached |= laneBits(byteLanes(sources, x - 1, true)) & m_rule.steps(from, x - 1, to, x);
+            reached |= laneBits(byteLanes(sources, x + 1, true)) & m_rule.steps(from, x + 1, to, x);
         }
-        return reached & 0xffu;
+        return reached & laneBits(byteLanes(marks, x, false));
     }
 
-    // The pixels x to x + 7 of row `to` that a step from their west
-    // (`fromWest`) or east (`fromEast`) neighbour reaches, whether they are
-    // marked or not.
-    void rowLanes(const Row &to, int x, int end, unsigned &fromWest, unsigned &fromEast) const
+    // True when a source pixel reaches pixel x of row `to`.
+    bool reachedPixel(const Row &from, const uchar *sources, const Row &to, int x) const
     {
-        if (!lanesInside(x)) {
-            for (int lane = 0; lane < Lanes && x + lane < end; ++lane) {
-                const int column = x + lane;
-                if (column > 0 && m_rule(to, column - 1, to, column))
-                    fromWest |= 1u << lane;
-                if (column + 1 < m_cols && m_rule(to, column + 1, to, column))
-                    fromEast |= 1u << lane;
-            }
-            return;
-        }
-        fromWest = m_rule.steps(to, x - 1, to, x);
-        fromEast = m_rule.steps(to, x + 1, to, x);
-    }
-
-    // True when a source pixel of `near` reaches the pixel of row `to` in
-    // column base + bit.
-    bool reachedPixel(const Row &from, const SourceWord &near, const Row &to, int base,
-                      int bit) const
-    {
-        const int x = base + bit;
-        if ((near.centre >> bit & 1) != 0 && m_rule(from, x, to, x))
-            return true;
-        if constexpr (Reach == 1) {
-            if ((near.west >> bit & 1) != 0 && m_rule(from, x - 1, to, x))
-                return true;
-            if ((near.east >> bit & 1) != 0 && m_rule(from, x + 1, to, x))
+        for (int source = x - Reach; source <= x + Reach; ++source) {
+            if (sources[source] != 0 && m_rule(from, source, to, x))
                 return true;
         }
         return false;
@@ -778,9 +424,8 @@ private:
     std::vector<WaitingRun> &m_runs;
     int m_freeRun = NoRun;
     int m_pendingRows = 0;
-    // a bit for every column under the runs of the row being expanded
-    std::vector<std::uint64_t> &m_sources;
-    std::vector<std::uint64_t> &m_bits;
+    // 1 under the runs of the row being expanded
+    std::vector<uchar> &m_sources;
     long long m_budget = LLONG_MAX;
     long long m_markedCount = 0;
     std::vector<Span> *m_marked = nullptr;

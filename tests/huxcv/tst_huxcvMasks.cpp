@@ -51,12 +51,17 @@ void tst_huxcvMasks::floodfillMatchesOpenCV_data()
     QTest::addColumn<bool>("eightNeighbours");
     QTest::addColumn<float>("tolerance");
     QTest::addColumn<bool>("holes");
+    QTest::addColumn<bool>("walls");
     for (int seed : { 1, 7 }) {
         for (bool eight : { false, true }) {
             QTest::addRow("seed %d, %d neighbours", seed, eight ? 8 : 4)
-                << seed << eight << 2.5f << false;
+                << seed << eight << 2.5f << false << false;
             QTest::addRow("seed %d, %d neighbours, mask with holes", seed, eight ? 8 : 4)
-                << seed << eight << 3.5f << true;
+                << seed << eight << 3.5f << true << false;
+            // long runs, each cut here and there by a pixel out of reach,
+            // some of them a few columns apart
+            QTest::addRow("seed %d, %d neighbours, smooth with walls", seed, eight ? 8 : 4)
+                << seed << eight << 2.5f << false << true;
         }
     }
 }
@@ -71,10 +76,17 @@ void tst_huxcvMasks::floodfillMatchesOpenCV()
     QFETCH(bool, eightNeighbours);
     QFETCH(float, tolerance);
     QFETCH(bool, holes);
+    QFETCH(bool, walls);
 
     cv::RNG rng(seed);
-    cv::Mat_<short> shortDepth(60, 80);
-    rng.fill(shortDepth, cv::RNG::UNIFORM, 1000, 1010);
+    cv::Mat_<short> shortDepth(60, walls ? 200 : 80);
+    rng.fill(shortDepth, cv::RNG::UNIFORM, 1000, walls ? 1003 : 1010);
+    if (walls) {
+        cv::Mat_<uchar> chance(shortDepth.size());
+        rng.fill(chance, cv::RNG::UNIFORM, 0, 50);
+        shortDepth.setTo(1100, chance == 0);
+        shortDepth(30, 40) = 1001; // the start below, never a wall
+    }
     cv::Mat_<float> depth;
     shortDepth.convertTo(depth, CV_32F);
     cv::Mat_<uchar> mask(depth.size(), uchar(1));
@@ -191,8 +203,10 @@ void tst_huxcvMasks::growthMatchesPixelQueue_data()
     QTest::addColumn<float>("toleranceAbove");
     QTest::addColumn<cv::Rect>("window");
     QTest::addColumn<Limit>("limit");
+    QTest::addColumn<cv::Size>("size");
     const int cols = 37;
     const int rows = 23;
+    const cv::Size size(cols, rows);
     const std::pair<const char *, Limit> limits[] = {
         { "no limit", Limit::None },
         { "limit twice the points", Limit::TwiceThePoints },
@@ -205,23 +219,33 @@ void tst_huxcvMasks::growthMatchesPixelQueue_data()
         const char *n = eight ? "8" : "4";
         for (const auto &[name, limit] : limits) {
             QTest::addRow("%s neighbours, top-left corner, %s", n, name)
-                << eight << 2.5f << 2.5f << cv::Rect(0, 0, 1, 1) << limit;
+                << eight << 2.5f << 2.5f << cv::Rect(0, 0, 1, 1) << limit << size;
             QTest::addRow("%s neighbours, bottom-right corner, climbs more than it falls, %s", n,
                           name)
-                << eight << 1.5f << 3.5f << cv::Rect(cols - 1, rows - 1, 1, 1) << limit;
+                << eight << 1.5f << 3.5f << cv::Rect(cols - 1, rows - 1, 1, 1) << limit << size;
             QTest::addRow("%s neighbours, right column, falls more than it climbs, %s", n, name)
-                << eight << 3.5f << 1.5f << cv::Rect(cols - 1, 0, 1, rows) << limit;
+                << eight << 3.5f << 1.5f << cv::Rect(cols - 1, 0, 1, rows) << limit << size;
             QTest::addRow("%s neighbours, bottom row, %s", n, name)
-                << eight << 2.5f << 1.5f << cv::Rect(0, rows - 1, cols, 1) << limit;
+                << eight << 2.5f << 1.5f << cv::Rect(0, rows - 1, cols, 1) << limit << size;
             QTest::addRow("%s neighbours, whole image, %s", n, name)
-                << eight << 1.5f << 1.5f << cv::Rect(0, 0, cols, rows) << limit;
+                << eight << 1.5f << 1.5f << cv::Rect(0, 0, cols, rows) << limit << size;
         }
         // 16-bit depths are compared as whole-number differences where the
         // tolerances allow it, and as floats where they do not
         QTest::addRow("%s neighbours, whole-number tolerances", n)
-            << eight << 2.0f << 3.0f << cv::Rect(0, 0, cols, rows) << Limit::None;
+            << eight << 2.0f << 3.0f << cv::Rect(0, 0, cols, rows) << Limit::None << size;
         QTest::addRow("%s neighbours, tolerances next to whole numbers", n)
-            << eight << 2.001f << 2.999f << cv::Rect(0, 0, cols, rows) << Limit::None;
+            << eight << 2.001f << 2.999f << cv::Rect(0, 0, cols, rows) << Limit::None << size;
+        // rows of several 64-column words: runs cross from word to word, and
+        // the rows' ends cut the last word short
+        const cv::Size wide(150, 9);
+        QTest::addRow("%s neighbours, wide image, seed at the right edge", n)
+            << eight << 2.5f << 1.5f << cv::Rect(wide.width - 1, 4, 1, 1) << Limit::None << wide;
+        QTest::addRow("%s neighbours, wide image, seed at the left edge, limit twice the points",
+                      n)
+            << eight << 1.5f << 2.5f << cv::Rect(0, 4, 1, 1) << Limit::TwiceThePoints << wide;
+        QTest::addRow("%s neighbours, wide image, seeds across the middle row", n)
+            << eight << 1.5f << 1.5f << cv::Rect(0, 4, wide.width, 1) << Limit::None << wide;
     }
 }
 
@@ -239,9 +263,10 @@ void tst_huxcvMasks::growthMatchesPixelQueue()
     QFETCH(float, toleranceAbove);
     QFETCH(cv::Rect, window);
     QFETCH(Limit, limit);
+    QFETCH(cv::Size, size);
 
     cv::RNG rng(11);
-    cv::Mat_<short> depth(23, 37);
+    cv::Mat_<short> depth(size);
     rng.fill(depth, cv::RNG::UNIFORM, 1000, 1006);
     cv::Mat_<uchar> noise(depth.size());
     rng.fill(noise, cv::RNG::UNIFORM, 0, 8);

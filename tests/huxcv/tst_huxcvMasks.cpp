@@ -236,8 +236,8 @@ void tst_huxcvMasks::growthMatchesPixelQueue_data()
             << eight << 2.0f << 3.0f << cv::Rect(0, 0, cols, rows) << Limit::None << size;
         QTest::addRow("%s neighbours, tolerances next to whole numbers", n)
             << eight << 2.001f << 2.999f << cv::Rect(0, 0, cols, rows) << Limit::None << size;
-        // rows of several 64-column words: runs cross from word to word, and
-        // the rows' ends cut the last word short
+        // rows of many eight-pixel lane groups: runs cross from group to
+        // group, and the rows' ends cut the last group short
         const cv::Size wide(150, 9);
         QTest::addRow("%s neighbours, wide image, seed at the right edge", n)
             << eight << 2.5f << 1.5f << cv::Rect(wide.width - 1, 4, 1, 1) << Limit::None << wide;

@@ -2,9 +2,8 @@
 
 #include "huxD3D9PipelineState.h"
 #include "huxD3D9RefCounted.h"
+#include "huxD3D9ResourceOwner.h"
 #include "huxD3D9ResourceRegistry.h"
-
-#include <QRecursiveMutex>
 
 #include <memory>
 
@@ -20,7 +19,8 @@ class huxDirect3DVertexBuffer9;
  * run in the GUI thread. While the device is lost, calls that would reach
  * its memory answer D3DERR_DEVICELOST.
  */
-class huxDirect3DDevice9 final : public huxD3D9RefCounted<IDirect3DDevice9>
+class huxDirect3DDevice9 final : public huxD3D9RefCounted<IDirect3DDevice9>,
+                                 public huxD3D9ResourceOwner
 {
 public:
     // A device of direct3D (which it keeps a reference on).
@@ -58,15 +58,15 @@ public:
     HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9 *pStreamData,
                             UINT OffsetInBytes, UINT Stride) override;
 
-    // For the resources: the mutex they lock with, and their registration
-    // (a resource that goes away is unbound).
-    QRecursiveMutex *mutex() { return &m_mutex; }
-    void attach(huxDirect3DSurface9 *surface);
-    void attach(huxDirect3DTexture9 *texture);
-    void attach(huxDirect3DVertexBuffer9 *vertexBuffer);
-    void detach(huxDirect3DSurface9 *surface);
-    void detach(huxDirect3DTexture9 *texture);
-    void detach(huxDirect3DVertexBuffer9 *vertexBuffer);
+    void holdReference() override { AddRef(); }
+    void dropReference() override { Release(); }
+    QRecursiveMutex *mutex() override { return &m_mutex; }
+    void attach(huxDirect3DSurface9 *surface) override;
+    void attach(huxDirect3DTexture9 *texture) override;
+    void attach(huxDirect3DVertexBuffer9 *vertexBuffer) override;
+    void detach(huxDirect3DSurface9 *surface) override;
+    void detach(huxDirect3DTexture9 *texture) override;
+    void detach(huxDirect3DVertexBuffer9 *vertexBuffer) override;
 
 private:
     huxDirect3DDevice9(IDirect3D9 *direct3D, HWND focusWindow);

@@ -1,19 +1,19 @@
 #include "huxD3D9Resource.h"
 
 #include "huxD3D9InvalidCall.h"
-#include "huxDirect3DDevice9.h"
+#include "huxD3D9ResourceOwner.h"
 #include "huxd3d9Logging.h"
 
-huxD3D9Resource::huxD3D9Resource(huxDirect3DDevice9 *device, bool dynamic)
-    : m_device(device)
+huxD3D9Resource::huxD3D9Resource(huxD3D9ResourceOwner *owner, bool dynamic)
+    : m_owner(owner)
     , m_dynamic(dynamic)
 {
-    m_device->AddRef();
+    m_owner->holdReference();
 }
 
 huxD3D9Resource::~huxD3D9Resource()
 {
-    m_device->Release();
+    m_owner->dropReference();
 }
 
 HRESULT huxD3D9Resource::beginLock(const char *call, DWORD flags)

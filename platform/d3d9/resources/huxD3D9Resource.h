@@ -2,11 +2,11 @@
 
 #include <d3d9.h>
 
-class huxDirect3DDevice9;
+class huxD3D9ResourceOwner;
 
 /*!
- * What every resource of a device shares: a reference on the device, which
- * outlives it, and the lock that gives the client its memory.
+ * What every resource of a device shares: a reference on its owner, the
+ * device, which outlives it, and the lock that gives the client its memory.
  */
 class huxD3D9Resource
 {
@@ -14,12 +14,12 @@ public:
     huxD3D9Resource(const huxD3D9Resource &) = delete;
     huxD3D9Resource &operator=(const huxD3D9Resource &) = delete;
 
-    huxDirect3DDevice9 *device() const { return m_device; }
+    huxD3D9ResourceOwner *owner() const { return m_owner; }
     bool isLocked() const { return m_locked; }
 
 protected:
     // dynamic: whether the resource was created with D3DUSAGE_DYNAMIC
-    huxD3D9Resource(huxDirect3DDevice9 *device, bool dynamic);
+    huxD3D9Resource(huxD3D9ResourceOwner *owner, bool dynamic);
     ~huxD3D9Resource();
 
     // Checks the lock flags and that the resource is not locked yet, then
@@ -28,7 +28,7 @@ protected:
     HRESULT endLock(const char *call);
 
 private:
-    huxDirect3DDevice9 *m_device;
+    huxD3D9ResourceOwner *m_owner;
     bool m_dynamic;
     bool m_locked = false;
 };

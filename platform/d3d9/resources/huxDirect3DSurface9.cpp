@@ -2,22 +2,22 @@
 
 #include "huxD3D9InvalidCall.h"
 #include "huxD3D9Rect.h"
-#include "huxDirect3DDevice9.h"
+#include "huxD3D9ResourceOwner.h"
 #include "huxDirect3DTexture9.h"
 #include "huxd3d9Logging.h"
 
-huxDirect3DSurface9::huxDirect3DSurface9(huxDirect3DDevice9 *device, Kind kind,
+huxDirect3DSurface9::huxDirect3DSurface9(huxD3D9ResourceOwner *owner, Kind kind,
                                          huxDirect3DTexture9 *container)
-    : huxD3D9Resource(device, kind == Kind::DynamicLevel)
+    : huxD3D9Resource(owner, kind == Kind::DynamicLevel)
     , m_kind(kind)
     , m_container(container)
 {
-    device->attach(this);
+    owner->attach(this);
 }
 
 huxDirect3DSurface9::~huxDirect3DSurface9()
 {
-    device()->detach(this);
+    owner()->detach(this);
 }
 
 ULONG huxDirect3DSurface9::AddRef()
@@ -33,7 +33,7 @@ ULONG huxDirect3DSurface9::Release()
 HRESULT huxDirect3DSurface9::LockRect(D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD Flags)
 {
     static const char call[] = "LockRect";
-    QMutexLocker locker(device()->mutex());
+    QMutexLocker locker(owner()->mutex());
     if (!pLockedRect)
         return huxD3D9InvalidCall(call, "no locked rectangle to fill");
     if (m_kind == Kind::RenderTargetLevel)
@@ -51,6 +51,6 @@ HRESULT huxDirect3DSurface9::LockRect(D3DLOCKED_RECT *pLockedRect, const RECT *p
 
 HRESULT huxDirect3DSurface9::UnlockRect()
 {
-    QMutexLocker locker(device()->mutex());
+    QMutexLocker locker(owner()->mutex());
     return endLock("UnlockRect");
 }

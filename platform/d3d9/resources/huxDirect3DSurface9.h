@@ -21,7 +21,7 @@ public:
     };
 
     // A new surface, still to be allocated; a level is owned by its texture.
-    huxDirect3DSurface9(huxDirect3DDevice9 *device, Kind kind, huxDirect3DTexture9 *container);
+    huxDirect3DSurface9(huxD3D9ResourceOwner *owner, Kind kind, huxDirect3DTexture9 *container);
     ~huxDirect3DSurface9() override;
 
     ULONG AddRef() override;

@@ -1,16 +1,16 @@
 #include "huxDirect3DTexture9.h"
 
 #include "huxD3D9InvalidCall.h"
-#include "huxDirect3DDevice9.h"
+#include "huxD3D9ResourceOwner.h"
 #include "huxDirect3DSurface9.h"
 #include "huxd3d9Logging.h"
 
-huxDirect3DTexture9::huxDirect3DTexture9(huxDirect3DDevice9 *device, DWORD usage)
-    : huxD3D9Resource(device, usage & D3DUSAGE_DYNAMIC)
+huxDirect3DTexture9::huxDirect3DTexture9(huxD3D9ResourceOwner *owner, DWORD usage)
+    : huxD3D9Resource(owner, usage & D3DUSAGE_DYNAMIC)
 {
-    device->attach(this);
+    owner->attach(this);
     m_level = std::make_unique<huxDirect3DSurface9>(
-        device,
+        owner,
         usage & D3DUSAGE_RENDERTARGET ? huxDirect3DSurface9::Kind::RenderTargetLevel
                                       : huxDirect3DSurface9::Kind::DynamicLevel,
         this);
@@ -19,7 +19,7 @@ huxDirect3DTexture9::huxDirect3DTexture9(huxDirect3DDevice9 *device, DWORD usage
 huxDirect3DTexture9::~huxDirect3DTexture9()
 {
     m_level.reset();
-    device()->detach(this);
+    owner()->detach(this);
 }
 
 HRESULT huxDirect3DTexture9::GetSurfaceLevel(UINT Level, IDirect3DSurface9 **ppSurfaceLevel)

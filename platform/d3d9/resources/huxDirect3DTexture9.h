@@ -16,7 +16,7 @@ class huxDirect3DTexture9 final : public huxD3D9RefCounted<IDirect3DTexture9>,
                                   public huxD3D9Resource
 {
 public:
-    huxDirect3DTexture9(huxDirect3DDevice9 *device, DWORD usage);
+    huxDirect3DTexture9(huxD3D9ResourceOwner *owner, DWORD usage);
     ~huxDirect3DTexture9() override;
 
     HRESULT GetSurfaceLevel(UINT Level, IDirect3DSurface9 **ppSurfaceLevel) override;

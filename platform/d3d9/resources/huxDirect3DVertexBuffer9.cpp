@@ -1,20 +1,20 @@
 #include "huxDirect3DVertexBuffer9.h"
 
 #include "huxD3D9InvalidCall.h"
-#include "huxDirect3DDevice9.h"
+#include "huxD3D9ResourceOwner.h"
 #include "huxd3d9Logging.h"
 
 #include <new>
 
-huxDirect3DVertexBuffer9::huxDirect3DVertexBuffer9(huxDirect3DDevice9 *device, DWORD usage)
-    : huxD3D9Resource(device, usage & D3DUSAGE_DYNAMIC)
+huxDirect3DVertexBuffer9::huxDirect3DVertexBuffer9(huxD3D9ResourceOwner *owner, DWORD usage)
+    : huxD3D9Resource(owner, usage & D3DUSAGE_DYNAMIC)
 {
-    device->attach(this);
+    owner->attach(this);
 }
 
 huxDirect3DVertexBuffer9::~huxDirect3DVertexBuffer9()
 {
-    device()->detach(this);
+    owner()->detach(this);
 }
 
 bool huxDirect3DVertexBuffer9::allocate(UINT length)
@@ -28,7 +28,7 @@ HRESULT huxDirect3DVertexBuffer9::Lock(UINT OffsetToLock, UINT SizeToLock, void 
                                        DWORD Flags)
 {
     static const char call[] = "Lock";
-    QMutexLocker locker(device()->mutex());
+    QMutexLocker locker(owner()->mutex());
     if (!ppbData)
         return huxD3D9InvalidCall(call, "no data pointer to fill");
     *ppbData = nullptr;
@@ -43,6 +43,6 @@ HRESULT huxDirect3DVertexBuffer9::Lock(UINT OffsetToLock, UINT SizeToLock, void 
 
 HRESULT huxDirect3DVertexBuffer9::Unlock()
 {
-    QMutexLocker locker(device()->mutex());
+    QMutexLocker locker(owner()->mutex());
     return endLock("Unlock");
 }

@@ -12,7 +12,7 @@ class huxDirect3DVertexBuffer9 final : public huxD3D9RefCounted<IDirect3DVertexB
                                        public huxD3D9Resource
 {
 public:
-    huxDirect3DVertexBuffer9(huxDirect3DDevice9 *device, DWORD usage);
+    huxDirect3DVertexBuffer9(huxD3D9ResourceOwner *owner, DWORD usage);
     ~huxDirect3DVertexBuffer9() override;
 
     // False when the memory cannot be had.

@@ -14,6 +14,7 @@
 #include <QXmlStreamWriter>
 #include <QtEndian>
 #include <cstring>
+#include <functional>
 
 namespace {
 // reads into a frame of the caller's, so that fields left alone show
@@ -81,6 +82,24 @@ QRegularExpression beyondTheBudget()
 // second). Inflating that file's maps took a minute.
 constexpr qint64 recordingDeadlineMs = 60000;
 constexpr qint64 refusalDeadlineMs = 5000;
+
+// Reads the records of the library at `path` in turn and hands each to
+// `check` with its place, until a check fails: the number read (-1 when the
+// file does not open), and in `elapsedMs` the time it took.
+int readEachRecord(const QString &path,
+                   const std::function<void(const QSkeletonData &, int)> &check, qint64 *elapsedMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QSkeletonReader reader;
+    if (!reader.open(path))
+        return -1;
+    int read = 0;
+    while (!QTest::currentTestFailed() && reader.readNext())
+        check(reader.data(), read++);
+    *elapsedMs = clock.elapsed();
+    return read;
+}
 
 bool nearlyEqual(double a, double b)
 {
@@ -400,20 +419,17 @@ void tst_QSkeletonReader::readsALongQuietRecordingWhole()
     const qint64 inflated = qint64(frameCount) * width * height * 2 * 2;
     QVERIFY(QFileInfo(path).size() * 100 < inflated);
 
-    QElapsedTimer clock;
-    clock.start();
-    QSkeletonReader reader;
-    QVERIFY(reader.open(path));
-    int read = 0;
-    while (reader.readNext()) {
-        const QSkeletonData data = reader.data();
-        QCOMPARE(data.id(), read);
-        QCOMPARE(data.depthMap(), depth);
-        QCOMPARE(data.userMap(), users);
-        ++read;
-    }
+    qint64 elapsedMs = 0;
+    const int read = readEachRecord(
+        path,
+        [&](const QSkeletonData &data, int place) {
+            QCOMPARE(data.id(), place);
+            QCOMPARE(data.depthMap(), depth);
+            QCOMPARE(data.userMap(), users);
+        },
+        &elapsedMs);
     QCOMPARE(read, frameCount);
-    QVERIFY2(clock.elapsed() < recordingDeadlineMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(elapsedMs < recordingDeadlineMs, qPrintable(QString::number(elapsedMs)));
 }
 
 // What one record may inflate is bounded: a depth map and a user map of the
@@ -489,22 +505,19 @@ void tst_QSkeletonReader::refusesMapsLargerThanARecordingsQuickly()
 
     for (int i = 0; i < 2 * recordCount; ++i)
         QTest::ignoreMessage(QtWarningMsg, beyondTheBudget());
-    QElapsedTimer clock;
-    clock.start();
-    QSkeletonReader reader;
-    QVERIFY(reader.open(path));
-    int read = 0;
-    while (reader.readNext()) {
-        const QSkeletonData data = reader.data();
-        QCOMPARE(data.id(), read);
-        QCOMPARE(data.bodyParts().size(), 1);
-        QVERIFY(data.depthMap().isNull());
-        QVERIFY(data.userMap().isNull());
-        ++read;
-    }
+    qint64 elapsedMs = 0;
+    const int read = readEachRecord(
+        path,
+        [](const QSkeletonData &data, int place) {
+            QCOMPARE(data.id(), place);
+            QCOMPARE(data.bodyParts().size(), 1);
+            QVERIFY(data.depthMap().isNull());
+            QVERIFY(data.userMap().isNull());
+        },
+        &elapsedMs);
     QCOMPARE(read, recordCount);
     // the text is parsed, not inflated
-    QVERIFY2(clock.elapsed() < refusalDeadlineMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(elapsedMs < refusalDeadlineMs, qPrintable(QString::number(elapsedMs)));
 }
 
 void tst_QSkeletonReader::leavesUnparsedFieldsAlone_data()

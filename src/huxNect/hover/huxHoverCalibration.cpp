@@ -40,23 +40,33 @@ bool isFinite(const huxSettings::Veltaptouch::ScreenCalibration &c)
         && isFinite(c.d);
 }
 
-// Both maps of a calibration reach a plane: one that takes the screen to a
-// line or a point is no calibration (a stored value cut short reads as all
-// zeros).
-bool mapsAPlane(const QVector3D &first, const QVector3D &second)
-{
-    const double x1 = first.x(), y1 = first.y(), z1 = first.z();
-    const double x2 = second.x(), y2 = second.y(), z2 = second.z();
-    return y1 * z2 - z1 * y2 != 0.0 || z1 * x2 - x1 * z2 != 0.0 || x1 * y2 - y1 * x2 != 0.0;
-}
-
-bool mapsPlanes(const huxSettings::Veltaptouch::ScreenCalibration &c)
-{
-    return mapsAPlane(c.a, c.b) && mapsAPlane(c.c, c.d);
-}
-
 // Sensor coordinates are the sensor's signed 16-bit values.
 const double sensorRange = 32768.0;
+
+// Whether a calibration takes the screen onto a line or a point, or so nearly
+// that the sensor cannot tell (a stored value cut short reads as all zeros;
+// maps of denormal numbers are as good as zero). Each map is measured by the
+// area it gives the screen, in double precision, against the sensor's step
+// and its range, the scales the checks of a map's length and of the screen's
+// corners use too:
+// - display to sensor (c, d): the screen covers at least one square step of
+//   the sensor. Only the x and y of c and d take part: a display point has
+//   no third coordinate.
+// - sensor to display (a, b): the sensor's whole range, a cube of side 2R,
+//   covers at least the screen. A linear map takes the cube onto a polygon
+//   of (2R)^2 (|k.x| + |k.y| + |k.z|) screens, k = a x b.
+// A value that is not a number is not judged here; it is refused as such.
+bool collapsesTheScreen(const huxSettings::Veltaptouch::ScreenCalibration &c)
+{
+    const double screenInSquareSteps =
+        double(c.c.x()) * double(c.d.y()) - double(c.c.y()) * double(c.d.x());
+    const double ax = c.a.x(), ay = c.a.y(), az = c.a.z();
+    const double bx = c.b.x(), by = c.b.y(), bz = c.b.z();
+    const double rangeInScreens = 4.0 * sensorRange * sensorRange
+        * (std::fabs(ay * bz - az * by) + std::fabs(az * bx - ax * bz)
+           + std::fabs(ax * by - ay * bx));
+    return std::fabs(screenInSquareSteps) < 1.0 || rangeInScreens < 1.0;
+}
 
 bool withinSensorRange(double value)
 {
@@ -215,7 +225,7 @@ bool huxHoverCalibration::readFromRecording(const QString &path)
         settingValueAs<huxSettings::Veltaptouch::ScreenCalibration>(recording.value(key),
                                                                     &isCalibration);
     // a refused calibration changes nothing
-    if (!isCalibration || !mapsPlanes(stored)) {
+    if (!isCalibration || collapsesTheScreen(stored)) {
         qCWarning(lcHuxNect) << "Refused the calibration of recording" << path
                              << ": its value is not a whole calibration";
         return false;

@@ -74,8 +74,10 @@ public:
      * The calibration of the recording's settings file \a path. False, and
      * nothing changes, when there is none, when the value is not a whole
      * calibration (of another type, cut short, or mapping the screen onto a
-     * line or a point), or when it is not finite, reaches beyond the
-     * sensor's 16-bit range or maps sensor space implausibly.
+     * line or a point: the screen less than one square step of the sensor,
+     * or the sensor's whole range less than the screen), or when it is not
+     * finite, reaches beyond the sensor's 16-bit range or maps sensor space
+     * implausibly.
      */
     bool readFromRecording(const QString &path);
 

@@ -38,10 +38,11 @@ private:
     qint64 &m_inflationLeft;
 };
 
-bool refuseImage(QXmlStreamReader &reader, const char *why)
+bool refuseImage(QXmlStreamReader &reader, const QString &why)
 {
-    qCWarning(lcHuxNect) << "pose library image"
-                         << reader.attributes().value(QStringLiteral("name")) << "refused:" << why;
+    qCWarning(lcHuxNect).noquote()
+        << "pose library image" << reader.attributes().value(QStringLiteral("name")).toString()
+        << "refused:" << why;
     reader.skipCurrentElement();
     return false;
 }
@@ -188,7 +189,7 @@ bool QSkeletonReader::unserializeQImageUShort(QXmlStreamReader &reader, QImageUS
         return false;
     const QXmlStreamAttributes attributes = reader.attributes();
     if (attributes.value(QStringLiteral("encoding")) != QLatin1String("base64"))
-        return refuseImage(reader, "encoding is not base64");
+        return refuseImage(reader, QStringLiteral("encoding is not base64"));
     bool widthOk = false;
     bool heightOk = false;
     bool compressionOk = false;
@@ -197,16 +198,19 @@ bool QSkeletonReader::unserializeQImageUShort(QXmlStreamReader &reader, QImageUS
     const int compression =
         locale().toInt(attributes.value(QStringLiteral("compression")), &compressionOk);
     if (!widthOk || !heightOk || !compressionOk || width <= 0 || height <= 0)
-        return refuseImage(reader, "bad width, height or compression");
+        return refuseImage(reader, QStringLiteral("bad width, height or compression"));
     const qint64 byteCount = qint64(width) * height * 2;
     if (byteCount > huxPoseLibraryPayload::maxByteCount)
-        return refuseImage(reader, "too large");
+        return refuseImage(reader, QStringLiteral("too large"));
     if (compression != 0) {
         Q_D(QSkeletonReader);
         if (byteCount > d->inflationLeft)
-            return refuseImage(reader,
-                               "its record's compressed images inflate beyond a depth "
-                               "and a user map of the largest size");
+            return refuseImage(
+                reader,
+                QStringLiteral("its record's compressed images inflate beyond a depth and a "
+                               "user map of %1 x %2 samples, the largest a recording holds")
+                    .arg(huxPoseLibraryPayload::largestRecordedMapWidth)
+                    .arg(huxPoseLibraryPayload::largestRecordedMapHeight));
         d->inflationLeft -= byteCount;
     }
 

@@ -20,10 +20,12 @@ class QSkeletonReaderPrivate;
  * Records may stand inside wrapper elements. Bad numbers leave their fields
  * unset, unknown elements are skipped, and an image whose encoding, size or
  * payload is wrong is not set; a record that breaks off or whose XML is
- * malformed is refused. The compressed images of one record inflate to a
- * depth map and a user map of the largest size (8192 x 8192) at most; those
- * beyond are not set, so reading a record costs at most that much, whatever
- * the file holds.
+ * malformed is refused. An image holds 8192 x 8192 samples at most. The
+ * compressed images of one record inflate to a depth map and a user map of
+ * the largest a recording holds (1280 x 1024 samples) at most; those beyond
+ * are not set. Reading a record thus inflates at most what a recorded frame
+ * does, and a file at most what a recording of as many frames does,
+ * whatever it holds.
  */
 class HUXNECT_EXPORT QSkeletonReader : public QSkeletonSerialization
 {

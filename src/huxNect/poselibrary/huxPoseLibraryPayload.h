@@ -15,16 +15,25 @@ class QImageUShort;
 namespace huxPoseLibraryPayload {
 
 // Images with more payload bytes are refused when read (8192 x 8192
-// samples), far beyond any depth sensor; it bounds what a file can make the
-// reader allocate.
+// samples); it bounds what a file can make the reader allocate for one
+// image. A plain payload costs no more to read than its own text.
 constexpr qint64 maxByteCount = qint64(8192) * 8192 * 2;
 
+// The largest maps a recording holds. The sensors give depth and user maps
+// of 640 x 480 samples at most; this leaves room for a finer one (1280 x 720,
+// 1024 x 1024).
+constexpr int largestRecordedMapWidth = 1280;
+constexpr int largestRecordedMapHeight = 1024;
+constexpr qint64 largestRecordedMapByteCount =
+    qint64(largestRecordedMapWidth) * largestRecordedMapHeight * 2;
+
 // What the compressed images of one record may inflate to together: a depth
-// map and a user map of the largest size. The maps of a still scene deflate
-// about a thousandfold, as a zlib bomb does, so no ratio tells the two apart;
-// this bounds instead what reading one record costs, in time and in memory
-// held at once, whatever the file.
-constexpr qint64 recordInflationBudget = 2 * maxByteCount;
+// map and a user map of the largest a recording holds. The maps of a still
+// scene deflate about a thousandfold, as a zlib bomb does, so no ratio tells
+// the two apart, and a recording has no length limit: the bound is on the
+// record, so that a whole file costs at most what a recording of as many
+// frames costs, and one record holds at most that much memory at once.
+constexpr qint64 recordInflationBudget = 2 * largestRecordedMapByteCount;
 
 // a line break, then the Base64 text in lines of 120 characters, each ending
 // in a line break

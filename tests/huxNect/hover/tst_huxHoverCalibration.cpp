@@ -35,6 +35,7 @@ private slots:
     void defaultMapsTheScreenBothWays();
     void refusedCalibrationChangesNothing_data();
     void refusedCalibrationChangesNothing();
+    void recordingIsTakenWhole_data();
     void recordingIsTakenWhole();
 
 private:
@@ -97,6 +98,26 @@ void tst_huxHoverCalibration::refusedCalibrationChangesNothing_data()
     huxSettings::Veltaptouch::ScreenCalibration notFinite = longA;
     notFinite.a = QVector3D(0.5, 0, 0);
     notFinite.o2 = QPointF(qQNaN(), 0);
+    // the smallest positive float: every sensor point lands on o1
+    const float denormal = 1.4e-45f;
+    huxSettings::Veltaptouch::ScreenCalibration denormalMap = notFinite;
+    denormalMap.o2 = QPointF(3, 4);
+    denormalMap.a = QVector3D(denormal, 0, 0);
+    denormalMap.b = QVector3D(0, 0, denormal);
+    // the sensor's whole range, 65536 steps across, covers 0.43 screens
+    huxSettings::Veltaptouch::ScreenCalibration rangeBelowTheScreen = denormalMap;
+    rangeBelowTheScreen.a = QVector3D(1e-5f, 0, 0);
+    rangeBelowTheScreen.b = QVector3D(0, 0, 1e-5f);
+    // the screen's image is a quarter of a square step of the sensor
+    huxSettings::Veltaptouch::ScreenCalibration screenBelowAStep = denormalMap;
+    screenBelowAStep.a = QVector3D(0.5, 0, 0);
+    screenBelowAStep.b = QVector3D(0, 0, 0.5);
+    screenBelowAStep.c = QVector3D(0.5, 0, 0);
+    screenBelowAStep.d = QVector3D(0, 0.5, 0);
+    // d's third coordinate meets the display's, which is always 0
+    huxSettings::Veltaptouch::ScreenCalibration screenOntoALine = screenBelowAStep;
+    screenOntoALine.c = QVector3D(7, 0, 0);
+    screenOntoALine.d = QVector3D(0, 0, 8);
 
     QTest::newRow("default of no diagonal") << "default" << QVariant() << "No default calibration";
     QTest::newRow("no recording") << "missing" << QVariant() << "";
@@ -107,6 +128,14 @@ void tst_huxHoverCalibration::refusedCalibrationChangesNothing_data()
     QTest::newRow("recording of a map onto a line")
         << "recording" << QVariant::fromValue(huxSettings::Veltaptouch::ScreenCalibration())
         << "Refused the calibration";
+    QTest::newRow("recording of denormal maps onto a point")
+        << "recording" << QVariant::fromValue(denormalMap) << "not a whole calibration";
+    QTest::newRow("recording whose sensor range covers less than the screen")
+        << "recording" << QVariant::fromValue(rangeBelowTheScreen) << "not a whole calibration";
+    QTest::newRow("recording of a screen within less than a sensor step")
+        << "recording" << QVariant::fromValue(screenBelowAStep) << "not a whole calibration";
+    QTest::newRow("recording of a screen onto a line through the display's third axis")
+        << "recording" << QVariant::fromValue(screenOntoALine) << "not a whole calibration";
     QTest::newRow("recording not finite")
         << "recording" << QVariant::fromValue(notFinite) << "Refused the calibration";
     QTest::newRow("recording of an implausible map")
@@ -145,20 +174,62 @@ void tst_huxHoverCalibration::refusedCalibrationChangesNothing()
     QVERIFY(calibration.parameters() == before);
 }
 
+void tst_huxHoverCalibration::recordingIsTakenWhole_data()
+{
+    QTest::addColumn<QVariant>("recorded");
+    huxSettings::Veltaptouch::ScreenCalibration plausible;
+    plausible.o1 = QPointF(0.25, 0.75);
+    plausible.a = QVector3D(0.5, 0, 0);
+    plausible.b = QVector3D(0, 0, 0.5);
+    plausible.o2 = QPointF(3, 4);
+    plausible.c = QVector3D(7, 0, 0);
+    plausible.d = QVector3D(0, 8, 0);
+    // the edges of what is taken: the screen within one step of the sensor,
+    // and the screen as wide and high as the sensor's range
+    huxSettings::Veltaptouch::ScreenCalibration oneStep;
+    oneStep.o1 = QPointF(0.5, 0.5);
+    oneStep.a = QVector3D(-1, 0, 0);
+    oneStep.b = QVector3D(0, 0, 1);
+    oneStep.o2 = QPointF(0.5, -0.5);
+    oneStep.c = QVector3D(-1, 0, 0);
+    oneStep.d = QVector3D(0, 1, 0);
+    huxSettings::Veltaptouch::ScreenCalibration wholeRange = oneStep;
+    wholeRange.a = QVector3D(float(-1.0 / 65000), 0, 0);
+    wholeRange.b = QVector3D(0, 0, float(1.0 / 65000));
+    wholeRange.o2 = QPointF(32500, -32500);
+    wholeRange.c = QVector3D(-65000, 0, 0);
+    wholeRange.d = QVector3D(0, 65000, 0);
+    QTest::newRow("plausible values") << QVariant::fromValue(plausible);
+    QTest::newRow("screen of one square sensor step") << QVariant::fromValue(oneStep);
+    QTest::newRow("screen as large as the sensor's range") << QVariant::fromValue(wholeRange);
+    // what the default calibration gives for the screens people use, the
+    // sensor centred, beyond the top edge and beyond the bottom edge
+    const QList<QPair<Producer::ControllerType, int>> mountings { { Producer::FOGALE, 0 },
+                                                                  { Producer::INTEL, 0 },
+                                                                  { Producer::INTEL, 1 },
+                                                                  { Producer::LEAP, 0 } };
+    for (const double inches : { 7.0, 24.0, 100.0, 300.0 }) {
+        for (const auto &mounting : mountings) {
+            huxHoverCalibration calibration;
+            QVERIFY(calibration.setDefault(mounting.first, mounting.second, inches));
+            QTest::addRow("default of %g inches, %s, flip %d", inches,
+                          qPrintable(Producer::typeName(mounting.first)), mounting.second)
+                << QVariant::fromValue(
+                       huxSettings::Veltaptouch::ScreenCalibration(calibration.parameters()));
+        }
+    }
+}
+
 void tst_huxHoverCalibration::recordingIsTakenWhole()
 {
-    huxSettings::Veltaptouch::ScreenCalibration stored;
-    stored.o1 = QPointF(0.25, 0.75);
-    stored.a = QVector3D(0.5, 0, 0);
-    stored.b = QVector3D(0, 0, 0.5);
-    stored.o2 = QPointF(3, 4);
-    stored.c = QVector3D(7, 0, 0);
-    stored.d = QVector3D(0, 8, 0);
+    QFETCH(QVariant, recorded);
+    const auto stored = recorded.value<huxSettings::Veltaptouch::ScreenCalibration>();
     const QString path = m_dir.filePath(QStringLiteral("whole.ini"));
+    QFile::remove(path);
     {
         QSettings recording(path, QSettings::IniFormat);
         recording.setValue(huxSettings::Veltaptouch::dummyControllerScreenCalibration.path(),
-                           QVariant::fromValue(stored));
+                           recorded);
     }
     huxHoverCalibration calibration = defaultOf24InchScreen(Producer::FOGALE, 0);
     QVERIFY(calibration.readFromRecording(path));

@@ -14,6 +14,7 @@
 #include <QXmlStreamWriter>
 #include <QtEndian>
 #include <cstring>
+#include <functional>
 
 namespace {
 // reads into a frame of the caller's, so that fields left alone show
@@ -64,6 +65,42 @@ QByteArray record(const QByteArray &children)
           "</QSkeletonData></poseLibrary>";
 }
 
+// the largest maps a recording holds, as QSkeletonReader.h states
+const QSize largestRecordedMap(1280, 1024);
+constexpr int largestRecordedMapBytes = 1280 * 1024 * 2;
+
+// what a record's compressed images beyond that are refused with
+QRegularExpression beyondTheBudget()
+{
+    return QRegularExpression("refused: its record's compressed images inflate beyond a depth "
+                              "and a user map of 1280 x 1024 samples");
+}
+
+// Bounds on reading a file, ten times what it takes the sanitized build on a
+// busy machine: a long recording reads in under a second on an idle one (six
+// seconds sanitized and busy), a file of refused maps in some 30 ms (half a
+// second). Inflating that file's maps took a minute.
+constexpr qint64 recordingDeadlineMs = 60000;
+constexpr qint64 refusalDeadlineMs = 5000;
+
+// Reads the records of the library at `path` in turn and hands each to
+// `check` with its place, until a check fails: the number read (-1 when the
+// file does not open), and in `elapsedMs` the time it took.
+int readEachRecord(const QString &path,
+                   const std::function<void(const QSkeletonData &, int)> &check, qint64 *elapsedMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QSkeletonReader reader;
+    if (!reader.open(path))
+        return -1;
+    int read = 0;
+    while (!QTest::currentTestFailed() && reader.readNext())
+        check(reader.data(), read++);
+    *elapsedMs = clock.elapsed();
+    return read;
+}
+
 bool nearlyEqual(double a, double b)
 {
     return qAbs(a - b) <= 1e-5 * qMax(1.0, qAbs(b));
@@ -90,8 +127,10 @@ private slots:
     void refusesMalformedImages();
     void refusesBrokenRecords_data();
     void refusesBrokenRecords();
+    void readsALongQuietRecordingWhole_data();
     void readsALongQuietRecordingWhole();
     void boundsWhatOneRecordInflates();
+    void refusesMapsLargerThanARecordingsQuickly();
     void leavesUnparsedFieldsAlone_data();
     void leavesUnparsedFieldsAlone();
     void withoutFile();
@@ -331,19 +370,33 @@ void tst_QSkeletonReader::refusesBrokenRecords()
     QVERIFY(!reader.readNext());
 }
 
+void tst_QSkeletonReader::readsALongQuietRecordingWhole_data()
+{
+    QTest::addColumn<QSize>("mapSize");
+    QTest::addColumn<int>("frameCount");
+    // what the sensors give; ten seconds of frames
+    QTest::newRow("640 x 480, 300 frames") << QSize(640, 480) << 300;
+    // the largest maps a record may hold, as many bytes of maps as above
+    QTest::newRow("largest maps, 70 frames") << largestRecordedMap << 70;
+}
+
 // A still scene: the writer's maps deflate about a thousandfold, as a zlib
-// bomb does, and a long recording of it is read back whole.
+// bomb does, and a long recording of it is read back whole, in seconds.
 void tst_QSkeletonReader::readsALongQuietRecordingWhole()
 {
-    constexpr int frameCount = 300;
-    QImageUShort depth(640, 480);
-    QImageUShort users(640, 480);
+    QFETCH(QSize, mapSize);
+    QFETCH(int, frameCount);
+    const int width = mapSize.width();
+    const int height = mapSize.height();
+    QImageUShort depth(mapSize);
+    QImageUShort users(mapSize);
     depth.fill(huxSyntheticUser::backgroundDepth);
     users.fill(0);
-    for (int y = 120; y < 400; ++y) {
-        for (int x = 260; x < 380; ++x) {
-            depth.bits()[y * depth.width() + x] = 2000;
-            users.bits()[y * users.width() + x] = 1;
+    // a user standing in the middle
+    for (int y = height / 4; y < height * 5 / 6; ++y) {
+        for (int x = width * 13 / 32; x < width * 19 / 32; ++x) {
+            depth.bits()[y * width + x] = 2000;
+            users.bits()[y * width + x] = 1;
         }
     }
     huxSyntheticUser user(3);
@@ -362,32 +415,33 @@ void tst_QSkeletonReader::readsALongQuietRecordingWhole()
             writer.serializeQSkeletonData(frame);
         }
     }
-    // far beyond 16:1 (the maps alone inflate to 368 MB)
-    QVERIFY(QFileInfo(path).size() * 100 < qint64(frameCount) * 640 * 480 * 2 * 2);
+    // far beyond 16:1 (the maps alone inflate to some 370 MB)
+    const qint64 inflated = qint64(frameCount) * width * height * 2 * 2;
+    QVERIFY(QFileInfo(path).size() * 100 < inflated);
 
-    QSkeletonReader reader;
-    QVERIFY(reader.open(path));
-    int read = 0;
-    while (reader.readNext()) {
-        const QSkeletonData data = reader.data();
-        QCOMPARE(data.id(), read);
-        QCOMPARE(data.depthMap(), depth);
-        QCOMPARE(data.userMap(), users);
-        ++read;
-    }
+    qint64 elapsedMs = 0;
+    const int read = readEachRecord(
+        path,
+        [&](const QSkeletonData &data, int place) {
+            QCOMPARE(data.id(), place);
+            QCOMPARE(data.depthMap(), depth);
+            QCOMPARE(data.userMap(), users);
+        },
+        &elapsedMs);
     QCOMPARE(read, frameCount);
+    QVERIFY2(elapsedMs < recordingDeadlineMs, qPrintable(QString::number(elapsedMs)));
 }
 
-// What one record may inflate is bounded, whatever the file: two images of
-// the largest size (a depth map and a user map). Past that its compressed
-// images are refused before they are inflated, the rest of it is read, and
-// the next record starts afresh.
+// What one record may inflate is bounded: a depth map and a user map of the
+// largest size a recording holds. Past that its compressed images are
+// refused before they are inflated, the rest of it is read, and the next
+// record starts afresh.
 void tst_QSkeletonReader::boundsWhatOneRecordInflates()
 {
-    constexpr int side = 8192;
-    // each inflates a thousandfold, to 128 MiB
-    const QByteArray largest = imageElement(QByteArray::number(side), QByteArray::number(side), 9,
-                                            qCompress(QByteArray(side * side * 2, '\0'), 9));
+    const QByteArray width = QByteArray::number(largestRecordedMap.width());
+    const QByteArray height = QByteArray::number(largestRecordedMap.height());
+    const QByteArray largest =
+        imageElement(width, height, 9, qCompress(QByteArray(largestRecordedMapBytes, '\0'), 9));
     const QByteArray small = imageElement("3", "2", 4, compressed(samples(6), 12));
     const QByteArray xml = "<poseLibrary>"
                            "<QSkeletonData id=\"1\">"
@@ -401,30 +455,69 @@ void tst_QSkeletonReader::boundsWhatOneRecordInflates()
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(xml), qint64(xml.size()));
+    QVERIFY(file.flush());
     file.close();
 
-    QElapsedTimer clock;
-    clock.start();
     QSkeletonReader reader;
     QVERIFY(reader.open(path));
     // the two largest use it up: the third and the small one are refused
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("inflate beyond a depth and a user map"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("inflate beyond a depth and a user map"));
+    QTest::ignoreMessage(QtWarningMsg, beyondTheBudget());
+    QTest::ignoreMessage(QtWarningMsg, beyondTheBudget());
     QVERIFY(reader.readNext());
     QCOMPARE(reader.data().id(), 1);
-    QCOMPARE(reader.data().depthMap().size(), QSize(side, side));
+    QCOMPARE(reader.data().depthMap().size(), largestRecordedMap);
     QVERIFY(reader.data().userMap().isNull());
     QCOMPARE(reader.data().bodyParts().size(), 1);
     QVERIFY(reader.readNext());
     QCOMPARE(reader.data().id(), 2);
-    QCOMPARE(reader.data().depthMap().size(), QSize(side, side));
-    QCOMPARE(reader.data().userMap().size(), QSize(side, side));
+    QCOMPARE(reader.data().depthMap().size(), largestRecordedMap);
+    QCOMPARE(reader.data().userMap().size(), largestRecordedMap);
     QVERIFY(!reader.readNext());
-    // What was inflated is bounded by the refusals above, not by the clock:
-    // four maps of 128 MiB take seconds on an idle machine and over a minute
-    // under AddressSanitizer in a loaded suite run, so the time is only
-    // reported; a hang ends at the test's own time-out.
-    qInfo("read in %lld ms", clock.elapsed());
+}
+
+// A file of 7 MB whose 20 records hold a depth and a user map of 8192 x 8192
+// zeros each, deflated at level 9: 5 GiB to inflate, a minute of work. The
+// maps are far larger than any a recording holds and are refused before
+// they are inflated; every record is still read, with its joints.
+void tst_QSkeletonReader::refusesMapsLargerThanARecordingsQuickly()
+{
+    constexpr int side = 8192;
+    constexpr int recordCount = 20;
+    const QByteArray depthMap = imageElement(QByteArray::number(side), QByteArray::number(side), 9,
+                                             qCompress(QByteArray(side * side * 2, '\0'), 9));
+    const QByteArray userMap = QByteArray(depthMap).replace("DepthMap", "UserMap");
+    const QString path = m_dir->filePath("huge-maps.xml");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("<poseLibrary>") > 0);
+    for (int id = 0; id < recordCount; ++id) {
+        const QByteArray record = "<pose><QSkeletonData id=\"" + QByteArray::number(id)
+            + "\"><QSkeletonDataPoint name=\"Head\" confidence=\"1\" posX=\"0.5\""
+              " posY=\"0.5\" vecX=\"1\" vecY=\"2\" vecZ=\"3\"/>"
+            + depthMap + userMap + "</QSkeletonData></pose>";
+        QCOMPARE(file.write(record), qint64(record.size()));
+    }
+    QVERIFY(file.write("</poseLibrary>") > 0);
+    QVERIFY(file.flush());
+    file.close();
+    QVERIFY2(QFileInfo(path).size() > 6 * 1000 * 1000,
+             qPrintable(QString::number(QFileInfo(path).size())));
+
+    for (int i = 0; i < 2 * recordCount; ++i)
+        QTest::ignoreMessage(QtWarningMsg, beyondTheBudget());
+    qint64 elapsedMs = 0;
+    const int read = readEachRecord(
+        path,
+        [](const QSkeletonData &data, int place) {
+            QCOMPARE(data.id(), place);
+            QCOMPARE(data.bodyParts().size(), 1);
+            QVERIFY(data.depthMap().isNull());
+            QVERIFY(data.userMap().isNull());
+        },
+        &elapsedMs);
+    QCOMPARE(read, recordCount);
+    // the text is parsed, not inflated
+    QVERIFY2(elapsedMs < refusalDeadlineMs, qPrintable(QString::number(elapsedMs)));
 }
 
 void tst_QSkeletonReader::leavesUnparsedFieldsAlone_data()

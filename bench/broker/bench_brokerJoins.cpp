@@ -29,6 +29,8 @@
 #include <memory>
 #include <vector>
 
+using namespace testSupport;
+
 namespace {
 
 constexpr int Joins = 1000;

@@ -31,6 +31,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace testSupport;
+
 namespace {
 
 constexpr int measuredSeconds = 10;

@@ -53,6 +53,8 @@ extern "C" {
 #include <unistd.h>
 #include <vector>
 
+using namespace testSupport;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -5,6 +5,7 @@
 #include "huxGlErrorCheck.h"
 #include "quickSyncDecoderLogging.h"
 #include "quickSyncStatus.h"
+#include "quickSyncStreamParameters_p.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -24,21 +25,6 @@ mfxIMPL implementationFor(huxAbstractVideoDecoder::AccelerationType acceleration
     default:
         return MFX_IMPL_AUTO_ANY;
     }
-}
-
-// The frame description the video processing takes from the decoded stream.
-void copyFrameInfo(const mfxFrameInfo &from, mfxFrameInfo *to)
-{
-    to->FourCC = from.FourCC;
-    to->Width = from.Width;
-    to->Height = from.Height;
-    to->CropX = from.CropX;
-    to->CropY = from.CropY;
-    to->CropW = from.CropW;
-    to->CropH = from.CropH;
-    to->FrameRateExtN = from.FrameRateExtN;
-    to->FrameRateExtD = from.FrameRateExtD;
-    to->PicStruct = from.PicStruct;
 }
 
 bool failed(mfxStatus status)
@@ -108,21 +94,14 @@ mfxStatus quickSyncDecoderPrivate::setUpStream()
 {
     // what a set-up that failed half-way left behind
     freeStream();
-    mfxVideoParam decodeParams {};
-    decodeParams.mfx.CodecId = MFX_CODEC_AVC;
-    decodeParams.AsyncDepth = 1;
-    decodeParams.IOPattern = MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
+    mfxVideoParam decodeParams = quickSyncStreamParameters::decoding();
     mfxStatus status = decoder->DecodeHeader(bitstream.get(), &decodeParams);
     if (failed(status)) {
         quickSyncStatus::logFailure(status, __FILE__, __LINE__);
         return status;
     }
 
-    mfxVideoParam vppParams {};
-    copyFrameInfo(decodeParams.mfx.FrameInfo, &vppParams.vpp.In);
-    copyFrameInfo(decodeParams.mfx.FrameInfo, &vppParams.vpp.Out);
-    vppParams.vpp.Out.FourCC = MFX_FOURCC_RGB4;
-    vppParams.IOPattern = MFX_IOPATTERN_IN_SYSTEM_MEMORY | MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
+    mfxVideoParam vppParams = quickSyncStreamParameters::processing(decodeParams.mfx.FrameInfo);
 
     mfxFrameAllocRequest decodeRequest {};
     status = decoder->QueryIOSurf(&decodeParams, &decodeRequest);

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+using namespace testSupport;
 using namespace decoderPluginTest;
 
 namespace {

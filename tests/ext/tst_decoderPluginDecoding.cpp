@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+using namespace testSupport;
 using namespace decoderPluginTest;
 
 namespace {

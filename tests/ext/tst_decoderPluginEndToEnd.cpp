@@ -17,6 +17,8 @@
 
 #include <memory>
 
+using namespace testSupport;
+
 namespace {
 
 // H.264 sessions start slower than JPEG ones

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+using namespace testSupport;
 using namespace decoderPluginTest;
 
 namespace {
@@ -142,7 +143,7 @@ void tst_decoderPluginTextures::drawsCopiedPicture()
             QCOMPARE(drawn, copied);
         } else {
             // every column, the last one included: filtering never reaches the row padding
-            const double quality = huxTestPictures::psnr(drawn, copied);
+            const double quality = testSupport::psnr(drawn, copied);
             QVERIFY2(quality >= minimumPsnr, qPrintable(QString::number(quality)));
         }
     }

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+using namespace testSupport;
+
 namespace {
 
 QString user(const char *uid)

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+using namespace testSupport;
 using namespace huxNetApi;
 
 class tst_huxActiveDirectoryLookup : public QObject

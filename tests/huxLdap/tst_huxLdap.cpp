@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+using namespace testSupport;
+
 class tst_huxLdap : public QObject
 {
     Q_OBJECT

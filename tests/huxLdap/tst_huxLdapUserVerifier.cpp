@@ -10,6 +10,8 @@
 #include <QLoggingCategory>
 #include <QtTest>
 
+using namespace testSupport;
+
 namespace {
 
 const QString People = QStringLiteral("ou=people,dc=example,dc=com");

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+using namespace testSupport;
 using namespace huxNetApi;
 
 class tst_huxSambaNetApiBackend : public QObject

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace testSupport;
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcTest, "test.log")

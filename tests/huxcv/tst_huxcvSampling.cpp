@@ -180,8 +180,7 @@ void tst_huxcvSampling::refusesPicturesAboveTheBound()
     QCOMPARE(huxcv::MaxImagePixels, qint64(8192) * 8192);
     const QString path = m_dir.filePath(QStringLiteral("blank-%1x%2.png").arg(width).arg(height));
     QFile file(path);
-    const QByteArray png =
-        hux::testSupport::blankGreyPng(quint32(width), quint32(height), bitDepth);
+    const QByteArray png = testSupport::blankGreyPng(quint32(width), quint32(height), bitDepth);
     QVERIFY(!png.isEmpty());
     QVERIFY(png.size() < 4 * 1024 * 1024);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush());

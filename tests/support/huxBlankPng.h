@@ -7,7 +7,6 @@
 
 #include <vector>
 
-namespace hux {
 namespace testSupport {
 
 /*!
@@ -65,4 +64,3 @@ inline QByteArray blankGreyPng(quint32 width, quint32 height, int bitDepth)
 }
 
 } // namespace testSupport
-} // namespace hux

@@ -1,5 +1,7 @@
 #include "huxGlTestContext.h"
 
+namespace testSupport {
+
 huxGlTestContext::~huxGlTestContext()
 {
     if (!m_textures.empty() && m_context.makeCurrent(&m_surface))
@@ -64,3 +66,5 @@ QImage huxGlTestContext::readTexture(GLuint texture, const QSize &size)
     gl->glDeleteFramebuffers(1, &framebuffer);
     return image.convertToFormat(QImage::Format_ARGB32);
 }
+
+} // namespace testSupport

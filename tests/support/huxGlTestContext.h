@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace testSupport {
+
 /*!
  * An OpenGL context current on an offscreen surface of its own, for tests
  * that draw: create() in initTestCase(), makeCurrent() in init(). Textures
@@ -44,3 +46,5 @@ private:
     QOpenGLContext m_context;
     std::vector<GLuint> m_textures;
 };
+
+} // namespace testSupport

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QtDebug>
 
+namespace testSupport {
+
 const uchar *huxH264TestStream::nv12Frame(int index) const
 {
     const qsizetype frameBytes = qsizetype(size.width()) * size.height() * 3 / 2;
@@ -107,3 +109,5 @@ bool huxH264TestStreamMaker::make(const QString &name, const QSize &size, int fr
     *stream = made;
     return true;
 }
+
+} // namespace testSupport

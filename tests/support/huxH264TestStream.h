@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVector>
 
+namespace testSupport {
+
 /*!
  * An H.264 stream made by ffmpeg with libx264 at test time: the whole
  * stream, its access units as a server sends them (one frame packet each)
@@ -71,3 +73,5 @@ private:
     Reference m_reference;
     Keying m_keying;
 };
+
+} // namespace testSupport

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace huxTestPictures {
+namespace testSupport {
 
 double psnr(const QImage &a, const QImage &b)
 {
@@ -46,4 +46,4 @@ QImage testPattern(const QSize &size)
     return image;
 }
 
-} // namespace huxTestPictures
+} // namespace testSupport

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QSize>
 
-namespace huxTestPictures {
+namespace testSupport {
 
 /*!
  * Peak signal-to-noise ratio of the R, G and B channels of two pictures of
@@ -15,4 +15,4 @@ double psnr(const QImage &a, const QImage &b);
 //! A smooth picture with some edges, like a screen's content; opaque ARGB32.
 QImage testPattern(const QSize &size);
 
-} // namespace huxTestPictures
+} // namespace testSupport

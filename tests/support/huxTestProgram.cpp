@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QtDebug>
 
+namespace testSupport {
+
 namespace {
 
 QRegularExpressionMatch firstMatchingLine(const QString &text, const QRegularExpression &pattern)
@@ -150,3 +152,5 @@ bool runTool(const QString &program, const QStringList &arguments, int timeoutMs
     }
     return true;
 }
+
+} // namespace testSupport

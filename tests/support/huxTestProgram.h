@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace testSupport {
+
 /*!
  * A program of the tree run by a test: started, watched line by line on its
  * standard output and error, and stopped (terminated, then killed) at the
@@ -72,3 +74,5 @@ bool runTool(const QString &program, const QStringList &arguments, int timeoutMs
 //! Waits for a line of a text file that matches; no match after the time.
 QRegularExpressionMatch waitForFileLine(const QString &path, const QRegularExpression &pattern,
                                         int timeoutMs);
+
+} // namespace testSupport

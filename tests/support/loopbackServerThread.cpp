@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+namespace testSupport {
+
 namespace {
 
 constexpr int StopTimeoutMs = 5000;
@@ -34,3 +36,5 @@ bool loopbackServerThread::listen(Serve serve)
     m_thread->start();
     return true;
 }
+
+} // namespace testSupport

@@ -8,6 +8,8 @@
 
 class QThread;
 
+namespace testSupport {
+
 /*!
  * A listening socket on 127.0.0.1 served by a thread of its own, so a test's
  * thread may block in a client call meanwhile. The serving function gets the
@@ -37,3 +39,5 @@ private:
     std::atomic<bool> m_stop { false };
     std::unique_ptr<QThread> m_thread;
 };
+
+} // namespace testSupport

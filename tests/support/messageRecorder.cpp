@@ -2,6 +2,8 @@
 
 #include <QMutex>
 
+namespace testSupport {
+
 namespace {
 
 QMutex recordedMutex;
@@ -54,3 +56,5 @@ QStringList messageRecorder::lines() const
         result.append(m.category + QLatin1String(": ") + m.text);
     return result;
 }
+
+} // namespace testSupport

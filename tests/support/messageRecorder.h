@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+namespace testSupport {
+
 /*!
  * Records every message logged while it lives (and passes none on), so a
  * test can look at texts, levels and source locations, or see that nothing
@@ -35,3 +37,5 @@ private:
     Q_DISABLE_COPY(messageRecorder)
     QtMessageHandler m_previous;
 };
+
+} // namespace testSupport

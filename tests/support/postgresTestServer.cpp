@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace testSupport {
+
 namespace {
 
 constexpr int InitMs = 120000;
@@ -251,3 +253,5 @@ QString postgresTestServer::psql(const QString &database, const QString &sql, bo
         *ok = true;
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
+
+} // namespace testSupport

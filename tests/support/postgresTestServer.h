@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+namespace testSupport {
+
 /*!
  * A PostgreSQL server of a test's own: a cluster in a temporary folder,
  * listening on a free port of the loopback addresses 127.0.0.1 to 127.0.0.3
@@ -56,3 +58,5 @@ private:
     bool m_running = false;
     QString m_error;
 };
+
+} // namespace testSupport

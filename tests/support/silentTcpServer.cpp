@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace testSupport {
+
 namespace {
 
 constexpr int PollIntervalMs = 20;
@@ -49,3 +51,5 @@ void silentTcpServer::serve(int listener, const std::atomic<bool> &stop)
             ::close(watched[i].fd);
     }
 }
+
+} // namespace testSupport

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace testSupport {
+
 /*!
  * A TCP server on 127.0.0.1 that accepts every connection and never sends a
  * byte: a peer that hangs after the connect (a plain protocol waiting for an
@@ -30,3 +32,5 @@ private:
     std::atomic<int> m_accepted { 0 };
     loopbackServerThread m_serving { "silentTcpServer" }; // last: stops before the rest goes
 };
+
+} // namespace testSupport

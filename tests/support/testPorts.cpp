@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace testSupport {
+
 namespace {
 
 // The ports the kernel hands out to outgoing connections and to servers that
@@ -75,3 +77,5 @@ int listenOnLoopback(quint16 *port)
     *port = ntohs(address.sin_port);
     return listener;
 }
+
+} // namespace testSupport

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace testSupport {
+
 //! A port on which nothing listens right now, below the range the system
 //! gives outgoing connections (so none of them takes it before the test's
 //! server binds it); 0 when none was found.
@@ -11,3 +13,5 @@ quint16 unusedPorts(int count);
 //! A non-blocking socket listening on a free port of 127.0.0.1, that port in
 //! *port; -1 when none could be had. The caller closes it.
 int listenOnLoopback(quint16 *port);
+
+} // namespace testSupport

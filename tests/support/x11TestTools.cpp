@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QtDebug>
 
+namespace testSupport {
+
 qulonglong waitForWindow(const QString &titlePattern, int timeoutMs, qint64 pid)
 {
     QStringList arguments { QStringLiteral("search"), QStringLiteral("--onlyvisible") };
@@ -111,3 +113,5 @@ bool grabWindow(qulonglong window, const QString &pngPath)
     QFile::remove(xwdPath);
     return converted;
 }
+
+} // namespace testSupport

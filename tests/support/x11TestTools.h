@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace testSupport {
+
 // Windows of the X server driven by xdotool and grabbed by xwd.
 
 //! The first visible X window whose title matches the pattern, of the process
@@ -44,3 +46,5 @@ bool typeText(qulonglong window, const QString &text);
 bool clickAt(qulonglong window, const QPoint &position);
 //! Saves the window's picture as the X server shows it (xwd, converted by ffmpeg).
 bool grabWindow(qulonglong window, const QString &pngPath);
+
+} // namespace testSupport

@@ -18,6 +18,8 @@
 #include <csignal>
 #include <memory>
 
+using namespace testSupport;
+
 namespace {
 
 constexpr int StartMs = 20000;

@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QtTest>
 
+using namespace testSupport;
+
 class tst_telvoraClientEndToEnd : public QObject
 {
     Q_OBJECT

@@ -13,6 +13,8 @@
 #include <QOpenGLWidget>
 #include <QtTest>
 
+using namespace testSupport;
+
 namespace {
 
 const QSize PictureSize(200, 100);

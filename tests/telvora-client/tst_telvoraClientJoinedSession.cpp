@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace testSupport;
+
 namespace {
 
 // Side by side on the test screen (1280 pixels wide), and whole H.264 macroblocks.

@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+using namespace testSupport;
+
 namespace {
 
 // larger than the session (800 x 600) in both directions, by different factors

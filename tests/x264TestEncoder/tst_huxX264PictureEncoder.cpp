@@ -12,6 +12,8 @@
 #include <limits>
 #include <vector>
 
+using namespace testSupport;
+
 namespace {
 
 const QSize pictureSize(320, 240);
@@ -36,7 +38,7 @@ QImage movingPattern(int frame)
     QImage image(pictureSize, QImage::Format_ARGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
-    painter.drawImage(QPoint(frame * 4, 0), huxTestPictures::testPattern(pictureSize));
+    painter.drawImage(QPoint(frame * 4, 0), testSupport::testPattern(pictureSize));
     return image;
 }
 
@@ -138,7 +140,7 @@ void tst_huxX264PictureEncoder::decodesToInputPictures()
     const QList<QImage> decoded = h264StreamCheck::decode(m_folder.path(), units, pictureSize);
     QCOMPARE(decoded.size(), inputs.size());
     for (int i = 0; i < inputs.size(); ++i) {
-        const double quality = huxTestPictures::psnr(decoded.at(i), inputs.at(i));
+        const double quality = testSupport::psnr(decoded.at(i), inputs.at(i));
         QVERIFY2(quality >= 35., qPrintable(QStringLiteral("frame %1: %2 dB").arg(i).arg(quality)));
     }
 }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+using namespace testSupport;
+
 // The encoder as the server's video thread drives it: created by the encoder
 // factory, given the host's texture, grabbed, encoded; its frames decoded by
 // ffmpeg must show the window where the client's view looks for it.
@@ -106,7 +108,7 @@ void tst_huxX264TestEncoder::encodesTheServedWindow()
     QFETCH(QSize, encoderSize);
     QFETCH(QSize, outputSize);
 
-    const QImage window = huxTestPictures::testPattern(windowSize);
+    const QImage window = testSupport::testPattern(windowSize);
     const GLuint texture = windowTexture(window);
     const std::unique_ptr<huxX264TestEncoder> encoder = createEncoder();
     QVERIFY(encoder->initialize(encoderSize, 30, 6000));
@@ -122,7 +124,7 @@ void tst_huxX264TestEncoder::encodesTheServedWindow()
     // the client's view shows the bottom-left window-sized part of the picture
     const QRect shown(QPoint(0, outputSize.height() - windowSize.height()), windowSize);
     for (const QImage &picture : decoded) {
-        const double quality = huxTestPictures::psnr(picture.copy(shown), window);
+        const double quality = testSupport::psnr(picture.copy(shown), window);
         QVERIFY2(quality >= 35., qPrintable(QString::number(quality)));
     }
 }
@@ -130,7 +132,7 @@ void tst_huxX264TestEncoder::encodesTheServedWindow()
 void tst_huxX264TestEncoder::startAndKeyFrames()
 {
     const QSize size(128, 96);
-    const GLuint texture = windowTexture(huxTestPictures::testPattern(size));
+    const GLuint texture = windowTexture(testSupport::testPattern(size));
     const std::unique_ptr<huxX264TestEncoder> encoder = createEncoder();
     QVERIFY(encoder->initialize(size, 30, 2000));
 
@@ -175,7 +177,7 @@ void tst_huxX264TestEncoder::failedFrameSendsNothing()
     QCOMPARE(recorder.matching(QtWarningMsg, QStringLiteral("Input is not set")).size(), 1);
 
     const QSize size(64, 48);
-    const GLuint texture = windowTexture(huxTestPictures::testPattern(size));
+    const GLuint texture = windowTexture(testSupport::testPattern(size));
     QVERIFY(encoder->initialize(size, 30, 2000));
     QVERIFY(encodeFrame(encoder.get(), size, texture));
     QVERIFY(!encoder->encodedOutput().isEmpty());

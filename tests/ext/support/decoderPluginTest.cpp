@@ -5,6 +5,8 @@
 #include "huxPluginManager.h"
 #include "huxTestPictures.h"
 
+using namespace testSupport;
+
 namespace decoderPluginTest {
 
 QString pluginFilePath(const QString &baseName)
@@ -67,7 +69,7 @@ double visiblePsnr(const QImage &picture, const QImage &reference)
 {
     if (picture.width() < reference.width() || picture.height() < reference.height())
         return 0.;
-    return huxTestPictures::psnr(picture.copy(QRect(QPoint(0, 0), reference.size())), reference);
+    return testSupport::psnr(picture.copy(QRect(QPoint(0, 0), reference.size())), reference);
 }
 
 bool makeCommonStreams(const huxH264TestStreamMaker &maker, const QStringList &mainOptions,

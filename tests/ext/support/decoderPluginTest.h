@@ -48,7 +48,8 @@ double visiblePsnr(const QImage &picture, const QImage &reference);
  * (1920x1080) and "large", whose key frame takes more than 1 MiB. False when
  * ffmpeg could not make one.
  */
-bool makeCommonStreams(const huxH264TestStreamMaker &maker, const QStringList &mainOptions,
-                       QMap<QString, huxH264TestStream> *streams);
+bool makeCommonStreams(const testSupport::huxH264TestStreamMaker &maker,
+                       const QStringList &mainOptions,
+                       QMap<QString, testSupport::huxH264TestStream> *streams);
 
 } // namespace decoderPluginTest

@@ -37,5 +37,6 @@ private:
     quint16 m_serverPort = 0;
     std::atomic<int> m_bindDelayMs { 0 };
     std::atomic<int> m_searchDelayMs { 0 };
-    loopbackServerThread m_relaying { "huxStallingLdapProxy" }; // last: stops before the rest goes
+    // last: stops before the rest goes
+    testSupport::loopbackServerThread m_relaying { "huxStallingLdapProxy" };
 };

@@ -38,8 +38,8 @@ private:
     QString path(const QString &name) const;
 
     QTemporaryDir m_folder;
-    huxTestProgram m_rpcServer;
-    huxTestProgram m_smbd;
+    testSupport::huxTestProgram m_rpcServer;
+    testSupport::huxTestProgram m_smbd;
     QString m_accountSid;
     QString m_error;
 };

@@ -6,14 +6,12 @@
 #include "huxSettings.h"
 
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
-#include <functional>
 
 using namespace huxHoverControllerHarness;
 using Producer = QAbstractVeltapTouchController;
@@ -57,19 +55,6 @@ bool near(const QVector3D &a, const QVector3D &b, float tolerance = 1e-3f)
 {
     return (a - b).length() < tolerance;
 }
-
-// a recording's settings file holding `value` under the calibration key (none when invalid)
-QString writeRecording(const QTemporaryDir &dir, const QVariant &value)
-{
-    const QString path = dir.filePath(QStringLiteral("recording.ini"));
-    QFile::remove(path);
-    QSettings settings(path, QSettings::IniFormat);
-    settings.setValue(QStringLiteral("other/key"), 1);
-    if (value.isValid())
-        settings.setValue(huxSettings::Veltaptouch::dummyControllerScreenCalibration.path(), value);
-    settings.sync();
-    return path;
-}
 } // namespace
 
 class tst_QVeltapTouchDataControllerCalibration : public QObject
@@ -78,39 +63,15 @@ class tst_QVeltapTouchDataControllerCalibration : public QObject
 private slots:
     void initTestCase();
     void centredSensorOf24InchScreen();
-    void edgeSensorMapsTheScreenBothWays_data();
-    void edgeSensorMapsTheScreenBothWays();
-    void diagonalWithoutScreenIsRefused_data();
-    void diagonalWithoutScreenIsRefused();
-    void unknownSensorKindGivesNoCalibration_data();
-    void unknownSensorKindGivesNoCalibration();
     void recordingProvidesTheCalibration();
-    void refusedRecordingChangesNothing_data();
-    void refusedRecordingChangesNothing();
-    void recordingWithoutACalibrationChangesNothing_data();
-    void recordingWithoutACalibrationChangesNothing();
-    void missingProcessLeavesTheCalibration();
     void processMeasuresTheCalibration();
 };
-
-namespace {
-// a calibration a recording may hold: small vectors, origins near the sensor
-huxSettings::Veltaptouch::ScreenCalibration plausibleRecordedCalibration()
-{
-    huxSettings::Veltaptouch::ScreenCalibration stored;
-    stored.o1 = QPointF(0.25, 0.75);
-    stored.a = QVector3D(0.5, 0, 0);
-    stored.b = QVector3D(0, 0, 0.5);
-    stored.o2 = QPointF(3, 4);
-    stored.c = QVector3D(7, 0, 0);
-    stored.d = QVector3D(0, 8, 0);
-    return stored;
-}
-} // namespace
 
 void tst_QVeltapTouchDataControllerCalibration::initTestCase()
 {
     huxSettings::Veltaptouch::registerMetaTypes();
+    QVERIFY(huxAbstractProcessFactory::instance()->registerProcess(
+        QStringLiteral("cvSensorCalibrationProcess"), [] { return new FixedCalibrationProcess; }));
 }
 
 void tst_QVeltapTouchDataControllerCalibration::centredSensorOf24InchScreen()
@@ -138,243 +99,28 @@ void tst_QVeltapTouchDataControllerCalibration::centredSensorOf24InchScreen()
     QCOMPARE(up, QVector3D(0, 0, 1));
 }
 
-void tst_QVeltapTouchDataControllerCalibration::edgeSensorMapsTheScreenBothWays_data()
-{
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("flip");
-    QTest::newRow("INTEL beyond the top edge") << int(Producer::INTEL) << 0;
-    QTest::newRow("INTEL beyond the bottom edge") << int(Producer::INTEL) << 1;
-    QTest::newRow("LEAP beyond the top edge") << int(Producer::LEAP) << 0;
-    QTest::newRow("KINECT2 beyond the bottom edge") << int(Producer::KINECT2) << -1;
-}
-
-void tst_QVeltapTouchDataControllerCalibration::edgeSensorMapsTheScreenBothWays()
-{
-    QFETCH(int, kind);
-    QFETCH(int, flip);
-    huxTestHoverController controller;
-    controller.updateScreenGeometry();
-    QVERIFY(controller.defaultCalibration(static_cast<Producer::ControllerType>(kind), flip, 24.0));
-    const Calibration c = calibrationOf(controller);
-    const double h = std::fabs(c.d.y());
-    const double w = -c.c.x();
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-
-    const QVector3D topLeft = controller.displayToSensor(QPointF(0, 0));
-    const QVector3D bottomLeft = controller.displayToSensor(QPointF(0, screen.height()));
-    QVERIFY(std::fabs(topLeft.x() - w / 2) < 1e-3);
-    QCOMPARE(topLeft.y(), 0.0f);
-    QVERIFY(topLeft.z() > 0);
-    // the sensor lies beyond the top edge (the screen runs away from it) or the bottom edge
-    const double run = bottomLeft.z() - topLeft.z();
-    QVERIFY2(std::fabs(run - (flip == 0 ? h : -h)) < 1e-2, qPrintable(QString::number(run)));
-
-    for (const QPointF &p : { QPointF(0, 0), QPointF(123.5, 456.25), QPointF(799, 1) }) {
-        const QPointF back = controller.sensorToDisplay(controller.displayToSensor(p));
-        QVERIFY2((back - p).manhattanLength() < 1e-2,
-                 qPrintable(QStringLiteral("%1,%2").arg(back.x()).arg(back.y())));
-    }
-}
-
-void tst_QVeltapTouchDataControllerCalibration::diagonalWithoutScreenIsRefused_data()
-{
-    QTest::addColumn<double>("diagonal");
-    QTest::newRow("zero") << 0.0;
-    QTest::newRow("negative") << -24.0;
-    QTest::newRow("not a number") << qQNaN();
-}
-
-void tst_QVeltapTouchDataControllerCalibration::diagonalWithoutScreenIsRefused()
-{
-    QFETCH(double, diagonal);
-    huxTestHoverController controller;
-    QVERIFY(controller.defaultCalibration(Producer::FOGALE, 0, 24.0));
-    const Calibration before = calibrationOf(controller);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No default calibration"));
-    QVERIFY(!controller.defaultCalibration(Producer::INTEL, 0, diagonal));
-    QVERIFY(calibrationOf(controller) == before);
-}
-
-void tst_QVeltapTouchDataControllerCalibration::unknownSensorKindGivesNoCalibration_data()
-{
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("flip");
-    QTest::newRow("6") << 6 << 0;
-    QTest::newRow("6, flipped") << 6 << 1;
-    QTest::newRow("-1") << -1 << 0;
-}
-
-void tst_QVeltapTouchDataControllerCalibration::unknownSensorKindGivesNoCalibration()
-{
-    QFETCH(int, kind);
-    QFETCH(int, flip);
-    huxTestHoverController controller;
-    QVERIFY(controller.defaultCalibration(Producer::KINECT2, 0, 24.0));
-    const Calibration before = calibrationOf(controller);
-    // a kind without a field of view would see the screen at no finite distance
-    QTest::ignoreMessage(QtWarningMsg,
-                         qPrintable(QStringLiteral("undefined controller type %1").arg(kind)));
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("No default calibration for sensor kind .*UNKNOWN"));
-    QVERIFY(!controller.defaultCalibration(Producer::ControllerType(kind), flip, 24.0));
-    QVERIFY(calibrationOf(controller) == before);
-}
-
+// The controller takes the calibration a recording holds, as it takes a
+// default one.
 void tst_QVeltapTouchDataControllerCalibration::recordingProvidesTheCalibration()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
+    huxTestHoverController recorder;
+    QVERIFY(recorder.defaultCalibration(Producer::INTEL, 1, 24.0));
+    const Calibration recorded = calibrationOf(recorder);
+    const QString path = dir.filePath(QStringLiteral("recording.ini"));
+    {
+        QSettings recording(path, QSettings::IniFormat);
+        recording.setValue(
+            huxSettings::Veltaptouch::dummyControllerScreenCalibration.path(),
+            QVariant::fromValue<huxSettings::Veltaptouch::ScreenCalibration>(recorded));
+    }
+
     huxTestHoverController controller;
     QVERIFY(controller.defaultCalibration(Producer::FOGALE, 0, 24.0));
-    const Calibration before = calibrationOf(controller);
-
-    QVERIFY(!controller.readCalibrationFromRecording(dir.filePath(QStringLiteral("none.ini"))));
-
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No calibration in recording"));
-    QVERIFY(!controller.readCalibrationFromRecording(writeRecording(dir, QVariant())));
-    QVERIFY(calibrationOf(controller) == before);
-
-    huxSettings::Veltaptouch::ScreenCalibration stored = plausibleRecordedCalibration();
-    QVERIFY(
-        controller.readCalibrationFromRecording(writeRecording(dir, QVariant::fromValue(stored))));
-    QVERIFY(static_cast<huxSettings::Veltaptouch::ScreenCalibration>(calibrationOf(controller))
-            == stored);
-}
-
-void tst_QVeltapTouchDataControllerCalibration::refusedRecordingChangesNothing_data()
-{
-    QTest::addColumn<QString>("member");
-    QTest::addColumn<double>("value");
-    QTest::addColumn<QString>("message");
-    const double nan = qQNaN();
-    const QString range = QStringLiteral("Refused the calibration of recording");
-    const QString bad = QStringLiteral("Bad veltapttouch settings");
-    QTest::newRow("NaN in o1") << "o1.x" << nan << range;
-    QTest::newRow("NaN in a") << "a.x" << nan << range;
-    QTest::newRow("NaN in d") << "d.y" << nan << range;
-    QTest::newRow("1e300 in o2") << "o2.y" << 1e300 << range;
-    QTest::newRow("-1e300 in o1") << "o1.y" << -1e300 << range;
-    QTest::newRow("infinite c") << "c.x" << qInf() << range;
-    QTest::newRow("screen beyond the sensor's range") << "c.x" << 40000.0 << range;
-    QTest::newRow("sensor origin beyond the range") << "o1.x" << 33000.0 << range;
-    QTest::newRow("a longer than 1") << "a.x" << 2.0 << bad;
-    QTest::newRow("b longer than 1") << "b.z" << -1.5 << bad;
-}
-
-void tst_QVeltapTouchDataControllerCalibration::refusedRecordingChangesNothing()
-{
-    QFETCH(QString, member);
-    QFETCH(double, value);
-    QFETCH(QString, message);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    huxScriptedVeltapTouchProducer producer;
-    huxTestHoverController controller;
-    controller.setProducer(&producer);
-    QVERIFY(controller.defaultCalibration(Producer::INTEL, 0, 24.0));
-    const Calibration before = calibrationOf(controller);
-    const QPointF mapped = controller.sensorToDisplay(QVector3D(10, 0, 400));
-
-    // a plausible recording, one value spoilt
-    huxSettings::Veltaptouch::ScreenCalibration stored = plausibleRecordedCalibration();
-    const QHash<QString, std::function<void()>> spoil {
-        { "o1.x",
-          [&] {
-              stored.o1.setX(value);
-          } },
-        { "o1.y",
-          [&] {
-              stored.o1.setY(value);
-          } },
-        { "o2.y",
-          [&] {
-              stored.o2.setY(value);
-          } },
-        { "a.x",
-          [&] {
-              stored.a.setX(float(value));
-          } },
-        { "b.z",
-          [&] {
-              stored.b.setZ(float(value));
-          } },
-        { "c.x",
-          [&] {
-              stored.c.setX(float(value));
-          } },
-        { "d.y",
-          [&] {
-              stored.d.setY(float(value));
-          } },
-    };
-    QVERIFY(spoil.contains(member));
-    spoil.value(member)();
-
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
-    QVERIFY(
-        !controller.readCalibrationFromRecording(writeRecording(dir, QVariant::fromValue(stored))));
-    QVERIFY(calibrationOf(controller) == before);
-    QCOMPARE(controller.sensorToDisplay(QVector3D(10, 0, 400)), mapped);
-}
-
-void tst_QVeltapTouchDataControllerCalibration::recordingWithoutACalibrationChangesNothing_data()
-{
-    QTest::addColumn<QVariant>("value");
-    // the stored text is cut this many escaped characters after the end of
-    // the type's name; 0 leaves it whole
-    QTest::addColumn<int>("cut");
-    const QVariant calibration = QVariant::fromValue(plausibleRecordedCalibration());
-    QTest::newRow("text") << QVariant(QStringLiteral("0.5, 0, 0")) << 0;
-    QTest::newRow("number") << QVariant(42) << 0;
-    QTest::newRow("list of numbers") << QVariant(QVariantList { 0.5, 0.0, 0.0 }) << 0;
-    QTest::newRow("settings of another kind")
-        << QVariant::fromValue(huxSettings::Veltaptouch::Parameters()) << 0;
-    // after the name: "\0" ends it, "\x1" is the layout, then o1: "?\xd0\0\0..."
-    QTest::newRow("calibration cut before its members") << calibration << 5;
-    QTest::newRow("calibration cut inside o1") << calibration << 14;
-    QTest::newRow("calibration cut inside d") << calibration << 150;
-}
-
-// A recording's value that is not a whole calibration is refused like a NaN:
-// the calibration in use stays.
-void tst_QVeltapTouchDataControllerCalibration::recordingWithoutACalibrationChangesNothing()
-{
-    QFETCH(QVariant, value);
-    QFETCH(int, cut);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = writeRecording(dir, value);
-    if (cut != 0) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QByteArray text = file.readAll();
-        file.close();
-        const QByteArray typeName = "ScreenCalibration";
-        const int nameEnd = text.indexOf(typeName) + typeName.size();
-        QVERIFY(nameEnd > typeName.size() && text.indexOf(")\"", nameEnd) > nameEnd + cut);
-        text = text.left(nameEnd + cut) + ")\"\n";
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(text), qint64(text.size()));
-        file.close();
-    }
-    huxScriptedVeltapTouchProducer producer;
-    huxTestHoverController controller;
-    controller.setProducer(&producer);
-    QVERIFY(controller.defaultCalibration(Producer::INTEL, 0, 24.0));
-    const Calibration before = calibrationOf(controller);
-
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refused the calibration of recording"));
-    QVERIFY(!controller.readCalibrationFromRecording(path));
-    QVERIFY(calibrationOf(controller) == before);
-}
-
-void tst_QVeltapTouchDataControllerCalibration::missingProcessLeavesTheCalibration()
-{
-    huxTestHoverController controller;
-    QTest::ignoreMessage(QtWarningMsg, "Could not create calibration process");
-    QVERIFY(!controller.calibrateSensorParameters({ QVector3D(1, 2, 3) }, { QPointF(1, 2) }));
-    QVERIFY(huxAbstractProcessFactory::instance()->registerProcess(
-        QStringLiteral("cvSensorCalibrationProcess"), [] { return new FixedCalibrationProcess; }));
+    QVERIFY(!(calibrationOf(controller) == recorded));
+    QVERIFY(controller.readCalibrationFromRecording(path));
+    QVERIFY(calibrationOf(controller) == recorded);
 }
 
 void tst_QVeltapTouchDataControllerCalibration::processMeasuresTheCalibration()

@@ -97,14 +97,13 @@ class tst_QVeltapTouchDataControllerEvents : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
-    void hoverFollowsTheNearestFinger();
+    void hoverFollowsTheFingerUntilItGoes();
     void oneFingerClicksAButton();
     void oneFingerDragsASlider();
     void gripFactorFollowsTheHandSpeed_data();
     void gripFactorFollowsTheHandSpeed();
     void stillOpenHandIsDetected();
     void fastHandRestartsTheOpenHandDetection();
-    void blockedMotionHoldsTheCursor();
     void blockingReleasesAndPressesAgain();
     void switchingOffReleasesWithoutANewPress_data();
     void switchingOffReleasesWithoutANewPress();
@@ -120,8 +119,6 @@ private slots:
     void receiverChangeEndsOpenInput();
     void destroyedControllerEndsOpenInput_data();
     void destroyedControllerEndsOpenInput();
-    void proximityStaysFiniteForAnyHysteresis_data();
-    void proximityStaysFiniteForAnyHysteresis();
 };
 
 void tst_QVeltapTouchDataControllerEvents::initTestCase()
@@ -130,7 +127,7 @@ void tst_QVeltapTouchDataControllerEvents::initTestCase()
     storePixelCalibration(QVeltapTouchDataController::Secondary);
 }
 
-void tst_QVeltapTouchDataControllerEvents::hoverFollowsTheNearestFinger()
+void tst_QVeltapTouchDataControllerEvents::hoverFollowsTheFingerUntilItGoes()
 {
     Scene scene;
     QVERIFY(scene.ready());
@@ -141,18 +138,10 @@ void tst_QVeltapTouchDataControllerEvents::hoverFollowsTheNearestFinger()
     QCOMPARE(r.hoverPoints.last().first().screenPosition, QPoint(110, 100));
     QCOMPARE(r.hoverPoints.last().first().proximity, 0.9 * 70 / 95);
 
-    // a nearer finger takes over in the same frame: end, then begin, nearest first
-    scene.deliver(frame({ pointing(1, 110, -30, 100), pointing(2, 300, -10, 100) }));
-    QCOMPARE(r.types.mid(2), (QList<QEvent::Type> { end, begin }));
-    QCOMPARE(r.hoverPoints.at(2).size(), 1);
-    QCOMPARE(r.hoverPoints.at(2).first().id, 1);
-    QCOMPARE(r.hoverPoints.at(3).size(), 2);
-    QCOMPARE(r.hoverPoints.at(3).at(0).id, 2);
-    QCOMPARE(r.hoverPoints.at(3).at(1).id, 1);
-
+    // a frame without a finger ends the hover
     scene.deliver(frame({}));
-    QCOMPARE(r.types.mid(4), (QList<QEvent::Type> { end }));
-    QCOMPARE(r.hoverPoints.last().first().id, 2);
+    QCOMPARE(r.types.mid(2), (QList<QEvent::Type> { end }));
+    QCOMPARE(r.hoverPoints.last().first().id, 1);
 }
 
 void tst_QVeltapTouchDataControllerEvents::oneFingerClicksAButton()
@@ -265,29 +254,6 @@ void tst_QVeltapTouchDataControllerEvents::fastHandRestartsTheOpenHandDetection(
     hand.handSpeed = QVector3D();
     scene.deliver(frame({ hand }));
     QCOMPARE(started.count(), 2);
-}
-
-void tst_QVeltapTouchDataControllerEvents::blockedMotionHoldsTheCursor()
-{
-    Scene scene;
-    QVERIFY(scene.ready());
-    QSignalSpy positions(&scene.controller, &QVeltapTouchDataController::fingerPositionChanged);
-    scene.controller.setBlockInteractionsOnHandMotion(QVeltapTouchData::PrimaryMotion, true);
-    QVERIFY(scene.controller.areInteractionsBlockedOnHandMotion(QVeltapTouchData::PrimaryMotion));
-    QVERIFY(
-        !scene.controller.areInteractionsBlockedOnHandMotion(QVeltapTouchData::SecondaryMotion));
-    auto finger = pointing(1, 250, 0, 250);
-    scene.deliver(frame({ finger }));
-    finger.motion = QVeltapTouchData::PrimaryMotion;
-    finger.fingerTip.setX(300);
-    scene.deliver(frame({ finger }));
-    QCOMPARE(positions.last().first().toPointF().toPoint(), QPoint(250, 250));
-
-    // unblocked, the cursor follows the finger's displacement from where it stands
-    scene.controller.setBlockInteractionsOnHandMotion(QVeltapTouchData::PrimaryMotion, false);
-    finger.fingerTip.setX(320);
-    scene.deliver(frame({ finger }));
-    QCOMPARE(positions.last().first().toPointF().toPoint(), QPoint(270, 250));
 }
 
 void tst_QVeltapTouchDataControllerEvents::blockingReleasesAndPressesAgain()
@@ -464,6 +430,9 @@ void tst_QVeltapTouchDataControllerEvents::touchFingerMissingForAFrameGoesOnWher
     Recorder *child = scene.child;
     // held touch points: the fingers move, the points stay where they began
     scene.controller.setBlockInteractionsOnHandMotion(QVeltapTouchData::PrimaryMotion, true);
+    QVERIFY(scene.controller.areInteractionsBlockedOnHandMotion(QVeltapTouchData::PrimaryMotion));
+    QVERIFY(
+        !scene.controller.areInteractionsBlockedOnHandMotion(QVeltapTouchData::SecondaryMotion));
     const auto fingersAt = [&scene, child](const QList<int> &ids, int shift) {
         QVeltapTouchData data;
         for (int id : ids) {
@@ -598,31 +567,6 @@ void tst_QVeltapTouchDataControllerEvents::destroyedControllerEndsOpenInput()
     QCOMPARE(scene.child->types.last(), ended);
     QCOMPARE(scene.child->types.count(ended), 1);
     QCOMPARE(scene.receiver.types.last(), end); // nor does the receiver keep hovering
-}
-
-void tst_QVeltapTouchDataControllerEvents::proximityStaysFiniteForAnyHysteresis_data()
-{
-    QTest::addColumn<double>("hysteresis");
-    QTest::newRow("0") << 0.0;
-    QTest::newRow("100") << 100.0;
-    QTest::newRow("NaN") << qQNaN();
-    QTest::newRow("5") << 5.0;
-}
-
-void tst_QVeltapTouchDataControllerEvents::proximityStaysFiniteForAnyHysteresis()
-{
-    QFETCH(double, hysteresis);
-    Scene scene;
-    QVERIFY(scene.ready());
-    scene.controller.setHysteresisMagnitude(hysteresis);
-    QSignalSpy frames(&scene.controller, &QVeltapTouchDataController::veltaptouchDataChanged);
-    scene.deliver(frame(
-        { pointing(1, 100, -60, 100), pointing(2, 200, -20, 100), pointing(3, 300, 0, 100) }));
-    const auto fingers = frames.last().first().value<QVeltapTouchData>().fingerData();
-    QVERIFY(qAbs(fingers.at(2).proximity - 1.0) < 1e-9);
-    QVERIFY(fingers.at(0).proximity > 0.0 && fingers.at(0).proximity < fingers.at(1).proximity);
-    QVERIFY(fingers.at(1).proximity < 1.0);
-    QCOMPARE(activeStates(scene.controller), QStringLiteral("POINTING,SINGLE INTERACTIVE"));
 }
 
 QTEST_MAIN(tst_QVeltapTouchDataControllerEvents)

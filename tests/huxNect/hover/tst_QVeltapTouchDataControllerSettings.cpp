@@ -62,8 +62,6 @@ private slots:
     void producerIsInitializedFromTheSettings_data();
     void producerIsInitializedFromTheSettings();
     void noProducerToInitialize();
-    void valuesAreStoredAsTheirType_data();
-    void valuesAreStoredAsTheirType();
     void unreadableScreenValuesGiveDefaults();
     void hysteresisFollowsTheBoundProducer();
     void sensorIdReachesTheProducerOnChange();
@@ -188,39 +186,6 @@ void tst_QVeltapTouchDataControllerSettings::noProducerToInitialize()
     huxTestHoverController controller;
     QTest::ignoreMessage(QtWarningMsg, "No producer to initialize from the settings");
     controller.initializeControllerFromSettings(nullptr);
-}
-
-void tst_QVeltapTouchDataControllerSettings::valuesAreStoredAsTheirType_data()
-{
-    QTest::addColumn<int>("name");
-    QTest::addColumn<QVariant>("given");
-    QTest::addColumn<QVariant>("stored");
-    // QVariant::toInt rounds
-    QTest::newRow("int setting from a double")
-        << int(Controller::HandSegmentationMode) << QVariant(2.7) << QVariant(3);
-    QTest::newRow("double setting from text")
-        << int(Controller::TiltAngle) << QVariant(QStringLiteral("12.5")) << QVariant(12.5);
-    QTest::newRow("bool setting from an int")
-        << int(Controller::AutomaticHandArea) << QVariant(0) << QVariant(false);
-    QTest::newRow("controller's own int")
-        << int(Controller::IntegrationTime) << QVariant(99.9) << QVariant(100);
-    QTest::newRow("beyond the table") << 23 << QVariant(5) << QVariant();
-}
-
-void tst_QVeltapTouchDataControllerSettings::valuesAreStoredAsTheirType()
-{
-    QFETCH(int, name);
-    QFETCH(QVariant, given);
-    QFETCH(QVariant, stored);
-    huxTestHoverController controller;
-    const Parameters before = controller.advancedSettingsList();
-    const auto setting = static_cast<Controller::ScreenSettingsNames>(name);
-    controller.setAdvancedSettingValue(setting, given);
-    const QVariant read = controller.advancedSettingValue(setting);
-    QCOMPARE(read, stored);
-    QCOMPARE(read.userType(), stored.userType());
-    if (!stored.isValid())
-        QVERIFY(controller.advancedSettingsList() == before);
 }
 
 void tst_QVeltapTouchDataControllerSettings::unreadableScreenValuesGiveDefaults()

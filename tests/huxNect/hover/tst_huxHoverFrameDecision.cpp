@@ -99,6 +99,7 @@ void tst_huxHoverFrameDecision::proximityIsOneAtThePlaneAndFinite_data()
     QTest::newRow("none") << 0.0;
     QTest::newRow("usual") << 20.0;
     QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("at the range") << 100.0;
     QTest::newRow("beyond the range") << 500.0;
 }
 

@@ -27,9 +27,15 @@ void tst_huxHoverSettings::valuesReachTheirField_data()
     QTest::newRow("int rounded from real")
         << int(C::SensorViewDirection) << QVariant(2.9) << QVariant(3);
     QTest::newRow("bool") << int(C::AutomaticHandArea) << QVariant(true) << QVariant(true);
+    QTest::newRow("bool from an int")
+        << int(C::AutomaticHandArea) << QVariant(0) << QVariant(false);
     QTest::newRow("beside the parameters")
         << int(C::IntegrationTime) << QVariant(1500) << QVariant(1500);
+    QTest::newRow("beside the parameters, rounded from real")
+        << int(C::IntegrationTime) << QVariant(99.9) << QVariant(100);
     QTest::newRow("unknown") << 999 << QVariant(7) << QVariant();
+    QTest::newRow("just past the last")
+        << int(C::AmplitudeThreshold) + 1 << QVariant(5) << QVariant();
 }
 
 void tst_huxHoverSettings::valuesReachTheirField()
@@ -40,7 +46,10 @@ void tst_huxHoverSettings::valuesReachTheirField()
     huxHoverSettings settings;
     const huxHoverSettings untouched;
     settings.setValue(C::ScreenSettingsNames(name), given);
-    QCOMPARE(settings.value(C::ScreenSettingsNames(name)), expected);
+    const QVariant value = settings.value(C::ScreenSettingsNames(name));
+    QCOMPARE(value, expected);
+    // stored as the setting's own type, whatever type was given
+    QCOMPARE(value.userType(), expected.userType());
     // no other setting moved
     for (int other = C::HandBarycenterMinCutoffFrequency; other <= C::AmplitudeThreshold; ++other) {
         if (other != name) {

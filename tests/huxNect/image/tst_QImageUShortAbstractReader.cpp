@@ -128,7 +128,7 @@ void tst_QImageUShortAbstractReader::unreadableFilesGiveNullImages()
         QVERIFY(!path.isEmpty());
     } else if (name == QLatin1String("huge.png")) {
         // 8193 x 8192 16-bit samples: 128 MiB decoded, a small file
-        const QByteArray png = hux::testSupport::blankGreyPng(8193, 8192, 16);
+        const QByteArray png = testSupport::blankGreyPng(8193, 8192, 16);
         QFile file(path);
         QVERIFY(!png.isEmpty());
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush());

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace testSupport;
+
 namespace {
 
 // The permission bits of a path, the link itself for a link.

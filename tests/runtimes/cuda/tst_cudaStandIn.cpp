@@ -12,6 +12,8 @@
 #include <dlfcn.h>
 #include <thread>
 
+using namespace testSupport;
+
 namespace {
 
 constexpr CUresult Success = CUDA_SUCCESS;

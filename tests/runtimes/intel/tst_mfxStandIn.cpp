@@ -13,6 +13,8 @@
 #include <cmath>
 #include <functional>
 
+using namespace testSupport;
+
 using UnofferedCall = std::function<mfxStatus(mfxSession)>;
 Q_DECLARE_METATYPE(UnofferedCall)
 
@@ -264,7 +266,7 @@ void tst_mfxStandIn::decodesLikeFfmpeg()
     QCOMPARE(pipeline.vppSurfaces().front().Info.Height, decoded.Height);
     QCOMPARE(pictures.size(), input.reference.size());
     for (int i = 0; i < pictures.size(); ++i) {
-        const double quality = huxTestPictures::psnr(pictures.at(i), input.reference.at(i));
+        const double quality = testSupport::psnr(pictures.at(i), input.reference.at(i));
         if (quality < 40.0)
             QFAIL(qPrintable(QStringLiteral("picture %1: %2 dB").arg(i).arg(quality)));
     }
@@ -362,7 +364,7 @@ void tst_mfxStandIn::survivesInjectedFailures()
             continue;
         }
         QCOMPARE(status, MFX_ERR_NONE);
-        QVERIFY(huxTestPictures::psnr(pipeline.outputPicture(), input.reference.at(i)) >= 40.0);
+        QVERIFY(testSupport::psnr(pipeline.outputPicture(), input.reference.at(i)) >= 40.0);
         ++pictures;
     }
     QCOMPARE(pipeline.busyAnswers(), busyPerPicture * pictures);

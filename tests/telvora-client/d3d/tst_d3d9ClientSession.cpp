@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace testSupport;
+
 class tst_d3d9ClientSession : public QObject
 {
     Q_OBJECT

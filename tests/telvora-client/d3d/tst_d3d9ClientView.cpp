@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace testSupport;
+
 class tst_d3d9ClientView : public QObject
 {
     Q_OBJECT
@@ -97,7 +99,7 @@ void tst_d3d9ClientView::verifyShows(const QImage &expected)
 {
     const QImage window = shown();
     QCOMPARE(window.size(), expected.size());
-    const double quality = huxTestPictures::psnr(window, expected);
+    const double quality = testSupport::psnr(window, expected);
     QVERIFY2(quality >= 35., qPrintable(QStringLiteral("PSNR %1 dB").arg(quality)));
 }
 

@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+using namespace testSupport;
+
 namespace {
 
 QAtomicInt failedTries;

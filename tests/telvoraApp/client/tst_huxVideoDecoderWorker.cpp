@@ -15,6 +15,8 @@
 
 #include <cstring>
 
+using namespace testSupport;
+
 namespace {
 
 QStringList decoderCalls;

@@ -171,7 +171,7 @@ void tst_huxVideoDecoderWorkerHandOver::handsOverDecodedPicture()
     QFETCH(QList<QSize>, frameSizes);
 
     for (int i = 0; i < frameSizes.size(); ++i) {
-        const QImage source = huxTestPictures::testPattern(frameSizes.at(i));
+        const QImage source = testSupport::testPattern(frameSizes.at(i));
         const QByteArray jpeg = cjpeg(source, m_folder);
         QVERIFY(jpeg.startsWith("\xFF\xD8"));
 
@@ -191,7 +191,7 @@ void tst_huxVideoDecoderWorkerHandOver::handsOverDecodedPicture()
         const QImage picture = handedOverPicture(&pictureSize, &windowSize);
         QCOMPARE(pictureSize, source.size());
         QCOMPARE(windowSize, source.size() + QSize(1, 2));
-        const double quality = huxTestPictures::psnr(picture, source);
+        const double quality = testSupport::psnr(picture, source);
         QVERIFY2(quality > 35., qPrintable(QString::number(quality)));
     }
 }

@@ -23,6 +23,8 @@
 #include <cstring>
 #include <memory>
 
+using namespace testSupport;
+
 namespace {
 
 const QUuid clientUid = QUuid::createUuid();

@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+using namespace testSupport;
+
 namespace {
 
 constexpr int DescriptorLimit = 1024;

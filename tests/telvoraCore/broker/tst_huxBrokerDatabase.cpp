@@ -13,6 +13,8 @@
 
 #include <memory>
 
+using namespace testSupport;
+
 namespace {
 
 const QString Sqlite = QStringLiteral("SQLite");

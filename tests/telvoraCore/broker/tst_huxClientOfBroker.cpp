@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QtTest>
 
+using namespace testSupport;
+
 namespace {
 
 // A command frame built from the documented wire layout: u32 length, u16 IPC

@@ -14,6 +14,7 @@
 
 #include <csignal>
 
+using namespace testSupport;
 using namespace brokerTest;
 
 namespace {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+using namespace testSupport;
 using namespace brokerTest;
 
 namespace {

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+using namespace testSupport;
+
 // NV12 planes of one frame, each followed by guard bytes that no conversion may touch.
 struct nv12Frame
 {
@@ -294,7 +296,7 @@ void tst_huxAbstractVideoDecoderConversion::imageToYuv420FollowsItsArithmeticOnE
 
 void tst_huxAbstractVideoDecoderConversion::imageToYuv420PitchZeroMeansWidth()
 {
-    const QImage image = huxTestPictures::testPattern(QSize(640, 6));
+    const QImage image = testSupport::testPattern(QSize(640, 6));
     nv12Frame withZero(image.size(), 640);
     nv12Frame withWidth(image.size(), 640);
     QVERIFY(

@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+using namespace testSupport;
+
 namespace {
 
 // Exposes the decoder base's drawing functions; decodes nothing itself.
@@ -170,7 +172,7 @@ void tst_huxAbstractVideoEncoderGl::renderImageToTexture()
     drawingDecoder decoder;
     GLuint texture = uploadTexture(QImage(QSize(4, 4), QImage::Format_ARGB32));
     for (const QSize &size : { QSize(64, 48), QSize(33, 17) }) {
-        const QImage source = huxTestPictures::testPattern(size);
+        const QImage source = testSupport::testPattern(size);
         const messageRecorder recorder;
         QVERIFY(decoder.renderImageToTexture(texture, source));
         QCOMPARE(recorder.messages().size(), 0);
@@ -267,7 +269,7 @@ void tst_huxAbstractVideoEncoderGl::grab()
     QFETCH(QSize, inputSize);
     QFETCH(QSize, outputSize);
 
-    const QImage source = huxTestPictures::testPattern(inputSize);
+    const QImage source = testSupport::testPattern(inputSize);
     grabbingEncoder encoder;
     encoder.initialize(outputSize, 25, 5000);
     encoder.setFlipVerticalWhenGrapping(flip);
@@ -340,7 +342,7 @@ void tst_huxAbstractVideoEncoderGl::jpegRoundTripThroughLibjpegTools()
     QFETCH(QSize, size);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QImage source = huxTestPictures::testPattern(size);
+    const QImage source = testSupport::testPattern(size);
 
     // the texture holds the picture bottom row first, as the host's does
     grabbingEncoder encoder;
@@ -373,8 +375,8 @@ void tst_huxAbstractVideoEncoderGl::jpegRoundTripThroughLibjpegTools()
     const QImage ours(folder.filePath("ours.ppm"));
     const QImage tool(folder.filePath("tool.ppm"));
     QCOMPARE(ours.size(), source.size());
-    const double oursQuality = huxTestPictures::psnr(ours, source);
-    const double toolQuality = huxTestPictures::psnr(tool, source);
+    const double oursQuality = testSupport::psnr(ours, source);
+    const double toolQuality = testSupport::psnr(tool, source);
     QVERIFY2(
         oursQuality > 25. && oursQuality > toolQuality - 0.5,
         qPrintable(QStringLiteral("PSNR %1 dB, cjpeg's %2 dB").arg(oursQuality).arg(toolQuality)));
@@ -400,7 +402,7 @@ void tst_huxAbstractVideoEncoderGl::jpegFramesShowTheLatestGrab_data()
 void tst_huxAbstractVideoEncoderGl::jpegFramesShowTheLatestGrab()
 {
     QFETCH(bool, checkedFirst);
-    const QImage pattern = huxTestPictures::testPattern(QSize(64, 48));
+    const QImage pattern = testSupport::testPattern(QSize(64, 48));
     QImage inverted = pattern;
     inverted.invertPixels();
     grabbingEncoder encoder;
@@ -413,7 +415,7 @@ void tst_huxAbstractVideoEncoderGl::jpegFramesShowTheLatestGrab()
             QCOMPARE(opaque(encoder.readGrabbedPicture()), opaque(picture));
         QCOMPARE(encoder.update(), 0);
         const QImage frame = QImage::fromData(encoder.encodedOutput(), "JPEG");
-        const double quality = huxTestPictures::psnr(frame, picture);
+        const double quality = testSupport::psnr(frame, picture);
         QVERIFY2(quality > 25., qPrintable(QStringLiteral("PSNR %1 dB").arg(quality)));
     }
 }

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace testSupport;
+
 // JPEG files made and read back by libjpeg-turbo's command-line tools: the
 // image decoder and, without a grab, the image encoder.
 class tst_qtImageVideoDecoder : public QObject
@@ -80,8 +82,7 @@ void tst_qtImageVideoDecoder::decoderRefusesBadInput_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QString>("warning");
 
-    const QByteArray jpeg =
-        cjpeg(huxTestPictures::testPattern(QSize(64, 48)), { "-quality", "90" });
+    const QByteArray jpeg = cjpeg(testSupport::testPattern(QSize(64, 48)), { "-quality", "90" });
     QVERIFY(jpeg.startsWith("\xFF\xD8"));
     const int startOfScan = jpeg.indexOf("\xFF\xDA");
     QVERIFY(startOfScan > 0);
@@ -96,7 +97,7 @@ void tst_qtImageVideoDecoder::decoderRefusesBadInput_data()
     QByteArray png;
     QBuffer pngBuffer(&png);
     QVERIFY(pngBuffer.open(QIODevice::WriteOnly));
-    QVERIFY(huxTestPictures::testPattern(QSize(64, 48)).save(&pngBuffer, "PNG"));
+    QVERIFY(testSupport::testPattern(QSize(64, 48)).save(&pngBuffer, "PNG"));
     QTest::newRow("PNG picture") << png << "Image read failed.";
 
     // a header that announces 30000 x 30000 pixels: nothing is allocated for it
@@ -114,7 +115,7 @@ void tst_qtImageVideoDecoder::decoderRefusesBadInput()
     qtImageVideoDecoder decoder;
     decoder.initialize(QSize(64, 48));
     // a good frame first: a failure must not leave the previous picture behind
-    decoder.setInput(cjpeg(huxTestPictures::testPattern(QSize(64, 48)), {}), 1);
+    decoder.setInput(cjpeg(testSupport::testPattern(QSize(64, 48)), {}), 1);
     QCOMPARE(decoder.update(), 0);
 
     decoder.setInput(input, 2);
@@ -130,12 +131,12 @@ void tst_qtImageVideoDecoder::decoderReadsToolOutput_data()
 {
     QTest::addColumn<QImage>("source");
 
-    QTest::newRow("colour 64 x 48") << huxTestPictures::testPattern(QSize(64, 48));
-    QTest::newRow("colour 33 x 17") << huxTestPictures::testPattern(QSize(33, 17));
+    QTest::newRow("colour 64 x 48") << testSupport::testPattern(QSize(64, 48));
+    QTest::newRow("colour 33 x 17") << testSupport::testPattern(QSize(33, 17));
     QTest::newRow("grey-scale 64 x 48")
-        << huxTestPictures::testPattern(QSize(64, 48)).convertToFormat(QImage::Format_Grayscale8);
+        << testSupport::testPattern(QSize(64, 48)).convertToFormat(QImage::Format_Grayscale8);
     QTest::newRow("grey-scale 33 x 17")
-        << huxTestPictures::testPattern(QSize(33, 17)).convertToFormat(QImage::Format_Grayscale8);
+        << testSupport::testPattern(QSize(33, 17)).convertToFormat(QImage::Format_Grayscale8);
 }
 
 void tst_qtImageVideoDecoder::decoderReadsToolOutput()
@@ -162,7 +163,7 @@ void tst_qtImageVideoDecoder::decoderReadsToolOutput()
                         [](unsigned char b) { return b == guard; }));
 
     const QImage copied(destination.data(), source.width(), source.height(), QImage::Format_RGB32);
-    const double quality = huxTestPictures::psnr(copied, reference);
+    const double quality = testSupport::psnr(copied, reference);
     QVERIFY2(quality > 40., qPrintable(QStringLiteral("PSNR %1 dB").arg(quality)));
 }
 
@@ -181,7 +182,7 @@ void tst_qtImageVideoDecoder::decoderGivesQtReadersPixels_data()
 
     // colour files are decoded by TurboJPEG, the rest by Qt's reader: the
     // pixels must not tell which
-    const QImage colour = huxTestPictures::testPattern(QSize(161, 97));
+    const QImage colour = testSupport::testPattern(QSize(161, 97));
     QTest::newRow("4:2:0") << cjpeg(colour, {});
     QTest::newRow("4:2:2") << cjpeg(colour, { "-sample", "2x1" });
     QTest::newRow("4:4:4") << cjpeg(colour, { "-sample", "1x1" });
@@ -223,8 +224,8 @@ void tst_qtImageVideoDecoder::decoderGivesQtReadersPixels()
 void tst_qtImageVideoDecoder::decoderKeepsPictureHeldByCaller()
 {
     // the decoder reuses its last picture for the next frame, unless a caller holds it
-    const QByteArray first = cjpeg(huxTestPictures::testPattern(QSize(64, 48)), {});
-    const QByteArray second = cjpeg(huxTestPictures::testPattern(QSize(64, 48)).mirrored(), {});
+    const QByteArray first = cjpeg(testSupport::testPattern(QSize(64, 48)), {});
+    const QByteArray second = cjpeg(testSupport::testPattern(QSize(64, 48)).mirrored(), {});
     qtImageVideoDecoder decoder;
     decoder.initialize(QSize(64, 48));
     decoder.setInput(first, 1);
@@ -252,7 +253,7 @@ void tst_qtImageVideoDecoder::decoderReportsFrameSizeMismatch()
     QVERIFY(!decoder.isInitialized());
     QVERIFY(decoder.initialize(QSize(800, 600)));
     QVERIFY(decoder.isInitialized());
-    decoder.setInput(cjpeg(huxTestPictures::testPattern(QSize(640, 480)), {}), 7);
+    decoder.setInput(cjpeg(testSupport::testPattern(QSize(640, 480)), {}), 7);
 
     const messageRecorder recorder;
     QCOMPARE(decoder.update(), 0);

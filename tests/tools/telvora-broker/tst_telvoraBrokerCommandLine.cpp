@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+using namespace testSupport;
+
 class tst_telvoraBrokerCommandLine : public QObject
 {
     Q_OBJECT

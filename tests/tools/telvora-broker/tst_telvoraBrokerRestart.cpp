@@ -14,6 +14,8 @@
 
 #include <signal.h>
 
+using namespace testSupport;
+
 namespace {
 
 // a demo session server's start on a busy machine

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+using namespace testSupport;
+
 namespace {
 
 const QString HostA = QStringLiteral("127.0.0.2");

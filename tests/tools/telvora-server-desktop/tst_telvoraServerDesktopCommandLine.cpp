@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+using namespace testSupport;
+
 class tst_telvoraServerDesktopCommandLine : public QObject
 {
     Q_OBJECT

@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+using namespace testSupport;
+
 namespace {
 
 constexpr int StartMs = 20000;

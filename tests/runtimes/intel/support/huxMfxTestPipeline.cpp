@@ -1,5 +1,7 @@
 #include "huxMfxTestPipeline.h"
 
+#include "quickSyncStreamParameters_p.h"
+
 #include <QThread>
 
 #include <cstring>
@@ -29,20 +31,6 @@ mfxFrameSurface1 rgb4Surface(const mfxFrameInfo &info, mfxU8 *start)
     surface.Data.A = start + 3;
     surface.Data.Pitch = mfxU16(info.Width * 4);
     return surface;
-}
-
-void copyFrameFields(const mfxFrameInfo &from, mfxFrameInfo *to)
-{
-    to->FourCC = from.FourCC;
-    to->Width = from.Width;
-    to->Height = from.Height;
-    to->CropX = from.CropX;
-    to->CropY = from.CropY;
-    to->CropW = from.CropW;
-    to->CropH = from.CropH;
-    to->FrameRateExtN = from.FrameRateExtN;
-    to->FrameRateExtD = from.FrameRateExtD;
-    to->PicStruct = from.PicStruct;
 }
 
 } // namespace
@@ -85,19 +73,12 @@ void huxMfxTestPipeline::append(const QByteArray &data, bool completeFrame)
 
 mfxStatus huxMfxTestPipeline::setUp()
 {
-    m_decodeParams = mfxVideoParam {};
-    m_decodeParams.mfx.CodecId = MFX_CODEC_AVC;
-    m_decodeParams.AsyncDepth = 1;
-    m_decodeParams.IOPattern = MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
+    m_decodeParams = quickSyncStreamParameters::decoding();
     mfxStatus status = m_decoder->DecodeHeader(&m_bitstream, &m_decodeParams);
     if (status != MFX_ERR_NONE)
         return status;
 
-    m_vppParams = mfxVideoParam {};
-    copyFrameFields(m_decodeParams.mfx.FrameInfo, &m_vppParams.vpp.In);
-    copyFrameFields(m_decodeParams.mfx.FrameInfo, &m_vppParams.vpp.Out);
-    m_vppParams.vpp.Out.FourCC = MFX_FOURCC_RGB4;
-    m_vppParams.IOPattern = MFX_IOPATTERN_IN_SYSTEM_MEMORY | MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
+    m_vppParams = quickSyncStreamParameters::processing(m_decodeParams.mfx.FrameInfo);
 
     mfxFrameAllocRequest decodeRequest {};
     mfxFrameAllocRequest vppRequests[2] {};

@@ -14,6 +14,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+using namespace testSupport;
+
 namespace {
 
 // Counts the controller's note that the second connection's failure was

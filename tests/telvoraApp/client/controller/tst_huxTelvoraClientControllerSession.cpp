@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace testSupport;
+
 namespace {
 
 const QSize WindowSize(800, 600);

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+using namespace testSupport;
+
 namespace {
 
 QSemaphore decodeEntered;

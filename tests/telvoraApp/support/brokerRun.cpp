@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace testSupport;
+
 bool brokerRun::start(quint16 firstServerPort, int maxSessions, const QStringList &arguments)
 {
     if (!m_home.isValid())

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QtDebug>
 
+using namespace testSupport;
+
 double lumaPsnr(const QString &picturePath, const QString &referencePath,
                 const QSize &referenceSize)
 {

@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QTest>
 
+using namespace testSupport;
+
 clientSession::clientSession(const QSize &sessionSize, const QPoint &windowPosition,
                              const QSize &windowSize)
     : m_sessionSize(sessionSize)

@@ -55,6 +55,6 @@ private:
 
     QStringList m_arguments;
     QList<QPair<QString, QVariant>> m_settings;
-    huxTestProgram m_program;
+    testSupport::huxTestProgram m_program;
     quint16 m_port = 0;
 };

@@ -27,7 +27,7 @@ private:
 };
 
 //! One run of the telvora-client program in a home.
-class clientProgramRun : public huxTestProgram
+class clientProgramRun : public testSupport::huxTestProgram
 {
 public:
     explicit clientProgramRun(const clientProgramHome &home);

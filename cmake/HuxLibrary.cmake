@@ -256,8 +256,14 @@ endfunction()
 #
 # Compiles and links <target> with AddressSanitizer and
 # UndefinedBehaviorSanitizer; PUBLIC passes the flags on to its users.
+#
+# Outside a Debug build the code gets line tables only (-g1): the sanitizers'
+# reports name function, file and line of each frame, and nobody steps
+# through a sanitizer build's variables, whose full debug information would
+# triple the size of its objects.
 function(hux_sanitize_target target scope)
-    target_compile_options(${target} ${scope} ${HUX_ASAN_UBSAN_FLAGS})
+    target_compile_options(${target} ${scope} ${HUX_ASAN_UBSAN_FLAGS}
+        $<$<NOT:$<CONFIG:Debug>>:-g1>)
     target_link_options(${target} ${scope} ${HUX_ASAN_UBSAN_FLAGS})
 endfunction()
 

@@ -212,12 +212,18 @@ endfunction()
 
 # hux_add_sanitized_variant(<library>)
 #
-# Adds <library>Sanitized: a static library of <library>'s sources, include
-# paths and link libraries, compiled with AddressSanitizer and
-# UndefinedBehaviorSanitizer, for the sanitizer variant of the library's tests
-# (which should be instrumented too). It shares the library's generated export
-# and logging files; the static define empties the export macro. Call it in the
+# Adds <library>Sanitized: a second shared library of <library>'s sources,
+# compiled with AddressSanitizer and UndefinedBehaviorSanitizer, for the
+# sanitizer variants of the library's tests (<test>_asan), which link it in
+# place of <library>. It takes the library's include paths, definitions,
+# options and links as they are, private ones private, so its users see the
+# library's public headers only; it shares the generated export and logging
+# files and exports what the library exports. Its users are compiled with the
+# same sanitizers (the tests should be instrumented too). Call it in the
 # library's folder once every concern folder has added its sources.
+#
+# One shared variant serves every test: each test carries only its own code,
+# not a copy of the library.
 #
 # In a build made whole with a sanitizer (HUX_SANITIZE) the variant is the
 # library itself, which cannot take a second sanitizer.
@@ -230,17 +236,35 @@ function(hux_add_sanitized_variant library)
         return()
     endif()
     get_target_property(sources ${library} SOURCES)
-    get_target_property(includes ${library} INCLUDE_DIRECTORIES)
-    get_target_property(libraries ${library} LINK_LIBRARIES)
-    add_library(${name} STATIC ${sources})
+    add_library(${name} SHARED ${sources})
     add_library(hux::${name} ALIAS ${name})
-    add_dependencies(${name} ${library})
-    target_include_directories(${name} PUBLIC ${includes})
-    string(TOUPPER "${library}" upper)
-    target_compile_definitions(${name} PUBLIC ${upper}_STATIC_DEFINE)
-    target_compile_options(${name} PUBLIC ${HUX_ASAN_UBSAN_FLAGS})
-    target_link_options(${name} PUBLIC ${HUX_ASAN_UBSAN_FLAGS})
-    target_link_libraries(${name} PUBLIC ${libraries})
+    foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
+            LINK_OPTIONS LINK_LIBRARIES
+            INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS
+            INTERFACE_COMPILE_OPTIONS INTERFACE_LINK_OPTIONS INTERFACE_LINK_LIBRARIES)
+        get_target_property(value ${library} ${property})
+        if(value)
+            set_property(TARGET ${name} PROPERTY ${property} "${value}")
+        endif()
+    endforeach()
+    # the export header tests <library>_EXPORTS while the library is built
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "${library}_EXPORTS")
+    hux_sanitize_target(${name} PUBLIC)
+endfunction()
+
+# hux_sanitize_target(<target> PUBLIC|PRIVATE)
+#
+# Compiles and links <target> with AddressSanitizer and
+# UndefinedBehaviorSanitizer; PUBLIC passes the flags on to its users.
+#
+# Outside a Debug build the code gets line tables only (-g1): the sanitizers'
+# reports name function, file and line of each frame, and nobody steps
+# through a sanitizer build's variables, whose full debug information would
+# triple the size of its objects.
+function(hux_sanitize_target target scope)
+    target_compile_options(${target} ${scope} ${HUX_ASAN_UBSAN_FLAGS}
+        $<$<NOT:$<CONFIG:Debug>>:-g1>)
+    target_link_options(${target} ${scope} ${HUX_ASAN_UBSAN_FLAGS})
 endfunction()
 
 # hux_check_link_aliases()

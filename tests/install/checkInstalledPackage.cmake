@@ -3,7 +3,8 @@
 # Installs the build into WORK_DIR/prefix, checks that every installed library
 # has a versioned SONAME, configures and builds the consumer project against
 # the prefix alone (no path into the source or build tree), and runs its
-# program.
+# program. WORK_DIR stays for a look when a step fails and is removed when all
+# pass (it holds a copy of every installed library and the consumer's build).
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 
@@ -48,3 +49,4 @@ run("Configuring the consumer" "${CMAKE_COMMAND}" -S "${CONSUMER_DIR}" -B "${WOR
     -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 run("Building the consumer" "${CMAKE_COMMAND}" --build "${WORK_DIR}/build")
 run("Running the consumer" "${WORK_DIR}/build/consumer")
+file(REMOVE_RECURSE "${WORK_DIR}")

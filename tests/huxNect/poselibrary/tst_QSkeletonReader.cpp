@@ -76,11 +76,13 @@ QRegularExpression beyondTheBudget()
                               "and a user map of 1280 x 1024 samples");
 }
 
-// Bounds on reading a file, ten times what it takes the sanitized build on a
-// busy machine: a long recording reads in under a second on an idle one (six
-// seconds sanitized and busy), a file of refused maps in some 30 ms (half a
-// second). Inflating that file's maps took a minute.
-constexpr qint64 recordingDeadlineMs = 60000;
+// Bounds on reading a file: a long recording reads in under a second on an
+// idle machine, but took 68 s sanitized among the whole suite on eight
+// processors, so its bound only guards against a hang; a file of refused maps
+// reads in some 30 ms (half a second sanitized and busy), and its bound,
+// ten times that, is what tells a refusal from inflating that file's maps,
+// which took a minute.
+constexpr qint64 recordingDeadlineMs = 300000;
 constexpr qint64 refusalDeadlineMs = 5000;
 
 // Reads the records of the library at `path` in turn and hands each to

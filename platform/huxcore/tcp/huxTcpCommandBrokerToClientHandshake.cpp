@@ -11,6 +11,33 @@ const QString sessionUuidKey = QStringLiteral("sessionUuid");
 const QString shortSessionIdKey = QStringLiteral("shortSessionId");
 const QString streamVersionKey = QStringLiteral("streamVersion");
 const QString errorKey = QStringLiteral("error");
+const QString admissionSecretKey = QStringLiteral("admissionSecret");
+// The bytes of a secret written as 64 hexadecimal digits; empty for any other text.
+QByteArray secretFromText(const QString &text)
+{
+    constexpr int secretSize = 32;
+    const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+    // fromHex() skips what is no digit: only a text that reads back the same is one
+    if (bytes.size() != secretSize || bytes.toHex() != text.toLower().toLatin1())
+        return QByteArray();
+    return bytes;
+}
+
+QJsonObject successFields(const QString &host, int port, const QUuid &sessionUuid,
+                          const QString &shortSessionId, int streamVersion,
+                          const QByteArray &admissionSecret)
+{
+    QJsonObject fields { { responseCodeKey,
+                           huxTcpCommandBrokerToClientHandshake::SuccessResponseCode },
+                         { hostKey, host },
+                         { portKey, port },
+                         { sessionUuidKey, sessionUuid.toString() },
+                         { shortSessionIdKey, shortSessionId },
+                         { streamVersionKey, streamVersion } };
+    if (!admissionSecret.isEmpty())
+        fields.insert(admissionSecretKey, QString::fromLatin1(admissionSecret.toHex()));
+    return fields;
+}
 
 bool isUuidText(const QJsonValue &value)
 {
@@ -24,14 +51,10 @@ bool isUuidText(const QJsonValue &value)
 
 huxTcpCommandBrokerToClientHandshake::huxTcpCommandBrokerToClientHandshake(
     const QString &host, int port, const QUuid &sessionUuid, const QString &shortSessionId,
-    int streamVersion)
+    int streamVersion, const QByteArray &admissionSecret)
     : huxTcpCommand(BrokerToClientHandshake,
-                    QJsonObject { { responseCodeKey, SuccessResponseCode },
-                                  { hostKey, host },
-                                  { portKey, port },
-                                  { sessionUuidKey, sessionUuid.toString() },
-                                  { shortSessionIdKey, shortSessionId },
-                                  { streamVersionKey, streamVersion } })
+                    successFields(host, port, sessionUuid, shortSessionId, streamVersion,
+                                  admissionSecret))
 { }
 
 huxTcpCommandBrokerToClientHandshake::huxTcpCommandBrokerToClientHandshake(int responseCode,
@@ -75,6 +98,11 @@ int huxTcpCommandBrokerToClientHandshake::streamVersion() const
     return huxTcpJsonValue::intOr(m_fields.value(streamVersionKey), -1);
 }
 
+QByteArray huxTcpCommandBrokerToClientHandshake::admissionSecret() const
+{
+    return secretFromText(m_fields.value(admissionSecretKey).toString());
+}
+
 QString huxTcpCommandBrokerToClientHandshake::error() const
 {
     return m_fields.value(errorKey).toString();
@@ -89,5 +117,6 @@ bool huxTcpCommandBrokerToClientHandshake::hasValidFields(const QJsonObject &fie
         return fields.value(errorKey).isString();
     return fields.value(hostKey).isString() && huxTcpJsonValue::isInt(fields.value(portKey))
         && isUuidText(fields.value(sessionUuidKey)) && fields.value(shortSessionIdKey).isString()
-        && huxTcpJsonValue::isInt(fields.value(streamVersionKey));
+        && huxTcpJsonValue::isInt(fields.value(streamVersionKey))
+        && (!fields.contains(admissionSecretKey) || fields.value(admissionSecretKey).isString());
 }

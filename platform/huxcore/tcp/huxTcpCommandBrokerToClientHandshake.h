@@ -2,6 +2,7 @@
 
 #include "huxTcpCommand.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QUuid>
 
@@ -10,7 +11,9 @@
  *
  * Success form: "responseCode" 1, "host" (string, may be empty), "port",
  * "sessionUuid" (braced UUID text), "shortSessionId" (string) and
- * "streamVersion" (whole numbers).
+ * "streamVersion" (whole numbers), and "admissionSecret" (the client's key to
+ * the session, as text, see huxAdmissionSecret; absent from brokers before
+ * stream version 125).
  * Failure form: "responseCode" (a whole number other than 1) and "error"
  * (string).
  *
@@ -24,7 +27,8 @@ public:
 
     // success form
     huxTcpCommandBrokerToClientHandshake(const QString &host, int port, const QUuid &sessionUuid,
-                                         const QString &shortSessionId, int streamVersion);
+                                         const QString &shortSessionId, int streamVersion,
+                                         const QByteArray &admissionSecret = QByteArray());
     // failure form; responseCode must not be SuccessResponseCode
     huxTcpCommandBrokerToClientHandshake(int responseCode, const QString &error);
     // reads a received command; invalid unless it is a valid command 31
@@ -39,6 +43,8 @@ public:
     QUuid sessionUuid() const;
     QString shortSessionId() const;
     int streamVersion() const;
+    // The secret's bytes; empty when the reply carries none or no well-formed one.
+    QByteArray admissionSecret() const;
 
     QString error() const;
 

@@ -241,6 +241,14 @@ bool IncomingConnectionHandler::isAcceptableHeader(const HeaderPacket &header)
         qCWarning(lcTelvoraApp) << "Unknown stream type" << int(header.streamType());
         return false;
     }
+    // Only a client the broker sent knows a secret the server was given.
+    if (!m_serverState->admissions.claim(header.admissionSecret(), header.clientUuid(),
+                                         header.streamType())) {
+        qCWarning(lcTelvoraApp) << "Refused a connection without a valid admission secret"
+                                << "(stream version" << header.streamVersion() << ")";
+        reportFailure();
+        return false;
+    }
     return true;
 }
 

@@ -218,6 +218,12 @@ int huxRemoteWindowServer::sessionTimeoutMs() const
     return d->sessionTimeoutMs;
 }
 
+bool huxRemoteWindowServer::admitClient(const QByteArray &secret)
+{
+    Q_D(huxRemoteWindowServer);
+    return d->admissions.admit(secret);
+}
+
 void huxRemoteWindowServer::closeNewConnections()
 {
     Q_D(huxRemoteWindowServer);

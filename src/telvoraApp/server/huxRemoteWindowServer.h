@@ -2,6 +2,7 @@
 
 #include "telvoraApp_export.h"
 
+#include <QByteArray>
 #include <QScopedPointer>
 #include <QSharedPointer>
 #include <QSize>
@@ -59,6 +60,16 @@ public:
     QSize maxClientSize() const;
 
     int sessionTimeoutMs() const;
+
+    /*!
+     * Lets in the client that presents this admission secret (see
+     * huxAdmissionSecret) in the headers of its two connections. The server
+     * closes every connection whose header carries no secret it was given,
+     * before it sends a byte or replays any input; each secret admits one
+     * client's pair of connections only and is forgotten when nobody
+     * presented it for 60 s. False for bytes that are no secret. Any thread.
+     */
+    bool admitClient(const QByteArray &secret);
 
     /*!
      * For a host that has decided to end the session: from now on every new

@@ -7,6 +7,7 @@
 // This file is not part of the telvoraApp API. It may change without notice.
 //
 
+#include "huxAdmissionList_p.h"
 #include "huxRemoteWindowServer.h"
 
 #include <QHash>
@@ -61,6 +62,9 @@ public:
     // finished, in the order their connections were accepted.
     QList<IncomingConnectionHandler *> handlers;
     int closedForRoom = 0; // since a connection last found room without that
+
+    // The secrets of the clients the broker sent; has a lock of its own.
+    huxAdmissionList admissions;
 
     // Guards clients, knownClients and closingNewConnections. Held only while they are read or
     // changed, never while a signal is emitted.

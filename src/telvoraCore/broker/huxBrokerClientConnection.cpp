@@ -157,6 +157,18 @@ void huxBrokerClientConnection::setServerDetails(const QString &host, int port,
     d->streamVersion = streamVersion;
 }
 
+void huxBrokerClientConnection::setStreamVersion(int streamVersion)
+{
+    Q_D(huxBrokerClientConnection);
+    d->streamVersion = streamVersion;
+}
+
+void huxBrokerClientConnection::setAdmissionSecret(const QByteArray &secret)
+{
+    Q_D(huxBrokerClientConnection);
+    d->admissionSecret = secret;
+}
+
 void huxBrokerClientConnection::startWaitingForServer()
 {
     Q_D(huxBrokerClientConnection);
@@ -183,7 +195,7 @@ void huxBrokerClientConnection::sendClientSuccessResponse(const QString &host, i
 {
     Q_D(huxBrokerClientConnection);
     d->sendReply(huxTcpCommandBrokerToClientHandshake(host, port, sessionUuid, shortSessionId,
-                                                      d->streamVersion));
+                                                      d->streamVersion, d->admissionSecret));
 }
 
 void huxBrokerClientConnection::serverIsReady()

@@ -2,6 +2,7 @@
 
 #include "telvoraCore_export.h"
 
+#include <QByteArray>
 #include <QHostAddress>
 #include <QMap>
 #include <QObject>
@@ -75,12 +76,20 @@ public:
     void setServerDetails(const QString &host, int port, const QUuid &sessionUuid,
                           const QString &shortSessionId, int streamVersion);
 
+    // The stream version a join reply carries (a new session's comes with
+    // setServerDetails()).
+    void setStreamVersion(int streamVersion);
+    // The secret this client presents to the session server; every success
+    // reply carries it.
+    void setAdmissionSecret(const QByteArray &secret);
+
     // Called when a session server is started for this client: the reply
     // waits for it, at most 30 s.
     void startWaitingForServer();
 
     void sendClientFailResponse(eClientResponse code, const QString &text);
-    // with the stream version set by setServerDetails() (-1 without)
+    // with the stream version set by setServerDetails() or setStreamVersion()
+    // (-1 without) and the admission secret
     void sendClientSuccessResponse(const QString &host, int port, const QUuid &sessionUuid,
                                    const QString &shortSessionId);
     void serverIsReady();

@@ -47,5 +47,6 @@ public:
     huxBrokerClientConnection::State state = huxBrokerClientConnection::Closed;
     QHostAddress peerAddress;
     int streamVersion = -1;
+    QByteArray admissionSecret;
     bool replySent = false;
 };

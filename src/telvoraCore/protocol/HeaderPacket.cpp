@@ -2,21 +2,29 @@
 
 #include "BinaryDeviceReader.h"
 #include "BinaryDeviceWriter.h"
+#include "huxAdmissionSecret.h"
 
 namespace {
 
 constexpr int LegacyHeaderPacketSize = 40;
 constexpr int StreamVersionFieldSize = 4;
 constexpr int UuidSize = 16;
-static_assert(LegacyHeaderPacketSize + StreamVersionFieldSize
+constexpr int SecretFieldSize = huxAdmissionSecret::SizeInBytes;
+static_assert(LegacyHeaderPacketSize + StreamVersionFieldSize + SecretFieldSize
                   == HeaderPacket::LargestPacketSizeInBytes,
-              "a newest-version header carries the stream version after the legacy fields");
+              "a newest-version header carries the stream version and the admission secret "
+              "after the legacy fields");
 
 } // namespace
 
 bool HeaderPacket::carriesStreamVersion(int streamVersion)
 {
-    return resolvedStreamVersion(streamVersion) >= NewestStreamVersion;
+    return resolvedStreamVersion(streamVersion) >= VersionedHeaderStreamVersion;
+}
+
+bool HeaderPacket::carriesAdmissionSecret(int streamVersion)
+{
+    return resolvedStreamVersion(streamVersion) >= AdmissionStreamVersion;
 }
 
 HeaderPacket::HeaderPacket()
@@ -25,8 +33,12 @@ HeaderPacket::HeaderPacket()
 
 int HeaderPacket::packetSizeInBytes(int streamVersion) const
 {
-    return carriesStreamVersion(streamVersion) ? LegacyHeaderPacketSize + StreamVersionFieldSize
-                                               : LegacyHeaderPacketSize;
+    int size = LegacyHeaderPacketSize;
+    if (carriesStreamVersion(streamVersion))
+        size += StreamVersionFieldSize;
+    if (carriesAdmissionSecret(streamVersion))
+        size += SecretFieldSize;
+    return size;
 }
 
 bool HeaderPacket::write(BinaryDeviceWriter &writer) const
@@ -37,7 +49,16 @@ bool HeaderPacket::write(BinaryDeviceWriter &writer) const
         && writer.writeBool(m_isFixedBandwidth);
     if (!legacyFieldsWritten)
         return false;
-    return !carriesStreamVersion(writer.streamVersion()) || writer.writeInt(m_streamVersion);
+    if (!carriesStreamVersion(writer.streamVersion()))
+        return true;
+    if (!writer.writeInt(m_streamVersion))
+        return false;
+    if (!carriesAdmissionSecret(writer.streamVersion()))
+        return true;
+    // a header without a secret still has the field's size
+    return writer.writeBytes(huxAdmissionSecret::isWellFormed(m_admissionSecret)
+                                 ? m_admissionSecret
+                                 : QByteArray(SecretFieldSize, '\0'));
 }
 
 bool HeaderPacket::read(BinaryDeviceReader &reader)
@@ -60,5 +81,14 @@ bool HeaderPacket::read(BinaryDeviceReader &reader)
         m_streamVersion = LegacyStreamVersion;
         return true;
     }
-    return reader.readInto(m_streamVersion);
+    if (!reader.readInto(m_streamVersion))
+        return false;
+    // A header of version 124 ends here, also when read at a newer version.
+    m_admissionSecret.clear();
+    if (!carriesAdmissionSecret(reader.streamVersion())
+        || reader.remainingByteCount() < SecretFieldSize)
+        return true;
+    bool secretRead = false;
+    m_admissionSecret = reader.readBytes(SecretFieldSize, &secretRead);
+    return secretRead;
 }

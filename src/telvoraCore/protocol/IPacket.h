@@ -41,10 +41,15 @@ public:
         VideoStreamType = 2,
     };
 
-    // Stream versions still spoken. They differ only in the header packet body:
-    // the legacy version lacks its trailing stream-version field.
+    // Stream versions still read. They differ only in the header packet body:
+    // the legacy version lacks its trailing stream-version field, and only
+    // from the admission version on does it end with the client's admission
+    // secret. A session server that admits only the clients its broker sent
+    // takes headers of the admission version alone.
     static constexpr int LegacyStreamVersion = 123;
-    static constexpr int NewestStreamVersion = 124;
+    static constexpr int VersionedHeaderStreamVersion = 124;
+    static constexpr int AdmissionStreamVersion = 125;
+    static constexpr int NewestStreamVersion = AdmissionStreamVersion;
     // Passed to createPacket() or writePacket(), stands for NewestStreamVersion.
     static constexpr int UseNewestStreamVersion = -1;
 

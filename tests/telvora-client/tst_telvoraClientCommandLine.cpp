@@ -306,7 +306,7 @@ void tst_telvoraClientCommandLine::badCommandLineEndsWithOne_data()
     QTest::newRow("unknown decoder, no display")
         << QStringList { "--decoder", "nonsense" } << QString() << badDecoder;
     QTest::newRow("unknown option") << QStringList { "--no-such-option" } << xvfb
-                                    << "Unknown option --no-such-option: the options are ";
+                                    << "Unknown option \"--no-such-option\": the options are ";
     QTest::newRow("bad port") << QStringList { "--port", "-1" } << xvfb
                               << "The port \"-1\" given with --port is not a port";
     // values it cannot use are refused alike, never replaced by a default

@@ -157,6 +157,13 @@ bool huxFileSystemHelper::openPrivateFile(const QString &path, QFile *file,
     if (folder < 0)
         return refuse(QStringLiteral("its folder cannot be opened without following a link: %1")
                           .arg(reason(errno)));
+    // others may have put anything into a folder they may write
+    struct stat folderStatus = {};
+    if (::fstat(folder, &folderStatus) != 0 || folderStatus.st_uid != ::geteuid()
+        || (folderStatus.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(folder);
+        return refuse(QStringLiteral("its folder is not one that only this user may write"));
+    }
     const QByteArray name = QFile::encodeName(info.fileName());
     // said plainly before the open, which would not tell them apart (or wait for a pipe's reader)
     struct stat found = {};

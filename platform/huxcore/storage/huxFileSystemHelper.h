@@ -55,9 +55,10 @@ public:
     // its owner alone: writing creates a missing file with mode 0600. Nothing
     // is followed: a symbolic link as the file or as its folder's last
     // component is refused, and so is anything but a regular file (a pipe
-    // is never waited for) and a file of another user. An existing file that
-    // others may use is closed to them (said in the log). False, with a
-    // warning naming the file and the cause, otherwise.
+    // is never waited for), a file of another user, and a folder that is
+    // not this user's or that others may write. An existing file that others
+    // may use is closed to them (said in the log). False, with a warning
+    // naming the file and the cause, otherwise.
     static bool openPrivateFile(const QString &path, QFile *file, QIODevice::OpenMode mode);
 
     // Creates a new file at `path` that only its owner may read and write, and

@@ -532,8 +532,6 @@ void huxTelvoraBrokerPrivate::takePendingConnections()
             delete socket;
             continue;
         }
-        if (held > maxConnections / 2)
-            qCWarning(lcTelvoraCore) << "Managed connection count is" << held;
 
         const int id = chooseConnectionId();
         QSharedPointer<huxBrokerClientConnection> connection(
@@ -547,6 +545,10 @@ void huxTelvoraBrokerPrivate::takePendingConnections()
         QObject::connect(connection.data(), &huxBrokerClientConnection::disconnected, q,
                          &huxTelvoraBroker::onClientDisconnected);
         connection->setSocket(socket);
+        if (held > maxConnections / 2
+            && peerWarnings.admit(connection->peerAddress().toString(),
+                                  QStringLiteral("connections beyond half the places")))
+            qCWarning(lcTelvoraCore) << "Managed connection count is" << held;
     }
     holdingBackClients = false;
 }

@@ -275,6 +275,8 @@ void tst_huxFileSystemHelper::privateFileIsTheUsersAlone_data()
     QTest::newRow("dangling link") << "dangling" << append << "it is a symbolic link" << 0777;
     QTest::newRow("pipe") << "pipe" << append << "it is no regular file" << 0600;
     QTest::newRow("folder") << "folder" << read << "it is no regular file" << 0700;
+    QTest::newRow("folder others may write")
+        << "shared folder" << append << "its folder is not one that only this user may write" << 0;
     QTest::newRow("folder a link") << "folder link" << append
                                    << "its folder cannot be opened without following a link"
                                    << 0;
@@ -299,6 +301,8 @@ void tst_huxFileSystemHelper::privateFileIsTheUsersAlone()
     QVERIFY(writeFile(target, "target\n"));
     QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0644), 0);
     const QByteArray earlier("earlier\n");
+    if (existing == QLatin1String("shared folder"))
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
     if (existing == QLatin1String("folder link")) {
         const QString linked = dir.filePath(QStringLiteral("linked"));
         QVERIFY(QFile::link(folder, linked));

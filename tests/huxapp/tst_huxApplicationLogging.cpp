@@ -222,13 +222,13 @@ void tst_huxApplicationLogging::fullDiscIsReportedOnce()
     QCOMPARE(errorLines.size(), 3);
     QVERIFY(
         QRegularExpression(LinePattern.arg("W", "first text")).match(errorLines.at(0)).hasMatch());
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-.* W hux\\.app: Cannot write the log file "
-                                               "%1: .+; logging to standard error only$")
-                                    .arg(QRegularExpression::escape(
-                                        logFolder.filePath(LogFileName))))
-                 .match(errorLines.at(1))
-                 .hasMatch(),
-             qPrintable(errorLines.at(1)));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d{4}-.* W hux\\.app: Cannot write the log file "
+                                          "%1: .+; logging to standard error only$")
+                               .arg(QRegularExpression::escape(logFolder.filePath(LogFileName))))
+            .match(errorLines.at(1))
+            .hasMatch(),
+        qPrintable(errorLines.at(1)));
     QVERIFY(
         QRegularExpression(LinePattern.arg("W", "second text")).match(errorLines.at(2)).hasMatch());
 }

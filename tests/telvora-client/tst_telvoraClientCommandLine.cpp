@@ -729,7 +729,8 @@ void tst_telvoraClientCommandLine::filesAreTheUsersAlone()
     QCOMPARE(int(modeOf(logFolder)), 0700);
     QCOMPARE(int(modeOf(settingsFile)), 0600);
     QCOMPARE(int(modeOf(logFile)), 0600);
-    QVERIFY(QSettings(settingsFile, QSettings::IniFormat).contains(QStringLiteral("telvora/brokerPort")));
+    QVERIFY(QSettings(settingsFile, QSettings::IniFormat)
+                .contains(QStringLiteral("telvora/brokerPort")));
     const QByteArray log = contentsOf(logFile);
     QVERIFY2(log.contains("Connection refused"), log.constData());
     QCOMPARE(log.startsWith("earlier\n"), existing);
@@ -753,8 +754,8 @@ void tst_telvoraClientCommandLine::handedOverArgumentsHideThePatient()
                            StudyUid, QStringLiteral("--join"), QStringLiteral("12345678"),
                            QStringLiteral("--query=telvora://open?studyuid=") + StudyUid }));
     QCOMPARE(second.waitForExit(StartMs), 0);
-    const QRegularExpressionMatch received = first.waitForLine(
-        QRegularExpression(QStringLiteral("Arguments received: (.*)$")), 10000);
+    const QRegularExpressionMatch received =
+        first.waitForLine(QRegularExpression(QStringLiteral("Arguments received: (.*)$")), 10000);
     QVERIFY2(received.hasMatch(), qPrintable(first.standardError()));
     QVERIFY2(received.captured(1).endsWith(
                  QStringLiteral("\"--patient-id\" \"<hidden>\" \"--study-uid\" \"<hidden>\" "
@@ -762,7 +763,8 @@ void tst_telvoraClientCommandLine::handedOverArgumentsHideThePatient()
              qPrintable(received.captured(0)));
     first.terminate();
     first.waitForExit(10000);
-    const QByteArray log = contentsOf(QDir(home.logFolder()).filePath(QStringLiteral("telvora-client.log")));
+    const QByteArray log =
+        contentsOf(QDir(home.logFolder()).filePath(QStringLiteral("telvora-client.log")));
     QVERIFY(log.contains("Arguments received"));
     for (const QString &secret : { PatientId, StudyUid }) {
         QVERIFY2(!log.contains(secret.toUtf8()), log.constData());

@@ -43,7 +43,8 @@ huxSessionServerArguments::huxSessionServerArguments(const QStringList &argument
     const QString sizeText = commandLine.value(QStringLiteral("--size"));
     m_size = sizeFromText(sizeText);
     if (m_size.isEmpty()) {
-        m_errorString = QStringLiteral("Missing or bad --size %1").arg(huxLogText::quoted(sizeText));
+        m_errorString =
+            QStringLiteral("Missing or bad --size %1").arg(huxLogText::quoted(sizeText));
         return;
     }
 
@@ -51,7 +52,8 @@ huxSessionServerArguments::huxSessionServerArguments(const QStringList &argument
     bool isNumber = false;
     const uint port = portText.toUInt(&isNumber);
     if (!isNumber || port == 0 || port > 65535) {
-        m_errorString = QStringLiteral("Missing or bad --port %1").arg(huxLogText::quoted(portText));
+        m_errorString =
+            QStringLiteral("Missing or bad --port %1").arg(huxLogText::quoted(portText));
         return;
     }
     m_port = quint16(port);

@@ -170,8 +170,8 @@ bool huxSettingsManager::setValue(const Setting &setting, const QVariant &value,
             return false;
         }
         if (!d->prepareUserFile()) {
-            qCWarning(lcHuxCore) << "Cannot write" << setting.path()
-                                 << ": the settings file" << d->user->fileName() << "is not used";
+            qCWarning(lcHuxCore) << "Cannot write" << setting.path() << ": the settings file"
+                                 << d->user->fileName() << "is not used";
             return false;
         }
         const QVariant oldValue = d->effectiveValue(setting, true);

@@ -132,8 +132,8 @@ bool huxFileSystemHelper::createPrivateFolder(const QString &path)
     bool narrowed = true;
     if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd, S_IRWXU) != 0) {
         const int error = errno;
-        qCWarning(lcHuxCore) << "Cannot close folder" << path << "to other users:"
-                             << std::strerror(error);
+        qCWarning(lcHuxCore) << "Cannot close folder" << path
+                             << "to other users:" << std::strerror(error);
         narrowed = false;
     }
     ::close(fd);
@@ -145,11 +145,13 @@ bool huxFileSystemHelper::openPrivateFile(const QString &path, QFile *file,
 {
     const QFileInfo info(path);
     const auto refuse = [&path](const QString &why) {
-        qCWarning(lcHuxCore).noquote() << QStringLiteral("Not using the file %1: %2")
-                                              .arg(huxLogText::quoted(path), why);
+        qCWarning(lcHuxCore).noquote()
+            << QStringLiteral("Not using the file %1: %2").arg(huxLogText::quoted(path), why);
         return false;
     };
-    const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+    const auto reason = [](int error) {
+        return QString::fromLocal8Bit(std::strerror(error));
+    };
 
     // neither the folder's last component nor the file's name is followed if it is a link
     const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(),
@@ -185,9 +187,9 @@ bool huxFileSystemHelper::openPrivateFile(const QString &path, QFile *file,
     const int openError = errno;
     ::close(folder);
     if (fd < 0)
-        return refuse(openError == ELOOP ? QStringLiteral("it is a symbolic link")
-                                         : QStringLiteral("it cannot be opened: %1")
-                                               .arg(reason(openError)));
+        return refuse(openError == ELOOP
+                          ? QStringLiteral("it is a symbolic link")
+                          : QStringLiteral("it cannot be opened: %1").arg(reason(openError)));
 
     struct stat status = {};
     QString problem;
@@ -272,8 +274,7 @@ QString huxFileSystemHelper::createUniquePrivateFile(const QString &folder, cons
             return path;
         if (error == EEXIST)
             continue;
-        qCWarning(lcHuxCore) << "Cannot create private file" << path << ':'
-                             << std::strerror(error);
+        qCWarning(lcHuxCore) << "Cannot create private file" << path << ':' << std::strerror(error);
         return QString();
     }
     qCWarning(lcHuxCore) << "Cannot create private file in" << folder

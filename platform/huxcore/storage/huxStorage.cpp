@@ -89,9 +89,8 @@ QString huxStorage::applicationDataLocation()
 QString huxStorage::logDirectory()
 {
     // logs name sessions, hosts and users: the folder is its owner's alone
-    const QString path = isSet("HUX_LOG_DIR")
-        ? fromEnvironment("HUX_LOG_DIR")
-        : applicationDataLocation() + QStringLiteral("/logs");
+    const QString path = isSet("HUX_LOG_DIR") ? fromEnvironment("HUX_LOG_DIR")
+                                              : applicationDataLocation() + QStringLiteral("/logs");
     huxFileSystemHelper::createPrivateFolder(path);
     return path;
 }

@@ -1,8 +1,8 @@
 #include "huxTcpSocket.h"
 #include "huxTcpSocket_p.h"
 
-#include "huxTcpFrameCodec_p.h"
 #include "huxPeerWarningSummary.h"
+#include "huxTcpFrameCodec_p.h"
 #include "huxcoreLogging.h"
 
 #include <QDeadlineTimer>

@@ -56,8 +56,8 @@ QString urlForLog(const QUrl &url)
     QStringList names;
     for (const auto &item : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
         names << item.first + QStringLiteral("=<hidden>");
-    QString text = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                       .toString();
+    QString text =
+        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
     if (!names.isEmpty())
         text += QLatin1Char('?') + names.join(QLatin1Char('&'));
     return huxLogText::quoted(text);

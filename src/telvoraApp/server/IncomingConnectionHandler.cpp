@@ -109,9 +109,9 @@ std::unique_ptr<HeaderPacket> IncomingConnectionHandler::readHeader(QTcpSocket &
         return nullptr;
     case FirstPacket::Oversized:
         if (mayWarn(BadHeaders))
-            qCWarning(lcTelvoraApp) << "Bad header packet."
-                                    << "(announces" << IPacket::announcedPacketSize(&socket)
-                                    << "bytes)";
+            qCWarning(lcTelvoraApp)
+                << "Bad header packet."
+                << "(announces" << IPacket::announcedPacketSize(&socket) << "bytes)";
         reportFailure();
         return nullptr;
     case FirstPacket::Missing:

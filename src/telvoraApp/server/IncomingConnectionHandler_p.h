@@ -31,8 +31,8 @@ class huxRemoteWindowServerPrivate;
  *
  * Refused: a first packet that is not a header, a header without a client
  * UUID, a header without an admission secret the server was given (or with
- * one another client or connection used already), a second connection of the same stream type for one client, an unknown
- * stream type, a first packet announcing more than a header's size.
+ * one another client or connection used already), a second connection of the same stream type for
+ * one client, an unknown stream type, a first packet announcing more than a header's size.
  * requestInterruption() with quit() stops the wait for the header; quit() ends
  * the event loop.
  *

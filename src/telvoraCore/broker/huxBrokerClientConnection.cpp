@@ -1,10 +1,10 @@
 #include "huxBrokerClientConnection.h"
 #include "huxBrokerClientConnection_p.h"
 
-#include "huxTcpCommandBrokerToClientHandshake.h"
-#include "huxTcpCommandClientToBrokerHandshake.h"
 #include "huxLogText.h"
 #include "huxPeerWarningSummary.h"
+#include "huxTcpCommandBrokerToClientHandshake.h"
+#include "huxTcpCommandClientToBrokerHandshake.h"
 #include "huxTcpSocket.h"
 #include "telvoraCoreLogging.h"
 
@@ -260,8 +260,8 @@ void huxBrokerClientConnection::onSocketCommandReceived(const huxTcpCommand &cmd
     // Commands are logged by type only: their options may carry patient data.
     if (cmd.commandType() != huxTcpCommand::ClientToBrokerHandshake) {
         if (d->mayWarn(QStringLiteral("connections closed for an unexpected command")))
-            qCWarning(lcTelvoraCore) << "Unexpected command in state" << d->state << "of type"
-                                     << cmd.commandType();
+            qCWarning(lcTelvoraCore)
+                << "Unexpected command in state" << d->state << "of type" << cmd.commandType();
         closeConnection();
         return;
     }

@@ -299,8 +299,9 @@ int huxClientOfBroker::processBrokerReponse(const huxTcpCommandBrokerToClientHan
     }
     if (!reply.isSuccess()) {
         // the broker's words, and the session id the client asked for in them
-        qCWarning(lcTelvoraCore).noquote() << "Broker rejected connection with code"
-                                           << reply.responseCode() << huxLogText::quoted(reply.error());
+        qCWarning(lcTelvoraCore).noquote()
+            << "Broker rejected connection with code" << reply.responseCode()
+            << huxLogText::quoted(reply.error());
         d->refusalText = reply.error();
         return resultForRefusal(reply.responseCode());
     }

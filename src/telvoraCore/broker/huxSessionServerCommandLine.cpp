@@ -64,9 +64,8 @@ void huxSessionServerCommandLine::setClientOptions(const QMap<QString, QVariant>
     }
     // one line each, however many a client sends
     if (!badKeys.isEmpty())
-        qCWarning(lcTelvoraCore).noquote()
-            << "Dropping client options" << namesForLog(badKeys)
-            << "from the session server's command line";
+        qCWarning(lcTelvoraCore).noquote() << "Dropping client options" << namesForLog(badKeys)
+                                           << "from the session server's command line";
     if (!optionLikeValues.isEmpty())
         qCWarning(lcTelvoraCore).noquote()
             << "Dropping client options" << namesForLog(optionLikeValues)

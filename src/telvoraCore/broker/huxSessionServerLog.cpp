@@ -33,8 +33,8 @@ QString huxSessionServerLog::fileName(const QString &program, const QUuid &sessi
 }
 
 huxSessionServerLog::huxSessionServerLog(const QString &folder, const QString &fileName,
-                                         const Limits &limits,
-                                         const QSet<QUuid> &runningSessions, QObject *parent)
+                                         const Limits &limits, const QSet<QUuid> &runningSessions,
+                                         QObject *parent)
     : QObject(parent)
     , m_limits(limits)
 {
@@ -92,8 +92,8 @@ void huxSessionServerLog::write(const QByteArray &bytes)
 {
     // flushed at once: the program's last words before a crash count most
     if (m_file.write(bytes) != bytes.size() || !m_file.flush()) {
-        qCWarning(lcTelvoraCore) << "Cannot write the session server log" << m_path
-                                 << ':' << m_file.errorString();
+        qCWarning(lcTelvoraCore) << "Cannot write the session server log" << m_path << ':'
+                                 << m_file.errorString();
         m_file.close();
         return;
     }

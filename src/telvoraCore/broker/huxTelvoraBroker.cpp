@@ -118,8 +118,9 @@ void keepServerOutput(huxProcessStarter *starter, const QString &program, const 
     if (!serverLog->isOpen())
         return;
     QObject::connect(starter, &huxProcessStarter::notify, serverLog, &huxSessionServerLog::append);
-    qCInfo(lcTelvoraCore).noquote() << "Session" << sessionUuid.toString()
-                                    << "server output goes to" << huxLogText::quoted(serverLog->path());
+    qCInfo(lcTelvoraCore).noquote()
+        << "Session" << sessionUuid.toString() << "server output goes to"
+        << huxLogText::quoted(serverLog->path());
 }
 
 } // namespace
@@ -487,8 +488,8 @@ QString huxTelvoraBrokerPrivate::sessionServerProgramPath(const QString &clientI
     if (!plainFileName || !allowed.contains(clientIdentifier)) {
         if (peerWarnings.admit(peer.toString(), QStringLiteral("requests for other programs")))
             qCWarning(lcTelvoraCore).noquote()
-                << "Client" << peer.toString() << "asked for" << huxLogText::quoted(clientIdentifier)
-                << "which is not a session server program";
+                << "Client" << peer.toString() << "asked for"
+                << huxLogText::quoted(clientIdentifier) << "which is not a session server program";
         return QString();
     }
 
@@ -819,9 +820,9 @@ void huxTelvoraBroker::onClientHandshake(int id)
         return;
     }
     d->sessionProcesses[sessionUuid].row = session;
-    qCInfo(lcTelvoraCore).noquote() << "New session" << sessionUuid.toString() << session.shortId
-                                    << "of" << huxLogText::quoted(clientIdentifier) << "on port"
-                                    << location.port;
+    qCInfo(lcTelvoraCore).noquote()
+        << "New session" << sessionUuid.toString() << session.shortId << "of"
+        << huxLogText::quoted(clientIdentifier) << "on port" << location.port;
 
     if (location.host.isEmpty())
         location.host = d->determineServerAddress(connection->peerAddress());

@@ -137,17 +137,23 @@ void tst_huxCommandLine::argumentsForLog_data()
 
     const QString h = QStringLiteral("<hidden>");
     QTest::newRow("patient, study and series hidden")
-        << QStringList { "telvora-client", opt::patientId(), "Doe^John", opt::studyUid(), "1.2.3",
-                         opt::seriesUid(), "1.2.3.4" }
+        << QStringList { "telvora-client", opt::patientId(), "Doe^John", opt::studyUid(),
+                         "1.2.3",          opt::seriesUid(), "1.2.3.4" }
         << QStringList()
-        << QStringList { "telvora-client", opt::patientId(), h, opt::studyUid(), h,
-                         opt::seriesUid(), h };
+        << QStringList {
+               "telvora-client", opt::patientId(), h, opt::studyUid(), h, opt::seriesUid(), h
+           };
     QTest::newRow("join id and host shown, query hidden")
-        << QStringList { "telvora-client", "--join", "12345678", "--hostname", "broker",
-                         "--query", "telvora://x?studyuid=1.2.3&patient=Doe" }
+        << QStringList { "telvora-client",
+                         "--join",
+                         "12345678",
+                         "--hostname",
+                         "broker",
+                         "--query",
+                         "telvora://x?studyuid=1.2.3&patient=Doe" }
         << QStringList { "--join", "--hostname" }
-        << QStringList { "telvora-client", "--join", "12345678", "--hostname", "broker", "--query",
-                         h };
+        << QStringList { "telvora-client", "--join",  "12345678", "--hostname",
+                         "broker",         "--query", h };
     QTest::newRow("value in the option's word")
         << QStringList { "telvora-client", "--patient-id=Doe^John", "--port=2562" }
         << QStringList { "--port" }
@@ -158,8 +164,8 @@ void tst_huxCommandLine::argumentsForLog_data()
     QTest::newRow("a shown option's value only right after it")
         << QStringList { "telvora-client", "--join", "--patient-id", "Doe" }
         << QStringList { "-join" } << QStringList { "telvora-client", "--join", "--patient-id", h };
-    QTest::newRow("program alone") << QStringList { "telvora-client" } << QStringList()
-                                   << QStringList { "telvora-client" };
+    QTest::newRow("program alone")
+        << QStringList { "telvora-client" } << QStringList() << QStringList { "telvora-client" };
 }
 
 void tst_huxCommandLine::argumentsForLog()

@@ -107,8 +107,10 @@ void tst_huxLogText::quoted_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("plain") << "telvora-server-desktop" << "\"telvora-server-desktop\"";
-    QTest::newRow("empty") << "" << "\"\"";
+    QTest::newRow("plain") << "telvora-server-desktop"
+                           << "\"telvora-server-desktop\"";
+    QTest::newRow("empty") << ""
+                           << "\"\"";
     QTest::newRow("null") << QString() << "\"\"";
     QTest::newRow("terminal escape") << "\x1b[2J\x1b]0;owned\x07"
                                      << "\"\\u001B[2J\\u001B]0;owned\\u0007\"";
@@ -117,20 +119,24 @@ void tst_huxLogText::quoted_data()
         << "\"1\\n2026-01-01 00:00:00.000 I telvora.core: Broker stopped\\r\"";
     QTest::newRow("quote closes the field") << "x\" with code 1 \"y"
                                             << "\"x\\\" with code 1 \\\"y\"";
-    QTest::newRow("backslash before a quote") << "a\\\"" << "\"a\\\\\\\"\"";
-    QTest::newRow("tab, backspace, form feed") << "a\tb\bc\fd" << "\"a\\tb\\bc\\fd\"";
+    QTest::newRow("backslash before a quote") << "a\\\""
+                                              << "\"a\\\\\\\"\"";
+    QTest::newRow("tab, backspace, form feed") << "a\tb\bc\fd"
+                                               << "\"a\\tb\\bc\\fd\"";
     QTest::newRow("NUL and DEL") << QString::fromLatin1("a\0b\x7f", 4) << "\"a\\u0000b\\u007F\"";
     QTest::newRow("next line (C1)") << QString(QChar(0x85)) << "\"\\u0085\"";
     QTest::newRow("right-to-left override") << QString(QChar(0x202e)) + "gnp.exe"
                                             << "\"\\u202Egnp.exe\"";
     QTest::newRow("zero-width space") << "a" + QString(QChar(0x200b)) << "\"a\\u200B\"";
-    QTest::newRow("line separator") << "a" + QString(QChar(0x2028)) + "b" << "\"a\\u2028b\"";
+    QTest::newRow("line separator") << "a" + QString(QChar(0x2028)) + "b"
+                                    << "\"a\\u2028b\"";
     QTest::newRow("paragraph separator") << QString(QChar(0x2029)) << "\"\\u2029\"";
-    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + "x" << "\"\\uD800x\"";
-    QTest::newRow("reversed pair") << QString(QChar(0xdc00)) + QString(QChar(0xd800))
-                                   << "\"\\uDC00\\uD800\"";
-    QTest::newRow("letters of every script")
-        << QString::fromUtf8("Müller^Zoë 李 Ωμέγα 😀") << QString::fromUtf8("\"Müller^Zoë 李 Ωμέγα 😀\"");
+    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + "x"
+                                    << "\"\\uD800x\"";
+    QTest::newRow("reversed pair")
+        << QString(QChar(0xdc00)) + QString(QChar(0xd800)) << "\"\\uDC00\\uD800\"";
+    QTest::newRow("letters of every script") << QString::fromUtf8("Müller^Zoë 李 Ωμέγα 😀")
+                                             << QString::fromUtf8("\"Müller^Zoë 李 Ωμέγα 😀\"");
     QTest::newRow("tag character beyond the first plane")
         << QString::fromUcs4(U"a\U000E0001") << "\"a\\U000E0001\"";
     QTest::newRow("noncharacter") << QString(QChar(0xfffe)) << "\"\\uFFFE\"";
@@ -177,10 +183,10 @@ void tst_huxLogText::neverBreaksOutOfItsQuotes()
         const int length = random.bounded(1, 40);
         for (int i = 0; i < length; ++i) {
             // mostly the characters that matter: C0, quotes, backslashes, C1, format, surrogates
-            static const QVector<QPair<uint, uint>> ranges {
-                { 0x00, 0x20 }, { 0x22, 0x23 }, { 0x5c, 0x5d }, { 0x7f, 0xa0 },
-                { 0x200b, 0x2030 }, { 0xd800, 0xe000 }, { 0x20, 0x7f }, { 0x0, 0x10000 }
-            };
+            static const QVector<QPair<uint, uint>> ranges { { 0x00, 0x20 },     { 0x22, 0x23 },
+                                                             { 0x5c, 0x5d },     { 0x7f, 0xa0 },
+                                                             { 0x200b, 0x2030 }, { 0xd800, 0xe000 },
+                                                             { 0x20, 0x7f },     { 0x0, 0x10000 } };
             const auto &range = ranges.at(random.bounded(ranges.size()));
             text += QChar(ushort(random.bounded(range.first, range.second)));
         }
@@ -202,8 +208,8 @@ void tst_huxLogText::longTextIsCut()
                  + QStringLiteral("\" (and 2 more characters)"));
 
     // a pair of surrogates across the cut goes to the rest, whole
-    const QString pairAcross = QString(huxLogText::MaxLength - 1, QLatin1Char('y'))
-        + QString::fromUtf8("😀");
+    const QString pairAcross =
+        QString(huxLogText::MaxLength - 1, QLatin1Char('y')) + QString::fromUtf8("😀");
     QCOMPARE(huxLogText::quoted(pairAcross),
              QLatin1Char('"') + QString(huxLogText::MaxLength - 1, QLatin1Char('y'))
                  + QStringLiteral("\" (and 2 more characters)"));
@@ -225,17 +231,20 @@ void tst_huxLogText::withKeysHidden_data()
 
     const QString key = QStringLiteral("0123456789abcdef").repeated(4);
     QTest::newRow("a key alone") << key << "<key hidden>";
-    QTest::newRow("a key in a line") << "secret=" + key + "; sent" << "secret=<key hidden>; sent";
+    QTest::newRow("a key in a line") << "secret=" + key + "; sent"
+                                     << "secret=<key hidden>; sent";
     QTest::newRow("upper case") << key.toUpper() << "<key hidden>";
-    QTest::newRow("quoted and escaped") << huxLogText::quoted(key + "\n")
-                                        << "\"<key hidden>\\n\"";
+    QTest::newRow("quoted and escaped") << huxLogText::quoted(key + "\n") << "\"<key hidden>\\n\"";
     QTest::newRow("two keys") << key + " " + key << "<key hidden> <key hidden>";
-    QTest::newRow("longer runs too") << "0x" + key + "ff" << "0x<key hidden>";
+    QTest::newRow("longer runs too") << "0x" + key + "ff"
+                                     << "0x<key hidden>";
     QTest::newRow("one digit short") << key.left(63) << key.left(63);
     QTest::newRow("a UUID") << "{67c8770b-44f1-410a-ab9a-f9b5446f13ee}"
                             << "{67c8770b-44f1-410a-ab9a-f9b5446f13ee}";
-    QTest::newRow("a fingerprint") << "fingerprint 5994471abb01" << "fingerprint 5994471abb01";
-    QTest::newRow("no key") << "Broker listening on port 2562" << "Broker listening on port 2562";
+    QTest::newRow("a fingerprint") << "fingerprint 5994471abb01"
+                                   << "fingerprint 5994471abb01";
+    QTest::newRow("no key") << "Broker listening on port 2562"
+                            << "Broker listening on port 2562";
 }
 
 void tst_huxLogText::withKeysHidden()

@@ -103,9 +103,10 @@ void tst_huxPeerWarningSummary::aPeerThatKeepsOnGetsSummariesOnly()
     QCOMPARE(warn(warnings, "2001:db8::1", "refusals", 5), 0);
     warnings.endInterval();
     warnings.endInterval(); // nothing new: no line
-    QCOMPARE(summaries(recorder),
-             QStringList({ "test.summary: 7 more refusals from 2001:db8::1 in the last 2 minutes",
-                           "test.summary: 5 more refusals from 2001:db8::1 in the last 2 minutes" }));
+    QCOMPARE(
+        summaries(recorder),
+        QStringList({ "test.summary: 7 more refusals from 2001:db8::1 in the last 2 minutes",
+                      "test.summary: 5 more refusals from 2001:db8::1 in the last 2 minutes" }));
 }
 
 void tst_huxPeerWarningSummary::aQuietPeerStartsOver()

@@ -277,9 +277,8 @@ void tst_huxFileSystemHelper::privateFileIsTheUsersAlone_data()
     QTest::newRow("folder") << "folder" << read << "it is no regular file" << 0700;
     QTest::newRow("folder others may write")
         << "shared folder" << append << "its folder is not one that only this user may write" << 0;
-    QTest::newRow("folder a link") << "folder link" << append
-                                   << "its folder cannot be opened without following a link"
-                                   << 0;
+    QTest::newRow("folder a link")
+        << "folder link" << append << "its folder cannot be opened without following a link" << 0;
     if (::geteuid() == 0)
         QTest::newRow("file of another user")
             << "foreign" << append << "it belongs to another user" << 0644;
@@ -312,9 +311,9 @@ void tst_huxFileSystemHelper::privateFileIsTheUsersAlone()
     const QByteArray native = QFile::encodeName(path);
     if (existing.startsWith(QLatin1Char('0')) || existing == QLatin1String("foreign")) {
         QVERIFY(writeFile(path, earlier));
-        QCOMPARE(::chmod(native.constData(), existing == QLatin1String("foreign")
-                                                 ? 0644
-                                                 : mode_t(existing.toInt(nullptr, 8))),
+        QCOMPARE(::chmod(native.constData(),
+                         existing == QLatin1String("foreign") ? 0644
+                                                              : mode_t(existing.toInt(nullptr, 8))),
                  0);
         if (existing == QLatin1String("foreign"))
             QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
@@ -330,13 +329,15 @@ void tst_huxFileSystemHelper::privateFileIsTheUsersAlone()
     }
 
     if (!refusal.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^Not using the file \".*a\\.log\": ")
-                                                + QRegularExpression::escape(refusal)));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^Not using the file \".*a\\.log\": ")
+                               + QRegularExpression::escape(refusal)));
     else if (existing == QLatin1String("0644") || existing == QLatin1String("0664"))
-        QTest::ignoreMessage(QtInfoMsg,
-                             QRegularExpression(QStringLiteral("was open to other users \\(mode 0%1\\)")
-                                                    .arg(existing.mid(1))));
+        QTest::ignoreMessage(
+            QtInfoMsg,
+            QRegularExpression(
+                QStringLiteral("was open to other users \\(mode 0%1\\)").arg(existing.mid(1))));
     QFile file;
     QCOMPARE(huxFileSystemHelper::openPrivateFile(path, &file, QIODevice::OpenMode(mode)),
              refusal.isEmpty());

@@ -246,7 +246,8 @@ void tst_huxClientOfBroker::refusals()
 void tst_huxClientOfBroker::refusalTextIsEscapedInTheLog()
 {
     ScriptedBroker broker(failureFrame(
-        4, QStringLiteral("Session Id 1\n2026-01-01 00:00:00.000 I telvora.core: forged\x1b[2J\"")));
+        4,
+        QStringLiteral("Session Id 1\n2026-01-01 00:00:00.000 I telvora.core: forged\x1b[2J\"")));
     huxClientOfBroker client;
     client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
     QTest::ignoreMessage(QtWarningMsg,

@@ -96,9 +96,11 @@ void tst_huxSessionServerLog::oldLogsGo()
 
     QTemporaryDir dir;
     const QUuid session = QUuid::createUuid();
-    const QString name = huxSessionServerLog::fileName(QStringLiteral("telvora-server-desktop"), session);
+    const QString name =
+        huxSessionServerLog::fileName(QStringLiteral("telvora-server-desktop"), session);
     QCOMPARE(name,
-             QStringLiteral("telvora-server-desktop-%1.log").arg(session.toString(QUuid::WithoutBraces)));
+             QStringLiteral("telvora-server-desktop-%1.log")
+                 .arg(session.toString(QUuid::WithoutBraces)));
     {
         huxSessionServerLog log(dir.path(), name, huxSessionServerLog::Limits());
         QVERIFY(log.isOpen());
@@ -109,8 +111,7 @@ void tst_huxSessionServerLog::oldLogsGo()
     }
     huxSessionServerLog::Limits limits;
     QCOMPARE(limits.maxAgeDays, 30);
-    const QSet<QUuid> runningSessions =
-        running ? QSet<QUuid> { session } : QSet<QUuid> {};
+    const QSet<QUuid> runningSessions = running ? QSet<QUuid> { session } : QSet<QUuid> {};
     huxSessionServerLog next(dir.path(), QStringLiteral("next.log"), limits, runningSessions);
     QVERIFY(next.isOpen());
     QCOMPARE(QFileInfo::exists(dir.filePath(name)), kept);

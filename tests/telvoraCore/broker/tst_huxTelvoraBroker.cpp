@@ -1,6 +1,8 @@
 #include "brokerTestSupport.h"
 
+#include "huxAdmissionSecret.h"
 #include "huxClientOfBroker.h"
+#include "huxLogText.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
 #include "huxStandardMessages.h"
@@ -67,6 +69,7 @@ private slots:
     void patientDataStaysOutOfLogs();
     void peerTextIsEscapedInTheLog();
     void onePeersRefusalsAreSummarized();
+    void admissionSecretsAreHiddenInEveryLine();
     void handshakeProtocol();
     void connectionCap();
     void clientResults_data();
@@ -682,10 +685,10 @@ void tst_huxTelvoraBroker::onePeersRefusalsAreSummarized()
     const QHostAddress flooder("127.0.0.4");
     messageRecorder recorder;
     for (int i = 0; i < 12; ++i)
-        QCOMPARE(handshake({ { "clientVersion", 1 } }, QStringLiteral("telvora-server-desktop"),
-                           flooder)
-                     .code,
-                 6);
+        QCOMPARE(
+            handshake({ { "clientVersion", 1 } }, QStringLiteral("telvora-server-desktop"), flooder)
+                .code,
+            6);
     QCOMPARE(handshake({ { "clientVersion", 1 } }, QStringLiteral("telvora-server-desktop"),
                        QHostAddress("127.0.0.5"))
                  .code,
@@ -701,6 +704,22 @@ void tst_huxTelvoraBroker::onePeersRefusalsAreSummarized()
     m_broker.reset();
     QCOMPARE(recorder.lines().filter(QStringLiteral(" more ")),
              QStringList { "telvora.core: 7 more refusals from 127.0.0.4 in the last minute" });
+}
+
+// The programs' log handler hides every run of key digits: whatever line an
+// admission secret ends up in, its text does not reach a log.
+void tst_huxTelvoraBroker::admissionSecretsAreHiddenInEveryLine()
+{
+    QCOMPARE(int(huxAdmissionSecret::TextLength), int(huxLogText::KeyDigits));
+    for (int i = 0; i < 20; ++i) {
+        const QString secret = huxAdmissionSecret::toText(huxAdmissionSecret::generate());
+        QCOMPARE(secret.size(), int(huxAdmissionSecret::TextLength));
+        QCOMPARE(
+            huxLogText::withKeysHidden(QStringLiteral("admitted ") + secret + QLatin1Char(',')),
+            QStringLiteral("admitted <key hidden>,"));
+        QCOMPARE(huxLogText::withKeysHidden(huxLogText::quoted(secret.toUpper())),
+                 QStringLiteral("\"<key hidden>\""));
+    }
 }
 
 void tst_huxTelvoraBroker::handshakeProtocol()

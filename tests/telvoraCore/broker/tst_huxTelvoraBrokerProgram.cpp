@@ -424,9 +424,9 @@ void tst_huxTelvoraBrokerProgram::defaultLogStaysSmallUnderMalformedConnections(
     broker.process().terminate();
     QVERIFY(broker.process().waitForFinished(10000));
     const QByteArray summaries = broker.log().mid(before);
-    for (const char *kind : { "connections closed after a bad frame",
-                              "connections closed for an unexpected command",
-                              "connections closed for bad command data" }) {
+    for (const char *kind :
+         { "connections closed after a bad frame", "connections closed for an unexpected command",
+           "connections closed for bad command data" }) {
         const QRegularExpression summary(
             QStringLiteral("W \\S+: \\d+ more %1 from \\S*127\\.0\\.0\\.1 in the last minute\n")
                 .arg(QLatin1String(kind)));

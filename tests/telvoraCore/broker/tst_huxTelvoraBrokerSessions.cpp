@@ -8,9 +8,9 @@
 #include "huxStorage.h"
 #include "huxTelvoraBroker.h"
 
-#include <QFile>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -349,8 +349,8 @@ void tst_huxTelvoraBrokerSessions::shortSessionsLeaveARunningSessionsLog()
 
     const QUuid running = startSession(QStringLiteral("ready-in-line"));
     QVERIFY(!running.isNull());
-    const QString runningLog = sessions.filePath(
-        QStringLiteral("telvora-server-desktop-%1.log").arg(running.toString(QUuid::WithoutBraces)));
+    const QString runningLog = sessions.filePath(QStringLiteral("telvora-server-desktop-%1.log")
+                                                     .arg(running.toString(QUuid::WithoutBraces)));
     QTRY_VERIFY(QFileInfo(runningLog).size() > 0);
     const QByteArray runningOutput = huxFileSystemHelper::readFile(runningLog);
 

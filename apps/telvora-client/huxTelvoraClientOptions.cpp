@@ -5,6 +5,7 @@
 #include "huxCommandLine.h"
 #include "huxLogText.h"
 #include "huxSettingsManager.h"
+#include "huxAdmissionSecret.h"
 #include "huxVideoDecoderWorker.h"
 #include "telvoraClientProgramLogging.h"
 
@@ -228,6 +229,36 @@ QString badPortText(const QString &text, const QString &where)
         .arg(HighestPort);
 }
 
+// The secret of "--admission-file"; empty, and *error says why, when the file cannot be used.
+QByteArray admissionSecret(const huxCommandLine::Parser &commandLine, QString *error)
+{
+    const QString path = optionValue(commandLine, QStringLiteral("--admission-file"));
+    if (path.isEmpty()) {
+        *error = QCoreApplication::translate(
+            "huxTelvoraClientOptions",
+            "--no-broker needs --admission-file: without a broker, the session server admits "
+            "only a client that presents one of its secrets.");
+        return QByteArray();
+    }
+    const QList<QByteArray> secrets = huxAdmissionSecret::readFile(path, error);
+    return secrets.value(0);
+}
+
+// Why the admission options cannot be used; empty when they can.
+QString admissionRefusal(const huxCommandLine::Parser &commandLine)
+{
+    const bool bypass = hasOption(commandLine, "--no-broker");
+    if (!bypass) {
+        if (hasOption(commandLine, "--admission-file"))
+            return QCoreApplication::translate(
+                "huxTelvoraClientOptions",
+                "--admission-file goes with --no-broker: a broker hands the client its secret.");
+        return QString();
+    }
+    QString error;
+    return admissionSecret(commandLine, &error).isEmpty() ? error : QString();
+}
+
 // The steps of fromArguments, in the order it takes them.
 
 void readBroker(const huxCommandLine::Parser &commandLine, const QString &systemBrokerHost,
@@ -235,6 +266,10 @@ void readBroker(const huxCommandLine::Parser &commandLine, const QString &system
 {
     huxSettingsManager *settings = huxSettingsManager::instance();
     options.bypassBroker = hasOption(commandLine, "--no-broker");
+    if (options.bypassBroker) {
+        QString error;
+        options.admissionSecret = admissionSecret(commandLine, &error);
+    }
 
     options.brokerHost = settings->valueAsString(huxSettings::Telvora::brokerHost);
     if (!systemBrokerHost.isEmpty()) {
@@ -401,6 +436,7 @@ QList<huxCommandLine::Option> huxTelvoraClientOptions::commandLineOptions()
     // in the order of the usage text
     return {
         on("--no-broker"),
+        valued(QStringLiteral("--admission-file")),
         valued(QStringLiteral("--hostname")),
         valued(QStringLiteral("--port")),
         valued(QStringLiteral("--device")),
@@ -480,6 +516,7 @@ QString huxTelvoraClientOptions::commandLineRefusal(const QStringList &arguments
     if (!portText.isNull() && !parsePort(portText, &port))
         reasons << badPortText(portText, QStringLiteral("with --port"));
     reasons << valueRefusals(commandLine);
+    reasons << admissionRefusal(commandLine);
 
     reasons << choiceRefusal(commandLine, QStringLiteral("--decoder"), decoderChoices())
             << choiceRefusal(commandLine, QStringLiteral("--accel"), accelerationChoices())

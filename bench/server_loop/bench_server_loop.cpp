@@ -22,6 +22,7 @@
 
 #include "FramePacket.h"
 #include "HeaderPacket.h"
+#include "huxAdmissionSecret.h"
 #include "huxBenchRatioReporter.h"
 #include "huxRemoteWindowServer.h"
 #include "huxRemoteWindowServerClient.h"
@@ -226,8 +227,10 @@ double codecSecondsPerFrame()
 class LoopbackVideoClient
 {
 public:
-    explicit LoopbackVideoClient(quint16 port)
-        : m_thread(QThread::create([this, port] { receive(port); }))
+    // secret: what the server admits this client with
+    LoopbackVideoClient(quint16 port, const QByteArray &secret)
+        : m_secret(secret)
+        , m_thread(QThread::create([this, port] { receive(port); }))
     {
         m_thread->start();
     }
@@ -275,6 +278,7 @@ private:
         // as fast as the server goes
         header.setMaxFrameRate(huxRemoteWindowServerClient::MaxFrameRateWish);
         header.setInitialBandwidth(50000);
+        header.setAdmissionSecret(m_secret);
         if (socket.waitForConnected(5000)
             && header.writePacket(&socket, IPacket::NewestStreamVersion) && socket.flush()) {
             while (!m_stop && socket.state() == QAbstractSocket::ConnectedState) {
@@ -298,6 +302,7 @@ private:
         m_ended = true;
     }
 
+    const QByteArray m_secret;
     std::unique_ptr<QThread> m_thread;
     quint32 m_nextId = 0; // receiving thread
     std::atomic<quint32> m_skipped { 0 };
@@ -328,7 +333,9 @@ void BM_ServerLoop(benchmark::State &state)
         server.listen(QHostAddress::LocalHost);
         const HostRendering rendering;
 
-        LoopbackVideoClient client(server.serverPort());
+        const QByteArray secret = huxAdmissionSecret::generate();
+        server.admitClient(secret);
+        LoopbackVideoClient client(server.serverPort(), secret);
         Clock::time_point last;
         std::size_t frame = 0;
         for (; frame < WarmUpFrames; ++frame) {

@@ -35,7 +35,8 @@ QString expectedUsage()
 {
     return QStringLiteral(
         "Usage:\n"
-        "telvora-client [--no-broker] [--hostname hostname] [--port portnum] [--device "
+        "telvora-client [--no-broker] [--admission-file file] [--hostname hostname] [--port "
+        "portnum] [--device "
         "{desktop, tablet}] [--decoder {intel, cuda, image}] [--accel {sw, hw, auto}] "
         "[--directx] [--size wxh] [--dpi dpi] [--screen-size wxh] [--fps "
         "framesPerSecond]\n"
@@ -59,6 +60,9 @@ QString expectedUsage()
         "Where:\n"
         "--no-broker allows the broker to be by-passed and connection is made to a "
         "pre-existing session.\n"
+        "--admission-file: with --no-broker, a file that only its owner may read, holding the "
+        "secret the session server admits (64 hexadecimal digits on a line; the first one is "
+        "used). A broker hands the client its secret itself.\n"
         "--hostname: hostname defaults to localhost (the broker host of the settings).\n"
         "--port: portnum defaults to 2534 when --no-broker is used, otherwise to the "
         "broker port of the settings, 2562 unless set otherwise.\n"

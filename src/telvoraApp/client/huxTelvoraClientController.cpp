@@ -523,6 +523,12 @@ void huxTelvoraClientController::setBypassBroker(bool bypass)
     d->bypassBroker = bypass;
 }
 
+void huxTelvoraClientController::setAdmissionSecret(const QByteArray &secret)
+{
+    Q_D(huxTelvoraClientController);
+    d->admissionSecret = secret;
+}
+
 void huxTelvoraClientController::setOptionalParameter(const QString &key, const QVariant &value)
 {
     Q_D(huxTelvoraClientController);
@@ -742,6 +748,7 @@ void huxTelvoraClientController::onBrokerNegotiationFinished(int statusCode)
     setServerCredentials(broker->telvoraServerHost(), broker->telvoraServerPort());
     d->sessionId = broker->sessionIdFromBroker();
     d->streamVersion = broker->telvoraServerStreamVersion();
+    d->admissionSecret = broker->admissionSecret();
     if (d->streamVersion != IPacket::latestStreamVersion())
         qCDebug(lcTelvoraApp).noquote()
             << QStringLiteral("Using legacy stream version %1, latest is %2.")
@@ -774,7 +781,7 @@ void huxTelvoraClientController::startThreads()
                                                : huxTelvoraClientWidgetBase::JoinedSession);
     emit showMessage(tr("Connecting to Telvora server %1.").arg(d->serverHost));
 
-    d->workers.start(d->streamVersion);
+    d->workers.start(d->streamVersion, d->admissionSecret);
 }
 
 void huxTelvoraClientController::onVideoConnectionEstablished()

@@ -80,8 +80,9 @@ huxClientOfBroker::huxClientOfBroker()
     Q_D(huxClientOfBroker);
     d->optionalParameters.insert(QLatin1String(OPTPARAM_CLIENT_VERSION()),
                                  IPacket::NewestStreamVersion);
+    // only a server that admits by secret serves this client
     d->optionalParameters.insert(QLatin1String(OPTPARAM_MIN_SERVER_VERSION()),
-                                 IPacket::LegacyStreamVersion);
+                                 IPacket::AdmissionStreamVersion);
 }
 
 huxClientOfBroker::~huxClientOfBroker() = default;
@@ -145,6 +146,12 @@ QString huxClientOfBroker::sessionIdFromBroker() const
 {
     Q_D(const huxClientOfBroker);
     return d->shortSessionId;
+}
+
+QByteArray huxClientOfBroker::admissionSecret() const
+{
+    Q_D(const huxClientOfBroker);
+    return d->admissionSecret;
 }
 
 int huxClientOfBroker::telvoraServerStreamVersion() const
@@ -314,6 +321,7 @@ int huxClientOfBroker::processBrokerReponse(const huxTcpCommandBrokerToClientHan
     d->serverPort = reply.port();
     d->sessionUuid = reply.sessionUuid();
     d->shortSessionId = reply.shortSessionId();
+    d->admissionSecret = reply.admissionSecret();
     // a reply without a negotiated version (a join) means the legacy stream
     d->streamVersion =
         reply.streamVersion() < 1 ? int(IPacket::LegacyStreamVersion) : reply.streamVersion();

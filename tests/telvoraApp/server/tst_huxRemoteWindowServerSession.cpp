@@ -6,6 +6,8 @@
 #include "KeyboardPacket.h"
 #include "PingPacket.h"
 #include "QuitPacket.h"
+#include "StudyPacket.h"
+#include "huxAdmissionSecret.h"
 #include "huxCursorManager.h"
 #include "huxRemoteWindowServer.h"
 #include "huxSettingsManager.h"
@@ -30,13 +32,23 @@ QByteArray bytesOf(const IPacket &packet)
     return buffer.data();
 }
 
-QByteArray headerBytes(const QUuid &uuid, int streamType)
+QByteArray headerBytes(const QUuid &uuid, int streamType,
+                       const QByteArray &secret = QByteArray(),
+                       int streamVersion = IPacket::NewestStreamVersion)
 {
     HeaderPacket header;
     header.setClientUuid(uuid);
     header.setStreamType(IPacket::e_StreamType(streamType));
-    return bytesOf(header);
+    header.setStreamVersion(streamVersion);
+    header.setAdmissionSecret(secret);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    header.writePacket(&buffer, streamVersion);
+    return buffer.data();
 }
+
+const QUuid admittedUuid = QUuid::fromString(QStringLiteral("{6d1b7c7e-2a4f-4f0e-9a51-0b3c2d4e5f60}"));
+const QUuid otherUuid = QUuid::fromString(QStringLiteral("{0f1e2d3c-4b5a-4697-8877-665544332211}"));
 
 // Counts the connections it accepts.
 class acceptCountingServer : public huxRemoteWindowServer
@@ -77,8 +89,12 @@ private slots:
     void refusesBadFirstPacket_data();
     void refusesBadFirstPacket();
     void refusesSecondStreamOfOneType();
+    void refusesHeaderWithoutValidSecret_data();
+    void refusesHeaderWithoutValidSecret();
+    void secretAdmitsOneClientsPairOnly();
+    void refusedPeerGetsNoFrameAndDrivesNothing();
     void onePeersRefusalsAreSummarized();
-    void acceptsLegacyHeaderBytes();
+    void acceptsHeaderInTwoPieces();
     void destructorStopsThreadWaitingForHeader();
     void endingSessionClosesNewConnections_data();
     void endingSessionClosesNewConnections();
@@ -119,6 +135,7 @@ void tst_huxRemoteWindowServerSession::startServer()
 std::unique_ptr<StreamTestClient> tst_huxRemoteWindowServerSession::pairedClient()
 {
     auto client = std::make_unique<StreamTestClient>(m_server->serverPort(), QUuid::createUuid());
+    admitTestClient(*m_server, client->uuid());
     if (!client->open() || !client->awaitPaired(*m_server))
         return nullptr;
     return client;
@@ -351,8 +368,12 @@ void tst_huxRemoteWindowServerSession::refusesSecondStreamOfOneType()
     QVERIFY(client);
     QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
 
+    // a second secret of its own gets the connection past admission to the pairing
+    const QByteArray secondSecret = huxAdmissionSecret::generate();
+    QVERIFY(m_server->admitClient(secondSecret));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing a second connection"));
     StreamTestClient duplicate(m_server->serverPort(), client->uuid());
+    duplicate.setAdmissionSecret(secondSecret);
     QVERIFY(duplicate.open());
     QVERIFY(duplicate.waitForServerClose());
     QTRY_COMPARE(failures.count(), 1);
@@ -361,6 +382,94 @@ void tst_huxRemoteWindowServerSession::refusesSecondStreamOfOneType()
     QVERIFY(client->awaitPaired(*m_server));
     m_server->onInactivityDetected();
     QCOMPARE(nextQuitReason(*client), int(QuitPacket::QuitOnInactivity));
+}
+
+void tst_huxRemoteWindowServerSession::refusesHeaderWithoutValidSecret_data()
+{
+    QTest::addColumn<QByteArray>("firstBytes");
+
+    const QByteArray admitted = testSecretFor(admittedUuid);
+    QTest::newRow("legacy header (version 123)") << legacyInputHeaderBytes();
+    QTest::newRow("header of version 124")
+        << headerBytes(admittedUuid, IPacket::InputStreamType, admitted,
+                       IPacket::VersionedHeaderStreamVersion);
+    QTest::newRow("no secret") << headerBytes(admittedUuid, IPacket::InputStreamType);
+    QTest::newRow("secret never admitted")
+        << headerBytes(admittedUuid, IPacket::InputStreamType, huxAdmissionSecret::generate());
+    QByteArray oneBitOff = admitted;
+    oneBitOff[31] = char(oneBitOff.at(31) ^ 1);
+    QTest::newRow("admitted secret with one bit changed")
+        << headerBytes(admittedUuid, IPacket::InputStreamType, oneBitOff);
+}
+
+// Only a client the broker sent gets past the header: everything else is
+// closed before a worker exists, and the host hears of a failed connection.
+void tst_huxRemoteWindowServerSession::refusesHeaderWithoutValidSecret()
+{
+    QFETCH(QByteArray, firstBytes);
+
+    startServer();
+    admitTestClient(*m_server, admittedUuid);
+    QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("Refused a connection without a valid admission secret"));
+    StreamTestClient client(m_server->serverPort(), admittedUuid);
+    QVERIFY(client.openWithRawHeader(firstBytes));
+    QVERIFY(client.waitForServerClose());
+    QTRY_COMPARE(failures.count(), 1);
+}
+
+void tst_huxRemoteWindowServerSession::secretAdmitsOneClientsPairOnly()
+{
+    startServer();
+    admitTestClient(*m_server, admittedUuid);
+    QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
+    const auto refusal = QRegularExpression("Refused a connection without a valid admission secret");
+
+    StreamTestClient input(m_server->serverPort(), admittedUuid, IPacket::InputStreamType);
+    QVERIFY(input.open());
+    QVERIFY(input.awaitPaired(*m_server));
+
+    // another client that learnt the secret is refused while the first is in
+    QTest::ignoreMessage(QtWarningMsg, refusal);
+    StreamTestClient thief(m_server->serverPort(), otherUuid, IPacket::VideoStreamType);
+    thief.setAdmissionSecret(testSecretFor(admittedUuid));
+    QVERIFY(thief.open());
+    QVERIFY(thief.waitForServerClose());
+    QTRY_COMPARE(failures.count(), 1);
+    // the client itself is not disturbed by it
+    QVERIFY(input.awaitPaired(*m_server));
+}
+
+// A peer without a valid secret sees no byte of the session and moves nothing in it.
+void tst_huxRemoteWindowServerSession::refusedPeerGetsNoFrameAndDrivesNothing()
+{
+    startServer();
+    QSignalSpy studies(m_server, &huxRemoteWindowServer::studyOpenRequested);
+    QSignalSpy resumed(m_server, &huxRemoteWindowServer::interactionResumed);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("Refused a connection without a valid admission secret"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("Refused a connection without a valid admission secret"));
+
+    StreamTestClient video(m_server->serverPort(), otherUuid, IPacket::VideoStreamType);
+    StreamTestClient input(m_server->serverPort(), otherUuid, IPacket::InputStreamType);
+    QVERIFY(video.open());
+    QVERIFY(input.open());
+    // input right behind the header, before the server could have closed the connection
+    StudyPacket study;
+    study.setStudyInstanceUID(QByteArrayLiteral("1.2.3"));
+    QVERIFY(input.send(study));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QVERIFY(input.send(KeyboardPacket(&key)));
+
+    QVERIFY(video.waitForServerClose());
+    QVERIFY(input.waitForServerClose());
+    QCOMPARE(video.socket().bytesAvailable(), qint64(0));
+    QCOMPARE(input.socket().bytesAvailable(), qint64(0));
+    QTest::qWait(200); // anything replayed would be delivered by now
+    QCOMPARE(studies.count(), 0);
+    QCOMPARE(resumed.count(), 0);
 }
 
 // A peer that sends bad headers, or comes without an admission secret, again
@@ -400,12 +509,14 @@ void tst_huxRemoteWindowServerSession::onePeersRefusalsAreSummarized()
                            "127.0.0.1 in the last minute" }));
 }
 
-void tst_huxRemoteWindowServerSession::acceptsLegacyHeaderBytes()
+void tst_huxRemoteWindowServerSession::acceptsHeaderInTwoPieces()
 {
     startServer();
+    admitTestClient(*m_server, admittedUuid);
     // the header comes in two pieces, 100 ms apart
-    const QByteArray header = legacyInputHeaderBytes();
-    StreamTestClient client(m_server->serverPort(), legacyFixtureUuid);
+    const QByteArray header =
+        headerBytes(admittedUuid, IPacket::InputStreamType, testSecretFor(admittedUuid));
+    StreamTestClient client(m_server->serverPort(), admittedUuid);
     QVERIFY(client.openWithRawHeader(header.left(20)));
     QTest::qWait(100);
     QCOMPARE(client.socket().write(header.mid(20)), qint64(header.size() - 20));
@@ -451,9 +562,11 @@ void tst_huxRemoteWindowServerSession::endingSessionClosesNewConnections()
     QSignalSpy ended(&server, &huxRemoteWindowServer::clientsDisconnected);
 
     StreamTestClient first(server.serverPort(), QUuid::createUuid());
+    admitTestClient(server, first.uuid());
     QVERIFY(first.open());
     QVERIFY(first.awaitPaired(server));
     StreamTestClient late(server.serverPort(), QUuid::createUuid());
+    admitTestClient(server, late.uuid());
     if (acceptedBeforeTheEnd) {
         // its thread waits for the header while the session ends
         QVERIFY(late.openWithRawHeader(QByteArray()));
@@ -463,7 +576,8 @@ void tst_huxRemoteWindowServerSession::endingSessionClosesNewConnections()
     QTRY_COMPARE(ended.count(), 1);
 
     if (acceptedBeforeTheEnd) {
-        const QByteArray header = headerBytes(late.uuid(), IPacket::InputStreamType);
+        const QByteArray header =
+            headerBytes(late.uuid(), IPacket::InputStreamType, testSecretFor(late.uuid()));
         QCOMPARE(late.socket().write(header), qint64(header.size()));
         QVERIFY(late.socket().flush());
     } else {

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -52,6 +53,7 @@ QByteArray videoHeader(const QUuid &uuid, int frameRate, int bandwidth)
     header.setClientUuid(uuid);
     header.setMaxFrameRate(frameRate);
     header.setInitialBandwidth(bandwidth);
+    header.setAdmissionSecret(testSecretFor(uuid));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     header.writePacket(&buffer, IPacket::NewestStreamVersion);
@@ -266,11 +268,14 @@ private:
     // user works: every tick has a picture the host drew (which the recording
     // encoder marks as new unless pictures are to stand still).
     void keepHostDrawing() { m_hostDrawing.start(); }
+    // Lets the client in, once for both of its streams.
+    void admitOnce(const QUuid &uuid);
 
     QTimer m_hostDrawing;
     ColourBandsWindow *m_window = nullptr;
     huxSharedGlTexture *m_texture = nullptr;
     huxRemoteWindowServer *m_server = nullptr;
+    QSet<QUuid> m_admitted;
 };
 
 void tst_huxRemoteWindowServerVideo::initTestCase()
@@ -296,8 +301,17 @@ void tst_huxRemoteWindowServerVideo::init()
     QVERIFY(m_server->listen(QHostAddress::LocalHost));
 }
 
+void tst_huxRemoteWindowServerVideo::admitOnce(const QUuid &uuid)
+{
+    if (m_admitted.contains(uuid))
+        return;
+    admitTestClient(*m_server, uuid);
+    m_admitted.insert(uuid);
+}
+
 void tst_huxRemoteWindowServerVideo::cleanup()
 {
+    m_admitted.clear();
     m_hostDrawing.stop();
     delete m_server;
     m_server = nullptr;
@@ -313,6 +327,7 @@ tst_huxRemoteWindowServerVideo::openVideo(int frameRate, int bandwidth, int read
     auto client = std::make_unique<StreamTestClient>(m_server->serverPort(), QUuid::createUuid(),
                                                      IPacket::VideoStreamType);
     client->socket().setReadBufferSize(readBufferSize);
+    admitOnce(client->uuid());
     if (!client->openWithRawHeader(videoHeader(client->uuid(), frameRate, bandwidth)))
         return nullptr;
     return client;
@@ -341,6 +356,7 @@ std::unique_ptr<StreamTestClient> tst_huxRemoteWindowServerVideo::openInput(cons
 {
     auto client =
         std::make_unique<StreamTestClient>(m_server->serverPort(), uuid, IPacket::InputStreamType);
+    admitOnce(uuid);
     if (!client->open() || !client->awaitPaired(*m_server))
         return nullptr;
     return client;

@@ -5,6 +5,7 @@
 #include "StudyPacket.h"
 #include "huxRemoteWindowServer.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,11 +16,22 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+QByteArray testSecretFor(const QUuid &clientUuid)
+{
+    return QCryptographicHash::hash(clientUuid.toRfc4122(), QCryptographicHash::Sha256);
+}
+
+void admitTestClient(huxRemoteWindowServer &server, const QUuid &clientUuid)
+{
+    server.admitClient(testSecretFor(clientUuid));
+}
+
 StreamTestClient::StreamTestClient(quint16 port, const QUuid &clientUuid,
                                    IPacket::e_StreamType streamType)
     : m_port(port)
     , m_uuid(clientUuid)
     , m_streamType(streamType)
+    , m_admissionSecret(testSecretFor(clientUuid))
 { }
 
 bool StreamTestClient::open(int timeoutMs)
@@ -28,6 +40,7 @@ bool StreamTestClient::open(int timeoutMs)
     header.setStreamVersion(IPacket::NewestStreamVersion);
     header.setStreamType(m_streamType);
     header.setClientUuid(m_uuid);
+    header.setAdmissionSecret(m_admissionSecret);
     m_socket.connectToHost(QHostAddress::LocalHost, m_port);
     return m_socket.waitForConnected(timeoutMs) && send(header);
 }

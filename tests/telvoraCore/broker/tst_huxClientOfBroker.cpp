@@ -32,16 +32,22 @@ QByteArray frame(int commandType, const QJsonObject &fields)
     return bytes + body;
 }
 
-QByteArray successFrame(const QString &host, int streamVersion)
+QByteArray successFrame(const QString &host, int streamVersion,
+                        const QJsonValue &secret = QJsonValue::Undefined)
 {
-    return frame(31,
-                 { { "responseCode", 1 },
-                   { "host", host },
-                   { "port", 4711 },
-                   { "sessionUuid", "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}" },
-                   { "shortSessionId", "00000042" },
-                   { "streamVersion", streamVersion } });
+    QJsonObject fields { { "responseCode", 1 },
+                         { "host", host },
+                         { "port", 4711 },
+                         { "sessionUuid", "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}" },
+                         { "shortSessionId", "00000042" },
+                         { "streamVersion", streamVersion } };
+    if (!secret.isUndefined())
+        fields.insert(QStringLiteral("admissionSecret"), secret);
+    return frame(31, fields);
 }
+
+const QString secretText =
+    QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF");
 
 QByteArray failureFrame(int code, const QString &error = QStringLiteral("refused for a test"))
 {
@@ -168,8 +174,8 @@ void tst_huxClientOfBroker::handshakeAndSuccess()
     QVERIFY(sent.isValid());
     QCOMPARE(sent.clientIdentifier(), QStringLiteral("telvora-server-tablet"));
     QCOMPARE(sent.clientSize(), QSize(1280, 800));
-    const QMap<QString, QVariant> expectedOptions { { "clientVersion", 124 },
-                                                    { "minServerVersion", 123 },
+    const QMap<QString, QVariant> expectedOptions { { "clientVersion", 125 },
+                                                    { "minServerVersion", 125 },
                                                     { "dpi", 144 },
                                                     { "screen-size", "2560x1600" },
                                                     { "roomId", "room 7" } };
@@ -188,12 +194,25 @@ void tst_huxClientOfBroker::successReply_data()
     QTest::addColumn<int>("streamVersion");
     QTest::addColumn<QString>("expectedHost");
     QTest::addColumn<int>("expectedVersion");
+    QTest::addColumn<QJsonValue>("secret");
+    QTest::addColumn<QByteArray>("expectedSecret");
 
-    QTest::newRow("124") << "srv" << 124 << "srv" << 124;
-    QTest::newRow("123") << "srv" << 123 << "srv" << 123;
-    QTest::newRow("0 is the legacy version") << "srv" << 0 << "srv" << 123;
-    QTest::newRow("-1 (a join) is the legacy version") << "srv" << -1 << "srv" << 123;
-    QTest::newRow("empty host is the broker's") << "" << 124 << "127.0.0.1" << 124;
+    const QJsonValue none = QJsonValue::Undefined;
+    const QByteArray noSecret;
+    const QByteArray secretBytes = QByteArray::fromHex(secretText.toLatin1());
+    QTest::newRow("125 with its secret")
+        << "srv" << 125 << "srv" << 125 << QJsonValue(secretText) << secretBytes;
+    QTest::newRow("124") << "srv" << 124 << "srv" << 124 << none << noSecret;
+    QTest::newRow("123") << "srv" << 123 << "srv" << 123 << none << noSecret;
+    QTest::newRow("0 is the legacy version") << "srv" << 0 << "srv" << 123 << none << noSecret;
+    QTest::newRow("-1 is the legacy version") << "srv" << -1 << "srv" << 123 << none << noSecret;
+    QTest::newRow("empty host is the broker's")
+        << "" << 125 << "127.0.0.1" << 125 << QJsonValue(secretText) << secretBytes;
+    QTest::newRow("a secret one digit short is none")
+        << "srv" << 125 << "srv" << 125 << QJsonValue(secretText.left(63)) << noSecret;
+    QTest::newRow("a secret with a non-digit is none")
+        << "srv" << 125 << "srv" << 125
+        << QJsonValue(secretText.left(62) + QStringLiteral(" f")) << noSecret;
 }
 
 void tst_huxClientOfBroker::successReply()
@@ -202,13 +221,16 @@ void tst_huxClientOfBroker::successReply()
     QFETCH(int, streamVersion);
     QFETCH(QString, expectedHost);
     QFETCH(int, expectedVersion);
+    QFETCH(QJsonValue, secret);
+    QFETCH(QByteArray, expectedSecret);
 
-    ScriptedBroker broker(successFrame(host, streamVersion));
+    ScriptedBroker broker(successFrame(host, streamVersion, secret));
     huxClientOfBroker client;
     client.setBrokerAddress(QStringLiteral("localhost"), broker.port());
     QCOMPARE(negotiate(client), QList<int> { 0 });
     QCOMPARE(client.telvoraServerHost(), expectedHost);
     QCOMPARE(client.telvoraServerStreamVersion(), expectedVersion);
+    QCOMPARE(client.admissionSecret(), expectedSecret);
 }
 
 void tst_huxClientOfBroker::refusals_data()

@@ -4,6 +4,7 @@
 #include "controllerTestSupport.h"
 
 #include "huxClientOfBroker.h"
+#include "huxAdmissionSecret.h"
 #include "huxRemoteWindowServer.h"
 #include "huxSharedImageBuffer.h"
 #include "huxStandardMessages.h"
@@ -320,9 +321,13 @@ void tst_huxTelvoraClientControllerSession::endingSessionServerSendsTheClientAwa
     huxRemoteWindowServer server;
     server.setWidget(&served, nullptr);
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    // a client the server admits, so that only the session's end sends it away
+    const QByteArray secret = huxAdmissionSecret::generate();
+    QVERIFY(server.admitClient(secret));
     server.closeNewConnections();
 
     sessionClient client(QStringLiteral("127.0.0.1"), server.serverPort(), true);
+    client.controller.setAdmissionSecret(secret);
     client.controller.initialize();
     // Seen up both before either ended, the session simply ends; one seen
     // ended before the other came up (or not written at all), the attempt

@@ -3,6 +3,7 @@
 #include "huxBrokerQuery.h"
 #include "huxClientScreen.h"
 #include "huxCommandLine.h"
+#include "huxLogText.h"
 #include "huxSettingsManager.h"
 #include "huxAdmissionSecret.h"
 #include "huxVideoDecoderWorker.h"
@@ -53,8 +54,8 @@ QString translated(const char *text)
  */
 QString badValueText(const QString &option, const QString &given, const QString &takes)
 {
-    return translated("The value \"%1\" for %2 cannot be used: %2 takes %3.")
-        .arg(given, option, takes);
+    return translated("The value %1 for %2 cannot be used: %2 takes %3.")
+        .arg(huxLogText::quoted(given), option, takes);
 }
 
 QString sizeTakes()
@@ -135,8 +136,8 @@ QString choiceRefusal(const huxCommandLine::Parser &commandLine, const QString &
         names << entry.first;
     }
     return QCoreApplication::translate("huxTelvoraClientOptions",
-                                       "Unknown value \"%1\" for %2: the values are %3.")
-        .arg(given, option, names.join(QStringLiteral(", ")));
+                                       "Unknown value %1 for %2: the values are %3.")
+        .arg(huxLogText::quoted(given), option, names.join(QStringLiteral(", ")));
 }
 
 // The options QGuiApplication and QApplication read and take out of the command
@@ -168,14 +169,15 @@ QString unknownWordsRefusal(const huxCommandLine::Parser &commandLine,
         return QCoreApplication::translate(
                    "huxTelvoraClientOptions",
                    "Unknown option %1: the options are %2 (--help explains them).")
-            .arg(commandLine.unknownOptions().constFirst(), names.join(QStringLiteral(", ")));
+            .arg(huxLogText::quoted(commandLine.unknownOptions().constFirst()),
+                 names.join(QStringLiteral(", ")));
     }
     if (!commandLine.positionalArguments().isEmpty())
         return QCoreApplication::translate(
                    "huxTelvoraClientOptions",
-                   "Unexpected argument \"%1\": a value follows its option, as in --decoder "
+                   "Unexpected argument %1: a value follows its option, as in --decoder "
                    "image.")
-            .arg(commandLine.positionalArguments().constFirst());
+            .arg(huxLogText::quoted(commandLine.positionalArguments().constFirst()));
     return QString();
 }
 
@@ -221,9 +223,9 @@ bool parsePort(const QString &text, int *port)
 QString badPortText(const QString &text, const QString &where)
 {
     return QCoreApplication::translate("huxTelvoraClientOptions",
-                                       "The port \"%1\" given %2 is not a port: a port is a "
+                                       "The port %1 given %2 is not a port: a port is a "
                                        "whole number from 1 to %3.")
-        .arg(text, where)
+        .arg(huxLogText::quoted(text), where)
         .arg(HighestPort);
 }
 

@@ -291,6 +291,11 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
         << words("--decoder CUDA") << badValue.arg("CUDA", "--decoder", decoders);
     QTest::newRow("empty decoder")
         << QStringList { "--decoder", "" } << badValue.arg("", "--decoder", decoders);
+    // a word reaches the refusal, which the log keeps, escaped
+    QTest::newRow("decoder with a line break and a terminal escape")
+        << QStringList { "--decoder", "x\n\x1b[2J\"" }
+        << QStringLiteral("Unknown value \"x\\n\\u001B[2J\\\"\" for --decoder: the values are "
+                          "intel, cuda, image.");
     QTest::newRow("unknown acceleration")
         << words("--accel HW") << badValue.arg("HW", "--accel", "sw, hw, auto");
     QTest::newRow("unknown device")
@@ -345,8 +350,8 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
 
     // and an option the program does not read is no option of it
     const QString badOption = QStringLiteral(
-        "Unknown option %1: the options are --no-broker, --admission-file, --hostname, --port, "
-        "--device, "
+        "Unknown option \"%1\": the options are --no-broker, --admission-file, --hostname, "
+        "--port, --device, "
         "--decoder, --accel, --directx, --size, --dpi, --screen-size, --fps, --fixed-fps, "
         "--bandwidth, --fixed-bandwidth, --no-app-check, --patient-id, --study-uid, "
         "--series-uid, --display-list, --redirect-annotations-to-file, --room-id, --fullscreen, "

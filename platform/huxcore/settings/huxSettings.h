@@ -138,9 +138,10 @@ HUXCORE_EXPORT extern const Setting secondaryAmplitudeThreshold;
 HUXCORE_EXPORT extern const Setting dummyControllerScreenCalibration;
 } // namespace Veltaptouch
 
-// Passwords and keys of the suite's databases and web services. Their
-// defaults are the values the suite ships with; an administrator replaces
-// them in the store. Their values are never logged.
+// Passwords and keys of the suite's databases and web services. None is
+// built in: each is empty until a site sets its own in the store. A
+// component that needs one and finds it empty says so once and goes on
+// without what it was for. Their values are never logged.
 namespace Database {
 HUXCORE_EXPORT extern const Setting viewerClientPassword;
 HUXCORE_EXPORT extern const Setting patientDemographicsPassword;
@@ -154,7 +155,7 @@ HUXCORE_EXPORT extern const Setting accountsDatabasePassword;
 namespace Rest {
 HUXCORE_EXPORT extern const Setting webServiceKey;
 HUXCORE_EXPORT extern const Setting webServiceSecondKey;
-HUXCORE_EXPORT extern const Setting webServiceThirdKey; // no default
+HUXCORE_EXPORT extern const Setting webServiceThirdKey;
 } // namespace Rest
 
 } // namespace huxSettings

@@ -1,6 +1,8 @@
 #include "huxBrokerClientConnection.h"
 #include "huxBrokerClientConnection_p.h"
 
+#include "huxLogText.h"
+#include "huxPeerWarningSummary.h"
 #include "huxTcpCommandBrokerToClientHandshake.h"
 #include "huxTcpCommandClientToBrokerHandshake.h"
 #include "huxTcpSocket.h"
@@ -72,6 +74,11 @@ void huxBrokerClientConnectionPrivate::sendReply(const huxTcpCommand &reply)
         closeTimer = startTimer(&huxBrokerClientConnection::onWaitForCloseTimeout);
 }
 
+bool huxBrokerClientConnectionPrivate::mayWarn(const QString &what) const
+{
+    return !peerWarnings || peerWarnings->admit(peerAddress.toString(), what);
+}
+
 huxBrokerClientConnection::huxBrokerClientConnection(int id, const QString &readyMarker,
                                                      QObject *parent)
     : QObject(parent)
@@ -97,6 +104,12 @@ huxBrokerClientConnection::State huxBrokerClientConnection::state() const
     return d->state;
 }
 
+void huxBrokerClientConnection::setPeerWarnings(huxPeerWarningSummary *warnings)
+{
+    Q_D(huxBrokerClientConnection);
+    d->peerWarnings = warnings;
+}
+
 void huxBrokerClientConnection::setSocket(QTcpSocket *socket)
 {
     Q_D(huxBrokerClientConnection);
@@ -108,6 +121,7 @@ void huxBrokerClientConnection::setSocket(QTcpSocket *socket)
 
     d->socket = new huxTcpSocket(this);
     d->socket->setIpcVersion(brokerIpcVersion);
+    d->socket->setPeerWarnings(d->peerWarnings);
     connect(d->socket, &huxTcpSocket::commandReceived, this,
             &huxBrokerClientConnection::onSocketCommandReceived);
     connect(d->socket, &huxTcpSocket::socketDisconnected, this,
@@ -184,8 +198,10 @@ void huxBrokerClientConnection::startWaitingForServer()
 void huxBrokerClientConnection::sendClientFailResponse(eClientResponse code, const QString &text)
 {
     Q_D(huxBrokerClientConnection);
-    qCInfo(lcTelvoraCore).noquote()
-        << "Refusing client" << d->peerAddress.toString() << "with code" << int(code) << text;
+    // the text may hold what the client sent (the session id it asked for)
+    if (d->mayWarn(QStringLiteral("refusals")))
+        qCInfo(lcTelvoraCore).noquote() << "Refusing client" << d->peerAddress.toString()
+                                        << "with code" << int(code) << huxLogText::quoted(text);
     d->sendReply(huxTcpCommandBrokerToClientHandshake(code, text));
 }
 
@@ -243,14 +259,17 @@ void huxBrokerClientConnection::onSocketCommandReceived(const huxTcpCommand &cmd
 
     // Commands are logged by type only: their options may carry patient data.
     if (cmd.commandType() != huxTcpCommand::ClientToBrokerHandshake) {
-        qCWarning(lcTelvoraCore) << "Unexpected command in state" << d->state << "of type"
-                                 << cmd.commandType();
+        if (d->mayWarn(QStringLiteral("connections closed for an unexpected command")))
+            qCWarning(lcTelvoraCore)
+                << "Unexpected command in state" << d->state << "of type" << cmd.commandType();
         closeConnection();
         return;
     }
     const huxTcpCommandClientToBrokerHandshake handshake(cmd);
     if (!handshake.isValid()) {
-        qCWarning(lcTelvoraCore) << "Bad command data in a command of type" << cmd.commandType();
+        if (d->mayWarn(QStringLiteral("connections closed for bad command data")))
+            qCWarning(lcTelvoraCore)
+                << "Bad command data in a command of type" << cmd.commandType();
         closeConnection();
         return;
     }
@@ -281,13 +300,17 @@ void huxBrokerClientConnection::onWaitForServerTimeOut()
 
 void huxBrokerClientConnection::onWaitForClientHandshakeTimeout()
 {
-    qCWarning(lcTelvoraCore) << "Timed out waiting for client to begin handshake";
+    Q_D(huxBrokerClientConnection);
+    if (d->mayWarn(QStringLiteral("connections closed without a handshake")))
+        qCWarning(lcTelvoraCore) << "Timed out waiting for client to begin handshake";
     closeConnection();
 }
 
 void huxBrokerClientConnection::onWaitForCloseTimeout()
 {
-    qCWarning(lcTelvoraCore) << "Client did not close connection";
+    Q_D(huxBrokerClientConnection);
+    if (d->mayWarn(QStringLiteral("connections left open after the reply")))
+        qCWarning(lcTelvoraCore) << "Client did not close connection";
     closeConnection();
 }
 

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 class QTcpSocket;
+class huxPeerWarningSummary;
 class huxTcpCommand;
 class huxBrokerClientConnectionPrivate;
 
@@ -60,6 +61,12 @@ public:
 
     int id() const;
     State state() const;
+
+    // Where the warnings about the peer (refusals, connections closed for a
+    // bad or missing handshake) are counted before they are logged, so that
+    // one peer's run of them is summarized; set before setSocket(). Not
+    // owned; without it every warning is logged.
+    void setPeerWarnings(huxPeerWarningSummary *warnings);
 
     // Takes over an accepted socket (it becomes a child of the connection)
     // and starts the 30 s wait for the handshake.

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
+class huxPeerWarningSummary;
 class huxTcpCommand;
 class huxTcpSocket;
 
@@ -28,6 +29,9 @@ public:
     // Sends one reply in state 2 or 3. Afterwards no server wait can send
     // another, and the client has 30 s to close its side.
     void sendReply(const huxTcpCommand &reply);
+    // Whether a warning of the kind what (in the plural) about this peer is
+    // logged: the broker summarizes each peer's run of them.
+    bool mayWarn(const QString &what) const;
 
     huxBrokerClientConnection *q_ptr;
     huxTcpSocket *socket = nullptr;
@@ -49,4 +53,5 @@ public:
     int streamVersion = -1;
     QByteArray admissionSecret;
     bool replySent = false;
+    huxPeerWarningSummary *peerWarnings = nullptr; // the broker's; none: every warning is logged
 };

@@ -2,6 +2,7 @@
 #include "huxClientOfBroker_p.h"
 
 #include "IPacket.h"
+#include "huxLogText.h"
 #include "huxStandardMessages.h"
 #include "huxTcpCommandBrokerToClientHandshake.h"
 #include "huxTcpCommandClientToBrokerHandshake.h"
@@ -304,8 +305,10 @@ int huxClientOfBroker::processBrokerReponse(const huxTcpCommandBrokerToClientHan
         return huxStandardMessages::BrokerProtocolError;
     }
     if (!reply.isSuccess()) {
-        qCWarning(lcTelvoraCore) << "Broker rejected connection with code" << reply.responseCode()
-                                 << reply.error();
+        // the broker's words, and the session id the client asked for in them
+        qCWarning(lcTelvoraCore).noquote()
+            << "Broker rejected connection with code" << reply.responseCode()
+            << huxLogText::quoted(reply.error());
         d->refusalText = reply.error();
         return resultForRefusal(reply.responseCode());
     }
@@ -322,8 +325,9 @@ int huxClientOfBroker::processBrokerReponse(const huxTcpCommandBrokerToClientHan
     // a reply without a negotiated version (a join) means the legacy stream
     d->streamVersion =
         reply.streamVersion() < 1 ? int(IPacket::LegacyStreamVersion) : reply.streamVersion();
-    qCDebug(lcTelvoraCore) << "Broker directed client to" << d->serverHost << d->serverPort
-                           << " with session ID" << d->sessionUuid << d->shortSessionId;
+    qCDebug(lcTelvoraCore).noquote()
+        << "Broker directed client to" << huxLogText::quoted(d->serverHost) << d->serverPort
+        << "with session ID" << d->sessionUuid.toString() << huxLogText::quoted(d->shortSessionId);
     return huxStandardMessages::NoError;
 }
 

@@ -6,6 +6,7 @@
 #include "huxBrokerDatabase.h"
 #include "huxBrokerTcpServer.h"
 #include "huxDisplayCheck.h"
+#include "huxLogText.h"
 #include "huxProcessStarter.h"
 #include "huxSessionDirectory.h"
 #include "huxSessionDirectorySettings.h"
@@ -56,6 +57,10 @@ const char directoryUnreachableText[] = "Session directory unreachable";
 constexpr int maxFailedStarts = 3;
 constexpr int firstStartPauseMs = 10000;
 constexpr int longestStartPauseMs = 300000;
+// Of one peer's refusals and closed connections, the first few of each kind
+// are logged, then one line a minute says how many more came.
+constexpr int loggedPeerWarnings = 5;
+constexpr int peerWarningIntervalMs = 60000;
 
 const QString sessionIdKey = QStringLiteral("sessionId");
 const QString clientVersionKey = QStringLiteral("clientVersion");
@@ -102,18 +107,20 @@ void releaseLater(huxProcessStarter *starter)
 }
 
 // Keeps the session server's output in a file of the log folder's "sessions"
-// folder for the life of its starter.
-void keepServerOutput(huxProcessStarter *starter, const QString &program, const QUuid &sessionUuid)
+// folder for the life of its starter; the logs of running sessions stay.
+void keepServerOutput(huxProcessStarter *starter, const QString &program, const QUuid &sessionUuid,
+                      const QSet<QUuid> &runningSessions)
 {
     auto *serverLog = new huxSessionServerLog(
         QDir(huxStorage::logDirectory()).filePath(QStringLiteral("sessions")),
-        QStringLiteral("%1-%2.log").arg(program, sessionUuid.toString(QUuid::WithoutBraces)),
-        huxSessionServerLog::Limits(), starter);
+        huxSessionServerLog::fileName(program, sessionUuid), huxSessionServerLog::Limits(),
+        runningSessions, starter);
     if (!serverLog->isOpen())
         return;
     QObject::connect(starter, &huxProcessStarter::notify, serverLog, &huxSessionServerLog::append);
     qCInfo(lcTelvoraCore).noquote()
-        << "Session" << sessionUuid.toString() << "server output goes to" << serverLog->path();
+        << "Session" << sessionUuid.toString() << "server output goes to"
+        << huxLogText::quoted(serverLog->path());
 }
 
 } // namespace
@@ -126,6 +133,7 @@ huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
     , failedJoins(maxFailedJoins, failedJoinWindowMs)
     , orphans(orphanCheckIntervalMs)
     , startThrottle(maxFailedStarts, firstStartPauseMs, longestStartPauseMs)
+    , peerWarnings(lcTelvoraCore, loggedPeerWarnings, peerWarningIntervalMs)
 {
     QObject::connect(&orphans, &huxOrphanSessionWatch::serverGone, q,
                      [this](const QUuid &sessionUuid, int port) {
@@ -146,6 +154,14 @@ huxTelvoraBrokerPrivate::~huxTelvoraBrokerPrivate()
         process.starter->disconnect();
         process.starter->stop();
     }
+}
+
+QSet<QUuid> huxTelvoraBrokerPrivate::runningSessions() const
+{
+    QSet<QUuid> running(sessionProcesses.keyBegin(), sessionProcesses.keyEnd());
+    for (const QUuid &orphan : orphans.sessions())
+        running.insert(orphan);
+    return running;
 }
 
 QList<SessionLocation> huxTelvoraBrokerPrivate::allPossibleSessionLocations() const
@@ -458,7 +474,8 @@ QString huxTelvoraBrokerPrivate::determineServerAddress(const QHostAddress &peer
     return localhostName;
 }
 
-QString huxTelvoraBrokerPrivate::sessionServerProgramPath(const QString &clientIdentifier) const
+QString huxTelvoraBrokerPrivate::sessionServerProgramPath(const QString &clientIdentifier,
+                                                          const QHostAddress &peer)
 {
     const huxSettingsManager *settings = huxSettingsManager::instance();
     // The identifier comes from the network: only a listed file name, never
@@ -469,8 +486,10 @@ QString huxTelvoraBrokerPrivate::sessionServerProgramPath(const QString &clientI
         && !clientIdentifier.contains(QLatin1Char('/')) && clientIdentifier != QLatin1String(".")
         && clientIdentifier != QLatin1String("..");
     if (!plainFileName || !allowed.contains(clientIdentifier)) {
-        qCWarning(lcTelvoraCore) << "Client asked for" << clientIdentifier
-                                 << "which is not a session server program";
+        if (peerWarnings.admit(peer.toString(), QStringLiteral("requests for other programs")))
+            qCWarning(lcTelvoraCore).noquote()
+                << "Client" << peer.toString() << "asked for"
+                << huxLogText::quoted(clientIdentifier) << "which is not a session server program";
         return QString();
     }
 
@@ -514,8 +533,6 @@ void huxTelvoraBrokerPrivate::takePendingConnections()
             delete socket;
             continue;
         }
-        if (held > maxConnections / 2)
-            qCWarning(lcTelvoraCore) << "Managed connection count is" << held;
 
         const int id = chooseConnectionId();
         QSharedPointer<huxBrokerClientConnection> connection(
@@ -523,11 +540,16 @@ void huxTelvoraBrokerPrivate::takePendingConnections()
                 id, QLatin1String(huxTelvoraBroker::TELVORA_SERVER_IS_READY()), q),
             &QObject::deleteLater);
         connections.insert(id, connection);
+        connection->setPeerWarnings(&peerWarnings);
         QObject::connect(connection.data(), &huxBrokerClientConnection::clientHandshake, q,
                          &huxTelvoraBroker::onClientHandshake);
         QObject::connect(connection.data(), &huxBrokerClientConnection::disconnected, q,
                          &huxTelvoraBroker::onClientDisconnected);
         connection->setSocket(socket);
+        if (held > maxConnections / 2
+            && peerWarnings.admit(connection->peerAddress().toString(),
+                                  QStringLiteral("connections beyond half the places")))
+            qCWarning(lcTelvoraCore) << "Managed connection count is" << held;
     }
     holdingBackClients = false;
 }
@@ -798,8 +820,9 @@ void huxTelvoraBroker::onClientHandshake(int id)
         return;
     }
     d->sessionProcesses[sessionUuid].row = session;
-    qCInfo(lcTelvoraCore).noquote() << "New session" << sessionUuid.toString() << session.shortId
-                                    << "of" << clientIdentifier << "on port" << location.port;
+    qCInfo(lcTelvoraCore).noquote()
+        << "New session" << sessionUuid.toString() << session.shortId << "of"
+        << huxLogText::quoted(clientIdentifier) << "on port" << location.port;
 
     if (location.host.isEmpty())
         location.host = d->determineServerAddress(connection->peerAddress());
@@ -852,7 +875,8 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
     Q_UNUSED(host)
     Q_D(huxTelvoraBroker);
     const QUuid sessionUuid = QUuid::createUuid();
-    const QString programPath = d->sessionServerProgramPath(clientIdentifier);
+    const QString programPath =
+        d->sessionServerProgramPath(clientIdentifier, connection->peerAddress());
     if (programPath.isEmpty())
         return QUuid();
 
@@ -870,7 +894,7 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
             &huxBrokerClientConnection::onProcessFinished);
     connect(starter.data(), &huxProcessStarter::finished, this,
             &huxTelvoraBroker::onProcessStarterFinished);
-    keepServerOutput(starter.data(), clientIdentifier, sessionUuid);
+    keepServerOutput(starter.data(), clientIdentifier, sessionUuid, d->runningSessions());
     connect(starter.data(), &huxProcessStarter::notify, connection,
             &huxBrokerClientConnection::onProcessMsg);
     // before the ends below, which may end the program at once

@@ -10,6 +10,7 @@
 #include "huxBrokerDatabase.h"
 #include "huxBrokerDatabaseLock.h"
 #include "huxFailedJoinLimiter.h"
+#include "huxPeerWarningSummary.h"
 #include "huxSessionPortWatch.h"
 #include "huxSessionStartThrottle.h"
 #include "huxTelvoraBroker.h"
@@ -17,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QSharedPointer>
 
 #include <functional>
@@ -64,6 +66,9 @@ public:
     ~huxTelvoraBrokerPrivate();
 
     QList<SessionLocation> allPossibleSessionLocations() const;
+    // The sessions whose servers run: those this broker started and those an
+    // earlier broker left running.
+    QSet<QUuid> runningSessions() const;
     // Warns at start of session slot settings and session server programs
     // that cannot work, naming the setting; tells the slots otherwise.
     void reportSessionServerSettings() const;
@@ -91,9 +96,9 @@ public:
     // After the directory came back: this broker's rows match its running sessions again.
     void reconcileWithDirectory();
     QString determineServerAddress(const QHostAddress &peer) const;
-    // The path of the session server program a client asked for, or an
-    // empty text when that program may not be started.
-    QString sessionServerProgramPath(const QString &clientIdentifier) const;
+    // The path of the session server program a client at peer asked for, or
+    // an empty text when that program may not be started.
+    QString sessionServerProgramPath(const QString &clientIdentifier, const QHostAddress &peer);
     int chooseConnectionId();
     // Takes accepted clients while fewer than maxConnections are held; the
     // others wait for a place (onClientDisconnected() calls it again).
@@ -136,4 +141,6 @@ public:
     // servers an earlier broker of this database left running
     huxOrphanSessionWatch orphans;
     huxSessionStartThrottle startThrottle;
+    // what peers made the broker warn of, summarized per peer
+    huxPeerWarningSummary peerWarnings;
 };

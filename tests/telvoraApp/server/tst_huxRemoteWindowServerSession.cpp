@@ -1,3 +1,4 @@
+#include "messageRecorder.h"
 #include "serverTestSupport.h"
 
 #include "CursorPacket.h"
@@ -92,6 +93,7 @@ private slots:
     void refusesHeaderWithoutValidSecret();
     void secretAdmitsOneClientsPairOnly();
     void refusedPeerGetsNoFrameAndDrivesNothing();
+    void onePeersRefusalsAreSummarized();
     void acceptsHeaderInTwoPieces();
     void destructorStopsThreadWaitingForHeader();
     void endingSessionClosesNewConnections_data();
@@ -468,6 +470,43 @@ void tst_huxRemoteWindowServerSession::refusedPeerGetsNoFrameAndDrivesNothing()
     QTest::qWait(200); // anything replayed would be delivered by now
     QCOMPARE(studies.count(), 0);
     QCOMPARE(resumed.count(), 0);
+}
+
+// A peer that sends bad headers, or comes without an admission secret, again
+// and again: each refusal is reported to the host, but the log tells each
+// kind's first five and counts the rest, so that the session's log (which
+// the broker bounds) keeps room for what else happens.
+void tst_huxRemoteWindowServerSession::onePeersRefusalsAreSummarized()
+{
+    constexpr int Rounds = 8;
+    startServer();
+    QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
+    testSupport::messageRecorder recorder;
+    for (int i = 0; i < Rounds; ++i) {
+        StreamTestClient badHeader(m_server->serverPort(), QUuid());
+        QVERIFY(badHeader.openWithRawHeader(bytesOf(PingPacket())));
+        QVERIFY(badHeader.waitForServerClose());
+        StreamTestClient unadmitted(m_server->serverPort(), QUuid::createUuid());
+        QVERIFY(unadmitted.open());
+        QVERIFY(unadmitted.waitForServerClose());
+    }
+    QTRY_COMPARE(failures.count(), 2 * Rounds);
+    const auto count = [&recorder](const QString &text) {
+        return recorder.lines().filter(text).size();
+    };
+    QCOMPARE(count(QStringLiteral("telvora.app: Bad header packet.")), 5);
+    QCOMPARE(count(QStringLiteral("Refused a connection without a valid admission secret")), 5);
+
+    // the counts of the interval that runs when the session ends are not lost
+    delete m_server;
+    m_server = nullptr;
+    QStringList summaries = recorder.lines().filter(QStringLiteral(" more "));
+    summaries.sort();
+    QCOMPARE(summaries,
+             QStringList({ "telvora.app: 3 more bad header packets from 127.0.0.1 in the last "
+                           "minute",
+                           "telvora.app: 3 more connections without a valid admission secret from "
+                           "127.0.0.1 in the last minute" }));
 }
 
 void tst_huxRemoteWindowServerSession::acceptsHeaderInTwoPieces()

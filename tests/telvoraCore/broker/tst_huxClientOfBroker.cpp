@@ -49,9 +49,9 @@ QByteArray successFrame(const QString &host, int streamVersion,
 const QString secretText =
     QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF");
 
-QByteArray failureFrame(int code)
+QByteArray failureFrame(int code, const QString &error = QStringLiteral("refused for a test"))
 {
-    return frame(31, { { "responseCode", code }, { "error", "refused for a test" } });
+    return frame(31, { { "responseCode", code }, { "error", error } });
 }
 
 } // namespace
@@ -126,6 +126,7 @@ private slots:
     void successReply();
     void refusals_data();
     void refusals();
+    void refusalTextIsEscapedInTheLog();
     void protocolErrors_data();
     void protocolErrors();
     void negotiatesOnce();
@@ -260,6 +261,23 @@ void tst_huxClientOfBroker::refusals()
     QCOMPARE(negotiate(client), QList<int> { result });
     QCOMPARE(client.telvoraServerStreamVersion(), -1);
     QVERIFY(client.sessionUuid().isNull());
+}
+
+// The broker's words reach the log as one line that they cannot break,
+// forge or drive a terminal with.
+void tst_huxClientOfBroker::refusalTextIsEscapedInTheLog()
+{
+    ScriptedBroker broker(failureFrame(
+        4,
+        QStringLiteral("Session Id 1\n2026-01-01 00:00:00.000 I telvora.core: forged\x1b[2J\"")));
+    huxClientOfBroker client;
+    client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Broker rejected connection with code 4 \"Session Id 1\\n2026-01-01 "
+                         "00:00:00.000 I telvora.core: forged\\u001B[2J\\\"\"");
+    QCOMPARE(negotiate(client), QList<int> { int(huxStandardMessages::SessionNotFoundError) });
+    // the client shows the words as they came
+    QVERIFY(client.refusalText().contains(QLatin1Char('\n')));
 }
 
 void tst_huxClientOfBroker::protocolErrors_data()

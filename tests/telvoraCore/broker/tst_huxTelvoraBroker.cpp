@@ -1,6 +1,8 @@
 #include "brokerTestSupport.h"
 
+#include "huxAdmissionSecret.h"
 #include "huxClientOfBroker.h"
+#include "huxLogText.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
 #include "huxStandardMessages.h"
@@ -65,6 +67,9 @@ private slots:
     void warnsWhenNoListedProgramExists_data();
     void warnsWhenNoListedProgramExists();
     void patientDataStaysOutOfLogs();
+    void peerTextIsEscapedInTheLog();
+    void onePeersRefusalsAreSummarized();
+    void admissionSecretsAreHiddenInEveryLine();
     void handshakeProtocol();
     void connectionCap();
     void clientResults_data();
@@ -643,6 +648,78 @@ void tst_huxTelvoraBroker::patientDataStaysOutOfLogs()
     QVERIFY(argumentsOf(reply.sessionUuid).contains(QStringLiteral("PATIENT-4711")));
     QVERIFY(loggedMessages.filter(QStringLiteral("Broker spawning application")).size() == 1);
     QCOMPARE(loggedMessages.filter(QStringLiteral("4711")), QStringList());
+}
+
+// What a client sends reaches the log quoted and escaped: it can neither
+// forge a line nor drive the terminal of whoever reads the log.
+void tst_huxTelvoraBroker::peerTextIsEscapedInTheLog()
+{
+    const QString forged =
+        QStringLiteral("1\n2026-01-01 00:00:00.000 I telvora.core: Broker stopped\x1b[2J\"");
+    messageRecorder recorder;
+    QCOMPARE(handshake({ { "sessionId", forged } }, QStringLiteral("telvora-server-desktop"),
+                       QHostAddress("127.0.0.3"))
+                 .code,
+             4);
+    QCOMPARE(handshake(clientOptions(), QStringLiteral("evil\r\x1b]0;title\x07")).code, 2);
+
+    const QStringList lines = recorder.lines();
+    QVERIFY2(lines.contains(QStringLiteral(
+                 "telvora.core: Refusing client 127.0.0.3 with code 4 \"Session Id 1\\n2026-01-01 "
+                 "00:00:00.000 I telvora.core: Broker stopped\\u001B[2J\\\" not found\"")),
+             qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains(QStringLiteral(
+                 "telvora.core: Client 127.0.0.1 asked for \"evil\\r\\u001B]0;title\\u0007\" "
+                 "which is not a session server program")),
+             qPrintable(lines.join('\n')));
+    for (const QString &line : lines) {
+        for (const QChar c : line)
+            QVERIFY2(c.unicode() >= 0x20, qPrintable(line));
+    }
+}
+
+// A peer that is refused again and again: its first refusals are logged,
+// the rest counted into one line; other peers have lines of their own.
+void tst_huxTelvoraBroker::onePeersRefusalsAreSummarized()
+{
+    const QHostAddress flooder("127.0.0.4");
+    messageRecorder recorder;
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(
+            handshake({ { "clientVersion", 1 } }, QStringLiteral("telvora-server-desktop"), flooder)
+                .code,
+            6);
+    QCOMPARE(handshake({ { "clientVersion", 1 } }, QStringLiteral("telvora-server-desktop"),
+                       QHostAddress("127.0.0.5"))
+                 .code,
+             6);
+    const auto refusalsOf = [&recorder](const QString &peer) {
+        return recorder.lines().filter(QStringLiteral("Refusing client %1 ").arg(peer)).size();
+    };
+    QCOMPARE(refusalsOf(QStringLiteral("127.0.0.4")), 5);
+    QCOMPARE(refusalsOf(QStringLiteral("127.0.0.5")), 1);
+
+    // the count of the interval that runs when the broker ends is not lost
+    m_clients.clear();
+    m_broker.reset();
+    QCOMPARE(recorder.lines().filter(QStringLiteral(" more ")),
+             QStringList { "telvora.core: 7 more refusals from 127.0.0.4 in the last minute" });
+}
+
+// The programs' log handler hides every run of key digits: whatever line an
+// admission secret ends up in, its text does not reach a log.
+void tst_huxTelvoraBroker::admissionSecretsAreHiddenInEveryLine()
+{
+    QCOMPARE(int(huxAdmissionSecret::TextLength), int(huxLogText::KeyDigits));
+    for (int i = 0; i < 20; ++i) {
+        const QString secret = huxAdmissionSecret::toText(huxAdmissionSecret::generate());
+        QCOMPARE(secret.size(), int(huxAdmissionSecret::TextLength));
+        QCOMPARE(
+            huxLogText::withKeysHidden(QStringLiteral("admitted ") + secret + QLatin1Char(',')),
+            QStringLiteral("admitted <key hidden>,"));
+        QCOMPARE(huxLogText::withKeysHidden(huxLogText::quoted(secret.toUpper())),
+                 QStringLiteral("\"<key hidden>\""));
+    }
 }
 
 void tst_huxTelvoraBroker::handshakeProtocol()

@@ -400,22 +400,38 @@ void tst_huxTelvoraBrokerProgram::defaultLogStaysSmallUnderMalformedConnections(
     for (int i = 0; i < 1000; ++i)
         sendings.append(kinds.at(i % kinds.size()));
     const int before = broker.log().size();
+    // every connection has been closed, by the broker or by the sender
     QVERIFY(sendMalformed(broker.port(), sendings, 20));
-    // the broker logs a refusal before it closes the connection
-    QTRY_VERIFY2_WITH_TIMEOUT(broker.log().count("Bad command data") == sendings.count(kinds.at(4)),
-                              broker.log().right(3000).constData(), 10000);
+    // One peer's run of each kind is told in its first five lines; the rest
+    // are counted for a line a minute (the broker's end writes the count).
+    const QList<QByteArray> kindLines { "after a bad frame", "Unexpected command",
+                                        "Bad command data" };
+    for (const QByteArray &kindLine : kindLines)
+        QTRY_COMPARE_WITH_TIMEOUT(broker.log().count(kindLine), 5, 10000);
 
     const QByteArray log = broker.log();
     const int burstBytes = log.size() - before;
     qInfo("1000 malformed connections: %d bytes, %d lines of log", burstBytes,
           int(log.mid(before).count('\n')));
-    QVERIFY2(burstBytes < 300 * 1024, log.right(2000).constData());
+    QVERIFY2(burstBytes < 8 * 1024, log.right(2000).constData());
     QVERIFY2(
         !QRegularExpression(QStringLiteral("^\\S+ \\S+ D "), QRegularExpression::MultilineOption)
              .match(QString::fromUtf8(log))
              .hasMatch(),
         "debug messages in the default log");
     QCOMPARE(broker.process().state(), QProcess::Running);
+
+    broker.process().terminate();
+    QVERIFY(broker.process().waitForFinished(10000));
+    const QByteArray summaries = broker.log().mid(before);
+    for (const char *kind :
+         { "connections closed after a bad frame", "connections closed for an unexpected command",
+           "connections closed for bad command data" }) {
+        const QRegularExpression summary(
+            QStringLiteral("W \\S+: \\d+ more %1 from \\S*127\\.0\\.0\\.1 in the last minute\n")
+                .arg(QLatin1String(kind)));
+        QVERIFY2(summary.match(QString::fromUtf8(summaries)).hasMatch(), summaries.constData());
+    }
 }
 
 void tst_huxTelvoraBrokerProgram::debugMessagesOnRequest_data()
@@ -462,7 +478,7 @@ void tst_huxTelvoraBrokerProgram::serverOutputWithoutLineBreaksIsCut()
     QVERIFY2(peakKiB < 80 * 1024, qPrintable(QString::number(peakKiB)));
 
     // the session's log holds the line cut into pieces of the stated length
-    const QRegularExpression logLine(QStringLiteral("server output goes to (\\S+\\.log)"));
+    const QRegularExpression logLine(QStringLiteral("server output goes to \"([^\"]+\\.log)\""));
     QTRY_VERIFY2_WITH_TIMEOUT(logLine.match(QString::fromUtf8(broker.log())).hasMatch(),
                               broker.log(), 10000);
     const QRegularExpressionMatch logPath = logLine.match(QString::fromUtf8(broker.log()));

@@ -38,6 +38,10 @@ const Setting clientConnectTimeoutMillisec(telvoraSectionName,
 const Setting firstTelvoraServerPort(telvoraSectionName, QStringLiteral("firstTelvoraServerPort"),
                                      3456);
 const Setting maxSessions(telvoraSectionName, QStringLiteral("maxSessions"), 10);
+const Setting maxSessionPixels(telvoraSectionName, QStringLiteral("maxSessionPixels"), 3840 * 2160);
+const Setting maxSessionsPerAddress(telvoraSectionName, QStringLiteral("maxSessionsPerAddress"), 2);
+const Setting maxConnectionsPerAddress(telvoraSectionName,
+                                       QStringLiteral("maxConnectionsPerAddress"), 4);
 const Setting sessionServerPrograms(telvoraSectionName, QStringLiteral("sessionServerPrograms"),
                                     QStringList { QStringLiteral("telvora-server-desktop"),
                                                   QStringLiteral("telvora-server-tablet") });

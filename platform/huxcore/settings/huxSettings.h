@@ -51,6 +51,12 @@ HUXCORE_EXPORT extern const Setting sessionTimeout; // minutes
 HUXCORE_EXPORT extern const Setting clientConnectTimeoutMillisec;
 HUXCORE_EXPORT extern const Setting firstTelvoraServerPort;
 HUXCORE_EXPORT extern const Setting maxSessions;
+// What the broker serves one client: the most pixels of a session (width x
+// height), the most running sessions started for one address and the most
+// connections one address holds at once.
+HUXCORE_EXPORT extern const Setting maxSessionPixels;
+HUXCORE_EXPORT extern const Setting maxSessionsPerAddress;
+HUXCORE_EXPORT extern const Setting maxConnectionsPerAddress;
 // file names of the programs the broker may start as session servers
 HUXCORE_EXPORT extern const Setting sessionServerPrograms;
 // folder of those programs; empty: the broker program's own folder

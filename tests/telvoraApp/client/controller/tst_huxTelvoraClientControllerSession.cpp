@@ -98,6 +98,7 @@ private slots:
     void joiningAnUnknownSession();
     void refusalsTellTheirCause_data();
     void refusalsTellTheirCause();
+    void sessionBeyondTheBrokersBoundsIsToldInItsWords();
     void directSessionWithoutBroker();
     void endingSessionServerSendsTheClientAway();
 
@@ -263,6 +264,25 @@ void tst_huxTelvoraClientControllerSession::refusalsTellTheirCause()
     QCOMPARE(client.boxes.count(), 1);
     QCOMPARE(client.boxes.at(0).text(), boxText);
     QTRY_VERIFY2(broker.output().contains(brokerLog), qPrintable(broker.output()));
+}
+
+// The broker refuses a session larger than it serves before it starts
+// anything; the user reads what is allowed in the broker's words.
+void tst_huxTelvoraClientControllerSession::sessionBeyondTheBrokersBoundsIsToldInItsWords()
+{
+    brokerRun broker;
+    broker.setSetting(QStringLiteral("telvora/maxSessionPixels"), 640 * 480);
+    QVERIFY2(broker.start(unusedPort(), 1), qPrintable(broker.output()));
+    sessionClient client(QStringLiteral("127.0.0.1"), broker.port(), false);
+    client.controller.initialize();
+    QTRY_COMPARE_WITH_TIMEOUT(client.quitRequested.count(), 1, ConnectTimeoutMs);
+    QCOMPARE(client.failed.count(), 1);
+    QCOMPARE(client.boxes.count(), 1);
+    QCOMPARE(client.boxes.at(0).text(),
+             huxStandardMessages::errorCodeToString(huxStandardMessages::BrokerRejectedError)
+                 + QStringLiteral("\nThe broker says: Session size 800x600 is larger than this "
+                                  "broker serves (at most 307200 pixels)"));
+    QVERIFY(!QFile::exists(broker.serverLogPath()));
 }
 
 void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()

@@ -25,10 +25,9 @@ void huxSessionServerCommandLine::setVideoEncoder(const QString &encoder)
 QStringList huxSessionServerCommandLine::arguments() const
 {
     namespace opt = huxCommandLine::opt;
-    QStringList arguments {
-        QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--listen-address"),
-        m_listenAddress,          opt::noAppCheck(),       opt::quietAppCheck(),
-    };
+    QStringList arguments { QStringLiteral("--port"), QString::number(m_port),
+                            QStringLiteral("--listen-address"), m_listenAddress };
+    arguments << opt::noAppCheck() << opt::quietAppCheck();
 
     const huxCommandLine::Parser brokerCommandLine(m_brokerArguments);
     for (const QString &option :

@@ -5,6 +5,7 @@
 #include "StudyPacket.h"
 #include "huxRemoteWindowServer.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,21 @@ bool StreamTestClient::open(int timeoutMs)
     header.setClientUuid(m_uuid);
     m_socket.connectToHost(QHostAddress::LocalHost, m_port);
     return m_socket.waitForConnected(timeoutMs) && send(header);
+}
+
+QByteArray admittedHeader(const QUuid &clientUuid, IPacket::e_StreamType streamType,
+                          const QByteArray &admissionSecret)
+{
+    HeaderPacket header;
+    header.setStreamVersion(IPacket::NewestStreamVersion);
+    header.setStreamType(streamType);
+    header.setClientUuid(clientUuid);
+    header.setAdmissionSecret(admissionSecret);
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    if (!header.writePacket(&bytes, IPacket::NewestStreamVersion))
+        qWarning() << "Cannot write a header packet";
+    return bytes.data();
 }
 
 bool StreamTestClient::openWithRawHeader(const QByteArray &bytes)

@@ -54,6 +54,11 @@ private:
 // The quit reason of the client's next packet, -1 when none or another kind came.
 int nextQuitReason(StreamTestClient &client);
 
+// The bytes of a header packet of the newest stream version for a client
+// that presents the admission secret (for StreamTestClient::openWithRawHeader()).
+QByteArray admittedHeader(const QUuid &clientUuid, IPacket::e_StreamType streamType,
+                          const QByteArray &admissionSecret);
+
 // A running timer of the object (or its children) with that interval, or null.
 QTimer *activeTimerWithInterval(const QObject &owner, int intervalMs);
 

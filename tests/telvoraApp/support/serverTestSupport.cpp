@@ -3,10 +3,12 @@
 #include "HeaderPacket.h"
 #include "QuitPacket.h"
 #include "StudyPacket.h"
+#include "huxAdmissionSecret.h"
 #include "huxRemoteWindowServer.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +48,21 @@ QByteArray admittedHeader(const QUuid &clientUuid, IPacket::e_StreamType streamT
     if (!header.writePacket(&bytes, IPacket::NewestStreamVersion))
         qWarning() << "Cannot write a header packet";
     return bytes.data();
+}
+
+bool writeAdmissionFile(const QString &path, const QList<QByteArray> &secrets)
+{
+    QByteArray lines;
+    for (const QByteArray &secret : secrets)
+        lines += huxAdmissionSecret::toText(secret).toLatin1() + '\n';
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+        || file.write(lines) != lines.size()) {
+        qWarning() << "Cannot write the admission file" << path << file.errorString();
+        return false;
+    }
+    return true;
 }
 
 bool StreamTestClient::openWithRawHeader(const QByteArray &bytes)

@@ -59,6 +59,11 @@ int nextQuitReason(StreamTestClient &client);
 QByteArray admittedHeader(const QUuid &clientUuid, IPacket::e_StreamType streamType,
                           const QByteArray &admissionSecret);
 
+// Writes the secrets into the file at path, one per line in their text form,
+// readable by its owner only, as a session server started by hand takes them
+// ("--admission-file"). False, with a warning, when the file cannot be written.
+bool writeAdmissionFile(const QString &path, const QList<QByteArray> &secrets);
+
 // A running timer of the object (or its children) with that interval, or null.
 QTimer *activeTimerWithInterval(const QObject &owner, int intervalMs);
 

@@ -11,8 +11,6 @@
 #include "StudyPacket.h"
 #include "huxAdmissionSecret.h"
 
-#include <QFile>
-
 #include <QtTest>
 
 using namespace testSupport;
@@ -54,16 +52,13 @@ void tst_telvoraServerDesktopLog::sessionLog()
     const QByteArray secret = huxAdmissionSecret::generate();
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QFile admissionFile(folder.filePath(QStringLiteral("admitted")));
-    QVERIFY(admissionFile.open(QIODevice::WriteOnly));
-    QVERIFY(admissionFile.write(huxAdmissionSecret::toText(secret).toLatin1() + '\n') > 0);
-    admissionFile.close();
-    QVERIFY(admissionFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    const QString admissionFile = folder.filePath(QStringLiteral("admitted"));
+    QVERIFY(writeAdmissionFile(admissionFile, { secret }));
 
     huxTestProgram server;
     QVERIFY(server.start(QStringLiteral(TELVORA_SERVER_PROGRAM),
                          QStringList { QStringLiteral("--size"), QStringLiteral("320x200"),
-                                       QStringLiteral("--admission-file"), admissionFile.fileName(),
+                                       QStringLiteral("--admission-file"), admissionFile,
                                        QStringLiteral("--port"), QString::number(port) }
                              + options));
     QVERIFY2(

@@ -115,8 +115,9 @@ std::unique_ptr<brokerRun> tst_telvoraBrokerSharedDirectory::newBroker(const QSt
     broker->setSetting(QStringLiteral("telvora/sessionDirectoryPasswordFile"), m_passwordFile);
     broker->setSetting(QStringLiteral("telvora/brokerName"), name);
     broker->setSetting(QStringLiteral("telvora/sessionServerAddress"), address);
-    // every "host" of this site is this machine
+    // every "host" of this site is this machine, each on a loopback address of its own
     broker->setSetting(QStringLiteral("telvora/sessionServerAddressMayBeLoopback"), true);
+    broker->setSetting(QStringLiteral("telvora/listenAddress"), address);
     return broker;
 }
 

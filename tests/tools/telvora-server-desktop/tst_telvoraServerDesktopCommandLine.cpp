@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testSupport;
@@ -176,6 +177,11 @@ void tst_telvoraServerDesktopCommandLine::admissionFileIsRefused_data()
     }
     QTest::newRow("another user's") << othersFile << QStringLiteral("belongs to another user");
     QTest::newRow("a folder") << m_folder.path() << QStringLiteral("is no regular file");
+    // no writer ever comes: opening it must not wait for one
+    const QString pipe = m_folder.filePath(QStringLiteral("pipe"));
+    if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0)
+        qWarning() << "Cannot make the named pipe" << pipe;
+    QTest::newRow("a named pipe") << pipe << QStringLiteral("is no regular file");
     QTest::newRow("a line that is no secret")
         << privateFile(QStringLiteral("typo"), Secret + "\n" + Secret.left(63) + "g\n")
         << QStringLiteral("Line 2 of the admission file %1 is no admission secret")

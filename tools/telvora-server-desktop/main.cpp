@@ -46,6 +46,7 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -83,6 +84,10 @@ QStringList argumentsOf(int argc, char **argv)
 
 int main(int argc, char *argv[])
 {
+    // What the server prints goes to its broker, which may be gone (killed,
+    // crashed): a write then fails instead of ending the session, whose
+    // viewers stream on.
+    std::signal(SIGPIPE, SIG_IGN);
     // read before the application object, which needs a display
     const QStringList commandLine = argumentsOf(argc, argv);
     const huxSessionServerArguments arguments(commandLine);

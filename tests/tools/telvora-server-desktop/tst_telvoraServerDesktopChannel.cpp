@@ -26,6 +26,15 @@ QByteArray secretText(const QByteArray &secret)
     return huxAdmissionSecret::toText(secret).toLatin1();
 }
 
+QByteArray sessionLine(const QByteArray &secret)
+{
+    return "{\"type\":\"session\",\"clientSize\":[320,200],"
+           "\"sessionUuid\":\"{6ba7b810-9dad-11d1-80b4-00c04fd430c8}\","
+           "\"clientOptions\":{\"patient-id\":\"PATIENT-4711\",\"dpi\":96},"
+           "\"admissionSecret\":\""
+        + secretText(secret) + "\"}\n";
+}
+
 QByteArray admitLine(int id, const QByteArray &secret)
 {
     return "{\"type\":\"admit\",\"id\":" + QByteArray::number(id) + ",\"admissionSecret\":\""
@@ -55,6 +64,7 @@ private slots:
     void servesOnlyTheClientsItWasGiven();
     void skipsWhatItCannotUse();
     void goesOnWhenTheBrokerIsGone();
+    void outlivesItsBrokerWhoseEndReadsNothing();
     void listensOnLoopbackByDefault();
 
 private:
@@ -82,11 +92,7 @@ void tst_telvoraServerDesktopChannel::init()
     m_server = std::make_unique<huxTestProgram>();
     QVERIFY(m_server->start(QStringLiteral(TELVORA_SERVER_PROGRAM),
                             { QStringLiteral("--port"), QString::number(m_port) }));
-    m_server->process().write(
-        "{\"type\":\"session\",\"clientSize\":[320,200],"
-        "\"sessionUuid\":\"{6ba7b810-9dad-11d1-80b4-00c04fd430c8}\","
-        "\"clientOptions\":{\"patient-id\":\"PATIENT-4711\",\"dpi\":96},\"admissionSecret\":\""
-        + secretText(m_firstSecret) + "\"}\n");
+    m_server->process().write(sessionLine(m_firstSecret));
     QVERIFY2(says(QStringLiteral("^TELVORA_SERVER_IS_READY$"), StartMs),
              qPrintable(m_server->output()));
 }
@@ -183,6 +189,42 @@ void tst_telvoraServerDesktopChannel::goesOnWhenTheBrokerIsGone()
     QVERIFY(isServed(joining));
     QCOMPARE(m_server->output().count(QLatin1String("The broker's channel ended")), 1);
     QVERIFY(m_server->isRunning());
+}
+
+// A broker killed takes the reading end of the server's output with it: the
+// server must not die of writing there (SIGPIPE), and its viewers stream on.
+void tst_telvoraServerDesktopChannel::outlivesItsBrokerWhoseEndReadsNothing()
+{
+    const quint16 port = unusedPort();
+    QVERIFY(port);
+    // Whatever it prints goes to a reader that ends at once; the shell's exit
+    // status is the server's.
+    huxTestProgram server;
+    QVERIFY(server.start(QStringLiteral("/bin/bash"),
+                         { QStringLiteral("-c"),
+                           QStringLiteral("set -o pipefail; \"$0\" \"$@\" 2>&1 | true"),
+                           QStringLiteral(TELVORA_SERVER_PROGRAM), QStringLiteral("--port"),
+                           QString::number(port) }));
+    server.process().write(sessionLine(m_firstSecret));
+    StreamTestClient viewer(port, QUuid::createUuid(), IPacket::InputStreamType);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return viewer.openWithRawHeader(
+                admittedHeader(viewer.uuid(), IPacket::InputStreamType, m_firstSecret));
+        },
+        StartMs));
+
+    // its channel ends: logged, into the void
+    server.process().closeWriteChannel();
+    // it goes on: a stranger is turned away, and the session ends as sessions
+    // do once its last viewer leaves
+    StreamTestClient stranger(port, QUuid::createUuid(), IPacket::InputStreamType);
+    QVERIFY(stranger.openWithRawHeader(
+        admittedHeader(stranger.uuid(), IPacket::InputStreamType, huxAdmissionSecret::generate())));
+    QVERIFY(stranger.waitForServerClose(AnswerMs));
+    QCOMPARE(viewer.socket().state(), QAbstractSocket::ConnectedState);
+    viewer.close();
+    QCOMPARE(server.waitForExit(AnswerMs), 0);
 }
 
 void tst_telvoraServerDesktopChannel::listensOnLoopbackByDefault()

@@ -3,8 +3,10 @@
 #include "HeaderPacket.h"
 #include "QuitPacket.h"
 #include "StudyPacket.h"
+#include "huxAdmissionSecret.h"
 #include "huxRemoteWindowServer.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -185,4 +187,26 @@ QByteArray legacyInputHeaderBytes()
                                "00" // not fixed
                                "70170000" // 6000 kbit/s
                                "00"); // not fixed
+}
+
+QByteArray admitNewClient(huxRemoteWindowServer &server)
+{
+    const QByteArray secret = huxAdmissionSecret::generate();
+    return server.admitClient(secret) ? secret : QByteArray();
+}
+
+QByteArray admittedHeaderBytes(const QUuid &clientUuid, IPacket::e_StreamType streamType,
+                               const QByteArray &secret, int frameRate, int bandwidth)
+{
+    HeaderPacket header;
+    header.setStreamVersion(IPacket::NewestStreamVersion);
+    header.setStreamType(streamType);
+    header.setClientUuid(clientUuid);
+    header.setMaxFrameRate(frameRate);
+    header.setInitialBandwidth(bandwidth);
+    header.setAdmissionSecret(secret);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    header.writePacket(&buffer, IPacket::NewestStreamVersion);
+    return buffer.data();
 }

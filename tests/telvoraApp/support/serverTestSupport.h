@@ -106,3 +106,11 @@ public:
 // HeaderPacket.
 extern const QUuid legacyFixtureUuid;
 QByteArray legacyInputHeaderBytes();
+
+// Admits one more client at the server: the admission secret that client's
+// headers must present.
+QByteArray admitNewClient(huxRemoteWindowServer &server);
+// The bytes of a header of the stream at the newest version, presenting the
+// admission secret, with the frame-rate and bandwidth wishes.
+QByteArray admittedHeaderBytes(const QUuid &clientUuid, IPacket::e_StreamType streamType,
+                               const QByteArray &secret, int frameRate = 30, int bandwidth = 6000);

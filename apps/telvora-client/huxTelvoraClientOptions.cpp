@@ -3,7 +3,9 @@
 #include "huxBrokerQuery.h"
 #include "huxClientScreen.h"
 #include "huxCommandLine.h"
+#include "huxLogText.h"
 #include "huxSettingsManager.h"
+#include "huxAdmissionSecret.h"
 #include "huxVideoDecoderWorker.h"
 #include "telvoraClientProgramLogging.h"
 
@@ -52,8 +54,8 @@ QString translated(const char *text)
  */
 QString badValueText(const QString &option, const QString &given, const QString &takes)
 {
-    return translated("The value \"%1\" for %2 cannot be used: %2 takes %3.")
-        .arg(given, option, takes);
+    return translated("The value %1 for %2 cannot be used: %2 takes %3.")
+        .arg(huxLogText::quoted(given), option, takes);
 }
 
 QString sizeTakes()
@@ -134,8 +136,8 @@ QString choiceRefusal(const huxCommandLine::Parser &commandLine, const QString &
         names << entry.first;
     }
     return QCoreApplication::translate("huxTelvoraClientOptions",
-                                       "Unknown value \"%1\" for %2: the values are %3.")
-        .arg(given, option, names.join(QStringLiteral(", ")));
+                                       "Unknown value %1 for %2: the values are %3.")
+        .arg(huxLogText::quoted(given), option, names.join(QStringLiteral(", ")));
 }
 
 // The options QGuiApplication and QApplication read and take out of the command
@@ -167,14 +169,15 @@ QString unknownWordsRefusal(const huxCommandLine::Parser &commandLine,
         return QCoreApplication::translate(
                    "huxTelvoraClientOptions",
                    "Unknown option %1: the options are %2 (--help explains them).")
-            .arg(commandLine.unknownOptions().constFirst(), names.join(QStringLiteral(", ")));
+            .arg(huxLogText::quoted(commandLine.unknownOptions().constFirst()),
+                 names.join(QStringLiteral(", ")));
     }
     if (!commandLine.positionalArguments().isEmpty())
         return QCoreApplication::translate(
                    "huxTelvoraClientOptions",
-                   "Unexpected argument \"%1\": a value follows its option, as in --decoder "
+                   "Unexpected argument %1: a value follows its option, as in --decoder "
                    "image.")
-            .arg(commandLine.positionalArguments().constFirst());
+            .arg(huxLogText::quoted(commandLine.positionalArguments().constFirst()));
     return QString();
 }
 
@@ -220,10 +223,40 @@ bool parsePort(const QString &text, int *port)
 QString badPortText(const QString &text, const QString &where)
 {
     return QCoreApplication::translate("huxTelvoraClientOptions",
-                                       "The port \"%1\" given %2 is not a port: a port is a "
+                                       "The port %1 given %2 is not a port: a port is a "
                                        "whole number from 1 to %3.")
-        .arg(text, where)
+        .arg(huxLogText::quoted(text), where)
         .arg(HighestPort);
+}
+
+// The secret of "--admission-file"; empty, and *error says why, when the file cannot be used.
+QByteArray admissionSecret(const huxCommandLine::Parser &commandLine, QString *error)
+{
+    const QString path = optionValue(commandLine, QStringLiteral("--admission-file"));
+    if (path.isEmpty()) {
+        *error = QCoreApplication::translate(
+            "huxTelvoraClientOptions",
+            "--no-broker needs --admission-file: without a broker, the session server admits "
+            "only a client that presents one of its secrets.");
+        return QByteArray();
+    }
+    const QList<QByteArray> secrets = huxAdmissionSecret::readFile(path, error);
+    return secrets.value(0);
+}
+
+// Why the admission options cannot be used; empty when they can.
+QString admissionRefusal(const huxCommandLine::Parser &commandLine)
+{
+    const bool bypass = hasOption(commandLine, "--no-broker");
+    if (!bypass) {
+        if (hasOption(commandLine, "--admission-file"))
+            return QCoreApplication::translate(
+                "huxTelvoraClientOptions",
+                "--admission-file goes with --no-broker: a broker hands the client its secret.");
+        return QString();
+    }
+    QString error;
+    return admissionSecret(commandLine, &error).isEmpty() ? error : QString();
 }
 
 // The steps of fromArguments, in the order it takes them.
@@ -233,6 +266,10 @@ void readBroker(const huxCommandLine::Parser &commandLine, const QString &system
 {
     huxSettingsManager *settings = huxSettingsManager::instance();
     options.bypassBroker = hasOption(commandLine, "--no-broker");
+    if (options.bypassBroker) {
+        QString error;
+        options.admissionSecret = admissionSecret(commandLine, &error);
+    }
 
     options.brokerHost = settings->valueAsString(huxSettings::Telvora::brokerHost);
     if (!systemBrokerHost.isEmpty()) {
@@ -399,6 +436,7 @@ QList<huxCommandLine::Option> huxTelvoraClientOptions::commandLineOptions()
     // in the order of the usage text
     return {
         on("--no-broker"),
+        valued(QStringLiteral("--admission-file")),
         valued(QStringLiteral("--hostname")),
         valued(QStringLiteral("--port")),
         valued(QStringLiteral("--device")),
@@ -478,6 +516,7 @@ QString huxTelvoraClientOptions::commandLineRefusal(const QStringList &arguments
     if (!portText.isNull() && !parsePort(portText, &port))
         reasons << badPortText(portText, QStringLiteral("with --port"));
     reasons << valueRefusals(commandLine);
+    reasons << admissionRefusal(commandLine);
 
     reasons << choiceRefusal(commandLine, QStringLiteral("--decoder"), decoderChoices())
             << choiceRefusal(commandLine, QStringLiteral("--accel"), accelerationChoices())

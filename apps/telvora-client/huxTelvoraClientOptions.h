@@ -2,6 +2,7 @@
 
 #include "huxCommandLine.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QSize>
@@ -40,8 +41,9 @@ struct huxTelvoraClientOptions
      * port that is not a port (1 to 65535: "--port", a broker port in
      * "--query"), "--join" without a session id, and a "--size",
      * "--screen-size", "--fps", "--bandwidth" or "--dpi" that is missing or
-     * cannot be used (a size with a side outside 1..8191, a rate of 0 ...).
-     * Needs no settings and no screen.
+     * cannot be used (a size with a side outside 1..8191, a rate of 0 ...),
+     * "--no-broker" without a usable "--admission-file" and that file without
+     * "--no-broker". Needs no settings and no screen.
      */
     static QString commandLineRefusal(const QStringList &arguments);
 
@@ -57,6 +59,8 @@ struct huxTelvoraClientOptions
     static QSize parseSize(const QString &text, const QSize &fallback);
 
     bool bypassBroker = false;
+    //! With bypassBroker, the secret read from "--admission-file".
+    QByteArray admissionSecret;
     QString brokerHost;
     int brokerPort = 0;
     int decoderType = 0; //!< a huxVideoDecoderWorker::DecoderType number

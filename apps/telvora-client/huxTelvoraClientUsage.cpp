@@ -25,7 +25,8 @@ QString huxTelvoraClientUsage::text()
     namespace Telvora = huxSettings::Telvora;
     QString text;
     text += QStringLiteral("Usage:\n") + QLatin1String(ProgramName)
-        + QStringLiteral(" [--no-broker] [--hostname hostname] [--port portnum]")
+        + QStringLiteral(" [--no-broker] [--admission-file file] [--hostname hostname]"
+                         " [--port portnum]")
         + QStringLiteral(" [--device {desktop, tablet}]")
         + QStringLiteral(" [--decoder {intel, cuda, image}]")
         + QStringLiteral(" [--accel {sw, hw, auto}]") + QStringLiteral(" [--directx]")
@@ -48,6 +49,10 @@ QString huxTelvoraClientUsage::text()
     text += QStringLiteral("Where:\n")
         + QStringLiteral("--no-broker allows the broker to be by-passed and connection is made to "
                          "a pre-existing session.\n")
+        + QStringLiteral("--admission-file: with --no-broker, a file that only its owner may "
+                         "read, holding the secret the session server admits (64 hexadecimal "
+                         "digits on a line; the first one is used). A broker hands the client "
+                         "its secret itself.\n")
         + QStringLiteral("--hostname: hostname defaults to %1 (the broker host of the settings).\n")
               .arg(Telvora::brokerHost.defaultValue().toString())
         + QStringLiteral("--port: portnum defaults to %1 when --no-broker is used, otherwise to "

@@ -283,6 +283,7 @@ void configureController(huxTelvoraClientController &controller,
     controller.setVideoDecoderType(options.decoderType);
     controller.setVideoDecoderAccelerationType(options.accelerationType);
     controller.setBypassBroker(options.bypassBroker);
+    controller.setAdmissionSecret(options.admissionSecret);
     for (const huxTelvoraClientOptions::Parameter &parameter : options.frameworkParameters)
         controller.setOptionalParameter(parameter.first, parameter.second);
     for (const huxTelvoraClientOptions::Parameter &item : options.queryItems)

@@ -44,6 +44,7 @@
 #include "huxBenchRatioReporter.h"
 #include "huxBenchRestart.h"
 #include "huxClientWorkerSet.h"
+#include "huxAdmissionSecret.h"
 #include "huxRemoteWindowServer.h"
 #include "huxSharedGlTexture.h"
 #include "huxSharedImageBuffer.h"
@@ -331,7 +332,8 @@ struct PictureWatch
 class Client
 {
 public:
-    Client(const Codec &codec, quint16 port, QPoint probe)
+    // secret: what the server admits this client with
+    Client(const Codec &codec, quint16 port, const QByteArray &secret, QPoint probe)
         : m_watch(std::make_shared<PictureWatch>())
     {
         m_watch->buffer = QSharedPointer<huxSharedImageBuffer>::create();
@@ -349,7 +351,7 @@ public:
         QObject::connect(
             m_workers.receiver(), &huxVideoReceiverWorker::packetReady, m_workers.receiver(),
             [watch = m_watch] { watch->noteArrival(); }, Qt::DirectConnection);
-        m_workers.start(-1);
+        m_workers.start(-1, secret);
     }
 
     //! Waits (running the GUI thread's events) until the picture shows colour; its time.
@@ -505,7 +507,9 @@ void BM_Latency(benchmark::State &state, QSize size, const Codec *codec, bool af
         QTimer wakeUp; // the waits below look at the client's pictures every millisecond
         wakeUp.setTimerType(Qt::PreciseTimer);
         wakeUp.start(1);
-        Client client(*codec, server.serverPort(), host.targetCentre());
+        const QByteArray secret = huxAdmissionSecret::generate();
+        server.admitClient(secret);
+        Client client(*codec, server.serverPort(), secret, host.targetCentre());
         Clock::time_point seen;
         if (!client.awaitColour(host.target.colour, &seen)) {
             state.SkipWithError("no first picture");

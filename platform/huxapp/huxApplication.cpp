@@ -1,5 +1,7 @@
 #include "huxApplication.h"
 
+#include "huxFileSystemHelper.h"
+#include "huxLogText.h"
 #include "huxStandardMessages.h"
 #include "huxStorage.h"
 #include "huxTcpCommand.h"
@@ -26,9 +28,10 @@ const char LogPattern[] =
 // static objects while the program ends. The lock is a QBasicMutex, which has
 // no destructor and so still works then.
 QBasicMutex logMutex;
-// The open log file; null before initializeLogging() and once the file is
-// gone at the end of the program. Guarded by logMutex.
+// The open log file and its path; null before initializeLogging() and once
+// the file is gone at the end of the program. Guarded by logMutex.
 QFile *logFile = nullptr;
+QString openLogPath;
 
 /*!
  * Owns the log file until the statics of the program are destroyed. Messages
@@ -47,17 +50,26 @@ public:
     {
         const QMutexLocker lock(&logMutex);
         logFile = nullptr;
+        openLogPath.clear();
     }
 
+    // The log names hosts, sessions and users: it is its owner's alone, made
+    // without following a link. The file is opened with the lock released
+    // (the helper may warn), while no message reaches it.
     bool open(const QString &path)
     {
-        const QMutexLocker lock(&logMutex);
-        logFile = nullptr;
+        {
+            const QMutexLocker lock(&logMutex);
+            logFile = nullptr;
+            openLogPath.clear();
+        }
         m_file.close();
-        m_file.setFileName(path);
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        if (!huxFileSystemHelper::openPrivateFile(path, &m_file,
+                                                  QIODevice::WriteOnly | QIODevice::Append))
             return false;
+        const QMutexLocker lock(&logMutex);
         logFile = &m_file;
+        openLogPath = path;
         return true;
     }
 
@@ -68,7 +80,9 @@ private:
 
 void logMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit() + '\n';
+    // whatever a line holds, a key (an admission secret) never reaches a log
+    const QByteArray line =
+        qFormatLogMessage(type, context, huxLogText::withKeysHidden(message)).toLocal8Bit() + '\n';
     const QMutexLocker lock(&logMutex);
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
     std::fflush(stderr);
@@ -81,7 +95,7 @@ void logMessage(QtMsgType type, const QMessageLogContext &context, const QString
             qFormatLogMessage(QtWarningMsg, here,
                               QStringLiteral("Cannot write the log file %1: %2; logging to "
                                              "standard error only")
-                                  .arg(logFile->fileName(), logFile->errorString()))
+                                  .arg(openLogPath, logFile->errorString()))
                 .toLocal8Bit()
             + '\n';
         std::fwrite(note.constData(), 1, std::size_t(note.size()), stderr);
@@ -109,6 +123,7 @@ void huxApplication::initializeLogging(const QString &logFileName)
 void huxApplication::initializeConsoleLogging(bool debugMessages)
 {
     qSetMessagePattern(QLatin1String(LogPattern)); // QT_MESSAGE_PATTERN still wins
+    qInstallMessageHandler(logMessage);
     // rules from QT_LOGGING_RULES take precedence over these
     if (!debugMessages)
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
@@ -117,7 +132,7 @@ void huxApplication::initializeConsoleLogging(bool debugMessages)
 QString huxApplication::logFilePath()
 {
     const QMutexLocker lock(&logMutex);
-    return logFile ? logFile->fileName() : QString();
+    return logFile ? openLogPath : QString();
 }
 
 bool huxApplication::provideRuntimeDirectory()

@@ -15,10 +15,13 @@ public:
      * Sends every message of the process to standard error and, appended, to
      * the file logFileName in huxStorage::logDirectory(); an empty name gives
      * "<application name>.log". Each line carries time, level, category and
-     * text (see initializeConsoleLogging()). A message logged while the
-     * program ends, after the file has been closed (by the destructor of a
-     * static object), goes to standard error alone. Call once, after the
-     * application object exists; thread-safe afterwards.
+     * text (see initializeConsoleLogging()). The file and its folder are the
+     * user's alone (modes 0600 and 0700, made without following a link; see
+     * huxFileSystemHelper::openPrivateFile()); when the file cannot be had
+     * that way, messages go to standard error alone, after a warning. A
+     * message logged while the program ends, after the file has been closed
+     * (by the destructor of a static object), goes to standard error alone.
+     * Call once, after the application object exists; thread-safe afterwards.
      */
     static void initializeLogging(const QString &logFileName);
     /*!
@@ -28,6 +31,9 @@ public:
      * initializeLogging() writes. Debug messages only when debugMessages is
      * true; QT_LOGGING_RULES takes precedence, and QT_MESSAGE_PATTERN over
      * the line's format.
+     *
+     * Both send every message through huxLogText::withKeysHidden(): a key
+     * such as an admission secret never reaches a log, whatever a line holds.
      */
     static void initializeConsoleLogging(bool debugMessages);
     //! The log file initializeLogging() writes to; empty before.

@@ -1,20 +1,27 @@
 // The log of the suite's programs: the line every program writes, the level a
 // program without a log file starts at, a message logged while the program
-// ends, and a log file that takes no more lines. Each case runs this test
-// program again as a child, since the log handler a program installs stays for
-// the whole process.
+// ends, a log file that takes no more lines, a log file only its owner may
+// read and nothing planted in its place, and keys that never reach a line.
+// Each case runs this test program again as a child, since the log handler a
+// program installs stays for the whole process.
 
 #include "huxApplication.h"
 #include "huxTestProgram.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace testSupport;
 
@@ -59,6 +66,12 @@ int runChild(int argc, char **argv, const QByteArray &scenario)
     if (scenario == "file") {
         huxApplication::initializeLogging(LogFileName);
         logOnePerLevel();
+    } else if (scenario == "key" || scenario == "console-key") {
+        if (scenario == "key")
+            huxApplication::initializeLogging(LogFileName);
+        else
+            huxApplication::initializeConsoleLogging(false);
+        qCWarning(lcTest).noquote() << "secret" << QByteArray(32, '\x5a').toHex() << "sent";
     } else if (scenario == "console") {
         huxApplication::initializeConsoleLogging(false);
         logOnePerLevel();
@@ -70,7 +83,12 @@ int runChild(int argc, char **argv, const QByteArray &scenario)
         huxApplication::initializeLogging(LogFileName);
         qCWarning(lcTest) << "Logged while the program runs";
     } else if (scenario == "full") {
-        huxApplication::initializeLogging(QStringLiteral("/dev/full"));
+        // a file that takes no byte, as on a full disc (the limit makes
+        // writes fail instead of ending the program)
+        const struct rlimit noBytes = { 0, 0 };
+        if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &noBytes) != 0)
+            return 3;
+        huxApplication::initializeLogging(LogFileName);
         qCWarning(lcTest) << "first text";
         qCWarning(lcTest) << "second text";
     } else {
@@ -95,18 +113,29 @@ private slots:
     void lines();
     void messageWhileTheProgramEnds();
     void fullDiscIsReportedOnce();
+    void logFileIsTheUsersAlone_data();
+    void logFileIsTheUsersAlone();
+    void keysNeverReachTheLog_data();
+    void keysNeverReachTheLog();
 
 private:
     //! Runs the child case in a log folder of its own; false when it did not end well.
     bool runChildCase(const QString &scenario, const QTemporaryDir &logFolder,
                       huxTestProgram &child);
+    bool runChildCase(const QString &scenario, const QString &logFolder, huxTestProgram &child);
 };
 
 bool tst_huxApplicationLogging::runChildCase(const QString &scenario,
                                              const QTemporaryDir &logFolder, huxTestProgram &child)
 {
+    return runChildCase(scenario, logFolder.path(), child);
+}
+
+bool tst_huxApplicationLogging::runChildCase(const QString &scenario, const QString &logFolder,
+                                             huxTestProgram &child)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HUX_LOG_DIR"), logFolder.path());
+    environment.insert(QStringLiteral("HUX_LOG_DIR"), logFolder);
     environment.remove(QStringLiteral("QT_LOGGING_RULES"));
     environment.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
     child.setEnvironment(environment);
@@ -184,30 +213,144 @@ void tst_huxApplicationLogging::messageWhileTheProgramEnds()
 
 void tst_huxApplicationLogging::fullDiscIsReportedOnce()
 {
-    if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
-        QSKIP("no writable /dev/full here");
     QTemporaryDir logFolder;
     huxTestProgram child;
     QVERIFY(runChildCase(QStringLiteral("full"), logFolder, child));
 
     // the failed write is reported once, and standard error keeps every line
-    QStringList errorLines = linesOf(child.standardError());
-    // Qt's own note on opening a device for appending
-    errorLines.erase(std::remove_if(errorLines.begin(), errorLines.end(),
-                                    [](const QString &line) {
-                                        return line.contains(QLatin1String("Cannot call seek"));
-                                    }),
-                     errorLines.end());
+    const QStringList errorLines = linesOf(child.standardError());
     QCOMPARE(errorLines.size(), 3);
     QVERIFY(
         QRegularExpression(LinePattern.arg("W", "first text")).match(errorLines.at(0)).hasMatch());
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-.* W hux\\.app: Cannot write the log file "
-                                               "/dev/full: .+; logging to standard error only$"))
-                 .match(errorLines.at(1))
-                 .hasMatch(),
-             qPrintable(errorLines.at(1)));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d{4}-.* W hux\\.app: Cannot write the log file "
+                                          "%1: .+; logging to standard error only$")
+                               .arg(QRegularExpression::escape(logFolder.filePath(LogFileName))))
+            .match(errorLines.at(1))
+            .hasMatch(),
+        qPrintable(errorLines.at(1)));
     QVERIFY(
         QRegularExpression(LinePattern.arg("W", "second text")).match(errorLines.at(2)).hasMatch());
+}
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void tst_huxApplicationLogging::logFileIsTheUsersAlone_data()
+{
+    QTest::addColumn<QString>("before"); // what the log folder holds
+    QTest::addColumn<bool>("written"); // whether the log file takes the lines
+    QTest::addColumn<QString>("refusal"); // what standard error says instead
+
+    QTest::newRow("nothing yet: folder and file made") << "none" << true << QString();
+    QTest::newRow("folder and file open to others: closed to them") << "open" << true << QString();
+    QTest::newRow("link in the file's place")
+        << "file link" << false << "Not using the file .*child\\.log\": it is a symbolic link";
+    QTest::newRow("link in the folder's place")
+        << "folder link" << false
+        << "Not using the file .*: its folder cannot be opened without following a link";
+    if (::geteuid() == 0)
+        QTest::newRow("file of another user")
+            << "foreign" << false << "Not using the file .*: it belongs to another user";
+}
+
+// The log names hosts, sessions and users: only its owner may read it, and
+// nothing planted in its place is written through.
+void tst_huxApplicationLogging::logFileIsTheUsersAlone()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, written);
+    QFETCH(QString, refusal);
+
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("logs"));
+    const QString file = QDir(folder).filePath(LogFileName);
+    const QString elsewhere = root.filePath(QStringLiteral("elsewhere"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString target = QDir(elsewhere).filePath(QStringLiteral("target.log"));
+    const QByteArray earlier("earlier line\n");
+    if (before == QLatin1String("open") || before == QLatin1String("file link")
+        || before == QLatin1String("foreign")) {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    }
+    if (before == QLatin1String("open") || before == QLatin1String("foreign")) {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(earlier) == earlier.size());
+        old.close();
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    }
+    if (before == QLatin1String("foreign"))
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+    if (before == QLatin1String("file link")) {
+        QFile planted(target);
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.close();
+        QVERIFY(QFile::link(target, file));
+    }
+    if (before == QLatin1String("folder link"))
+        QVERIFY(QFile::link(elsewhere, folder));
+
+    huxTestProgram child;
+    QVERIFY(runChildCase(QStringLiteral("file"), folder, child));
+    // standard error has every line in any case
+    QVERIFY2(child.standardError().contains(QLatin1String("critical text")),
+             qPrintable(child.standardError()));
+    if (!written) {
+        QVERIFY2(QRegularExpression(refusal).match(child.standardError()).hasMatch(),
+                 qPrintable(child.standardError()));
+        QVERIFY2(child.standardError().contains(QLatin1String("logging to standard error only")),
+                 qPrintable(child.standardError()));
+        QCOMPARE(contentsOf(target), QByteArray());
+        if (before == QLatin1String("foreign")) {
+            QCOMPARE(contentsOf(file), earlier);
+            QCOMPARE(int(modeOf(file)), 0644);
+        }
+        return;
+    }
+    QCOMPARE(int(modeOf(folder)), 0700);
+    QCOMPARE(int(modeOf(file)), 0600);
+    const QByteArray lines = contentsOf(file);
+    QVERIFY(lines.contains("critical text"));
+    QCOMPARE(lines.startsWith(earlier), before == QLatin1String("open"));
+}
+
+void tst_huxApplicationLogging::keysNeverReachTheLog_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<bool>("hasFile");
+    QTest::newRow("file and standard error") << "key" << true;
+    QTest::newRow("standard error") << "console-key" << false;
+}
+
+void tst_huxApplicationLogging::keysNeverReachTheLog()
+{
+    QFETCH(QString, scenario);
+    QFETCH(bool, hasFile);
+    QTemporaryDir logFolder;
+    huxTestProgram child;
+    QVERIFY(runChildCase(scenario, logFolder, child));
+    const QString expected = LinePattern.arg("W", "secret <key hidden> sent");
+    const QStringList errorLines = linesOf(child.standardError());
+    QCOMPARE(errorLines.size(), 1);
+    QVERIFY2(QRegularExpression(expected).match(errorLines.at(0)).hasMatch(),
+             qPrintable(errorLines.at(0)));
+    if (hasFile)
+        QCOMPARE(QString::fromLocal8Bit(contentsOf(logFolder.filePath(LogFileName))).trimmed(),
+                 errorLines.at(0));
 }
 
 int main(int argc, char **argv)

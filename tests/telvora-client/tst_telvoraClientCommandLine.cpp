@@ -18,6 +18,8 @@
 #include <csignal>
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace testSupport;
 
 namespace {
@@ -33,7 +35,8 @@ QString expectedUsage()
 {
     return QStringLiteral(
         "Usage:\n"
-        "telvora-client [--no-broker] [--hostname hostname] [--port portnum] [--device "
+        "telvora-client [--no-broker] [--admission-file file] [--hostname hostname] [--port "
+        "portnum] [--device "
         "{desktop, tablet}] [--decoder {intel, cuda, image}] [--accel {sw, hw, auto}] "
         "[--directx] [--size wxh] [--dpi dpi] [--screen-size wxh] [--fps "
         "framesPerSecond]\n"
@@ -57,6 +60,9 @@ QString expectedUsage()
         "Where:\n"
         "--no-broker allows the broker to be by-passed and connection is made to a "
         "pre-existing session.\n"
+        "--admission-file: with --no-broker, a file that only its owner may read, holding the "
+        "secret the session server admits (64 hexadecimal digits on a line; the first one is "
+        "used). A broker hands the client its secret itself.\n"
         "--hostname: hostname defaults to localhost (the broker host of the settings).\n"
         "--port: portnum defaults to 2534 when --no-broker is used, otherwise to the "
         "broker port of the settings, 2562 unless set otherwise.\n"
@@ -175,6 +181,9 @@ private slots:
     void startsWithoutRuntimeFolder();
     void heldReturnMakesOneAttempt();
     void failureBoxOutlastsAHeldKey();
+    void filesAreTheUsersAlone_data();
+    void filesAreTheUsersAlone();
+    void handedOverArgumentsHideThePatient();
 };
 
 void tst_telvoraClientCommandLine::helpPrintsTheUsage_data()
@@ -301,7 +310,7 @@ void tst_telvoraClientCommandLine::badCommandLineEndsWithOne_data()
     QTest::newRow("unknown decoder, no display")
         << QStringList { "--decoder", "nonsense" } << QString() << badDecoder;
     QTest::newRow("unknown option") << QStringList { "--no-such-option" } << xvfb
-                                    << "Unknown option --no-such-option: the options are ";
+                                    << "Unknown option \"--no-such-option\": the options are ";
     QTest::newRow("bad port") << QStringList { "--port", "-1" } << xvfb
                               << "The port \"-1\" given with --port is not a port";
     // values it cannot use are refused alike, never replaced by a default
@@ -653,6 +662,118 @@ void tst_telvoraClientCommandLine::failureBoxOutlastsAHeldKey()
 
     QVERIFY(pressUntilClosed(box, brokerFailureTitle(port), QStringLiteral("Return")));
     QCOMPARE(client.waitForExit(10000), 2);
+}
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat status = {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QString PatientId = QStringLiteral("Doe^John");
+const QString StudyUid = QStringLiteral("1.2.840.99.7");
+
+} // namespace
+
+void tst_telvoraClientCommandLine::filesAreTheUsersAlone_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("made by the program") << false;
+    QTest::newRow("left open to others before") << true;
+}
+
+// The settings may hold passwords, the log names hosts and sessions: both are
+// the user's alone, in folders of the user's alone, and the log names no
+// patient or study the command line gave.
+void tst_telvoraClientCommandLine::filesAreTheUsersAlone()
+{
+    QFETCH(bool, existing);
+    const quint16 closedPort = unusedPort();
+    QVERIFY(closedPort);
+    clientProgramHome home;
+    const QString settingsFolder = home.path(QStringLiteral("own/config/Velquist"));
+    const QString logFolder = home.path(QStringLiteral("own/share/Velquist/logs"));
+    const QString settingsFile = QDir(settingsFolder).filePath(QStringLiteral("settings.ini"));
+    const QString logFile = QDir(logFolder).filePath(QStringLiteral("telvora-client.log"));
+    if (existing) {
+        for (const QString &folder : { settingsFolder, logFolder }) {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        }
+        for (const QString &path : { settingsFile, logFile }) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(path == settingsFile ? "[telvora]\nframesPerSecond=25\n" : "earlier\n");
+            file.close();
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        }
+    }
+
+    clientProgramRun client(home);
+    client.setEnvironmentVariable(QStringLiteral("HUX_SETTINGS_DIR"), settingsFolder);
+    client.setEnvironmentVariable(QStringLiteral("HUX_LOG_DIR"), logFolder);
+    // connecting writes the connection's settings back
+    QVERIFY(startAgainstBroker(client, closedPort,
+                               { QStringLiteral("--no-dialog"), QStringLiteral("--patient-id"),
+                                 PatientId, QStringLiteral("--study-uid"), StudyUid }));
+    const qulonglong box = waitForWindow(brokerFailureTitle(closedPort), StartMs);
+    QVERIFY2(box, qPrintable(client.standardError()));
+    QVERIFY(pressUntilClosed(box, brokerFailureTitle(closedPort), QStringLiteral("Return")));
+    QCOMPARE(client.waitForExit(10000), 2);
+
+    QCOMPARE(int(modeOf(settingsFolder)), 0700);
+    QCOMPARE(int(modeOf(logFolder)), 0700);
+    QCOMPARE(int(modeOf(settingsFile)), 0600);
+    QCOMPARE(int(modeOf(logFile)), 0600);
+    QVERIFY(QSettings(settingsFile, QSettings::IniFormat)
+                .contains(QStringLiteral("telvora/brokerPort")));
+    const QByteArray log = contentsOf(logFile);
+    QVERIFY2(log.contains("Connection refused"), log.constData());
+    QCOMPARE(log.startsWith("earlier\n"), existing);
+    for (const QString &secret : { PatientId, StudyUid }) {
+        QVERIFY2(!log.contains(secret.toUtf8()), log.constData());
+        QVERIFY2(!client.standardError().contains(secret), qPrintable(client.standardError()));
+    }
+}
+
+// A command line handed to the running client is logged with its values
+// hidden, but for those that name no patient, study or series.
+void tst_telvoraClientCommandLine::handedOverArgumentsHideThePatient()
+{
+    clientProgramHome home;
+    clientProgramRun first(home);
+    QVERIFY(first.start({ QStringLiteral("--no-update-check") }));
+    QVERIFY(first.waitForLine(EventLoopEntered, StartMs).hasMatch());
+
+    clientProgramRun second(home);
+    QVERIFY(second.start({ QStringLiteral("--patient-id"), PatientId, QStringLiteral("--study-uid"),
+                           StudyUid, QStringLiteral("--join"), QStringLiteral("12345678"),
+                           QStringLiteral("--query=telvora://open?studyuid=") + StudyUid }));
+    QCOMPARE(second.waitForExit(StartMs), 0);
+    const QRegularExpressionMatch received =
+        first.waitForLine(QRegularExpression(QStringLiteral("Arguments received: (.*)$")), 10000);
+    QVERIFY2(received.hasMatch(), qPrintable(first.standardError()));
+    QVERIFY2(received.captured(1).endsWith(
+                 QStringLiteral("\"--patient-id\" \"<hidden>\" \"--study-uid\" \"<hidden>\" "
+                                "\"--join\" \"12345678\" \"--query=<hidden>\"")),
+             qPrintable(received.captured(0)));
+    first.terminate();
+    first.waitForExit(10000);
+    const QByteArray log =
+        contentsOf(QDir(home.logFolder()).filePath(QStringLiteral("telvora-client.log")));
+    QVERIFY(log.contains("Arguments received"));
+    for (const QString &secret : { PatientId, StudyUid }) {
+        QVERIFY2(!log.contains(secret.toUtf8()), log.constData());
+        QVERIFY2(!first.standardError().contains(secret), qPrintable(first.standardError()));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_telvoraClientCommandLine)

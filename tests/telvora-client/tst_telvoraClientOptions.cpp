@@ -46,6 +46,8 @@ private slots:
     void joinAndFrameworkParameters();
     void refusedCommandLines_data();
     void refusedCommandLines();
+    void admissionFileWithoutBroker_data();
+    void admissionFileWithoutBroker();
     void usageListsAndExplainsEveryOption();
 };
 
@@ -289,6 +291,11 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
         << words("--decoder CUDA") << badValue.arg("CUDA", "--decoder", decoders);
     QTest::newRow("empty decoder")
         << QStringList { "--decoder", "" } << badValue.arg("", "--decoder", decoders);
+    // a word reaches the refusal, which the log keeps, escaped
+    QTest::newRow("decoder with a line break and a terminal escape")
+        << QStringList { "--decoder", "x\n\x1b[2J\"" }
+        << QStringLiteral("Unknown value \"x\\n\\u001B[2J\\\"\" for --decoder: the values are "
+                          "intel, cuda, image.");
     QTest::newRow("unknown acceleration")
         << words("--accel HW") << badValue.arg("HW", "--accel", "sw, hw, auto");
     QTest::newRow("unknown device")
@@ -343,7 +350,8 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
 
     // and an option the program does not read is no option of it
     const QString badOption = QStringLiteral(
-        "Unknown option %1: the options are --no-broker, --hostname, --port, --device, "
+        "Unknown option \"%1\": the options are --no-broker, --admission-file, --hostname, "
+        "--port, --device, "
         "--decoder, --accel, --directx, --size, --dpi, --screen-size, --fps, --fixed-fps, "
         "--bandwidth, --fixed-bandwidth, --no-app-check, --patient-id, --study-uid, "
         "--series-uid, --display-list, --redirect-annotations-to-file, --room-id, --fullscreen, "
@@ -405,6 +413,61 @@ void tst_telvoraClientOptions::usageListsAndExplainsEveryOption()
     while (named.hasNext()) {
         const QString name = named.next().captured();
         QVERIFY2(accepted.contains(name), qPrintable(name));
+    }
+}
+
+void tst_telvoraClientOptions::admissionFileWithoutBroker_data()
+{
+    QTest::addColumn<bool>("bypass");
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("refusal"); // a part of it; empty: the program may start
+
+    QTest::newRow("no broker, the owner's file") << true << true << 0600 << QString();
+    QTest::newRow("no broker without a file")
+        << true << false << 0600 << QStringLiteral("--no-broker needs --admission-file");
+    QTest::newRow("no broker, a file others may read")
+        << true << true << 0644 << QStringLiteral("may be used by others");
+    QTest::newRow("a file with a broker")
+        << false << true << 0600 << QStringLiteral("--admission-file goes with --no-broker");
+}
+
+// Without a broker the client presents the secret of its admission file, which
+// must be as private as the secret.
+void tst_telvoraClientOptions::admissionFileWithoutBroker()
+{
+    QFETCH(bool, bypass);
+    QFETCH(bool, withFile);
+    QFETCH(int, mode);
+    QFETCH(QString, refusal);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("admission"));
+    const QByteArray secretText = QByteArray("5e").repeated(32);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(secretText + '\n'), qint64(secretText.size() + 1));
+    file.close();
+    QVERIFY(file.setPermissions(QFileDevice::Permissions(
+        mode == 0600 ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                     : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                    | QFileDevice::ReadOther)));
+
+    QStringList arguments { QStringLiteral("telvora-client") };
+    if (bypass)
+        arguments << QStringLiteral("--no-broker");
+    if (withFile)
+        arguments << QStringLiteral("--admission-file") << path;
+    const QString given = huxTelvoraClientOptions::commandLineRefusal(arguments);
+    if (refusal.isEmpty()) {
+        QVERIFY2(given.isEmpty(), qPrintable(given));
+        const huxTelvoraClientOptions options = parse(arguments.mid(1));
+        QCOMPARE(options.admissionSecret, QByteArray::fromHex(secretText));
+    } else {
+        QVERIFY2(given.contains(refusal), qPrintable(given));
+        // the refusal names the file at most, never the secret
+        QVERIFY(!given.contains(QString::fromLatin1(secretText.left(8))));
     }
 }
 

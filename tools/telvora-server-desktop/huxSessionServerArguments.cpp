@@ -1,6 +1,7 @@
 #include "huxSessionServerArguments.h"
 
 #include "huxCommandLine.h"
+#include "huxLogText.h"
 
 #include <QRegularExpression>
 
@@ -42,7 +43,8 @@ huxSessionServerArguments::huxSessionServerArguments(const QStringList &argument
     const QString sizeText = commandLine.value(QStringLiteral("--size"));
     m_size = sizeFromText(sizeText);
     if (m_size.isEmpty()) {
-        m_errorString = QStringLiteral("Missing or bad --size \"%1\"").arg(sizeText);
+        m_errorString =
+            QStringLiteral("Missing or bad --size %1").arg(huxLogText::quoted(sizeText));
         return;
     }
 
@@ -50,14 +52,17 @@ huxSessionServerArguments::huxSessionServerArguments(const QStringList &argument
     bool isNumber = false;
     const uint port = portText.toUInt(&isNumber);
     if (!isNumber || port == 0 || port > 65535) {
-        m_errorString = QStringLiteral("Missing or bad --port \"%1\"").arg(portText);
+        m_errorString =
+            QStringLiteral("Missing or bad --port %1").arg(huxLogText::quoted(portText));
         return;
     }
     m_port = quint16(port);
 
     const QStringList strays = commandLine.positionalArguments();
     if (!strays.isEmpty())
-        m_errorString = QStringLiteral("Unexpected argument \"%1\"").arg(strays.first());
+        // the client's option values are among the arguments: escaped for the log
+        m_errorString =
+            QStringLiteral("Unexpected argument %1").arg(huxLogText::quoted(strays.first()));
 }
 
 QString huxSessionServerArguments::usage()

@@ -195,4 +195,38 @@ QStringList Parser::positionalArguments() const
     return d->positionalArguments;
 }
 
+QStringList argumentsForLog(const QStringList &arguments, const QStringList &shownOptions)
+{
+    const QString hidden = QStringLiteral("<hidden>");
+    const auto isShown = [&shownOptions](const QString &optionWord) {
+        for (const QString &shown : shownOptions) {
+            if (optionName(shown) == optionName(optionWord))
+                return true;
+        }
+        return false;
+    };
+    QStringList forLog;
+    forLog.reserve(arguments.size());
+    bool valueShown = false; // of the word after the option before
+    for (int index = 0; index < arguments.size(); ++index) {
+        const QString &argument = arguments.at(index);
+        if (index == 0) {
+            forLog.append(argument); // the program
+        } else if (isOptionWord(argument)) {
+            const int assign = argument.indexOf(QLatin1Char('='));
+            const QString option = assign < 0 ? argument : argument.left(assign);
+            valueShown = assign < 0 && isShown(option);
+            if (assign < 0 || isShown(option))
+                forLog.append(argument);
+            else
+                forLog.append(option + QLatin1Char('=') + hidden);
+            continue;
+        } else {
+            forLog.append(valueShown ? argument : hidden);
+        }
+        valueShown = false;
+    }
+    return forLog;
+}
+
 } // namespace huxCommandLine

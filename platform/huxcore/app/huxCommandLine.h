@@ -78,6 +78,18 @@ class ParserPrivate;
 //! The option's name without its leading dashes ("--port" gives "port").
 HUXCORE_EXPORT QString optionName(const QString &option);
 
+/*!
+ * The argument list as a log may show it: the program and every option's
+ * name as given, and the values of the options in shownOptions (named with
+ * their dashes); every other word, a value ("--patient-id Doe^John", or
+ * "--query=...") or a positional argument, becomes "<hidden>", since values
+ * name patients, studies and series. A word counts as a value when it
+ * follows an option, as the parser's unknown options take one. Quote the
+ * result (huxLogText) before it goes into a line.
+ */
+HUXCORE_EXPORT QStringList argumentsForLog(const QStringList &arguments,
+                                           const QStringList &shownOptions = {});
+
 class HUXCORE_EXPORT Parser
 {
 public:

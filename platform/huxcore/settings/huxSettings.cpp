@@ -43,6 +43,10 @@ const Setting maxJoinedViewerBandwidth(telvoraSectionName,
 const Setting firstTelvoraServerPort(telvoraSectionName, QStringLiteral("firstTelvoraServerPort"),
                                      3456);
 const Setting maxSessions(telvoraSectionName, QStringLiteral("maxSessions"), 10);
+const Setting maxSessionPixels(telvoraSectionName, QStringLiteral("maxSessionPixels"), 3840 * 2160);
+const Setting maxSessionsPerAddress(telvoraSectionName, QStringLiteral("maxSessionsPerAddress"), 2);
+const Setting maxConnectionsPerAddress(telvoraSectionName,
+                                       QStringLiteral("maxConnectionsPerAddress"), 4);
 const Setting sessionServerPrograms(telvoraSectionName, QStringLiteral("sessionServerPrograms"),
                                     QStringList { QStringLiteral("telvora-server-desktop"),
                                                   QStringLiteral("telvora-server-tablet") });
@@ -191,26 +195,25 @@ const Setting dummyControllerScreenCalibration(veltapSectionName,
                                                defaultCalibration());
 } // namespace Veltaptouch
 
+// No password or key is built in: a site sets its own (see huxSettings.h).
 namespace Database {
 const Setting viewerClientPassword(databaseSectionName, QStringLiteral("viewerClientPassword"),
-                                   QStringLiteral("kelvo_secretum"));
+                                   QString());
 const Setting patientDemographicsPassword(databaseSectionName,
-                                          QStringLiteral("patientDemographicsPassword"),
-                                          QStringLiteral("kdz9041Orchards!"));
+                                          QStringLiteral("patientDemographicsPassword"), QString());
 const Setting viewerServerPassword(databaseSectionName, QStringLiteral("viewerServerPassword"),
-                                   QStringLiteral("kelvoSecretum"));
+                                   QString());
 } // namespace Database
 
 namespace Cloud {
 const Setting accountsDatabasePassword(cloudSectionName, QStringLiteral("accountsDatabasePassword"),
-                                       QStringLiteral("Rp$e8v!Lq2@Tz^mW"));
+                                       QString());
 } // namespace Cloud
 
 namespace Rest {
-const Setting webServiceKey(restSectionName, QStringLiteral("webServiceKey"),
-                            QStringLiteral("Lm4Qz8Tn2Wv6Rb9Xc3Hd7Fk1Jp5Sg0Yt8Ne2Uw6"));
+const Setting webServiceKey(restSectionName, QStringLiteral("webServiceKey"), QString());
 const Setting webServiceSecondKey(restSectionName, QStringLiteral("webServiceSecondKey"),
-                                  QStringLiteral("Pd7Vk3Ms9Bq1Hz5Lw8Tr2Cx6Fn4Jy0Gu3Ke7Ra1"));
+                                  QString());
 const Setting webServiceThirdKey(restSectionName, QStringLiteral("webServiceThirdKey"), QString());
 } // namespace Rest
 

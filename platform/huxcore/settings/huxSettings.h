@@ -57,6 +57,12 @@ HUXCORE_EXPORT extern const Setting maxJoinedViewerFramesPerSecond;
 HUXCORE_EXPORT extern const Setting maxJoinedViewerBandwidth;
 HUXCORE_EXPORT extern const Setting firstTelvoraServerPort;
 HUXCORE_EXPORT extern const Setting maxSessions;
+// What the broker serves one client: the most pixels of a session (width x
+// height), the most running sessions started for one address and the most
+// connections one address holds at once.
+HUXCORE_EXPORT extern const Setting maxSessionPixels;
+HUXCORE_EXPORT extern const Setting maxSessionsPerAddress;
+HUXCORE_EXPORT extern const Setting maxConnectionsPerAddress;
 // file names of the programs the broker may start as session servers
 HUXCORE_EXPORT extern const Setting sessionServerPrograms;
 // folder of those programs; empty: the broker program's own folder
@@ -144,9 +150,10 @@ HUXCORE_EXPORT extern const Setting secondaryAmplitudeThreshold;
 HUXCORE_EXPORT extern const Setting dummyControllerScreenCalibration;
 } // namespace Veltaptouch
 
-// Passwords and keys of the suite's databases and web services. Their
-// defaults are the values the suite ships with; an administrator replaces
-// them in the store. Their values are never logged.
+// Passwords and keys of the suite's databases and web services. None is
+// built in: each is empty until a site sets its own in the store. A
+// component that needs one and finds it empty says so once and goes on
+// without what it was for. Their values are never logged.
 namespace Database {
 HUXCORE_EXPORT extern const Setting viewerClientPassword;
 HUXCORE_EXPORT extern const Setting patientDemographicsPassword;
@@ -160,7 +167,7 @@ HUXCORE_EXPORT extern const Setting accountsDatabasePassword;
 namespace Rest {
 HUXCORE_EXPORT extern const Setting webServiceKey;
 HUXCORE_EXPORT extern const Setting webServiceSecondKey;
-HUXCORE_EXPORT extern const Setting webServiceThirdKey; // no default
+HUXCORE_EXPORT extern const Setting webServiceThirdKey;
 } // namespace Rest
 
 } // namespace huxSettings

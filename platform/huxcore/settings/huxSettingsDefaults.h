@@ -7,8 +7,8 @@
 // modules above it.
 //
 // Passwords of the suite's databases and keys of its web services are not
-// here: they are settings (huxSettings::Database, Cloud, Rest), whose
-// defaults an administrator replaces in the settings store.
+// here: they are settings (huxSettings::Database, Cloud, Rest) without a
+// built-in value, which a site sets in the settings store.
 
 #include "huxHangingProtocol.h"
 #include "huxPatientCustomQuery.h"

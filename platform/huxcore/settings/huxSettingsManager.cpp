@@ -1,15 +1,20 @@
 #include "huxSettingsManager.h"
 
 #include "huxFactorySingleton.h"
+#include "huxFileSystemHelper.h"
 #include "huxStorage.h"
 #include "huxVeltaptouchSettings.h"
 #include "huxcoreLogging.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using huxSettings::Setting;
 
@@ -19,9 +24,15 @@ public:
     // the stored value of the most specific level at or above 'from', or invalid
     QVariant storedValue(const Setting &setting, Setting::eLevel from) const;
     QVariant effectiveValue(const Setting &setting, bool useDefault) const;
+    // The user's file, before its first write: made for its owner alone in
+    // a folder of the owner's alone; false when that cannot be.
+    bool prepareUserFile();
 
     mutable QMutex mutex;
     std::unique_ptr<QSettings> user;
+    // a link, or a file of another user, at the user's file: never read nor written
+    bool userFileRefused = false;
+    bool userFilePrepared = false;
     std::unique_ptr<QSettings> system; // read-only; null when there is no shared level
     Setting::eLevel targetLevel = Setting::UserLevel;
 };
@@ -44,7 +55,7 @@ static QVariant convertedLike(QVariant value, const QVariant &model)
 QVariant huxSettingsManagerPrivate::storedValue(const Setting &setting, Setting::eLevel from) const
 {
     const Setting::eLevel lowest = std::max(from, setting.level());
-    if (lowest <= Setting::UserLevel && user->contains(setting.path()))
+    if (lowest <= Setting::UserLevel && !userFileRefused && user->contains(setting.path()))
         return user->value(setting.path());
     if (lowest <= Setting::SystemLevel && system && system->contains(setting.path()))
         return system->value(setting.path());
@@ -57,6 +68,19 @@ QVariant huxSettingsManagerPrivate::effectiveValue(const Setting &setting, bool 
     if (!stored.isValid())
         return useDefault ? setting.defaultValue() : QVariant();
     return convertedLike(stored, setting.defaultValue());
+}
+
+bool huxSettingsManagerPrivate::prepareUserFile()
+{
+    if (userFileRefused || userFilePrepared)
+        return !userFileRefused;
+    // The settings may hold passwords. The file is written by replacing it
+    // with a new one, which takes the permissions of the file it replaces.
+    QFile probe;
+    userFilePrepared =
+        huxFileSystemHelper::createPrivateFolder(QFileInfo(user->fileName()).absolutePath())
+        && huxFileSystemHelper::openPrivateFile(user->fileName(), &probe, QIODevice::WriteOnly);
+    return userFilePrepared;
 }
 
 namespace {
@@ -88,6 +112,14 @@ huxSettingsManager::huxSettingsManager(const QString &userFile, const QString &s
     // stored value classes must be known before the first file is read
     huxSettings::Veltaptouch::registerMetaTypes();
     d->user = std::make_unique<QSettings>(userFile, QSettings::IniFormat);
+    // An existing file is read only when it is the user's own regular file,
+    // reached without a link; one that others may read is closed to them.
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(userFile).constData(), &status) == 0) {
+        QFile probe;
+        d->userFileRefused =
+            !huxFileSystemHelper::openPrivateFile(userFile, &probe, QIODevice::ReadOnly);
+    }
     if (!systemFile.isEmpty())
         d->system = std::make_unique<QSettings>(systemFile, QSettings::IniFormat);
 }
@@ -96,7 +128,8 @@ huxSettingsManager::~huxSettingsManager()
 {
     Q_D(huxSettingsManager);
     QMutexLocker locker(&d->mutex);
-    d->user->sync();
+    if (!d->userFileRefused)
+        d->user->sync();
 }
 
 QVariant huxSettingsManager::value(const Setting &setting, bool useDefault) const
@@ -134,6 +167,11 @@ bool huxSettingsManager::setValue(const Setting &setting, const QVariant &value,
         }
         if (setting.level() > Setting::UserLevel) {
             qCWarning(lcHuxCore) << "Cannot write" << setting.path() << "at the user level";
+            return false;
+        }
+        if (!d->prepareUserFile()) {
+            qCWarning(lcHuxCore) << "Cannot write" << setting.path() << ": the settings file"
+                                 << d->user->fileName() << "is not used";
             return false;
         }
         const QVariant oldValue = d->effectiveValue(setting, true);

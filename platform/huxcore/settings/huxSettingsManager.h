@@ -17,6 +17,12 @@ class huxSettingsManagerPrivate;
  * huxStorage::systemSettingsDirectory()). A read looks at the target level
  * first, then at the more general levels, then takes the setting's default.
  *
+ * The user's file may hold passwords: it is its owner's alone (mode 0600, in
+ * a folder of mode 0700, both made so before the first write; an existing
+ * file or folder that others may read is closed to them). A symbolic link
+ * or a file of another user in its place is neither read nor written, with
+ * a warning.
+ *
  * Every call is thread-safe. settingsChanged() is emitted in the calling
  * thread, after the lock is released, once for each real change.
  */

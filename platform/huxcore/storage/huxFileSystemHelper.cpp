@@ -1,5 +1,6 @@
 #include "huxFileSystemHelper.h"
 
+#include "huxLogText.h"
 #include "huxOpenedFolder.h"
 #include "huxStorage.h"
 #include "huxcoreLogging.h"
@@ -117,16 +118,110 @@ bool huxFileSystemHelper::createPrivateFolder(const QString &path)
                              << std::strerror(error);
         return false;
     }
+    // opened without following a link, so that what is checked is what is narrowed
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat status = {};
-    if (::lstat(native.constData(), &status) != 0) {
-        const int error = errno;
-        qCWarning(lcHuxCore) << "Cannot look at folder" << path << ':' << std::strerror(error);
+    if (fd < 0 || ::fstat(fd, &status) != 0 || status.st_uid != ::geteuid()
+        || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        // others may have put anything into a folder they may write
+        qCWarning(lcHuxCore) << "Not a folder that only this user may write:" << path;
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()
-        || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        qCWarning(lcHuxCore) << "Not a folder that only this user may write:" << path;
+    bool narrowed = true;
+    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd, S_IRWXU) != 0) {
+        const int error = errno;
+        qCWarning(lcHuxCore) << "Cannot close folder" << path
+                             << "to other users:" << std::strerror(error);
+        narrowed = false;
+    }
+    ::close(fd);
+    return narrowed;
+}
+
+bool huxFileSystemHelper::openPrivateFile(const QString &path, QFile *file,
+                                          QIODevice::OpenMode mode)
+{
+    const QFileInfo info(path);
+    const auto refuse = [&path](const QString &why) {
+        qCWarning(lcHuxCore).noquote()
+            << QStringLiteral("Not using the file %1: %2").arg(huxLogText::quoted(path), why);
         return false;
+    };
+    const auto reason = [](int error) {
+        return QString::fromLocal8Bit(std::strerror(error));
+    };
+
+    // neither the folder's last component nor the file's name is followed if it is a link
+    const int folder = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return refuse(QStringLiteral("its folder cannot be opened without following a link: %1")
+                          .arg(reason(errno)));
+    // others may have put anything into a folder they may write
+    struct stat folderStatus = {};
+    if (::fstat(folder, &folderStatus) != 0 || folderStatus.st_uid != ::geteuid()
+        || (folderStatus.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(folder);
+        return refuse(QStringLiteral("its folder is not one that only this user may write"));
+    }
+    const QByteArray name = QFile::encodeName(info.fileName());
+    // said plainly before the open, which would not tell them apart (or wait for a pipe's reader)
+    struct stat found = {};
+    if (::fstatat(folder, name.constData(), &found, AT_SYMLINK_NOFOLLOW) == 0
+        && !S_ISREG(found.st_mode)) {
+        ::close(folder);
+        return refuse(S_ISLNK(found.st_mode) ? QStringLiteral("it is a symbolic link")
+                                             : QStringLiteral("it is no regular file"));
+    }
+    const bool writing = mode & QIODevice::WriteOnly;
+    int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK; // a pipe planted there must not block us
+    if (writing)
+        flags |= ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) | O_CREAT;
+    else
+        flags |= O_RDONLY;
+    if (mode & QIODevice::Append)
+        flags |= O_APPEND;
+    const int fd = ::openat(folder, name.constData(), flags, S_IRUSR | S_IWUSR);
+    const int openError = errno;
+    ::close(folder);
+    if (fd < 0)
+        return refuse(openError == ELOOP
+                          ? QStringLiteral("it is a symbolic link")
+                          : QStringLiteral("it cannot be opened: %1").arg(reason(openError)));
+
+    struct stat status = {};
+    QString problem;
+    if (::fstat(fd, &status) != 0)
+        problem = QStringLiteral("its owner cannot be read: %1").arg(reason(errno));
+    else if (!S_ISREG(status.st_mode))
+        problem = QStringLiteral("it is no regular file");
+    else if (status.st_uid != ::geteuid())
+        problem = QStringLiteral("it belongs to another user");
+    else if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+            problem = QStringLiteral("others may use it (mode %1) and it cannot be closed to "
+                                     "them: %2")
+                          .arg(status.st_mode & 0777, 4, 8, QLatin1Char('0'))
+                          .arg(reason(errno));
+        else
+            qCInfo(lcHuxCore).noquote()
+                << QStringLiteral("The file %1 was open to other users (mode %2): now only its "
+                                  "owner may use it")
+                       .arg(huxLogText::quoted(path))
+                       .arg(status.st_mode & 0777, 4, 8, QLatin1Char('0'));
+    }
+    if (problem.isEmpty() && (mode & QIODevice::Truncate) && ::ftruncate(fd, 0) != 0)
+        problem = QStringLiteral("it cannot be emptied: %1").arg(reason(errno));
+    if (problem.isEmpty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        problem = reason(errno);
+    if (problem.isEmpty()
+        && !file->open(fd, mode & ~QIODevice::Truncate, QFileDevice::AutoCloseHandle))
+        problem = file->errorString();
+    if (!problem.isEmpty()) {
+        ::close(fd);
+        return refuse(problem);
     }
     return true;
 }
@@ -179,8 +274,7 @@ QString huxFileSystemHelper::createUniquePrivateFile(const QString &folder, cons
             return path;
         if (error == EEXIST)
             continue;
-        qCWarning(lcHuxCore) << "Cannot create private file" << path << ':'
-                             << std::strerror(error);
+        qCWarning(lcHuxCore) << "Cannot create private file" << path << ':' << std::strerror(error);
         return QString();
     }
     qCWarning(lcHuxCore) << "Cannot create private file in" << folder

@@ -3,6 +3,7 @@
 #include "huxcore_export.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QStringList>
 
 #include <functional>
@@ -43,10 +44,22 @@ public:
     static bool isRunningAsAdministrator();
 
     // Makes the folder, and any missing parents, so that only its owner may
-    // enter it. An existing folder is taken only when it is a real folder (not
-    // a symbolic link) of this user that nobody else may write. False, with a
+    // enter it (mode 0700). An existing folder is taken only when it is a real
+    // folder (not a symbolic link) of this user that nobody else may write;
+    // one that others may read or enter is closed to them. False, with a
     // warning giving the cause, otherwise.
     static bool createPrivateFolder(const QString &path);
+
+    // Opens the file at `path` in `file` (which has no name then) with the
+    // mode, ReadOnly, WriteOnly or ReadWrite with Append or Truncate, for
+    // its owner alone: writing creates a missing file with mode 0600. Nothing
+    // is followed: a symbolic link as the file or as its folder's last
+    // component is refused, and so is anything but a regular file (a pipe
+    // is never waited for), a file of another user, and a folder that is
+    // not this user's or that others may write. An existing file that others
+    // may use is closed to them (said in the log). False, with a warning
+    // naming the file and the cause, otherwise.
+    static bool openPrivateFile(const QString &path, QFile *file, QIODevice::OpenMode mode);
 
     // Creates a new file at `path` that only its owner may read and write, and
     // opens it in `file` for unbuffered writing (the file object has no name

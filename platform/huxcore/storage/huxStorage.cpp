@@ -1,5 +1,6 @@
 #include "huxStorage.h"
 
+#include "huxFileSystemHelper.h"
 #include "huxcoreLogging.h"
 
 #include <QCoreApplication>
@@ -87,9 +88,11 @@ QString huxStorage::applicationDataLocation()
 
 QString huxStorage::logDirectory()
 {
-    if (isSet("HUX_LOG_DIR"))
-        return createdFolder(fromEnvironment("HUX_LOG_DIR"));
-    return createdFolder(applicationDataLocation() + QStringLiteral("/logs"));
+    // logs name sessions, hosts and users: the folder is its owner's alone
+    const QString path = isSet("HUX_LOG_DIR") ? fromEnvironment("HUX_LOG_DIR")
+                                              : applicationDataLocation() + QStringLiteral("/logs");
+    huxFileSystemHelper::createPrivateFolder(path);
+    return path;
 }
 
 QString huxStorage::settingsDirectory()

@@ -19,7 +19,8 @@ public:
     static QString appDirPath();
     // per-user data folder (created on demand)
     static QString applicationDataLocation();
-    // log folder (created on demand)
+    // log folder, created on demand for its owner alone (see
+    // huxFileSystemHelper::createPrivateFolder(), which warns when it cannot be)
     static QString logDirectory();
     // folder of the user's own settings file
     static QString settingsDirectory();

@@ -1,6 +1,7 @@
 #include "huxTcpSocket.h"
 #include "huxTcpSocket_p.h"
 
+#include "huxPeerWarningSummary.h"
 #include "huxTcpFrameCodec_p.h"
 #include "huxcoreLogging.h"
 
@@ -65,8 +66,11 @@ void huxTcpSocketPrivate::readPendingCommands()
 
 void huxTcpSocketPrivate::closeOnBadFrame(const QString &reason)
 {
-    qCWarning(lcHuxCore).noquote() << "Closing connection to" << socket->peerAddress().toString()
-                                   << "after a bad frame:" << reason;
+    const QString peer = socket->peerAddress().toString();
+    if (!peerWarnings
+        || peerWarnings->admit(peer, QStringLiteral("connections closed after a bad frame")))
+        qCWarning(lcHuxCore).noquote()
+            << "Closing connection to" << peer << "after a bad frame:" << reason;
     socket->abort();
 }
 
@@ -95,6 +99,12 @@ void huxTcpSocket::setIpcVersion(int version)
         return;
     }
     d->ipcVersion = quint16(version);
+}
+
+void huxTcpSocket::setPeerWarnings(huxPeerWarningSummary *warnings)
+{
+    Q_D(huxTcpSocket);
+    d->peerWarnings = warnings;
 }
 
 int huxTcpSocket::ipcVersion() const

@@ -10,6 +10,7 @@
 #include <QScopedPointer>
 
 class QTcpSocket;
+class huxPeerWarningSummary;
 class huxTcpSocketPrivate;
 
 /*!
@@ -24,7 +25,8 @@ class huxTcpSocketPrivate;
  * and a frame carrying another version closes the connection. So does any
  * frame that breaks the wire format (see huxTcpFrameCodec_p.h): a length
  * over 1 MiB or below the header size, or a body that is not a JSON object.
- * Each such close logs one warning and ends with socketDisconnected().
+ * Each such close logs one warning (or is counted for a summary, see
+ * setPeerWarnings()) and ends with socketDisconnected().
  *
  * A received command is only well-framed; whether its fields are complete is
  * for the receiver to check with huxTcpCommand::isValid().
@@ -40,6 +42,10 @@ public:
 
     // 0..65535; 123 unless set
     void setIpcVersion(int version);
+
+    // Where a close after a bad frame is counted before it is logged, so that
+    // one peer's run of them is summarized. Not owned; without it each is logged.
+    void setPeerWarnings(huxPeerWarningSummary *warnings);
     int ipcVersion() const;
 
     void connectToHost(const huxTcpNode &node, QIODevice::OpenMode mode = QIODevice::ReadWrite);

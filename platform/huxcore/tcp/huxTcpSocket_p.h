@@ -29,4 +29,5 @@ public:
     QPointer<QTcpSocket> socket;
     quint16 ipcVersion;
     bool blockingRead = false;
+    huxPeerWarningSummary *peerWarnings = nullptr;
 };

@@ -95,10 +95,12 @@ void huxClientWorkerSet::create(const huxClientWorkerSettings &settings, const Q
                      &huxTvrInputSender::sendKeyFrameRequest);
 }
 
-void huxClientWorkerSet::start(int streamVersion)
+void huxClientWorkerSet::start(int streamVersion, const QByteArray &admissionSecret)
 {
     m_inputSender->setSocketStreamVersion(streamVersion);
     m_receiver->setSocketStreamVersion(streamVersion);
+    m_inputSender->setAdmissionSecret(admissionSecret);
+    m_receiver->setAdmissionSecret(admissionSecret);
     m_started = true;
     m_inputThread->start();
     m_videoThread->start();

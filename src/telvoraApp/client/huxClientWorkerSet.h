@@ -76,7 +76,7 @@ public:
                 const QString &serverHost, int serverPort);
     //! True until start(): the workers' plain setters may be called only before their threads run.
     bool isIdle() const { return !m_started; }
-    void start(int streamVersion);
+    void start(int streamVersion, const QByteArray &admissionSecret);
     //! Hands the picture buffer to the idle decoder worker, which keeps a share of it.
     void setSharedImageBuffer(const QSharedPointer<huxSharedImageBuffer> &buffer);
 

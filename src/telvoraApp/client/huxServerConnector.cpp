@@ -1,6 +1,7 @@
 #include "huxServerConnector.h"
 
 #include "HeaderPacket.h"
+#include "huxLogText.h"
 #include "telvoraAppLogging.h"
 
 #include <QElapsedTimer>
@@ -68,7 +69,7 @@ huxServerConnector::Result huxServerConnector::connectToServer(const QString &ho
             m_lastErrorString = QStringLiteral("Socket operation timed out");
         }
         qCDebug(lcTelvoraApp).noquote() << m_streamName + QStringLiteral(" socket connect failed")
-                                        << error << m_lastErrorString;
+                                        << error << huxLogText::quoted(m_lastErrorString);
         // a try that timed out has waited long enough already
         if (error != QAbstractSocket::SocketTimeoutError && wait(RetryPauseMs, false) == Stopped) {
             stopped = true;
@@ -81,8 +82,9 @@ huxServerConnector::Result huxServerConnector::connectToServer(const QString &ho
         qCDebug(lcTelvoraApp).noquote() << m_streamName + QStringLiteral(" socket connect stopped");
         return Interrupted;
     }
-    qCWarning(lcTelvoraApp) << "Failed to connect to host" << host << "on port" << port
-                            << m_lastErrorString;
+    // the host is the broker's word
+    qCWarning(lcTelvoraApp).noquote() << "Failed to connect to host" << huxLogText::quoted(host)
+                                      << "on port" << port << huxLogText::quoted(m_lastErrorString);
     return Failed;
 }
 

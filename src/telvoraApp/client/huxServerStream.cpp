@@ -1,5 +1,6 @@
 #include "huxServerStream.h"
 
+#include "HeaderPacket.h"
 #include "telvoraAppLogging.h"
 
 #include <QTcpSocket>
@@ -13,6 +14,11 @@ huxServerStream::huxServerStream(QObject *owner, const QString &streamName)
 void huxServerStream::setStreamVersion(int streamVersion)
 {
     m_streamVersion = streamVersion;
+}
+
+void huxServerStream::setAdmissionSecret(const QByteArray &secret)
+{
+    m_admissionSecret = secret;
 }
 
 int huxServerStream::streamVersion() const
@@ -32,7 +38,10 @@ huxServerConnector::Result huxServerStream::open(const QString &host, int port,
 {
     m_socket = new QTcpSocket(m_owner);
     huxServerConnector connector(m_socket, m_streamName);
-    const huxServerConnector::Result result = connector.open(host, port, header, m_streamVersion);
+    HeaderPacket presented(header);
+    presented.setAdmissionSecret(m_admissionSecret);
+    const huxServerConnector::Result result =
+        connector.open(host, port, presented, m_streamVersion);
     if (result != huxServerConnector::Connected)
         return result;
     m_isConnected = true;

@@ -10,6 +10,7 @@
 #include "IPacket.h"
 #include "huxServerConnector.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -42,6 +43,9 @@ public:
     void setStreamVersion(int streamVersion);
     int streamVersion() const;
 
+    //! The secret the header presents to the session server (from the broker).
+    void setAdmissionSecret(const QByteArray &secret);
+
     //! Whether the header was written.
     bool isConnected() const;
 
@@ -69,5 +73,6 @@ private:
     QTcpSocket *m_socket = nullptr;
     QTimer *m_readTimer = nullptr;
     int m_streamVersion = IPacket::latestStreamVersion();
+    QByteArray m_admissionSecret;
     bool m_isConnected = false;
 };

@@ -8,6 +8,7 @@
 #include "huxCommandLine.h"
 #include "huxCursors.h"
 #include "huxDesktopWidget.h"
+#include "huxLogText.h"
 #include "huxPluginManager.h"
 #include "huxSettingsManager.h"
 #include "huxStandardMessages.h"
@@ -37,6 +38,31 @@ constexpr int QuitPacketWaitMs = 2000;
 constexpr int RetryPauseFirstMs = 2000;
 constexpr int RetryPauseLongestMs = 30000;
 const QString StudyUidQueryKey = QStringLiteral("studyuid");
+
+// The options of a command line whose values a log may show: the rest name
+// patients, studies and series (a join's short session id may be logged).
+const QStringList ArgumentsShownInLog { QStringLiteral("--join"), QStringLiteral("--hostname"),
+                                        QStringLiteral("--port"), QStringLiteral("--decoder") };
+
+// A command line as a log line shows it.
+QString argumentsForLog(const QStringList &arguments)
+{
+    return huxLogText::quoted(huxCommandLine::argumentsForLog(arguments, ArgumentsShownInLog));
+}
+
+// A URL as a log line shows it: its query's values (a study, a patient) and
+// any password hidden.
+QString urlForLog(const QUrl &url)
+{
+    QStringList names;
+    for (const auto &item : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        names << item.first + QStringLiteral("=<hidden>");
+    QString text =
+        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    if (!names.isEmpty())
+        text += QLatin1Char('?') + names.join(QLatin1Char('&'));
+    return huxLogText::quoted(text);
+}
 
 // The cursor for one of the served application's cursor types.
 QCursor cursorForType(int cursorType)
@@ -502,6 +528,12 @@ void huxTelvoraClientController::setBypassBroker(bool bypass)
     d->bypassBroker = bypass;
 }
 
+void huxTelvoraClientController::setAdmissionSecret(const QByteArray &secret)
+{
+    Q_D(huxTelvoraClientController);
+    d->admissionSecret = secret;
+}
+
 void huxTelvoraClientController::setOptionalParameter(const QString &key, const QVariant &value)
 {
     Q_D(huxTelvoraClientController);
@@ -721,6 +753,7 @@ void huxTelvoraClientController::onBrokerNegotiationFinished(int statusCode)
     setServerCredentials(broker->telvoraServerHost(), broker->telvoraServerPort());
     d->sessionId = broker->sessionIdFromBroker();
     d->streamVersion = broker->telvoraServerStreamVersion();
+    d->admissionSecret = broker->admissionSecret();
     if (d->streamVersion != IPacket::latestStreamVersion())
         qCDebug(lcTelvoraApp).noquote()
             << QStringLiteral("Using legacy stream version %1, latest is %2.")
@@ -753,7 +786,7 @@ void huxTelvoraClientController::startThreads()
                                                : huxTelvoraClientWidgetBase::JoinedSession);
     emit showMessage(tr("Connecting to Telvora server %1.").arg(d->serverHost));
 
-    d->workers.start(d->streamVersion);
+    d->workers.start(d->streamVersion, d->admissionSecret);
 }
 
 void huxTelvoraClientController::onVideoConnectionEstablished()
@@ -914,7 +947,7 @@ void huxTelvoraClientController::raiseWindowToFront()
 
 void huxTelvoraClientController::parseArguments(const QStringList &args)
 {
-    qCDebug(lcTelvoraApp) << "Arguments received:" << args;
+    qCDebug(lcTelvoraApp).noquote() << "Arguments received:" << argumentsForLog(args);
     const huxCommandLine::Parser commandLine(args);
     const QString url = commandLine.firstValue(QStringLiteral("--query"));
     QString uid;
@@ -924,8 +957,9 @@ void huxTelvoraClientController::parseArguments(const QStringList &args)
         uid = QUrlQuery(QUrl(url)).queryItemValue(StudyUidQueryKey, QUrl::FullyDecoded);
 
     if (uid.isEmpty()) {
-        qCDebug(lcTelvoraApp) << "Could not find any valid study instance uid in argument list:"
-                              << args;
+        qCDebug(lcTelvoraApp).noquote()
+            << "Could not find any valid study instance uid in argument list:"
+            << argumentsForLog(args);
         return;
     }
     emit studyOpenRequested(uid);
@@ -938,7 +972,7 @@ bool huxTelvoraClientController::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
 
     const QUrl url = static_cast<QFileOpenEvent *>(event)->url();
-    qCWarning(lcTelvoraApp) << "fileOpen event received with url:" << url;
+    qCWarning(lcTelvoraApp).noquote() << "fileOpen event received with url:" << urlForLog(url);
     const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
     if (d->state == huxTelvoraClientControllerPrivate::Idle) {
         if (!d->dialog)

@@ -4,6 +4,7 @@
 
 #include "huxClientMessageBox.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QObject>
 #include <QScopedPointer>
@@ -67,6 +68,9 @@ public:
     void setVideoDecoderAccelerationType(int type);
     //! Connect straight to the broker host and port as the session server.
     void setBypassBroker(bool bypass);
+    //! The secret that admits the client to a session server reached without
+    //! the broker (which otherwise hands the client one).
+    void setAdmissionSecret(const QByteArray &secret);
     //! An option handed to the broker (and on to the session server).
     void setOptionalParameter(const QString &key, const QVariant &value);
     //! Shared with the decoder worker, which may outlive the controller when it is stuck.

@@ -112,6 +112,7 @@ public:
     QString sessionId;
     int quitReason = 0;
     int streamVersion = -1;
+    QByteArray admissionSecret;
     bool videoConnected = false;
     bool inputConnected = false;
     bool isNewSession = true;

@@ -38,6 +38,12 @@ void huxTvrInputSender::setClientUid(const QUuid &uid)
     d->clientUid = uid;
 }
 
+void huxTvrInputSender::setAdmissionSecret(const QByteArray &secret)
+{
+    Q_D(huxTvrInputSender);
+    d->stream.setAdmissionSecret(secret);
+}
+
 void huxTvrInputSender::setSocketStreamVersion(int streamVersion)
 {
     Q_D(huxTvrInputSender);

@@ -4,6 +4,7 @@
 
 #include "IPacket.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QScopedPointer>
 #include <QUuid>
@@ -37,6 +38,8 @@ public:
     void setClientUid(const QUuid &uid);
     //! -1 stands for the newest version.
     void setSocketStreamVersion(int streamVersion);
+    // The secret both connections present to the session server.
+    void setAdmissionSecret(const QByteArray &secret);
 
 signals:
     //! The header packet was written.

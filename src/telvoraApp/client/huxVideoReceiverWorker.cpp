@@ -85,6 +85,12 @@ void huxVideoReceiverWorker::setSharedFramePacket(huxSharedFramePacket *queue)
     d->sharedFramePacket = queue;
 }
 
+void huxVideoReceiverWorker::setAdmissionSecret(const QByteArray &secret)
+{
+    Q_D(huxVideoReceiverWorker);
+    d->stream.setAdmissionSecret(secret);
+}
+
 void huxVideoReceiverWorker::setSocketStreamVersion(int streamVersion)
 {
     Q_D(huxVideoReceiverWorker);

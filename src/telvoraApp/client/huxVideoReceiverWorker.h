@@ -2,6 +2,7 @@
 
 #include "telvoraApp_export.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QScopedPointer>
 #include <QUuid>
@@ -44,6 +45,8 @@ public:
     void setSharedFramePacket(huxSharedFramePacket *queue);
     //! -1 stands for the newest version.
     void setSocketStreamVersion(int streamVersion);
+    // The secret both connections present to the session server.
+    void setAdmissionSecret(const QByteArray &secret);
     void setMaxFrameRate(int framesPerSecond);
     void setIsFixedFrameRate(bool isFixed);
     //! In kbit/s.

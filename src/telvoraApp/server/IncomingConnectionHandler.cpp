@@ -26,6 +26,11 @@ constexpr int HeaderTimeoutMs = 30000;
 // A quit packet on a connection that has just come needs no longer.
 constexpr int QuitFlushTimeoutMs = 5000;
 
+// the kinds of refusals the server summarizes per peer
+const char BadHeaders[] = "bad header packets";
+const char MissingHeaders[] = "connections without a header";
+const char Unadmitted[] = "connections without a valid admission secret";
+
 bool isKnownStreamType(int streamType)
 {
     return streamType == IPacket::InputStreamType || streamType == IPacket::VideoStreamType;
@@ -97,6 +102,7 @@ bool IncomingConnectionHandler::adoptSocket(QTcpSocket &socket)
         return false;
     }
     socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_peer = socket.peerAddress().toString();
     return true;
 }
 
@@ -110,13 +116,15 @@ std::unique_ptr<HeaderPacket> IncomingConnectionHandler::readHeader(QTcpSocket &
     case FirstPacket::Waiting:
         return nullptr;
     case FirstPacket::Oversized:
-        qCWarning(lcTelvoraApp) << "Bad header packet."
-                                << "(announces" << IPacket::announcedPacketSize(&socket)
-                                << "bytes)";
+        if (mayWarn(BadHeaders))
+            qCWarning(lcTelvoraApp)
+                << "Bad header packet."
+                << "(announces" << IPacket::announcedPacketSize(&socket) << "bytes)";
         reportFailure();
         return nullptr;
     case FirstPacket::Missing:
-        qCWarning(lcTelvoraApp) << "Failed to read a packet.";
+        if (mayWarn(MissingHeaders))
+            qCWarning(lcTelvoraApp) << "Failed to read a packet.";
         reportFailure();
         return nullptr;
     case FirstPacket::GivenUp:
@@ -128,7 +136,8 @@ std::unique_ptr<HeaderPacket> IncomingConnectionHandler::readHeader(QTcpSocket &
     }
 
     if (packet->type() != IPacket::HeaderPacketType) {
-        qCWarning(lcTelvoraApp) << "Bad header packet.";
+        if (mayWarn(BadHeaders))
+            qCWarning(lcTelvoraApp) << "Bad header packet.";
         reportFailure();
         return nullptr;
     }
@@ -240,20 +249,23 @@ bool IncomingConnectionHandler::isAcceptableHeader(const HeaderPacket &header)
     // Both connections of a client are paired by its UUID; without one the
     // connection could never be told from another client's.
     if (header.clientUuid().isNull()) {
-        qCWarning(lcTelvoraApp) << "Bad header packet."
-                                << "(no client UUID)";
+        if (mayWarn(BadHeaders))
+            qCWarning(lcTelvoraApp) << "Bad header packet."
+                                    << "(no client UUID)";
         reportFailure();
         return false;
     }
     if (!isKnownStreamType(header.streamType())) {
-        qCWarning(lcTelvoraApp) << "Unknown stream type" << int(header.streamType());
+        if (mayWarn(BadHeaders))
+            qCWarning(lcTelvoraApp) << "Unknown stream type" << int(header.streamType());
         return false;
     }
     // Only a client the broker sent knows a secret the server was given.
     if (!m_serverState->admissions.claim(header.admissionSecret(), header.clientUuid(),
                                          header.streamType())) {
-        qCWarning(lcTelvoraApp) << "Refused a connection without a valid admission secret"
-                                << "(stream version" << header.streamVersion() << ")";
+        if (mayWarn(Unadmitted))
+            qCWarning(lcTelvoraApp) << "Refused a connection without a valid admission secret"
+                                    << "(stream version" << header.streamVersion() << ")";
         reportFailure();
         return false;
     }
@@ -379,6 +391,11 @@ void IncomingConnectionHandler::unpairClient(huxRemoteWindowServerClient *client
     if (m_serverState->clients.value(uuid) == client)
         m_serverState->clients.remove(uuid);
     client->deleteLater();
+}
+
+bool IncomingConnectionHandler::mayWarn(const char *what) const
+{
+    return m_serverState->peerWarnings.admit(m_peer, QLatin1String(what));
 }
 
 void IncomingConnectionHandler::reportFailure()

@@ -8,6 +8,7 @@
 //
 
 #include <QMutex>
+#include <QString>
 #include <QThread>
 
 #include <memory>
@@ -30,8 +31,8 @@ class huxRemoteWindowServerPrivate;
  *
  * Refused: a first packet that is not a header, a header without a client
  * UUID, a header without an admission secret the server was given (or with
- * one another client or connection used already), a second connection of the same stream type for one client, an unknown
- * stream type, a first packet announcing more than a header's size.
+ * one another client or connection used already), a second connection of the same stream type for
+ * one client, an unknown stream type, a first packet announcing more than a header's size.
  * requestInterruption() with quit() stops the wait for the header; quit() ends
  * the event loop.
  *
@@ -108,10 +109,14 @@ private:
     void unpairClient(huxRemoteWindowServerClient *client, int streamType);
     // Tells the server, in its own thread, that this connection was given up.
     void reportFailure();
+    // Whether a warning of the kind what (in the plural) about this
+    // connection is logged: the server summarizes each peer's run of them.
+    bool mayWarn(const char *what) const;
 
     const qintptr m_socketDescriptor;
     huxRemoteWindowServerPrivate *const m_serverState;
     huxRemoteWindowServer *const m_server;
+    QString m_peer; // the peer's address, once the socket is adopted
 
     // Guards the state of the wait for the header, which the server's thread
     // reads and gives up.

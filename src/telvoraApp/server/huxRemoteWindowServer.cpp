@@ -38,6 +38,7 @@ int sessionTimeoutFromMinutes(qint64 minutes)
 
 huxRemoteWindowServerPrivate::huxRemoteWindowServerPrivate(huxRemoteWindowServer *q)
     : q_ptr(q)
+    , peerWarnings(lcTelvoraApp, LoggedRefusalsPerPeer, RefusalSummaryIntervalMs)
 { }
 
 QList<huxRemoteWindowServerClient *> huxRemoteWindowServerPrivate::liveClients()

@@ -22,8 +22,10 @@ class huxRemoteWindowServerPrivate;
  * and the shared texture it renders the window into (setWidget()), optionally
  * the encoder type and the largest client size, and calls listen(). Every
  * accepted socket gets its own connection thread, which reads the client's
- * header packet, pairs the socket with the client's object by the client's
- * UUID and runs the stream's worker in its own event loop.
+ * header packet, lets the connection in only when the header presents an
+ * admission secret the host handed the server (admitClient()), pairs the
+ * socket with the client's object by the client's UUID and runs the stream's
+ * worker in its own event loop.
  *
  * The first client alone in the table is the master client: only it may
  * resize the served window, and its leaving ends every other client's session

@@ -8,6 +8,7 @@
 //
 
 #include "huxAdmissionList_p.h"
+#include "huxPeerWarningSummary.h"
 #include "huxRemoteWindowServer.h"
 #include "huxViewerLimits_p.h"
 
@@ -72,6 +73,12 @@ public:
 
     // The secrets of the clients the broker sent; has a lock of its own.
     huxAdmissionList admissions;
+
+    // Refused connections, as the connection threads warn of them: a peer's
+    // first few in full, then one line a minute. Has a lock of its own.
+    static constexpr int LoggedRefusalsPerPeer = 5;
+    static constexpr int RefusalSummaryIntervalMs = 60000;
+    huxPeerWarningSummary peerWarnings;
 
     // Read when the server is made, before any connection thread runs; not
     // changed afterwards, so the connection threads read them without a lock.

@@ -1,6 +1,9 @@
 #include "huxBrokerClientConnection.h"
 #include "huxBrokerClientConnection_p.h"
 
+#include "huxLogText.h"
+#include "huxPeerSource.h"
+#include "huxPeerWarningSummary.h"
 #include "huxTcpCommandBrokerToClientHandshake.h"
 #include "huxTcpCommandClientToBrokerHandshake.h"
 #include "huxTcpSocket.h"
@@ -11,19 +14,11 @@
 namespace {
 
 constexpr int waitMs = 30000;
+// A client sends its handshake right after it connected: a connection that
+// stays silent longer only holds one of the broker's places.
+constexpr int handshakeWaitMs = 5000;
 constexpr int brokerIpcVersion = 123;
 constexpr int outOfResourcesExitCode = 3;
-
-// A dual-stack listener reports IPv4 peers as ::ffff:a.b.c.d; the localhost
-// rules and the logs want them as a.b.c.d.
-QHostAddress withoutIpv4Mapping(const QHostAddress &address)
-{
-    if (address.protocol() != QAbstractSocket::IPv6Protocol)
-        return address;
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4) : address;
-}
 
 } // namespace
 
@@ -35,12 +30,13 @@ huxBrokerClientConnectionPrivate::huxBrokerClientConnectionPrivate(huxBrokerClie
     , readyMarker(readyMarker)
 { }
 
-QTimer *huxBrokerClientConnectionPrivate::startTimer(void (huxBrokerClientConnection::*onTimeout)())
+QTimer *huxBrokerClientConnectionPrivate::startTimer(void (huxBrokerClientConnection::*onTimeout)(),
+                                                     int intervalMs)
 {
     Q_Q(huxBrokerClientConnection);
     auto *timer = new QTimer(q);
     timer->setSingleShot(true);
-    timer->setInterval(waitMs);
+    timer->setInterval(intervalMs);
     QObject::connect(timer, &QTimer::timeout, q, onTimeout);
     timer->start();
     return timer;
@@ -69,7 +65,12 @@ void huxBrokerClientConnectionPrivate::sendReply(const huxTcpCommand &reply)
         serverWaitTimer->stop();
     // Whatever the reply, an idle client must not hold its place for ever.
     if (!closeTimer)
-        closeTimer = startTimer(&huxBrokerClientConnection::onWaitForCloseTimeout);
+        closeTimer = startTimer(&huxBrokerClientConnection::onWaitForCloseTimeout, waitMs);
+}
+
+bool huxBrokerClientConnectionPrivate::mayWarn(const QString &what) const
+{
+    return !peerWarnings || peerWarnings->admit(peerAddress.toString(), what);
 }
 
 huxBrokerClientConnection::huxBrokerClientConnection(int id, const QString &readyMarker,
@@ -97,6 +98,12 @@ huxBrokerClientConnection::State huxBrokerClientConnection::state() const
     return d->state;
 }
 
+void huxBrokerClientConnection::setPeerWarnings(huxPeerWarningSummary *warnings)
+{
+    Q_D(huxBrokerClientConnection);
+    d->peerWarnings = warnings;
+}
+
 void huxBrokerClientConnection::setSocket(QTcpSocket *socket)
 {
     Q_D(huxBrokerClientConnection);
@@ -108,15 +115,17 @@ void huxBrokerClientConnection::setSocket(QTcpSocket *socket)
 
     d->socket = new huxTcpSocket(this);
     d->socket->setIpcVersion(brokerIpcVersion);
+    d->socket->setPeerWarnings(d->peerWarnings);
     connect(d->socket, &huxTcpSocket::commandReceived, this,
             &huxBrokerClientConnection::onSocketCommandReceived);
     connect(d->socket, &huxTcpSocket::socketDisconnected, this,
             &huxBrokerClientConnection::onSocketDisconnected);
     d->socket->setSocket(socket);
     if (socket)
-        d->peerAddress = withoutIpv4Mapping(socket->peerAddress());
+        d->peerAddress = huxPeerSource::withoutIpv4Mapping(socket->peerAddress());
 
-    d->handshakeTimer = d->startTimer(&huxBrokerClientConnection::onWaitForClientHandshakeTimeout);
+    d->handshakeTimer =
+        d->startTimer(&huxBrokerClientConnection::onWaitForClientHandshakeTimeout, handshakeWaitMs);
     qCDebug(lcTelvoraCore) << "Waiting for client handshake" << d->id;
     d->state = WaitingForHandshake;
 }
@@ -176,7 +185,7 @@ void huxBrokerClientConnection::startWaitingForServer()
         qCWarning(lcTelvoraCore) << "Bad client state" << d->state;
         return;
     }
-    d->serverWaitTimer = d->startTimer(&huxBrokerClientConnection::onWaitForServerTimeOut);
+    d->serverWaitTimer = d->startTimer(&huxBrokerClientConnection::onWaitForServerTimeOut, waitMs);
     qCDebug(lcTelvoraCore) << "Waiting for server to settle";
     d->state = WaitingForServer;
 }
@@ -184,8 +193,10 @@ void huxBrokerClientConnection::startWaitingForServer()
 void huxBrokerClientConnection::sendClientFailResponse(eClientResponse code, const QString &text)
 {
     Q_D(huxBrokerClientConnection);
-    qCInfo(lcTelvoraCore).noquote()
-        << "Refusing client" << d->peerAddress.toString() << "with code" << int(code) << text;
+    // the text may hold what the client sent (the session id it asked for)
+    if (d->mayWarn(QStringLiteral("refusals")))
+        qCInfo(lcTelvoraCore).noquote() << "Refusing client" << d->peerAddress.toString()
+                                        << "with code" << int(code) << huxLogText::quoted(text);
     d->sendReply(huxTcpCommandBrokerToClientHandshake(code, text));
 }
 
@@ -243,14 +254,17 @@ void huxBrokerClientConnection::onSocketCommandReceived(const huxTcpCommand &cmd
 
     // Commands are logged by type only: their options may carry patient data.
     if (cmd.commandType() != huxTcpCommand::ClientToBrokerHandshake) {
-        qCWarning(lcTelvoraCore) << "Unexpected command in state" << d->state << "of type"
-                                 << cmd.commandType();
+        if (d->mayWarn(QStringLiteral("connections closed for an unexpected command")))
+            qCWarning(lcTelvoraCore)
+                << "Unexpected command in state" << d->state << "of type" << cmd.commandType();
         closeConnection();
         return;
     }
     const huxTcpCommandClientToBrokerHandshake handshake(cmd);
     if (!handshake.isValid()) {
-        qCWarning(lcTelvoraCore) << "Bad command data in a command of type" << cmd.commandType();
+        if (d->mayWarn(QStringLiteral("connections closed for bad command data")))
+            qCWarning(lcTelvoraCore)
+                << "Bad command data in a command of type" << cmd.commandType();
         closeConnection();
         return;
     }
@@ -281,13 +295,17 @@ void huxBrokerClientConnection::onWaitForServerTimeOut()
 
 void huxBrokerClientConnection::onWaitForClientHandshakeTimeout()
 {
-    qCWarning(lcTelvoraCore) << "Timed out waiting for client to begin handshake";
+    Q_D(huxBrokerClientConnection);
+    if (d->mayWarn(QStringLiteral("connections closed without a handshake")))
+        qCWarning(lcTelvoraCore) << "Timed out waiting for client to begin handshake";
     closeConnection();
 }
 
 void huxBrokerClientConnection::onWaitForCloseTimeout()
 {
-    qCWarning(lcTelvoraCore) << "Client did not close connection";
+    Q_D(huxBrokerClientConnection);
+    if (d->mayWarn(QStringLiteral("connections left open after the reply")))
+        qCWarning(lcTelvoraCore) << "Client did not close connection";
     closeConnection();
 }
 

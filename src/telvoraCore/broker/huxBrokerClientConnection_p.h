@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 
+class huxPeerWarningSummary;
 class huxTcpCommand;
 class huxTcpSocket;
 
@@ -22,12 +23,15 @@ public:
     huxBrokerClientConnectionPrivate(huxBrokerClientConnection *q, int id,
                                      const QString &readyMarker);
 
-    // a started single-shot 30 s timer, child of the connection
-    QTimer *startTimer(void (huxBrokerClientConnection::*onTimeout)());
+    // a started single-shot timer, child of the connection
+    QTimer *startTimer(void (huxBrokerClientConnection::*onTimeout)(), int intervalMs);
     void stopTimers();
     // Sends one reply in state 2 or 3. Afterwards no server wait can send
     // another, and the client has 30 s to close its side.
     void sendReply(const huxTcpCommand &reply);
+    // Whether a warning of the kind what (in the plural) about this peer is
+    // logged: the broker summarizes each peer's run of them.
+    bool mayWarn(const QString &what) const;
 
     huxBrokerClientConnection *q_ptr;
     huxTcpSocket *socket = nullptr;
@@ -49,4 +53,5 @@ public:
     int streamVersion = -1;
     QByteArray admissionSecret;
     bool replySent = false;
+    huxPeerWarningSummary *peerWarnings = nullptr; // the broker's; none: every warning is logged
 };

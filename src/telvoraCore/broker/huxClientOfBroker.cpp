@@ -2,6 +2,7 @@
 #include "huxClientOfBroker_p.h"
 
 #include "IPacket.h"
+#include "huxLogText.h"
 #include "huxStandardMessages.h"
 #include "huxTcpCommandBrokerToClientHandshake.h"
 #include "huxTcpCommandClientToBrokerHandshake.h"
@@ -79,8 +80,9 @@ huxClientOfBroker::huxClientOfBroker()
     Q_D(huxClientOfBroker);
     d->optionalParameters.insert(QLatin1String(OPTPARAM_CLIENT_VERSION()),
                                  IPacket::NewestStreamVersion);
+    // only a server that admits by secret serves this client
     d->optionalParameters.insert(QLatin1String(OPTPARAM_MIN_SERVER_VERSION()),
-                                 IPacket::LegacyStreamVersion);
+                                 IPacket::AdmissionStreamVersion);
 }
 
 huxClientOfBroker::~huxClientOfBroker() = default;
@@ -144,6 +146,12 @@ QString huxClientOfBroker::sessionIdFromBroker() const
 {
     Q_D(const huxClientOfBroker);
     return d->shortSessionId;
+}
+
+QByteArray huxClientOfBroker::admissionSecret() const
+{
+    Q_D(const huxClientOfBroker);
+    return d->admissionSecret;
 }
 
 int huxClientOfBroker::telvoraServerStreamVersion() const
@@ -297,8 +305,10 @@ int huxClientOfBroker::processBrokerReponse(const huxTcpCommandBrokerToClientHan
         return huxStandardMessages::BrokerProtocolError;
     }
     if (!reply.isSuccess()) {
-        qCWarning(lcTelvoraCore) << "Broker rejected connection with code" << reply.responseCode()
-                                 << reply.error();
+        // the broker's words, and the session id the client asked for in them
+        qCWarning(lcTelvoraCore).noquote()
+            << "Broker rejected connection with code" << reply.responseCode()
+            << huxLogText::quoted(reply.error());
         d->refusalText = reply.error();
         return resultForRefusal(reply.responseCode());
     }
@@ -311,11 +321,13 @@ int huxClientOfBroker::processBrokerReponse(const huxTcpCommandBrokerToClientHan
     d->serverPort = reply.port();
     d->sessionUuid = reply.sessionUuid();
     d->shortSessionId = reply.shortSessionId();
+    d->admissionSecret = reply.admissionSecret();
     // a reply without a negotiated version (a join) means the legacy stream
     d->streamVersion =
         reply.streamVersion() < 1 ? int(IPacket::LegacyStreamVersion) : reply.streamVersion();
-    qCDebug(lcTelvoraCore) << "Broker directed client to" << d->serverHost << d->serverPort
-                           << " with session ID" << d->sessionUuid << d->shortSessionId;
+    qCDebug(lcTelvoraCore).noquote()
+        << "Broker directed client to" << huxLogText::quoted(d->serverHost) << d->serverPort
+        << "with session ID" << d->sessionUuid.toString() << huxLogText::quoted(d->shortSessionId);
     return huxStandardMessages::NoError;
 }
 

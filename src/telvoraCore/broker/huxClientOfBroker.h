@@ -3,6 +3,7 @@
 #include "telvoraCore_export.h"
 
 #include <QAbstractSocket>
+#include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QScopedPointer>
@@ -39,9 +40,9 @@ class TELVORACORE_EXPORT huxClientOfBroker : public QObject
     Q_OBJECT
 public:
     // Option keys.
-    static const char *OPTPARAM_CLIENT_VERSION(); // "clientVersion", set to 124 on construction
+    static const char *OPTPARAM_CLIENT_VERSION(); // "clientVersion", set to 125 on construction
     static const char *OPTPARAM_DPI(); // "dpi"
-    static const char *OPTPARAM_MIN_SERVER_VERSION(); // "minServerVersion", set to 123
+    static const char *OPTPARAM_MIN_SERVER_VERSION(); // "minServerVersion", set to 125
     static const char *OPTPARAM_ROOM_ID(); // "roomId"
     static const char *OPTPARAM_SCREEN_SIZE(); // "screen-size", "<width>x<height>"
     static const char *OPTPARAM_SESSION_ID(); // "sessionId": join the session with this short id
@@ -70,6 +71,9 @@ public:
     // the stream version to speak with the session server; -1 before a
     // success, 123 when the broker sent no negotiated version
     int telvoraServerStreamVersion() const;
+    // The key the client presents to the session server on both of its
+    // connections; empty when the broker sent none.
+    QByteArray admissionSecret() const;
     // What went wrong, in the words of the host look-up or the socket
     // ("Connection refused", "Host not found", ...); empty after a success
     // and after an answer of the broker.

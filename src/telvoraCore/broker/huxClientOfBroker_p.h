@@ -41,6 +41,7 @@ public:
     QPointer<huxTcpSocket> socket;
     QPointer<QTimer> timer;
     int streamVersion = -1;
+    QByteArray admissionSecret;
     QString errorString;
     QString refusalText;
 };

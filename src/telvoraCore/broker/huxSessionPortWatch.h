@@ -37,6 +37,7 @@ public:
     void watch(const QUuid &sessionUuid, int port);
     int count() const { return m_ports.size(); }
     bool contains(const QUuid &sessionUuid) const { return m_ports.contains(sessionUuid); }
+    QList<QUuid> sessions() const { return m_ports.keys(); }
 
 signals:
     //! The session's server no longer holds its port: the session is over.

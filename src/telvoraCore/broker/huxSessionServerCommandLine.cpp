@@ -1,6 +1,7 @@
 #include "huxSessionServerCommandLine.h"
 
 #include "huxCommandLine.h"
+#include "huxLogText.h"
 #include "telvoraCoreLogging.h"
 
 #include <QRegularExpression>
@@ -50,18 +51,33 @@ void huxSessionServerCommandLine::setVideoEncoder(const QString &encoder)
 void huxSessionServerCommandLine::setClientOptions(const QMap<QString, QVariant> &options)
 {
     m_clientOptions.clear();
+    QStringList badKeys;
+    QStringList optionLikeValues;
     for (auto it = options.cbegin(); it != options.cend(); ++it) {
-        if (!isPassableOptionKey(it.key())) {
-            qCWarning(lcTelvoraCore)
-                << "Dropping client option" << it.key() << "from the session server's command line";
-        } else if (!isPassableOptionValue(it.value())) {
-            // a value that reads as an option ("--db-path=...") would override the broker's own
-            qCWarning(lcTelvoraCore) << "Dropping client option" << it.key()
-                                     << "whose value looks like a command-line option";
-        } else {
+        if (!isPassableOptionKey(it.key()))
+            badKeys << it.key();
+        // a value that reads as an option ("--db-path=...") would override the broker's own
+        else if (!isPassableOptionValue(it.value()))
+            optionLikeValues << it.key();
+        else
             m_clientOptions.insert(it.key(), it.value());
-        }
     }
+    // one line each, however many a client sends
+    if (!badKeys.isEmpty())
+        qCWarning(lcTelvoraCore).noquote() << "Dropping client options" << namesForLog(badKeys)
+                                           << "from the session server's command line";
+    if (!optionLikeValues.isEmpty())
+        qCWarning(lcTelvoraCore).noquote()
+            << "Dropping client options" << namesForLog(optionLikeValues)
+            << "whose values look like command-line options";
+}
+
+QString huxSessionServerCommandLine::namesForLog(const QStringList &keys)
+{
+    QString names = huxLogText::quoted(keys.mid(0, LoggedOptionNames));
+    if (keys.size() > LoggedOptionNames)
+        names += QStringLiteral(" and %1 more").arg(keys.size() - LoggedOptionNames);
+    return names;
 }
 
 bool huxSessionServerCommandLine::isPassableOptionKey(const QString &key)

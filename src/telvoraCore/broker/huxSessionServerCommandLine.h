@@ -14,9 +14,10 @@
  * options as "--key value" ("--key" alone for a null value).
  *
  * Client options come from the network. A key that is not a plain
- * identifier, or that names an argument the broker sets itself, is dropped
- * with a warning, so no client can replace the port, the session or a
- * framework option of the server.
+ * identifier, or that names an argument the broker sets itself, is dropped,
+ * so no client can replace the port, the session or a framework option of
+ * the server. One warning names the keys dropped (the first few of them,
+ * escaped), however many a client sends.
  */
 class huxSessionServerCommandLine
 {
@@ -42,6 +43,9 @@ public:
     static bool isPassableOptionValue(const QVariant &value);
 
 private:
+    // Names of options shown in one warning; the rest are counted.
+    static constexpr int LoggedOptionNames = 5;
+    static QString namesForLog(const QStringList &keys);
     QStringList fixedArguments() const;
     QStringList clientOptionArguments(bool masked) const;
 

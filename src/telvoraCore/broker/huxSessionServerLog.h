@@ -11,7 +11,9 @@
 
 #include <QFile>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QUuid>
 
 /*!
  * Keeps what one session server program writes on its output, line by line,
@@ -21,8 +23,13 @@
  * The file is new and only its owner may read it: an existing file or a
  * symbolic link at the path is never written through. It grows to at most
  * maxBytes; a line that does not fit is dropped with everything after it,
- * and one last line says so. The folder keeps at most maxFiles such logs:
- * making a new one removes the oldest.
+ * and one last line says so.
+ *
+ * Making a new log rotates the folder's older ones: those last written more
+ * than maxAgeDays ago go, and then the oldest, until maxFiles remain with the
+ * new one. The log of a session that still runs is never removed, however
+ * old or many: its name ends with "-<session UUID>.log" (fileName()), and
+ * the broker names the sessions that run.
  */
 class TELVORACORE_EXPORT huxSessionServerLog : public QObject
 {
@@ -32,11 +39,19 @@ public:
     {
         qint64 maxBytes = 4 * 1024 * 1024;
         int maxFiles = 50;
+        int maxAgeDays = 30;
     };
 
-    //! Creates folder/fileName (and the folder, private to its owner); see isOpen().
+    //! The name of the log of a session's server program: "<program>-<session UUID>.log".
+    static QString fileName(const QString &program, const QUuid &sessionUuid);
+
+    /*!
+     * Creates folder/fileName (and the folder, private to its owner), after
+     * rotating the older logs of the folder, whose sessions in
+     * runningSessions keep theirs; see isOpen().
+     */
     huxSessionServerLog(const QString &folder, const QString &fileName, const Limits &limits,
-                        QObject *parent = nullptr);
+                        const QSet<QUuid> &runningSessions = {}, QObject *parent = nullptr);
 
     //! False, after a warning, when the file could not be made: nothing is kept then.
     bool isOpen() const { return m_file.isOpen(); }
@@ -47,7 +62,7 @@ public slots:
     void append(const QString &line);
 
 private:
-    void removeOldestLogs(const QString &folder) const;
+    void rotateLogs(const QString &folder, const QSet<QUuid> &runningSessions) const;
     void write(const QByteArray &bytes);
 
     Limits m_limits;

@@ -6,13 +6,17 @@
 #include "huxBrokerDatabase.h"
 #include "huxBrokerTcpServer.h"
 #include "huxDisplayCheck.h"
+#include "huxLogText.h"
+#include "huxPeerSource.h"
 #include "huxProcessStarter.h"
 #include "huxSessionDirectory.h"
 #include "huxSessionDirectorySettings.h"
+#include "huxSessionRequestCheck.h"
 #include "huxSessionServerCommandLine.h"
 #include "huxSessionServerLog.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
+#include "huxShortSessionId.h"
 #include "huxStorage.h"
 #include "telvoraCoreLogging.h"
 
@@ -37,11 +41,13 @@ constexpr int highestConnectionId = 65535;
 constexpr int serverStartTimeoutMs = 30000;
 // how long an X display on another host gets to answer at the broker's start
 constexpr int displayCheckTimeoutMs = 2000;
-constexpr quint32 shortIdModulus = 100000000; // 8 decimal digits
-// Failed joins by short id allowed per peer address and window: the short id
-// is the only key to a running session.
-constexpr int maxFailedJoins = 10;
-constexpr int failedJoinWindowMs = 60000;
+// Failed joins by short id allowed within a window: the short id is the only
+// key to a running session. Per address: a viewer who mistypes tries again
+// a few times. Per id: a viewer retrying the same wrong id. In total, over
+// all addresses: 20 a minute are 28,800 guesses a day, which with 10
+// sessions running find one with a chance of 0.3 % a day, while viewers who
+// mistype at a site rarely fail 20 times within one minute together.
+constexpr huxFailedJoinLimiter::Limits failedJoinLimits { 10, 5, 20, 60000 };
 // How often the ports of servers an earlier broker left running are checked:
 // a session that ended frees its row within this time.
 constexpr int orphanCheckIntervalMs = 5000;
@@ -56,6 +62,13 @@ const char directoryUnreachableText[] = "Session directory unreachable";
 constexpr int maxFailedStarts = 3;
 constexpr int firstStartPauseMs = 10000;
 constexpr int longestStartPauseMs = 300000;
+// Of one peer's refusals and closed connections, the first few of each kind
+// are logged, then one line a minute says how many more came.
+constexpr int loggedPeerWarnings = 5;
+constexpr int peerWarningIntervalMs = 60000;
+// What a session server exits with, before it is ready, when it refuses the
+// session's values (its size, ...): the request's fault, not the program's.
+constexpr int valuesRefusedExitCode = 5;
 
 const QString sessionIdKey = QStringLiteral("sessionId");
 const QString clientVersionKey = QStringLiteral("clientVersion");
@@ -96,24 +109,33 @@ int intOption(const QMap<QString, QVariant> &options, const QString &key)
     return ok ? value : 0;
 }
 
+// A limit from the settings; its default when the value is no number above 0.
+int limitSetting(const huxSettings::Setting &setting)
+{
+    const int value = huxSettingsManager::instance()->valueAsInt(setting, true);
+    return value > 0 ? value : setting.defaultValue().toInt();
+}
+
 void releaseLater(huxProcessStarter *starter)
 {
     starter->deleteLater();
 }
 
 // Keeps the session server's output in a file of the log folder's "sessions"
-// folder for the life of its starter.
-void keepServerOutput(huxProcessStarter *starter, const QString &program, const QUuid &sessionUuid)
+// folder for the life of its starter; the logs of running sessions stay.
+void keepServerOutput(huxProcessStarter *starter, const QString &program, const QUuid &sessionUuid,
+                      const QSet<QUuid> &runningSessions)
 {
     auto *serverLog = new huxSessionServerLog(
         QDir(huxStorage::logDirectory()).filePath(QStringLiteral("sessions")),
-        QStringLiteral("%1-%2.log").arg(program, sessionUuid.toString(QUuid::WithoutBraces)),
-        huxSessionServerLog::Limits(), starter);
+        huxSessionServerLog::fileName(program, sessionUuid), huxSessionServerLog::Limits(),
+        runningSessions, starter);
     if (!serverLog->isOpen())
         return;
     QObject::connect(starter, &huxProcessStarter::notify, serverLog, &huxSessionServerLog::append);
     qCInfo(lcTelvoraCore).noquote()
-        << "Session" << sessionUuid.toString() << "server output goes to" << serverLog->path();
+        << "Session" << sessionUuid.toString() << "server output goes to"
+        << huxLogText::quoted(serverLog->path());
 }
 
 } // namespace
@@ -123,9 +145,10 @@ huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
     , database(new huxBrokerDatabase)
     , databaseLock(database->databaseFilePath())
     , clientPort(brokerPort)
-    , failedJoins(maxFailedJoins, failedJoinWindowMs)
+    , failedJoins(failedJoinLimits)
     , orphans(orphanCheckIntervalMs)
     , startThrottle(maxFailedStarts, firstStartPauseMs, longestStartPauseMs)
+    , peerWarnings(lcTelvoraCore, loggedPeerWarnings, peerWarningIntervalMs)
 {
     QObject::connect(&orphans, &huxOrphanSessionWatch::serverGone, q,
                      [this](const QUuid &sessionUuid, int port) {
@@ -146,6 +169,14 @@ huxTelvoraBrokerPrivate::~huxTelvoraBrokerPrivate()
         process.starter->disconnect();
         process.starter->stop();
     }
+}
+
+QSet<QUuid> huxTelvoraBrokerPrivate::runningSessions() const
+{
+    QSet<QUuid> running(sessionProcesses.keyBegin(), sessionProcesses.keyEnd());
+    for (const QUuid &orphan : orphans.sessions())
+        running.insert(orphan);
+    return running;
 }
 
 QList<SessionLocation> huxTelvoraBrokerPrivate::allPossibleSessionLocations() const
@@ -273,6 +304,56 @@ void huxTelvoraBrokerPrivate::reportSessionServerDisplay() const
                .arg(reason);
 }
 
+void huxTelvoraBrokerPrivate::reportClientLimitSettings() const
+{
+    using namespace huxSettings;
+    const huxSettingsManager *settings = huxSettingsManager::instance();
+    for (const Setting *setting : { &Telvora::maxSessionPixels, &Telvora::maxSessionsPerAddress,
+                                    &Telvora::maxConnectionsPerAddress }) {
+        if (settings->valueAsInt(*setting, true) > 0)
+            continue;
+        qCWarning(lcTelvoraCore).noquote()
+            << QStringLiteral("Setting %1 is \"%2\", which is no number above 0: %3 is used")
+                   .arg(setting->path(), settings->value(*setting, true).toString())
+                   .arg(setting->defaultValue().toInt());
+    }
+    qCInfo(lcTelvoraCore).noquote()
+        << QStringLiteral("Client limits: sessions of at most %1 pixels; per address %2 running "
+                          "sessions and %3 connections at once")
+               .arg(limitSetting(Telvora::maxSessionPixels))
+               .arg(limitSetting(Telvora::maxSessionsPerAddress))
+               .arg(limitSetting(Telvora::maxConnectionsPerAddress));
+}
+
+QString huxTelvoraBrokerPrivate::requestRefusal(const QSize &clientSize,
+                                                const QMap<QString, QVariant> &options) const
+{
+    const huxSessionRequestCheck check(limitSetting(huxSettings::Telvora::maxSessionPixels));
+    return check.refusal(clientSize, options);
+}
+
+QString huxTelvoraBrokerPrivate::sessionsPerSourceRefusal(const QString &source) const
+{
+    const int allowed = limitSetting(huxSettings::Telvora::maxSessionsPerAddress);
+    const int running = int(std::count_if(
+        sessionProcesses.cbegin(), sessionProcesses.cend(),
+        [&source](const SessionProcess &process) { return process.clientSource == source; }));
+    if (running < allowed)
+        return QString();
+    return QStringLiteral("Your address %1 has %2 sessions running, as many as this broker "
+                          "starts for one address: end one of them to start another")
+        .arg(source)
+        .arg(running);
+}
+
+int huxTelvoraBrokerPrivate::connectionsFrom(const QString &source) const
+{
+    return int(std::count_if(connections.cbegin(), connections.cend(),
+                             [&source](const QSharedPointer<huxBrokerClientConnection> &held) {
+                                 return held && huxPeerSource::of(held->peerAddress()) == source;
+                             }));
+}
+
 SessionLocation huxTelvoraBrokerPrivate::firstFreeSessionLocation(bool *ok) const
 {
     QList<SessionLocation> locations = allPossibleSessionLocations();
@@ -332,11 +413,10 @@ void huxTelvoraBrokerPrivate::reconcileStoredSessions()
                    .arg(kept);
 }
 
-QString huxTelvoraBrokerPrivate::newShortSessionId(const QUuid &sessionUuid, uint *seed) const
+QString huxTelvoraBrokerPrivate::newShortSessionId() const
 {
-    for (;; ++*seed) {
-        const QString candidate = QStringLiteral("%1").arg(
-            qHash(sessionUuid, *seed) % shortIdModulus, 8, 10, QLatin1Char('0'));
+    for (;;) {
+        const QString candidate = huxShortSessionId::drawn();
         if (database->activeSessions(candidate).isEmpty())
             return candidate;
     }
@@ -344,9 +424,8 @@ QString huxTelvoraBrokerPrivate::newShortSessionId(const QUuid &sessionUuid, uin
 
 bool huxTelvoraBrokerPrivate::insertSessionRow(huxBrokerDatabase::Session *session)
 {
-    uint seed = 0;
-    for (int attempt = 0; attempt < maxShortIdAttempts; ++attempt, ++seed) {
-        session->shortId = newShortSessionId(session->sessionUid, &seed);
+    for (int attempt = 0; attempt < maxShortIdAttempts; ++attempt) {
+        session->shortId = newShortSessionId();
         session->id = database->insertSession(*session);
         if (session->id >= 0)
             return true;
@@ -458,7 +537,8 @@ QString huxTelvoraBrokerPrivate::determineServerAddress(const QHostAddress &peer
     return localhostName;
 }
 
-QString huxTelvoraBrokerPrivate::sessionServerProgramPath(const QString &clientIdentifier) const
+QString huxTelvoraBrokerPrivate::sessionServerProgramPath(const QString &clientIdentifier,
+                                                          const QHostAddress &peer)
 {
     const huxSettingsManager *settings = huxSettingsManager::instance();
     // The identifier comes from the network: only a listed file name, never
@@ -469,8 +549,10 @@ QString huxTelvoraBrokerPrivate::sessionServerProgramPath(const QString &clientI
         && !clientIdentifier.contains(QLatin1Char('/')) && clientIdentifier != QLatin1String(".")
         && clientIdentifier != QLatin1String("..");
     if (!plainFileName || !allowed.contains(clientIdentifier)) {
-        qCWarning(lcTelvoraCore) << "Client asked for" << clientIdentifier
-                                 << "which is not a session server program";
+        if (peerWarnings.admit(peer.toString(), QStringLiteral("requests for other programs")))
+            qCWarning(lcTelvoraCore).noquote()
+                << "Client" << peer.toString() << "asked for"
+                << huxLogText::quoted(clientIdentifier) << "which is not a session server program";
         return QString();
     }
 
@@ -514,8 +596,23 @@ void huxTelvoraBrokerPrivate::takePendingConnections()
             delete socket;
             continue;
         }
-        if (held > maxConnections / 2)
-            qCWarning(lcTelvoraCore) << "Managed connection count is" << held;
+        // One address must not hold the places every client needs: further
+        // connections from it are closed at once.
+        const QString source = huxPeerSource::of(socket->peerAddress());
+        const int fromSource = connectionsFrom(source);
+        if (fromSource >= limitSetting(huxSettings::Telvora::maxConnectionsPerAddress)) {
+            if (!sourcesAtConnectionLimit.contains(source)) {
+                sourcesAtConnectionLimit.insert(source);
+                qCWarning(lcTelvoraCore).noquote()
+                    << QStringLiteral("Address %1 holds %2 connections, as many as one address "
+                                      "may: its further connections are closed at once")
+                           .arg(source)
+                           .arg(fromSource);
+            }
+            socket->abort();
+            delete socket;
+            continue;
+        }
 
         const int id = chooseConnectionId();
         QSharedPointer<huxBrokerClientConnection> connection(
@@ -523,11 +620,16 @@ void huxTelvoraBrokerPrivate::takePendingConnections()
                 id, QLatin1String(huxTelvoraBroker::TELVORA_SERVER_IS_READY()), q),
             &QObject::deleteLater);
         connections.insert(id, connection);
+        connection->setPeerWarnings(&peerWarnings);
         QObject::connect(connection.data(), &huxBrokerClientConnection::clientHandshake, q,
                          &huxTelvoraBroker::onClientHandshake);
         QObject::connect(connection.data(), &huxBrokerClientConnection::disconnected, q,
                          &huxTelvoraBroker::onClientDisconnected);
         connection->setSocket(socket);
+        if (held > maxConnections / 2
+            && peerWarnings.admit(connection->peerAddress().toString(),
+                                  QStringLiteral("connections beyond half the places")))
+            qCWarning(lcTelvoraCore) << "Managed connection count is" << held;
     }
     holdingBackClients = false;
 }
@@ -539,6 +641,12 @@ int huxTelvoraBrokerPrivate::chooseConnectionId()
         id = id >= highestConnectionId ? 0 : id + 1;
     nextConnectionId = id + 1 > highestConnectionId ? 0 : id + 1;
     return id;
+}
+
+void huxTelvoraBrokerPrivate::forgetConnectionLimitWarning(const QString &source)
+{
+    if (connectionsFrom(source) == 0)
+        sourcesAtConnectionLimit.remove(source);
 }
 
 void huxTelvoraBrokerPrivate::abandonSession(const QUuid &sessionUuid)
@@ -584,11 +692,22 @@ std::function<void(const QString &reason)> huxTelvoraBrokerPrivate::judgeServerS
             && !std::exchange(*judged, true))
             startThrottle.recordReady();
     });
-    QObject::connect(starter, &huxProcessStarter::finished, q, [fail, program](int exitCode) {
-        fail(QStringLiteral("%1 ended with exit code %2 before it was ready")
-                 .arg(program)
-                 .arg(exitCode));
-    });
+    QObject::connect(
+        starter, &huxProcessStarter::finished, q, [fail, judged, program](int exitCode) {
+            // a server that refused the session's values says nothing about the program
+            if (exitCode == valuesRefusedExitCode) {
+                if (!std::exchange(*judged, true))
+                    qCInfo(lcTelvoraCore).noquote()
+                        << QStringLiteral("%1 refused the session's values (exit code %2): not "
+                                          "counted as a failed start")
+                               .arg(program)
+                               .arg(exitCode);
+                return;
+            }
+            fail(QStringLiteral("%1 ended with exit code %2 before it was ready")
+                     .arg(program)
+                     .arg(exitCode));
+        });
     return fail;
 }
 
@@ -663,6 +782,7 @@ bool huxTelvoraBroker::start()
         qCDebug(lcTelvoraCore) << "Transmitting localhost as" << d->localhostName;
     d->reportSessionServerSettings();
     d->reportSessionServerDisplay();
+    d->reportClientLimitSettings();
     return true;
 }
 
@@ -756,6 +876,21 @@ void huxTelvoraBroker::onClientHandshake(int id)
         return;
     }
 
+    // Nothing is started for values out of bounds, nor for an address that
+    // has its most sessions running: both in words the client shows.
+    const QString outOfBounds = d->requestRefusal(clientSize, options);
+    if (!outOfBounds.isEmpty()) {
+        connection->sendClientFailResponse(huxBrokerClientConnection::Rejected, outOfBounds);
+        return;
+    }
+    const QString clientSource = huxPeerSource::of(connection->peerAddress());
+    const QString sourceRefusal = d->sessionsPerSourceRefusal(clientSource);
+    if (!sourceRefusal.isEmpty()) {
+        connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
+                                           sourceRefusal);
+        return;
+    }
+
     // refused before a slot is taken, in words the client shows
     const QString throttled = d->startThrottle.refusal();
     if (!throttled.isEmpty()) {
@@ -780,6 +915,7 @@ void huxTelvoraBroker::onClientHandshake(int id)
                                            QStringLiteral("Failed to create resource"));
         return;
     }
+    d->sessionProcesses[sessionUuid].clientSource = clientSource;
 
     huxBrokerDatabase::Session session;
     session.appType = clientIdentifier;
@@ -798,8 +934,9 @@ void huxTelvoraBroker::onClientHandshake(int id)
         return;
     }
     d->sessionProcesses[sessionUuid].row = session;
-    qCInfo(lcTelvoraCore).noquote() << "New session" << sessionUuid.toString() << session.shortId
-                                    << "of" << clientIdentifier << "on port" << location.port;
+    qCInfo(lcTelvoraCore).noquote()
+        << "New session" << sessionUuid.toString() << session.shortId << "of"
+        << huxLogText::quoted(clientIdentifier) << "on port" << location.port;
 
     if (location.host.isEmpty())
         location.host = d->determineServerAddress(connection->peerAddress());
@@ -813,8 +950,8 @@ void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
     Q_D(huxTelvoraBroker);
     // A peer that used up its failed joins gets the reply of an unknown id,
     // whatever it asks for, so that guessing ids tells it nothing.
-    const QHostAddress peer = connection->peerAddress();
-    const bool blocked = d->failedJoins.isBlocked(peer);
+    const QString source = huxPeerSource::of(connection->peerAddress());
+    const bool blocked = d->failedJoins.isBlocked(source, shortSessionId);
     // Sessions of brokers whose lease ran out are no longer joinable: their
     // servers may be gone with their host.
     bool read = true;
@@ -825,7 +962,7 @@ void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
         return;
     if (sessions.isEmpty()) {
         if (!blocked)
-            d->failedJoins.recordFailure(peer);
+            d->failedJoins.recordFailure(source, shortSessionId);
         connection->sendClientFailResponse(
             huxBrokerClientConnection::SessionNotFound,
             QStringLiteral("Session Id %1 not found").arg(shortSessionId));
@@ -852,7 +989,8 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
     Q_UNUSED(host)
     Q_D(huxTelvoraBroker);
     const QUuid sessionUuid = QUuid::createUuid();
-    const QString programPath = d->sessionServerProgramPath(clientIdentifier);
+    const QString programPath =
+        d->sessionServerProgramPath(clientIdentifier, connection->peerAddress());
     if (programPath.isEmpty())
         return QUuid();
 
@@ -870,7 +1008,7 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
             &huxBrokerClientConnection::onProcessFinished);
     connect(starter.data(), &huxProcessStarter::finished, this,
             &huxTelvoraBroker::onProcessStarterFinished);
-    keepServerOutput(starter.data(), clientIdentifier, sessionUuid);
+    keepServerOutput(starter.data(), clientIdentifier, sessionUuid, d->runningSessions());
     connect(starter.data(), &huxProcessStarter::notify, connection,
             &huxBrokerClientConnection::onProcessMsg);
     // before the ends below, which may end the program at once
@@ -900,7 +1038,7 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
         return QUuid();
     }
 
-    d->sessionProcesses.insert(sessionUuid, { sessionUuid, starter, port, false, {} });
+    d->sessionProcesses.insert(sessionUuid, { sessionUuid, starter, port, false, {}, {} });
     return sessionUuid;
 }
 
@@ -919,8 +1057,11 @@ void huxTelvoraBroker::onClientDisconnected(int id)
         qCWarning(lcTelvoraCore) << "Unknown broker connection" << id << "disconnected";
         return;
     }
-    if (!d->connections.take(id))
+    const QSharedPointer<huxBrokerClientConnection> connection = d->connections.take(id);
+    if (!connection)
         qCWarning(lcTelvoraCore) << "Broker connection is bad";
+    else if (!d->sourcesAtConnectionLimit.isEmpty())
+        d->forgetConnectionLimitWarning(huxPeerSource::of(connection->peerAddress()));
     // A place is free for a client that waits; taken once the connection
     // that ended has finished emitting.
     if (d->holdingBackClients)

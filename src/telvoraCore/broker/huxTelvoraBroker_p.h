@@ -10,6 +10,7 @@
 #include "huxBrokerDatabase.h"
 #include "huxBrokerDatabaseLock.h"
 #include "huxFailedJoinLimiter.h"
+#include "huxPeerWarningSummary.h"
 #include "huxSessionPortWatch.h"
 #include "huxSessionStartThrottle.h"
 #include "huxTelvoraBroker.h"
@@ -17,6 +18,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QSharedPointer>
 
 #include <functional>
@@ -52,6 +54,7 @@ public:
         int port = 0;
         bool stoppedByBroker = false; // its end is no news
         huxBrokerDatabase::Session row; // as recorded, to put back into a directory that lost it
+        QString clientSource; // the address it was started for (huxPeerSource)
     };
 
     struct LocalhostRule
@@ -64,6 +67,9 @@ public:
     ~huxTelvoraBrokerPrivate();
 
     QList<SessionLocation> allPossibleSessionLocations() const;
+    // The sessions whose servers run: those this broker started and those an
+    // earlier broker left running.
+    QSet<QUuid> runningSessions() const;
     // Warns at start of session slot settings and session server programs
     // that cannot work, naming the setting; tells the slots otherwise.
     void reportSessionServerSettings() const;
@@ -71,13 +77,26 @@ public:
     void reportSessionServerDisplay() const;
     // One line in the log on how a session's server ended.
     void reportSessionEnd(const SessionProcess &process, int exitCode) const;
+    // Warns at start of client limit settings that are no number above 0.
+    void reportClientLimitSettings() const;
+    // Why no session server is started for a new session's size and options
+    // (in words for the client); empty when they are within bounds.
+    QString requestRefusal(const QSize &clientSize, const QMap<QString, QVariant> &options) const;
+    // Why the source (huxPeerSource) may start no further session: it has
+    // its most sessions running. Empty when it may.
+    QString sessionsPerSourceRefusal(const QString &source) const;
+    // connections held from the source (huxPeerSource)
+    int connectionsFrom(const QString &source) const;
+    // The source's next connection beyond its limit is warned of again once
+    // it holds none.
+    void forgetConnectionLimitWarning(const QString &source);
     // port 0 when every slot is taken; *ok false when the table could not be read
     SessionLocation firstFreeSessionLocation(bool *ok = nullptr) const;
     // At start: deletes the rows of sessions whose server is gone and keeps
     // those whose server still holds its port, watching them until it ends.
     void reconcileStoredSessions();
-    // the first free short id from *seed on; *seed becomes the seed that gave it
-    QString newShortSessionId(const QUuid &sessionUuid, uint *seed) const;
+    // a random short id (huxShortSessionId) no row of the table has
+    QString newShortSessionId() const;
     // Records the session under a short id of its own, taking the next one
     // when another broker took that one in the meantime; false when it could not.
     bool insertSessionRow(huxBrokerDatabase::Session *session);
@@ -91,9 +110,9 @@ public:
     // After the directory came back: this broker's rows match its running sessions again.
     void reconcileWithDirectory();
     QString determineServerAddress(const QHostAddress &peer) const;
-    // The path of the session server program a client asked for, or an
-    // empty text when that program may not be started.
-    QString sessionServerProgramPath(const QString &clientIdentifier) const;
+    // The path of the session server program a client at peer asked for, or
+    // an empty text when that program may not be started.
+    QString sessionServerProgramPath(const QString &clientIdentifier, const QHostAddress &peer);
     int chooseConnectionId();
     // Takes accepted clients while fewer than maxConnections are held; the
     // others wait for a place (onClientDisconnected() calls it again).
@@ -129,6 +148,8 @@ public:
     const int maxConnections = 30;
     // clients wait in the server's queue for a place
     bool holdingBackClients = false;
+    // sources whose connections beyond their limit were warned of
+    QSet<QString> sourcesAtConnectionLimit;
     bool serverDebug = false;
     QString videoEncoder;
     QList<LocalhostRule> localhostRules;
@@ -136,4 +157,6 @@ public:
     // servers an earlier broker of this database left running
     huxOrphanSessionWatch orphans;
     huxSessionStartThrottle startThrottle;
+    // what peers made the broker warn of, summarized per peer
+    huxPeerWarningSummary peerWarnings;
 };

@@ -1,5 +1,7 @@
 #include "huxAdmissionSecret.h"
 
+#include "huxPrivateFile.h"
+
 #include <QRandomGenerator>
 
 #include <array>
@@ -42,4 +44,32 @@ bool huxAdmissionSecret::matches(const QByteArray &presented, const QByteArray &
     for (int i = 0; i < SizeInBytes; ++i)
         difference |= static_cast<unsigned char>(presented.at(i) ^ expected.at(i));
     return difference == 0;
+}
+
+QList<QByteArray> huxAdmissionSecret::readFile(const QString &path, QString *error)
+{
+    // room for a few thousand secrets: more than any session admits
+    constexpr int maxFileBytes = 1 << 18;
+    const QByteArray contents = huxPrivateFile::read(path, maxFileBytes, error);
+    if (contents.isNull())
+        return {};
+    QList<QByteArray> secrets;
+    const QList<QByteArray> lines = contents.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines.at(i).trimmed();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QByteArray secret = fromText(QString::fromLatin1(line));
+        if (secret.isEmpty()) {
+            *error = QStringLiteral("%1: line %2 is no admission secret (%3 hexadecimal digits)")
+                         .arg(path)
+                         .arg(i + 1)
+                         .arg(TextLength);
+            return {};
+        }
+        secrets.append(secret);
+    }
+    if (secrets.isEmpty())
+        *error = QStringLiteral("%1 holds no admission secret").arg(path);
+    return secrets;
 }

@@ -3,6 +3,7 @@
 #include "telvoraCore_export.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 /*!
@@ -38,4 +39,14 @@ public:
      * byte by timing refusals.
      */
     static bool matches(const QByteArray &presented, const QByteArray &expected);
+
+    /*!
+     * The secrets of an admission file, for a session server or a client
+     * used without a broker: one text form per line (blank lines and lines
+     * starting with '#' are skipped). The file must be a regular file of
+     * this user's that nobody else may read or write. An empty list, and
+     * *error says why, when it cannot be used or holds a line that is no
+     * secret (named by its number, never by what it holds).
+     */
+    static QList<QByteArray> readFile(const QString &path, QString *error);
 };

@@ -13,6 +13,8 @@ private slots:
     void value();
     void programOptions_data();
     void programOptions();
+    void argumentsForLog_data();
+    void argumentsForLog();
 };
 
 void tst_huxCommandLine::value_data()
@@ -125,6 +127,53 @@ void tst_huxCommandLine::programOptions()
     QTEST(parser.isSet(QStringLiteral("--verbose")), "verbose");
     QTEST(parser.unknownOptions(), "unknown");
     QTEST(parser.positionalArguments(), "positional");
+}
+
+void tst_huxCommandLine::argumentsForLog_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString h = QStringLiteral("<hidden>");
+    QTest::newRow("patient, study and series hidden")
+        << QStringList { "telvora-client", opt::patientId(), "Doe^John", opt::studyUid(),
+                         "1.2.3",          opt::seriesUid(), "1.2.3.4" }
+        << QStringList()
+        << QStringList {
+               "telvora-client", opt::patientId(), h, opt::studyUid(), h, opt::seriesUid(), h
+           };
+    QTest::newRow("join id and host shown, query hidden")
+        << QStringList { "telvora-client",
+                         "--join",
+                         "12345678",
+                         "--hostname",
+                         "broker",
+                         "--query",
+                         "telvora://x?studyuid=1.2.3&patient=Doe" }
+        << QStringList { "--join", "--hostname" }
+        << QStringList { "telvora-client", "--join",  "12345678", "--hostname",
+                         "broker",         "--query", h };
+    QTest::newRow("value in the option's word")
+        << QStringList { "telvora-client", "--patient-id=Doe^John", "--port=2562" }
+        << QStringList { "--port" }
+        << QStringList { "telvora-client", "--patient-id=" + h, "--port=2562" };
+    QTest::newRow("switches kept, strays hidden")
+        << QStringList { "telvora-client", "--no-dialog", "--fullscreen", "Doe^John", "stray" }
+        << QStringList() << QStringList { "telvora-client", "--no-dialog", "--fullscreen", h, h };
+    QTest::newRow("a shown option's value only right after it")
+        << QStringList { "telvora-client", "--join", "--patient-id", "Doe" }
+        << QStringList { "-join" } << QStringList { "telvora-client", "--join", "--patient-id", h };
+    QTest::newRow("program alone")
+        << QStringList { "telvora-client" } << QStringList() << QStringList { "telvora-client" };
+}
+
+void tst_huxCommandLine::argumentsForLog()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, expected);
+    QCOMPARE(huxCommandLine::argumentsForLog(arguments, shown), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_huxCommandLine)

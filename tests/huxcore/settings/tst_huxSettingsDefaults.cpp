@@ -1,6 +1,6 @@
 // The workstation's default settings: the hanging protocols hold copies of
-// their modules, the rule patterns select what they name, and the built-in
-// passwords and keys are settings whose values are never logged.
+// their modules, the rule patterns select what they name, and the passwords
+// and keys are settings without a built-in value, whose values are never logged.
 
 #include "huxSettingsDefaults.h"
 #include "huxSettingsManager.h"
@@ -160,42 +160,31 @@ void tst_huxSettingsDefaults::allSourcesJoinTheSourceLists()
 void tst_huxSettingsDefaults::secretsAreSettingsNeverLogged_data()
 {
     QTest::addColumn<const huxSettings::Setting *>("setting");
-    QTest::addColumn<QString>("shipped");
-    QTest::newRow("viewer client")
-        << &huxSettings::Database::viewerClientPassword << "kelvo_secretum";
-    QTest::newRow("demographics") << &huxSettings::Database::patientDemographicsPassword
-                                  << "kdz9041Orchards!";
-    QTest::newRow("viewer server")
-        << &huxSettings::Database::viewerServerPassword << "kelvoSecretum";
-    QTest::newRow("cloud accounts")
-        << &huxSettings::Cloud::accountsDatabasePassword << "Rp$e8v!Lq2@Tz^mW";
-    QTest::newRow("key") << &huxSettings::Rest::webServiceKey
-                         << "Lm4Qz8Tn2Wv6Rb9Xc3Hd7Fk1Jp5Sg0Yt8Ne2Uw6";
-    QTest::newRow("second key") << &huxSettings::Rest::webServiceSecondKey
-                                << "Pd7Vk3Ms9Bq1Hz5Lw8Tr2Cx6Fn4Jy0Gu3Ke7Ra1";
+    QTest::newRow("viewer client") << &huxSettings::Database::viewerClientPassword;
+    QTest::newRow("demographics") << &huxSettings::Database::patientDemographicsPassword;
+    QTest::newRow("viewer server") << &huxSettings::Database::viewerServerPassword;
+    QTest::newRow("cloud accounts") << &huxSettings::Cloud::accountsDatabasePassword;
+    QTest::newRow("key") << &huxSettings::Rest::webServiceKey;
+    QTest::newRow("second key") << &huxSettings::Rest::webServiceSecondKey;
+    QTest::newRow("third key") << &huxSettings::Rest::webServiceThirdKey;
 }
 
-// The shipped value is the default; an administrator's value replaces it, and
-// a refused write names the setting, not the value.
+// No password or key is built in: each is empty until a site sets its own,
+// and a refused write names the setting, not the value.
 void tst_huxSettingsDefaults::secretsAreSettingsNeverLogged()
 {
     QFETCH(const huxSettings::Setting *, setting);
-    QFETCH(QString, shipped);
     QTemporaryDir dir;
     huxSettingsManager store(dir.filePath(QStringLiteral("user.ini")));
-    QCOMPARE(store.valueAsString(*setting), shipped);
+    QCOMPARE(setting->defaultValue(), QVariant(QString()));
+    QCOMPARE(store.valueAsString(*setting), QString());
     QVERIFY(store.setValue(*setting, QStringLiteral("site-secret-1")));
     QCOMPARE(store.valueAsString(*setting), QStringLiteral("site-secret-1"));
 
     // the warning names the setting and holds none of the values
-    QStringList secrets { shipped, QStringLiteral("site-secret-1"),
-                          QStringLiteral("site-secret-2") };
-    for (QString &secret : secrets)
-        secret = QRegularExpression::escape(secret);
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^(?!.*(%1)).*%2")
-                                                .arg(secrets.join(QLatin1Char('|')),
-                                                     QRegularExpression::escape(setting->key()))));
+                         QRegularExpression(QStringLiteral("^(?!.*site-secret-[12]).*%1")
+                                                .arg(QRegularExpression::escape(setting->key()))));
     store.setTargetLevel(huxSettings::Setting::SystemLevel);
     QVERIFY(!store.setValue(*setting, QStringLiteral("site-secret-2")));
 }

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class tst_huxFileSystemHelper : public QObject
 {
@@ -24,6 +25,8 @@ private slots:
     void privateFolderIsTheUsersAlone_data();
     void privateFolderIsTheUsersAlone();
     void uniquePrivateFilesAreNew();
+    void privateFileIsTheUsersAlone_data();
+    void privateFileIsTheUsersAlone();
 };
 
 static bool writeFile(const QString &path, const QByteArray &contents)
@@ -189,7 +192,7 @@ void tst_huxFileSystemHelper::privateFolderIsTheUsersAlone_data()
     QTest::addColumn<bool>("taken");
     QTest::addColumn<int>("mode");
     QTest::newRow("none: made, with its parents") << "none" << true << 0700;
-    QTest::newRow("own folder others may read") << "0755" << true << 0755;
+    QTest::newRow("own folder others may read: closed to them") << "0755" << true << 0700;
     QTest::newRow("folder others may write") << "0777" << false << 0777;
     QTest::newRow("folder its group may write") << "0770" << false << 0770;
     QTest::newRow("link to a folder") << "link" << false << 0777;
@@ -251,6 +254,108 @@ void tst_huxFileSystemHelper::uniquePrivateFilesAreNew()
                                                          prefix, QString(), &missing)
                 .isEmpty());
     QVERIFY(!missing.isOpen());
+}
+
+void tst_huxFileSystemHelper::privateFileIsTheUsersAlone_data()
+{
+    QTest::addColumn<QString>("existing"); // what is at the file's place before
+    QTest::addColumn<int>("mode"); // the open mode
+    QTest::addColumn<QString>("refusal"); // empty: opened
+    QTest::addColumn<int>("modeAfter"); // of the file's place, 0 for none
+
+    const int append = int(QIODevice::WriteOnly | QIODevice::Append);
+    const int read = int(QIODevice::ReadOnly);
+    QTest::newRow("none: made for its owner") << "none" << append << QString() << 0600;
+    QTest::newRow("own file open to others: closed to them")
+        << "0644" << append << QString() << 0600;
+    QTest::newRow("own file open to others, read") << "0664" << read << QString() << 0600;
+    QTest::newRow("own private file") << "0600" << append << QString() << 0600;
+    QTest::newRow("none, read: not made") << "none" << read << "it cannot be opened" << 0;
+    QTest::newRow("link to a file") << "link" << append << "it is a symbolic link" << 0777;
+    QTest::newRow("dangling link") << "dangling" << append << "it is a symbolic link" << 0777;
+    QTest::newRow("pipe") << "pipe" << append << "it is no regular file" << 0600;
+    QTest::newRow("folder") << "folder" << read << "it is no regular file" << 0700;
+    QTest::newRow("folder others may write")
+        << "shared folder" << append << "its folder is not one that only this user may write" << 0;
+    QTest::newRow("folder a link")
+        << "folder link" << append << "its folder cannot be opened without following a link" << 0;
+    if (::geteuid() == 0)
+        QTest::newRow("file of another user")
+            << "foreign" << append << "it belongs to another user" << 0644;
+}
+
+// The settings and the log: made for their owner alone, narrowed when they
+// were open to others, and nothing planted in their place is used.
+void tst_huxFileSystemHelper::privateFileIsTheUsersAlone()
+{
+    QFETCH(QString, existing);
+    QFETCH(int, mode);
+    QFETCH(QString, refusal);
+    QFETCH(int, modeAfter);
+
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("logs"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = dir.filePath(QStringLiteral("target"));
+    QVERIFY(writeFile(target, "target\n"));
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    const QByteArray earlier("earlier\n");
+    if (existing == QLatin1String("shared folder"))
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    if (existing == QLatin1String("folder link")) {
+        const QString linked = dir.filePath(QStringLiteral("linked"));
+        QVERIFY(QFile::link(folder, linked));
+        folder = linked;
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("a.log"));
+    const QByteArray native = QFile::encodeName(path);
+    if (existing.startsWith(QLatin1Char('0')) || existing == QLatin1String("foreign")) {
+        QVERIFY(writeFile(path, earlier));
+        QCOMPARE(::chmod(native.constData(),
+                         existing == QLatin1String("foreign") ? 0644
+                                                              : mode_t(existing.toInt(nullptr, 8))),
+                 0);
+        if (existing == QLatin1String("foreign"))
+            QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+    } else if (existing == QLatin1String("link")) {
+        QVERIFY(QFile::link(target, path));
+    } else if (existing == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nothing")), path));
+    } else if (existing == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else if (existing == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+        QCOMPARE(::chmod(native.constData(), 0700), 0);
+    }
+
+    if (!refusal.isEmpty())
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^Not using the file \".*a\\.log\": ")
+                               + QRegularExpression::escape(refusal)));
+    else if (existing == QLatin1String("0644") || existing == QLatin1String("0664"))
+        QTest::ignoreMessage(
+            QtInfoMsg,
+            QRegularExpression(
+                QStringLiteral("was open to other users \\(mode 0%1\\)").arg(existing.mid(1))));
+    QFile file;
+    QCOMPARE(huxFileSystemHelper::openPrivateFile(path, &file, QIODevice::OpenMode(mode)),
+             refusal.isEmpty());
+    QCOMPARE(file.isOpen(), refusal.isEmpty());
+    QCOMPARE(int(modeOf(path)), modeAfter);
+    // nothing reached through a link is touched
+    QCOMPARE(huxFileSystemHelper::readFile(target), QByteArray("target\n"));
+    QCOMPARE(int(modeOf(target)), 0644);
+    if (!refusal.isEmpty())
+        return;
+    if (mode & QIODevice::Append) {
+        QCOMPARE(file.write("new\n"), qint64(4));
+        file.close();
+        QCOMPARE(huxFileSystemHelper::readFile(path),
+                 (existing == QLatin1String("none") ? QByteArray() : earlier) + "new\n");
+    } else {
+        QCOMPARE(file.readAll(), earlier);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_huxFileSystemHelper)

@@ -366,8 +366,9 @@ void tst_IncomingConnectionHandler::oversizedFirstPacketsAreNotBuffered()
         QTRY_COMPARE_WITH_TIMEOUT(burst.closed(), PerWave, 15000);
         highestResidentKb = qMax(highestResidentKb, figuresOf(pid).residentKb);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(outputLines(QStringLiteral("(announces 10000000 bytes)")),
-                              Waves * PerWave, 10000);
+    // every connection was closed after its warning was decided: one peer's
+    // first five are told in full, the rest are counted for a line a minute
+    QTRY_COMPARE_WITH_TIMEOUT(outputLines(QStringLiteral("(announces 10000000 bytes)")), 5, 10000);
 
     const processFigures end = figuresOf(pid);
     qInfo("100 first packets of 10 MB: resident %lld kB -> %lld kB (highest seen %lld kB), "

@@ -115,6 +115,7 @@ void tst_huxRemoteWindowServerInput::init()
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
 
     m_client = new StreamTestClient(m_server->serverPort(), QUuid::createUuid());
+    admitTestClient(*m_server, m_client->uuid());
     QVERIFY(m_client->open());
     QVERIFY(m_client->awaitPaired(*m_server));
 }

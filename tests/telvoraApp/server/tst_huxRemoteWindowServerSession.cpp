@@ -1,3 +1,4 @@
+#include "messageRecorder.h"
 #include "serverTestSupport.h"
 
 #include "CursorPacket.h"
@@ -5,7 +6,9 @@
 #include "KeyboardPacket.h"
 #include "PingPacket.h"
 #include "QuitPacket.h"
+#include "StudyPacket.h"
 #include "ViewerPacket.h"
+#include "huxAdmissionSecret.h"
 #include "huxCursorManager.h"
 #include "huxRemoteWindowServer.h"
 #include "huxSettingsManager.h"
@@ -32,12 +35,19 @@ QByteArray bytesOf(const IPacket &packet)
     return buffer.data();
 }
 
-QByteArray headerBytes(const QUuid &uuid, int streamType)
+QByteArray headerBytes(const QUuid &uuid, int streamType,
+                       const QByteArray &secret = QByteArray(),
+                       int streamVersion = IPacket::NewestStreamVersion)
 {
     HeaderPacket header;
     header.setClientUuid(uuid);
     header.setStreamType(IPacket::e_StreamType(streamType));
-    return bytesOf(header);
+    header.setStreamVersion(streamVersion);
+    header.setAdmissionSecret(secret);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    header.writePacket(&buffer, streamVersion);
+    return buffer.data();
 }
 
 using ViewerChange = QPair<int, int>; // ViewerPacket::ViewerChange, clients in the session
@@ -61,6 +71,9 @@ ViewerChange left(int clients)
 {
     return { ViewerPacket::ViewerLeft, clients };
 }
+
+const QUuid admittedUuid = QUuid::fromString(QStringLiteral("{6d1b7c7e-2a4f-4f0e-9a51-0b3c2d4e5f60}"));
+const QUuid otherUuid = QUuid::fromString(QStringLiteral("{0f1e2d3c-4b5a-4697-8877-665544332211}"));
 
 // Counts the connections it accepts.
 class acceptCountingServer : public huxRemoteWindowServer
@@ -101,7 +114,12 @@ private slots:
     void refusesBadFirstPacket_data();
     void refusesBadFirstPacket();
     void refusesSecondStreamOfOneType();
-    void acceptsLegacyHeaderBytes();
+    void refusesHeaderWithoutValidSecret_data();
+    void refusesHeaderWithoutValidSecret();
+    void secretAdmitsOneClientsPairOnly();
+    void refusedPeerGetsNoFrameAndDrivesNothing();
+    void onePeersRefusalsAreSummarized();
+    void acceptsHeaderInTwoPieces();
     void destructorStopsThreadWaitingForHeader();
     void endingSessionClosesNewConnections_data();
     void endingSessionClosesNewConnections();
@@ -113,8 +131,6 @@ private:
     // A server on a loopback port, made after the settings of the test.
     void startServer();
     std::unique_ptr<StreamTestClient> pairedClient();
-    // An input stream of a new client the server admitted, paired.
-    std::unique_ptr<StreamTestClient> admittedClient();
 
     QWidget *m_window = nullptr;
     huxRemoteWindowServer *m_server = nullptr;
@@ -147,17 +163,8 @@ void tst_huxRemoteWindowServerSession::startServer()
 std::unique_ptr<StreamTestClient> tst_huxRemoteWindowServerSession::pairedClient()
 {
     auto client = std::make_unique<StreamTestClient>(m_server->serverPort(), QUuid::createUuid());
+    admitTestClient(*m_server, client->uuid());
     if (!client->open() || !client->awaitPaired(*m_server))
-        return nullptr;
-    return client;
-}
-
-std::unique_ptr<StreamTestClient> tst_huxRemoteWindowServerSession::admittedClient()
-{
-    auto client = std::make_unique<StreamTestClient>(m_server->serverPort(), QUuid::createUuid());
-    const QByteArray header =
-        admittedHeaderBytes(client->uuid(), IPacket::InputStreamType, admitNewClient(*m_server));
-    if (!client->openWithRawHeader(header) || !client->awaitPaired(*m_server))
         return nullptr;
     return client;
 }
@@ -389,8 +396,12 @@ void tst_huxRemoteWindowServerSession::refusesSecondStreamOfOneType()
     QVERIFY(client);
     QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
 
+    // a second secret of its own gets the connection past admission to the pairing
+    const QByteArray secondSecret = huxAdmissionSecret::generate();
+    QVERIFY(m_server->admitClient(secondSecret));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Refusing a second connection"));
     StreamTestClient duplicate(m_server->serverPort(), client->uuid());
+    duplicate.setAdmissionSecret(secondSecret);
     QVERIFY(duplicate.open());
     QVERIFY(duplicate.waitForServerClose());
     QTRY_COMPARE(failures.count(), 1);
@@ -401,12 +412,139 @@ void tst_huxRemoteWindowServerSession::refusesSecondStreamOfOneType()
     QCOMPARE(nextQuitReason(*client), int(QuitPacket::QuitOnInactivity));
 }
 
-void tst_huxRemoteWindowServerSession::acceptsLegacyHeaderBytes()
+void tst_huxRemoteWindowServerSession::refusesHeaderWithoutValidSecret_data()
+{
+    QTest::addColumn<QByteArray>("firstBytes");
+
+    const QByteArray admitted = testSecretFor(admittedUuid);
+    QTest::newRow("legacy header (version 123)") << legacyInputHeaderBytes();
+    QTest::newRow("header of version 124")
+        << headerBytes(admittedUuid, IPacket::InputStreamType, admitted,
+                       IPacket::VersionedHeaderStreamVersion);
+    QTest::newRow("no secret") << headerBytes(admittedUuid, IPacket::InputStreamType);
+    QTest::newRow("secret never admitted")
+        << headerBytes(admittedUuid, IPacket::InputStreamType, huxAdmissionSecret::generate());
+    QByteArray oneBitOff = admitted;
+    oneBitOff[31] = char(oneBitOff.at(31) ^ 1);
+    QTest::newRow("admitted secret with one bit changed")
+        << headerBytes(admittedUuid, IPacket::InputStreamType, oneBitOff);
+}
+
+// Only a client the broker sent gets past the header: everything else is
+// closed before a worker exists, and the host hears of a failed connection.
+void tst_huxRemoteWindowServerSession::refusesHeaderWithoutValidSecret()
+{
+    QFETCH(QByteArray, firstBytes);
+
+    startServer();
+    admitTestClient(*m_server, admittedUuid);
+    QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("Refused a connection without a valid admission secret"));
+    StreamTestClient client(m_server->serverPort(), admittedUuid);
+    QVERIFY(client.openWithRawHeader(firstBytes));
+    QVERIFY(client.waitForServerClose());
+    QTRY_COMPARE(failures.count(), 1);
+}
+
+void tst_huxRemoteWindowServerSession::secretAdmitsOneClientsPairOnly()
 {
     startServer();
+    admitTestClient(*m_server, admittedUuid);
+    QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
+    const auto refusal = QRegularExpression("Refused a connection without a valid admission secret");
+
+    StreamTestClient input(m_server->serverPort(), admittedUuid, IPacket::InputStreamType);
+    QVERIFY(input.open());
+    QVERIFY(input.awaitPaired(*m_server));
+
+    // another client that learnt the secret is refused while the first is in
+    QTest::ignoreMessage(QtWarningMsg, refusal);
+    StreamTestClient thief(m_server->serverPort(), otherUuid, IPacket::VideoStreamType);
+    thief.setAdmissionSecret(testSecretFor(admittedUuid));
+    QVERIFY(thief.open());
+    QVERIFY(thief.waitForServerClose());
+    QTRY_COMPARE(failures.count(), 1);
+    // the client itself is not disturbed by it
+    QVERIFY(input.awaitPaired(*m_server));
+}
+
+// A peer without a valid secret sees no byte of the session and moves nothing in it.
+void tst_huxRemoteWindowServerSession::refusedPeerGetsNoFrameAndDrivesNothing()
+{
+    startServer();
+    QSignalSpy studies(m_server, &huxRemoteWindowServer::studyOpenRequested);
+    QSignalSpy resumed(m_server, &huxRemoteWindowServer::interactionResumed);
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("Refused a connection without a valid admission secret"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("Refused a connection without a valid admission secret"));
+
+    StreamTestClient video(m_server->serverPort(), otherUuid, IPacket::VideoStreamType);
+    StreamTestClient input(m_server->serverPort(), otherUuid, IPacket::InputStreamType);
+    QVERIFY(video.open());
+    QVERIFY(input.open());
+    // input right behind the header, before the server could have closed the connection
+    StudyPacket study;
+    study.setStudyInstanceUID(QByteArrayLiteral("1.2.3"));
+    QVERIFY(input.send(study));
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QVERIFY(input.send(KeyboardPacket(&key)));
+
+    QVERIFY(video.waitForServerClose());
+    QVERIFY(input.waitForServerClose());
+    QCOMPARE(video.socket().bytesAvailable(), qint64(0));
+    QCOMPARE(input.socket().bytesAvailable(), qint64(0));
+    QTest::qWait(200); // anything replayed would be delivered by now
+    QCOMPARE(studies.count(), 0);
+    QCOMPARE(resumed.count(), 0);
+}
+
+// A peer that sends bad headers, or comes without an admission secret, again
+// and again: each refusal is reported to the host, but the log tells each
+// kind's first five and counts the rest, so that the session's log (which
+// the broker bounds) keeps room for what else happens.
+void tst_huxRemoteWindowServerSession::onePeersRefusalsAreSummarized()
+{
+    constexpr int Rounds = 8;
+    startServer();
+    QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
+    testSupport::messageRecorder recorder;
+    for (int i = 0; i < Rounds; ++i) {
+        StreamTestClient badHeader(m_server->serverPort(), QUuid());
+        QVERIFY(badHeader.openWithRawHeader(bytesOf(PingPacket())));
+        QVERIFY(badHeader.waitForServerClose());
+        StreamTestClient unadmitted(m_server->serverPort(), QUuid::createUuid());
+        QVERIFY(unadmitted.open());
+        QVERIFY(unadmitted.waitForServerClose());
+    }
+    QTRY_COMPARE(failures.count(), 2 * Rounds);
+    const auto count = [&recorder](const QString &text) {
+        return recorder.lines().filter(text).size();
+    };
+    QCOMPARE(count(QStringLiteral("telvora.app: Bad header packet.")), 5);
+    QCOMPARE(count(QStringLiteral("Refused a connection without a valid admission secret")), 5);
+
+    // the counts of the interval that runs when the session ends are not lost
+    delete m_server;
+    m_server = nullptr;
+    QStringList summaries = recorder.lines().filter(QStringLiteral(" more "));
+    summaries.sort();
+    QCOMPARE(summaries,
+             QStringList({ "telvora.app: 3 more bad header packets from 127.0.0.1 in the last "
+                           "minute",
+                           "telvora.app: 3 more connections without a valid admission secret from "
+                           "127.0.0.1 in the last minute" }));
+}
+
+void tst_huxRemoteWindowServerSession::acceptsHeaderInTwoPieces()
+{
+    startServer();
+    admitTestClient(*m_server, admittedUuid);
     // the header comes in two pieces, 100 ms apart
-    const QByteArray header = legacyInputHeaderBytes();
-    StreamTestClient client(m_server->serverPort(), legacyFixtureUuid);
+    const QByteArray header =
+        headerBytes(admittedUuid, IPacket::InputStreamType, testSecretFor(admittedUuid));
+    StreamTestClient client(m_server->serverPort(), admittedUuid);
     QVERIFY(client.openWithRawHeader(header.left(20)));
     QTest::qWait(100);
     QCOMPARE(client.socket().write(header.mid(20)), qint64(header.size() - 20));
@@ -452,9 +590,11 @@ void tst_huxRemoteWindowServerSession::endingSessionClosesNewConnections()
     QSignalSpy ended(&server, &huxRemoteWindowServer::clientsDisconnected);
 
     StreamTestClient first(server.serverPort(), QUuid::createUuid());
+    admitTestClient(server, first.uuid());
     QVERIFY(first.open());
     QVERIFY(first.awaitPaired(server));
     StreamTestClient late(server.serverPort(), QUuid::createUuid());
+    admitTestClient(server, late.uuid());
     if (acceptedBeforeTheEnd) {
         // its thread waits for the header while the session ends
         QVERIFY(late.openWithRawHeader(QByteArray()));
@@ -464,7 +604,8 @@ void tst_huxRemoteWindowServerSession::endingSessionClosesNewConnections()
     QTRY_COMPARE(ended.count(), 1);
 
     if (acceptedBeforeTheEnd) {
-        const QByteArray header = headerBytes(late.uuid(), IPacket::InputStreamType);
+        const QByteArray header =
+            headerBytes(late.uuid(), IPacket::InputStreamType, testSecretFor(late.uuid()));
         QCOMPARE(late.socket().write(header), qint64(header.size()));
         QVERIFY(late.socket().flush());
     } else {
@@ -478,12 +619,12 @@ void tst_huxRemoteWindowServerSession::endingSessionClosesNewConnections()
 void tst_huxRemoteWindowServerSession::masterIsToldOfViewersJoiningAndLeaving()
 {
     startServer();
-    const auto master = admittedClient();
+    const auto master = pairedClient();
     QVERIFY(master);
-    auto first = admittedClient();
+    auto first = pairedClient();
     QVERIFY(first);
     QCOMPARE(nextViewerChange(*master), joined(2));
-    auto second = admittedClient();
+    auto second = pairedClient();
     QVERIFY(second);
     QCOMPARE(nextViewerChange(*master), joined(3));
 
@@ -494,7 +635,7 @@ void tst_huxRemoteWindowServerSession::masterIsToldOfViewersJoiningAndLeaving()
 
     // the viewers were told of nobody: the first packet a late one gets is
     // a cursor change, which every client gets
-    const auto late = admittedClient();
+    const auto late = pairedClient();
     QVERIFY(late);
     QCOMPARE(nextViewerChange(*master), joined(2));
     huxCursorManager::instance()->setCursor(huxCursorManager::PanCursor);
@@ -534,7 +675,7 @@ void tst_huxRemoteWindowServerSession::fullSessionTurnsTheNextClientAway()
     QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
     std::vector<std::unique_ptr<StreamTestClient>> clients;
     for (int i = 0; i < clientsLetIn; ++i) {
-        clients.push_back(admittedClient());
+        clients.push_back(pairedClient());
         QVERIFY(clients.back());
         if (i > 0)
             QCOMPARE(nextViewerChange(*clients.front()), joined(i + 1));
@@ -546,11 +687,11 @@ void tst_huxRemoteWindowServerSession::fullSessionTurnsTheNextClientAway()
                                                            "clients are in the session")
                                                 .arg(clientsLetIn)));
     const QUuid uuid = QUuid::createUuid();
-    const QByteArray secret = admitNewClient(*m_server);
+    admitTestClient(*m_server, uuid);
     StreamTestClient video(m_server->serverPort(), uuid, IPacket::VideoStreamType);
-    QVERIFY(video.openWithRawHeader(admittedHeaderBytes(uuid, IPacket::VideoStreamType, secret)));
+    QVERIFY(video.open());
     StreamTestClient input(m_server->serverPort(), uuid, IPacket::InputStreamType);
-    QVERIFY(input.openWithRawHeader(admittedHeaderBytes(uuid, IPacket::InputStreamType, secret)));
+    QVERIFY(input.open());
     QCOMPARE(nextQuitReason(input), int(QuitPacket::QuitOnSessionFull));
     // the reason, then the end of the input stream; the video connection
     // stays until the client, told why, closes it
@@ -562,7 +703,7 @@ void tst_huxRemoteWindowServerSession::fullSessionTurnsTheNextClientAway()
     if (clientsLetIn > 1) {
         clients.back()->close();
         QCOMPARE(nextViewerChange(*clients.front()), left(clientsLetIn - 1));
-        const auto next = admittedClient();
+        const auto next = pairedClient();
         QVERIFY(next);
         QCOMPARE(nextViewerChange(*clients.front()), joined(clientsLetIn));
     }

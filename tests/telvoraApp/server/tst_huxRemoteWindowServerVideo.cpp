@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -52,6 +53,7 @@ QByteArray videoHeader(const QUuid &uuid, int frameRate, int bandwidth)
     header.setClientUuid(uuid);
     header.setMaxFrameRate(frameRate);
     header.setInitialBandwidth(bandwidth);
+    header.setAdmissionSecret(testSecretFor(uuid));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     header.writePacket(&buffer, IPacket::NewestStreamVersion);
@@ -253,10 +255,7 @@ private slots:
 private:
     // A new server, which reads the settings as they are now.
     void restartServer();
-    // A new client's stream with the given wishes, presenting a secret the
-    // server admitted.
-    std::unique_ptr<StreamTestClient> openAdmitted(IPacket::e_StreamType streamType,
-                                                   int frameRate = 30, int bandwidth = 6000);
+
     // The host draws a change of its window into the texture.
     bool drawChange();
     // A video stream of a new client with the given wishes, greeted.
@@ -275,11 +274,14 @@ private:
     // user works: every tick has a picture the host drew (which the recording
     // encoder marks as new unless pictures are to stand still).
     void keepHostDrawing() { m_hostDrawing.start(); }
+    // Lets the client in, once for both of its streams.
+    void admitOnce(const QUuid &uuid);
 
     QTimer m_hostDrawing;
     ColourBandsWindow *m_window = nullptr;
     huxSharedGlTexture *m_texture = nullptr;
     huxRemoteWindowServer *m_server = nullptr;
+    QSet<QUuid> m_admitted;
 };
 
 void tst_huxRemoteWindowServerVideo::initTestCase()
@@ -305,8 +307,17 @@ void tst_huxRemoteWindowServerVideo::init()
     QVERIFY(m_server->listen(QHostAddress::LocalHost));
 }
 
+void tst_huxRemoteWindowServerVideo::admitOnce(const QUuid &uuid)
+{
+    if (m_admitted.contains(uuid))
+        return;
+    admitTestClient(*m_server, uuid);
+    m_admitted.insert(uuid);
+}
+
 void tst_huxRemoteWindowServerVideo::cleanup()
 {
+    m_admitted.clear();
     m_hostDrawing.stop();
     delete m_server;
     m_server = nullptr;
@@ -322,6 +333,7 @@ tst_huxRemoteWindowServerVideo::openVideo(int frameRate, int bandwidth, int read
     auto client = std::make_unique<StreamTestClient>(m_server->serverPort(), QUuid::createUuid(),
                                                      IPacket::VideoStreamType);
     client->socket().setReadBufferSize(readBufferSize);
+    admitOnce(client->uuid());
     if (!client->openWithRawHeader(videoHeader(client->uuid(), frameRate, bandwidth)))
         return nullptr;
     return client;
@@ -329,23 +341,11 @@ tst_huxRemoteWindowServerVideo::openVideo(int frameRate, int bandwidth, int read
 
 void tst_huxRemoteWindowServerVideo::restartServer()
 {
+    m_admitted.clear();
     delete m_server;
     m_server = new huxRemoteWindowServer;
     m_server->setWidget(m_window, m_texture);
     QVERIFY(m_server->listen(QHostAddress::LocalHost));
-}
-
-std::unique_ptr<StreamTestClient>
-tst_huxRemoteWindowServerVideo::openAdmitted(IPacket::e_StreamType streamType, int frameRate,
-                                             int bandwidth)
-{
-    auto client =
-        std::make_unique<StreamTestClient>(m_server->serverPort(), QUuid::createUuid(), streamType);
-    const QByteArray header = admittedHeaderBytes(client->uuid(), streamType,
-                                                  admitNewClient(*m_server), frameRate, bandwidth);
-    if (!client->openWithRawHeader(header))
-        return nullptr;
-    return client;
 }
 
 bool tst_huxRemoteWindowServerVideo::drawChange()
@@ -371,6 +371,7 @@ std::unique_ptr<StreamTestClient> tst_huxRemoteWindowServerVideo::openInput(cons
 {
     auto client =
         std::make_unique<StreamTestClient>(m_server->serverPort(), uuid, IPacket::InputStreamType);
+    admitOnce(uuid);
     if (!client->open() || !client->awaitPaired(*m_server))
         return nullptr;
     return client;
@@ -1000,11 +1001,10 @@ void tst_huxRemoteWindowServerVideo::joinedViewerWishesAreBounded()
 
     std::unique_ptr<StreamTestClient> master;
     if (!isMaster) {
-        master = openAdmitted(IPacket::InputStreamType);
+        master = openInput(QUuid::createUuid());
         QVERIFY(master);
-        QVERIFY(master->awaitPaired(*m_server));
     }
-    const auto video = openAdmitted(IPacket::VideoStreamType, frameRateWish, bandwidthWish);
+    const auto video = openVideo(frameRateWish, bandwidthWish);
     QVERIFY(video);
 
     const auto record = encoderRecord(0);
@@ -1032,12 +1032,11 @@ void tst_huxRemoteWindowServerVideo::joinedViewerBandwidthRisesNoFurtherThanItsL
     restartServer();
     keepHostDrawing();
     m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
-    const auto master = openAdmitted(IPacket::InputStreamType);
+    const auto master = openInput(QUuid::createUuid());
     QVERIFY(master);
-    QVERIFY(master->awaitPaired(*m_server));
 
     // the test encoder fills its bandwidth, which the server would raise by 100 a second
-    const auto video = openAdmitted(IPacket::VideoStreamType, 30, 2000);
+    const auto video = openVideo(30, 2000);
     QVERIFY(video);
     const auto record = encoderRecord(0);
     QVERIFY(record);

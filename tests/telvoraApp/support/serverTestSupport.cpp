@@ -3,10 +3,9 @@
 #include "HeaderPacket.h"
 #include "QuitPacket.h"
 #include "StudyPacket.h"
-#include "huxAdmissionSecret.h"
 #include "huxRemoteWindowServer.h"
 
-#include <QBuffer>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,11 +16,22 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+QByteArray testSecretFor(const QUuid &clientUuid)
+{
+    return QCryptographicHash::hash(clientUuid.toRfc4122(), QCryptographicHash::Sha256);
+}
+
+void admitTestClient(huxRemoteWindowServer &server, const QUuid &clientUuid)
+{
+    server.admitClient(testSecretFor(clientUuid));
+}
+
 StreamTestClient::StreamTestClient(quint16 port, const QUuid &clientUuid,
                                    IPacket::e_StreamType streamType)
     : m_port(port)
     , m_uuid(clientUuid)
     , m_streamType(streamType)
+    , m_admissionSecret(testSecretFor(clientUuid))
 { }
 
 bool StreamTestClient::open(int timeoutMs)
@@ -30,6 +40,7 @@ bool StreamTestClient::open(int timeoutMs)
     header.setStreamVersion(IPacket::NewestStreamVersion);
     header.setStreamType(m_streamType);
     header.setClientUuid(m_uuid);
+    header.setAdmissionSecret(m_admissionSecret);
     m_socket.connectToHost(QHostAddress::LocalHost, m_port);
     return m_socket.waitForConnected(timeoutMs) && send(header);
 }
@@ -187,26 +198,4 @@ QByteArray legacyInputHeaderBytes()
                                "00" // not fixed
                                "70170000" // 6000 kbit/s
                                "00"); // not fixed
-}
-
-QByteArray admitNewClient(huxRemoteWindowServer &server)
-{
-    const QByteArray secret = huxAdmissionSecret::generate();
-    return server.admitClient(secret) ? secret : QByteArray();
-}
-
-QByteArray admittedHeaderBytes(const QUuid &clientUuid, IPacket::e_StreamType streamType,
-                               const QByteArray &secret, int frameRate, int bandwidth)
-{
-    HeaderPacket header;
-    header.setStreamVersion(IPacket::NewestStreamVersion);
-    header.setStreamType(streamType);
-    header.setClientUuid(clientUuid);
-    header.setMaxFrameRate(frameRate);
-    header.setInitialBandwidth(bandwidth);
-    header.setAdmissionSecret(secret);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    header.writePacket(&buffer, IPacket::NewestStreamVersion);
-    return buffer.data();
 }

@@ -2,6 +2,7 @@
 
 #include "IPacket.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QPointer>
 #include <QTcpSocket>
@@ -17,8 +18,16 @@ class QPushButton;
 class QScrollArea;
 class huxRemoteWindowServer;
 
+// The admission secret a test client of this UUID presents unless told
+// otherwise: derived from the UUID, so that both streams of one client and the
+// test that admits it agree without passing it around.
+QByteArray testSecretFor(const QUuid &clientUuid);
+// Lets the client of this UUID in: admits testSecretFor(clientUuid).
+void admitTestClient(huxRemoteWindowServer &server, const QUuid &clientUuid);
+
 // One stream of a test client: a loopback socket that greets the server with a
 // header packet and then writes packets and reads what the server sends back.
+// The header presents testSecretFor(uuid) unless setAdmissionSecret() says otherwise.
 // Lives in the test's thread, which is also the server's GUI thread, so every
 // wait below keeps the event loop turning.
 class StreamTestClient
@@ -27,6 +36,9 @@ public:
     StreamTestClient(quint16 port, const QUuid &clientUuid,
                      IPacket::e_StreamType streamType = IPacket::InputStreamType);
 
+    // The secret the header presents; empty presents none (a header of
+    // version 125 then carries zero bytes).
+    void setAdmissionSecret(const QByteArray &secret) { m_admissionSecret = secret; }
     // Connects within timeoutMs and writes a header of this client's UUID and stream type.
     bool open(int timeoutMs = 5000);
     // Connects and writes the bytes as they are (a hand-made header).
@@ -48,6 +60,7 @@ private:
     quint16 m_port;
     QUuid m_uuid;
     IPacket::e_StreamType m_streamType;
+    QByteArray m_admissionSecret;
     QTcpSocket m_socket;
 };
 
@@ -106,11 +119,3 @@ public:
 // HeaderPacket.
 extern const QUuid legacyFixtureUuid;
 QByteArray legacyInputHeaderBytes();
-
-// Admits one more client at the server: the admission secret that client's
-// headers must present.
-QByteArray admitNewClient(huxRemoteWindowServer &server);
-// The bytes of a header of the stream at the newest version, presenting the
-// admission secret, with the frame-rate and bandwidth wishes.
-QByteArray admittedHeaderBytes(const QUuid &clientUuid, IPacket::e_StreamType streamType,
-                               const QByteArray &secret, int frameRate = 30, int bandwidth = 6000);

@@ -32,20 +32,26 @@ QByteArray frame(int commandType, const QJsonObject &fields)
     return bytes + body;
 }
 
-QByteArray successFrame(const QString &host, int streamVersion)
+QByteArray successFrame(const QString &host, int streamVersion,
+                        const QJsonValue &secret = QJsonValue::Undefined)
 {
-    return frame(31,
-                 { { "responseCode", 1 },
-                   { "host", host },
-                   { "port", 4711 },
-                   { "sessionUuid", "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}" },
-                   { "shortSessionId", "00000042" },
-                   { "streamVersion", streamVersion } });
+    QJsonObject fields { { "responseCode", 1 },
+                         { "host", host },
+                         { "port", 4711 },
+                         { "sessionUuid", "{6ba7b810-9dad-11d1-80b4-00c04fd430c8}" },
+                         { "shortSessionId", "00000042" },
+                         { "streamVersion", streamVersion } };
+    if (!secret.isUndefined())
+        fields.insert(QStringLiteral("admissionSecret"), secret);
+    return frame(31, fields);
 }
 
-QByteArray failureFrame(int code)
+const QString secretText =
+    QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899AABBCCDDEEFF");
+
+QByteArray failureFrame(int code, const QString &error = QStringLiteral("refused for a test"))
 {
-    return frame(31, { { "responseCode", code }, { "error", "refused for a test" } });
+    return frame(31, { { "responseCode", code }, { "error", error } });
 }
 
 } // namespace
@@ -120,6 +126,7 @@ private slots:
     void successReply();
     void refusals_data();
     void refusals();
+    void refusalTextIsEscapedInTheLog();
     void protocolErrors_data();
     void protocolErrors();
     void negotiatesOnce();
@@ -167,8 +174,8 @@ void tst_huxClientOfBroker::handshakeAndSuccess()
     QVERIFY(sent.isValid());
     QCOMPARE(sent.clientIdentifier(), QStringLiteral("telvora-server-tablet"));
     QCOMPARE(sent.clientSize(), QSize(1280, 800));
-    const QMap<QString, QVariant> expectedOptions { { "clientVersion", 124 },
-                                                    { "minServerVersion", 123 },
+    const QMap<QString, QVariant> expectedOptions { { "clientVersion", 125 },
+                                                    { "minServerVersion", 125 },
                                                     { "dpi", 144 },
                                                     { "screen-size", "2560x1600" },
                                                     { "roomId", "room 7" } };
@@ -187,12 +194,25 @@ void tst_huxClientOfBroker::successReply_data()
     QTest::addColumn<int>("streamVersion");
     QTest::addColumn<QString>("expectedHost");
     QTest::addColumn<int>("expectedVersion");
+    QTest::addColumn<QJsonValue>("secret");
+    QTest::addColumn<QByteArray>("expectedSecret");
 
-    QTest::newRow("124") << "srv" << 124 << "srv" << 124;
-    QTest::newRow("123") << "srv" << 123 << "srv" << 123;
-    QTest::newRow("0 is the legacy version") << "srv" << 0 << "srv" << 123;
-    QTest::newRow("-1 (a join) is the legacy version") << "srv" << -1 << "srv" << 123;
-    QTest::newRow("empty host is the broker's") << "" << 124 << "127.0.0.1" << 124;
+    const QJsonValue none = QJsonValue::Undefined;
+    const QByteArray noSecret;
+    const QByteArray secretBytes = QByteArray::fromHex(secretText.toLatin1());
+    QTest::newRow("125 with its secret")
+        << "srv" << 125 << "srv" << 125 << QJsonValue(secretText) << secretBytes;
+    QTest::newRow("124") << "srv" << 124 << "srv" << 124 << none << noSecret;
+    QTest::newRow("123") << "srv" << 123 << "srv" << 123 << none << noSecret;
+    QTest::newRow("0 is the legacy version") << "srv" << 0 << "srv" << 123 << none << noSecret;
+    QTest::newRow("-1 is the legacy version") << "srv" << -1 << "srv" << 123 << none << noSecret;
+    QTest::newRow("empty host is the broker's")
+        << "" << 125 << "127.0.0.1" << 125 << QJsonValue(secretText) << secretBytes;
+    QTest::newRow("a secret one digit short is none")
+        << "srv" << 125 << "srv" << 125 << QJsonValue(secretText.left(63)) << noSecret;
+    QTest::newRow("a secret with a non-digit is none")
+        << "srv" << 125 << "srv" << 125
+        << QJsonValue(secretText.left(62) + QStringLiteral(" f")) << noSecret;
 }
 
 void tst_huxClientOfBroker::successReply()
@@ -201,13 +221,16 @@ void tst_huxClientOfBroker::successReply()
     QFETCH(int, streamVersion);
     QFETCH(QString, expectedHost);
     QFETCH(int, expectedVersion);
+    QFETCH(QJsonValue, secret);
+    QFETCH(QByteArray, expectedSecret);
 
-    ScriptedBroker broker(successFrame(host, streamVersion));
+    ScriptedBroker broker(successFrame(host, streamVersion, secret));
     huxClientOfBroker client;
     client.setBrokerAddress(QStringLiteral("localhost"), broker.port());
     QCOMPARE(negotiate(client), QList<int> { 0 });
     QCOMPARE(client.telvoraServerHost(), expectedHost);
     QCOMPARE(client.telvoraServerStreamVersion(), expectedVersion);
+    QCOMPARE(client.admissionSecret(), expectedSecret);
 }
 
 void tst_huxClientOfBroker::refusals_data()
@@ -238,6 +261,23 @@ void tst_huxClientOfBroker::refusals()
     QCOMPARE(negotiate(client), QList<int> { result });
     QCOMPARE(client.telvoraServerStreamVersion(), -1);
     QVERIFY(client.sessionUuid().isNull());
+}
+
+// The broker's words reach the log as one line that they cannot break,
+// forge or drive a terminal with.
+void tst_huxClientOfBroker::refusalTextIsEscapedInTheLog()
+{
+    ScriptedBroker broker(failureFrame(
+        4,
+        QStringLiteral("Session Id 1\n2026-01-01 00:00:00.000 I telvora.core: forged\x1b[2J\"")));
+    huxClientOfBroker client;
+    client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Broker rejected connection with code 4 \"Session Id 1\\n2026-01-01 "
+                         "00:00:00.000 I telvora.core: forged\\u001B[2J\\\"\"");
+    QCOMPARE(negotiate(client), QList<int> { int(huxStandardMessages::SessionNotFoundError) });
+    // the client shows the words as they came
+    QVERIFY(client.refusalText().contains(QLatin1Char('\n')));
 }
 
 void tst_huxClientOfBroker::protocolErrors_data()

@@ -1,6 +1,8 @@
 #include "brokerTestSupport.h"
 
+#include "huxAdmissionSecret.h"
 #include "huxClientOfBroker.h"
+#include "huxLogText.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
 #include "huxStandardMessages.h"
@@ -51,12 +53,19 @@ private slots:
     void serverStart_data();
     void serverStart();
     void crashAtStartIsLoggedAsACrash();
+    void sessionValuesOutOfBoundsStartNothing_data();
+    void sessionValuesOutOfBoundsStartNothing();
+    void refusedValuesDoNotPauseSessionStarts();
+    void sessionsPerAddress();
+    void connectionsPerAddress();
+    void shortIdsFollowFromNoUuid();
     void sessionSlots_data();
     void sessionSlots();
     void slotIsFreeAgainWhenServerEnds();
     void join();
     void joinUnknownSession();
     void failedJoinsAreLimitedPerPeer();
+    void failedJoinsFromManyAddressesAreLimitedInTotal();
     void localhostRules_data();
     void localhostRules();
     void unsafeProgramNames_data();
@@ -65,6 +74,9 @@ private slots:
     void warnsWhenNoListedProgramExists_data();
     void warnsWhenNoListedProgramExists();
     void patientDataStaysOutOfLogs();
+    void peerTextIsEscapedInTheLog();
+    void onePeersRefusalsAreSummarized();
+    void admissionSecretsAreHiddenInEveryLine();
     void handshakeProtocol();
     void connectionCap();
     void clientResults_data();
@@ -262,7 +274,8 @@ void tst_huxTelvoraBroker::serverArguments_data()
     // values that read as options would override the broker's own after the last one wins
     QMap<QString, QVariant> optionLikeValues = clientOptions();
     optionLikeValues.insert("patientId", QStringLiteral("--db-path=/tmp/elsewhere"));
-    optionLikeValues.insert("dpi", QStringLiteral("-96"));
+    // (a "dpi" of "-96" is refused before: no dpi is below 0)
+    optionLikeValues.insert("contrast", QStringLiteral("-96"));
     optionLikeValues.insert("studyUid", QStringLiteral("1.2.3-4"));
     QTest::newRow("option-like values")
         << optionLikeValues << false << QString()
@@ -306,6 +319,8 @@ void tst_huxTelvoraBroker::serverStart_data()
     QTest::newRow("marker in lower case") << "lowercase-then-exit1" << 5 << ended << true;
     QTest::newRow("exit 3") << "exit3" << 2 << "OutOfResources" << true;
     QTest::newRow("exit 1") << "exit1" << 5 << ended << true;
+    // the server refused the session's values
+    QTest::newRow("exit 5") << "exit5" << 5 << ended << true;
     QTest::newRow("exit 0") << "exit0" << 0 << QString() << true;
 }
 
@@ -345,6 +360,227 @@ void tst_huxTelvoraBroker::crashAtStartIsLoggedAsACrash()
                              "(crashed right after its start|ended: its server crashed)$")));
     const Reply reply = handshake(clientOptions(QStringLiteral("crash")));
     QVERIFY2(reply.code == 2 || reply.code == 5, qPrintable(QString::number(reply.code)));
+}
+
+void tst_huxTelvoraBroker::sessionValuesOutOfBoundsStartNothing_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QVariantMap>("options");
+    QTest::addColumn<int>("maxPixels"); // 0: the default
+    QTest::addColumn<QString>("refusal"); // empty: served
+
+    const QString outOfRange =
+        QStringLiteral("Session size %1 is out of range: each side must be 1 to 8191 pixels");
+    const QString tooLarge =
+        QStringLiteral("Session size %1 is larger than this broker serves (at most %2 pixels)");
+    const QSize fine(1344, 756);
+    QTest::newRow("0x0") << QSize(0, 0) << QVariantMap() << 0 << outOfRange.arg("0x0");
+    QTest::newRow("1x8192") << QSize(1, 8192) << QVariantMap() << 0 << outOfRange.arg("1x8192");
+    QTest::newRow("8000x8000") << QSize(8000, 8000) << QVariantMap() << 0
+                               << tooLarge.arg("8000x8000").arg(8294400);
+    QTest::newRow("8191x8191") << QSize(8191, 8191) << QVariantMap() << 0
+                               << tooLarge.arg("8191x8191").arg(8294400);
+    QTest::newRow("8191x8191, allowed by the setting")
+        << QSize(8191, 8191) << QVariantMap() << 8191 * 8191 << QString();
+    QTest::newRow("3840x2160") << QSize(3840, 2160) << QVariantMap() << 0 << QString();
+    QTest::newRow("1344x756 beyond a lower setting")
+        << fine << QVariantMap() << 1000000 << tooLarge.arg("1344x756").arg(1000000);
+    QTest::newRow("dpi 0") << fine << QVariantMap { { "dpi", 0 } } << 0
+                           << QStringLiteral("Option dpi 0 is out of range: a number above 0 and "
+                                             "at most 2000 is allowed");
+    QTest::newRow("dpi -96 as text")
+        << fine << QVariantMap { { "dpi", "-96" } } << 0
+        << QStringLiteral("Option dpi -96 is out of range: a number above 0 and at most 2000 is "
+                          "allowed");
+    QTest::newRow("dpi word") << fine << QVariantMap { { "dpi", "high" } } << 0
+                              << QStringLiteral("Option dpi is no number: a number above 0 and at "
+                                                "most 2000 is allowed");
+    QTest::newRow("screen-size 0x0")
+        << fine << QVariantMap { { "screen-size", "0x0" } } << 0
+        << QStringLiteral("Option screen-size 0x0 is out of range: WIDTHxHEIGHT with each side 1 "
+                          "to 8191 pixels is allowed");
+    QTest::newRow("dpi and screen-size in bounds")
+        << fine << QVariantMap { { "dpi", 120.5 }, { "screen-size", "2560x1440" } } << 0
+        << QString();
+}
+
+// A request whose values are out of bounds is refused before anything is
+// started for it, in words that say what is allowed.
+void tst_huxTelvoraBroker::sessionValuesOutOfBoundsStartNothing()
+{
+    QFETCH(QSize, size);
+    QFETCH(QVariantMap, options);
+    QFETCH(int, maxPixels);
+    QFETCH(QString, refusal);
+
+    if (maxPixels > 0)
+        huxSettingsManager::instance()->setValue(huxSettings::Telvora::maxSessionPixels, maxPixels,
+                                                 true);
+    QVariantMap request = clientOptions();
+    request.insert(options);
+    HandshakeClient client(quint16(m_broker->clientPort()));
+    QVERIFY(client.isConnected());
+    client.sendHandshake(request, QStringLiteral("telvora-server-desktop"), size);
+    QTRY_COMPARE_WITH_TIMEOUT(client.replies.size(), 1, 10000);
+    const huxTcpCommandBrokerToClientHandshake &reply = client.replies.constFirst();
+    if (refusal.isEmpty()) {
+        QCOMPARE(reply.responseCode(), 1);
+        QCOMPARE(m_records->recordOf(reply.sessionUuid()).arguments.mid(0, 2),
+                 QStringList(
+                     { "--size", QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) }));
+        return;
+    }
+    QCOMPARE(reply.responseCode(), 3);
+    QCOMPARE(reply.error(), refusal);
+    QVERIFY(m_records->records().isEmpty());
+
+    // the client shows the broker's words
+    huxClientOfBroker brokerClient;
+    QSignalSpy finished(&brokerClient, &huxClientOfBroker::brokerNegotiationFinished);
+    brokerClient.setBrokerAddress(QStringLiteral("127.0.0.1"), m_broker->clientPort());
+    brokerClient.setClientDetails(QStringLiteral("telvora-server-desktop"), size);
+    for (auto it = options.cbegin(); it != options.cend(); ++it)
+        brokerClient.setOptionalParameter(it.key(), it.value());
+    brokerClient.initiateNegotiation();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(finished.at(0).at(0).toInt(), int(huxStandardMessages::BrokerRejectedError));
+    QCOMPARE(brokerClient.refusalText(), refusal);
+    QVERIFY(m_records->records().isEmpty());
+}
+
+// Neither requests the broker refuses nor servers that refuse the session's
+// values (exit code 5) tell that session servers fail to start: new sessions
+// go on being started.
+void tst_huxTelvoraBroker::refusedValuesDoNotPauseSessionStarts()
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        HandshakeClient tooSmall(quint16(m_broker->clientPort()));
+        tooSmall.sendHandshake(clientOptions(), QStringLiteral("telvora-server-desktop"),
+                               QSize(0, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(tooSmall.replies.size(), 1, 10000);
+        QCOMPARE(tooSmall.replies.constFirst().responseCode(), 3);
+    }
+    messageRecorder recorder;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        // refused as a server that ended before it was ready always was
+        const Reply refused = handshake(clientOptions(QStringLiteral("exit5")));
+        QCOMPARE(refused.code, 5);
+        QCOMPARE(refused.error, QStringLiteral("Session server ended before it was ready"));
+    }
+    QTRY_COMPARE(recorder
+                     .matching(QtInfoMsg,
+                               QStringLiteral("telvora-server-desktop refused the "
+                                              "session's values (exit code 5)"))
+                     .size(),
+                 5);
+
+    const Reply served = handshake(clientOptions());
+    QCOMPARE(served.code, 1);
+    QVERIFY(recorder.matching(QtWarningMsg, QStringLiteral("Session servers failed")).isEmpty());
+
+    // whereas servers that fail as programs do pause the starts
+    for (int attempt = 0; attempt < 3; ++attempt)
+        QCOMPARE(handshake(clientOptions(QStringLiteral("exit1"))).code, 5);
+    const Reply paused = handshake(clientOptions());
+    QCOMPARE(paused.code, 2);
+    QVERIFY2(paused.error.startsWith(QLatin1String("Session servers failed to start 3 times")),
+             qPrintable(paused.error));
+}
+
+void tst_huxTelvoraBroker::sessionsPerAddress()
+{
+    useDefaultAddressLimits();
+    const QHostAddress greedy("127.0.0.2");
+    const QHostAddress other("127.0.0.1");
+    const QString desktop = QStringLiteral("telvora-server-desktop");
+
+    const Reply first = handshake(clientOptions(), desktop, greedy);
+    const Reply second = handshake(clientOptions(), desktop, greedy);
+    QCOMPARE(first.code, 1);
+    QCOMPARE(second.code, 1);
+    const Reply third = handshake(clientOptions(), desktop, greedy);
+    QCOMPARE(third.code, 2);
+    QCOMPARE(third.error,
+             QStringLiteral("Your address 127.0.0.2 has 2 sessions running, as many as this broker "
+                            "starts for one address: end one of them to start another"));
+    QCOMPARE(m_records->records().size(), 2);
+
+    // another address is served, and the greedy one may still join
+    QCOMPARE(handshake(clientOptions(), desktop, other).code, 1);
+    QCOMPARE(handshake({ { "sessionId", first.shortId } }, desktop, greedy).code, 1);
+
+    // once one of its sessions ended, the address may start another
+    const qint64 pid = m_records->recordOf(first.sessionUuid).pid;
+    QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
+    Reply again;
+    for (int attempt = 0; attempt < 50 && again.code != 1; ++attempt) {
+        QTest::qWait(100);
+        again = handshake(clientOptions(), desktop, greedy);
+    }
+    QCOMPARE(again.code, 1);
+}
+
+void tst_huxTelvoraBroker::connectionsPerAddress()
+{
+    useDefaultAddressLimits();
+    const quint16 port = quint16(m_broker->clientPort());
+    const QHostAddress crowding("127.0.0.2");
+
+    // four connections of one address are held, answered and left open
+    QList<std::shared_ptr<HandshakeClient>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.append(std::make_shared<HandshakeClient>(port, crowding));
+        QVERIFY(held.last()->isConnected());
+        held.last()->sendHandshake({ { "clientVersion", 1 } });
+        QTRY_COMPARE(held.last()->replies.size(), 1);
+    }
+
+    // further ones are closed at once, with one warning however many come
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Address 127.0.0.2 holds 4 connections, as many as one address may: its "
+                         "further connections are closed at once");
+    for (int i = 0; i < 3; ++i) {
+        HandshakeClient refused(port, crowding);
+        refused.sendHandshake(clientOptions());
+        QTRY_VERIFY_WITH_TIMEOUT(refused.closedByBroker, 5000);
+        QVERIFY(refused.replies.isEmpty());
+    }
+    for (const auto &client : qAsConst(held))
+        QVERIFY(!client->closedByBroker);
+    QVERIFY(m_records->records().isEmpty());
+
+    // another address is served as before
+    QCOMPARE(handshake(clientOptions()).code, 1);
+
+    // a place the address frees is its own again, once the broker saw it free
+    held.takeFirst()->close();
+    QDeadlineTimer deadline(10000);
+    bool answered = false;
+    while (!answered && !deadline.hasExpired()) {
+        HandshakeClient next(port, crowding);
+        next.sendHandshake({ { "clientVersion", 1 } });
+        QVERIFY(
+            QTest::qWaitFor([&] { return !next.replies.isEmpty() || next.closedByBroker; }, 5000));
+        answered = !next.replies.isEmpty();
+    }
+    QVERIFY(answered);
+}
+
+void tst_huxTelvoraBroker::shortIdsFollowFromNoUuid()
+{
+    // Short ids once were qHash(UUID, seed) mod 10^8, the UUID being on the
+    // session server's command line for every local user to read.
+    for (int session = 0; session < 5; ++session) {
+        const Reply reply = handshake(clientOptions());
+        QCOMPARE(reply.code, 1);
+        QVERIFY2(QRegularExpression("^[0-9]{8}$").match(reply.shortId).hasMatch(),
+                 qPrintable(reply.shortId));
+        for (uint seed = 0; seed < 5; ++seed) {
+            const QString derived = QStringLiteral("%1").arg(
+                qHash(reply.sessionUuid, seed) % 100000000u, 8, 10, QLatin1Char('0'));
+            QVERIFY2(reply.shortId != derived, qPrintable(reply.shortId));
+        }
+    }
 }
 
 void tst_huxTelvoraBroker::sessionSlots_data()
@@ -482,6 +718,41 @@ void tst_huxTelvoraBroker::failedJoinsAreLimitedPerPeer()
     const Reply joined = joinFrom(QHostAddress("127.0.0.1"), created.shortId);
     QCOMPARE(joined.code, 1);
     QCOMPARE(joined.sessionUuid, created.sessionUuid);
+}
+
+// Guesses spread over many addresses cost as much as from one: after 20
+// failures within the minute every join is "not found", also the right one.
+void tst_huxTelvoraBroker::failedJoinsFromManyAddressesAreLimitedInTotal()
+{
+    const Reply created = handshake(clientOptions());
+    QCOMPARE(created.code, 1);
+    const auto joinFrom = [&](int address, const QString &shortId) {
+        return handshake({ { "sessionId", shortId } }, QStringLiteral("telvora-server-desktop"),
+                         QHostAddress(QStringLiteral("127.0.1.%1").arg(address)));
+    };
+
+    // the right id is joined from any address in between
+    QCOMPARE(joinFrom(100, created.shortId).code, 1);
+    for (int guess = 0; guess < 20; ++guess) {
+        QString shortId = QStringLiteral("%1").arg(90000000 + guess);
+        if (shortId == created.shortId)
+            shortId = QStringLiteral("%1").arg(80000000 + guess);
+        const Reply reply = joinFrom(guess + 1, shortId);
+        QCOMPARE(reply.code, 4);
+        if (m_clients.size() > 20)
+            m_clients.takeFirst(); // the broker holds at most 30 connections
+    }
+
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression("^Joins failed 20 times within 60 s, from all addresses together"));
+    for (const int address : { 101, 102 }) {
+        const Reply refused = joinFrom(address, created.shortId);
+        QCOMPARE(refused.code, 4);
+        QCOMPARE(refused.error, QStringLiteral("Session Id %1 not found").arg(created.shortId));
+    }
+    // new sessions are not affected
+    QCOMPARE(handshake(clientOptions()).code, 1);
 }
 
 void tst_huxTelvoraBroker::localhostRules_data()
@@ -645,6 +916,78 @@ void tst_huxTelvoraBroker::patientDataStaysOutOfLogs()
     QCOMPARE(loggedMessages.filter(QStringLiteral("4711")), QStringList());
 }
 
+// What a client sends reaches the log quoted and escaped: it can neither
+// forge a line nor drive the terminal of whoever reads the log.
+void tst_huxTelvoraBroker::peerTextIsEscapedInTheLog()
+{
+    const QString forged =
+        QStringLiteral("1\n2026-01-01 00:00:00.000 I telvora.core: Broker stopped\x1b[2J\"");
+    messageRecorder recorder;
+    QCOMPARE(handshake({ { "sessionId", forged } }, QStringLiteral("telvora-server-desktop"),
+                       QHostAddress("127.0.0.3"))
+                 .code,
+             4);
+    QCOMPARE(handshake(clientOptions(), QStringLiteral("evil\r\x1b]0;title\x07")).code, 2);
+
+    const QStringList lines = recorder.lines();
+    QVERIFY2(lines.contains(QStringLiteral(
+                 "telvora.core: Refusing client 127.0.0.3 with code 4 \"Session Id 1\\n2026-01-01 "
+                 "00:00:00.000 I telvora.core: Broker stopped\\u001B[2J\\\" not found\"")),
+             qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains(QStringLiteral(
+                 "telvora.core: Client 127.0.0.1 asked for \"evil\\r\\u001B]0;title\\u0007\" "
+                 "which is not a session server program")),
+             qPrintable(lines.join('\n')));
+    for (const QString &line : lines) {
+        for (const QChar c : line)
+            QVERIFY2(c.unicode() >= 0x20, qPrintable(line));
+    }
+}
+
+// A peer that is refused again and again: its first refusals are logged,
+// the rest counted into one line; other peers have lines of their own.
+void tst_huxTelvoraBroker::onePeersRefusalsAreSummarized()
+{
+    const QHostAddress flooder("127.0.0.4");
+    messageRecorder recorder;
+    for (int i = 0; i < 12; ++i)
+        QCOMPARE(
+            handshake({ { "clientVersion", 1 } }, QStringLiteral("telvora-server-desktop"), flooder)
+                .code,
+            6);
+    QCOMPARE(handshake({ { "clientVersion", 1 } }, QStringLiteral("telvora-server-desktop"),
+                       QHostAddress("127.0.0.5"))
+                 .code,
+             6);
+    const auto refusalsOf = [&recorder](const QString &peer) {
+        return recorder.lines().filter(QStringLiteral("Refusing client %1 ").arg(peer)).size();
+    };
+    QCOMPARE(refusalsOf(QStringLiteral("127.0.0.4")), 5);
+    QCOMPARE(refusalsOf(QStringLiteral("127.0.0.5")), 1);
+
+    // the count of the interval that runs when the broker ends is not lost
+    m_clients.clear();
+    m_broker.reset();
+    QCOMPARE(recorder.lines().filter(QStringLiteral(" more ")),
+             QStringList { "telvora.core: 7 more refusals from 127.0.0.4 in the last minute" });
+}
+
+// The programs' log handler hides every run of key digits: whatever line an
+// admission secret ends up in, its text does not reach a log.
+void tst_huxTelvoraBroker::admissionSecretsAreHiddenInEveryLine()
+{
+    QCOMPARE(int(huxAdmissionSecret::TextLength), int(huxLogText::KeyDigits));
+    for (int i = 0; i < 20; ++i) {
+        const QString secret = huxAdmissionSecret::toText(huxAdmissionSecret::generate());
+        QCOMPARE(secret.size(), int(huxAdmissionSecret::TextLength));
+        QCOMPARE(
+            huxLogText::withKeysHidden(QStringLiteral("admitted ") + secret + QLatin1Char(',')),
+            QStringLiteral("admitted <key hidden>,"));
+        QCOMPARE(huxLogText::withKeysHidden(huxLogText::quoted(secret.toUpper())),
+                 QStringLiteral("\"<key hidden>\""));
+    }
+}
+
 void tst_huxTelvoraBroker::handshakeProtocol()
 {
     // another command first: closed at once, without a reply
@@ -739,6 +1082,8 @@ void tst_huxTelvoraBroker::clientResults_data()
     QTest::newRow("unknown session")
         << desktop << QMap<QString, QVariant> { { "sessionId", "12345678" } } << 10
         << int(huxStandardMessages::SessionNotFoundError);
+    QTest::newRow("values out of bounds") << desktop << QMap<QString, QVariant> { { "dpi", 0 } }
+                                          << 10 << int(huxStandardMessages::BrokerRejectedError);
 }
 
 void tst_huxTelvoraBroker::clientResults()

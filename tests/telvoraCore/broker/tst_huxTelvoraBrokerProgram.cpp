@@ -4,14 +4,17 @@
 #include "brokerTestSupport.h"
 
 #include "huxClientOfBroker.h"
+#include "huxSettings.h"
 #include "huxStandardMessages.h"
 #include "huxStorage.h"
 #include "huxTestProgram.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
 #include <QtTest>
 
@@ -166,6 +169,9 @@ private slots:
     void tellsOnceThatSessionServersNeedADisplay();
     void secondBrokerLeavesTheFirstAlone();
     void failingSessionServersAreNotStartedAgainAndAgain();
+    void oneAddressDelaysNoOther_data();
+    void oneAddressDelaysNoOther();
+    void shortIdsDifferBetweenBrokerRuns();
 
 private:
     std::unique_ptr<FakeServerRecords> m_records;
@@ -231,6 +237,15 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers_data()
     QTest::newRow("server failed")
         << desktop << with("fakeMode", "exit1") << 5 << "Session server ended before it was ready"
         << int(huxStandardMessages::ServerStartTimeoutError);
+    QTest::newRow("dpi out of bounds")
+        << desktop << with("dpi", 0) << 3
+        << "Option dpi 0 is out of range: a number above 0 and at most 2000 is allowed"
+        << int(huxStandardMessages::BrokerRejectedError);
+    QTest::newRow("screen-size out of bounds")
+        << desktop << with("screen-size", "1920x9000") << 3
+        << "Option screen-size 1920x9000 is out of range: WIDTHxHEIGHT with each side 1 to 8191 "
+           "pixels is allowed"
+        << int(huxStandardMessages::BrokerRejectedError);
 }
 
 void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
@@ -400,22 +415,38 @@ void tst_huxTelvoraBrokerProgram::defaultLogStaysSmallUnderMalformedConnections(
     for (int i = 0; i < 1000; ++i)
         sendings.append(kinds.at(i % kinds.size()));
     const int before = broker.log().size();
+    // every connection has been closed, by the broker or by the sender
     QVERIFY(sendMalformed(broker.port(), sendings, 20));
-    // the broker logs a refusal before it closes the connection
-    QTRY_VERIFY2_WITH_TIMEOUT(broker.log().count("Bad command data") == sendings.count(kinds.at(4)),
-                              broker.log().right(3000).constData(), 10000);
+    // One peer's run of each kind is told in its first five lines; the rest
+    // are counted for a line a minute (the broker's end writes the count).
+    const QList<QByteArray> kindLines { "after a bad frame", "Unexpected command",
+                                        "Bad command data" };
+    for (const QByteArray &kindLine : kindLines)
+        QTRY_COMPARE_WITH_TIMEOUT(broker.log().count(kindLine), 5, 10000);
 
     const QByteArray log = broker.log();
     const int burstBytes = log.size() - before;
     qInfo("1000 malformed connections: %d bytes, %d lines of log", burstBytes,
           int(log.mid(before).count('\n')));
-    QVERIFY2(burstBytes < 300 * 1024, log.right(2000).constData());
+    QVERIFY2(burstBytes < 8 * 1024, log.right(2000).constData());
     QVERIFY2(
         !QRegularExpression(QStringLiteral("^\\S+ \\S+ D "), QRegularExpression::MultilineOption)
              .match(QString::fromUtf8(log))
              .hasMatch(),
         "debug messages in the default log");
     QCOMPARE(broker.process().state(), QProcess::Running);
+
+    broker.process().terminate();
+    QVERIFY(broker.process().waitForFinished(10000));
+    const QByteArray summaries = broker.log().mid(before);
+    for (const char *kind :
+         { "connections closed after a bad frame", "connections closed for an unexpected command",
+           "connections closed for bad command data" }) {
+        const QRegularExpression summary(
+            QStringLiteral("W \\S+: \\d+ more %1 from \\S*127\\.0\\.0\\.1 in the last minute\n")
+                .arg(QLatin1String(kind)));
+        QVERIFY2(summary.match(QString::fromUtf8(summaries)).hasMatch(), summaries.constData());
+    }
 }
 
 void tst_huxTelvoraBrokerProgram::debugMessagesOnRequest_data()
@@ -462,7 +493,7 @@ void tst_huxTelvoraBrokerProgram::serverOutputWithoutLineBreaksIsCut()
     QVERIFY2(peakKiB < 80 * 1024, qPrintable(QString::number(peakKiB)));
 
     // the session's log holds the line cut into pieces of the stated length
-    const QRegularExpression logLine(QStringLiteral("server output goes to (\\S+\\.log)"));
+    const QRegularExpression logLine(QStringLiteral("server output goes to \"([^\"]+\\.log)\""));
     QTRY_VERIFY2_WITH_TIMEOUT(logLine.match(QString::fromUtf8(broker.log())).hasMatch(),
                               broker.log(), 10000);
     const QRegularExpressionMatch logPath = logLine.match(QString::fromUtf8(broker.log()));
@@ -601,6 +632,123 @@ void tst_huxTelvoraBrokerProgram::failingSessionServersAreNotStartedAgainAndAgai
     QCOMPARE(joining.replies.constFirst().responseCode(), 1);
     // the pause is logged once, when it begins
     QTRY_COMPARE_WITH_TIMEOUT(broker.log().count("new sessions are refused for 10 s"), 1, 10000);
+}
+
+void tst_huxTelvoraBrokerProgram::oneAddressDelaysNoOther_data()
+{
+    QTest::addColumn<bool>("idleConnections"); // else requests of 0x0 sessions
+    QTest::newRow("100 idle connections") << true;
+    QTest::newRow("a 0x0 session asked for every 0.5 s") << false;
+}
+
+// While one address (127.0.0.2) keeps 100 connections open without a word,
+// or asks for a session of 0x0 every 0.5 s leaving each connection open,
+// clients of another address (127.0.0.1) start and join sessions as fast as
+// ever: each answer within 2 s.
+void tst_huxTelvoraBrokerProgram::oneAddressDelaysNoOther()
+{
+    QFETCH(bool, idleConnections);
+    // the limit of connections per address as sites have it; the clients of
+    // 127.0.0.1 start more sessions than one address may by default
+    setAddressLimits(1000, huxSettings::Telvora::maxConnectionsPerAddress.defaultValue().toInt());
+    BrokerProgram broker;
+    QVERIFY(broker.port());
+    const QString shortId = startReadySession(broker.port()).value("shortSessionId").toString();
+    QVERIFY(!shortId.isEmpty());
+
+    const QHostAddress attacker(QStringLiteral("127.0.0.2"));
+    // Each tick, every idle connection the broker closed is opened again (it
+    // closes all but 4 at once, those 4 after its 5 s handshake wait); or one
+    // more 0x0 session is asked for.
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    QList<std::shared_ptr<HandshakeClient>> emptySessions;
+    int closedByBroker = 0;
+    int ticks = 0;
+    const auto attack = [&] {
+        ++ticks;
+        if (!idleConnections) {
+            emptySessions.append(std::make_shared<HandshakeClient>(broker.port(), attacker));
+            emptySessions.last()->sendHandshake(
+                clientOptions(), QStringLiteral("telvora-server-desktop"), QSize(0, 0));
+            return;
+        }
+        if (idle.empty()) {
+            for (int i = 0; i < 100; ++i) {
+                idle.push_back(std::make_unique<QTcpSocket>());
+                connect(idle.back().get(), &QAbstractSocket::disconnected,
+                        [&closedByBroker] { ++closedByBroker; });
+            }
+        }
+        for (const auto &socket : idle) {
+            if (socket->state() != QAbstractSocket::UnconnectedState)
+                continue;
+            socket->bind(attacker);
+            socket->connectToHost(QHostAddress::LocalHost, broker.port());
+        }
+    };
+    QTimer attackTimer;
+    connect(&attackTimer, &QTimer::timeout, attack);
+    attack();
+    attackTimer.start(500);
+
+    // the answers wanted, while the attack goes on for longer than the
+    // broker's handshake wait
+    int round = 0;
+    qint64 slowest = 0;
+    while (ticks < 14) {
+        QVERIFY(QTest::qWaitFor([&, tick = ticks] { return ticks > tick; }, 5000));
+        QElapsedTimer clock;
+        clock.start();
+        if (round < 4) {
+            const BrokerAnswer created = negotiate(QStringLiteral("127.0.0.1"), broker.port(),
+                                                   QSize(1024, 768), QString(), 10000);
+            QCOMPARE(created.result, 0);
+            QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+            slowest = qMax(slowest, clock.restart());
+        }
+        const BrokerAnswer joined =
+            negotiate(QStringLiteral("127.0.0.1"), broker.port(), QSize(1024, 768), shortId, 10000);
+        QCOMPARE(joined.result, 0);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        slowest = qMax(slowest, clock.elapsed());
+        ++round;
+    }
+    attackTimer.stop();
+    qInfo("%d answers to 127.0.0.1 during the attack, the slowest in %lld ms", round + 4,
+          slowest);
+
+    if (idleConnections) {
+        // all but the four closed at once, those four after the handshake wait, and again
+        QVERIFY2(closedByBroker > 200, qPrintable(QString::number(closedByBroker)));
+        QVERIFY2(broker.log().contains("Address 127.0.0.2 holds 4 connections"), broker.log());
+    } else {
+        // the first four were refused in words, the rest closed at once
+        int refused = 0;
+        for (const auto &client : qAsConst(emptySessions)) {
+            if (client->replies.isEmpty())
+                continue;
+            QCOMPARE(client->replies.constFirst().responseCode(), 3);
+            ++refused;
+        }
+        QCOMPARE(refused, 4);
+    }
+    // no session server was started for the attacker
+    QCOMPARE(m_records->records().size(), 1 + 4);
+}
+
+// The short ids follow from no fixed seed: a broker started anew does not
+// hand out the ids of the last run again.
+void tst_huxTelvoraBrokerProgram::shortIdsDifferBetweenBrokerRuns()
+{
+    QStringList firstIds;
+    for (int run = 0; run < 2; ++run) {
+        BrokerProgram broker;
+        QVERIFY(broker.port());
+        const QString shortId = startReadySession(broker.port()).value("shortSessionId").toString();
+        QVERIFY2(QRegularExpression("^[0-9]{8}$").match(shortId).hasMatch(), qPrintable(shortId));
+        firstIds.append(shortId);
+    }
+    QVERIFY2(firstIds.at(0) != firstIds.at(1), qPrintable(firstIds.join(' ')));
 }
 
 QTEST_GUILESS_MAIN(tst_huxTelvoraBrokerProgram)

@@ -3,9 +3,13 @@
 
 #include "brokerTestSupport.h"
 
+#include "huxFileSystemHelper.h"
+#include "huxSessionServerLog.h"
 #include "huxStorage.h"
 #include "huxTelvoraBroker.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -59,6 +63,7 @@ private slots:
     void lockIsNeverTakenThroughALink_data();
     void lockIsNeverTakenThroughALink();
     void serverOutputIsKeptPerSession();
+    void shortSessionsLeaveARunningSessionsLog();
 
 private:
     huxTcpCommandBrokerToClientHandshake newSession();
@@ -315,6 +320,57 @@ void tst_huxTelvoraBrokerSessions::serverOutputIsKeptPerSession()
         QCOMPARE(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());
     }
+}
+
+// Sixty short sessions, one after the other on the second slot, while one
+// session runs on the first: the logs of ended sessions rotate, the running
+// session's log stays however many come after it.
+void tst_huxTelvoraBrokerSessions::shortSessionsLeaveARunningSessionsLog()
+{
+    const QDir sessions(huxStorage::logDirectory() + QStringLiteral("/sessions"));
+    QVERIFY(QDir(sessions.path()).removeRecursively());
+    const auto startSession = [this](const QString &fakeMode) {
+        // the slot of the short session before may not be free yet
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            HandshakeClient client(quint16(m_broker->clientPort()));
+            client.sendHandshake(clientOptions(fakeMode));
+            if (!QTest::qWaitFor([&] { return !client.replies.isEmpty() || client.closedByBroker; },
+                                 10000))
+                break;
+            if (!client.replies.isEmpty() && client.replies.first().responseCode() == 1) {
+                client.close();
+                return client.replies.first().sessionUuid();
+            }
+            QTest::qWait(20);
+        }
+        return QUuid();
+    };
+
+    const QUuid running = startSession(QStringLiteral("ready-in-line"));
+    QVERIFY(!running.isNull());
+    const QString runningLog = sessions.filePath(QStringLiteral("telvora-server-desktop-%1.log")
+                                                     .arg(running.toString(QUuid::WithoutBraces)));
+    QTRY_VERIFY(QFileInfo(runningLog).size() > 0);
+    const QByteArray runningOutput = huxFileSystemHelper::readFile(runningLog);
+
+    QList<QUuid> shortSessions;
+    for (int i = 0; i < 60; ++i) {
+        const QUuid session = startSession(QStringLiteral("ready-then-exit0"));
+        QVERIFY2(!session.isNull(), qPrintable(QString::number(i)));
+        shortSessions.append(session);
+    }
+    // every short one has ended: the slot takes a last one at once
+    QVERIFY(!startSession(QStringLiteral("ready-then-exit0")).isNull());
+
+    QVERIFY2(QFileInfo::exists(runningLog), qPrintable(sessions.entryList().join('\n')));
+    QCOMPARE(huxFileSystemHelper::readFile(runningLog), runningOutput);
+    QVERIFY(runningOutput.contains(running.toString().toUtf8()));
+    const QStringList logs = sessions.entryList({ QStringLiteral("*.log") }, QDir::Files);
+    QVERIFY2(logs.size() <= huxSessionServerLog::Limits().maxFiles, qPrintable(logs.join('\n')));
+    // the oldest short sessions' logs made room
+    QVERIFY(!logs.contains(QStringLiteral("telvora-server-desktop-%1.log")
+                               .arg(shortSessions.first().toString(QUuid::WithoutBraces))));
 }
 
 QTEST_GUILESS_MAIN(tst_huxTelvoraBrokerSessions)

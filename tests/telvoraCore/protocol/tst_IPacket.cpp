@@ -161,11 +161,25 @@ void tst_IPacket::headerPacketAcrossVersions_data()
     QTest::addColumn<int>("readAt");
     QTest::addColumn<int>("expectedSize");
     QTest::addColumn<int>("expectedVersion");
+    QTest::addColumn<QByteArray>("secret");
+    QTest::addColumn<QByteArray>("expectedSecret");
 
-    QTest::newRow("legacy header read by the server") << 123 << -1 << 124 << 40 << 123;
-    QTest::newRow("header naming 124") << 124 << 124 << 124 << 44 << 124;
-    QTest::newRow("header of the system's client") << 124 << -1 << 124 << 44 << -1;
-    QTest::newRow("newest header read at legacy version") << 124 << 124 << 123 << 44 << 123;
+    const QByteArray secret(32, '\x5a');
+    const QByteArray none;
+    QTest::newRow("legacy header read by the server")
+        << 123 << -1 << 125 << 40 << 123 << secret << none;
+    QTest::newRow("header of 124 read by the server")
+        << 124 << 124 << 125 << 44 << 124 << secret << none;
+    QTest::newRow("header naming 125 with its secret")
+        << 125 << 125 << 125 << 76 << 125 << secret << secret;
+    QTest::newRow("header of the system's client") << 125 << -1 << 125 << 76 << -1 << secret
+                                                   << secret;
+    QTest::newRow("no secret is 32 zero bytes")
+        << 125 << -1 << 125 << 76 << -1 << none << QByteArray(32, '\0');
+    QTest::newRow("a secret of another size is 32 zero bytes")
+        << 125 << -1 << 125 << 76 << -1 << QByteArray(31, 'x') << QByteArray(32, '\0');
+    QTest::newRow("124 header read at legacy version")
+        << 124 << 124 << 123 << 44 << 123 << secret << none;
 }
 
 void tst_IPacket::headerPacketAcrossVersions()
@@ -175,9 +189,12 @@ void tst_IPacket::headerPacketAcrossVersions()
     QFETCH(int, readAt);
     QFETCH(int, expectedSize);
     QFETCH(int, expectedVersion);
+    QFETCH(QByteArray, secret);
+    QFETCH(QByteArray, expectedSecret);
 
     HeaderPacket header;
     header.setStreamVersion(versionField);
+    header.setAdmissionSecret(secret);
     const QByteArray written = writtenBytes(header, writtenAt);
     QCOMPARE(written.size(), expectedSize);
 
@@ -188,6 +205,7 @@ void tst_IPacket::headerPacketAcrossVersions()
     QVERIFY(parsed);
     QCOMPARE(consumed, qint64(expectedSize));
     QCOMPARE(parsed->streamVersion(), expectedVersion);
+    QCOMPARE(parsed->admissionSecret(), expectedSecret);
 }
 
 void tst_IPacket::newPacketDefaults()

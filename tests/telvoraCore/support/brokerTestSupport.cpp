@@ -32,6 +32,22 @@ void configureBroker(int firstPort, int count)
     settings->setValue(huxSettings::Telvora::maxSessions, count, true);
     settings->setValue(huxSettings::Telvora::sessionServerPrograms,
                        huxSettings::Telvora::sessionServerPrograms.defaultValue(), true);
+    settings->setValue(huxSettings::Telvora::maxSessionPixels,
+                       huxSettings::Telvora::maxSessionPixels.defaultValue(), true);
+    setAddressLimits(1000, 1000);
+}
+
+void setAddressLimits(int sessions, int connections)
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    settings->setValue(huxSettings::Telvora::maxSessionsPerAddress, sessions, true);
+    settings->setValue(huxSettings::Telvora::maxConnectionsPerAddress, connections, true);
+}
+
+void useDefaultAddressLimits()
+{
+    setAddressLimits(huxSettings::Telvora::maxSessionsPerAddress.defaultValue().toInt(),
+                     huxSettings::Telvora::maxConnectionsPerAddress.defaultValue().toInt());
 }
 
 std::unique_ptr<huxTelvoraBroker> startedBroker()

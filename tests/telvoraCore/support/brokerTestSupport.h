@@ -25,8 +25,17 @@ namespace brokerTest {
 QString fakeServerFolder();
 
 // Settings for a broker that starts the fake servers on the slots
-// firstPort .. firstPort + count - 1.
+// firstPort .. firstPort + count - 1. Every client of the tests comes from
+// loopback, most from 127.0.0.1: the limits per address are lifted (as a site
+// whose clients all come through one address would), until a test sets them
+// with setAddressLimits().
 void configureBroker(int firstPort = 3456, int count = 10);
+
+// The broker's limits per address: running sessions started for one address,
+// connections held from one address at once.
+void setAddressLimits(int sessions, int connections);
+// The limits per address a broker has by default.
+void useDefaultAddressLimits();
 
 // A broker listening on a free port of every address, or null.
 std::unique_ptr<huxTelvoraBroker> startedBroker();

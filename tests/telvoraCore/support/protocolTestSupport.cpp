@@ -165,9 +165,16 @@ QByteArray goldenVector(const QByteArray &name)
 QList<SamplePacket> samplePackets()
 {
     const int v123 = IPacket::LegacyStreamVersion;
-    const int v124 = IPacket::NewestStreamVersion;
+    const int v124 = IPacket::VersionedHeaderStreamVersion;
     const int v125 = IPacket::AdmissionStreamVersion;
+    auto admittedInput = header(IPacket::InputStreamType, 30, false, 6000, false, 125, 0);
+    QByteArray secret;
+    for (char byte = 0x20; byte < 0x40; ++byte)
+        secret.append(byte);
+    admittedInput.staticCast<HeaderPacket>()->setAdmissionSecret(secret);
     QList<SamplePacket> samples {
+        { "header_input_v125", v125, admittedInput },
+        { "header_new_v125", v125, QSharedPointer<HeaderPacket>::create() },
         { "header_new_v124", v124, QSharedPointer<HeaderPacket>::create() },
         { "header_new_v123", v123, QSharedPointer<HeaderPacket>::create() },
         { "header_input_v123", v123,

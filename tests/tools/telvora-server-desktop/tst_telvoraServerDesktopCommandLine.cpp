@@ -33,6 +33,10 @@ void tst_telvoraServerDesktopCommandLine::commandLine_data()
                                << QStringLiteral("usage: telvora-server-desktop");
     QTest::newRow("server stray argument") << serverBase + QStringList { QStringLiteral("stray") }
                                            << 1 << QStringLiteral("Unexpected argument \"stray\"");
+    // a client's option value that the reader takes for a stray: one line, escaped
+    QTest::newRow("server stray client value")
+        << serverBase + QStringList { QStringLiteral("--debug"), QStringLiteral("x\n\x1b[2J\"y") }
+        << 1 << QStringLiteral("Unexpected argument \"x\\n\\u001B[2J\\\"y\"");
     QTest::newRow("server unknown encoder")
         << serverBase + QStringList { QStringLiteral("--encoder"), QStringLiteral("h265") } << 1
         << QStringLiteral("Unknown video encoder \"h265\" (known: x264TestEncoder");

@@ -5,6 +5,7 @@
 
 #include "CursorPacket.h"
 #include "HeaderPacket.h"
+#include "huxAdmissionSecret.h"
 #include "QuitPacket.h"
 #include "StudyPacket.h"
 #include "ViewerPacket.h"
@@ -129,6 +130,8 @@ void tst_huxTelvoraClientController::bypassConnectsStraightToTheServer()
         m_controller->setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
                                            sessionId);
     m_controller->setWindowMode(Qt::WindowMaximized);
+    const QByteArray secret = huxAdmissionSecret::generate();
+    m_controller->setAdmissionSecret(secret);
     QSignalSpy messages(m_controller.get(), &huxTelvoraClientController::showMessage);
     QSignalSpy failures(m_controller.get(), &huxTelvoraClientController::connectionFailed);
     QVERIFY(connectSession());
@@ -143,7 +146,7 @@ void tst_huxTelvoraClientController::bypassConnectsStraightToTheServer()
     QVERIFY(m_window->isVisible());
     QVERIFY(m_window->windowState() & Qt::WindowMaximized);
 
-    // both streams at the newest version, for one client
+    // both streams at the newest version, for one client, with its secret
     const QList<IPacketSharedPointer> inputPackets = m_server->packets(IPacket::InputStreamType);
     const QList<IPacketSharedPointer> videoPackets = m_server->packets(IPacket::VideoStreamType);
     QVERIFY(!inputPackets.isEmpty() && !videoPackets.isEmpty());
@@ -151,6 +154,8 @@ void tst_huxTelvoraClientController::bypassConnectsStraightToTheServer()
     const auto &video = static_cast<const HeaderPacket &>(*videoPackets.first());
     QVERIFY(!input.clientUuid().isNull());
     QCOMPARE(video.clientUuid(), input.clientUuid());
+    QCOMPARE(input.admissionSecret(), secret);
+    QCOMPARE(video.admissionSecret(), secret);
 }
 
 void tst_huxTelvoraClientController::cursorPackets_data()

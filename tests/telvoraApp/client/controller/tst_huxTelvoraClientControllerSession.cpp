@@ -4,6 +4,7 @@
 #include "controllerTestSupport.h"
 
 #include "huxClientOfBroker.h"
+#include "huxAdmissionSecret.h"
 #include "huxRemoteWindowServer.h"
 #include "huxSharedImageBuffer.h"
 #include "huxStandardMessages.h"
@@ -97,6 +98,7 @@ private slots:
     void joiningAnUnknownSession();
     void refusalsTellTheirCause_data();
     void refusalsTellTheirCause();
+    void sessionBeyondTheBrokersBoundsIsToldInItsWords();
     void directSessionWithoutBroker();
     void endingSessionServerSendsTheClientAway();
 
@@ -264,6 +266,25 @@ void tst_huxTelvoraClientControllerSession::refusalsTellTheirCause()
     QTRY_VERIFY2(broker.output().contains(brokerLog), qPrintable(broker.output()));
 }
 
+// The broker refuses a session larger than it serves before it starts
+// anything; the user reads what is allowed in the broker's words.
+void tst_huxTelvoraClientControllerSession::sessionBeyondTheBrokersBoundsIsToldInItsWords()
+{
+    brokerRun broker;
+    broker.setSetting(QStringLiteral("telvora/maxSessionPixels"), 640 * 480);
+    QVERIFY2(broker.start(unusedPort(), 1), qPrintable(broker.output()));
+    sessionClient client(QStringLiteral("127.0.0.1"), broker.port(), false);
+    client.controller.initialize();
+    QTRY_COMPARE_WITH_TIMEOUT(client.quitRequested.count(), 1, ConnectTimeoutMs);
+    QCOMPARE(client.failed.count(), 1);
+    QCOMPARE(client.boxes.count(), 1);
+    QCOMPARE(client.boxes.at(0).text(),
+             huxStandardMessages::errorCodeToString(huxStandardMessages::BrokerRejectedError)
+                 + QStringLiteral("\nThe broker says: Session size 800x600 is larger than this "
+                                  "broker serves (at most 307200 pixels)"));
+    QVERIFY(!QFile::exists(broker.serverLogPath()));
+}
+
 void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
 {
     const quint16 port = unusedPort();
@@ -320,9 +341,13 @@ void tst_huxTelvoraClientControllerSession::endingSessionServerSendsTheClientAwa
     huxRemoteWindowServer server;
     server.setWidget(&served, nullptr);
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    // a client the server admits, so that only the session's end sends it away
+    const QByteArray secret = huxAdmissionSecret::generate();
+    QVERIFY(server.admitClient(secret));
     server.closeNewConnections();
 
     sessionClient client(QStringLiteral("127.0.0.1"), server.serverPort(), true);
+    client.controller.setAdmissionSecret(secret);
     client.controller.initialize();
     // Seen up both before either ended, the session simply ends; one seen
     // ended before the other came up (or not written at all), the attempt

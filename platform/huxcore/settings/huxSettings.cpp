@@ -35,6 +35,11 @@ const Setting isFixedBandwidth(telvoraSectionName, QStringLiteral("isFixedBandwi
 const Setting sessionTimeout(telvoraSectionName, QStringLiteral("sessionTimeout"), 30);
 const Setting clientConnectTimeoutMillisec(telvoraSectionName,
                                            QStringLiteral("clientConnectTimeoutMillisec"), 60000);
+const Setting maxViewersPerSession(telvoraSectionName, QStringLiteral("maxViewersPerSession"), 4);
+const Setting maxJoinedViewerFramesPerSecond(telvoraSectionName,
+                                             QStringLiteral("maxJoinedViewerFramesPerSecond"), 30);
+const Setting maxJoinedViewerBandwidth(telvoraSectionName,
+                                       QStringLiteral("maxJoinedViewerBandwidth"), 20000);
 const Setting firstTelvoraServerPort(telvoraSectionName, QStringLiteral("firstTelvoraServerPort"),
                                      3456);
 const Setting maxSessions(telvoraSectionName, QStringLiteral("maxSessions"), 10);

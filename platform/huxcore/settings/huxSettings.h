@@ -49,6 +49,12 @@ HUXCORE_EXPORT extern const Setting bandwidth;
 HUXCORE_EXPORT extern const Setting isFixedBandwidth;
 HUXCORE_EXPORT extern const Setting sessionTimeout; // minutes
 HUXCORE_EXPORT extern const Setting clientConnectTimeoutMillisec;
+// clients a session server lets into its session at once, the first included
+HUXCORE_EXPORT extern const Setting maxViewersPerSession;
+// the largest frame rate and bandwidth (kbit/s) a session server gives a
+// client that joined another's session, whatever that client asks for
+HUXCORE_EXPORT extern const Setting maxJoinedViewerFramesPerSecond;
+HUXCORE_EXPORT extern const Setting maxJoinedViewerBandwidth;
 HUXCORE_EXPORT extern const Setting firstTelvoraServerPort;
 HUXCORE_EXPORT extern const Setting maxSessions;
 // What the broker serves one client: the most pixels of a session (width x

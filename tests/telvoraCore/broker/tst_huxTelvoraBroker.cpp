@@ -650,7 +650,8 @@ void tst_huxTelvoraBroker::refusedValuesDoNotPauseSessionStarts()
     messageRecorder recorder;
     for (int attempt = 0; attempt < 5; ++attempt) {
         // refused as a server that ended before it was ready always was
-        const Reply refused = handshake(clientOptions(QStringLiteral("exit5")));
+        m_records->setMode(QStringLiteral("exit5"));
+        const Reply refused = handshake(clientOptions());
         QCOMPARE(refused.code, 5);
         QCOMPARE(refused.error, QStringLiteral("Session server ended before it was ready"));
     }
@@ -661,13 +662,16 @@ void tst_huxTelvoraBroker::refusedValuesDoNotPauseSessionStarts()
                      .size(),
                  5);
 
+    m_records->setMode(QStringLiteral("ready"));
     const Reply served = handshake(clientOptions());
     QCOMPARE(served.code, 1);
     QVERIFY(recorder.matching(QtWarningMsg, QStringLiteral("Session servers failed")).isEmpty());
 
     // whereas servers that fail as programs do pause the starts
+    m_records->setMode(QStringLiteral("exit1"));
     for (int attempt = 0; attempt < 3; ++attempt)
-        QCOMPARE(handshake(clientOptions(QStringLiteral("exit1"))).code, 5);
+        QCOMPARE(handshake(clientOptions()).code, 5);
+    m_records->setMode(QStringLiteral("ready"));
     const Reply paused = handshake(clientOptions());
     QCOMPARE(paused.code, 2);
     QVERIFY2(paused.error.startsWith(QLatin1String("Session servers failed to start 3 times")),

@@ -653,7 +653,7 @@ void tst_huxTelvoraBrokerProgram::oneAddressDelaysNoOther()
     setAddressLimits(1000, huxSettings::Telvora::maxConnectionsPerAddress.defaultValue().toInt());
     BrokerProgram broker;
     QVERIFY(broker.port());
-    const QString shortId = startReadySession(broker.port()).value("shortSessionId").toString();
+    const QString shortId = startSession(broker.port()).value("shortSessionId").toString();
     QVERIFY(!shortId.isEmpty());
 
     const QHostAddress attacker(QStringLiteral("127.0.0.2"));
@@ -744,7 +744,7 @@ void tst_huxTelvoraBrokerProgram::shortIdsDifferBetweenBrokerRuns()
     for (int run = 0; run < 2; ++run) {
         BrokerProgram broker;
         QVERIFY(broker.port());
-        const QString shortId = startReadySession(broker.port()).value("shortSessionId").toString();
+        const QString shortId = startSession(broker.port()).value("shortSessionId").toString();
         QVERIFY2(QRegularExpression("^[0-9]{8}$").match(shortId).hasMatch(), qPrintable(shortId));
         firstIds.append(shortId);
     }

@@ -365,8 +365,9 @@ void tst_huxTelvoraBrokerSessions::shortSessionsLeaveARunningSessionsLog()
         // the slot of the short session before may not be free yet
         QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
+            m_records->setMode(fakeMode);
             HandshakeClient client(quint16(m_broker->clientPort()));
-            client.sendHandshake(clientOptions(fakeMode));
+            client.sendHandshake(clientOptions());
             if (!QTest::qWaitFor([&] { return !client.replies.isEmpty() || client.closedByBroker; },
                                  10000))
                 break;

@@ -211,8 +211,10 @@ void huxTelvoraClientWidgetBase::showNotice(const QString &text)
         return;
     if (!d->notice) {
         // A window of its own, as a tool tip is: a view that paints straight
-        // into its native window would paint over a child widget.
-        d->notice = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        // into its native window would paint over a child widget. The window
+        // system passes clicks through it to the session under it.
+        d->notice = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint
+                                         | Qt::WindowTransparentForInput);
         d->notice->setObjectName(QStringLiteral("viewerNotice"));
         d->notice->setAttribute(Qt::WA_ShowWithoutActivating);
         d->notice->setAttribute(Qt::WA_TransparentForMouseEvents);

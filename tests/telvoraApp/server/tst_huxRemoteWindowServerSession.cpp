@@ -175,6 +175,7 @@ void tst_huxRemoteWindowServerSession::inactivityQuitsEveryClient()
     const auto first = pairedClient();
     const auto second = pairedClient();
     QVERIFY(first && second);
+    QCOMPARE(nextViewerChange(*first), joined(2));
     QSignalSpy requested(m_server, &huxRemoteWindowServer::quitReasonRequested);
 
     m_server->onInactivityDetected();
@@ -262,8 +263,11 @@ void tst_huxRemoteWindowServerSession::otherClientLeavingSendsNothing()
     const auto master = pairedClient();
     auto other = pairedClient();
     QVERIFY(master && other);
+    QCOMPARE(nextViewerChange(*master), joined(2));
 
+    // the master hears that a viewer left, and nothing more
     other->close();
+    QCOMPARE(nextViewerChange(*master), left(1));
     QVERIFY(!master->nextPacket(500));
     QCOMPARE(allGone.count(), 0);
 
@@ -314,6 +318,7 @@ void tst_huxRemoteWindowServerSession::cursorChangesReachEveryClient()
     const auto first = pairedClient();
     const auto second = pairedClient();
     QVERIFY(first && second);
+    QCOMPARE(nextViewerChange(*first), joined(2));
 
     huxCursorManager::instance()->setCursor(huxCursorManager::PanCursor);
     huxCursorManager::instance()->restoreCursor();

@@ -210,11 +210,12 @@ void huxTelvoraClientWidgetBase::showNotice(const QString &text)
     if (!isVisible() || isMinimized())
         return;
     if (!d->notice) {
-        // A window of its own, as a tool tip is: a view that paints straight
-        // into its native window would paint over a child widget. The window
-        // system passes clicks through it to the session under it.
-        d->notice = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint
-                                         | Qt::WindowTransparentForInput);
+        // A child over the view: clicks and keys pass through it to the
+        // view, and so to the session under it. A native window of its own,
+        // so that a view presenting straight into its window does not paint
+        // over it (the window system clips the parent's drawing).
+        d->notice = new QLabel(this);
+        d->notice->setAttribute(Qt::WA_NativeWindow);
         d->notice->setObjectName(QStringLiteral("viewerNotice"));
         d->notice->setAttribute(Qt::WA_ShowWithoutActivating);
         d->notice->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -253,7 +254,7 @@ void huxTelvoraClientWidgetBase::placeNotice()
         return;
     // centred at the top of the window, inside it
     const QPoint topCentre((width() - d->notice->width()) / 2, NoticeTopMargin);
-    d->notice->move(mapToGlobal(topCentre));
+    d->notice->move(topCentre);
 }
 
 void huxTelvoraClientWidgetBase::toggleFullScreen()

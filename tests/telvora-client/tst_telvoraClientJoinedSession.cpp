@@ -110,7 +110,6 @@ void tst_telvoraClientJoinedSession::joinerShowsTheSessionAndFollowsIt()
             break;
         QTest::qWait(200);
     }
-    qWarning().noquote() << "MASTERLOG" << sharing.client().standardError().right(3000);
     QVERIFY2(before >= 0 && before < demoSession::minimumPsnr,
              qPrintable(QStringLiteral("the picture before the change: PSNR %1 dB; pictures in %2")
                             .arg(before)

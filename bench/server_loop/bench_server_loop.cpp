@@ -13,6 +13,12 @@
 //   texture more often than the server grabs it: every frame the server
 //   grabs shows a new picture, as while a user scrolls through a study.
 //
+// A second benchmark holds the same loop against itself: the frames per
+// second the client receives while RefusedPeerCount peers without an admission
+// secret connect again and again (each sends a header and a burst of input,
+// and is closed by the server), against the rate of the same client alone,
+// before and after. Goal: at least 0.8 of the rate alone.
+//
 // The goal is a loop at 0.8 of the codec limit or more. The window is large
 // enough that the codec, not the highest frame rate a client may ask for,
 // bounds the loop; where a machine encodes faster than that rate, the rate's
@@ -22,6 +28,7 @@
 
 #include "FramePacket.h"
 #include "HeaderPacket.h"
+#include "PingPacket.h"
 #include "huxAdmissionSecret.h"
 #include "huxBenchRatioReporter.h"
 #include "huxRemoteWindowServer.h"
@@ -30,6 +37,7 @@
 #include "qtImageVideoEncoder.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLinearGradient>
@@ -68,7 +76,16 @@ constexpr int WarmUpFrames = 10;
 constexpr int FrameTimeoutMs = 10000;
 constexpr double Goal = 0.8;
 
+// peers without a secret that try the server at once
+constexpr int RefusedPeerCount = 30;
+// how long a refused peer waits before it tries again
+constexpr int RetryPauseMs = 20;
+constexpr int FramesPerRateMeasurement = 60;
+
 const char *const DeliveredCounter = "delivered_fps";
+const char *const AloneCounter = "alone_fps";
+const char *const AttackedCounter = "with_refused_peers_fps";
+const char *const AttackRatioCounter = "ratio_to_alone";
 const char *const LimitCounter = "codec_limit_fps";
 const char *const RatioCounter = "ratio_to_limit";
 
@@ -312,6 +329,81 @@ private:
     std::vector<Clock::time_point> m_arrivals; // under m_mutex
 };
 
+// Peers that know no admission secret, each in a thread of its own: connect,
+// send a header with a secret of its own and a burst of keys, wait for the
+// server to close the connection, and again, until destroyed.
+class RefusedPeers
+{
+public:
+    explicit RefusedPeers(quint16 port)
+    {
+        for (int i = 0; i < RefusedPeerCount; ++i) {
+            m_threads.emplace_back(QThread::create([this, port] { tryAgainAndAgain(port); }));
+            m_threads.back()->start();
+        }
+    }
+    ~RefusedPeers()
+    {
+        m_stop = true;
+        for (const auto &thread : m_threads)
+            thread->wait();
+    }
+    Q_DISABLE_COPY(RefusedPeers)
+
+    int attempts() const { return m_attempts; }
+
+private:
+    void tryAgainAndAgain(quint16 port)
+    {
+        HeaderPacket header;
+        header.setStreamType(IPacket::InputStreamType);
+        header.setClientUuid(QUuid::createUuid());
+        header.setAdmissionSecret(huxAdmissionSecret::generate());
+        QByteArray burst;
+        {
+            QBuffer buffer(&burst);
+            buffer.open(QIODevice::WriteOnly);
+            header.writePacket(&buffer, IPacket::NewestStreamVersion);
+            PingPacket ping;
+            for (int i = 0; i < 20; ++i)
+                ping.writePacket(&buffer, IPacket::NewestStreamVersion);
+        }
+        while (!m_stop) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (!socket.waitForConnected(1000))
+                continue;
+            ++m_attempts;
+            socket.write(burst);
+            socket.flush();
+            // the server closes it; a bound all the same, so that a stop is heard
+            while (!m_stop && socket.state() == QAbstractSocket::ConnectedState)
+                socket.waitForDisconnected(100);
+            // a client program tries again after a pause, not in a tight loop
+            QThread::msleep(RetryPauseMs);
+        }
+    }
+
+    std::vector<std::unique_ptr<QThread>> m_threads;
+    std::atomic<bool> m_stop { false };
+    std::atomic<int> m_attempts { 0 };
+};
+
+// Frames per second the client receives over the next frames frames, from
+// frame *next on; 0 when they did not come.
+double receivedRate(LoopbackVideoClient &client, std::size_t *next, int frames)
+{
+    Clock::time_point first;
+    Clock::time_point last;
+    if (!client.awaitFrame((*next)++, &first))
+        return 0;
+    for (int i = 0; i < frames; ++i) {
+        if (!client.awaitFrame((*next)++, &last))
+            return 0;
+    }
+    return frames / secondsBetween(first, last);
+}
+
 void BM_ServerLoop(benchmark::State &state)
 {
     if (!host) {
@@ -374,6 +466,61 @@ void BM_ServerLoop(benchmark::State &state)
 }
 BENCHMARK(BM_ServerLoop)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
+void BM_ServerLoopWithRefusedPeers(benchmark::State &state)
+{
+    if (!host) {
+        state.SkipWithError("no OpenGL share context (run under xvfb-run -a)");
+        return;
+    }
+    huxRemoteWindowServer server;
+    server.setWidget(&host->window, &host->texture);
+    server.listen(QHostAddress::LocalHost);
+    const HostRendering rendering;
+    const QByteArray secret = huxAdmissionSecret::generate();
+    server.admitClient(secret);
+    LoopbackVideoClient client(server.serverPort(), secret);
+
+    std::size_t next = 0;
+    Clock::time_point warm;
+    for (; next < std::size_t(WarmUpFrames); ++next) {
+        if (!client.awaitFrame(next, &warm)) {
+            state.SkipWithError("the server sent no frames");
+            return;
+        }
+    }
+    double alone = 0;
+    double attacked = 0;
+    int attempts = 0;
+    int rounds = 0;
+    for (auto _ : state) {
+        // alone, attacked, alone again: the reference on both sides of the attack
+        const double before = receivedRate(client, &next, FramesPerRateMeasurement);
+        double during = 0;
+        {
+            const RefusedPeers peers(server.serverPort());
+            during = receivedRate(client, &next, FramesPerRateMeasurement);
+            attempts += peers.attempts();
+        }
+        const double after = receivedRate(client, &next, FramesPerRateMeasurement);
+        if (before <= 0 || during <= 0 || after <= 0) {
+            state.SkipWithError("the frames stopped");
+            return;
+        }
+        alone += (before + after) / 2;
+        attacked += during;
+        ++rounds;
+        state.SetIterationTime(3 * FramesPerRateMeasurement / ((before + after) / 2));
+    }
+    state.counters[AloneCounter] = alone / rounds;
+    state.counters[AttackedCounter] = attacked / rounds;
+    state.counters[AttackRatioCounter] = attacked / alone;
+    state.counters["refused_connections"] = double(attempts) / rounds;
+}
+BENCHMARK(BM_ServerLoopWithRefusedPeers)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -392,7 +539,19 @@ int main(int argc, char **argv)
             host = environment.get();
     }
 
-    huxBenchRatioReporter reporter(
+    const huxBenchRatioReporter::Summary refusedPeers {
+        { AloneCounter, AttackedCounter, AttackRatioCounter },
+        [](const std::string &name, const std::vector<double> &values) {
+            return huxBenchRatioReporter::line(
+                       "%s: delivers %.2fx the rate of the same client alone (%.1f of %.1f "
+                       "frames/s while %d peers without a secret try again and again; "
+                       "goal: at least %.2fx)",
+                       name.c_str(), values.at(2), values.at(1), values.at(0),
+                       RefusedPeerCount, Goal)
+                + huxBenchRatioReporter::missedMark(values.at(2) >= Goal);
+        }
+    };
+    const huxBenchRatioReporter::Summary codecLimit {
         { DeliveredCounter, LimitCounter, RatioCounter },
         [](const std::string &name, const std::vector<double> &values) {
             const int highestWish = huxRemoteWindowServerClient::MaxFrameRateWish;
@@ -407,7 +566,9 @@ int main(int argc, char **argv)
                        name.c_str(), values.at(2), values.at(0), values.at(1), highestWish,
                        ServedSize.width(), ServedSize.height(), bound, Goal)
                 + huxBenchRatioReporter::missedMark(values.at(2) >= Goal);
-        });
+        }
+    };
+    huxBenchRatioReporter reporter({ refusedPeers, codecLimit });
     const int exitCode = reporter.run(argc, argv);
     host = nullptr;
     return exitCode;

@@ -545,6 +545,16 @@ Merci d'avoir utilisé Telvora !</translation>
             <source>Session closed</source>
             <translation>Session fermée</translation>
         </message>
+        <message>
+            <source>Session full</source>
+            <translation>Session complète</translation>
+        </message>
+        <message>
+            <source>This session already has as many viewers as it can take, so you could not join it.
+Please try again when one of them has left.</source>
+            <translation>Cette session a déjà autant de spectateurs qu'elle peut en accueillir : vous n'avez pas pu la rejoindre.
+Veuillez réessayer quand l'un d'eux l'aura quittée.</translation>
+        </message>
     </context>
     <context>
         <name>huxTelvoraClientInitDialog</name>
@@ -642,6 +652,14 @@ Merci d'avoir utilisé Telvora !</translation>
         <message>
             <source>Session ID - %1</source>
             <translation>ID Session - %1</translation>
+        </message>
+        <message>
+            <source>A viewer joined this session (%1 watching)</source>
+            <translation>Un spectateur a rejoint cette session (%1 en ligne)</translation>
+        </message>
+        <message>
+            <source>A viewer left this session (%1 watching)</source>
+            <translation>Un spectateur a quitté cette session (%1 en ligne)</translation>
         </message>
         <message>
             <source>Frames per second:%1

@@ -552,5 +552,13 @@ Please log in</source>
             <source>Session ID - %1</source>
             <translation>ID 会话 - %1</translation>
         </message>
+        <message>
+            <source>A viewer joined this session (%1 watching)</source>
+            <translation>有一位观看者加入了此会话（%1 人正在观看）</translation>
+        </message>
+        <message>
+            <source>A viewer left this session (%1 watching)</source>
+            <translation>有一位观看者离开了此会话（%1 人正在观看）</translation>
+        </message>
     </context>
 </TS>

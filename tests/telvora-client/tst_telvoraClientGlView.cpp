@@ -1,16 +1,20 @@
 // The OpenGL view of the client program against a texture record filled by
 // the test, as the decoder thread would fill it.
 
+#include "ViewerPacket.h"
 #include "eventLoopTurns.h"
 #include "huxSharedClientTexture.h"
 #include "huxTelvoraClientWidget.h"
+#include "huxTestPictures.h"
 #include "messageRecorder.h"
 
+#include <QLabel>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
+#include <QScreen>
 #include <QtTest>
 
 using namespace testSupport;
@@ -40,6 +44,15 @@ QImage quarteredPicture()
     return picture;
 }
 
+// What the X server shows in that area of the screen, whichever window draws it.
+QImage onScreen(const QRect &area)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 bool isColour(const QImage &image, const QPoint &point, const QColor &colour)
 {
     const QColor pixel = image.pixelColor(point);
@@ -67,6 +80,7 @@ private slots:
     void drawsThePictureFromTheTopLeft();
     void statisticsBoxInTheBottomRightCorner();
     void joinedViewTakesTheServedWindowSize();
+    void viewerNoticeShowsOverThePicture();
 
 private:
     //! Puts the picture into the record's texture, as the decoder does.
@@ -302,6 +316,31 @@ void tst_telvoraClientGlView::joinedViewTakesTheServedWindowSize()
     QVERIFY(isColour(shown, QPoint(190, 10), Qt::green));
     QVERIFY(isColour(shown, QPoint(10, 90), Qt::blue));
     QVERIFY(isColour(shown, QPoint(190, 90), Qt::white));
+}
+
+// The notice of a viewer that joined shows over the picture, and stays in
+// front when the next picture is drawn.
+void tst_telvoraClientGlView::viewerNoticeShowsOverThePicture()
+{
+    deliverPicture(quarteredPicture());
+    QSignalSpy firstFrame(m_view.get(), &huxTelvoraClientWidgetBase::renderedFirstFrame);
+    QTest::ignoreMessage(QtDebugMsg, "First frame drawn");
+    m_view->show();
+    QTRY_COMPARE(firstFrame.count(), 1);
+
+    m_view->showViewerChange(ViewerPacket::ViewerJoined, 2);
+    auto *notice = m_view->findChild<QLabel *>(QStringLiteral("viewerNotice"));
+    QVERIFY(notice);
+    QVERIFY(QTest::qWaitForWindowExposed(notice));
+    const QImage expected = notice->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QTRY_VERIFY(testSupport::psnr(onScreen(notice->geometry()), expected) >= 35.);
+
+    // the next picture, its red and green quarters swapped, on the screen
+    deliverPicture(quarteredPicture().mirrored(true, false));
+    m_view->customRender();
+    const QRect redOrGreen(m_view->mapToGlobal(QPoint(10, 10)), QSize(1, 1));
+    QTRY_VERIFY(isColour(onScreen(redOrGreen), QPoint(0, 0), Qt::green));
+    QVERIFY(testSupport::psnr(onScreen(notice->geometry()), expected) >= 35.);
 }
 
 QTEST_MAIN(tst_telvoraClientGlView)

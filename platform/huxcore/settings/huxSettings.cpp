@@ -35,14 +35,25 @@ const Setting isFixedBandwidth(telvoraSectionName, QStringLiteral("isFixedBandwi
 const Setting sessionTimeout(telvoraSectionName, QStringLiteral("sessionTimeout"), 30);
 const Setting clientConnectTimeoutMillisec(telvoraSectionName,
                                            QStringLiteral("clientConnectTimeoutMillisec"), 60000);
+const Setting maxViewersPerSession(telvoraSectionName, QStringLiteral("maxViewersPerSession"), 4);
+const Setting maxJoinedViewerFramesPerSecond(telvoraSectionName,
+                                             QStringLiteral("maxJoinedViewerFramesPerSecond"), 30);
+const Setting maxJoinedViewerBandwidth(telvoraSectionName,
+                                       QStringLiteral("maxJoinedViewerBandwidth"), 20000);
 const Setting firstTelvoraServerPort(telvoraSectionName, QStringLiteral("firstTelvoraServerPort"),
                                      3456);
 const Setting maxSessions(telvoraSectionName, QStringLiteral("maxSessions"), 10);
+const Setting maxSessionPixels(telvoraSectionName, QStringLiteral("maxSessionPixels"), 3840 * 2160);
+const Setting maxSessionsPerAddress(telvoraSectionName, QStringLiteral("maxSessionsPerAddress"), 2);
+const Setting maxConnectionsPerAddress(telvoraSectionName,
+                                       QStringLiteral("maxConnectionsPerAddress"), 4);
 const Setting sessionServerPrograms(telvoraSectionName, QStringLiteral("sessionServerPrograms"),
                                     QStringList { QStringLiteral("telvora-server-desktop"),
                                                   QStringLiteral("telvora-server-tablet") });
 const Setting sessionServerDirectory(telvoraSectionName, QStringLiteral("sessionServerDirectory"),
                                      QString());
+const Setting listenAddress(telvoraSectionName, QStringLiteral("listenAddress"),
+                            QStringLiteral("127.0.0.1"));
 const Setting sessionDirectoryEngine(telvoraSectionName, QStringLiteral("sessionDirectoryEngine"),
                                      QStringLiteral("sqlite"));
 const Setting sessionDirectoryHosts(telvoraSectionName, QStringLiteral("sessionDirectoryHosts"),

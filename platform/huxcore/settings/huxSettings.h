@@ -49,12 +49,28 @@ HUXCORE_EXPORT extern const Setting bandwidth;
 HUXCORE_EXPORT extern const Setting isFixedBandwidth;
 HUXCORE_EXPORT extern const Setting sessionTimeout; // minutes
 HUXCORE_EXPORT extern const Setting clientConnectTimeoutMillisec;
+// clients a session server lets into its session at once, the first included
+HUXCORE_EXPORT extern const Setting maxViewersPerSession;
+// the largest frame rate and bandwidth (kbit/s) a session server gives a
+// client that joined another's session, whatever that client asks for
+HUXCORE_EXPORT extern const Setting maxJoinedViewerFramesPerSecond;
+HUXCORE_EXPORT extern const Setting maxJoinedViewerBandwidth;
 HUXCORE_EXPORT extern const Setting firstTelvoraServerPort;
 HUXCORE_EXPORT extern const Setting maxSessions;
+// What the broker serves one client: the most pixels of a session (width x
+// height), the most running sessions started for one address and the most
+// connections one address holds at once.
+HUXCORE_EXPORT extern const Setting maxSessionPixels;
+HUXCORE_EXPORT extern const Setting maxSessionsPerAddress;
+HUXCORE_EXPORT extern const Setting maxConnectionsPerAddress;
 // file names of the programs the broker may start as session servers
 HUXCORE_EXPORT extern const Setting sessionServerPrograms;
 // folder of those programs; empty: the broker program's own folder
 HUXCORE_EXPORT extern const Setting sessionServerDirectory;
+// the address the broker and its session servers listen on: "127.0.0.1" by
+// default; "0.0.0.0" (every IPv4 address), "::" (every address) or one
+// address of the host open them to its network
+HUXCORE_EXPORT extern const Setting listenAddress;
 } // namespace Telvora
 
 // The main window of a program.

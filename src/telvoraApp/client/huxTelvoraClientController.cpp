@@ -2,6 +2,7 @@
 #include "huxTelvoraClientController_p.h"
 
 #include "IPacket.h"
+#include "QuitPacket.h"
 #include "huxBrokerQuery.h"
 #include "huxClientOfBroker.h"
 #include "huxCommandLine.h"
@@ -281,6 +282,8 @@ void huxTelvoraClientControllerPrivate::connectWidget()
                                           widget, &Widget::setBacklogStatistic)
                       << QObject::connect(receiver, &huxVideoReceiverWorker::bandwidthUpdate,
                                           widget, &Widget::setBandwidthStatistic)
+                      << QObject::connect(inputSender, &huxTvrInputSender::viewerPacketReceived,
+                                          widget, &Widget::showViewerChange)
                       << QObject::connect(decoderWorker, &huxVideoDecoderWorker::frameUpdate,
                                           widget, &Widget::countDecodedFrame)
                       << QObject::connect(receiver, &huxVideoReceiverWorker::receivedBytesTotal,
@@ -376,7 +379,9 @@ void huxTelvoraClientControllerPrivate::onInputConnectionEnded()
     Q_Q(huxTelvoraClientController);
     if (isQuitting)
         return;
-    if (!holdsSession()) {
+    // A server that turns the client away says why first (a full session),
+    // also before both connections came up.
+    if (!holdsSession() && quitReason == 0) {
         endAttemptWithoutSession();
         return;
     }
@@ -390,7 +395,7 @@ void huxTelvoraClientControllerPrivate::onVideoConnectionEnded()
         return;
     videoEnded = true;
     qCDebug(lcTelvoraApp) << "Video connection ended";
-    if (!holdsSession()) {
+    if (!holdsSession() && quitReason == 0) {
         endAttemptWithoutSession();
         return;
     }
@@ -900,16 +905,23 @@ void huxTelvoraClientController::displayQuitReasonAndExit()
     if (d->widget)
         d->widget->close();
 
+    QString reasonTitle = tr("Session closed");
     QString reasonText;
-    if (d->quitReason == 1)
+    if (d->quitReason == QuitPacket::QuitOnInactivity) {
         reasonText = tr("Your session has been closed due to long inactivity.\n"
                         "Thank you for using Telvora!");
-    else if (d->quitReason == 2)
+    } else if (d->quitReason == QuitPacket::QuitOnMasterLeft) {
         reasonText = tr("Your session has been closed because the person sharing it with you "
                         "closed it.\nThank you for using Telvora!");
+    } else if (d->quitReason == QuitPacket::QuitOnSessionFull) {
+        // the limit is the session server's setting, which the client does not know
+        reasonTitle = tr("Session full");
+        reasonText = tr("This session already has as many viewers as it can take, so you "
+                        "could not join it.\nPlease try again when one of them has left.");
+    }
     if (!reasonText.isEmpty())
-        d->presentMessageBox(huxClientMessageBox(huxClientMessageBox::SessionClosed,
-                                                 tr("Session closed"), reasonText));
+        d->presentMessageBox(
+            huxClientMessageBox(huxClientMessageBox::SessionClosed, reasonTitle, reasonText));
 
     d->workers.waitForThreads(SessionEndWaitMs, true);
     emit forceQuit();

@@ -5,6 +5,7 @@
 #include "KeyboardPacket.h"
 #include "MousePacket.h"
 #include "TouchPacket.h"
+#include "ViewerPacket.h"
 #include "WheelPacket.h"
 #include "WindowPacket.h"
 #include "huxDesktopWidget.h"
@@ -21,8 +22,10 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -30,6 +33,9 @@ namespace {
 
 // The statistics look back this far for the frame rate.
 constexpr qint64 FpsWindowMs = 5000;
+// The notice's distance from the window's top edge and its text's from its border.
+constexpr int NoticeTopMargin = 12;
+constexpr int NoticeTextMargin = 8;
 
 // The modifiers byte of an input packet holds Qt's modifier bits 24 to 31.
 unsigned char packetModifiers(Qt::KeyboardModifiers modifiers)
@@ -180,6 +186,74 @@ void huxTelvoraClientWidgetBase::setContentMapping(QRectF mapping)
     d->contentMapping = mapping;
 }
 
+void huxTelvoraClientWidgetBase::showViewerChange(int change, int viewerCount)
+{
+    QString text;
+    switch (change) {
+    case ViewerPacket::ViewerJoined:
+        text = tr("A viewer joined this session (%1 watching)").arg(viewerCount);
+        break;
+    case ViewerPacket::ViewerLeft:
+        text = tr("A viewer left this session (%1 watching)").arg(viewerCount);
+        break;
+    default:
+        qCDebug(lcTelvoraApp) << "Unknown viewer change" << change;
+        return;
+    }
+    qCInfo(lcTelvoraApp).noquote() << text;
+    showNotice(text);
+}
+
+void huxTelvoraClientWidgetBase::showNotice(const QString &text)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    if (!isVisible() || isMinimized())
+        return;
+    if (!d->notice) {
+        // A window of its own, as a tool tip is: a view that paints straight
+        // into its native window would paint over a child widget.
+        d->notice = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        d->notice->setObjectName(QStringLiteral("viewerNotice"));
+        d->notice->setAttribute(Qt::WA_ShowWithoutActivating);
+        d->notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+        d->notice->setForegroundRole(QPalette::ToolTipText);
+        d->notice->setBackgroundRole(QPalette::ToolTipBase);
+        d->notice->setAutoFillBackground(true);
+        d->notice->setFrameStyle(QFrame::Box | QFrame::Plain);
+        d->notice->setMargin(NoticeTextMargin);
+        d->noticeTimer = new QTimer(this);
+        d->noticeTimer->setSingleShot(true);
+        d->noticeTimer->setInterval(NoticeDurationMs);
+        connect(d->noticeTimer, &QTimer::timeout, this, &huxTelvoraClientWidgetBase::hideNotice);
+    }
+    d->notice->setText(text);
+    d->notice->adjustSize();
+    placeNotice();
+    d->notice->show();
+    d->notice->raise();
+    // a newer notice replaces the one shown and gets the whole time
+    d->noticeTimer->start();
+}
+
+void huxTelvoraClientWidgetBase::hideNotice()
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    if (d->notice)
+        d->notice->hide();
+    if (d->noticeTimer)
+        d->noticeTimer->stop();
+}
+
+void huxTelvoraClientWidgetBase::placeNotice()
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    if (!d->notice)
+        return;
+    // centred at the top of the window, inside it
+    const QPoint topCentre((width() - d->notice->width()) / 2, NoticeTopMargin);
+    d->notice->move(mapToGlobal(topCentre));
+}
+
 void huxTelvoraClientWidgetBase::toggleFullScreen()
 {
     if (!isVisible()) {
@@ -284,6 +358,7 @@ void huxTelvoraClientWidgetBase::resizeEvent(QResizeEvent *event)
     Q_D(huxTelvoraClientWidgetBase);
     if (event)
         QWidget::resizeEvent(event);
+    placeNotice();
     const QSize logicalSize = event ? event->size() : size();
     const qreal ratio = applicationPixelRatio();
     const QSize deviceSize(qRound(logicalSize.width() * ratio),
@@ -298,10 +373,28 @@ void huxTelvoraClientWidgetBase::resizeEvent(QResizeEvent *event)
     updateContentScale(deviceSize, d->contentSize);
 }
 
+void huxTelvoraClientWidgetBase::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    placeNotice();
+}
+
+void huxTelvoraClientWidgetBase::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // a child window is not hidden with its parent
+    hideNotice();
+}
+
 void huxTelvoraClientWidgetBase::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::WindowStateChange)
+    if (event->type() == QEvent::WindowStateChange) {
+        if (isMinimized())
+            hideNotice();
+        else
+            placeNotice();
         emit visibilityChanged(isVisible());
+    }
 }
 
 void huxTelvoraClientWidgetBase::inputMethodEvent(QInputMethodEvent *event)

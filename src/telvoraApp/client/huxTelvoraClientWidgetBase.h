@@ -24,7 +24,8 @@ class huxTelvoraClientWidgetBasePrivate;
  * traps the local shortcuts (Ctrl+Shift+F full screen, F1 documentation,
  * Ctrl+F2 statistics), merges repaint requests so that at most one update
  * request is outstanding, keeps the frame rate and connection statistics,
- * and stores and restores the window geometry.
+ * shows the notices of viewers joining and leaving the session over the
+ * window, and stores and restores the window geometry.
  *
  * GUI thread only.
  */
@@ -37,6 +38,9 @@ public:
         JoinedSession = 1, //!< the window follows the size of the served window
     };
     Q_ENUM(ViewMode)
+
+    //! How long a notice stays over the window.
+    static constexpr int NoticeDurationMs = 5000;
 
     explicit huxTelvoraClientWidgetBase(QWidget *parent = nullptr);
     ~huxTelvoraClientWidgetBase() override;
@@ -76,6 +80,15 @@ public slots:
     void setSessionID(QString id);
     //! Offset and scale for the positions of outgoing input; null: none.
     void setContentMapping(QRectF mapping);
+    /*!
+     * Another client joined or left the session (a ViewerPacket::ViewerChange
+     * and the clients in the session now, this one included): a notice over
+     * the top of the window for NoticeDurationMs, no box to close. The notice
+     * is a window of its own, kept over this one, so that it shows whatever
+     * draws the picture (a view may paint past Qt straight into its window).
+     * A hidden or minimised window shows none.
+     */
+    void showViewerChange(int change, int viewerCount);
 
     //! Draws the newest picture; called for every update request and paint event.
     virtual void customRender() = 0;
@@ -96,6 +109,8 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -126,6 +141,9 @@ private:
     void sendTextAsKeys(const QString &text);
     void updateContentScale(const QSize &windowSize, const QSize &contentSize);
     void scheduleFollowingContentSize();
+    void showNotice(const QString &text);
+    void hideNotice();
+    void placeNotice();
     void handleUpdateRequest();
 
     Q_DECLARE_PRIVATE(huxTelvoraClientWidgetBase)

@@ -18,6 +18,9 @@
 #include <QRectF>
 #include <QSize>
 
+class QLabel;
+class QTimer;
+
 class huxTelvoraClientWidgetBasePrivate
 {
     Q_DECLARE_PUBLIC(huxTelvoraClientWidgetBase)
@@ -48,4 +51,7 @@ public:
     qint64 receivedBytes = 0;
     huxInputToPictureMeter inputToPicture; // on frameTimer's milliseconds
     QPoint lastPressPos;
+    // The notice over the window, made with the first one; a child window.
+    QLabel *notice = nullptr;
+    QTimer *noticeTimer = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "PingPacket.h"
 #include "QuitPacket.h"
 #include "StudyPacket.h"
+#include "ViewerPacket.h"
 #include "telvoraAppLogging.h"
 
 #include <QDateTime>
@@ -97,6 +98,11 @@ void huxTvrInputSender::onSocketReadyRead()
     case IPacket::CursorPacketType: {
         const auto &cursor = static_cast<const CursorPacket &>(*packet);
         emit cursorPacketReceived(cursor.cursorType(), cursor.actionType());
+        break;
+    }
+    case IPacket::ViewerPacketType: {
+        const auto &viewer = static_cast<const ViewerPacket &>(*packet);
+        emit viewerPacketReceived(viewer.change(), viewer.viewerCount());
         break;
     }
     default:

@@ -17,7 +17,7 @@ class huxTvrInputSenderPrivate;
  * Opens the connection with a header packet of the input stream type, then
  * writes the display widget's input packets, the answers to the server's
  * pings, key-frame requests and study-open requests, and reads the server's
- * quit and cursor packets.
+ * quit, cursor and viewer packets.
  *
  * Created without parent and moved to the input thread; every slot runs
  * there. The setters are called before the thread starts. initialize()
@@ -48,6 +48,9 @@ signals:
     void connectionFailed(int iCode);
     void quitPacketReceived(int quitCode);
     void cursorPacketReceived(int cusorType, int action);
+    //! Another client joined or left the session this client shares: a
+    //! ViewerPacket::ViewerChange and the clients in the session now.
+    void viewerPacketReceived(int change, int viewerCount);
     //! The server closed the connection.
     void disconnected();
 

@@ -1,9 +1,11 @@
 #include "IncomingConnectionHandler_p.h"
 
 #include "HeaderPacket.h"
+#include "QuitPacket.h"
 #include "huxRemoteWindowServer.h"
 #include "huxRemoteWindowServerClient.h"
 #include "huxRemoteWindowServer_p.h"
+#include "huxTcpHelper.h"
 #include "telvoraAppLogging.h"
 
 #include <QEventLoop>
@@ -13,6 +15,7 @@
 #include <QTimer>
 
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -20,6 +23,8 @@ namespace {
 
 constexpr int ConnectTimeoutMs = 30000;
 constexpr int HeaderTimeoutMs = 30000;
+// A quit packet on a connection that has just come needs no longer.
+constexpr int QuitFlushTimeoutMs = 5000;
 
 // the kinds of refusals the server summarizes per peer
 const char BadHeaders[] = "bad header packets";
@@ -64,6 +69,9 @@ void IncomingConnectionHandler::run()
         return;
     case Pairing::Refused:
         reportFailure();
+        return;
+    case Pairing::SessionFull:
+        refuseForFullSession(*socket, *header);
         return;
     case Pairing::Paired:
         break;
@@ -289,6 +297,14 @@ IncomingConnectionHandler::pairClient(const HeaderPacket &header,
             qCWarning(lcTelvoraApp) << "Client stream version changed!";
             client->setClientStreamVersion(streamVersion);
         }
+    } else if (m_serverState->clients.size() >= m_serverState->viewerLimits.maxClients) {
+        // the client's input connection says why, once
+        if (streamType == IPacket::InputStreamType)
+            qCWarning(lcTelvoraApp).nospace()
+                << "Session full: client " << uuid << " refused; " << m_serverState->clients.size()
+                << " clients are in the session, and " << m_serverState->viewerLimits.maxClients
+                << " at most (maxViewersPerSession)";
+        return Pairing::SessionFull;
     } else {
         client = new huxRemoteWindowServerClient(m_server, uuid);
         client->setClientStreamVersion(streamVersion);
@@ -317,11 +333,51 @@ IncomingConnectionHandler::pairClient(const HeaderPacket &header,
 
     if (m_serverState->clients.size() == 1)
         client->setIsMasterClient(true);
-    if (streamType == IPacket::VideoStreamType)
-        client->applyVideoWishes(header);
+    if (streamType == IPacket::VideoStreamType) {
+        const huxViewerLimits &limits = m_serverState->viewerLimits;
+        if (client->isMasterClient())
+            client->applyVideoWishes(header);
+        else
+            client->applyJoinedViewerWishes(header, limits.joinedMaxFrameRate,
+                                            limits.joinedMaxBandwidth);
+    }
 
     *pairedClient = client;
     return Pairing::Paired;
+}
+
+void IncomingConnectionHandler::refuseForFullSession(QTcpSocket &socket, const HeaderPacket &header)
+{
+    if (header.streamType() == IPacket::InputStreamType) {
+        QuitPacket quit;
+        quit.setQuitReason(QuitPacket::QuitOnSessionFull);
+        if (!quit.writePacket(&socket, header.streamVersion())
+            || !huxTcpHelper::flushDevice(&socket, QuitFlushTimeoutMs))
+            qCWarning(lcTelvoraApp) << "Unable to send quit packet in time";
+        // The end of the stream follows the reason; the client closes the
+        // connection when it has read both. A full close here could reset
+        // the connection over input the client sent meanwhile, before the
+        // client read the reason.
+        ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+    }
+    // Its video connection ends when the client goes: the client learns the
+    // reason on its input connection before either connection ends.
+    lingerUntilPeerCloses(socket, RefusedClientLingerMs);
+}
+
+void IncomingConnectionHandler::lingerUntilPeerCloses(QTcpSocket &socket, int timeoutMs)
+{
+    QEventLoop loop;
+    const auto dropIncoming = [&socket] {
+        socket.readAll();
+    };
+    connect(&socket, &QIODevice::readyRead, &loop, dropIncoming);
+    connect(&socket, &QAbstractSocket::disconnected, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    dropIncoming();
+    // quit() on the thread ends this loop too, also before it started
+    if (socket.state() == QAbstractSocket::ConnectedState && !isInterruptionRequested())
+        loop.exec();
 }
 
 void IncomingConnectionHandler::unpairClient(huxRemoteWindowServerClient *client, int streamType)

@@ -41,12 +41,21 @@ class huxRemoteWindowServerPrivate;
  * to make room for a newer connection): a connection given up is closed
  * unpaired and reported as a failure.
  *
+ * A new client beyond the server's viewer limit finds the session full: its
+ * input connection is sent quit reason 3 and closed for writing, and both of
+ * its connections are held, their bytes dropped, until the client closes
+ * them (at most RefusedClientLingerMs), so that the client reads the reason
+ * before it sees either connection end.
+ *
  * Owned by the server, which starts it and deletes it once it has finished.
  */
 class IncomingConnectionHandler : public QThread
 {
     Q_OBJECT
 public:
+    //! How long a refused client's connection is held open for it to close.
+    static constexpr int RefusedClientLingerMs = 10000;
+
     IncomingConnectionHandler(qintptr socketDescriptor, huxRemoteWindowServerPrivate *serverState,
                               huxRemoteWindowServer *server, QObject *parent = nullptr);
 
@@ -70,7 +79,7 @@ protected:
     void run() override;
 
 private:
-    enum class Pairing { Paired, Refused, Interrupted, SessionEnding };
+    enum class Pairing { Paired, Refused, Interrupted, SessionEnding, SessionFull };
     enum class FirstPacket { Waiting, Received, Oversized, Missing, GivenUp };
     enum class HeaderWait { Awaited, GivenUp, Over };
 
@@ -90,6 +99,12 @@ private:
     bool isAcceptableHeader(const HeaderPacket &header);
     // Finds or creates the client of the header's UUID and claims the stream.
     Pairing pairClient(const HeaderPacket &header, huxRemoteWindowServerClient **client);
+    // Tells a client the session has no room for it (quit reason 3 on its
+    // input connection) and holds the connection until the client closes it.
+    void refuseForFullSession(QTcpSocket &socket, const HeaderPacket &header);
+    // Drops what the peer sends until it closes the connection, the time
+    // runs out or the thread is asked to stop.
+    void lingerUntilPeerCloses(QTcpSocket &socket, int timeoutMs);
     // Undoes the claim of a stream whose wiring failed.
     void unpairClient(huxRemoteWindowServerClient *client, int streamType);
     // Tells the server, in its own thread, that this connection was given up.

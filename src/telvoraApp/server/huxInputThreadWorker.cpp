@@ -6,6 +6,7 @@
 #include "PingPacket.h"
 #include "QuitPacket.h"
 #include "StudyPacket.h"
+#include "ViewerPacket.h"
 #include "WindowPacket.h"
 #include "huxInputReplayer_p.h"
 #include "huxTcpHelper.h"
@@ -191,6 +192,16 @@ void huxInputThreadWorker::sendCursorType(int type, int action)
     CursorPacket packet;
     packet.setCursorType(quint16(type));
     packet.setActionType(quint16(action));
+    packet.writePacket(d->socket, d->streamVersion);
+    d->socket->flush();
+}
+
+void huxInputThreadWorker::sendViewerChange(int change, int viewerCount)
+{
+    Q_D(huxInputThreadWorker);
+    ViewerPacket packet;
+    packet.setChange(quint16(change));
+    packet.setViewerCount(quint16(qBound(0, viewerCount, 0xffff)));
     packet.writePacket(d->socket, d->streamVersion);
     d->socket->flush();
 }

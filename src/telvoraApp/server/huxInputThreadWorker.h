@@ -18,7 +18,7 @@ class huxInputThreadWorkerPrivate;
  * mouse, wheel, touch and gesture packets as events posted to the served
  * window's widgets; the widget look-ups and the posting run in the served
  * window's (GUI) thread. Pings, window and study packets become signals. In
- * the other direction it writes the server's quit and cursor packets.
+ * the other direction it writes the server's quit, cursor and viewer packets.
  *
  * Created, initialised and deleted in the connection thread; not owned by
  * anyone but that thread's end (deleteLater on QThread::finished).
@@ -51,6 +51,8 @@ public slots:
     // Blocks this thread until the quit packet has left, at most 30 s.
     void sendQuitReason(int reason);
     void sendCursorType(int type, int action);
+    // Tells the client that a viewer joined or left its session.
+    void sendViewerChange(int change, int viewerCount);
 
 protected slots:
     void checkAndProcessPackets();

@@ -3,6 +3,7 @@
 
 #include "IncomingConnectionHandler_p.h"
 #include "QuitPacket.h"
+#include "ViewerPacket.h"
 #include "huxCursorManager.h"
 #include "huxRemoteWindowServerClient.h"
 #include "huxSettingsManager.h"
@@ -51,6 +52,28 @@ QList<huxRemoteWindowServerClient *> huxRemoteWindowServerPrivate::liveClients()
     return live;
 }
 
+void huxRemoteWindowServerPrivate::tellMasterOfViewers(int change)
+{
+    huxRemoteWindowServerClient *master = nullptr;
+    const QList<huxRemoteWindowServerClient *> clients = liveClients();
+    for (huxRemoteWindowServerClient *client : clients) {
+        if (client->isMasterClient())
+            master = client;
+    }
+    // Without its master the session is over: the others are sent away.
+    if (!master)
+        return;
+    // The master and the viewers it was told of, so that the counts it shows
+    // follow each other one by one.
+    const int clientsInSession = int(announcedViewers.size()) + 1;
+    qCInfo(lcTelvoraApp).noquote()
+        << (change == ViewerPacket::ViewerJoined ? QStringLiteral("A viewer joined;")
+                                                 : QStringLiteral("A viewer left;"))
+        << clientsInSession << "clients in the session";
+    QMetaObject::invokeMethod(master, "sendViewerChange", Qt::QueuedConnection, Q_ARG(int, change),
+                              Q_ARG(int, clientsInSession));
+}
+
 void huxRemoteWindowServerPrivate::makeRoomForConnection()
 {
     QList<IncomingConnectionHandler *> waiting;
@@ -91,6 +114,7 @@ huxRemoteWindowServer::huxRemoteWindowServer(QObject *parent)
 
     d->sessionTimeoutMs = sessionTimeoutFromMinutes(
         settings->value(huxSettings::Telvora::sessionTimeout, true).toLongLong());
+    d->viewerLimits = huxViewerLimits::fromSettings();
     connect(settings, &huxSettingsManager::settingsChanged, this,
             &huxRemoteWindowServer::onSettingsChanged);
 
@@ -264,15 +288,20 @@ void huxRemoteWindowServer::incomingConnection(qintptr socketDescriptor)
 
 void huxRemoteWindowServer::onClientConnected(QUuid clientId)
 {
-    Q_UNUSED(clientId)
     Q_D(huxRemoteWindowServer);
     // A client that connects and never interacts must not hold the session
     // for ever: the inactivity time runs from its second connection on.
-    const auto *client = qobject_cast<huxRemoteWindowServerClient *>(sender());
+    auto *client = qobject_cast<huxRemoteWindowServerClient *>(sender());
     if (!d->inactivityArmed && client && client->hasBothConnections()) {
         d->inactivityArmed = true;
         if (d->sessionTimeoutMs > 0)
             d->inactivityTimer->start(d->sessionTimeoutMs);
+    }
+    // A viewer joins with its first connection, while it is in the table.
+    if (client && !client->isMasterClient() && !d->announcedViewers.contains(clientId)
+        && d->liveClients().contains(client)) {
+        d->announcedViewers.insert(clientId);
+        d->tellMasterOfViewers(ViewerPacket::ViewerJoined);
     }
     if (!d->waitForClientTimer)
         return;
@@ -332,6 +361,9 @@ void huxRemoteWindowServer::onClientDisconnected(QUuid clientId)
         d->clients.remove(clientId);
         tableEmpty = d->clients.isEmpty();
     }
+
+    if (d->announcedViewers.remove(clientId))
+        d->tellMasterOfViewers(ViewerPacket::ViewerLeft);
 
     if (wasMaster) {
         const QList<huxRemoteWindowServerClient *> others = d->liveClients();

@@ -29,9 +29,16 @@ class huxRemoteWindowServerPrivate;
  *
  * The first client alone in the table is the master client: only it may
  * resize the served window, and its leaving ends every other client's session
- * (quit reason 2). The server tells the host by signals when no client came in
- * time, when the last client has gone and when the session inactivity time ran
- * out (quitReasonRequested(1)); ending the application is the host's business.
+ * (quit reason 2). The master is told of every other client (viewer) that
+ * joins or leaves, with the number of clients in the session then (a viewer
+ * packet, sent to clients of stream version 125 on). At most the setting
+ * maxViewersPerSession clients are in the session at once: a further one is
+ * sent quit reason 3 and turned away. A joined viewer's frame-rate and
+ * bandwidth wishes are bounded by the settings maxJoinedViewerFramesPerSecond
+ * and maxJoinedViewerBandwidth, so that viewers do not slow the master down.
+ * These three settings are read once, when the server is made. The server tells the host by signals
+ * when no client came in time, when the last client has gone and when the session inactivity time
+ * ran out (quitReasonRequested(1)); ending the application is the host's business.
  *
  * The server, its client objects and all its slots live in the GUI thread.
  */

@@ -3,6 +3,7 @@
 
 #include "HeaderPacket.h"
 #include "PingPacket.h"
+#include "ViewerPacket.h"
 #include "huxInputThreadWorker.h"
 #include "huxRemoteWindowServer.h"
 #include "huxVideoThreadWorker.h"
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <limits>
 #include <utility>
 
 namespace {
@@ -188,13 +190,43 @@ int huxRemoteWindowServerClient::boundedWish(const char *what, int wish, int low
 
 void huxRemoteWindowServerClient::applyVideoWishes(const HeaderPacket &header)
 {
-    const int frameRate =
+    applyBoundedWishes(
+        header,
+        boundedWish("Frame-rate", header.maxFrameRate(), MinFrameRateWish, MaxFrameRateWish),
+        boundedWish("Bandwidth", header.initialBandwidth(), MinBandwidthWish, MaxBandwidthWish),
+        std::numeric_limits<int>::max());
+}
+
+void huxRemoteWindowServerClient::applyJoinedViewerWishes(const HeaderPacket &header,
+                                                          int maxFrameRate, int maxBandwidth)
+{
+    Q_D(huxRemoteWindowServerClient);
+    const int frameRateWish =
         boundedWish("Frame-rate", header.maxFrameRate(), MinFrameRateWish, MaxFrameRateWish);
+    const int bandwidthWish =
+        boundedWish("Bandwidth", header.initialBandwidth(), MinBandwidthWish, MaxBandwidthWish);
+    const int frameRate = qMin(frameRateWish, maxFrameRate);
+    const int bandwidth = qMin(bandwidthWish, maxBandwidth);
+    if (frameRate != frameRateWish || bandwidth != bandwidthWish)
+        qCInfo(lcTelvoraApp).nospace()
+            << "Joined viewer " << d->clientUid << " asked for " << frameRateWish
+            << " frames/s and " << bandwidthWish << " kbit/s; joined viewers get at most "
+            << maxFrameRate << " frames/s and " << maxBandwidth << " kbit/s: using " << frameRate
+            << " frames/s and " << bandwidth << " kbit/s";
+    applyBoundedWishes(header, frameRate, bandwidth, maxBandwidth);
+}
+
+void huxRemoteWindowServerClient::applyBoundedWishes(const HeaderPacket &header, int frameRate,
+                                                     int bandwidth, int bandwidthCeiling)
+{
+    Q_D(huxRemoteWindowServerClient);
     setMaxFrameRate(frameRate);
     setFrameRate(frameRate);
     setIsFixedFrameRate(header.isFixedFrameRate());
-    const int bandwidth =
-        boundedWish("Bandwidth", header.initialBandwidth(), MinBandwidthWish, MaxBandwidthWish);
+    {
+        QMutexLocker lock(&d->mutex);
+        d->bandwidthCeiling = bandwidthCeiling;
+    }
     setMaxBandwidth(bandwidth);
     setBandwidth(bandwidth);
     setIsFixedBandwidth(header.isFixedBandwidth());
@@ -274,6 +306,8 @@ bool huxRemoteWindowServerClient::wireInputConnection(QThread *thread, QAbstract
             &huxInputThreadWorker::sendQuitReason);
     connect(this, &huxRemoteWindowServerClient::cursorChanged, worker,
             &huxInputThreadWorker::sendCursorType);
+    connect(this, &huxRemoteWindowServerClient::viewerChangeRequested, worker,
+            &huxInputThreadWorker::sendViewerChange);
     connect(worker, &huxInputThreadWorker::pingPacketReceived, this,
             &huxRemoteWindowServerClient::onPingPacketReceived);
     connect(worker, &huxInputThreadWorker::windowPacketReceived, this,
@@ -286,12 +320,24 @@ bool huxRemoteWindowServerClient::wireInputConnection(QThread *thread, QAbstract
             &huxRemoteWindowServer::studyOpenRequested);
 
     int pendingQuitReason = 0;
+    int pendingViewerChange = 0;
+    int pendingViewerCount = 0;
     {
         QMutexLocker lock(&d->mutex);
         d->inputWired = true;
         pendingQuitReason = std::exchange(d->pendingQuitReason, 0);
+        pendingViewerChange = std::exchange(d->pendingViewerChange, 0);
+        pendingViewerCount = d->pendingViewerCount;
     }
     worker->initialize();
+    // the viewers that came or went before the master's input connection
+    if (pendingViewerChange != 0)
+        QMetaObject::invokeMethod(
+            worker,
+            [worker, pendingViewerChange, pendingViewerCount] {
+                worker->sendViewerChange(pendingViewerChange, pendingViewerCount);
+            },
+            Qt::QueuedConnection);
     // the quit this client was sent before its input connection came
     if (pendingQuitReason != 0)
         QMetaObject::invokeMethod(
@@ -404,6 +450,23 @@ void huxRemoteWindowServerClient::sendCursorType(int cursorType, int action)
     emit cursorChanged(cursorType, action);
 }
 
+void huxRemoteWindowServerClient::sendViewerChange(int change, int viewerCount)
+{
+    Q_D(huxRemoteWindowServerClient);
+    {
+        QMutexLocker lock(&d->mutex);
+        // older readers take the packet's type for a corrupted stream
+        if (d->clientStreamVersion < ViewerPacket::FirstStreamVersion)
+            return;
+        if (!d->inputWired) {
+            d->pendingViewerChange = change;
+            d->pendingViewerCount = viewerCount;
+            return;
+        }
+    }
+    emit viewerChangeRequested(change, viewerCount);
+}
+
 void huxRemoteWindowServerClient::onPingPacketReceived(qlonglong ts, float frameCount,
                                                        float decoderTime)
 {
@@ -453,9 +516,10 @@ void huxRemoteWindowServerClient::onBandwidthTimer()
     {
         QMutexLocker lock(&d->mutex);
         if (d->isFixedBandwidth
-            || !(d->utilizationAverage > UtilizationShareForStepUp * float(d->bandwidth)))
+            || !(d->utilizationAverage > UtilizationShareForStepUp * float(d->bandwidth))
+            || d->bandwidth >= d->bandwidthCeiling)
             return;
-        d->bandwidth += BandwidthStepUp;
+        d->bandwidth = qMin(d->bandwidth + BandwidthStepUp, d->bandwidthCeiling);
         d->maxBandwidth = qMax(d->maxBandwidth, d->bandwidth);
         raised = d->bandwidth;
     }
@@ -472,8 +536,10 @@ void huxRemoteWindowServerClient::onVideoSendBufferOverflow(float kiloBitsPerSec
             return;
         qCDebug(lcTelvoraApp) << "Send buffer backlog; estimated bandwidth:"
                               << kiloBitsPerSec * 0.125f << " kbyte/sec";
-        const float target = qBound(MinBacklogBandwidth, BacklogBandwidthShare * kiloBitsPerSec,
-                                    MaxBacklogBandwidth);
+        const float target =
+            qMin(qBound(MinBacklogBandwidth, BacklogBandwidthShare * kiloBitsPerSec,
+                        MaxBacklogBandwidth),
+                 float(d->bandwidthCeiling));
         if (qAbs(target - float(d->bandwidth)) > MinBandwidthChange) {
             d->bandwidth = int(target);
             lowered = d->bandwidth;

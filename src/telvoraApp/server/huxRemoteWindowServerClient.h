@@ -70,6 +70,11 @@ public:
     // its maximum, the bandwidth (bounded to MinBandwidthWish..MaxBandwidthWish)
     // both the bandwidth and its maximum.
     void applyVideoWishes(const HeaderPacket &header);
+    // The same for a viewer that joined the master's session: it gets at most
+    // maxFrameRate and maxBandwidth, whatever it asked for (logged once when
+    // that is less), and the bandwidth rules never raise its bandwidth beyond
+    // maxBandwidth either.
+    void applyJoinedViewerWishes(const HeaderPacket &header, int maxFrameRate, int maxBandwidth);
 
     // Bookkeeping of the connection threads, under the server's table lock:
     // false when a connection of that stream type is already open.
@@ -95,6 +100,9 @@ signals:
     void clientConnected(QUuid clientId);
     void clientDisconnected(QUuid clientId);
     void keyframeRequested(int bandwidth = -1);
+    // A ViewerPacket::ViewerChange and the clients in the session now, for
+    // the input worker to send.
+    void viewerChangeRequested(int change, int viewerCount);
 
 protected slots:
     void onQuitReasonSent();
@@ -106,6 +114,9 @@ protected slots:
     void onVideoSendBufferOverflow(float kiloBitsPerSec);
     void sendQuitReason(int reason);
     void sendCursorType(int cursorType, int action);
+    // The master is told that a viewer joined or left; a client that speaks
+    // an older stream version than ViewerPacket's is told nothing.
+    void sendViewerChange(int change, int viewerCount);
     void onBandwidthTimer();
     void onVideoDisconnected();
     void onInputDisconnected();
@@ -113,6 +124,8 @@ protected slots:
 private:
     // The wish bounded to lowest..highest; a wish out of range is logged.
     int boundedWish(const char *what, int wish, int lowest, int highest) const;
+    void applyBoundedWishes(const HeaderPacket &header, int frameRate, int bandwidth,
+                            int bandwidthCeiling);
     bool wireInputConnection(QThread *thread, QAbstractSocket *socket);
     bool wireVideoConnection(QThread *thread, QAbstractSocket *socket);
     // The connection's socket closed: tells the server once per connection.

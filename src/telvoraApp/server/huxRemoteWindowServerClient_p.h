@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QMutex>
 
+#include <limits>
+
 class QTimer;
 
 class huxRemoteWindowServerClientPrivate
@@ -44,6 +46,8 @@ public:
     float utilizationAverage = 0;
     bool isMasterClient = false;
     int clientStreamVersion;
+    // The bandwidth rules raise the bandwidth no further (a joined viewer's limit).
+    int bandwidthCeiling = std::numeric_limits<int>::max();
     // Open connections by stream type; the value tells whether the server has
     // been told of the connection's end.
     QHash<int, bool> openStreams;
@@ -51,6 +55,9 @@ public:
     // before the input connection was wired waits here for its worker.
     bool inputWired = false;
     int pendingQuitReason = 0;
+    // The newest viewer change asked for before then, with its count; 0: none.
+    int pendingViewerChange = 0;
+    int pendingViewerCount = 0;
 
     QTimer *bandwidthTimer = nullptr;
 };

@@ -10,11 +10,13 @@
 #include "huxAdmissionList_p.h"
 #include "huxPeerWarningSummary.h"
 #include "huxRemoteWindowServer.h"
+#include "huxViewerLimits_p.h"
 
 #include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 class IncomingConnectionHandler;
@@ -29,6 +31,11 @@ public:
     // A copy of the table's live client objects, taken under clientsMutex.
     QList<huxRemoteWindowServerClient *> liveClients();
     bool isClosingNewConnections();
+
+    // Tells the master, when there is one, that a viewer joined or left
+    // (ViewerPacket::ViewerChange), with the clients in the session now.
+    // GUI thread.
+    void tellMasterOfViewers(int change);
 
     // Connections that may wait for their header at once. Each holds a thread
     // and descriptors: so that idle peers can never exhaust the process's
@@ -72,6 +79,13 @@ public:
     static constexpr int LoggedRefusalsPerPeer = 5;
     static constexpr int RefusalSummaryIntervalMs = 60000;
     huxPeerWarningSummary peerWarnings;
+
+    // Read when the server is made, before any connection thread runs; not
+    // changed afterwards, so the connection threads read them without a lock.
+    huxViewerLimits viewerLimits;
+    // GUI thread only: the clients other than the master that the master
+    // was told of as joined and not yet as gone.
+    QSet<QUuid> announcedViewers;
 
     // Guards clients, knownClients and closingNewConnections. Held only while they are read or
     // changed, never while a signal is emitted.

@@ -2,6 +2,7 @@
 #include "huxBrokerClientConnection_p.h"
 
 #include "huxLogText.h"
+#include "huxPeerSource.h"
 #include "huxPeerWarningSummary.h"
 #include "huxTcpCommandBrokerToClientHandshake.h"
 #include "huxTcpCommandClientToBrokerHandshake.h"
@@ -13,19 +14,11 @@
 namespace {
 
 constexpr int waitMs = 30000;
+// A client sends its handshake right after it connected: a connection that
+// stays silent longer only holds one of the broker's places.
+constexpr int handshakeWaitMs = 5000;
 constexpr int brokerIpcVersion = 123;
 constexpr int outOfResourcesExitCode = 3;
-
-// A dual-stack listener reports IPv4 peers as ::ffff:a.b.c.d; the localhost
-// rules and the logs want them as a.b.c.d.
-QHostAddress withoutIpv4Mapping(const QHostAddress &address)
-{
-    if (address.protocol() != QAbstractSocket::IPv6Protocol)
-        return address;
-    bool isIpv4 = false;
-    const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-    return isIpv4 ? QHostAddress(ipv4) : address;
-}
 
 } // namespace
 
@@ -37,12 +30,13 @@ huxBrokerClientConnectionPrivate::huxBrokerClientConnectionPrivate(huxBrokerClie
     , readyMarker(readyMarker)
 { }
 
-QTimer *huxBrokerClientConnectionPrivate::startTimer(void (huxBrokerClientConnection::*onTimeout)())
+QTimer *huxBrokerClientConnectionPrivate::startTimer(void (huxBrokerClientConnection::*onTimeout)(),
+                                                     int intervalMs)
 {
     Q_Q(huxBrokerClientConnection);
     auto *timer = new QTimer(q);
     timer->setSingleShot(true);
-    timer->setInterval(waitMs);
+    timer->setInterval(intervalMs);
     QObject::connect(timer, &QTimer::timeout, q, onTimeout);
     timer->start();
     return timer;
@@ -71,7 +65,7 @@ void huxBrokerClientConnectionPrivate::sendReply(const huxTcpCommand &reply)
         serverWaitTimer->stop();
     // Whatever the reply, an idle client must not hold its place for ever.
     if (!closeTimer)
-        closeTimer = startTimer(&huxBrokerClientConnection::onWaitForCloseTimeout);
+        closeTimer = startTimer(&huxBrokerClientConnection::onWaitForCloseTimeout, waitMs);
 }
 
 bool huxBrokerClientConnectionPrivate::mayWarn(const QString &what) const
@@ -128,9 +122,10 @@ void huxBrokerClientConnection::setSocket(QTcpSocket *socket)
             &huxBrokerClientConnection::onSocketDisconnected);
     d->socket->setSocket(socket);
     if (socket)
-        d->peerAddress = withoutIpv4Mapping(socket->peerAddress());
+        d->peerAddress = huxPeerSource::withoutIpv4Mapping(socket->peerAddress());
 
-    d->handshakeTimer = d->startTimer(&huxBrokerClientConnection::onWaitForClientHandshakeTimeout);
+    d->handshakeTimer =
+        d->startTimer(&huxBrokerClientConnection::onWaitForClientHandshakeTimeout, handshakeWaitMs);
     qCDebug(lcTelvoraCore) << "Waiting for client handshake" << d->id;
     d->state = WaitingForHandshake;
 }
@@ -190,7 +185,7 @@ void huxBrokerClientConnection::startWaitingForServer()
         qCWarning(lcTelvoraCore) << "Bad client state" << d->state;
         return;
     }
-    d->serverWaitTimer = d->startTimer(&huxBrokerClientConnection::onWaitForServerTimeOut);
+    d->serverWaitTimer = d->startTimer(&huxBrokerClientConnection::onWaitForServerTimeOut, waitMs);
     qCDebug(lcTelvoraCore) << "Waiting for server to settle";
     d->state = WaitingForServer;
 }

@@ -20,7 +20,7 @@ class huxBrokerClientConnectionPrivate;
 /*!
  * One client of the session broker, from its accepted socket to the reply.
  *
- * The connection waits up to 30 s for the client's handshake command and
+ * The connection waits up to 5 s for the client's handshake command and
  * emits clientHandshake() when a valid one arrives; the broker then answers
  * through sendClientFailResponse() or sendClientSuccessResponse(), or starts
  * a session server and calls startWaitingForServer(), after which the reply
@@ -40,7 +40,9 @@ public:
     enum eClientResponse {
         Success = 1,
         OutOfResources = 2,
-        Rejected = 3, // sent while a shared session directory is unreachable
+        // a request whose values no session server is started for, or any
+        // request while a shared session directory is unreachable
+        Rejected = 3,
         SessionNotFound = 4,
         Timeout = 5,
         VersionMismatch = 6,
@@ -69,7 +71,7 @@ public:
     void setPeerWarnings(huxPeerWarningSummary *warnings);
 
     // Takes over an accepted socket (it becomes a child of the connection)
-    // and starts the 30 s wait for the handshake.
+    // and starts the 5 s wait for the handshake.
     void setSocket(QTcpSocket *socket);
 
     // From the client's handshake.

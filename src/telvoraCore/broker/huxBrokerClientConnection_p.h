@@ -23,8 +23,8 @@ public:
     huxBrokerClientConnectionPrivate(huxBrokerClientConnection *q, int id,
                                      const QString &readyMarker);
 
-    // a started single-shot 30 s timer, child of the connection
-    QTimer *startTimer(void (huxBrokerClientConnection::*onTimeout)());
+    // a started single-shot timer, child of the connection
+    QTimer *startTimer(void (huxBrokerClientConnection::*onTimeout)(), int intervalMs);
     void stopTimers();
     // Sends one reply in state 2 or 3. Afterwards no server wait can send
     // another, and the client has 30 s to close its side.

@@ -2,18 +2,26 @@
 #include "huxTelvoraBroker_p.h"
 
 #include "IPacket.h"
+#include "huxAdmissionSecret.h"
 #include "huxBrokerClientConnection.h"
 #include "huxBrokerDatabase.h"
 #include "huxBrokerTcpServer.h"
 #include "huxDisplayCheck.h"
+#include "huxListenAddress.h"
 #include "huxLogText.h"
+#include "huxPeerSource.h"
 #include "huxProcessStarter.h"
+#include "huxSessionClientOptions.h"
 #include "huxSessionDirectory.h"
+#include "huxSessionDirectorySettingKeys.h"
 #include "huxSessionDirectorySettings.h"
+#include "huxSessionRequestCheck.h"
+#include "huxSessionServerChannel.h"
 #include "huxSessionServerCommandLine.h"
 #include "huxSessionServerLog.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
+#include "huxShortSessionId.h"
 #include "huxStorage.h"
 #include "telvoraCoreLogging.h"
 
@@ -38,11 +46,13 @@ constexpr int highestConnectionId = 65535;
 constexpr int serverStartTimeoutMs = 30000;
 // how long an X display on another host gets to answer at the broker's start
 constexpr int displayCheckTimeoutMs = 2000;
-constexpr quint32 shortIdModulus = 100000000; // 8 decimal digits
-// Failed joins by short id allowed per peer address and window: the short id
-// is the only key to a running session.
-constexpr int maxFailedJoins = 10;
-constexpr int failedJoinWindowMs = 60000;
+// Failed joins by short id allowed within a window: the short id is the only
+// key to a running session. Per address: a viewer who mistypes tries again
+// a few times. Per id: a viewer retrying the same wrong id. In total, over
+// all addresses: 20 a minute are 28,800 guesses a day, which with 10
+// sessions running find one with a chance of 0.3 % a day, while viewers who
+// mistype at a site rarely fail 20 times within one minute together.
+constexpr huxFailedJoinLimiter::Limits failedJoinLimits { 10, 5, 20, 60000 };
 // How often the ports of servers an earlier broker left running are checked:
 // a session that ended frees its row within this time.
 constexpr int orphanCheckIntervalMs = 5000;
@@ -61,6 +71,12 @@ constexpr int longestStartPauseMs = 300000;
 // are logged, then one line a minute says how many more came.
 constexpr int loggedPeerWarnings = 5;
 constexpr int peerWarningIntervalMs = 60000;
+// What a session server exits with, before it is ready, when it refuses the
+// session's values (its size, ...): the request's fault, not the program's.
+constexpr int valuesRefusedExitCode = 5;
+// The session message goes into the fresh, empty pipe of the server's
+// standard input at once; the server waits for it a few seconds only.
+constexpr int sessionMessageWriteMs = 1000;
 
 const QString sessionIdKey = QStringLiteral("sessionId");
 const QString clientVersionKey = QStringLiteral("clientVersion");
@@ -68,14 +84,14 @@ const QString minServerVersionKey = QStringLiteral("minServerVersion");
 
 // The stream version to speak with a client that speaks clientVersion at
 // most and accepts minServerVersion at least; -1 with a refusal text when
-// there is none.
+// there is none. A session server admits only clients that present the
+// secret the broker gave them, which takes the admission version: older
+// clients (0, a client from before versions were negotiated, included)
+// could reach no session.
 int negotiatedStreamVersion(int clientVersion, int minServerVersion, QString *refusal)
 {
     const int newest = IPacket::NewestStreamVersion;
-    const int legacy = IPacket::LegacyStreamVersion;
-    if (clientVersion == 0)
-        return legacy; // a client from before versions were negotiated
-    if (clientVersion < legacy) {
+    if (clientVersion < IPacket::AdmissionStreamVersion) {
         *refusal = QStringLiteral("Client version (%1) is too old for server (%2).")
                        .arg(clientVersion)
                        .arg(newest);
@@ -99,6 +115,13 @@ int intOption(const QMap<QString, QVariant> &options, const QString &key)
     bool ok = false;
     const int value = options.value(key).toInt(&ok);
     return ok ? value : 0;
+}
+
+// A limit from the settings; its default when the value is no number above 0.
+int limitSetting(const huxSettings::Setting &setting)
+{
+    const int value = huxSettingsManager::instance()->valueAsInt(setting, true);
+    return value > 0 ? value : setting.defaultValue().toInt();
 }
 
 void releaseLater(huxProcessStarter *starter)
@@ -130,7 +153,7 @@ huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
     , database(new huxBrokerDatabase)
     , databaseLock(database->databaseFilePath())
     , clientPort(brokerPort)
-    , failedJoins(maxFailedJoins, failedJoinWindowMs)
+    , failedJoins(failedJoinLimits)
     , orphans(orphanCheckIntervalMs)
     , startThrottle(maxFailedStarts, firstStartPauseMs, longestStartPauseMs)
     , peerWarnings(lcTelvoraCore, loggedPeerWarnings, peerWarningIntervalMs)
@@ -289,6 +312,56 @@ void huxTelvoraBrokerPrivate::reportSessionServerDisplay() const
                .arg(reason);
 }
 
+void huxTelvoraBrokerPrivate::reportClientLimitSettings() const
+{
+    using namespace huxSettings;
+    const huxSettingsManager *settings = huxSettingsManager::instance();
+    for (const Setting *setting : { &Telvora::maxSessionPixels, &Telvora::maxSessionsPerAddress,
+                                    &Telvora::maxConnectionsPerAddress }) {
+        if (settings->valueAsInt(*setting, true) > 0)
+            continue;
+        qCWarning(lcTelvoraCore).noquote()
+            << QStringLiteral("Setting %1 is \"%2\", which is no number above 0: %3 is used")
+                   .arg(setting->path(), settings->value(*setting, true).toString())
+                   .arg(setting->defaultValue().toInt());
+    }
+    qCInfo(lcTelvoraCore).noquote()
+        << QStringLiteral("Client limits: sessions of at most %1 pixels; per address %2 running "
+                          "sessions and %3 connections at once")
+               .arg(limitSetting(Telvora::maxSessionPixels))
+               .arg(limitSetting(Telvora::maxSessionsPerAddress))
+               .arg(limitSetting(Telvora::maxConnectionsPerAddress));
+}
+
+QString huxTelvoraBrokerPrivate::requestRefusal(const QSize &clientSize,
+                                                const QMap<QString, QVariant> &options) const
+{
+    const huxSessionRequestCheck check(limitSetting(huxSettings::Telvora::maxSessionPixels));
+    return check.refusal(clientSize, options);
+}
+
+QString huxTelvoraBrokerPrivate::sessionsPerSourceRefusal(const QString &source) const
+{
+    const int allowed = limitSetting(huxSettings::Telvora::maxSessionsPerAddress);
+    const int running = int(std::count_if(
+        sessionProcesses.cbegin(), sessionProcesses.cend(),
+        [&source](const SessionProcess &process) { return process.clientSource == source; }));
+    if (running < allowed)
+        return QString();
+    return QStringLiteral("Your address %1 has %2 sessions running, as many as this broker "
+                          "starts for one address: end one of them to start another")
+        .arg(source)
+        .arg(running);
+}
+
+int huxTelvoraBrokerPrivate::connectionsFrom(const QString &source) const
+{
+    return int(std::count_if(connections.cbegin(), connections.cend(),
+                             [&source](const QSharedPointer<huxBrokerClientConnection> &held) {
+                                 return held && huxPeerSource::of(held->peerAddress()) == source;
+                             }));
+}
+
 SessionLocation huxTelvoraBrokerPrivate::firstFreeSessionLocation(bool *ok) const
 {
     QList<SessionLocation> locations = allPossibleSessionLocations();
@@ -348,11 +421,10 @@ void huxTelvoraBrokerPrivate::reconcileStoredSessions()
                    .arg(kept);
 }
 
-QString huxTelvoraBrokerPrivate::newShortSessionId(const QUuid &sessionUuid, uint *seed) const
+QString huxTelvoraBrokerPrivate::newShortSessionId() const
 {
-    for (;; ++*seed) {
-        const QString candidate = QStringLiteral("%1").arg(
-            qHash(sessionUuid, *seed) % shortIdModulus, 8, 10, QLatin1Char('0'));
+    for (;;) {
+        const QString candidate = huxShortSessionId::drawn();
         if (database->activeSessions(candidate).isEmpty())
             return candidate;
     }
@@ -360,9 +432,8 @@ QString huxTelvoraBrokerPrivate::newShortSessionId(const QUuid &sessionUuid, uin
 
 bool huxTelvoraBrokerPrivate::insertSessionRow(huxBrokerDatabase::Session *session)
 {
-    uint seed = 0;
-    for (int attempt = 0; attempt < maxShortIdAttempts; ++attempt, ++seed) {
-        session->shortId = newShortSessionId(session->sessionUid, &seed);
+    for (int attempt = 0; attempt < maxShortIdAttempts; ++attempt) {
+        session->shortId = newShortSessionId();
         session->id = database->insertSession(*session);
         if (session->id >= 0)
             return true;
@@ -533,6 +604,23 @@ void huxTelvoraBrokerPrivate::takePendingConnections()
             delete socket;
             continue;
         }
+        // One address must not hold the places every client needs: further
+        // connections from it are closed at once.
+        const QString source = huxPeerSource::of(socket->peerAddress());
+        const int fromSource = connectionsFrom(source);
+        if (fromSource >= limitSetting(huxSettings::Telvora::maxConnectionsPerAddress)) {
+            if (!sourcesAtConnectionLimit.contains(source)) {
+                sourcesAtConnectionLimit.insert(source);
+                qCWarning(lcTelvoraCore).noquote()
+                    << QStringLiteral("Address %1 holds %2 connections, as many as one address "
+                                      "may: its further connections are closed at once")
+                           .arg(source)
+                           .arg(fromSource);
+            }
+            socket->abort();
+            delete socket;
+            continue;
+        }
 
         const int id = chooseConnectionId();
         QSharedPointer<huxBrokerClientConnection> connection(
@@ -563,6 +651,12 @@ int huxTelvoraBrokerPrivate::chooseConnectionId()
     return id;
 }
 
+void huxTelvoraBrokerPrivate::forgetConnectionLimitWarning(const QString &source)
+{
+    if (connectionsFrom(source) == 0)
+        sourcesAtConnectionLimit.remove(source);
+}
+
 void huxTelvoraBrokerPrivate::abandonSession(const QUuid &sessionUuid)
 {
     const SessionProcess process = sessionProcesses.take(sessionUuid);
@@ -581,6 +675,60 @@ void huxTelvoraBrokerPrivate::endUnreadySession(const QUuid &sessionUuid)
         << "Session" << sessionUuid.toString() << "is given up before its server was ready";
     abandonSession(sessionUuid);
     database->removeSession(sessionUuid);
+}
+
+void huxTelvoraBrokerPrivate::admitJoiningClient(huxBrokerClientConnection *connection,
+                                                 const huxBrokerDatabase::Session &session,
+                                                 const QString &host)
+{
+    const auto process = sessionProcesses.find(session.sessionUid);
+    if (process == sessionProcesses.end()) {
+        // The row is there, the channel is not: a server an earlier broker
+        // left running, or one of another host's broker. Its server takes
+        // only secrets its own broker handed it.
+        const QString why = orphans.contains(session.sessionUid)
+            ? QStringLiteral("its server was started by an earlier run of this broker and takes "
+                             "no new viewers")
+            : QStringLiteral("its server runs on another host and takes viewers only through "
+                             "that host's broker");
+        connection->sendClientFailResponse(
+            huxBrokerClientConnection::Rejected,
+            QStringLiteral("Session Id %1 cannot be joined: %2").arg(session.shortId, why));
+        return;
+    }
+    huxProcessStarter *starter = process->starter.data();
+    if (!starter->isRunning()) {
+        connection->sendClientFailResponse(
+            huxBrokerClientConnection::SessionNotFound,
+            QStringLiteral("Session Id %1 not found").arg(session.shortId));
+        return;
+    }
+
+    const huxSessionServerChannel::Admit admit { ++process->lastAdmitId,
+                                                 huxAdmissionSecret::generate() };
+    qCInfo(lcTelvoraCore).noquote()
+        << "Client joins session" << session.shortId << "as viewer" << admit.id;
+    connection->setAdmissionSecret(admit.admissionSecret);
+    // The reply waits until the server has taken the secret: a client sent
+    // there earlier could be turned away. At most the server wait, 30 s.
+    connection->startWaitingForServer();
+    const auto answered = std::make_shared<bool>(false);
+    const QString admitted = huxSessionServerChannel::admittedLine(admit.id);
+    QObject::connect(starter, &huxProcessStarter::notify, connection,
+                     [connection, session, host, admitted, answered](const QString &text) {
+                         if (*answered || text.trimmed() != admitted
+                             || connection->state() != huxBrokerClientConnection::WaitingForServer)
+                             return;
+                         *answered = true;
+                         connection->sendClientSuccessResponse(host, session.port,
+                                                               session.sessionUid, session.shortId);
+                     });
+    QObject::connect(
+        starter, &huxProcessStarter::finished, connection, [connection, answered](int exitCode) {
+            if (!*answered && connection->state() == huxBrokerClientConnection::WaitingForServer)
+                connection->onProcessFinished(exitCode);
+        });
+    starter->processInstance()->write(huxSessionServerChannel::encode(admit));
 }
 
 std::function<void(const QString &reason)> huxTelvoraBrokerPrivate::judgeServerStart(
@@ -606,11 +754,22 @@ std::function<void(const QString &reason)> huxTelvoraBrokerPrivate::judgeServerS
             && !std::exchange(*judged, true))
             startThrottle.recordReady();
     });
-    QObject::connect(starter, &huxProcessStarter::finished, q, [fail, program](int exitCode) {
-        fail(QStringLiteral("%1 ended with exit code %2 before it was ready")
-                 .arg(program)
-                 .arg(exitCode));
-    });
+    QObject::connect(
+        starter, &huxProcessStarter::finished, q, [fail, judged, program](int exitCode) {
+            // a server that refused the session's values says nothing about the program
+            if (exitCode == valuesRefusedExitCode) {
+                if (!std::exchange(*judged, true))
+                    qCInfo(lcTelvoraCore).noquote()
+                        << QStringLiteral("%1 refused the session's values (exit code %2): not "
+                                          "counted as a failed start")
+                               .arg(program)
+                               .arg(exitCode);
+                return;
+            }
+            fail(QStringLiteral("%1 ended with exit code %2 before it was ready")
+                     .arg(program)
+                     .arg(exitCode));
+        });
     return fail;
 }
 
@@ -639,6 +798,23 @@ bool huxTelvoraBroker::start()
         return d->tcpServer->isListening();
     }
 
+    // Clients and session servers listen where the site says, on loopback
+    // unless it opens them to its network on purpose.
+    const QString listenText = huxSettingsManager::instance()
+                                   ->valueAsString(huxSettings::Telvora::listenAddress, true)
+                                   .trimmed();
+    const QHostAddress listenAddress = huxListenAddress::fromText(listenText);
+    if (listenAddress.isNull()) {
+        qCCritical(lcTelvoraCore).noquote()
+            << QStringLiteral("Setting %1 is %2, which is no address: it takes an IPv4 or IPv6 "
+                              "address of this host, \"0.0.0.0\" (every IPv4 address) or \"::\" "
+                              "(every address)")
+                   .arg(huxSettings::Telvora::listenAddress.path(),
+                        huxLogText::quoted(listenText));
+        return false;
+    }
+    d->listenAddress = listenText;
+
     // A broker started by mistake beside a running one must leave that one's
     // sessions alone: it owns its port and the database before it clears
     // the session table.
@@ -649,7 +825,7 @@ bool huxTelvoraBroker::start()
     d->tcpServer->setMaxPendingConnections(d->maxConnections);
     connect(d->tcpServer, &QTcpServer::newConnection, this, &huxTelvoraBroker::onNewConnection);
     qCDebug(lcTelvoraCore) << "Broker starts listening on port" << d->clientPort;
-    if (!d->tcpServer->listen(QHostAddress::Any, quint16(d->clientPort))) {
+    if (!d->tcpServer->listen(listenAddress, quint16(d->clientPort))) {
         if (d->tcpServer->serverError() == QAbstractSocket::AddressInUseError)
             qCCritical(lcTelvoraCore).noquote()
                 << QStringLiteral("Failed to start listening on port %1: another program, "
@@ -667,11 +843,27 @@ bool huxTelvoraBroker::start()
         d->tcpServer->close();
         return false;
     }
+    // other hosts' clients are sent to this host's session servers
+    if (directorySettings.shared && listenAddress.isLoopback()
+        && !huxSettingsManager::instance()->valueAsBool(
+            huxSettings::Telvora::sessionServerAddressMayBeLoopback, true)) {
+        qCCritical(lcTelvoraCore).noquote()
+            << QStringLiteral("Setting %1 is %2, a loopback address: clients of other hosts could "
+                              "not reach this host's session servers at %3 (setting %4)")
+                   .arg(huxSettings::Telvora::listenAddress.path(), listenText,
+                        directorySettings.serverAddress,
+                        huxSettings::Telvora::sessionServerAddress.path());
+        d->tcpServer->close();
+        return false;
+    }
     if (!d->openDatabase(directorySettings)) {
         d->tcpServer->close();
         return false;
     }
     d->reconcileStoredSessions();
+    qCInfo(lcTelvoraCore).noquote()
+        << QStringLiteral("The broker and its session servers listen on %1 (setting %2)")
+               .arg(listenText, huxSettings::Telvora::listenAddress.path());
 
     for (const huxTelvoraBrokerPrivate::LocalhostRule &rule : qAsConst(d->localhostRules)) {
         qCDebug(lcTelvoraCore)
@@ -685,6 +877,7 @@ bool huxTelvoraBroker::start()
         qCDebug(lcTelvoraCore) << "Transmitting localhost as" << d->localhostName;
     d->reportSessionServerSettings();
     d->reportSessionServerDisplay();
+    d->reportClientLimitSettings();
     return true;
 }
 
@@ -762,19 +955,44 @@ void huxTelvoraBroker::onClientHandshake(int id)
     const QSize clientSize = connection->clientSize();
     const QMap<QString, QVariant> options = connection->optionalArguments();
 
-    if (d->refusedForUnreachableDirectory(connection.data()))
-        return;
-    const QString shortSessionId = options.value(sessionIdKey).toString();
-    if (!shortSessionId.isEmpty()) {
-        connectToExisting(connection.data(), shortSessionId);
+    // A session server gets only options the broker knows, and never on its
+    // command line.
+    const QString notTaken = huxSessionClientOptions::refusal(options);
+    if (!notTaken.isEmpty()) {
+        connection->sendClientFailResponse(huxBrokerClientConnection::Rejected, notTaken);
         return;
     }
+    if (d->refusedForUnreachableDirectory(connection.data()))
+        return;
 
+    // joining clients too: only the admission version can present a secret
     QString refusal;
     const int streamVersion = negotiatedStreamVersion(
         intOption(options, clientVersionKey), intOption(options, minServerVersionKey), &refusal);
     if (streamVersion < 0) {
         connection->sendClientFailResponse(huxBrokerClientConnection::VersionMismatch, refusal);
+        return;
+    }
+
+    const QString shortSessionId = options.value(sessionIdKey).toString();
+    if (!shortSessionId.isEmpty()) {
+        connection->setStreamVersion(streamVersion);
+        connectToExisting(connection.data(), shortSessionId);
+        return;
+    }
+
+    // Nothing is started for values out of bounds, nor for an address that
+    // has its most sessions running: both in words the client shows.
+    const QString outOfBounds = d->requestRefusal(clientSize, options);
+    if (!outOfBounds.isEmpty()) {
+        connection->sendClientFailResponse(huxBrokerClientConnection::Rejected, outOfBounds);
+        return;
+    }
+    const QString clientSource = huxPeerSource::of(connection->peerAddress());
+    const QString sourceRefusal = d->sessionsPerSourceRefusal(clientSource);
+    if (!sourceRefusal.isEmpty()) {
+        connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
+                                           sourceRefusal);
         return;
     }
 
@@ -802,6 +1020,7 @@ void huxTelvoraBroker::onClientHandshake(int id)
                                            QStringLiteral("Failed to create resource"));
         return;
     }
+    d->sessionProcesses[sessionUuid].clientSource = clientSource;
 
     huxBrokerDatabase::Session session;
     session.appType = clientIdentifier;
@@ -836,8 +1055,8 @@ void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
     Q_D(huxTelvoraBroker);
     // A peer that used up its failed joins gets the reply of an unknown id,
     // whatever it asks for, so that guessing ids tells it nothing.
-    const QHostAddress peer = connection->peerAddress();
-    const bool blocked = d->failedJoins.isBlocked(peer);
+    const QString source = huxPeerSource::of(connection->peerAddress());
+    const bool blocked = d->failedJoins.isBlocked(source, shortSessionId);
     // Sessions of brokers whose lease ran out are no longer joinable: their
     // servers may be gone with their host.
     bool read = true;
@@ -848,7 +1067,7 @@ void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
         return;
     if (sessions.isEmpty()) {
         if (!blocked)
-            d->failedJoins.recordFailure(peer);
+            d->failedJoins.recordFailure(source, shortSessionId);
         connection->sendClientFailResponse(
             huxBrokerClientConnection::SessionNotFound,
             QStringLiteral("Session Id %1 not found").arg(shortSessionId));
@@ -858,13 +1077,10 @@ void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
         qCWarning(lcTelvoraCore) << "Duplicate Session Ids" << shortSessionId;
 
     const huxBrokerDatabase::Session &session = sessions.constFirst();
-    qCInfo(lcTelvoraCore).noquote() << "Client joins session" << session.shortId;
     QString host = session.hostname;
     if (host.isEmpty())
         host = d->determineServerAddress(connection->peerAddress());
-    // no version is negotiated here: the reply's -1 makes the client speak
-    // the legacy stream version
-    connection->sendClientSuccessResponse(host, session.port, session.sessionUid, session.shortId);
+    d->admitJoiningClient(connection, session, host);
 }
 
 QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
@@ -880,13 +1096,25 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
     if (programPath.isEmpty())
         return QUuid();
 
-    huxSessionServerCommandLine commandLine(clientSize, port, sessionUuid);
+    huxSessionServerCommandLine commandLine(port, d->listenAddress);
     commandLine.setBrokerArguments(QCoreApplication::arguments());
     commandLine.setServerDebug(d->serverDebug);
     commandLine.setVideoEncoder(d->videoEncoder);
-    commandLine.setClientOptions(options);
-    qCDebug(lcTelvoraCore) << "Broker spawning application" << clientIdentifier
-                           << commandLine.argumentsForLog();
+    // what the client sent goes over the server's channel only
+    const huxSessionServerChannel::Session session { clientSize, sessionUuid, options,
+                                                     huxAdmissionSecret::generate() };
+    const QByteArray sessionMessage = huxSessionServerChannel::encode(session);
+    if (sessionMessage.isEmpty()) {
+        qCWarning(lcTelvoraCore).noquote()
+            << QStringLiteral("The session's values cannot go to a session server (a message of "
+                              "at most %1 bytes): %2")
+                   .arg(huxSessionServerChannel::MaxLineBytes)
+                   .arg(huxSessionServerChannel::describeForLog(session));
+        return QUuid();
+    }
+    qCDebug(lcTelvoraCore).noquote() << "Broker spawning application" << clientIdentifier
+                                     << commandLine.arguments().join(QLatin1Char(' ')) << "for"
+                                     << huxSessionServerChannel::describeForLog(session);
 
     QSharedPointer<huxProcessStarter> starter(
         new huxProcessStarter(clientIdentifier, programPath, true, nullptr), releaseLater);
@@ -924,7 +1152,13 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
         return QUuid();
     }
 
-    d->sessionProcesses.insert(sessionUuid, { sessionUuid, starter, port, false, {} });
+    // The session's values, the first client's secret among them, before
+    // anything else the server reads; nothing else ever writes to it.
+    QProcess *program = starter->processInstance();
+    program->write(sessionMessage);
+    program->waitForBytesWritten(sessionMessageWriteMs);
+    connection->setAdmissionSecret(session.admissionSecret);
+    d->sessionProcesses.insert(sessionUuid, { sessionUuid, starter, port, false, {}, {}, 0 });
     return sessionUuid;
 }
 
@@ -943,8 +1177,11 @@ void huxTelvoraBroker::onClientDisconnected(int id)
         qCWarning(lcTelvoraCore) << "Unknown broker connection" << id << "disconnected";
         return;
     }
-    if (!d->connections.take(id))
+    const QSharedPointer<huxBrokerClientConnection> connection = d->connections.take(id);
+    if (!connection)
         qCWarning(lcTelvoraCore) << "Broker connection is bad";
+    else if (!d->sourcesAtConnectionLimit.isEmpty())
+        d->forgetConnectionLimitWarning(huxPeerSource::of(connection->peerAddress()));
     // A place is free for a client that waits; taken once the connection
     // that ended has finished emitting.
     if (d->holdingBackClients)

@@ -54,6 +54,8 @@ public:
         int port = 0;
         bool stoppedByBroker = false; // its end is no news
         huxBrokerDatabase::Session row; // as recorded, to put back into a directory that lost it
+        QString clientSource; // the address it was started for (huxPeerSource)
+        int lastAdmitId = 0; // of the admit messages written to its server
     };
 
     struct LocalhostRule
@@ -76,13 +78,26 @@ public:
     void reportSessionServerDisplay() const;
     // One line in the log on how a session's server ended.
     void reportSessionEnd(const SessionProcess &process, int exitCode) const;
+    // Warns at start of client limit settings that are no number above 0.
+    void reportClientLimitSettings() const;
+    // Why no session server is started for a new session's size and options
+    // (in words for the client); empty when they are within bounds.
+    QString requestRefusal(const QSize &clientSize, const QMap<QString, QVariant> &options) const;
+    // Why the source (huxPeerSource) may start no further session: it has
+    // its most sessions running. Empty when it may.
+    QString sessionsPerSourceRefusal(const QString &source) const;
+    // connections held from the source (huxPeerSource)
+    int connectionsFrom(const QString &source) const;
+    // The source's next connection beyond its limit is warned of again once
+    // it holds none.
+    void forgetConnectionLimitWarning(const QString &source);
     // port 0 when every slot is taken; *ok false when the table could not be read
     SessionLocation firstFreeSessionLocation(bool *ok = nullptr) const;
     // At start: deletes the rows of sessions whose server is gone and keeps
     // those whose server still holds its port, watching them until it ends.
     void reconcileStoredSessions();
-    // the first free short id from *seed on; *seed becomes the seed that gave it
-    QString newShortSessionId(const QUuid &sessionUuid, uint *seed) const;
+    // a random short id (huxShortSessionId) no row of the table has
+    QString newShortSessionId() const;
     // Records the session under a short id of its own, taking the next one
     // when another broker took that one in the meantime; false when it could not.
     bool insertSessionRow(huxBrokerDatabase::Session *session);
@@ -117,6 +132,15 @@ public:
     // Stops the program of a session whose client left or gave up before
     // the program was ready, and deletes its row: its slot is free again.
     void endUnreadySession(const QUuid &sessionUuid);
+    /*!
+     * Hands a fresh admission secret for the joining client to the session's
+     * server over its channel; the client's reply, with that secret, goes out
+     * once the server says it took it. Refuses the client when this broker
+     * has no channel to the session's server (one an earlier broker started,
+     * or another host's).
+     */
+    void admitJoiningClient(huxBrokerClientConnection *connection,
+                            const huxBrokerDatabase::Session &session, const QString &host);
 
     huxTelvoraBroker *q_ptr;
     QScopedPointer<huxBrokerDatabase> database;
@@ -134,8 +158,12 @@ public:
     const int maxConnections = 30;
     // clients wait in the server's queue for a place
     bool holdingBackClients = false;
+    // sources whose connections beyond their limit were warned of
+    QSet<QString> sourcesAtConnectionLimit;
     bool serverDebug = false;
     QString videoEncoder;
+    // the setting listenAddress as the broker took it, handed to every session server
+    QString listenAddress;
     QList<LocalhostRule> localhostRules;
     huxFailedJoinLimiter failedJoins;
     // servers an earlier broker of this database left running

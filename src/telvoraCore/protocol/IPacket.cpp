@@ -12,6 +12,7 @@
 #include "QuitPacket.h"
 #include "StudyPacket.h"
 #include "TouchPacket.h"
+#include "ViewerPacket.h"
 #include "WheelPacket.h"
 #include "WindowPacket.h"
 #include "telvoraCoreLogging.h"
@@ -79,6 +80,8 @@ IPacket *createEmptyPacket(quint8 type)
         return new CursorPacket;
     case IPacket::StudyPacketType:
         return new StudyPacket;
+    case IPacket::ViewerPacketType:
+        return new ViewerPacket;
     }
     return nullptr;
 }
@@ -133,7 +136,7 @@ IPacket *IPacket::createPacket(QIODevice *device, int streamVersion)
     const quint8 type = header.type;
     const qint32 totalSize = header.totalSize;
 
-    if (type < KeyboardPacketType || type > StudyPacketType || !isValidPacketSize(totalSize)) {
+    if (type < KeyboardPacketType || type > ViewerPacketType || !isValidPacketSize(totalSize)) {
         qCWarning(lcTelvoraCore) << "Packet stream corrupted";
         discardEverythingBuffered(device);
         return nullptr;

@@ -33,6 +33,8 @@ public:
         GesturePacketType = 10,
         CursorPacketType = 11,
         StudyPacketType = 12,
+        // from the admission version on: the server tells the master who joins and leaves
+        ViewerPacketType = 13,
     };
 
     // The two connections of a client, named in the header packet that opens each.
@@ -41,11 +43,13 @@ public:
         VideoStreamType = 2,
     };
 
-    // Stream versions still read. They differ only in the header packet body:
-    // the legacy version lacks its trailing stream-version field, and only
-    // from the admission version on does it end with the client's admission
+    // Stream versions still read. They differ in the header packet body: the
+    // legacy version lacks its trailing stream-version field, and only from
+    // the admission version on does it end with the client's admission
     // secret. A session server that admits only the clients its broker sent
-    // takes headers of the admission version alone.
+    // takes headers of the admission version alone. From the admission
+    // version on a server also tells the master of joining and leaving
+    // viewers (ViewerPacket), which older readers do not know.
     static constexpr int LegacyStreamVersion = 123;
     static constexpr int VersionedHeaderStreamVersion = 124;
     static constexpr int AdmissionStreamVersion = 125;

@@ -10,6 +10,7 @@ public:
     enum QuitReason : quint16 {
         QuitOnInactivity = 1, // the server's inactivity time-out closed the session
         QuitOnMasterLeft = 2, // the client that shared the session left
+        QuitOnSessionFull = 3, // the session has as many clients as it takes: this one was refused
     };
 
     QuitPacket();

@@ -2,11 +2,13 @@
 #include "eventLoopTurns.h"
 #include "messageRecorder.h"
 
+#include "ViewerPacket.h"
 #include "huxDirect3DWidget.h"
 #include "huxSharedImageBuffer.h"
 
 #include <huxD3D9Testing.h>
 
+#include <QLabel>
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
@@ -31,6 +33,7 @@ private slots:
     void resumesAfterDeviceLoss();
     void drawsOnlyWhenSomethingChanges();
     void holdsPictureMutexForTheCopyOnly();
+    void viewerNoticeShowsOverThePicture();
 
 private:
     //! One render brings the newest picture to the window.
@@ -281,6 +284,33 @@ void tst_d3d9ClientView::holdsPictureMutexForTheCopyOnly()
     huxD3D9SetPresentObserver(nullptr, nullptr);
     QCOMPARE(probe.presentations, 2);
     QCOMPARE(probe.whileLocked, 0);
+}
+
+// The view presents straight into its native window: the notice of a viewer
+// that joined must show over the picture all the same, and stay in front when
+// the next picture is presented.
+void tst_d3d9ClientView::viewerNoticeShowsOverThePicture()
+{
+    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize), ClientSize);
+    renderNewest();
+
+    m_view->showViewerChange(ViewerPacket::ViewerJoined, 2);
+    auto *notice = m_view->findChild<QLabel *>(QStringLiteral("viewerNotice"));
+    QVERIFY(notice);
+    QVERIFY(QTest::qWaitForWindowExposed(notice));
+    const QImage expected = notice->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto onScreen = [notice] {
+        const QRect area = notice->geometry();
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    QTRY_VERIFY(psnr(onScreen(), expected) >= 35.);
+
+    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 1), ClientSize);
+    renderNewest();
+    QVERIFY(psnr(onScreen(), expected) >= 35.);
 }
 
 QTEST_MAIN(tst_d3d9ClientView)

@@ -1,6 +1,7 @@
 #include "KeyboardPacket.h"
 #include "MousePacket.h"
 #include "TouchPacket.h"
+#include "ViewerPacket.h"
 #include "WheelPacket.h"
 #include "WindowPacket.h"
 #include "huxSettings.h"
@@ -9,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QTouchDevice>
 #include <QtTest>
@@ -118,6 +120,9 @@ private slots:
     void statisticsText();
     void sessionTotals();
     void sessionIdInTitle();
+    void viewerNoticeOverTheWindow_data();
+    void viewerNoticeOverTheWindow();
+    void viewerNoticeGoesAfterAFewSeconds();
     void joinedViewFollowsContentSize();
     void geometryIsRestoredAndStored();
 
@@ -400,6 +405,69 @@ void tst_huxTelvoraClientWidgetBase::sessionIdInTitle()
     QCOMPARE(m_view->windowTitle(), QStringLiteral("before"));
     m_view->setSessionID(QStringLiteral("12345678"));
     QCOMPARE(m_view->windowTitle(), QStringLiteral("Session ID - 12345678"));
+}
+
+void tst_huxTelvoraClientWidgetBase::viewerNoticeOverTheWindow_data()
+{
+    QTest::addColumn<QList<int>>("changes"); // change, count, change, count ...
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("joined") << QList<int> { ViewerPacket::ViewerJoined, 2 }
+                            << "A viewer joined this session (2 watching)";
+    QTest::newRow("left") << QList<int> { ViewerPacket::ViewerLeft, 1 }
+                          << "A viewer left this session (1 watching)";
+    QTest::newRow("the newest replaces the one shown")
+        << QList<int> { ViewerPacket::ViewerJoined, 2, ViewerPacket::ViewerJoined, 3 }
+        << "A viewer joined this session (3 watching)";
+    QTest::newRow("an unknown change shows nothing")
+        << QList<int> { ViewerPacket::ViewerLeft, 4, 7, 2 }
+        << "A viewer left this session (4 watching)";
+}
+
+// The notice is a window of its own over the session window, so that it shows
+// whatever draws the picture.
+void tst_huxTelvoraClientWidgetBase::viewerNoticeOverTheWindow()
+{
+    QFETCH(QList<int>, changes);
+    QFETCH(QString, text);
+
+    for (int i = 0; i + 1 < changes.size(); i += 2)
+        m_view->showViewerChange(changes.at(i), changes.at(i + 1));
+    const auto *notice = m_view->findChild<QLabel *>(QStringLiteral("viewerNotice"));
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QVERIFY(notice->isWindow());
+    QCOMPARE(notice->text(), text);
+    const auto windowArea = [this] {
+        return QRect(m_view->mapToGlobal(QPoint(0, 0)), m_view->size());
+    };
+    QVERIFY(windowArea().contains(notice->geometry()));
+    // no input of the user lands on it, none goes astray
+    QVERIFY(m_view->packets.isEmpty());
+
+    // it goes with the window
+    m_view->move(m_view->pos() + QPoint(60, 40));
+    QTRY_VERIFY(windowArea().contains(notice->geometry()));
+}
+
+void tst_huxTelvoraClientWidgetBase::viewerNoticeGoesAfterAFewSeconds()
+{
+    QElapsedTimer shown;
+    shown.start();
+    m_view->showViewerChange(ViewerPacket::ViewerJoined, 2);
+    const auto *notice = m_view->findChild<QLabel *>(QStringLiteral("viewerNotice"));
+    QVERIFY(notice && notice->isVisible());
+    const int durationMs = huxTelvoraClientWidgetBase::NoticeDurationMs;
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 10 * durationMs);
+    QVERIFY2(shown.elapsed() >= durationMs * 9 / 10, qPrintable(QString::number(shown.elapsed())));
+
+    // a hidden window takes its notice with it, and shows none meanwhile
+    m_view->showViewerChange(ViewerPacket::ViewerJoined, 3);
+    QVERIFY(notice->isVisible());
+    m_view->hide();
+    QVERIFY(!notice->isVisible());
+    m_view->showViewerChange(ViewerPacket::ViewerLeft, 2);
+    QVERIFY(!notice->isVisible());
 }
 
 void tst_huxTelvoraClientWidgetBase::joinedViewFollowsContentSize()

@@ -7,6 +7,7 @@
 #include "PingPacket.h"
 #include "QuitPacket.h"
 #include "StudyPacket.h"
+#include "ViewerPacket.h"
 #include "huxAdmissionSecret.h"
 #include "huxCursorManager.h"
 #include "huxRemoteWindowServer.h"
@@ -15,12 +16,14 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -45,6 +48,28 @@ QByteArray headerBytes(const QUuid &uuid, int streamType,
     buffer.open(QIODevice::WriteOnly);
     header.writePacket(&buffer, streamVersion);
     return buffer.data();
+}
+
+using ViewerChange = QPair<int, int>; // ViewerPacket::ViewerChange, clients in the session
+
+// What the client's next packet tells of viewers; (-1, -1) when none or another kind came.
+ViewerChange nextViewerChange(StreamTestClient &client)
+{
+    const std::unique_ptr<IPacket> packet = client.nextPacket();
+    if (!packet || packet->type() != IPacket::ViewerPacketType)
+        return { -1, -1 };
+    const auto *viewer = static_cast<ViewerPacket *>(packet.get());
+    return { viewer->change(), viewer->viewerCount() };
+}
+
+ViewerChange joined(int clients)
+{
+    return { ViewerPacket::ViewerJoined, clients };
+}
+
+ViewerChange left(int clients)
+{
+    return { ViewerPacket::ViewerLeft, clients };
 }
 
 const QUuid admittedUuid = QUuid::fromString(QStringLiteral("{6d1b7c7e-2a4f-4f0e-9a51-0b3c2d4e5f60}"));
@@ -98,6 +123,9 @@ private slots:
     void destructorStopsThreadWaitingForHeader();
     void endingSessionClosesNewConnections_data();
     void endingSessionClosesNewConnections();
+    void masterIsToldOfViewersJoiningAndLeaving();
+    void fullSessionTurnsTheNextClientAway_data();
+    void fullSessionTurnsTheNextClientAway();
 
 private:
     // A server on a loopback port, made after the settings of the test.
@@ -586,6 +614,101 @@ void tst_huxRemoteWindowServerSession::endingSessionClosesNewConnections()
     QVERIFY(late.waitForServerClose());
     // it never joined the table: no second end of the session
     QCOMPARE(ended.count(), 1);
+}
+
+void tst_huxRemoteWindowServerSession::masterIsToldOfViewersJoiningAndLeaving()
+{
+    startServer();
+    const auto master = pairedClient();
+    QVERIFY(master);
+    auto first = pairedClient();
+    QVERIFY(first);
+    QCOMPARE(nextViewerChange(*master), joined(2));
+    auto second = pairedClient();
+    QVERIFY(second);
+    QCOMPARE(nextViewerChange(*master), joined(3));
+
+    first->close();
+    QCOMPARE(nextViewerChange(*master), left(2));
+    second->close();
+    QCOMPARE(nextViewerChange(*master), left(1));
+
+    // the viewers were told of nobody: the first packet a late one gets is
+    // a cursor change, which every client gets
+    const auto late = pairedClient();
+    QVERIFY(late);
+    QCOMPARE(nextViewerChange(*master), joined(2));
+    huxCursorManager::instance()->setCursor(huxCursorManager::PanCursor);
+    huxCursorManager::instance()->restoreCursor();
+    const std::unique_ptr<IPacket> packet = late->nextPacket();
+    QVERIFY(packet);
+    QCOMPARE(packet->type(), int(IPacket::CursorPacketType));
+}
+
+void tst_huxRemoteWindowServerSession::fullSessionTurnsTheNextClientAway_data()
+{
+    QTest::addColumn<int>("limit"); // 0: the default
+    QTest::addColumn<int>("clientsLetIn");
+
+    QTest::newRow("default: four") << 0 << 4;
+    QTest::newRow("two") << 2 << 2;
+    QTest::newRow("below one: the master alone") << -3 << 1;
+}
+
+void tst_huxRemoteWindowServerSession::fullSessionTurnsTheNextClientAway()
+{
+    QFETCH(int, limit);
+    QFETCH(int, clientsLetIn);
+
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    const huxSettings::Setting &setting = huxSettings::Telvora::maxViewersPerSession;
+    const auto restore = qScopeGuard([&] { settings->setValue(setting, setting.defaultValue()); });
+    if (limit != 0) {
+        QVERIFY(settings->setValue(setting, limit));
+        if (limit < 1)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(QStringLiteral("Setting telvora/maxViewersPerSession = "
+                                                           "%1 out of range 1..2147483647; using 1")
+                                                .arg(limit)));
+    }
+    startServer();
+    QSignalSpy failures(m_server, &huxRemoteWindowServer::clientConnectionFailure);
+    std::vector<std::unique_ptr<StreamTestClient>> clients;
+    for (int i = 0; i < clientsLetIn; ++i) {
+        clients.push_back(pairedClient());
+        QVERIFY(clients.back());
+        if (i > 0)
+            QCOMPARE(nextViewerChange(*clients.front()), joined(i + 1));
+    }
+
+    // the next client's video connection comes first, then its input connection
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^Session full: client .* refused; %1 "
+                                                           "clients are in the session")
+                                                .arg(clientsLetIn)));
+    const QUuid uuid = QUuid::createUuid();
+    admitTestClient(*m_server, uuid);
+    StreamTestClient video(m_server->serverPort(), uuid, IPacket::VideoStreamType);
+    QVERIFY(video.open());
+    StreamTestClient input(m_server->serverPort(), uuid, IPacket::InputStreamType);
+    QVERIFY(input.open());
+    QCOMPARE(nextQuitReason(input), int(QuitPacket::QuitOnSessionFull));
+    // the reason, then the end of the input stream; the video connection
+    // stays until the client, told why, closes it
+    QVERIFY(input.waitForServerClose());
+    QCOMPARE(video.socket().state(), QAbstractSocket::ConnectedState);
+    video.close();
+
+    // a viewer leaving makes room for the next one
+    if (clientsLetIn > 1) {
+        clients.back()->close();
+        QCOMPARE(nextViewerChange(*clients.front()), left(clientsLetIn - 1));
+        const auto next = pairedClient();
+        QVERIFY(next);
+        QCOMPARE(nextViewerChange(*clients.front()), joined(clientsLetIn));
+    }
+    // a refusal is no failure of the connection
+    QCOMPARE(failures.count(), 0);
 }
 
 QTEST_MAIN(tst_huxRemoteWindowServerSession)

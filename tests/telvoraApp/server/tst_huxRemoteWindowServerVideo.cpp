@@ -248,8 +248,14 @@ private slots:
     void sendRateRaisesBandwidth();
     void clientThatNeverInteractsIsEndedByInactivity();
     void masterLeavingReachesAnInputConnectionThatCameLater();
+    void joinedViewerWishesAreBounded_data();
+    void joinedViewerWishesAreBounded();
+    void joinedViewerBandwidthRisesNoFurtherThanItsLimit();
 
 private:
+    // A new server, which reads the settings as they are now.
+    void restartServer();
+
     // The host draws a change of its window into the texture.
     bool drawChange();
     // A video stream of a new client with the given wishes, greeted.
@@ -331,6 +337,15 @@ tst_huxRemoteWindowServerVideo::openVideo(int frameRate, int bandwidth, int read
     if (!client->openWithRawHeader(videoHeader(client->uuid(), frameRate, bandwidth)))
         return nullptr;
     return client;
+}
+
+void tst_huxRemoteWindowServerVideo::restartServer()
+{
+    m_admitted.clear();
+    delete m_server;
+    m_server = new huxRemoteWindowServer;
+    m_server->setWidget(m_window, m_texture);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost));
 }
 
 bool tst_huxRemoteWindowServerVideo::drawChange()
@@ -935,6 +950,98 @@ void tst_huxRemoteWindowServerVideo::masterLeavingReachesAnInputConnectionThatCa
     QVERIFY(lateInput);
     QCOMPARE(nextQuitReason(*lateInput), int(QuitPacket::QuitOnMasterLeft));
     QVERIFY(late->waitForServerClose(10000));
+}
+
+void tst_huxRemoteWindowServerVideo::joinedViewerWishesAreBounded_data()
+{
+    QTest::addColumn<bool>("isMaster");
+    QTest::addColumn<int>("frameRateWish");
+    QTest::addColumn<int>("bandwidthWish");
+    QTest::addColumn<int>("frameRateLimit"); // 0: the default
+    QTest::addColumn<int>("bandwidthLimit"); // 0: the default
+    QTest::addColumn<int>("expectedFrameRate");
+    QTest::addColumn<int>("expectedBandwidth");
+
+    QTest::newRow("joined viewer asking 120 fps: the default 30")
+        << false << 120 << 2000 << 0 << 0 << 30 << 2000;
+    QTest::newRow("joined viewer within the limits")
+        << false << 12 << 2000 << 20 << 4000 << 12 << 2000;
+    QTest::newRow("joined viewer beyond both limits")
+        << false << 120 << 20000 << 10 << 4000 << 10 << 4000;
+    QTest::newRow("the master is not bounded") << true << 12 << 8000 << 5 << 1000 << 12 << 8000;
+}
+
+// Viewers that join a session must not slow its master down: their frame
+// rate and bandwidth stay within the server's limits for them.
+void tst_huxRemoteWindowServerVideo::joinedViewerWishesAreBounded()
+{
+    QFETCH(bool, isMaster);
+    QFETCH(int, frameRateWish);
+    QFETCH(int, bandwidthWish);
+    QFETCH(int, frameRateLimit);
+    QFETCH(int, bandwidthLimit);
+    QFETCH(int, expectedFrameRate);
+    QFETCH(int, expectedBandwidth);
+
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    namespace Telvora = huxSettings::Telvora;
+    const auto restore = qScopeGuard([settings] {
+        for (const huxSettings::Setting *setting :
+             { &Telvora::maxJoinedViewerFramesPerSecond, &Telvora::maxJoinedViewerBandwidth })
+            settings->setValue(*setting, setting->defaultValue());
+    });
+    if (frameRateLimit > 0)
+        QVERIFY(settings->setValue(Telvora::maxJoinedViewerFramesPerSecond, frameRateLimit));
+    if (bandwidthLimit > 0)
+        QVERIFY(settings->setValue(Telvora::maxJoinedViewerBandwidth, bandwidthLimit));
+    restartServer();
+    keepHostDrawing();
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    const MessageCounter boundedWishes(QStringLiteral("joined viewers get at most"));
+
+    std::unique_ptr<StreamTestClient> master;
+    if (!isMaster) {
+        master = openInput(QUuid::createUuid());
+        QVERIFY(master);
+    }
+    const auto video = openVideo(frameRateWish, bandwidthWish);
+    QVERIFY(video);
+
+    const auto record = encoderRecord(0);
+    QVERIFY(record);
+    {
+        QMutexLocker lock(&record->mutex);
+        QCOMPARE(record->startFrameRate, expectedFrameRate);
+        QCOMPARE(record->startBandwidth, expectedBandwidth);
+    }
+    // and the frames follow them: bandwidth / frame rate each
+    const auto frame = nextFrame(*video);
+    QVERIFY(frame);
+    QCOMPARE(frame->data().size(), expectedBandwidth * 125 / expectedFrameRate);
+    // said once, for a viewer whose wishes were cut
+    const bool bounded = frameRateWish != expectedFrameRate || bandwidthWish != expectedBandwidth;
+    QCOMPARE(boundedWishes.count(), bounded ? 1 : 0);
+}
+
+void tst_huxRemoteWindowServerVideo::joinedViewerBandwidthRisesNoFurtherThanItsLimit()
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    const huxSettings::Setting &setting = huxSettings::Telvora::maxJoinedViewerBandwidth;
+    const auto restore = qScopeGuard([&] { settings->setValue(setting, setting.defaultValue()); });
+    QVERIFY(settings->setValue(setting, 2050));
+    restartServer();
+    keepHostDrawing();
+    m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    const auto master = openInput(QUuid::createUuid());
+    QVERIFY(master);
+
+    // the test encoder fills its bandwidth, which the server would raise by 100 a second
+    const auto video = openVideo(30, 2000);
+    QVERIFY(video);
+    const auto record = encoderRecord(0);
+    QVERIFY(record);
+    QTRY_VERIFY_WITH_TIMEOUT(!recorded(*record, &EncoderRecord::bandwidthUpdates).isEmpty(), 10000);
+    QCOMPARE(recorded(*record, &EncoderRecord::bandwidthUpdates).first(), 2050);
 }
 
 int main(int argc, char *argv[])

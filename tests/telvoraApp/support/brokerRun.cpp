@@ -34,6 +34,10 @@ bool brokerRun::start(quint16 firstServerPort, int maxSessions, const QStringLis
         settings.setValue(Telvora::sessionServerDirectory, serverDir, false);
         settings.setValue(Telvora::firstTelvoraServerPort, firstServerPort, false);
         settings.setValue(Telvora::maxSessions, maxSessions, false);
+        // the tests' clients all come from 127.0.0.1, as a site's from behind
+        // one address would; a test may set the limits per address again
+        settings.setValue(Telvora::maxSessionsPerAddress, 1000, false);
+        settings.setValue(Telvora::maxConnectionsPerAddress, 1000, false);
         for (const auto &setting : qAsConst(m_settings)) {
             const QString path = setting.first;
             const int slash = path.indexOf(QLatin1Char('/'));

@@ -1,4 +1,4 @@
-// Waits on the broker's fixed 30 s handshake timer.
+// Waits on the broker's fixed 5 s handshake timer.
 
 #include "brokerTestSupport.h"
 
@@ -28,8 +28,11 @@ void tst_huxTelvoraBrokerHandshakeTimeout::silentClientIsClosed()
     HandshakeClient client(quint16(broker->clientPort()));
     QVERIFY(client.isConnected());
     QTest::ignoreMessage(QtWarningMsg, "Timed out waiting for client to begin handshake");
-    QTRY_VERIFY_WITH_TIMEOUT(client.closedByBroker, 45000);
-    QVERIFY2(elapsed.elapsed() >= 29000, qPrintable(QString::number(elapsed.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(client.closedByBroker, 50000);
+    // a client sends its handshake at once: a silent one is not kept for long
+    // (a coarse timer may fire 5 % early)
+    QVERIFY2(elapsed.elapsed() >= 4700 && elapsed.elapsed() < 25000,
+             qPrintable(QString::number(elapsed.elapsed())));
     QVERIFY(client.replies.isEmpty());
 }
 

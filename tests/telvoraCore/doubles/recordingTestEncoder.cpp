@@ -86,6 +86,8 @@ bool RecordingTestEncoder::initialize(const QSize &size, int frameRate, int band
     QMutexLocker lock(&m_record->mutex);
     m_record->owner = parent();
     m_record->startSize = size;
+    m_record->startFrameRate = frameRate;
+    m_record->startBandwidth = bandwidth;
     return true;
 }
 

@@ -16,6 +16,8 @@ struct EncoderRecord
     mutable QMutex mutex;
     QObject *owner = nullptr; // the video worker, known from initialize() on
     QSize startSize;
+    int startFrameRate = 0; // given to initialize()
+    int startBandwidth = 0;
     QList<int> bandwidthUpdates;
     QList<int> frameRateUpdates;
     QList<int> forcedIntraBandwidths;

@@ -6,6 +6,7 @@
 #include "MousePacket.h"
 #include "StudyPacket.h"
 #include "TouchPacket.h"
+#include "ViewerPacket.h"
 #include "WheelPacket.h"
 #include "WindowPacket.h"
 
@@ -84,6 +85,8 @@ private slots:
     void corruptHeaderDropsEverythingBuffered_data();
     void corruptHeaderDropsEverythingBuffered();
     void longerBodyIsSkipped();
+    void viewerPacketBodySizes_data();
+    void viewerPacketBodySizes();
     void badLengthIsRefused_data();
     void badLengthIsRefused();
     void frameFlags();
@@ -245,7 +248,7 @@ void tst_IPacket::incompletePacketIsLeftBuffered()
 void tst_IPacket::headerOnlyPacketIsDropped_data()
 {
     QTest::addColumn<int>("type");
-    for (int type = IPacket::KeyboardPacketType; type <= IPacket::StudyPacketType; ++type)
+    for (int type = IPacket::KeyboardPacketType; type <= IPacket::ViewerPacketType; ++type)
         QTest::addRow("type %d", type) << type;
 }
 
@@ -269,7 +272,7 @@ void tst_IPacket::corruptHeaderDropsEverythingBuffered_data()
 {
     QTest::addColumn<QByteArray>("header");
     QTest::newRow("type 0") << packetHeader(0, 17);
-    QTest::newRow("type 13") << packetHeader(13, 17);
+    QTest::newRow("type 14") << packetHeader(14, 17);
     QTest::newRow("type 255") << packetHeader(255, 17);
     QTest::newRow("size 12") << packetHeader(IPacket::WindowPacketType, 12);
     QTest::newRow("size -1") << packetHeader(IPacket::WindowPacketType, -1);
@@ -302,6 +305,49 @@ void tst_IPacket::longerBodyIsSkipped()
     QCOMPARE(writtenBytes(*packets.at(0), -1).toHex(), mouse.toHex());
     QCOMPARE(writtenBytes(*packets.at(1), -1).toHex(), goldenVector("cursor_change").toHex());
     QCOMPARE(unread, qint64(0));
+}
+
+void tst_IPacket::viewerPacketBodySizes_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<bool>("taken");
+
+    const QByteArray body = goldenVector("viewer_joined_3").mid(IPacket::HeaderSizeInBytes);
+    QTest::newRow("count missing")
+        << packetHeader(IPacket::ViewerPacketType, 15) + body.left(2)
+        << QStringList { "Attempt to read past end of buffer", "Could not de-serialize packet" }
+        << false;
+    QTest::newRow("one byte of the count")
+        << packetHeader(IPacket::ViewerPacketType, 16) + body.left(3)
+        << QStringList { "Could not de-serialize packet" } << false;
+    QTest::newRow("longer body of a newer server")
+        << packetHeader(IPacket::ViewerPacketType, 21) + body + QByteArray(4, '\x7f')
+        << QStringList { "Packet size mismatch 13 4" } << true;
+}
+
+// The viewer packet's fields fill 4 bytes: a shorter body is dropped, a longer
+// one is read as far as it is known, and either way the stream stays aligned.
+void tst_IPacket::viewerPacketBodySizes()
+{
+    QFETCH(QByteArray, packet);
+    QFETCH(QStringList, warnings);
+    QFETCH(bool, taken);
+
+    for (const QString &warning : qAsConst(warnings))
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    qint64 unread = -1;
+    const auto packets = parseAll(packet + goldenVector("quit_session_full"),
+                                  IPacket::AdmissionStreamVersion, &unread);
+    QCOMPARE(unread, qint64(0));
+    QCOMPARE(packets.size(), taken ? 2 : 1);
+    QCOMPARE(packets.constLast()->type(), int(IPacket::QuitPacketType));
+    if (taken) {
+        const auto viewer = packets.first().dynamicCast<ViewerPacket>();
+        QVERIFY(viewer);
+        QCOMPARE(int(viewer->change()), int(ViewerPacket::ViewerJoined));
+        QCOMPARE(int(viewer->viewerCount()), 3);
+    }
 }
 
 void tst_IPacket::badLengthIsRefused_data()

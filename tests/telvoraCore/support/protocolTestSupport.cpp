@@ -10,6 +10,7 @@
 #include "QuitPacket.h"
 #include "StudyPacket.h"
 #include "TouchPacket.h"
+#include "ViewerPacket.h"
 #include "WheelPacket.h"
 #include "WindowPacket.h"
 
@@ -85,6 +86,14 @@ IPacketSharedPointer quit(quint16 reason)
 {
     auto packet = QSharedPointer<QuitPacket>::create();
     packet->setQuitReason(reason);
+    return packet;
+}
+
+IPacketSharedPointer viewer(quint16 change, quint16 count)
+{
+    auto packet = QSharedPointer<ViewerPacket>::create();
+    packet->setChange(change);
+    packet->setViewerCount(count);
     return packet;
 }
 
@@ -178,10 +187,15 @@ QList<SamplePacket> samplePackets()
         { "ping_server", v124, ping(1700000000456, 0, 12.5f) },
         { "quit_new", v124, QSharedPointer<QuitPacket>::create() },
         { "quit_master_left", v124, quit(QuitPacket::QuitOnMasterLeft) },
+        { "quit_session_full", v124, quit(QuitPacket::QuitOnSessionFull) },
         { "cursor_new", v124, QSharedPointer<CursorPacket>::create() },
         { "cursor_change", v124, cursor(14, 1) },
         { "study_uid", v124, study("1.2.3") },
         { "study_empty", v124, QSharedPointer<StudyPacket>::create() },
+        { "viewer_new", v125, QSharedPointer<ViewerPacket>::create() },
+        { "viewer_joined_3", v125, viewer(ViewerPacket::ViewerJoined, 3) },
+        { "viewer_left_1", v125, viewer(ViewerPacket::ViewerLeft, 1) },
+        { "viewer_left_65535", v125, viewer(ViewerPacket::ViewerLeft, 65535) },
         { "frame_new", v124, QSharedPointer<FramePacket>::create() },
         { "frame_jpeg_start", v124, jpegStartFrame() },
         { "keyboard_new", v124, QSharedPointer<KeyboardPacket>::create() },

@@ -8,6 +8,7 @@
 #include "huxAdmissionSecret.h"
 #include "QuitPacket.h"
 #include "StudyPacket.h"
+#include "ViewerPacket.h"
 #include "clientTestSupport.h"
 #include "huxClientOfBroker.h"
 #include "huxCommandLine.h"
@@ -19,6 +20,7 @@
 #include "huxVideoReceiverWorker.h"
 
 #include <QFileOpenEvent>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtTest>
@@ -51,6 +53,9 @@ private slots:
     void invisibleWindowEndsTheSessionOnce();
     void connectionEndedBeforeTheOtherCameUp_data();
     void connectionEndedBeforeTheOtherCameUp();
+    void fullSessionIsToldBeforeTheSessionCameUp_data();
+    void fullSessionIsToldBeforeTheSessionCameUp();
+    void viewerPacketsReachTheWindow();
     void studyFromArguments_data();
     void studyFromArguments();
     void fileOpenBeforeAndDuringTheSession();
@@ -218,21 +223,28 @@ void tst_huxTelvoraClientController::cursorPackets()
 void tst_huxTelvoraClientController::quitReasonShownWhenTheServerClosesVideo_data()
 {
     QTest::addColumn<int>("reason"); // 0: no quit packet
+    QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("inactivity") << 1
+    const QString closed = QStringLiteral("Session closed");
+    QTest::newRow("inactivity") << 1 << closed
                                 << "Your session has been closed due to long inactivity.\n"
                                    "Thank you for using Telvora!";
     QTest::newRow("sharing client left")
-        << 2
+        << 2 << closed
         << "Your session has been closed because the person sharing it with you closed it.\n"
            "Thank you for using Telvora!";
-    QTest::newRow("connection dropped") << 0 << QString();
+    QTest::newRow("session full") << 3 << "Session full"
+                                  << "This session already has as many viewers as it can take, "
+                                     "so you could not join it.\nPlease try again when one of "
+                                     "them has left.";
+    QTest::newRow("connection dropped") << 0 << QString() << QString();
 }
 
 void tst_huxTelvoraClientController::quitReasonShownWhenTheServerClosesVideo()
 {
     QFETCH(int, reason);
+    QFETCH(QString, title);
     QFETCH(QString, text);
 
     QVERIFY(connectSession());
@@ -261,7 +273,7 @@ void tst_huxTelvoraClientController::quitReasonShownWhenTheServerClosesVideo()
     }
     QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->at(0).kind(), huxClientMessageBox::SessionClosed);
-    QCOMPARE(m_boxes->at(0).title(), QStringLiteral("Session closed"));
+    QCOMPARE(m_boxes->at(0).title(), title);
     QCOMPARE(m_boxes->at(0).text(), text);
 }
 
@@ -342,6 +354,67 @@ void tst_huxTelvoraClientController::connectionEndedBeforeTheOtherCameUp()
              QStringLiteral("Telvora server connection failed."));
     QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->at(0).title(), QStringLiteral("Connection to Telvora server failed"));
+}
+
+void tst_huxTelvoraClientController::fullSessionIsToldBeforeTheSessionCameUp_data()
+{
+    QTest::addColumn<QStringList>("news");
+
+    QTest::newRow("the input connection ends")
+        << QStringList { "input up", "full", "input ended", "video up" };
+    QTest::newRow("the video connection ends")
+        << QStringList { "input up", "full", "video ended", "input ended" };
+}
+
+// A session server turns a client away as soon as the client's header came:
+// the client tells the user why, whether or not its other connection is up,
+// and ends as a session ends.
+void tst_huxTelvoraClientController::fullSessionIsToldBeforeTheSessionCameUp()
+{
+    QFETCH(QStringList, news);
+
+    huxClientWorkerSet &workers =
+        huxTelvoraClientControllerPrivate::get(m_controller.get())->workers;
+    huxTvrInputSender *input = workers.inputSender();
+    huxVideoReceiverWorker *video = workers.receiver();
+    QSignalSpy connected(m_controller.get(), &huxTelvoraClientController::connectedToServer);
+    QSignalSpy forceQuit(m_controller.get(), &huxTelvoraClientController::forceQuit);
+    QSignalSpy quitRequested(m_controller.get(), &huxTelvoraClientController::quitRequested);
+    for (const QString &item : qAsConst(news)) {
+        if (item == QLatin1String("input up"))
+            emit input->connectionEstablished();
+        else if (item == QLatin1String("full"))
+            emit input->quitPacketReceived(QuitPacket::QuitOnSessionFull);
+        else if (item == QLatin1String("input ended"))
+            emit input->disconnected();
+        else if (item == QLatin1String("video up"))
+            emit video->connectionEstablished();
+        else if (item == QLatin1String("video ended"))
+            emit video->disconnected();
+    }
+    QCoreApplication::processEvents();
+
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(connected.count(), 0);
+    QCOMPARE(forceQuit.count(), 1);
+    QCOMPARE(quitRequested.count(), 0);
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->at(0).kind(), huxClientMessageBox::SessionClosed);
+    QCOMPARE(m_boxes->at(0).title(), QStringLiteral("Session full"));
+}
+
+void tst_huxTelvoraClientController::viewerPacketsReachTheWindow()
+{
+    QVERIFY(connectSession());
+    ViewerPacket joined;
+    joined.setChange(ViewerPacket::ViewerJoined);
+    joined.setViewerCount(2);
+    QVERIFY(m_server->send(IPacket::InputStreamType, { &joined }));
+
+    QLabel *notice = nullptr;
+    QTRY_VERIFY((notice = m_window->findChild<QLabel *>(QStringLiteral("viewerNotice"))));
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("A viewer joined this session (2 watching)"));
 }
 
 void tst_huxTelvoraClientController::studyFromArguments_data()

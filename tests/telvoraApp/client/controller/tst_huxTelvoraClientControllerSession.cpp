@@ -3,6 +3,7 @@
 
 #include "controllerTestSupport.h"
 
+#include "huxAdmissionSecret.h"
 #include "huxClientOfBroker.h"
 #include "huxAdmissionSecret.h"
 #include "huxRemoteWindowServer.h"
@@ -98,6 +99,7 @@ private slots:
     void joiningAnUnknownSession();
     void refusalsTellTheirCause_data();
     void refusalsTellTheirCause();
+    void sessionBeyondTheBrokersBoundsIsToldInItsWords();
     void directSessionWithoutBroker();
     void endingSessionServerSendsTheClientAway();
 
@@ -265,16 +267,45 @@ void tst_huxTelvoraClientControllerSession::refusalsTellTheirCause()
     QTRY_VERIFY2(broker.output().contains(brokerLog), qPrintable(broker.output()));
 }
 
+// The broker refuses a session larger than it serves before it starts
+// anything; the user reads what is allowed in the broker's words.
+void tst_huxTelvoraClientControllerSession::sessionBeyondTheBrokersBoundsIsToldInItsWords()
+{
+    brokerRun broker;
+    broker.setSetting(QStringLiteral("telvora/maxSessionPixels"), 640 * 480);
+    QVERIFY2(broker.start(unusedPort(), 1), qPrintable(broker.output()));
+    sessionClient client(QStringLiteral("127.0.0.1"), broker.port(), false);
+    client.controller.initialize();
+    QTRY_COMPARE_WITH_TIMEOUT(client.quitRequested.count(), 1, ConnectTimeoutMs);
+    QCOMPARE(client.failed.count(), 1);
+    QCOMPARE(client.boxes.count(), 1);
+    QCOMPARE(client.boxes.at(0).text(),
+             huxStandardMessages::errorCodeToString(huxStandardMessages::BrokerRejectedError)
+                 + QStringLiteral("\nThe broker says: Session size 800x600 is larger than this "
+                                  "broker serves (at most 307200 pixels)"));
+    QVERIFY(!QFile::exists(broker.serverLogPath()));
+}
+
 void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
 {
     const quint16 port = unusedPort();
     QVERIFY(port);
+    // started by hand, the server admits the clients whose secrets a file of
+    // the user's holds
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray secret = huxAdmissionSecret::generate();
+    QFile admissionFile(folder.filePath(QStringLiteral("admitted")));
+    QVERIFY(admissionFile.open(QIODevice::WriteOnly)
+            && admissionFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+            && admissionFile.write(huxAdmissionSecret::toText(secret).toLatin1() + '\n') > 0);
+    admissionFile.close();
     huxTestProgram server;
     QVERIFY(
         server.start(QStringLiteral(TELVORA_SERVER_PROGRAM),
                      { QStringLiteral("--port"), QString::number(port), QStringLiteral("--size"),
                        QStringLiteral("%1x%2").arg(WindowSize.width()).arg(WindowSize.height()),
-                       QStringLiteral("--sessionUid"), QUuid::createUuid().toString() }));
+                       QStringLiteral("--admission-file"), admissionFile.fileName() }));
     QVERIFY2(
         server.waitForLine(QRegularExpression(QStringLiteral("^TELVORA_SERVER_IS_READY$")), 20000)
             .hasMatch(),

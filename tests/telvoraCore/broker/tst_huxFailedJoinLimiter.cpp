@@ -1,0 +1,133 @@
+// The broker's count of failed joins: per source, per short id, in total.
+
+#include "huxFailedJoinLimiter.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr huxFailedJoinLimiter::Limits Limits { 10, 5, 20, 60000 };
+
+// sources and ids of their own for each failure
+QString source(int i)
+{
+    return QStringLiteral("127.0.1.%1").arg(i);
+}
+QString shortId(int i)
+{
+    return QStringLiteral("%1").arg(10000000 + i);
+}
+
+struct Failure
+{
+    QString source;
+    QString shortId;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Failure>)
+
+class tst_huxFailedJoinLimiter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blocks_data();
+    void blocks();
+    void windowEnds();
+};
+
+void tst_huxFailedJoinLimiter::blocks_data()
+{
+    QTest::addColumn<QList<Failure>>("failures");
+    QTest::addColumn<QString>("warning"); // the one warning the last failure brings
+    QTest::addColumn<QList<Failure>>("blocked");
+    QTest::addColumn<QList<Failure>>("allowed");
+
+    const Failure fresh { source(200), shortId(200) };
+    QList<Failure> failures;
+
+    for (int i = 0; i < 9; ++i)
+        failures.append({ source(1), shortId(i) });
+    QTest::newRow("9 from one source") << failures << QString() << QList<Failure>()
+                                       << QList<Failure> { { source(1), shortId(100) }, fresh };
+    failures.append({ source(1), shortId(9) });
+    QTest::newRow("10 from one source")
+        << failures << "^Peer 127\\.0\\.1\\.1 failed to join 10 times within 60 s"
+        << QList<Failure> { { source(1), shortId(100) }, { source(1), QString("bad") } }
+        << QList<Failure> { fresh, { source(2), shortId(0) } };
+
+    failures.clear();
+    for (int i = 0; i < 5; ++i)
+        failures.append({ source(i), shortId(7) });
+    QTest::newRow("one id 5 times from 5 sources")
+        << failures << "^Joins of session id 10000007 failed 5 times within 60 s"
+        << QList<Failure> { { source(100), shortId(7) } } << QList<Failure> { fresh };
+
+    // texts that cannot name a session share one count
+    failures.clear();
+    for (int i = 0; i < 5; ++i)
+        failures.append({ source(i), QStringLiteral("x%1").arg(i) });
+    QTest::newRow("5 malformed ids") << failures << "^Joins of malformed session ids failed 5 times"
+                                     << QList<Failure> { { source(100), QString("123") },
+                                                         { source(100), QString("1234567890") } }
+                                     << QList<Failure> { fresh };
+
+    // guesses spread over many sources and ids cost as much as from one
+    failures.clear();
+    for (int i = 0; i < 19; ++i)
+        failures.append({ source(i), shortId(i) });
+    QTest::newRow("19 from 19 sources")
+        << failures << QString() << QList<Failure>() << QList<Failure> { fresh };
+    failures.append({ source(19), shortId(19) });
+    QTest::newRow("20 from 20 sources")
+        << failures << "^Joins failed 20 times within 60 s, from all addresses together"
+        << QList<Failure> { fresh, { source(1), shortId(1) } } << QList<Failure>();
+}
+
+void tst_huxFailedJoinLimiter::blocks()
+{
+    QFETCH(QList<Failure>, failures);
+    QFETCH(QString, warning);
+    QFETCH(QList<Failure>, blocked);
+    QFETCH(QList<Failure>, allowed);
+
+    huxFailedJoinLimiter limiter(Limits);
+    for (const Failure &failure : qAsConst(failures)) {
+        QVERIFY(!limiter.isBlocked(failure.source, failure.shortId));
+        limiter.recordFailure(failure.source, failure.shortId);
+    }
+    // one warning however often a blocked join comes
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    for (int round = 0; round < 2; ++round) {
+        for (const Failure &join : qAsConst(blocked))
+            QVERIFY2(limiter.isBlocked(join.source, join.shortId),
+                     qPrintable(join.source + " " + join.shortId));
+        for (const Failure &join : qAsConst(allowed))
+            QVERIFY2(!limiter.isBlocked(join.source, join.shortId),
+                     qPrintable(join.source + " " + join.shortId));
+    }
+}
+
+void tst_huxFailedJoinLimiter::windowEnds()
+{
+    constexpr int WindowMs = 300;
+    huxFailedJoinLimiter limiter({ 10, 5, 2, WindowMs });
+    limiter.recordFailure(source(1), shortId(1));
+    limiter.recordFailure(source(2), shortId(2));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Joins failed 2 times"));
+    QVERIFY(limiter.isBlocked(source(3), shortId(3)));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!limiter.isBlocked(source(3), shortId(3)), 10 * WindowMs);
+    // a new window with counts of its own, and a warning of its own
+    limiter.recordFailure(source(3), shortId(3));
+    QVERIFY(!limiter.isBlocked(source(4), shortId(4)));
+    limiter.recordFailure(source(4), shortId(4));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Joins failed 2 times"));
+    QVERIFY(limiter.isBlocked(source(5), shortId(5)));
+}
+
+QTEST_GUILESS_MAIN(tst_huxFailedJoinLimiter)
+#include "tst_huxFailedJoinLimiter.moc"

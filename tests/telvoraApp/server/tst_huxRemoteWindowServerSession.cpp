@@ -106,7 +106,7 @@ private slots:
     void sessionTimeoutIsBounded_data();
     void sessionTimeoutIsBounded();
     void masterLeavingEndsOtherSessions();
-    void otherClientLeavingSendsNothing();
+    void otherClientLeavingSendsNoQuit();
     void waitForFirstClient_data();
     void waitForFirstClient();
     void cursorChangesReachEveryClient();
@@ -175,6 +175,8 @@ void tst_huxRemoteWindowServerSession::inactivityQuitsEveryClient()
     const auto first = pairedClient();
     const auto second = pairedClient();
     QVERIFY(first && second);
+    // the first client, the master, is told of the second
+    QCOMPARE(nextViewerChange(*first), joined(2));
     QSignalSpy requested(m_server, &huxRemoteWindowServer::quitReasonRequested);
 
     m_server->onInactivityDetected();
@@ -255,7 +257,7 @@ void tst_huxRemoteWindowServerSession::masterLeavingEndsOtherSessions()
     QTRY_COMPARE(allGone.count(), 1);
 }
 
-void tst_huxRemoteWindowServerSession::otherClientLeavingSendsNothing()
+void tst_huxRemoteWindowServerSession::otherClientLeavingSendsNoQuit()
 {
     startServer();
     QSignalSpy allGone(m_server, &huxRemoteWindowServer::clientsDisconnected);
@@ -264,6 +266,9 @@ void tst_huxRemoteWindowServerSession::otherClientLeavingSendsNothing()
     QVERIFY(master && other);
 
     other->close();
+    // the master is told that the other came and went, and gets no quit packet
+    QCOMPARE(nextViewerChange(*master), joined(2));
+    QCOMPARE(nextViewerChange(*master), left(1));
     QVERIFY(!master->nextPacket(500));
     QCOMPARE(allGone.count(), 0);
 
@@ -314,6 +319,7 @@ void tst_huxRemoteWindowServerSession::cursorChangesReachEveryClient()
     const auto first = pairedClient();
     const auto second = pairedClient();
     QVERIFY(first && second);
+    QCOMPARE(nextViewerChange(*first), joined(2));
 
     huxCursorManager::instance()->setCursor(huxCursorManager::PanCursor);
     huxCursorManager::instance()->restoreCursor();

@@ -3,9 +3,11 @@
 // programs with their demo session servers, one of them on SQLite, two (as on 127.0.0.2 and
 // 127.0.0.3) on a PostgreSQL server of the bench's own. Each engine answers 1,000 joins of one
 // running session, one after the other, alternating between engines so that the machine's load
-// falls on both alike; then 200 joins are started at once, spread over the two PostgreSQL brokers,
-// and every answer must be a success. Prints p50 and p99 of the time from the client's start to the
-// broker's answer, and the ratio of the shared directory's to SQLite's.
+// falls on both alike; then 200 joins are started at once, spread over the two PostgreSQL brokers
+// (each joined to a session of its own host's), and every answer must be a success. A join's
+// answer waits for the session's server to take the viewer's admission secret, on both engines
+// alike. Prints p50 and p99 of the time from the client's start to the broker's answer, and the
+// ratio of the shared directory's to SQLite's.
 
 #include "brokerRun.h"
 #include "huxBenchRatioReporter.h"
@@ -62,13 +64,29 @@ std::unique_ptr<brokerRun> sharedBroker(const postgresTestServer &postgres,
     broker->setSetting(QStringLiteral("telvora/brokerName"), name);
     broker->setSetting(QStringLiteral("telvora/sessionServerAddress"), address);
     broker->setSetting(QStringLiteral("telvora/sessionServerAddressMayBeLoopback"), true);
+    broker->setSetting(QStringLiteral("telvora/listenAddress"), address);
     return broker;
 }
 
 bool start(brokerRun &broker)
 {
+    // the joined sessions' servers see no viewer come: they must not end meanwhile
+    broker.setSetting(QStringLiteral("telvora/clientConnectTimeoutMillisec"), 30 * 60000);
     const quint16 firstPort = unusedPorts(2);
     return firstPort && broker.start(firstPort, 2);
+}
+
+// A new session through the broker at host and port; its short id, or an empty text.
+QString newSession(const QString &host, quint16 port)
+{
+    huxClientOfBroker client;
+    QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
+    client.setBrokerAddress(host, port);
+    client.setClientDetails(QStringLiteral("telvora-server-desktop"), SessionSize);
+    client.initiateNegotiation();
+    if (!finished.wait(AnswerMs) || finished.at(0).at(0).toInt() != 0)
+        return QString();
+    return client.sessionIdFromBroker();
 }
 
 /*!
@@ -133,29 +151,26 @@ int main(int argc, char *argv[])
     if (!start(sqlite) || !start(*first) || !start(*second))
         return fail(sqlite.output() + first->output() + second->output());
 
-    // The joined session's row on each engine, as a broker writes it (a demo
-    // server without a viewer would end within a minute, and a join only
-    // reads the row), among the rows of a busy site: OtherSessions more,
-    // in the shared directory half of them the other broker's.
-    const QString row = QStringLiteral(
-        "INSERT INTO sessions (session_id, short_id, hostname, port, width, height, app_type, "
-        "broker) VALUES ('{6ba7b810-9dad-11d1-80b4-00c04fd430c8}', '%1', '%2', 40000, 640, 480, "
-        "'telvora-server-desktop', '%3')");
+    // The joined sessions, real ones (a join hands their servers the viewer's
+    // secret), among the rows of a busy site: OtherSessions more, in the
+    // shared directory half of them the other broker's.
+    struct
+    {
+        QString shortId;
+    } local { newSession(QStringLiteral("127.0.0.1"), sqlite.port()) },
+        shared { newSession(QStringLiteral("127.0.0.2"), first->port()) },
+        ofSecond { newSession(QStringLiteral("127.0.0.3"), second->port()) };
+    if (local.shortId.isEmpty() || shared.shortId.isEmpty() || ofSecond.shortId.isEmpty())
+        return fail(QStringLiteral("no session to join"));
     const QString others = QStringLiteral(
         "INSERT INTO sessions (session_id, short_id, hostname, port, width, height, app_type, "
         "broker) SELECT '{00000000-0000-0000-0000-' || CAST(100000000000 + n AS TEXT) || '}', "
         "CAST(10000000 + n AS TEXT), '%1', 41000 + n, 640, 480, 'telvora-server-desktop', %2 "
         "FROM %3");
-    struct
-    {
-        QString shortId;
-    } local { QStringLiteral("00001234") }, shared { QStringLiteral("00005678") };
     bool inserted = false;
     postgres.psql(
         "telvora",
         QStringLiteral("SET ROLE telvora; ")
-            + row.arg(shared.shortId, QStringLiteral("127.0.0.2"), QStringLiteral("host-a"))
-            + QStringLiteral("; ")
             + others.arg(QStringLiteral("127.0.0.2"),
                          QStringLiteral("CASE WHEN n % 2 = 0 THEN 'host-a' ELSE 'host-b' END"),
                          QStringLiteral("generate_series(1, %1) AS g(n)").arg(OtherSessions)),
@@ -163,10 +178,9 @@ int main(int argc, char *argv[])
     if (!inserted
         || !runTool(QStringLiteral("sqlite3"),
                     { sqlite.dataPath() + QStringLiteral("/broker.db"),
-                      row.arg(local.shortId, QString(), QString()) + QStringLiteral("; ")
-                          + QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n "
-                                           "+ 1 FROM g WHERE n < %1) ")
-                                .arg(OtherSessions)
+                      QStringLiteral("WITH RECURSIVE g(n) AS (SELECT 1 UNION ALL SELECT n "
+                                     "+ 1 FROM g WHERE n < %1) ")
+                              .arg(OtherSessions)
                           + others.arg(QString(), QStringLiteral("''"), QStringLiteral("g")) }))
         return fail(QStringLiteral("no session rows"));
 
@@ -175,7 +189,7 @@ int main(int argc, char *argv[])
         for (bool onPostgres : { false, true }) {
             double ms = 0;
             const int result = onPostgres
-                ? timedJoin(QStringLiteral("127.0.0.3"), second->port(), shared.shortId, &ms)
+                ? timedJoin(QStringLiteral("127.0.0.2"), first->port(), shared.shortId, &ms)
                 : timedJoin(QStringLiteral("127.0.0.1"), sqlite.port(), local.shortId, &ms);
             if (result != 0)
                 return fail(QStringLiteral("join %1 failed with %2").arg(i).arg(result));
@@ -196,7 +210,7 @@ int main(int argc, char *argv[])
                                  toFirst ? first->port() : second->port());
         client->setClientDetails(QStringLiteral("telvora-server-desktop"), SessionSize);
         client->setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
-                                     shared.shortId);
+                                     toFirst ? shared.shortId : ofSecond.shortId);
         QObject::connect(client.get(), &huxClientOfBroker::brokerNegotiationFinished,
                          [&](int result) {
                              ++answered;

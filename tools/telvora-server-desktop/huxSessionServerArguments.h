@@ -1,15 +1,19 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QSize>
 #include <QString>
 #include <QStringList>
-#include <QUuid>
 
 /*!
- * The command line a broker starts a session server with: "--size WxH",
- * "--port N", "--sessionUid UUID", the framework's options ("--encoder name",
- * the "--debug" switch, ...) and the client's options as "--key value" pairs,
- * which a session server may ignore.
+ * The command line of the session server. A broker starts it with
+ * "--port N", "--listen-address ADDRESS", the framework's switches and
+ * start-up options, "--debug" and "--encoder name", and writes the session's
+ * values on its standard input (huxSessionServerChannel). Started by hand it
+ * takes them from "--size WxH" and "--admission-file PATH" instead.
+ *
+ * Every other option is refused, Qt's own ("-platform", "-style", ...)
+ * included: the program hands Qt none of its arguments.
  */
 class huxSessionServerArguments
 {
@@ -19,14 +23,22 @@ public:
 
     // "--help" or "-h" among the arguments: nothing else is read.
     bool isHelpRequested() const { return m_isHelpRequested; }
-    // False when the port or the size is missing or malformed, or a word
-    // stands where an option name belongs; errorString() tells which.
+    // False when the port, the listen address, or the size of a start by
+    // hand is missing or malformed, an option is unknown or a word stands
+    // where an option name belongs; errorString() tells which.
     bool isValid() const { return m_errorString.isEmpty(); }
     QString errorString() const { return m_errorString; }
 
+    // Without "--size" and "--admission-file": the session's values come
+    // from the broker.
+    bool isStartedByBroker() const { return m_admissionFile.isEmpty(); }
+    // started by hand only
     QSize size() const { return m_size; }
+    QString admissionFile() const { return m_admissionFile; }
+
     quint16 port() const { return m_port; }
-    QUuid sessionUid() const { return m_sessionUid; }
+    // 127.0.0.1 unless "--listen-address" names another
+    QHostAddress listenAddress() const { return m_listenAddress; }
     QString videoEncoder() const { return m_videoEncoder; }
     bool isDebug() const { return m_isDebug; }
 
@@ -34,8 +46,9 @@ public:
 
 private:
     QSize m_size;
+    QString m_admissionFile;
     quint16 m_port = 0;
-    QUuid m_sessionUid;
+    QHostAddress m_listenAddress;
     QString m_videoEncoder;
     bool m_isDebug = false;
     bool m_isHelpRequested = false;

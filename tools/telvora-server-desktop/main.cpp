@@ -1,17 +1,31 @@
 // telvora-server-desktop: the demo session server. Shows a demo workstation
-// window and serves it to remote clients on the port the broker gives it.
+// window and serves it to the remote clients its broker sends, on the port
+// and address the broker gives it.
 //
-// Prints the ready marker on standard output once it listens. Exit codes: 0
-// when the session ends (the inactivity quit, the last client gone, no client
-// in time), 1 for a bad command line (an unknown video encoder too), 3 when
-// it cannot listen on the port, 4 when no display is reachable for its
-// window (said in one line). "--help" prints the usage and ends with 0.
+// Started by a broker, it reads the session's values (the client size, the
+// session UUID, the client options and the first client's admission secret)
+// from standard input, the broker's private channel, before anything else,
+// and later an admit message for each client that joins; nothing a client
+// sent is on its command line. Started by hand, "--size" and
+// "--admission-file" give the size and the secrets of the clients it admits.
+//
+// Prints the ready marker on standard output once it listens, and
+// "TELVORA_CLIENT_ADMITTED <id>" once it has taken the secret of admit
+// message <id>. Exit codes: 0 when the session ends (the inactivity quit,
+// the last client gone, no client in time), 1 for a bad command line (an
+// unknown video encoder, an admission file it refuses too), 3 when it cannot
+// listen on the port, 4 when no display is reachable for its window, 5 when
+// the session's values from the broker are refused (none came within 5 s,
+// or they cannot be used); each said in one line. "--help" prints the usage
+// and ends with 0.
 //
 // It logs to standard error, which the broker keeps as the session's log:
 // informational messages and problems, each line with its time; "--debug"
 // (which the broker hands on from its own) or QT_LOGGING_RULES add the debug
 // messages, the figures of every ping among them.
 
+#include "huxAdmissionFile.h"
+#include "huxBrokerChannelInput.h"
 #include "huxDemoWindowSnapshot.h"
 #include "huxDemoWorkstationWindow.h"
 #include "huxSessionServerArguments.h"
@@ -32,22 +46,28 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 constexpr int ExitCannotListen = 3;
 constexpr int ExitBadCommandLine = 1;
 constexpr int ExitNoDisplay = 4;
+constexpr int ExitSessionValuesRefused = 5;
+// how long a server started by a broker waits for the session's values
+constexpr int SessionMessageWaitMs = 5000;
 // how long an X display reached over TCP gets to answer
 constexpr int DisplayCheckTimeoutMs = 2000;
 // After an inactivity quit the clients get up to 30 s to take their quit
 // packets; they leave then, and the last one leaving ends the program.
 constexpr int QuitGraceMs = 35000;
 
-void announceReady()
+// A line for the broker, which reads the server's output.
+void tellBroker(const QByteArray &line)
 {
-    std::fputs(huxTelvoraBroker::TELVORA_SERVER_IS_READY(), stdout);
+    std::fputs(line.constData(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
@@ -64,6 +84,10 @@ QStringList argumentsOf(int argc, char **argv)
 
 int main(int argc, char *argv[])
 {
+    // What the server prints goes to its broker, which may be gone (killed,
+    // crashed): a write then fails instead of ending the session, whose
+    // viewers stream on.
+    std::signal(SIGPIPE, SIG_IGN);
     // read before the application object, which needs a display
     const QStringList commandLine = argumentsOf(argc, argv);
     const huxSessionServerArguments arguments(commandLine);
@@ -78,9 +102,35 @@ int main(int argc, char *argv[])
         qCritical().noquote() << huxSessionServerArguments::usage();
         return ExitBadCommandLine;
     }
+    // The session's values, and the secrets of the clients it lets in.
+    QSize windowSize = arguments.size();
+    QUuid sessionUuid;
+    QList<QByteArray> admissionSecrets;
+    huxBrokerChannelInput brokerChannel(STDIN_FILENO);
+    if (arguments.isStartedByBroker()) {
+        huxSessionServerChannel::Session session;
+        QString problem;
+        if (!brokerChannel.readSessionMessage(SessionMessageWaitMs, &session, &problem)) {
+            qCritical().noquote() << "The session's values are refused:" << problem;
+            return ExitSessionValuesRefused;
+        }
+        windowSize = session.clientSize;
+        sessionUuid = session.sessionUuid;
+        admissionSecrets << session.admissionSecret;
+        qInfo().noquote() << "Session values:" << huxSessionServerChannel::describeForLog(session);
+    } else {
+        QString problem;
+        admissionSecrets = huxAdmissionFile::read(arguments.admissionFile(), &problem);
+        if (admissionSecrets.isEmpty()) {
+            qCritical().noquote() << problem;
+            return ExitBadCommandLine;
+        }
+    }
+
     // without a display the window system would abort the program with a
-    // message over several lines
-    const QString noDisplay = huxDisplayCheck::startRefusal(commandLine, DisplayCheckTimeoutMs);
+    // message over several lines; Qt sees no argument but the program's name
+    const QString noDisplay =
+        huxDisplayCheck::startRefusal(commandLine.mid(0, 1), DisplayCheckTimeoutMs);
     if (!noDisplay.isEmpty()) {
         qCritical().noquote() << noDisplay;
         return ExitNoDisplay;
@@ -90,7 +140,11 @@ int main(int argc, char *argv[])
     huxApplication::provideRuntimeDirectory();
     // the video workers' contexts share the window's texture
     huxSharedGlTexture::enableSharedContexts();
-    QApplication app(argc, argv);
+    // Qt parses no argument of this program's (-platform, -display, -plugin,
+    // -style, ... cannot reach it): its platform comes from the environment.
+    int qtArgc = 1;
+    char *qtArgv[] = { argv[0], nullptr };
+    QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("telvora-server-desktop"));
 
     // "--encoder x264TestEncoder" streams H.264 for the clients' hardware decoders
@@ -103,10 +157,10 @@ int main(int argc, char *argv[])
     }
 
     huxDemoWorkstationWindow window;
-    window.resize(arguments.size());
-    if (!arguments.sessionUid().isNull())
+    window.resize(windowSize);
+    if (!sessionUuid.isNull())
         window.setWindowTitle(window.windowTitle() + QLatin1String(" - ")
-                              + arguments.sessionUid().toString(QUuid::WithoutBraces));
+                              + sessionUuid.toString(QUuid::WithoutBraces));
     window.show();
     // a window that never stands still, for measuring a busy session (TELVORA_DEMO_ANIMATE)
     QTimer animation;
@@ -130,7 +184,9 @@ int main(int argc, char *argv[])
 
     huxRemoteWindowServer server;
     server.setWidget(&window, feeding ? &texture : nullptr);
-    server.setMaxClientSize(arguments.size());
+    server.setMaxClientSize(windowSize);
+    for (const QByteArray &secret : qAsConst(admissionSecrets))
+        server.admitClient(secret);
     server.setVideoEncoderType(arguments.videoEncoder());
 
     // Once the session ends, a client that comes until the program has gone
@@ -162,11 +218,26 @@ int main(int argc, char *argv[])
                          qInfo().noquote() << "Client asks for a study, fingerprint" << fingerprint;
                      });
 
-    if (!server.listen(QHostAddress::Any, arguments.port())) {
-        qCritical().noquote() << "Cannot listen on port" << arguments.port() << ':'
+    if (!server.listen(arguments.listenAddress(), arguments.port())) {
+        qCritical().noquote() << "Cannot listen on port" << arguments.port() << "of"
+                              << arguments.listenAddress().toString() << ':'
                               << server.errorString();
         return ExitCannotListen;
     }
-    announceReady();
+    tellBroker(huxTelvoraBroker::TELVORA_SERVER_IS_READY());
+
+    // Clients that join later: the broker says so, and learns when the
+    // server has taken their secret.
+    if (arguments.isStartedByBroker()) {
+        QObject::connect(&brokerChannel, &huxBrokerChannelInput::admitRequested, &server,
+                         [&server](int admitId, const QByteArray &secret) {
+                             if (server.admitClient(secret))
+                                 tellBroker(
+                                     huxSessionServerChannel::admittedLine(admitId).toLatin1());
+                             else
+                                 qWarning() << "Admit message" << admitId << "was not taken";
+                         });
+        brokerChannel.start();
+    }
     return app.exec();
 }

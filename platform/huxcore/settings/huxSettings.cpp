@@ -52,6 +52,8 @@ const Setting sessionServerPrograms(telvoraSectionName, QStringLiteral("sessionS
                                                   QStringLiteral("telvora-server-tablet") });
 const Setting sessionServerDirectory(telvoraSectionName, QStringLiteral("sessionServerDirectory"),
                                      QString());
+const Setting listenAddress(telvoraSectionName, QStringLiteral("listenAddress"),
+                            QStringLiteral("127.0.0.1"));
 const Setting sessionDirectoryEngine(telvoraSectionName, QStringLiteral("sessionDirectoryEngine"),
                                      QStringLiteral("sqlite"));
 const Setting sessionDirectoryHosts(telvoraSectionName, QStringLiteral("sessionDirectoryHosts"),

@@ -67,6 +67,10 @@ HUXCORE_EXPORT extern const Setting maxConnectionsPerAddress;
 HUXCORE_EXPORT extern const Setting sessionServerPrograms;
 // folder of those programs; empty: the broker program's own folder
 HUXCORE_EXPORT extern const Setting sessionServerDirectory;
+// the address the broker and its session servers listen on: "127.0.0.1" by
+// default; "0.0.0.0" (every IPv4 address), "::" (every address) or one
+// address of the host open them to its network
+HUXCORE_EXPORT extern const Setting listenAddress;
 } // namespace Telvora
 
 // The main window of a program.

@@ -10,7 +10,9 @@
 
 QByteArray huxPrivateFile::read(const QString &path, int maxBytes, QString *error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // a named pipe without a writer must not keep the open waiting
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *error = QStringLiteral("%1 cannot be opened: %2")
                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));

@@ -14,8 +14,9 @@ class HUXCORE_EXPORT huxPrivateFile
 public:
     // A secret kept in a file (a password): the file's contents, at most
     // maxBytes, when it is a regular file of this user's that nobody else
-    // may read or write, reached without a symbolic link at its end. Else a
-    // null array and *error says why (never what the file holds).
+    // may read or write, reached without a symbolic link at its end (and
+    // without waiting on a named pipe). Else a null array and *error says
+    // why (never what the file holds).
     static QByteArray read(const QString &path, int maxBytes, QString *error);
 
 private:

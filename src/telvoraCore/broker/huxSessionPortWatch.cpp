@@ -4,7 +4,8 @@
 
 bool huxSessionPorts::isHeld(int port)
 {
-    // the session server listens on every address, so does the probe
+    // a probe on every address finds the port held whichever address the
+    // session server listens on
     QTcpServer probe;
     return !probe.listen(QHostAddress::Any, quint16(port))
         && probe.serverError() == QAbstractSocket::AddressInUseError;

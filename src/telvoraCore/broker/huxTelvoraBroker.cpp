@@ -2,16 +2,21 @@
 #include "huxTelvoraBroker_p.h"
 
 #include "IPacket.h"
+#include "huxAdmissionSecret.h"
 #include "huxBrokerClientConnection.h"
 #include "huxBrokerDatabase.h"
 #include "huxBrokerTcpServer.h"
 #include "huxDisplayCheck.h"
+#include "huxListenAddress.h"
 #include "huxLogText.h"
 #include "huxPeerSource.h"
 #include "huxProcessStarter.h"
+#include "huxSessionClientOptions.h"
 #include "huxSessionDirectory.h"
+#include "huxSessionDirectorySettingKeys.h"
 #include "huxSessionDirectorySettings.h"
 #include "huxSessionRequestCheck.h"
+#include "huxSessionServerChannel.h"
 #include "huxSessionServerCommandLine.h"
 #include "huxSessionServerLog.h"
 #include "huxSettings.h"
@@ -69,6 +74,9 @@ constexpr int peerWarningIntervalMs = 60000;
 // What a session server exits with, before it is ready, when it refuses the
 // session's values (its size, ...): the request's fault, not the program's.
 constexpr int valuesRefusedExitCode = 5;
+// The session message goes into the fresh, empty pipe of the server's
+// standard input at once; the server waits for it a few seconds only.
+constexpr int sessionMessageWriteMs = 1000;
 
 const QString sessionIdKey = QStringLiteral("sessionId");
 const QString clientVersionKey = QStringLiteral("clientVersion");
@@ -76,14 +84,14 @@ const QString minServerVersionKey = QStringLiteral("minServerVersion");
 
 // The stream version to speak with a client that speaks clientVersion at
 // most and accepts minServerVersion at least; -1 with a refusal text when
-// there is none.
+// there is none. A session server admits only clients that present the
+// secret the broker gave them, which takes the admission version: older
+// clients (0, a client from before versions were negotiated, included)
+// could reach no session.
 int negotiatedStreamVersion(int clientVersion, int minServerVersion, QString *refusal)
 {
     const int newest = IPacket::NewestStreamVersion;
-    const int legacy = IPacket::LegacyStreamVersion;
-    if (clientVersion == 0)
-        return legacy; // a client from before versions were negotiated
-    if (clientVersion < legacy) {
+    if (clientVersion < IPacket::AdmissionStreamVersion) {
         *refusal = QStringLiteral("Client version (%1) is too old for server (%2).")
                        .arg(clientVersion)
                        .arg(newest);
@@ -669,6 +677,60 @@ void huxTelvoraBrokerPrivate::endUnreadySession(const QUuid &sessionUuid)
     database->removeSession(sessionUuid);
 }
 
+void huxTelvoraBrokerPrivate::admitJoiningClient(huxBrokerClientConnection *connection,
+                                                 const huxBrokerDatabase::Session &session,
+                                                 const QString &host)
+{
+    const auto process = sessionProcesses.find(session.sessionUid);
+    if (process == sessionProcesses.end()) {
+        // The row is there, the channel is not: a server an earlier broker
+        // left running, or one of another host's broker. Its server takes
+        // only secrets its own broker handed it.
+        const QString why = orphans.contains(session.sessionUid)
+            ? QStringLiteral("its server was started by an earlier run of this broker and takes "
+                             "no new viewers")
+            : QStringLiteral("its server runs on another host and takes viewers only through "
+                             "that host's broker");
+        connection->sendClientFailResponse(
+            huxBrokerClientConnection::Rejected,
+            QStringLiteral("Session Id %1 cannot be joined: %2").arg(session.shortId, why));
+        return;
+    }
+    huxProcessStarter *starter = process->starter.data();
+    if (!starter->isRunning()) {
+        connection->sendClientFailResponse(
+            huxBrokerClientConnection::SessionNotFound,
+            QStringLiteral("Session Id %1 not found").arg(session.shortId));
+        return;
+    }
+
+    const huxSessionServerChannel::Admit admit { ++process->lastAdmitId,
+                                                 huxAdmissionSecret::generate() };
+    qCInfo(lcTelvoraCore).noquote()
+        << "Client joins session" << session.shortId << "as viewer" << admit.id;
+    connection->setAdmissionSecret(admit.admissionSecret);
+    // The reply waits until the server has taken the secret: a client sent
+    // there earlier could be turned away. At most the server wait, 30 s.
+    connection->startWaitingForServer();
+    const auto answered = std::make_shared<bool>(false);
+    const QString admitted = huxSessionServerChannel::admittedLine(admit.id);
+    QObject::connect(starter, &huxProcessStarter::notify, connection,
+                     [connection, session, host, admitted, answered](const QString &text) {
+                         if (*answered || text.trimmed() != admitted
+                             || connection->state() != huxBrokerClientConnection::WaitingForServer)
+                             return;
+                         *answered = true;
+                         connection->sendClientSuccessResponse(host, session.port,
+                                                               session.sessionUid, session.shortId);
+                     });
+    QObject::connect(
+        starter, &huxProcessStarter::finished, connection, [connection, answered](int exitCode) {
+            if (!*answered && connection->state() == huxBrokerClientConnection::WaitingForServer)
+                connection->onProcessFinished(exitCode);
+        });
+    starter->processInstance()->write(huxSessionServerChannel::encode(admit));
+}
+
 std::function<void(const QString &reason)> huxTelvoraBrokerPrivate::judgeServerStart(
     huxProcessStarter *starter, huxBrokerClientConnection *connection, const QString &program)
 {
@@ -736,6 +798,23 @@ bool huxTelvoraBroker::start()
         return d->tcpServer->isListening();
     }
 
+    // Clients and session servers listen where the site says, on loopback
+    // unless it opens them to its network on purpose.
+    const QString listenText = huxSettingsManager::instance()
+                                   ->valueAsString(huxSettings::Telvora::listenAddress, true)
+                                   .trimmed();
+    const QHostAddress listenAddress = huxListenAddress::fromText(listenText);
+    if (listenAddress.isNull()) {
+        qCCritical(lcTelvoraCore).noquote()
+            << QStringLiteral("Setting %1 is %2, which is no address: it takes an IPv4 or IPv6 "
+                              "address of this host, \"0.0.0.0\" (every IPv4 address) or \"::\" "
+                              "(every address)")
+                   .arg(huxSettings::Telvora::listenAddress.path(),
+                        huxLogText::quoted(listenText));
+        return false;
+    }
+    d->listenAddress = listenText;
+
     // A broker started by mistake beside a running one must leave that one's
     // sessions alone: it owns its port and the database before it clears
     // the session table.
@@ -746,7 +825,7 @@ bool huxTelvoraBroker::start()
     d->tcpServer->setMaxPendingConnections(d->maxConnections);
     connect(d->tcpServer, &QTcpServer::newConnection, this, &huxTelvoraBroker::onNewConnection);
     qCDebug(lcTelvoraCore) << "Broker starts listening on port" << d->clientPort;
-    if (!d->tcpServer->listen(QHostAddress::Any, quint16(d->clientPort))) {
+    if (!d->tcpServer->listen(listenAddress, quint16(d->clientPort))) {
         if (d->tcpServer->serverError() == QAbstractSocket::AddressInUseError)
             qCCritical(lcTelvoraCore).noquote()
                 << QStringLiteral("Failed to start listening on port %1: another program, "
@@ -764,11 +843,27 @@ bool huxTelvoraBroker::start()
         d->tcpServer->close();
         return false;
     }
+    // other hosts' clients are sent to this host's session servers
+    if (directorySettings.shared && listenAddress.isLoopback()
+        && !huxSettingsManager::instance()->valueAsBool(
+            huxSettings::Telvora::sessionServerAddressMayBeLoopback, true)) {
+        qCCritical(lcTelvoraCore).noquote()
+            << QStringLiteral("Setting %1 is %2, a loopback address: clients of other hosts could "
+                              "not reach this host's session servers at %3 (setting %4)")
+                   .arg(huxSettings::Telvora::listenAddress.path(), listenText,
+                        directorySettings.serverAddress,
+                        huxSettings::Telvora::sessionServerAddress.path());
+        d->tcpServer->close();
+        return false;
+    }
     if (!d->openDatabase(directorySettings)) {
         d->tcpServer->close();
         return false;
     }
     d->reconcileStoredSessions();
+    qCInfo(lcTelvoraCore).noquote()
+        << QStringLiteral("The broker and its session servers listen on %1 (setting %2)")
+               .arg(listenText, huxSettings::Telvora::listenAddress.path());
 
     for (const huxTelvoraBrokerPrivate::LocalhostRule &rule : qAsConst(d->localhostRules)) {
         qCDebug(lcTelvoraCore)
@@ -860,19 +955,29 @@ void huxTelvoraBroker::onClientHandshake(int id)
     const QSize clientSize = connection->clientSize();
     const QMap<QString, QVariant> options = connection->optionalArguments();
 
-    if (d->refusedForUnreachableDirectory(connection.data()))
-        return;
-    const QString shortSessionId = options.value(sessionIdKey).toString();
-    if (!shortSessionId.isEmpty()) {
-        connectToExisting(connection.data(), shortSessionId);
+    // A session server gets only options the broker knows, and never on its
+    // command line.
+    const QString notTaken = huxSessionClientOptions::refusal(options);
+    if (!notTaken.isEmpty()) {
+        connection->sendClientFailResponse(huxBrokerClientConnection::Rejected, notTaken);
         return;
     }
+    if (d->refusedForUnreachableDirectory(connection.data()))
+        return;
 
+    // joining clients too: only the admission version can present a secret
     QString refusal;
     const int streamVersion = negotiatedStreamVersion(
         intOption(options, clientVersionKey), intOption(options, minServerVersionKey), &refusal);
     if (streamVersion < 0) {
         connection->sendClientFailResponse(huxBrokerClientConnection::VersionMismatch, refusal);
+        return;
+    }
+
+    const QString shortSessionId = options.value(sessionIdKey).toString();
+    if (!shortSessionId.isEmpty()) {
+        connection->setStreamVersion(streamVersion);
+        connectToExisting(connection.data(), shortSessionId);
         return;
     }
 
@@ -972,13 +1077,10 @@ void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
         qCWarning(lcTelvoraCore) << "Duplicate Session Ids" << shortSessionId;
 
     const huxBrokerDatabase::Session &session = sessions.constFirst();
-    qCInfo(lcTelvoraCore).noquote() << "Client joins session" << session.shortId;
     QString host = session.hostname;
     if (host.isEmpty())
         host = d->determineServerAddress(connection->peerAddress());
-    // no version is negotiated here: the reply's -1 makes the client speak
-    // the legacy stream version
-    connection->sendClientSuccessResponse(host, session.port, session.sessionUid, session.shortId);
+    d->admitJoiningClient(connection, session, host);
 }
 
 QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
@@ -994,13 +1096,25 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
     if (programPath.isEmpty())
         return QUuid();
 
-    huxSessionServerCommandLine commandLine(clientSize, port, sessionUuid);
+    huxSessionServerCommandLine commandLine(port, d->listenAddress);
     commandLine.setBrokerArguments(QCoreApplication::arguments());
     commandLine.setServerDebug(d->serverDebug);
     commandLine.setVideoEncoder(d->videoEncoder);
-    commandLine.setClientOptions(options);
-    qCDebug(lcTelvoraCore) << "Broker spawning application" << clientIdentifier
-                           << commandLine.argumentsForLog();
+    // what the client sent goes over the server's channel only
+    const huxSessionServerChannel::Session session { clientSize, sessionUuid, options,
+                                                     huxAdmissionSecret::generate() };
+    const QByteArray sessionMessage = huxSessionServerChannel::encode(session);
+    if (sessionMessage.isEmpty()) {
+        qCWarning(lcTelvoraCore).noquote()
+            << QStringLiteral("The session's values cannot go to a session server (a message of "
+                              "at most %1 bytes): %2")
+                   .arg(huxSessionServerChannel::MaxLineBytes)
+                   .arg(huxSessionServerChannel::describeForLog(session));
+        return QUuid();
+    }
+    qCDebug(lcTelvoraCore).noquote() << "Broker spawning application" << clientIdentifier
+                                     << commandLine.arguments().join(QLatin1Char(' ')) << "for"
+                                     << huxSessionServerChannel::describeForLog(session);
 
     QSharedPointer<huxProcessStarter> starter(
         new huxProcessStarter(clientIdentifier, programPath, true, nullptr), releaseLater);
@@ -1038,7 +1152,13 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
         return QUuid();
     }
 
-    d->sessionProcesses.insert(sessionUuid, { sessionUuid, starter, port, false, {}, {} });
+    // The session's values, the first client's secret among them, before
+    // anything else the server reads; nothing else ever writes to it.
+    QProcess *program = starter->processInstance();
+    program->write(sessionMessage);
+    program->waitForBytesWritten(sessionMessageWriteMs);
+    connection->setAdmissionSecret(session.admissionSecret);
+    d->sessionProcesses.insert(sessionUuid, { sessionUuid, starter, port, false, {}, {}, 0 });
     return sessionUuid;
 }
 

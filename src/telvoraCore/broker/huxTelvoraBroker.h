@@ -24,6 +24,15 @@ class huxTelvoraBrokerPrivate;
  * database and answers once the program printed TELVORA_SERVER_IS_READY().
  * A session ends, and its row is deleted, when its program ends.
  *
+ * Every client answered with success gets a fresh admission secret, which
+ * the broker hands to the session's server over the server's private
+ * channel, its standard input (huxSessionServerChannel): the session's values
+ * with the first client's secret right after the start, an admit message for
+ * each joining client, whose reply waits until the server took the secret.
+ * A client option outside huxSessionClientOptions::allowedKeys() is refused
+ * before anything starts; the server's command line holds only what the
+ * broker chose.
+ *
  * Session slots come from the settings firstTelvoraServerPort and
  * maxSessions. Session server programs are looked up in the folder of the
  * setting sessionServerDirectory (the broker program's folder when empty),
@@ -47,14 +56,15 @@ public:
     explicit huxTelvoraBroker(QObject *parent = nullptr);
     ~huxTelvoraBroker() override;
 
-    // Listens on every address at clientPort(), takes the session database
-    // for this broker alone, then deletes the rows of sessions whose servers
-    // are gone; sessions whose servers an earlier broker left running stay
-    // joinable until they end, and no new session gets a port another
-    // program holds. False, with the
-    // table untouched, when another program holds the port or another broker
-    // the database; false too when the database cannot be used. Warns once
-    // when the session servers would find no display.
+    // Listens at clientPort() on the address of the setting listenAddress,
+    // takes the session database for this broker alone, then deletes the
+    // rows of sessions whose servers are gone; sessions whose servers an
+    // earlier broker left running keep their rows and ports until they end
+    // (they take no new viewers: this broker has no channel to them). False,
+    // with the table untouched, when the setting is no address, another
+    // program holds the port or another broker the database; false too when
+    // the database cannot be used. Warns once when the session servers would
+    // find no display.
     bool start();
 
     // Port 0 picks a free port; once listening, clientPort() returns it.

@@ -55,6 +55,7 @@ public:
         bool stoppedByBroker = false; // its end is no news
         huxBrokerDatabase::Session row; // as recorded, to put back into a directory that lost it
         QString clientSource; // the address it was started for (huxPeerSource)
+        int lastAdmitId = 0; // of the admit messages written to its server
     };
 
     struct LocalhostRule
@@ -131,6 +132,15 @@ public:
     // Stops the program of a session whose client left or gave up before
     // the program was ready, and deletes its row: its slot is free again.
     void endUnreadySession(const QUuid &sessionUuid);
+    /*!
+     * Hands a fresh admission secret for the joining client to the session's
+     * server over its channel; the client's reply, with that secret, goes out
+     * once the server says it took it. Refuses the client when this broker
+     * has no channel to the session's server (one an earlier broker started,
+     * or another host's).
+     */
+    void admitJoiningClient(huxBrokerClientConnection *connection,
+                            const huxBrokerDatabase::Session &session, const QString &host);
 
     huxTelvoraBroker *q_ptr;
     QScopedPointer<huxBrokerDatabase> database;
@@ -152,6 +162,8 @@ public:
     QSet<QString> sourcesAtConnectionLimit;
     bool serverDebug = false;
     QString videoEncoder;
+    // the setting listenAddress as the broker took it, handed to every session server
+    QString listenAddress;
     QList<LocalhostRule> localhostRules;
     huxFailedJoinLimiter failedJoins;
     // servers an earlier broker of this database left running

@@ -9,6 +9,7 @@
 
 #include "IPacket.h"
 #include "StudyPacket.h"
+#include "huxAdmissionSecret.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -220,6 +221,9 @@ private:
 
     std::unique_ptr<huxTestProgram> m_server;
     quint16 m_port = 0;
+    // the secrets the server admits (started by hand, from a file)
+    QList<QByteArray> m_secrets;
+    QTemporaryDir m_folder;
 };
 
 void tst_IncomingConnectionHandler::init()
@@ -231,6 +235,11 @@ void tst_IncomingConnectionHandler::init()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TELVORA_DEMO_ANIMATE"), QStringLiteral("1"));
     m_server->setEnvironment(environment);
+    m_secrets.clear();
+    for (int i = 0; i < 8; ++i)
+        m_secrets.append(huxAdmissionSecret::generate());
+    const QString admissionFile = m_folder.filePath(QStringLiteral("admitted"));
+    QVERIFY(writeAdmissionFile(admissionFile, m_secrets));
     // the usual descriptor limit, lowered in the shell that starts the server
     QVERIFY(
         m_server->start(QStringLiteral("/bin/sh"),
@@ -238,6 +247,7 @@ void tst_IncomingConnectionHandler::init()
                           QStringLiteral("ulimit -n %1 && exec \"$0\" \"$@\"").arg(DescriptorLimit),
                           QStringLiteral(TELVORA_SERVER_PROGRAM), QStringLiteral("--size"),
                           QStringLiteral("%1x%2").arg(ServedSize.width()).arg(ServedSize.height()),
+                          QStringLiteral("--admission-file"), admissionFile,
                           QStringLiteral("--port"), QString::number(m_port) }));
     QVERIFY2(
         m_server->waitForLine(QRegularExpression(QStringLiteral("TELVORA_SERVER_IS_READY")), 30000)

@@ -3,10 +3,13 @@
 #include "HeaderPacket.h"
 #include "QuitPacket.h"
 #include "StudyPacket.h"
+#include "huxAdmissionSecret.h"
 #include "huxRemoteWindowServer.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +46,36 @@ bool StreamTestClient::open(int timeoutMs)
     header.setAdmissionSecret(m_admissionSecret);
     m_socket.connectToHost(QHostAddress::LocalHost, m_port);
     return m_socket.waitForConnected(timeoutMs) && send(header);
+}
+
+QByteArray admittedHeader(const QUuid &clientUuid, IPacket::e_StreamType streamType,
+                          const QByteArray &admissionSecret)
+{
+    HeaderPacket header;
+    header.setStreamVersion(IPacket::NewestStreamVersion);
+    header.setStreamType(streamType);
+    header.setClientUuid(clientUuid);
+    header.setAdmissionSecret(admissionSecret);
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    if (!header.writePacket(&bytes, IPacket::NewestStreamVersion))
+        qWarning() << "Cannot write a header packet";
+    return bytes.data();
+}
+
+bool writeAdmissionFile(const QString &path, const QList<QByteArray> &secrets)
+{
+    QByteArray lines;
+    for (const QByteArray &secret : secrets)
+        lines += huxAdmissionSecret::toText(secret).toLatin1() + '\n';
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+        || file.write(lines) != lines.size()) {
+        qWarning() << "Cannot write the admission file" << path << file.errorString();
+        return false;
+    }
+    return true;
 }
 
 bool StreamTestClient::openWithRawHeader(const QByteArray &bytes)

@@ -67,6 +67,16 @@ private:
 // The quit reason of the client's next packet, -1 when none or another kind came.
 int nextQuitReason(StreamTestClient &client);
 
+// The bytes of a header packet of the newest stream version for a client
+// that presents the admission secret (for StreamTestClient::openWithRawHeader()).
+QByteArray admittedHeader(const QUuid &clientUuid, IPacket::e_StreamType streamType,
+                          const QByteArray &admissionSecret);
+
+// Writes the secrets into the file at path, one per line in their text form,
+// readable by its owner only, as a session server started by hand takes them
+// ("--admission-file"). False, with a warning, when the file cannot be written.
+bool writeAdmissionFile(const QString &path, const QList<QByteArray> &secrets);
+
 // A running timer of the object (or its children) with that interval, or null.
 QTimer *activeTimerWithInterval(const QObject &owner, int intervalMs);
 

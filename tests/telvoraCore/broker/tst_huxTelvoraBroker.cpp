@@ -12,6 +12,8 @@
 #include "messageRecorder.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QNetworkInterface>
 #include <QtTest>
 
 #include <csignal>
@@ -32,7 +34,31 @@ struct Reply
     QUuid sessionUuid;
     QString shortId;
     int streamVersion = 0;
+    QByteArray admissionSecret;
 };
+
+QString secretText(const QByteArray &secret)
+{
+    return QString::fromLatin1(secret.toHex());
+}
+
+// An IPv4 address of this machine that is not loopback; null when it has none.
+QHostAddress nonLoopbackAddress()
+{
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            return address;
+    }
+    return QHostAddress();
+}
+
+// Whether a TCP connection to the address and port is taken within 5 s.
+bool acceptsConnections(const QHostAddress &address, quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(address, port);
+    return socket.waitForConnected(5000);
+}
 
 } // namespace
 
@@ -48,8 +74,17 @@ private slots:
 
     void versionRule_data();
     void versionRule();
-    void serverArguments_data();
-    void serverArguments();
+    void serverCommandLineAndSessionMessage_data();
+    void serverCommandLineAndSessionMessage();
+    void onlyTakenOptionsAreAccepted_data();
+    void onlyTakenOptionsAreAccepted();
+    void clientSizeOutOfRangeIsRefused_data();
+    void clientSizeOutOfRangeIsRefused();
+    void peerValuesNeverReachACommandLine();
+    void listenAddress_data();
+    void listenAddress();
+    void listenAddressThatIsNoAddressStopsTheStart_data();
+    void listenAddressThatIsNoAddressStopsTheStart();
     void serverStart_data();
     void serverStart();
     void crashAtStartIsLoggedAsACrash();
@@ -89,6 +124,8 @@ private:
                     const QString &clientIdentifier = QStringLiteral("telvora-server-desktop"),
                     const QHostAddress &localAddress = QHostAddress(),
                     const QHostAddress &brokerAddress = QHostAddress::LocalHost);
+    // The record of the fake server of the session, waiting for it up to 10 s.
+    FakeServerRecord recordOf(const QUuid &sessionUuid) const;
     QStringList argumentsOf(const QUuid &sessionUuid) const;
 
     std::unique_ptr<FakeServerRecords> m_records;
@@ -137,12 +174,26 @@ Reply tst_huxTelvoraBroker::handshake(const QMap<QString, QVariant> &options,
     reply.sessionUuid = answer.sessionUuid();
     reply.shortId = answer.shortSessionId();
     reply.streamVersion = answer.streamVersion();
+    reply.admissionSecret = answer.admissionSecret();
     return reply;
+}
+
+FakeServerRecord tst_huxTelvoraBroker::recordOf(const QUuid &sessionUuid) const
+{
+    FakeServerRecord record;
+    if (!QTest::qWaitFor(
+            [&] {
+                record = m_records->recordOf(sessionUuid);
+                return record.pid != 0;
+            },
+            10000))
+        qWarning() << "No fake session server of session" << sessionUuid;
+    return record;
 }
 
 QStringList tst_huxTelvoraBroker::argumentsOf(const QUuid &sessionUuid) const
 {
-    return m_records->recordOf(sessionUuid).arguments;
+    return recordOf(sessionUuid).arguments;
 }
 
 void tst_huxTelvoraBroker::versionRule_data()
@@ -153,20 +204,22 @@ void tst_huxTelvoraBroker::versionRule_data()
     QTest::addColumn<int>("streamVersion");
     QTest::addColumn<QString>("error");
 
-    const QString tooOld = QStringLiteral("Client version (%1) is too old for server (124).");
-    QTest::newRow("124") << QVariant(124) << QVariant(123) << 1 << 124 << QString();
-    QTest::newRow("123") << QVariant(123) << QVariant(123) << 1 << 123 << QString();
-    QTest::newRow("0") << QVariant(0) << QVariant(0) << 1 << 123 << QString();
-    QTest::newRow("absent") << QVariant() << QVariant() << 1 << 123 << QString();
-    QTest::newRow("not a number") << QVariant("new") << QVariant() << 1 << 123 << QString();
-    QTest::newRow("122") << QVariant(122) << QVariant(123) << 6 << -1 << tooOld.arg(122);
+    // Only clients of version 125 on present the admission secret a session
+    // server asks for: every older one is refused.
+    const QString tooOld = QStringLiteral("Client version (%1) is too old for server (125).");
+    QTest::newRow("125") << QVariant(125) << QVariant(123) << 1 << 125 << QString();
+    QTest::newRow("124") << QVariant(124) << QVariant(123) << 6 << -1 << tooOld.arg(124);
+    QTest::newRow("123") << QVariant(123) << QVariant(123) << 6 << -1 << tooOld.arg(123);
+    QTest::newRow("0") << QVariant(0) << QVariant(0) << 6 << -1 << tooOld.arg(0);
+    QTest::newRow("absent") << QVariant() << QVariant() << 6 << -1 << tooOld.arg(0);
+    QTest::newRow("not a number") << QVariant("new") << QVariant() << 6 << -1 << tooOld.arg(0);
     QTest::newRow("-5") << QVariant(-5) << QVariant(123) << 6 << -1 << tooOld.arg(-5);
-    QTest::newRow("125, accepts 123") << QVariant(125) << QVariant(123) << 1 << 124 << QString();
-    QTest::newRow("125, accepts 124") << QVariant(125) << QVariant(124) << 1 << 124 << QString();
-    QTest::newRow("125, accepts 125")
-        << QVariant(125) << QVariant(125) << 6 << -1
+    QTest::newRow("126, accepts 123") << QVariant(126) << QVariant(123) << 1 << 125 << QString();
+    QTest::newRow("126, accepts 125") << QVariant(126) << QVariant(125) << 1 << 125 << QString();
+    QTest::newRow("126, accepts 126")
+        << QVariant(126) << QVariant(126) << 6 << -1
         << QStringLiteral(
-               "Client version (125) is newer than the server (124) and is not supported.");
+               "Client version (126) is newer than the server (125) and is not supported.");
 }
 
 void tst_huxTelvoraBroker::versionRule()
@@ -177,7 +230,7 @@ void tst_huxTelvoraBroker::versionRule()
     QFETCH(int, streamVersion);
     QFETCH(QString, error);
 
-    QMap<QString, QVariant> options { { QStringLiteral("fakeMode"), QStringLiteral("ready") } };
+    QMap<QString, QVariant> options;
     if (clientVersion.isValid())
         options.insert(QStringLiteral("clientVersion"), clientVersion);
     if (minServerVersion.isValid())
@@ -191,100 +244,58 @@ void tst_huxTelvoraBroker::versionRule()
         QCOMPARE(reply.error, error);
     // a refused client starts no program
     QCOMPARE(m_records->records().size(), code == 1 ? 1 : 0);
+
+    // the same rule for a client that joins: a session server admits no older one
+    if (code == 1) {
+        options.insert(QStringLiteral("sessionId"), reply.shortId);
+        const Reply joined = handshake(options);
+        QCOMPARE(joined.code, 1);
+        QCOMPARE(joined.streamVersion, streamVersion);
+    } else {
+        const Reply created = handshake(clientOptions());
+        QCOMPARE(created.code, 1);
+        options.insert(QStringLiteral("sessionId"), created.shortId);
+        const Reply joined = handshake(options);
+        QCOMPARE(joined.code, code);
+        QCOMPARE(joined.error, error);
+        QVERIFY(recordOf(created.sessionUuid).admitMessages().isEmpty());
+    }
 }
 
-void tst_huxTelvoraBroker::serverArguments_data()
+void tst_huxTelvoraBroker::serverCommandLineAndSessionMessage_data()
 {
     QTest::addColumn<QVariantMap>("options");
     QTest::addColumn<bool>("serverDebug");
     QTest::addColumn<QString>("encoder");
-    // "{port}" and "{uuid}" stand for the session's port and UUID
+    // "{port}" stands for the session's port
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList head { "--size", "1344x756", "--port", "{port}", "--sessionUid", "{uuid}" };
+    const QStringList head { "--port",    "{port}",         "--listen-address",
+                             "127.0.0.1", "--no-app-check", "--quiet-app-check" };
 
-    QTest::newRow("current client")
-        << clientOptions() << false << QString()
-        << head + QStringList { "--room-id",          "",    "--no-app-check", "--quiet-app-check",
-                                "--clientVersion",    "124", "--fakeMode",     "ready",
-                                "--minServerVersion", "123" };
+    QTest::newRow("current client") << clientOptions() << false << QString() << head;
 
+    // every key the broker takes, with null and empty values
     QMap<QString, QVariant> everything = clientOptions();
     everything.insert("roomId", "R 12");
     everything.insert("dpi", 96);
     everything.insert("screen-size", "1920x1080");
+    everything.insert("size", "800x600");
     everything.insert("patient-id", "P-0001");
-    everything.insert("switch", QVariant());
-    everything.insert("empty", QString(""));
-    QTest::newRow("room, null and empty values") << everything << false << QString()
-                                                 << head
-            + QStringList { "--room-id",
-                            "R 12",
-                            "--no-app-check",
-                            "--quiet-app-check",
-                            "--clientVersion",
-                            "124",
-                            "--dpi",
-                            "96",
-                            "--empty",
-                            "",
-                            "--fakeMode",
-                            "ready",
-                            "--minServerVersion",
-                            "123",
-                            "--patient-id",
-                            "P-0001",
-                            "--roomId",
-                            "R 12",
-                            "--screen-size",
-                            "1920x1080",
-                            "--switch" };
+    everything.insert("study-uid", "1.2.840.1");
+    everything.insert("series-uid", "--db-path=/tmp/elsewhere");
+    everything.insert("display-list", QString(""));
+    everything.insert("redirect-annotations-to-file", QVariant());
+    QTest::newRow("every option the broker takes") << everything << false << QString() << head;
 
     QTest::newRow("debug and encoder")
         << clientOptions() << true << QStringLiteral("qtImageVideoEncoder")
-        << head
-            + QStringList { "--room-id",
-                            "",
-                            "--no-app-check",
-                            "--quiet-app-check",
-                            "--debug",
-                            "--encoder",
-                            "qtImageVideoEncoder",
-                            "--clientVersion",
-                            "124",
-                            "--fakeMode",
-                            "ready",
-                            "--minServerVersion",
-                            "123" };
-
-    // keys that would replace what the broker sets, or that are no option names
-    QMap<QString, QVariant> hostile = clientOptions();
-    for (const char *key :
-         { "port", "sessionUid", "size", "room-id", "app-name", "org-name", "init-path", "db-path",
-           "debug", "encoder", "no-app-check", "quiet-app-check", "--port", "port=1", "x y", "",
-           "1st", "-x", "a\nb" })
-        hostile.insert(QString::fromLatin1(key), QStringLiteral("1"));
-    hostile.insert("keep_me-2", "kept");
-    QTest::newRow("unsafe option keys") << hostile << false << QString()
-                                        << head
-            + QStringList { "--room-id",       "",     "--no-app-check",     "--quiet-app-check",
-                            "--clientVersion", "124",  "--fakeMode",         "ready",
-                            "--keep_me-2",     "kept", "--minServerVersion", "123" };
-
-    // values that read as options would override the broker's own after the last one wins
-    QMap<QString, QVariant> optionLikeValues = clientOptions();
-    optionLikeValues.insert("patientId", QStringLiteral("--db-path=/tmp/elsewhere"));
-    // (a "dpi" of "-96" is refused before: no dpi is below 0)
-    optionLikeValues.insert("contrast", QStringLiteral("-96"));
-    optionLikeValues.insert("studyUid", QStringLiteral("1.2.3-4"));
-    QTest::newRow("option-like values")
-        << optionLikeValues << false << QString()
-        << head + QStringList { "--room-id",          "",    "--no-app-check", "--quiet-app-check",
-                                "--clientVersion",    "124", "--fakeMode",     "ready",
-                                "--minServerVersion", "123", "--studyUid",     "1.2.3-4" };
+        << head + QStringList { "--debug", "--encoder", "qtImageVideoEncoder" };
 }
 
-void tst_huxTelvoraBroker::serverArguments()
+// The command line holds what the broker chose; what the client sent, with
+// the secret the broker gave it, goes to the server over its channel.
+void tst_huxTelvoraBroker::serverCommandLineAndSessionMessage()
 {
     QFETCH(QVariantMap, options);
     QFETCH(bool, serverDebug);
@@ -297,11 +308,183 @@ void tst_huxTelvoraBroker::serverArguments()
     QCOMPARE(reply.code, 1);
 
     expected.replaceInStrings(QStringLiteral("{port}"), QString::number(reply.port));
-    expected.replaceInStrings(QStringLiteral("{uuid}"),
-                              reply.sessionUuid.toString(QUuid::WithBraces));
-    QCOMPARE(argumentsOf(reply.sessionUuid), expected);
-    QCOMPARE(m_records->recordOf(reply.sessionUuid).program,
-             QStringLiteral("telvora-server-desktop"));
+    const FakeServerRecord record = recordOf(reply.sessionUuid);
+    QCOMPARE(record.arguments, expected);
+    QCOMPARE(record.program, QStringLiteral("telvora-server-desktop"));
+
+    const QJsonObject session = record.sessionMessage();
+    QCOMPARE(session.value("type").toString(), QStringLiteral("session"));
+    QCOMPARE(session.value("clientSize").toArray(), QJsonArray({ 1344, 756 }));
+    QCOMPARE(session.value("sessionUuid").toString(),
+             reply.sessionUuid.toString(QUuid::WithBraces));
+    QCOMPARE(session.value("clientOptions").toObject(), QJsonObject::fromVariantMap(options));
+    QCOMPARE(reply.admissionSecret.size(), 32);
+    QCOMPARE(session.value("admissionSecret").toString(), secretText(reply.admissionSecret));
+    QCOMPARE(session.size(), 5);
+    QCOMPARE(record.channelMessages.size(), 1);
+}
+
+void tst_huxTelvoraBroker::onlyTakenOptionsAreAccepted_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("error");
+
+    const QString notTaken = QStringLiteral("The broker does not take the option \"%1\"");
+    // Qt's own options, which a session server must never see
+    for (const char *key : { "display", "platform", "platformpluginpath", "plugin", "style" })
+        QTest::newRow(key) << key << notTaken.arg(QLatin1String(key));
+    QTest::newRow("unknown") << "fakeMode" << notTaken.arg("fakeMode");
+    QTest::newRow("one the broker sets") << "port" << notTaken.arg("port");
+    QTest::newRow("a command-line option") << "--db-path" << notTaken.arg("--db-path");
+    // the peer's text comes back escaped and cut
+    QTest::newRow("line break and quote")
+        << "a\"b\nc\u202e" << notTaken.arg(QStringLiteral("a\\\"b\\u000ac\\u202e"));
+    QTest::newRow("long") << QString(100, QLatin1Char('k'))
+                          << QStringLiteral("The broker does not take the option \"%1\"...")
+                                 .arg(QString(64, QLatin1Char('k')));
+}
+
+void tst_huxTelvoraBroker::onlyTakenOptionsAreAccepted()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, error);
+
+    QMap<QString, QVariant> options = clientOptions();
+    options.insert(key, QStringLiteral("x"));
+    const Reply refused = handshake(options);
+    QCOMPARE(refused.code, 3);
+    QCOMPARE(refused.error, error);
+    QTest::qWait(300);
+    QVERIFY(m_records->records().isEmpty());
+
+    // nor is a joining client with such an option let in
+    const Reply created = handshake(clientOptions());
+    QCOMPARE(created.code, 1);
+    options = joinOptions(created.shortId);
+    options.insert(key, QStringLiteral("x"));
+    const Reply joined = handshake(options);
+    QCOMPARE(joined.code, 3);
+    QCOMPARE(joined.error, error);
+    QVERIFY(recordOf(created.sessionUuid).admitMessages().isEmpty());
+}
+
+void tst_huxTelvoraBroker::clientSizeOutOfRangeIsRefused_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("0x0") << QSize(0, 0);
+    QTest::newRow("too wide") << QSize(8192, 600);
+    QTest::newRow("too high") << QSize(800, 100000);
+}
+
+void tst_huxTelvoraBroker::clientSizeOutOfRangeIsRefused()
+{
+    QFETCH(QSize, size);
+    HandshakeClient client(quint16(m_broker->clientPort()));
+    QVERIFY(client.isConnected());
+    client.sendHandshake(clientOptions(), QStringLiteral("telvora-server-desktop"), size);
+    QTRY_VERIFY_WITH_TIMEOUT(!client.replies.isEmpty(), 10000);
+    QCOMPARE(client.replies.constFirst().responseCode(), 3);
+    QCOMPARE(client.replies.constFirst().error(),
+             QStringLiteral("The broker does not take the client size %1x%2: each side is from 1 "
+                            "to 8191 pixels")
+                 .arg(size.width())
+                 .arg(size.height()));
+    QVERIFY(m_records->records().isEmpty());
+}
+
+// What "ps" shows of a session server: nothing a client sent, nor the
+// session's UUID, short id or secrets.
+void tst_huxTelvoraBroker::peerValuesNeverReachACommandLine()
+{
+    QMap<QString, QVariant> options = clientOptions();
+    options.insert(QStringLiteral("patient-id"), QStringLiteral("PATIENT-4711"));
+    options.insert(QStringLiteral("study-uid"), QStringLiteral("1.2.840.99.4711"));
+    options.insert(QStringLiteral("roomId"), QStringLiteral("ROOM-4711"));
+    const Reply created = handshake(options);
+    QCOMPARE(created.code, 1);
+    const Reply joined = handshake(joinOptions(created.shortId));
+    QCOMPARE(joined.code, 1);
+
+    const FakeServerRecord record = recordOf(created.sessionUuid);
+    QVERIFY(record.pid > 0);
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(record.pid));
+    QVERIFY(commandLine.open(QIODevice::ReadOnly));
+    const QByteArray shown = commandLine.readAll();
+    QVERIFY2(shown.contains("--listen-address"), shown.constData()); // it is the server's
+    for (const QString &value :
+         { QStringLiteral("4711"), created.sessionUuid.toString(QUuid::WithoutBraces),
+           created.shortId, secretText(created.admissionSecret),
+           secretText(joined.admissionSecret) })
+        QVERIFY2(!shown.contains(value.toUtf8()), qPrintable(value));
+    // they went over the channel
+    QCOMPARE(
+        record.sessionMessage().value("clientOptions").toObject().value("patient-id").toString(),
+        QStringLiteral("PATIENT-4711"));
+}
+
+void tst_huxTelvoraBroker::listenAddress_data()
+{
+    QTest::addColumn<QString>("setting"); // empty: the default
+    QTest::addColumn<bool>("reachableFromTheNetwork");
+
+    QTest::newRow("default: loopback") << QString() << false;
+    QTest::newRow("one loopback address") << "127.0.0.1" << false;
+    QTest::newRow("every IPv4 address") << "0.0.0.0" << true;
+    QTest::newRow("every address") << "::" << true;
+}
+
+// The broker, and the session servers it starts, listen where the setting
+// says: by default a connection to another address of the machine is refused.
+void tst_huxTelvoraBroker::listenAddress()
+{
+    QFETCH(QString, setting);
+    QFETCH(bool, reachableFromTheNetwork);
+
+    const QHostAddress external = nonLoopbackAddress();
+    if (external.isNull())
+        QSKIP("this machine has no IPv4 address besides loopback");
+    m_broker.reset();
+    if (!setting.isEmpty())
+        huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress, setting,
+                                                 true);
+    m_broker = startedBroker();
+    QVERIFY(m_broker);
+    const quint16 port = quint16(m_broker->clientPort());
+
+    QCOMPARE(acceptsConnections(external, port), reachableFromTheNetwork);
+    QVERIFY(acceptsConnections(QHostAddress::LocalHost, port));
+    // its session servers are told the same
+    const Reply reply = handshake(clientOptions());
+    QCOMPARE(reply.code, 1);
+    const QStringList arguments = argumentsOf(reply.sessionUuid);
+    QCOMPARE(arguments.mid(2, 2),
+             QStringList({ "--listen-address", setting.isEmpty() ? "127.0.0.1" : setting }));
+}
+
+void tst_huxTelvoraBroker::listenAddressThatIsNoAddressStopsTheStart_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("a name") << "localhost";
+    QTest::newRow("a word") << "everywhere";
+    QTest::newRow("with a port") << "127.0.0.1:2562";
+    QTest::newRow("empty") << "";
+}
+
+void tst_huxTelvoraBroker::listenAddressThatIsNoAddressStopsTheStart()
+{
+    QFETCH(QString, setting);
+
+    m_broker.reset();
+    huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress, setting, true);
+    messageRecorder recorder;
+    QVERIFY(!startedBroker());
+    // one line, which names the setting and its value
+    const QList<messageRecorder::message> critical = recorder.matching(QtCriticalMsg, QString());
+    QCOMPARE(critical.size(), 1);
+    QVERIFY2(critical.constFirst().text.startsWith(
+                 QStringLiteral("Setting telvora/listenAddress is \"%1\", which is no address")
+                     .arg(setting)),
+             qPrintable(critical.constFirst().text));
 }
 
 void tst_huxTelvoraBroker::serverStart_data()
@@ -322,6 +505,8 @@ void tst_huxTelvoraBroker::serverStart_data()
     // the server refused the session's values
     QTest::newRow("exit 5") << "exit5" << 5 << ended << true;
     QTest::newRow("exit 0") << "exit0" << 0 << QString() << true;
+    // the session's values refused: no slow start either
+    QTest::newRow("exit 5") << "exit5" << 5 << ended << true;
 }
 
 void tst_huxTelvoraBroker::serverStart()
@@ -333,7 +518,8 @@ void tst_huxTelvoraBroker::serverStart()
 
     HandshakeClient client(quint16(m_broker->clientPort()));
     QVERIFY(client.isConnected());
-    client.sendHandshake(clientOptions(fakeMode));
+    m_records->setMode(fakeMode);
+    client.sendHandshake(clientOptions());
     QTRY_VERIFY_WITH_TIMEOUT(!client.replies.isEmpty() || client.closedByBroker, 10000);
     // one reply at most, and a failure ends the connection
     QTest::qWait(200);
@@ -358,7 +544,8 @@ void tst_huxTelvoraBroker::crashAtStartIsLoggedAsACrash()
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral(
                              "(crashed right after its start|ended: its server crashed)$")));
-    const Reply reply = handshake(clientOptions(QStringLiteral("crash")));
+    m_records->setMode(QStringLiteral("crash"));
+    const Reply reply = handshake(clientOptions());
     QVERIFY2(reply.code == 2 || reply.code == 5, qPrintable(QString::number(reply.code)));
 }
 
@@ -463,7 +650,8 @@ void tst_huxTelvoraBroker::refusedValuesDoNotPauseSessionStarts()
     messageRecorder recorder;
     for (int attempt = 0; attempt < 5; ++attempt) {
         // refused as a server that ended before it was ready always was
-        const Reply refused = handshake(clientOptions(QStringLiteral("exit5")));
+        m_records->setMode(QStringLiteral("exit5"));
+        const Reply refused = handshake(clientOptions());
         QCOMPARE(refused.code, 5);
         QCOMPARE(refused.error, QStringLiteral("Session server ended before it was ready"));
     }
@@ -474,13 +662,16 @@ void tst_huxTelvoraBroker::refusedValuesDoNotPauseSessionStarts()
                      .size(),
                  5);
 
+    m_records->setMode(QStringLiteral("ready"));
     const Reply served = handshake(clientOptions());
     QCOMPARE(served.code, 1);
     QVERIFY(recorder.matching(QtWarningMsg, QStringLiteral("Session servers failed")).isEmpty());
 
     // whereas servers that fail as programs do pause the starts
+    m_records->setMode(QStringLiteral("exit1"));
     for (int attempt = 0; attempt < 3; ++attempt)
-        QCOMPARE(handshake(clientOptions(QStringLiteral("exit1"))).code, 5);
+        QCOMPARE(handshake(clientOptions()).code, 5);
+    m_records->setMode(QStringLiteral("ready"));
     const Reply paused = handshake(clientOptions());
     QCOMPARE(paused.code, 2);
     QVERIFY2(paused.error.startsWith(QLatin1String("Session servers failed to start 3 times")),
@@ -615,7 +806,7 @@ void tst_huxTelvoraBroker::sessionSlots()
         const Reply reply = handshake(clientOptions());
         QCOMPARE(reply.code, 1);
         QCOMPARE(reply.port, port);
-        QCOMPARE(argumentsOf(reply.sessionUuid).mid(2, 2),
+        QCOMPARE(argumentsOf(reply.sessionUuid).mid(0, 2),
                  QStringList({ "--port", QString::number(port) }));
     }
     const Reply full = handshake(clientOptions());
@@ -651,16 +842,30 @@ void tst_huxTelvoraBroker::join()
 {
     const Reply created = handshake(clientOptions());
     QCOMPARE(created.code, 1);
+    QCOMPARE(created.admissionSecret.size(), 32);
 
-    // never version-checked: even a client far too old may join
-    const QMap<QString, QVariant> joinOptions { { "sessionId", created.shortId },
-                                                { "clientVersion", 1 } };
-    const Reply joined = handshake(joinOptions);
-    QCOMPARE(joined.code, 1);
-    QCOMPARE(joined.streamVersion, -1);
-    QCOMPARE(joined.sessionUuid, created.sessionUuid);
-    QCOMPARE(joined.shortId, created.shortId);
-    QCOMPARE(joined.port, created.port);
+    // Each joining client gets a secret of its own, which the session's
+    // server has been given, in an admit message, before the client hears it.
+    QList<Reply> joins;
+    for (int i = 0; i < 2; ++i)
+        joins.append(handshake(joinOptions(created.shortId)));
+    const QList<QJsonObject> admits = m_records->recordOf(created.sessionUuid).admitMessages();
+    QCOMPARE(admits.size(), 2);
+    QSet<QByteArray> secrets { created.admissionSecret };
+    for (int i = 0; i < joins.size(); ++i) {
+        const Reply &joined = joins.at(i);
+        QCOMPARE(joined.code, 1);
+        QCOMPARE(joined.streamVersion, 125);
+        QCOMPARE(joined.sessionUuid, created.sessionUuid);
+        QCOMPARE(joined.shortId, created.shortId);
+        QCOMPARE(joined.port, created.port);
+        QCOMPARE(admits.at(i).value("id").toInt(), i + 1);
+        QCOMPARE(admits.at(i).value("admissionSecret").toString(),
+                 secretText(joined.admissionSecret));
+        QCOMPARE(admits.at(i).size(), 3);
+        secrets.insert(joined.admissionSecret);
+    }
+    QCOMPARE(secrets.size(), 3);
     QCOMPARE(m_records->records().size(), 1); // no second program
 
     huxClientOfBroker client;
@@ -672,16 +877,17 @@ void tst_huxTelvoraBroker::join()
     client.initiateNegotiation();
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
-    QCOMPARE(client.telvoraServerStreamVersion(), 123);
+    QCOMPARE(client.telvoraServerStreamVersion(), 125);
     QCOMPARE(client.sessionUuid(), created.sessionUuid);
     QCOMPARE(client.sessionIdFromBroker(), created.shortId);
     QCOMPARE(client.telvoraServerPort(), created.port);
     QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(m_records->recordOf(created.sessionUuid).admitMessages().size(), 3);
 }
 
 void tst_huxTelvoraBroker::joinUnknownSession()
 {
-    const Reply reply = handshake({ { "sessionId", "0042" } });
+    const Reply reply = handshake(joinOptions("0042"));
     QCOMPARE(reply.code, 4);
     QCOMPARE(reply.error, QStringLiteral("Session Id 0042 not found"));
     QVERIFY(m_records->records().isEmpty());
@@ -693,8 +899,7 @@ void tst_huxTelvoraBroker::failedJoinsAreLimitedPerPeer()
     QCOMPARE(created.code, 1);
     const QHostAddress guesser("127.0.0.2");
     const auto joinFrom = [&](const QHostAddress &peer, const QString &shortId) {
-        return handshake({ { "sessionId", shortId } }, QStringLiteral("telvora-server-desktop"),
-                         peer);
+        return handshake(joinOptions(shortId), QStringLiteral("telvora-server-desktop"), peer);
     };
 
     for (int guess = 0; guess < 10; ++guess) {
@@ -779,6 +984,12 @@ void tst_huxTelvoraBroker::localhostRules()
     if (clientAddress.protocol() == QAbstractSocket::IPv6Protocol
         && !QFile::exists(QStringLiteral("/proc/net/if_inet6")))
         QSKIP("no IPv6 on this machine");
+    // on every loopback address, IPv6 too
+    m_broker.reset();
+    huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress,
+                                             QStringLiteral("::"), true);
+    m_broker = startedBroker();
+    QVERIFY(m_broker);
 
     m_broker->setLocalhostName(localhostName);
     if (!localhostName.isEmpty()) {
@@ -798,7 +1009,7 @@ void tst_huxTelvoraBroker::localhostRules()
     QCOMPARE(created.host, host);
     // joining clients get the host of their own address
     const Reply joined =
-        handshake({ { "sessionId", created.shortId } }, QStringLiteral("telvora-server-desktop"),
+        handshake(joinOptions(created.shortId), QStringLiteral("telvora-server-desktop"),
                   clientAddress, brokerAddress);
     QCOMPARE(joined.code, 1);
     QCOMPARE(joined.host, host);
@@ -903,17 +1114,27 @@ void tst_huxTelvoraBroker::patientDataStaysOutOfLogs()
     QVariantMap options = clientOptions();
     options.insert(QStringLiteral("patient-id"), QStringLiteral("PATIENT-4711"));
     options.insert(QStringLiteral("study-uid"), QStringLiteral("1.2.840.99.4711"));
-    options.insert(QStringLiteral("bad key"), QStringLiteral("PATIENT-4711"));
 
     loggedMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
     const Reply reply = handshake(options);
+    const Reply joined = handshake(joinOptions(reply.shortId));
     qInstallMessageHandler(previous);
 
     QCOMPARE(reply.code, 1);
-    QVERIFY(argumentsOf(reply.sessionUuid).contains(QStringLiteral("PATIENT-4711")));
+    QCOMPARE(joined.code, 1);
+    QCOMPARE(recordOf(reply.sessionUuid)
+                 .sessionMessage()
+                 .value("clientOptions")
+                 .toObject()
+                 .value("patient-id")
+                 .toString(),
+             QStringLiteral("PATIENT-4711"));
     QVERIFY(loggedMessages.filter(QStringLiteral("Broker spawning application")).size() == 1);
+    // nor are the secrets
     QCOMPARE(loggedMessages.filter(QStringLiteral("4711")), QStringList());
+    for (const QByteArray &secret : { reply.admissionSecret, joined.admissionSecret })
+        QCOMPARE(loggedMessages.filter(secretText(secret)), QStringList());
 }
 
 // What a client sends reaches the log quoted and escaped: it can neither
@@ -1060,40 +1281,43 @@ void tst_huxTelvoraBroker::connectionCap()
 void tst_huxTelvoraBroker::clientResults_data()
 {
     QTest::addColumn<QString>("clientIdentifier");
-    QTest::addColumn<QVariantMap>("options");
+    QTest::addColumn<QVariantMap>("options"); // besides the client's own
+    QTest::addColumn<QString>("fakeMode");
     QTest::addColumn<int>("maxSessions");
     QTest::addColumn<int>("result");
 
     const QString desktop = QStringLiteral("telvora-server-desktop");
-    auto withMode = [](const QString &mode) {
-        return QMap<QString, QVariant> { { "fakeMode", mode } };
-    };
-    QTest::newRow("session") << desktop << withMode("ready") << 10 << 0;
-    QTest::newRow("too old") << desktop << QMap<QString, QVariant> { { "clientVersion", 122 } }
-                             << 10 << int(huxStandardMessages::StreamVersionMismatchError);
-    QTest::newRow("no slot") << desktop << withMode("ready") << 0
+    const QVariantMap none;
+    QTest::newRow("session") << desktop << none << "ready" << 10 << 0;
+    QTest::newRow("too old") << desktop << QVariantMap { { "clientVersion", 124 } } << "ready" << 10
+                             << int(huxStandardMessages::StreamVersionMismatchError);
+    QTest::newRow("no slot") << desktop << none << "ready" << 0
                              << int(huxStandardMessages::BrokerNoFreeSlotError);
-    QTest::newRow("unknown program") << "../bin/sh" << withMode("ready") << 10
-                                     << int(huxStandardMessages::BrokerNoFreeSlotError);
+    QTest::newRow("unknown program")
+        << "../bin/sh" << none << "ready" << 10 << int(huxStandardMessages::BrokerNoFreeSlotError);
     QTest::newRow("server out of resources")
-        << desktop << withMode("exit3") << 10 << int(huxStandardMessages::BrokerNoFreeSlotError);
+        << desktop << none << "exit3" << 10 << int(huxStandardMessages::BrokerNoFreeSlotError);
     QTest::newRow("server failed")
-        << desktop << withMode("exit1") << 10 << int(huxStandardMessages::ServerStartTimeoutError);
+        << desktop << none << "exit1" << 10 << int(huxStandardMessages::ServerStartTimeoutError);
     QTest::newRow("unknown session")
-        << desktop << QMap<QString, QVariant> { { "sessionId", "12345678" } } << 10
+        << desktop << QVariantMap { { "sessionId", "12345678" } } << "ready" << 10
         << int(huxStandardMessages::SessionNotFoundError);
-    QTest::newRow("values out of bounds") << desktop << QMap<QString, QVariant> { { "dpi", 0 } }
+    QTest::newRow("values out of bounds") << desktop << QVariantMap { { "dpi", 0 } } << "ready"
                                           << 10 << int(huxStandardMessages::BrokerRejectedError);
+    QTest::newRow("option not taken") << desktop << QVariantMap { { "style", "fusion" } } << "ready"
+                                      << 10 << int(huxStandardMessages::BrokerRejectedError);
 }
 
 void tst_huxTelvoraBroker::clientResults()
 {
     QFETCH(QString, clientIdentifier);
     QFETCH(QVariantMap, options);
+    QFETCH(QString, fakeMode);
     QFETCH(int, maxSessions);
     QFETCH(int, result);
 
     configureBroker(3456, maxSessions);
+    m_records->setMode(fakeMode);
     huxClientOfBroker client;
     QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
     client.setBrokerAddress(QStringLiteral("localhost"), m_broker->clientPort());
@@ -1108,13 +1332,17 @@ void tst_huxTelvoraBroker::clientResults()
         // no localhost rule: the client uses the broker's own address
         QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
         QCOMPARE(client.telvoraServerPort(), 3456);
-        QCOMPARE(client.telvoraServerStreamVersion(), 124);
+        QCOMPARE(client.telvoraServerStreamVersion(), 125);
         QCOMPARE(client.sessionIdFromBroker().size(), 8);
-        const QStringList arguments = argumentsOf(client.sessionUuid());
-        QCOMPARE(arguments.mid(0, 2), QStringList({ "--size", "1024x768" }));
+        QCOMPARE(recordOf(client.sessionUuid()).sessionMessage().value("clientSize").toArray(),
+                 QJsonArray({ 1024, 768 }));
     } else {
         QCOMPARE(client.telvoraServerStreamVersion(), -1);
     }
+    // the broker's words reach the client
+    if (result == huxStandardMessages::BrokerRejectedError)
+        QCOMPARE(client.refusalText(),
+                 QStringLiteral("The broker does not take the option \"style\""));
 }
 
 void tst_huxTelvoraBroker::forceShutdown()

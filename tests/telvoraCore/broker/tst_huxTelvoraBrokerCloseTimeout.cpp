@@ -35,7 +35,7 @@ void tst_huxTelvoraBrokerCloseTimeout::idleClientsAreClosed()
     QElapsedTimer elapsed;
     elapsed.start();
     HandshakeClient joined(port);
-    joined.sendHandshake({ { "sessionId", created.replies.constFirst().shortSessionId() } });
+    joined.sendHandshake(joinOptions(created.replies.constFirst().shortSessionId()));
     HandshakeClient refused(port);
     refused.sendHandshake({ { "clientVersion", 122 } });
     QTRY_COMPARE(joined.replies.size(), 1);

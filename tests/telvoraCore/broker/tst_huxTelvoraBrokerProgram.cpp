@@ -5,6 +5,7 @@
 
 #include "huxClientOfBroker.h"
 #include "huxSettings.h"
+#include "huxSettingsManager.h"
 #include "huxStandardMessages.h"
 #include "huxStorage.h"
 #include "huxTestProgram.h"
@@ -123,12 +124,17 @@ QJsonValue pythonHandshake(quint16 port, const QString &clientIdentifier,
     return QJsonDocument::fromJson(output).object();
 }
 
-// A new session through the python client, its program ready at once.
-QJsonObject startReadySession(quint16 port)
+// A new session through the python client.
+QJsonObject startSession(quint16 port)
 {
-    return pythonHandshake(port, QStringLiteral("telvora-server-desktop"),
-                           { { "clientVersion", 124 }, { "fakeMode", "ready" } })
+    return pythonHandshake(port, QStringLiteral("telvora-server-desktop"), clientOptions())
         .toObject();
+}
+
+// A join of the session with the short id through the python client.
+QJsonObject joinSession(quint16 port, const QString &shortId)
+{
+    return pythonHandshake(port, QString(), joinOptions(shortId)).toObject();
 }
 
 // The most memory the process has held so far, in KiB; -1 when unknown.
@@ -172,6 +178,7 @@ private slots:
     void oneAddressDelaysNoOther_data();
     void oneAddressDelaysNoOther();
     void shortIdsDifferBetweenBrokerRuns();
+    void listenAddressThatIsNoAddressIsSaidInOneLine();
 
 private:
     std::unique_ptr<FakeServerRecords> m_records;
@@ -203,39 +210,44 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers_data()
 {
     QTest::addColumn<QString>("clientIdentifier");
     QTest::addColumn<QVariantMap>("options");
+    QTest::addColumn<QString>("fakeMode");
     QTest::addColumn<int>("responseCode"); // what the python client reads
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("result"); // what huxClientOfBroker reports
 
     const QString desktop = QStringLiteral("telvora-server-desktop");
-    const QVariantMap current { { "clientVersion", 124 }, { "minServerVersion", 123 } };
+    const QVariantMap current = clientOptions();
     auto with = [&](const QString &key, const QVariant &value) {
         QVariantMap options = current;
         options.insert(key, value);
         return options;
     };
-    QTest::newRow("session") << desktop << with("fakeMode", "ready") << 1 << QString() << 0;
-    QTest::newRow("too old") << desktop << with("clientVersion", 122) << 6
-                             << "Client version (122) is too old for server (124)."
+    QTest::newRow("session") << desktop << current << "ready" << 1 << QString() << 0;
+    QTest::newRow("too old") << desktop << with("clientVersion", 124) << "ready" << 6
+                             << "Client version (124) is too old for server (125)."
                              << int(huxStandardMessages::StreamVersionMismatchError);
     QTest::newRow("too new") << desktop
                              << QVariantMap { { "clientVersion", 130 },
                                               { "minServerVersion", 130 } }
-                             << 6
-                             << "Client version (130) is newer than the server (124) and is not "
+                             << "ready" << 6
+                             << "Client version (130) is newer than the server (125) and is not "
                                 "supported."
                              << int(huxStandardMessages::StreamVersionMismatchError);
     QTest::newRow("unknown session")
-        << desktop << with("sessionId", "87654321") << 4 << "Session Id 87654321 not found"
-        << int(huxStandardMessages::SessionNotFoundError);
+        << desktop << with("sessionId", "87654321") << "ready" << 4
+        << "Session Id 87654321 not found" << int(huxStandardMessages::SessionNotFoundError);
+    QTest::newRow("an option the broker does not take")
+        << desktop << with("platform", "xcb") << "ready" << 3
+        << "The broker does not take the option \"platform\""
+        << int(huxStandardMessages::BrokerRejectedError);
     QTest::newRow("program outside the folder")
-        << "../../bin/sh" << current << 2 << "Failed to create resource"
+        << "../../bin/sh" << current << "ready" << 2 << "Failed to create resource"
         << int(huxStandardMessages::BrokerNoFreeSlotError);
     QTest::newRow("server out of resources")
-        << desktop << with("fakeMode", "exit3") << 2 << "OutOfResources"
+        << desktop << current << "exit3" << 2 << "OutOfResources"
         << int(huxStandardMessages::BrokerNoFreeSlotError);
     QTest::newRow("server failed")
-        << desktop << with("fakeMode", "exit1") << 5 << "Session server ended before it was ready"
+        << desktop << current << "exit1" << 5 << "Session server ended before it was ready"
         << int(huxStandardMessages::ServerStartTimeoutError);
     QTest::newRow("dpi out of bounds")
         << desktop << with("dpi", 0) << 3
@@ -252,10 +264,12 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
 {
     QFETCH(QString, clientIdentifier);
     QFETCH(QVariantMap, options);
+    QFETCH(QString, fakeMode);
     QFETCH(int, responseCode);
     QFETCH(QString, error);
     QFETCH(int, result);
 
+    m_records->setMode(fakeMode);
     BrokerProgram broker;
     QVERIFY(broker.port());
 
@@ -265,7 +279,8 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
     QCOMPARE(fields.value("responseCode").toInt(), responseCode);
     if (responseCode == 1) {
         QCOMPARE(fields.value("port").toInt(), 3456);
-        QCOMPARE(fields.value("streamVersion").toInt(), 124);
+        QCOMPARE(fields.value("streamVersion").toInt(), 125);
+        QCOMPARE(fields.value("admissionSecret").toString().size(), 64);
         QCOMPARE(fields.value("host").toString(), QString());
         QVERIFY(QRegularExpression("^[0-9]{8}$")
                     .match(fields.value("shortSessionId").toString())
@@ -286,7 +301,7 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
     if (result == 0) {
         // the second session takes the next slot
         QCOMPARE(client.telvoraServerPort(), 3457);
-        QCOMPARE(client.telvoraServerStreamVersion(), 124);
+        QCOMPARE(client.telvoraServerStreamVersion(), 125);
         QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
     }
 }
@@ -295,16 +310,21 @@ void tst_huxTelvoraBrokerProgram::joinFromBothClients()
 {
     BrokerProgram broker;
     QVERIFY(broker.port());
-    const QJsonObject created = startReadySession(broker.port());
+    const QJsonObject created = startSession(broker.port());
     QCOMPARE(created.value("responseCode").toInt(), 1);
     const QString shortId = created.value("shortSessionId").toString();
 
-    const QJsonObject joined =
-        pythonHandshake(broker.port(), QString(), { { "sessionId", shortId } }).toObject();
+    const QJsonObject joined = joinSession(broker.port(), shortId);
     QCOMPARE(joined.value("responseCode").toInt(), 1);
-    QCOMPARE(joined.value("streamVersion").toInt(), -1);
+    QCOMPARE(joined.value("streamVersion").toInt(), 125);
     QCOMPARE(joined.value("sessionUuid"), created.value("sessionUuid"));
     QCOMPARE(joined.value("port"), created.value("port"));
+    // the session's server was given the joining client's secret, and not the first one's
+    const FakeServerRecord server = m_records->records().constFirst();
+    QCOMPARE(server.admitMessages().size(), 1);
+    QCOMPARE(server.admitMessages().constFirst().value("admissionSecret"),
+             joined.value("admissionSecret"));
+    QVERIFY(joined.value("admissionSecret") != created.value("admissionSecret"));
 
     huxClientOfBroker client;
     QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
@@ -313,16 +333,17 @@ void tst_huxTelvoraBrokerProgram::joinFromBothClients()
     client.initiateNegotiation();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
-    QCOMPARE(client.telvoraServerStreamVersion(), 123);
+    QCOMPARE(client.telvoraServerStreamVersion(), 125);
     QCOMPARE(client.sessionUuid().toString(), created.value("sessionUuid").toString());
     QCOMPARE(m_records->records().size(), 1);
+    QCOMPARE(m_records->records().constFirst().admitMessages().size(), 2);
 }
 
 void tst_huxTelvoraBrokerProgram::joinsBeyondTheConnectionsHeldAreAllAnswered()
 {
     BrokerProgram broker;
     QVERIFY(broker.port());
-    const QJsonObject created = startReadySession(broker.port());
+    const QJsonObject created = startSession(broker.port());
     QCOMPARE(created.value("responseCode").toInt(), 1);
     const QString shortId = created.value("shortSessionId").toString();
 
@@ -356,37 +377,31 @@ void tst_huxTelvoraBrokerProgram::joinsBeyondTheConnectionsHeldAreAllAnswered()
     QCOMPARE(int(std::count(results.cbegin(), results.cend(), 0)), int(viewers.size()));
     for (const auto &viewer : viewers)
         QCOMPARE(viewer->sessionUuid().toString(), created.value("sessionUuid").toString());
+    // one admit message each
+    QCOMPARE(m_records->records().constFirst().admitMessages().size(), int(viewers.size()));
 }
 
 void tst_huxTelvoraBrokerProgram::handsOnStartupOptions()
 {
     BrokerProgram broker({ "--db-path", "/srv/db", "--app-name", "Velquist Demo" });
     QVERIFY(broker.port());
-    const QJsonObject reply =
-        pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
-                        { { "fakeMode", "ready" } })
-            .toObject();
+    const QJsonObject reply = startSession(broker.port());
     QCOMPARE(reply.value("responseCode").toInt(), 1);
 
     const QStringList arguments =
         m_records->recordOf(QUuid(reply.value("sessionUuid").toString())).arguments;
     // after the switches, in the framework's order; absent options are left out
-    QCOMPARE(arguments.mid(8, 6),
-             QStringList({ "--no-app-check", "--quiet-app-check", "--app-name", "Velquist Demo",
-                           "--db-path", "/srv/db" }));
-    QCOMPARE(arguments.mid(14), QStringList({ "--fakeMode", "ready" }));
+    QCOMPARE(arguments,
+             QStringList({ "--port", "3456", "--listen-address", "127.0.0.1", "--no-app-check",
+                           "--quiet-app-check", "--app-name", "Velquist Demo", "--db-path",
+                           "/srv/db" }));
 }
 
 void tst_huxTelvoraBrokerProgram::endsCleanlyOnSigterm()
 {
     BrokerProgram broker;
     QVERIFY(broker.port());
-    QCOMPARE(pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
-                             { { "fakeMode", "ready" } })
-                 .toObject()
-                 .value("responseCode")
-                 .toInt(),
-             1);
+    QCOMPARE(startSession(broker.port()).value("responseCode").toInt(), 1);
     QCOMPARE(m_records->records().size(), 1);
 
     broker.process().terminate();
@@ -479,10 +494,8 @@ void tst_huxTelvoraBrokerProgram::serverOutputWithoutLineBreaksIsCut()
     const int outputBytes = 100 * 1000 * 1000;
     QElapsedTimer timer;
     timer.start();
-    const QJsonObject reply =
-        pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
-                        { { "fakeMode", "unended-output" }, { "fakeBytes", outputBytes } })
-            .toObject();
+    m_records->setMode(QStringLiteral("unended-output"), outputBytes);
+    const QJsonObject reply = startSession(broker.port());
     // the marker after the long line is seen
     QCOMPARE(reply.value("responseCode").toInt(), 1);
     const qint64 peakKiB = peakMemoryKiB(broker.process().processId());
@@ -525,10 +538,7 @@ void tst_huxTelvoraBrokerProgram::secondBrokerLeavesTheFirstAlone()
 
     BrokerProgram first;
     QVERIFY(first.port());
-    const QJsonObject created =
-        pythonHandshake(first.port(), QStringLiteral("telvora-server-desktop"),
-                        { { "fakeMode", "ready" } })
-            .toObject();
+    const QJsonObject created = startSession(first.port());
     QCOMPARE(created.value("responseCode").toInt(), 1);
     const QString shortId = created.value("shortSessionId").toString();
 
@@ -548,8 +558,7 @@ void tst_huxTelvoraBrokerProgram::secondBrokerLeavesTheFirstAlone()
 
     // the first broker's session is still there: a viewer joins it
     QCOMPARE(first.process().state(), QProcess::Running);
-    const QJsonObject joined =
-        pythonHandshake(first.port(), QString(), { { "sessionId", shortId } }).toObject();
+    const QJsonObject joined = joinSession(first.port(), shortId);
     QCOMPARE(joined.value("responseCode").toInt(), 1);
     QCOMPARE(joined.value("sessionUuid"), created.value("sessionUuid"));
     QCOMPARE(m_records->records().size(), 1);
@@ -574,16 +583,12 @@ void tst_huxTelvoraBrokerProgram::tellsOnceThatSessionServersNeedADisplay()
         environment.remove(QLatin1String(name));
     if (!platform.isEmpty())
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    m_records->setMode(QStringLiteral("exit1"));
     BrokerProgram broker({}, environment);
     QVERIFY(broker.port());
     // sessions do not repeat it
     for (int i = 0; i < 2; ++i)
-        QCOMPARE(pythonHandshake(broker.port(), QStringLiteral("telvora-server-desktop"),
-                                 { { "fakeMode", "exit1" } })
-                     .toObject()
-                     .value("responseCode")
-                     .toInt(),
-                 5);
+        QCOMPARE(startSession(broker.port()).value("responseCode").toInt(), 5);
     const QByteArray log = broker.log();
     QCOMPARE(log.count("Session servers need a display, and none is reachable: DISPLAY is not "
                        "set. Every session server will end at its start."),
@@ -597,23 +602,19 @@ void tst_huxTelvoraBrokerProgram::failingSessionServersAreNotStartedAgainAndAgai
 {
     BrokerProgram broker;
     QVERIFY(broker.port());
-    const QString desktop = QStringLiteral("telvora-server-desktop");
-    const QJsonObject running =
-        pythonHandshake(broker.port(), desktop, { { "fakeMode", "ready" } }).toObject();
+    const QJsonObject running = startSession(broker.port());
     QCOMPARE(running.value("responseCode").toInt(), 1);
+    m_records->setMode(QStringLiteral("exit1"));
     for (int attempt = 1; attempt <= 3; ++attempt)
-        QCOMPARE(pythonHandshake(broker.port(), desktop, { { "fakeMode", "exit1" } })
-                     .toObject()
-                     .value("responseCode")
-                     .toInt(),
-                 5);
+        QCOMPARE(startSession(broker.port()).value("responseCode").toInt(), 5);
     QCOMPARE(m_records->records().size(), 4);
 
     // not even a server that would come up is started now (asked at once, in
     // the process: the pause is 10 s)
+    m_records->setMode(QStringLiteral("ready"));
     HandshakeClient refused(broker.port());
     QVERIFY(refused.isConnected());
-    refused.sendHandshake(clientOptions(QStringLiteral("ready")));
+    refused.sendHandshake(clientOptions());
     QTRY_VERIFY_WITH_TIMEOUT(!refused.replies.isEmpty(), 10000);
     QCOMPARE(refused.replies.constFirst().responseCode(), 2);
     const QString refusal = refused.replies.constFirst().error();
@@ -626,8 +627,7 @@ void tst_huxTelvoraBrokerProgram::failingSessionServersAreNotStartedAgainAndAgai
     // the running session can still be joined
     HandshakeClient joining(broker.port());
     QVERIFY(joining.isConnected());
-    joining.sendHandshake(
-        { { QStringLiteral("sessionId"), running.value("shortSessionId").toString() } });
+    joining.sendHandshake(joinOptions(running.value("shortSessionId").toString()));
     QTRY_VERIFY_WITH_TIMEOUT(!joining.replies.isEmpty(), 10000);
     QCOMPARE(joining.replies.constFirst().responseCode(), 1);
     // the pause is logged once, when it begins
@@ -653,7 +653,7 @@ void tst_huxTelvoraBrokerProgram::oneAddressDelaysNoOther()
     setAddressLimits(1000, huxSettings::Telvora::maxConnectionsPerAddress.defaultValue().toInt());
     BrokerProgram broker;
     QVERIFY(broker.port());
-    const QString shortId = startReadySession(broker.port()).value("shortSessionId").toString();
+    const QString shortId = startSession(broker.port()).value("shortSessionId").toString();
     QVERIFY(!shortId.isEmpty());
 
     const QHostAddress attacker(QStringLiteral("127.0.0.2"));
@@ -744,11 +744,26 @@ void tst_huxTelvoraBrokerProgram::shortIdsDifferBetweenBrokerRuns()
     for (int run = 0; run < 2; ++run) {
         BrokerProgram broker;
         QVERIFY(broker.port());
-        const QString shortId = startReadySession(broker.port()).value("shortSessionId").toString();
+        const QString shortId = startSession(broker.port()).value("shortSessionId").toString();
         QVERIFY2(QRegularExpression("^[0-9]{8}$").match(shortId).hasMatch(), qPrintable(shortId));
         firstIds.append(shortId);
     }
     QVERIFY2(firstIds.at(0) != firstIds.at(1), qPrintable(firstIds.join(' ')));
+}
+
+void tst_huxTelvoraBrokerProgram::listenAddressThatIsNoAddressIsSaidInOneLine()
+{
+    huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress,
+                                             QStringLiteral("broker.example"), true);
+    huxTestProgram broker;
+    QVERIFY(broker.start(QStringLiteral(TELVORA_BROKER_PROGRAM),
+                         { QStringLiteral("--port"), QStringLiteral("0") }));
+    QCOMPARE(broker.waitForExit(20000), 1);
+    const QStringList lines = broker.output().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QLatin1String(
+                 "Setting telvora/listenAddress is \"broker.example\", which is no address")),
+             qPrintable(lines.first()));
 }
 
 QTEST_GUILESS_MAIN(tst_huxTelvoraBrokerProgram)

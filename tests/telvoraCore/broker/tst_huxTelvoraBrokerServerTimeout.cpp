@@ -40,8 +40,9 @@ void tst_huxTelvoraBrokerServerTimeout::serverWaitEnds()
     QElapsedTimer elapsed;
     elapsed.start();
     // a server that never reports ready
+    records.setMode(QStringLiteral("silent"));
     HandshakeClient silent(quint16(broker->clientPort()));
-    silent.sendHandshake(clientOptions(QStringLiteral("silent")));
+    silent.sendHandshake(clientOptions());
     // a server that does not start: refused at once, and never answered again
     HandshakeClient failedStart(quint16(broker->clientPort()));
     failedStart.sendHandshake(clientOptions(), QStringLiteral("telvora-server-tablet"));

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -55,6 +56,7 @@ private slots:
     void startClearsStaleRows();
     void rowLivesWithServer();
     void runningServerKeepsItsPortWithoutRow();
+    void serverOfAnEarlierBrokerTakesNoViewer();
     void failedInsertStopsServer();
     void clientLeavingBeforeReadyFreesTheSlot();
     void forceShutdownRemovesRows();
@@ -150,6 +152,33 @@ void tst_huxTelvoraBrokerSessions::runningServerKeepsItsPortWithoutRow()
     QCOMPARE(newSession().error(), QStringLiteral("No free slots."));
 }
 
+// A session whose server an earlier broker left running keeps its row and
+// port, but no viewer can join it: this broker has no channel to hand its
+// server the viewer's secret.
+void tst_huxTelvoraBrokerSessions::serverOfAnEarlierBrokerTakesNoViewer()
+{
+    m_broker.reset();
+    QTcpServer leftRunning; // holds the port as that server does
+    QVERIFY(leftRunning.listen(QHostAddress::LocalHost));
+    QCOMPARE(sqlite3(QStringLiteral("INSERT INTO sessions (session_id, short_id, port) VALUES "
+                                    "('{6ba7b810-9dad-11d1-80b4-00c04fd430c8}', '00004711', %1);"
+                                    "SELECT count(*) FROM sessions;")
+                         .arg(leftRunning.serverPort())),
+             QStringLiteral("1"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Kept 1 sessions")));
+    m_broker = startedBroker();
+    QVERIFY(m_broker);
+
+    HandshakeClient viewer(quint16(m_broker->clientPort()));
+    viewer.sendHandshake(joinOptions(QStringLiteral("00004711")));
+    QTRY_COMPARE(viewer.replies.size(), 1);
+    QCOMPARE(viewer.replies.constFirst().responseCode(), 3);
+    QCOMPARE(viewer.replies.constFirst().error(),
+             QStringLiteral("Session Id 00004711 cannot be joined: its server was started by an "
+                            "earlier run of this broker and takes no new viewers"));
+    QCOMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("1"));
+}
+
 void tst_huxTelvoraBrokerSessions::failedInsertStopsServer()
 {
     sqlite3("CREATE TRIGGER refuse_sessions BEFORE INSERT ON sessions "
@@ -184,7 +213,8 @@ void tst_huxTelvoraBrokerSessions::clientLeavingBeforeReadyFreesTheSlot()
     m_broker = startedBroker();
     QVERIFY(m_broker);
     auto waiting = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()));
-    waiting->sendHandshake(clientOptions(QStringLiteral("silent")));
+    m_records->setMode(QStringLiteral("silent"));
+    waiting->sendHandshake(clientOptions());
     QTRY_COMPARE(m_records->records().size(), 1);
     const qint64 silentPid = m_records->records().constFirst().pid;
     QTRY_COMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("1"));
@@ -193,6 +223,7 @@ void tst_huxTelvoraBrokerSessions::clientLeavingBeforeReadyFreesTheSlot()
     waiting->close();
     QTRY_VERIFY_WITH_TIMEOUT(m_records->wasTerminated(silentPid), 10000);
     QTRY_COMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("0"));
+    m_records->setMode(QStringLiteral("ready"));
     const huxTcpCommandBrokerToClientHandshake next = newSession();
     QCOMPARE(next.responseCode(), 1);
     QCOMPARE(next.port(), 3456);
@@ -296,11 +327,12 @@ void tst_huxTelvoraBrokerSessions::lockIsNeverTakenThroughALink()
 
 void tst_huxTelvoraBrokerSessions::serverOutputIsKeptPerSession()
 {
+    m_records->setMode(QStringLiteral("ready-in-line"));
     QList<huxTcpCommandBrokerToClientHandshake> replies;
     for (int i = 0; i < 2; ++i) {
         auto client = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()));
         m_clients.append(client);
-        client->sendHandshake(clientOptions(QStringLiteral("ready-in-line")));
+        client->sendHandshake(clientOptions());
         QTRY_COMPARE(client->replies.size(), 1);
         QCOMPARE(client->replies.first().responseCode(), 1);
         replies.append(client->replies.first());
@@ -333,8 +365,9 @@ void tst_huxTelvoraBrokerSessions::shortSessionsLeaveARunningSessionsLog()
         // the slot of the short session before may not be free yet
         QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
+            m_records->setMode(fakeMode);
             HandshakeClient client(quint16(m_broker->clientPort()));
-            client.sendHandshake(clientOptions(fakeMode));
+            client.sendHandshake(clientOptions());
             if (!QTest::qWaitFor([&] { return !client.replies.isEmpty() || client.closedByBroker; },
                                  10000))
                 break;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -35,6 +36,8 @@ void configureBroker(int firstPort, int count)
     settings->setValue(huxSettings::Telvora::maxSessionPixels,
                        huxSettings::Telvora::maxSessionPixels.defaultValue(), true);
     setAddressLimits(1000, 1000);
+    settings->setValue(huxSettings::Telvora::listenAddress,
+                       huxSettings::Telvora::listenAddress.defaultValue(), true);
 }
 
 void setAddressLimits(int sessions, int connections)
@@ -69,6 +72,27 @@ FakeServerRecords::~FakeServerRecords()
     qunsetenv(recordsVariable);
 }
 
+void FakeServerRecords::setMode(const QString &mode, qint64 bytes)
+{
+    QFile file(QDir(m_folder.path()).filePath(QStringLiteral("mode")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write((bytes > 0 ? QStringLiteral("%1 %2\n").arg(mode).arg(bytes)
+                                 : mode + QLatin1Char('\n'))
+                          .toUtf8())
+            < 0)
+        qWarning() << "Cannot set the fake servers' mode:" << file.errorString();
+}
+
+QList<QJsonObject> FakeServerRecord::admitMessages() const
+{
+    QList<QJsonObject> admits;
+    for (const QJsonObject &message : channelMessages) {
+        if (message.value(QStringLiteral("type")).toString() == QLatin1String("admit"))
+            admits.append(message);
+    }
+    return admits;
+}
+
 QList<FakeServerRecord> FakeServerRecords::records() const
 {
     QList<FakeServerRecord> result;
@@ -86,6 +110,14 @@ QList<FakeServerRecord> FakeServerRecords::records() const
             record.program = QString::fromUtf8(fields.takeFirst());
         for (const QByteArray &field : qAsConst(fields))
             record.arguments.append(QString::fromUtf8(field));
+        QFile channel(folder.filePath(QStringLiteral("%1.channel").arg(record.pid)));
+        if (channel.open(QIODevice::ReadOnly)) {
+            // a line still being written is left for the next look
+            QList<QByteArray> lines = channel.readAll().split('\n');
+            lines.removeLast();
+            for (const QByteArray &line : qAsConst(lines))
+                record.channelMessages.append(QJsonDocument::fromJson(line).object());
+        }
         result.append(record);
     }
     return result;
@@ -95,7 +127,7 @@ FakeServerRecord FakeServerRecords::recordOf(const QUuid &sessionUuid) const
 {
     const QString uuidText = sessionUuid.toString(QUuid::WithBraces);
     for (const FakeServerRecord &record : records()) {
-        if (record.arguments.contains(uuidText))
+        if (record.sessionMessage().value(QStringLiteral("sessionUuid")).toString() == uuidText)
             return record;
     }
     return FakeServerRecord();
@@ -186,13 +218,19 @@ BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &siz
     return answer;
 }
 
-QMap<QString, QVariant> clientOptions(const QString &fakeMode)
+QMap<QString, QVariant> clientOptions()
 {
     return {
-        { QStringLiteral("clientVersion"), 124 },
+        { QStringLiteral("clientVersion"), 125 },
         { QStringLiteral("minServerVersion"), 123 },
-        { QStringLiteral("fakeMode"), fakeMode },
     };
+}
+
+QMap<QString, QVariant> joinOptions(const QString &shortId)
+{
+    QMap<QString, QVariant> options = clientOptions();
+    options.insert(QStringLiteral("sessionId"), shortId);
+    return options;
 }
 
 } // namespace brokerTest

@@ -3,6 +3,7 @@
 #include "huxTcpCommandBrokerToClientHandshake.h"
 
 #include <QHostAddress>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -25,7 +26,7 @@ namespace brokerTest {
 QString fakeServerFolder();
 
 // Settings for a broker that starts the fake servers on the slots
-// firstPort .. firstPort + count - 1. Every client of the tests comes from
+// firstPort .. firstPort + count - 1, listening on loopback (the default). Every client of the tests comes from
 // loopback, most from 127.0.0.1: the limits per address are lifted (as a site
 // whose clients all come through one address would), until a test sets them
 // with setAddressLimits().
@@ -37,15 +38,21 @@ void setAddressLimits(int sessions, int connections);
 // The limits per address a broker has by default.
 void useDefaultAddressLimits();
 
-// A broker listening on a free port of every address, or null.
+// A broker listening on a free port of its listen address, or null.
 std::unique_ptr<huxTelvoraBroker> startedBroker();
 
-// How one fake session server was started.
+// How one fake session server was started, and what the broker told it.
 struct FakeServerRecord
 {
     qint64 pid = 0; // 0: no such record
     QString program;
     QStringList arguments;
+    // every complete line of its channel (standard input) so far, read as JSON
+    QList<QJsonObject> channelMessages;
+
+    QJsonObject sessionMessage() const { return channelMessages.value(0); }
+    // the messages of type "admit", in order
+    QList<QJsonObject> admitMessages() const;
 };
 
 /*!
@@ -59,8 +66,12 @@ public:
     ~FakeServerRecords();
 
     QString path() const { return m_folder.path(); }
+    // What the fake servers started from now on do (see the script): a mode
+    // and, for "unended-output", the number of bytes.
+    void setMode(const QString &mode, qint64 bytes = 0);
     QList<FakeServerRecord> records() const;
-    // the record of the fake started for that session
+    // the record of the fake started for that session (the session's UUID
+    // in its session message)
     FakeServerRecord recordOf(const QUuid &sessionUuid) const;
     bool wasTerminated(qint64 pid) const;
     bool exists(const QString &fileName) const;
@@ -113,7 +124,9 @@ struct BrokerAnswer
 BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
                        const QString &joinedShortId, int timeoutMs);
 
-// The options a current client sends, with the fake server's mode.
-QMap<QString, QVariant> clientOptions(const QString &fakeMode = QStringLiteral("ready"));
+// The options a current client sends (stream version 125, accepting 123 on).
+QMap<QString, QVariant> clientOptions();
+// The same, joining the session with that short id.
+QMap<QString, QVariant> joinOptions(const QString &shortId);
 
 } // namespace brokerTest

@@ -1,7 +1,8 @@
 // The telvora-broker program killed with SIGKILL and started again on the
-// same data, with the demo session servers: the servers it started go on,
-// their sessions stay joinable, and the new broker hands none of their ports
-// out again.
+// same data, with the demo session servers: the servers it started go on
+// with their viewers, the new broker hands none of their ports out again,
+// and refuses viewers who ask to join them (it has no channel to hand those
+// servers a viewer's secret).
 
 #include "brokerRun.h"
 #include "brokerTestSupport.h"
@@ -23,18 +24,31 @@ constexpr int SessionStartMs = 60000;
 // the broker notices a server it did not start has ended (checks every 5 s)
 constexpr int OrphanEndMs = 50000;
 
-// The process whose command line holds the argument; 0 when there is none.
-qint64 processWithArgument(const QString &argument)
+// The command lines of the processes, as ps shows them, by process id.
+QHash<qint64, QList<QByteArray>> commandLines()
 {
+    QHash<qint64, QList<QByteArray>> lines;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString &entry : entries) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
         QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (!isPid || !commandLine.open(QIODevice::ReadOnly))
-            continue;
-        if (commandLine.readAll().split('\0').contains(argument.toUtf8()))
-            return pid;
+        if (isPid && commandLine.open(QIODevice::ReadOnly))
+            lines.insert(pid, commandLine.readAll().split('\0'));
+    }
+    return lines;
+}
+
+// The session server on the port; 0 when there is none.
+qint64 sessionServerOnPort(int port)
+{
+    const QHash<qint64, QList<QByteArray>> lines = commandLines();
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        const QList<QByteArray> &arguments = it.value();
+        const int portOption = arguments.indexOf("--port");
+        if (!arguments.isEmpty() && arguments.constFirst().endsWith("telvora-server-desktop")
+            && portOption >= 0 && arguments.value(portOption + 1) == QByteArray::number(port))
+            return it.key();
     }
     return 0;
 }
@@ -67,9 +81,17 @@ void tst_telvoraBrokerRestart::restartAfterSigkillKeepsRunningSessions()
     const BrokerAnswer before = negotiate(broker.port());
     QCOMPARE(before.result, 0);
     QCOMPARE(before.port, int(firstPort));
-    const QString uuidArgument = before.sessionUuid.toString(QUuid::WithBraces);
-    const qint64 orphan = processWithArgument(uuidArgument);
+    const QString uuidText = before.sessionUuid.toString(QUuid::WithBraces);
+    const qint64 orphan = sessionServerOnPort(before.port);
     QVERIFY(orphan > 0);
+    // nothing of the session's on any command line
+    const QHash<qint64, QList<QByteArray>> lines = commandLines();
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it) {
+        const QByteArray line = it.value().join(' ');
+        QVERIFY2(!line.contains(before.sessionUuid.toString(QUuid::WithoutBraces).toUtf8())
+                     && !line.contains(before.shortId.toUtf8()),
+                 line.constData());
+    }
 
     QVERIFY(broker.kill());
     QVERIFY2(broker.restart(), qPrintable(broker.output()));
@@ -81,11 +103,13 @@ void tst_telvoraBrokerRestart::restartAfterSigkillKeepsRunningSessions()
     QVERIFY2(after.result == 0, qPrintable(broker.output()));
     QCOMPARE(after.port, firstPort + 1);
     QVERIFY(after.shortId != before.shortId);
-    // the session of the killed broker can still be joined
+    // the session of the killed broker takes no new viewer
     const BrokerAnswer joined = negotiate(broker.port(), before.shortId);
-    QCOMPARE(joined.result, 0);
-    QCOMPARE(joined.port, before.port);
-    QCOMPARE(joined.sessionUuid, before.sessionUuid);
+    QCOMPARE(joined.result, int(huxStandardMessages::BrokerRejectedError));
+    QCOMPARE(joined.refusal,
+             QStringLiteral("Session Id %1 cannot be joined: its server was started by an earlier "
+                            "run of this broker and takes no new viewers")
+                 .arg(before.shortId));
 
     // once its server ends, its row goes, and so does its port's hold
     QCOMPARE(::kill(pid_t(orphan), SIGTERM), 0);
@@ -93,7 +117,7 @@ void tst_telvoraBrokerRestart::restartAfterSigkillKeepsRunningSessions()
                  [&] {
                      return broker.output().contains(
                          QStringLiteral("Session %1 on port %2 ended (its server outlived")
-                             .arg(uuidArgument)
+                             .arg(uuidText)
                              .arg(before.port));
                  },
                  OrphanEndMs),

@@ -1,9 +1,11 @@
 // Two telvora-broker programs, as on two hosts, sharing one session
 // directory in a PostgreSQL server of the test's own: each broker on a
 // loopback address of its own (127.0.0.2, 127.0.0.3) with its own data and
-// demo session servers. Joins are answered across brokers; a broker that
-// dies loses its sessions to the lease; a directory that goes away stops new
-// sessions only, and its return needs no broker restart.
+// demo session servers. A session is joined through its own host's broker,
+// which alone hands its server the viewer's secret; the other broker knows
+// the session and refuses the join; a broker that dies loses its sessions to
+// the lease; a directory that goes away stops new sessions only, and its
+// return needs no broker restart.
 
 #include "brokerRun.h"
 #include "brokerTestSupport.h"
@@ -33,6 +35,9 @@ constexpr int LeaseRunsOutMs = 120000;
 // a refusal or a recovery the broker notices within a few seconds
 constexpr int DirectoryChangeMs = 60000;
 const QSize SessionSize(640, 480);
+const QString OtherHostsSession = QStringLiteral("Session Id %1 cannot be joined: its server runs "
+                                                 "on another host and takes viewers only through "
+                                                 "that host's broker");
 
 using brokerTest::BrokerAnswer;
 
@@ -53,7 +58,7 @@ private slots:
     void init();
     void cleanupTestCase();
 
-    void joinAcrossBrokersShowsTheSession();
+    void joinThroughTheSessionsBrokerShowsTheSession();
     void killedBrokerLosesItsSessionsToTheLease();
     void directoryAwayRefusesNewSessionsOnly();
     void startNeedsOneWritableHostOfTheList();
@@ -115,8 +120,9 @@ std::unique_ptr<brokerRun> tst_telvoraBrokerSharedDirectory::newBroker(const QSt
     broker->setSetting(QStringLiteral("telvora/sessionDirectoryPasswordFile"), m_passwordFile);
     broker->setSetting(QStringLiteral("telvora/brokerName"), name);
     broker->setSetting(QStringLiteral("telvora/sessionServerAddress"), address);
-    // every "host" of this site is this machine
+    // every "host" of this site is this machine, each on a loopback address of its own
     broker->setSetting(QStringLiteral("telvora/sessionServerAddressMayBeLoopback"), true);
+    broker->setSetting(QStringLiteral("telvora/listenAddress"), address);
     return broker;
 }
 
@@ -126,7 +132,7 @@ bool tst_telvoraBrokerSharedDirectory::startBroker(brokerRun &broker, int maxSes
     return firstPort && broker.start(firstPort, maxSessions);
 }
 
-void tst_telvoraBrokerSharedDirectory::joinAcrossBrokersShowsTheSession()
+void tst_telvoraBrokerSharedDirectory::joinThroughTheSessionsBrokerShowsTheSession()
 {
     QTemporaryDir pictures;
     QVERIFY(pictures.isValid());
@@ -145,20 +151,20 @@ void tst_telvoraBrokerSharedDirectory::joinAcrossBrokersShowsTheSession()
              qPrintable(sharing.error() + first->output()));
     QVERIFY(!sharing.sessionId().isEmpty());
 
-    // the second broker answers with the first host's server
-    const BrokerAnswer joined = negotiate(HostB, second->port(), sharing.sessionId());
-    QCOMPARE(joined.result, 0);
-    QCOMPARE(joined.host, HostA);
+    // the second broker knows the session, and sends the viewer to its host's broker
+    const BrokerAnswer refused = negotiate(HostB, second->port(), sharing.sessionId());
+    QCOMPARE(refused.result, int(huxStandardMessages::BrokerRejectedError));
+    QCOMPARE(refused.refusal, OtherHostsSession.arg(sharing.sessionId()));
 
-    // a viewer with a home of its own joins through the second broker
+    // a viewer with a home of its own joins through the first broker
     clientSession joining(SessionSize, QPoint(SessionSize.width(), 0));
     QVERIFY(joining.home().isValid());
     QVERIFY2(
-        joining.start(second->port(),
-                      { QStringLiteral("--hostname"), HostB, QStringLiteral("--decoder"),
+        joining.start(first->port(),
+                      { QStringLiteral("--hostname"), HostA, QStringLiteral("--decoder"),
                         QStringLiteral("image"), QStringLiteral("--join"), sharing.sessionId() },
                       SessionStartMs),
-        qPrintable(joining.error() + second->output()));
+        qPrintable(joining.error() + first->output()));
     QCOMPARE(joining.sessionId(), sharing.sessionId());
     const double psnr = joining.waitForServedPicture(pictures, QStringLiteral("joined.png"));
     QVERIFY2(
@@ -182,7 +188,9 @@ void tst_telvoraBrokerSharedDirectory::killedBrokerLosesItsSessionsToTheLease()
     QCOMPARE(ofFirst.result, 0);
     const BrokerAnswer ofSecond = negotiate(HostB, second->port());
     QCOMPARE(ofSecond.result, 0);
-    QCOMPARE(negotiate(HostB, second->port(), ofFirst.shortId).result, 0);
+    // while the first's lease runs, the second knows its session
+    QCOMPARE(negotiate(HostB, second->port(), ofFirst.shortId).refusal,
+             OtherHostsSession.arg(ofFirst.shortId));
 
     QVERIFY(first->kill());
     // once the lease ran out, the second sends nobody to the first one's sessions
@@ -194,9 +202,11 @@ void tst_telvoraBrokerSharedDirectory::killedBrokerLosesItsSessionsToTheLease()
                  LeaseRunsOutMs),
              qPrintable(second->output()));
 
-    // the first, back, keeps to its own rows: the second's session stays joinable
+    // the first, back, keeps to its own rows: the second's session stays there
     QVERIFY2(first->restart(), qPrintable(first->output()));
-    const BrokerAnswer stillThere = negotiate(HostA, first->port(), ofSecond.shortId);
+    QCOMPARE(negotiate(HostA, first->port(), ofSecond.shortId).refusal,
+             OtherHostsSession.arg(ofSecond.shortId));
+    const BrokerAnswer stillThere = negotiate(HostB, second->port(), ofSecond.shortId);
     QCOMPARE(stillThere.result, 0);
     QCOMPARE(stillThere.sessionUuid, ofSecond.sessionUuid);
     QCOMPARE(stillThere.host, HostB);
@@ -252,31 +262,40 @@ void tst_telvoraBrokerSharedDirectory::refusals_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariantMap>("furtherSettings");
     QTest::addColumn<QString>("refusal");
 
+    const QVariantMap none;
     QTest::newRow("directory unreachable")
-        << "telvora/sessionDirectoryHosts" << QVariant("127.0.0.4")
+        << "telvora/sessionDirectoryHosts" << QVariant("127.0.0.4") << none
         << "Cannot reach the database, user telvora, database telvora on 127.0.0.4, port ";
     QTest::newRow("wrong password")
-        << "telvora/sessionDirectoryPasswordFile" << QVariant("wrong")
+        << "telvora/sessionDirectoryPasswordFile" << QVariant("wrong") << none
         << "Cannot reach the database, user telvora, database telvora on 127.0.0.1, port ";
     QTest::newRow("password file others may read")
-        << "telvora/sessionDirectoryPasswordFile" << QVariant("group-readable")
+        << "telvora/sessionDirectoryPasswordFile" << QVariant("group-readable") << none
         << "may be used by others (mode 0640): only its owner may read it";
     QTest::newRow("no server address") << "telvora/sessionServerAddress" << QVariant(QString())
-                                       << "Setting telvora/sessionServerAddress is empty";
+                                       << none << "Setting telvora/sessionServerAddress is empty";
     QTest::newRow("loopback server address")
-        << "telvora/sessionServerAddressMayBeLoopback" << QVariant(false)
+        << "telvora/sessionServerAddressMayBeLoopback" << QVariant(false) << none
         << "Setting telvora/sessionServerAddress is 127.0.0.2, a loopback address that no other "
            "host can reach";
+    // other hosts' clients are sent to the session servers, which would listen on loopback
+    QTest::newRow("loopback listen address")
+        << "telvora/sessionServerAddressMayBeLoopback" << QVariant(false)
+        << QVariantMap { { "telvora/sessionServerAddress", "192.0.2.10" } }
+        << "Setting telvora/listenAddress is 127.0.0.2, a loopback address: clients of other "
+           "hosts could not reach this host's session servers at 192.0.2.10";
     QTest::newRow("the name of a running broker")
-        << "telvora/brokerName" << QVariant("host-b") << "Another broker named \"host-b\"";
+        << "telvora/brokerName" << QVariant("host-b") << none << "Another broker named \"host-b\"";
 }
 
 void tst_telvoraBrokerSharedDirectory::refusals()
 {
     QFETCH(QString, setting);
     QFETCH(QVariant, value);
+    QFETCH(QVariantMap, furtherSettings);
     QFETCH(QString, refusal);
 
     auto running = newBroker(QStringLiteral("host-b"), HostB);
@@ -297,6 +316,8 @@ void tst_telvoraBrokerSharedDirectory::refusals()
     }
     auto broker = newBroker(QStringLiteral("host-a"), HostA);
     broker->setSetting(setting, written);
+    for (auto it = furtherSettings.cbegin(); it != furtherSettings.cend(); ++it)
+        broker->setSetting(it.key(), it.value());
     QVERIFY(!startBroker(*broker));
     const QString log = broker->output();
     QVERIFY2(log.contains(refusal), qPrintable(log));

@@ -1,7 +1,7 @@
-// The log of the demo session server, run as a program with a loopback
-// client: the broker keeps what the server writes as the session's log, so
-// each line carries its time, and the figures of the client's pings, one a
-// second, are left to "--debug".
+// The log of the demo session server, run as a program by hand with a
+// loopback client it admits: the broker keeps what the server writes as the
+// session's log, so each line carries its time, and the figures of the
+// client's pings, one a second, are left to "--debug".
 
 #include "huxTestProgram.h"
 #include "serverTestSupport.h"
@@ -9,6 +9,7 @@
 
 #include "PingPacket.h"
 #include "StudyPacket.h"
+#include "huxAdmissionSecret.h"
 
 #include <QtTest>
 
@@ -47,9 +48,17 @@ void tst_telvoraServerDesktopLog::sessionLog()
 
     const quint16 port = unusedPort();
     QVERIFY(port);
+    // the client's secret, in a file of the user's own
+    const QByteArray secret = huxAdmissionSecret::generate();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString admissionFile = folder.filePath(QStringLiteral("admitted"));
+    QVERIFY(writeAdmissionFile(admissionFile, { secret }));
+
     huxTestProgram server;
     QVERIFY(server.start(QStringLiteral(TELVORA_SERVER_PROGRAM),
                          QStringList { QStringLiteral("--size"), QStringLiteral("320x200"),
+                                       QStringLiteral("--admission-file"), admissionFile,
                                        QStringLiteral("--port"), QString::number(port) }
                              + options));
     QVERIFY2(
@@ -59,7 +68,8 @@ void tst_telvoraServerDesktopLog::sessionLog()
 
     // a client's pings, one a second in a session, here at once
     StreamTestClient input(port, QUuid::createUuid(), IPacket::InputStreamType);
-    QVERIFY(input.open());
+    QVERIFY(
+        input.openWithRawHeader(admittedHeader(input.uuid(), IPacket::InputStreamType, secret)));
     for (int i = 0; i < 5; ++i) {
         PingPacket ping;
         ping.setServerTimestamp(QDateTime::currentMSecsSinceEpoch());

@@ -3,6 +3,7 @@
 
 #include "controllerTestSupport.h"
 
+#include "huxAdmissionSecret.h"
 #include "huxClientOfBroker.h"
 #include "huxAdmissionSecret.h"
 #include "huxRemoteWindowServer.h"
@@ -289,12 +290,22 @@ void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
 {
     const quint16 port = unusedPort();
     QVERIFY(port);
+    // started by hand, the server admits the clients whose secrets a file of
+    // the user's holds
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray secret = huxAdmissionSecret::generate();
+    QFile admissionFile(folder.filePath(QStringLiteral("admitted")));
+    QVERIFY(admissionFile.open(QIODevice::WriteOnly)
+            && admissionFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+            && admissionFile.write(huxAdmissionSecret::toText(secret).toLatin1() + '\n') > 0);
+    admissionFile.close();
     huxTestProgram server;
     QVERIFY(
         server.start(QStringLiteral(TELVORA_SERVER_PROGRAM),
                      { QStringLiteral("--port"), QString::number(port), QStringLiteral("--size"),
                        QStringLiteral("%1x%2").arg(WindowSize.width()).arg(WindowSize.height()),
-                       QStringLiteral("--sessionUid"), QUuid::createUuid().toString() }));
+                       QStringLiteral("--admission-file"), admissionFile.fileName() }));
     QVERIFY2(
         server.waitForLine(QRegularExpression(QStringLiteral("^TELVORA_SERVER_IS_READY$")), 20000)
             .hasMatch(),

@@ -1,6 +1,6 @@
 #include "huxTcpCommandBrokerToClientHandshake.h"
 
-#include "huxTcpJsonValue_p.h"
+#include "huxTcpJsonValue.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "huxTcpCommandClientToBrokerHandshake.h"
 
-#include "huxTcpJsonValue_p.h"
+#include "huxTcpJsonValue.h"
 #include "huxcoreLogging.h"
 
 #include <QJsonArray>
@@ -11,24 +11,6 @@ const QString clientIdentifierKey = QStringLiteral("clientIdentifier");
 const QString clientSizeKey = QStringLiteral("clientSize");
 const QString optionsKey = QStringLiteral("options");
 
-bool isNumberType(int type)
-{
-    switch (type) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // false when the value has no JSON form
 bool optionToJson(const QVariant &value, QJsonValue *json)
@@ -37,7 +19,7 @@ bool optionToJson(const QVariant &value, QJsonValue *json)
         *json = QJsonValue(QJsonValue::Null);
     else if (value.userType() == QMetaType::Bool)
         *json = value.toBool();
-    else if (isNumberType(value.userType()))
+    else if (huxTcpJsonValue::isNumberType(value.userType()))
         *json = value.toDouble();
     else if (value.canConvert<QString>())
         *json = value.toString();

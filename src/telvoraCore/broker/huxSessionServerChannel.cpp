@@ -2,6 +2,7 @@
 
 #include "huxAdmissionSecret.h"
 #include "huxLogText.h"
+#include "huxTcpJsonValue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,36 +23,7 @@ const QString admissionSecretKey = QStringLiteral("admissionSecret");
 const QString idKey = QStringLiteral("id");
 const char admittedMarker[] = "TELVORA_CLIENT_ADMITTED";
 
-bool toWholeNumber(const QJsonValue &value, int *result)
-{
-    if (!value.isDouble())
-        return false;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || number < std::numeric_limits<int>::min()
-        || number > std::numeric_limits<int>::max())
-        return false;
-    *result = int(number);
-    return true;
-}
 
-bool isNumberType(int type)
-{
-    switch (type) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // An invalid variant is an option without a value; false for values JSON
 // cannot carry here (lists, maps, ...).
@@ -61,7 +33,7 @@ bool optionToJson(const QVariant &value, QJsonValue *json)
         *json = QJsonValue(QJsonValue::Null);
     else if (value.userType() == QMetaType::Bool)
         *json = value.toBool();
-    else if (isNumberType(value.userType()))
+    else if (huxTcpJsonValue::isNumberType(value.userType()))
         *json = value.toDouble();
     else if (value.userType() == QMetaType::QString)
         *json = value.toString();
@@ -81,7 +53,7 @@ bool optionFromJson(const QJsonValue &json, QVariant *value)
         *value = json.toBool();
         return true;
     case QJsonValue::Double:
-        *value = toWholeNumber(json, &whole) ? QVariant(whole) : QVariant(json.toDouble());
+        *value = huxTcpJsonValue::toInt(json, &whole) ? QVariant(whole) : QVariant(json.toDouble());
         return true;
     case QJsonValue::String:
         *value = json.toString();
@@ -133,8 +105,8 @@ huxSessionServerChannel::Message decodeSession(const QJsonObject &fields)
     const QJsonArray size = fields.value(clientSizeKey).toArray();
     int width = 0;
     int height = 0;
-    if (size.size() != 2 || !toWholeNumber(size.at(0), &width)
-        || !toWholeNumber(size.at(1), &height))
+    if (size.size() != 2 || !huxTcpJsonValue::toInt(size.at(0), &width)
+        || !huxTcpJsonValue::toInt(size.at(1), &height))
         return unusable(QStringLiteral("the client size is missing or no pair of whole numbers"));
     session.clientSize = QSize(width, height);
     const QJsonValue uuid = fields.value(sessionUuidKey);
@@ -167,7 +139,7 @@ huxSessionServerChannel::Message decodeAdmit(const QJsonObject &fields)
 {
     huxSessionServerChannel::Message message;
     int id = 0;
-    if (!toWholeNumber(fields.value(idKey), &id) || id < 1)
+    if (!huxTcpJsonValue::toInt(fields.value(idKey), &id) || id < 1)
         return unusable(QStringLiteral("the admit message's id is missing or below 1"));
     message.admit.id = id;
     message.admit.admissionSecret =

@@ -174,7 +174,8 @@ void tst_huxVideoReceiverWorker::connectsBothStreamsWithHeaders_data()
     QTest::addColumn<int>("streamVersion");
     QTest::addColumn<int>("headerSize");
 
-    QTest::newRow("newest") << int(IPacket::UseNewestStreamVersion) << 44;
+    QTest::newRow("newest") << int(IPacket::UseNewestStreamVersion) << 76;
+    QTest::newRow("125") << 125 << 76;
     QTest::newRow("124") << 124 << 44;
     QTest::newRow("legacy 123") << 123 << 40;
 }
@@ -277,7 +278,7 @@ void tst_huxVideoReceiverWorker::writesPacketsInOrder()
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     QMetaObject::invokeMethod(m_sender, "sendKeyFrameRequest");
 
-    const int headerSize = 44;
+    const int headerSize = 76;
     const int expectedSize = headerSize + 21 + (13 + 4 + 10) + 29;
     QTRY_COMPARE(m_server->bytes(IPacket::InputStreamType).size(), expectedSize);
 

@@ -186,7 +186,7 @@ void tst_BinaryDeviceReaderSocket::packetIsCollectedAcrossLateChunks_data()
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QList<int>>("cuts");
     QTest::newRow("header split inside the packet header")
-        << QByteArray("header_video_v124") << QList<int> { 5, 13, 30 };
+        << QByteArray("header_input_v125") << QList<int> { 5, 13, 30, 60 };
     QTest::newRow("frame split inside its data")
         << QByteArray("frame_jpeg_start") << QList<int> { 12, 31, 500 };
     QTest::newRow("touch split between points")

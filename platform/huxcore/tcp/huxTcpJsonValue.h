@@ -1,18 +1,36 @@
 #pragma once
 
-//
-//  W A R N I N G
-//  -------------
-//
-// This file is not part of the huxcore API. It may change without notice.
-//
+// Whole numbers and option values in the JSON of the suite's commands and
+// messages (the broker's handshake, a session server's channel).
 
 #include <QJsonValue>
+#include <QMetaType>
 
 #include <cmath>
 #include <limits>
 
 namespace huxTcpJsonValue {
+
+// True for the QMetaType numbers of the integer and floating-point types, the
+// ones a JSON number carries.
+inline bool isNumberType(int type)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // True when the value is a JSON number holding a whole number in int range;
 // stores it in *result.

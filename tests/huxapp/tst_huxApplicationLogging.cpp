@@ -5,7 +5,9 @@
 // Each case runs this test program again as a child, since the log handler a
 // program installs stays for the whole process.
 
+#include "fileModes.h"
 #include "huxApplication.h"
+#include "huxFileSystemHelper.h"
 #include "huxTestProgram.h"
 
 #include <QCoreApplication>
@@ -233,22 +235,6 @@ void tst_huxApplicationLogging::fullDiscIsReportedOnce()
         QRegularExpression(LinePattern.arg("W", "second text")).match(errorLines.at(2)).hasMatch());
 }
 
-namespace {
-
-mode_t modeOf(const QString &path)
-{
-    struct stat status = {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
-
 void tst_huxApplicationLogging::logFileIsTheUsersAlone_data()
 {
     QTest::addColumn<QString>("before"); // what the log folder holds
@@ -314,16 +300,16 @@ void tst_huxApplicationLogging::logFileIsTheUsersAlone()
                  qPrintable(child.standardError()));
         QVERIFY2(child.standardError().contains(QLatin1String("logging to standard error only")),
                  qPrintable(child.standardError()));
-        QCOMPARE(contentsOf(target), QByteArray());
+        QCOMPARE(huxFileSystemHelper::readFile(target), QByteArray());
         if (before == QLatin1String("foreign")) {
-            QCOMPARE(contentsOf(file), earlier);
+            QCOMPARE(huxFileSystemHelper::readFile(file), earlier);
             QCOMPARE(int(modeOf(file)), 0644);
         }
         return;
     }
     QCOMPARE(int(modeOf(folder)), 0700);
     QCOMPARE(int(modeOf(file)), 0600);
-    const QByteArray lines = contentsOf(file);
+    const QByteArray lines = huxFileSystemHelper::readFile(file);
     QVERIFY(lines.contains("critical text"));
     QCOMPARE(lines.startsWith(earlier), before == QLatin1String("open"));
 }
@@ -349,8 +335,10 @@ void tst_huxApplicationLogging::keysNeverReachTheLog()
     QVERIFY2(QRegularExpression(expected).match(errorLines.at(0)).hasMatch(),
              qPrintable(errorLines.at(0)));
     if (hasFile)
-        QCOMPARE(QString::fromLocal8Bit(contentsOf(logFolder.filePath(LogFileName))).trimmed(),
-                 errorLines.at(0));
+        QCOMPARE(
+            QString::fromLocal8Bit(huxFileSystemHelper::readFile(logFolder.filePath(LogFileName)))
+                .trimmed(),
+            errorLines.at(0));
 }
 
 int main(int argc, char **argv)

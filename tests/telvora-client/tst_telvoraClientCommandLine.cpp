@@ -4,6 +4,8 @@
 // http.server) and the crash report.
 
 #include "clientProgramRun.h"
+#include "fileModes.h"
+#include "huxFileSystemHelper.h"
 #include "huxTestProgram.h"
 #include "servedWindowPicture.h"
 #include "silentTcpServer.h"
@@ -666,18 +668,6 @@ void tst_telvoraClientCommandLine::failureBoxOutlastsAHeldKey()
 
 namespace {
 
-mode_t modeOf(const QString &path)
-{
-    struct stat status = {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 const QString PatientId = QStringLiteral("Doe^John");
 const QString StudyUid = QStringLiteral("1.2.840.99.7");
 
@@ -735,7 +725,7 @@ void tst_telvoraClientCommandLine::filesAreTheUsersAlone()
     QCOMPARE(int(modeOf(logFile)), 0600);
     QVERIFY(QSettings(settingsFile, QSettings::IniFormat)
                 .contains(QStringLiteral("telvora/brokerPort")));
-    const QByteArray log = contentsOf(logFile);
+    const QByteArray log = huxFileSystemHelper::readFile(logFile);
     QVERIFY2(log.contains("Connection refused"), log.constData());
     QCOMPARE(log.startsWith("earlier\n"), existing);
     for (const QString &secret : { PatientId, StudyUid }) {
@@ -767,8 +757,8 @@ void tst_telvoraClientCommandLine::handedOverArgumentsHideThePatient()
              qPrintable(received.captured(0)));
     first.terminate();
     first.waitForExit(10000);
-    const QByteArray log =
-        contentsOf(QDir(home.logFolder()).filePath(QStringLiteral("telvora-client.log")));
+    const QByteArray log = huxFileSystemHelper::readFile(
+        QDir(home.logFolder()).filePath(QStringLiteral("telvora-client.log")));
     QVERIFY(log.contains("Arguments received"));
     for (const QString &secret : { PatientId, StudyUid }) {
         QVERIFY2(!log.contains(secret.toUtf8()), log.constData());

@@ -333,14 +333,16 @@ void tst_telvoraClientGlView::viewerNoticeShowsOverThePicture()
     QVERIFY(notice);
     QVERIFY(QTest::qWaitForWindowExposed(notice));
     const QImage expected = notice->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QTRY_VERIFY(testSupport::psnr(onScreen(notice->geometry()), expected) >= 35.);
+    // where the notice sits on the screen, over the view
+    const QRect noticeArea(notice->mapToGlobal(QPoint(0, 0)), notice->size());
+    QTRY_VERIFY(testSupport::psnr(onScreen(noticeArea), expected) >= 35.);
 
     // the next picture, its red and green quarters swapped, on the screen
     deliverPicture(quarteredPicture().mirrored(true, false));
     m_view->customRender();
     const QRect redOrGreen(m_view->mapToGlobal(QPoint(10, 10)), QSize(1, 1));
     QTRY_VERIFY(isColour(onScreen(redOrGreen), QPoint(0, 0), Qt::green));
-    QVERIFY(testSupport::psnr(onScreen(notice->geometry()), expected) >= 35.);
+    QVERIFY(testSupport::psnr(onScreen(noticeArea), expected) >= 35.);
 }
 
 QTEST_MAIN(tst_telvoraClientGlView)

@@ -24,7 +24,6 @@
 // (which the broker hands on from its own) or QT_LOGGING_RULES add the debug
 // messages, the figures of every ping among them.
 
-#include "huxAdmissionFile.h"
 #include "huxBrokerChannelInput.h"
 #include "huxDemoWindowSnapshot.h"
 #include "huxDemoWorkstationWindow.h"
@@ -33,6 +32,7 @@
 #include "huxX264TestEncoder.h"
 
 #include "huxAbstractVideoEncoderFactory.h"
+#include "huxAdmissionSecret.h"
 #include "huxApplication.h"
 #include "huxDisplayCheck.h"
 #include "huxRemoteWindowServer.h"
@@ -120,7 +120,7 @@ int main(int argc, char *argv[])
         qInfo().noquote() << "Session values:" << huxSessionServerChannel::describeForLog(session);
     } else {
         QString problem;
-        admissionSecrets = huxAdmissionFile::read(arguments.admissionFile(), &problem);
+        admissionSecrets = huxAdmissionSecret::readFile(arguments.admissionFile(), &problem);
         if (admissionSecrets.isEmpty()) {
             qCritical().noquote() << problem;
             return ExitBadCommandLine;

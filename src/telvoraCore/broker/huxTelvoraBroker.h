@@ -38,6 +38,13 @@ class huxTelvoraBrokerPrivate;
  * setting sessionServerDirectory (the broker program's folder when empty),
  * and only names listed in sessionServerPrograms are started.
  *
+ * Peers are bounded: a new session larger than maxSessionPixels, or with
+ * sides or the options "dpi" and "screen-size" out of range, is refused
+ * before anything starts; one address gets at most maxSessionsPerAddress
+ * running sessions and holds at most maxConnectionsPerAddress connections
+ * (a connection without a handshake is closed after 5 s); failed joins are
+ * limited per address, per short id and in total.
+ *
  * Sessions are kept in the SQLite file of this host, or, when the setting
  * sessionDirectoryEngine says "postgresql", in a session directory the
  * brokers of several hosts share (see huxSessionDirectory).

@@ -48,11 +48,14 @@ bool huxAdmissionSecret::matches(const QByteArray &presented, const QByteArray &
 
 QList<QByteArray> huxAdmissionSecret::readFile(const QString &path, QString *error)
 {
-    // room for a few thousand secrets: more than any session admits
-    constexpr int maxFileBytes = 1 << 18;
-    const QByteArray contents = huxPrivateFile::read(path, maxFileBytes, error);
-    if (contents.isNull())
+    // room for a thousand secrets with their line ends: more than any session admits
+    constexpr int maxFileBytes = 1000 * (TextLength + 2);
+    QString why;
+    const QByteArray contents = huxPrivateFile::read(path, maxFileBytes, &why);
+    if (contents.isNull()) {
+        *error = QStringLiteral("The admission file is refused: %1").arg(why);
         return {};
+    }
     QList<QByteArray> secrets;
     const QList<QByteArray> lines = contents.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
@@ -61,15 +64,17 @@ QList<QByteArray> huxAdmissionSecret::readFile(const QString &path, QString *err
             continue;
         const QByteArray secret = fromText(QString::fromLatin1(line));
         if (secret.isEmpty()) {
-            *error = QStringLiteral("%1: line %2 is no admission secret (%3 hexadecimal digits)")
-                         .arg(path)
+            // never the line itself: it may be a secret with a typing error
+            *error = QStringLiteral("Line %1 of the admission file %2 is no admission secret "
+                                    "(%3 hexadecimal digits)")
                          .arg(i + 1)
+                         .arg(path)
                          .arg(TextLength);
             return {};
         }
         secrets.append(secret);
     }
     if (secrets.isEmpty())
-        *error = QStringLiteral("%1 holds no admission secret").arg(path);
+        *error = QStringLiteral("The admission file %1 holds no admission secret").arg(path);
     return secrets;
 }

@@ -1,8 +1,12 @@
+#include "fileModes.h"
+#include "huxFileSystemHelper.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
 #include "huxSettingsSections.h"
 #include "huxVeltaptouchSettings.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPoint>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,9 +20,13 @@
 #include <atomic>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(const huxSettings::Setting *)
 
 using namespace huxSettings;
+using testSupport::modeOf;
 
 class tst_huxSettingsManager : public QObject
 {
@@ -33,6 +41,8 @@ private slots:
     void systemLevelIsFallbackAndReadOnly();
     void concurrentReadsAndWrites();
     void processWideInstanceUsesSettingsDirectory();
+    void userFileIsTheUsersAlone_data();
+    void userFileIsTheUsersAlone();
 
 private:
     QString userFile() const { return m_dir->filePath(QStringLiteral("settings.ini")); }
@@ -254,6 +264,81 @@ void tst_huxSettingsManager::concurrentReadsAndWrites()
     delete reader;
     QCOMPARE(badReads.load(), 0);
     QCOMPARE(manager.valueAsInt(Telvora::bandwidth, true), 200);
+}
+
+void tst_huxSettingsManager::userFileIsTheUsersAlone_data()
+{
+    QTest::addColumn<QString>("before"); // what is at the file's place
+    QTest::addColumn<bool>("used"); // read and written
+    QTest::addColumn<QString>("refusal"); // the warning when not
+
+    QTest::newRow("nothing yet: folder and file made") << "none" << true << QString();
+    QTest::newRow("folder and file open to others: closed to them") << "open" << true << QString();
+    QTest::newRow("link to another file")
+        << "link" << false << "Not using the file .*settings\\.ini\": it is a symbolic link";
+    QTest::newRow("folder others may write")
+        << "shared folder" << false << "its folder is not one that only this user may write";
+    if (::geteuid() == 0)
+        QTest::newRow("file of another user")
+            << "foreign" << false << "Not using the file .*: it belongs to another user";
+}
+
+// The user's settings may hold passwords: only the user may read them, and
+// nothing planted in their place is read or written through.
+void tst_huxSettingsManager::userFileIsTheUsersAlone()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, used);
+    QFETCH(QString, refusal);
+
+    const QString folder = m_dir->filePath(QStringLiteral("config/Velquist"));
+    const QString file = folder + QStringLiteral("/settings.ini");
+    const QString target = m_dir->filePath(QStringLiteral("elsewhere.ini"));
+    const QByteArray planted("[telvora]\nbrokerHost=planted.example\n");
+    {
+        QFile elsewhere(target);
+        QVERIFY(elsewhere.open(QIODevice::WriteOnly) && elsewhere.write(planted) > 0);
+    }
+    if (before != QLatin1String("none")) {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(),
+                         before == QLatin1String("shared folder") ? 0777 : 0755),
+                 0);
+    }
+    if (before == QLatin1String("link")) {
+        QVERIFY(QFile::link(target, file));
+    } else if (before != QLatin1String("none")) {
+        QVERIFY(QFile::copy(target, file));
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+        if (before == QLatin1String("foreign"))
+            QCOMPARE(::chown(QFile::encodeName(file).constData(), 65534, 65534), 0);
+    }
+
+    if (!used)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(refusal));
+    else if (before == QLatin1String("open"))
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("was open to other users"));
+    huxSettingsManager manager(file);
+    QCOMPARE(manager.valueAsString(Telvora::brokerHost, true),
+             before == QLatin1String("none") || !used ? QStringLiteral("localhost")
+                                                      : QStringLiteral("planted.example"));
+    if (!used)
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(
+                "Cannot write .telvora/brokerPort. : the settings file .* is not used"));
+    QCOMPARE(manager.setValue(Telvora::brokerPort, 4000, true), used);
+
+    // nothing reached through a link or another user's file changed
+    QCOMPARE(huxFileSystemHelper::readFile(target), planted);
+    if (!used)
+        return;
+    QCOMPARE(int(modeOf(folder)), 0700);
+    QCOMPARE(int(modeOf(file)), 0600);
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value(Telvora::brokerPort.path()).toInt(), 4000);
+    // the file is replaced at every write: it keeps its mode
+    QVERIFY(manager.setValue(Telvora::brokerPort, 4001, true));
+    QCOMPARE(int(modeOf(file)), 0600);
 }
 
 void tst_huxSettingsManager::processWideInstanceUsesSettingsDirectory()

@@ -1,3 +1,4 @@
+#include "fileModes.h"
 #include "huxFileSystemHelper.h"
 #include "huxStorage.h"
 
@@ -9,6 +10,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+using testSupport::modeOf;
 
 class tst_huxFileSystemHelper : public QObject
 {
@@ -178,12 +181,6 @@ void tst_huxFileSystemHelper::diskSpace()
     QVERIFY(huxFileSystemHelper::getDiskFreeAndTotalSpace(dir.path(), freeBytes, totalBytes));
     QVERIFY(totalBytes > 0);
     QVERIFY(freeBytes <= totalBytes);
-}
-
-static mode_t modeOf(const QString &path)
-{
-    struct stat status = {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 void tst_huxFileSystemHelper::privateFolderIsTheUsersAlone_data()

@@ -300,7 +300,7 @@ void tst_d3d9ClientView::viewerNoticeShowsOverThePicture()
     QVERIFY(QTest::qWaitForWindowExposed(notice));
     const QImage expected = notice->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const auto onScreen = [notice] {
-        const QRect area = notice->geometry();
+        const QRect area(notice->mapToGlobal(QPoint(0, 0)), notice->size());
         return QGuiApplication::primaryScreen()
             ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
             .toImage()

@@ -273,6 +273,7 @@ void tst_IncomingConnectionHandler::idleConnectionsLeaveTheSessionServed()
 {
     const qint64 pid = m_server->process().processId();
     StreamTestClient client(m_port, QUuid::createUuid(), IPacket::VideoStreamType);
+    client.setAdmissionSecret(m_secrets.at(0));
     QVERIFY(client.open());
     QCOMPARE(receiveFrames(client, 3, 30000), 3);
     const processFigures start = figuresOf(pid);
@@ -328,6 +329,7 @@ void tst_IncomingConnectionHandler::newClientIsServedAmongRenewedIdleConnections
     // The session's first client stays throughout: the clients below come one
     // after another, and the session must not end between them.
     StreamTestClient sharing(m_port, QUuid::createUuid(), IPacket::InputStreamType);
+    sharing.setAdmissionSecret(m_secrets.at(0));
     QVERIFY(sharing.open());
     // its study request arrives once it is served
     StudyPacket study;
@@ -345,6 +347,7 @@ void tst_IncomingConnectionHandler::newClientIsServedAmongRenewedIdleConnections
         QElapsedTimer served;
         served.start();
         StreamTestClient client(m_port, QUuid::createUuid(), IPacket::VideoStreamType);
+        client.setAdmissionSecret(m_secrets.at(1 + i));
         // the connection itself may wait for the kernel's repeated requests
         QVERIFY(client.open(ServedWithinMs));
         QCOMPARE(receiveFrames(client, 1, ServedWithinMs), 1);

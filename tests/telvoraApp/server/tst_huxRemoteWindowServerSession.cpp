@@ -106,7 +106,7 @@ private slots:
     void sessionTimeoutIsBounded_data();
     void sessionTimeoutIsBounded();
     void masterLeavingEndsOtherSessions();
-    void otherClientLeavingSendsNoQuit();
+    void otherClientLeavingSendsNothing();
     void waitForFirstClient_data();
     void waitForFirstClient();
     void cursorChangesReachEveryClient();
@@ -175,7 +175,6 @@ void tst_huxRemoteWindowServerSession::inactivityQuitsEveryClient()
     const auto first = pairedClient();
     const auto second = pairedClient();
     QVERIFY(first && second);
-    // the first client, the master, is told of the second
     QCOMPARE(nextViewerChange(*first), joined(2));
     QSignalSpy requested(m_server, &huxRemoteWindowServer::quitReasonRequested);
 
@@ -257,17 +256,17 @@ void tst_huxRemoteWindowServerSession::masterLeavingEndsOtherSessions()
     QTRY_COMPARE(allGone.count(), 1);
 }
 
-void tst_huxRemoteWindowServerSession::otherClientLeavingSendsNoQuit()
+void tst_huxRemoteWindowServerSession::otherClientLeavingSendsNothing()
 {
     startServer();
     QSignalSpy allGone(m_server, &huxRemoteWindowServer::clientsDisconnected);
     const auto master = pairedClient();
     auto other = pairedClient();
     QVERIFY(master && other);
-
-    other->close();
-    // the master is told that the other came and went, and gets no quit packet
     QCOMPARE(nextViewerChange(*master), joined(2));
+
+    // the master hears that a viewer left, and nothing more
+    other->close();
     QCOMPARE(nextViewerChange(*master), left(1));
     QVERIFY(!master->nextPacket(500));
     QCOMPARE(allGone.count(), 0);

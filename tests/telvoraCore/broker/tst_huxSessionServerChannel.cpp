@@ -132,7 +132,7 @@ void tst_huxSessionServerChannel::decode_data()
                                   << Channel::Kind::Unknown << QStringLiteral("\"resize\"");
     QTest::newRow("another type, escaped")
         << QByteArray("{\"type\":\"a\\nb\"}") << Channel::Kind::Unknown
-        << QStringLiteral("\"a\\u000ab\"");
+        << QStringLiteral("\"a\\nb\"");
 
     const Channel::Kind unusable = Channel::Kind::Unusable;
     QTest::newRow("no JSON") << QByteArray("--size 1x1") << unusable

@@ -338,10 +338,11 @@ void tst_huxTelvoraBroker::onlyTakenOptionsAreAccepted_data()
     QTest::newRow("a command-line option") << "--db-path" << notTaken.arg("--db-path");
     // the peer's text comes back escaped and cut
     QTest::newRow("line break and quote")
-        << "a\"b\nc\u202e" << notTaken.arg(QStringLiteral("a\\\"b\\u000ac\\u202e"));
-    QTest::newRow("long") << QString(100, QLatin1Char('k'))
-                          << QStringLiteral("The broker does not take the option \"%1\"...")
-                                 .arg(QString(64, QLatin1Char('k')));
+        << "a\"b\nc\u202e" << notTaken.arg(QStringLiteral("a\\\"b\\nc\\u202E"));
+    QTest::newRow("long") << QString(300, QLatin1Char('k'))
+                          << QStringLiteral("The broker does not take the option \"%1\" (and 44 "
+                                            "more characters)")
+                                 .arg(QString(256, QLatin1Char('k')));
 }
 
 void tst_huxTelvoraBroker::onlyTakenOptionsAreAccepted()
@@ -385,8 +386,8 @@ void tst_huxTelvoraBroker::clientSizeOutOfRangeIsRefused()
     QTRY_VERIFY_WITH_TIMEOUT(!client.replies.isEmpty(), 10000);
     QCOMPARE(client.replies.constFirst().responseCode(), 3);
     QCOMPARE(client.replies.constFirst().error(),
-             QStringLiteral("The broker does not take the client size %1x%2: each side is from 1 "
-                            "to 8191 pixels")
+             QStringLiteral("Session size %1x%2 is out of range: each side must be 1 to 8191 "
+                            "pixels")
                  .arg(size.width())
                  .arg(size.height()));
     QVERIFY(m_records->records().isEmpty());
@@ -612,9 +613,9 @@ void tst_huxTelvoraBroker::sessionValuesOutOfBoundsStartNothing()
     const huxTcpCommandBrokerToClientHandshake &reply = client.replies.constFirst();
     if (refusal.isEmpty()) {
         QCOMPARE(reply.responseCode(), 1);
-        QCOMPARE(m_records->recordOf(reply.sessionUuid()).arguments.mid(0, 2),
-                 QStringList(
-                     { "--size", QStringLiteral("%1x%2").arg(size.width()).arg(size.height()) }));
+        const QJsonArray sent =
+            m_records->recordOf(reply.sessionUuid()).sessionMessage().value("clientSize").toArray();
+        QCOMPARE(sent, QJsonArray({ size.width(), size.height() }));
         return;
     }
     QCOMPARE(reply.responseCode(), 3);
@@ -698,7 +699,7 @@ void tst_huxTelvoraBroker::sessionsPerAddress()
 
     // another address is served, and the greedy one may still join
     QCOMPARE(handshake(clientOptions(), desktop, other).code, 1);
-    QCOMPARE(handshake({ { "sessionId", first.shortId } }, desktop, greedy).code, 1);
+    QCOMPARE(handshake(joinOptions(first.shortId), desktop, greedy).code, 1);
 
     // once one of its sessions ended, the address may start another
     const qint64 pid = m_records->recordOf(first.sessionUuid).pid;
@@ -932,7 +933,7 @@ void tst_huxTelvoraBroker::failedJoinsFromManyAddressesAreLimitedInTotal()
     const Reply created = handshake(clientOptions());
     QCOMPARE(created.code, 1);
     const auto joinFrom = [&](int address, const QString &shortId) {
-        return handshake({ { "sessionId", shortId } }, QStringLiteral("telvora-server-desktop"),
+        return handshake(joinOptions(shortId), QStringLiteral("telvora-server-desktop"),
                          QHostAddress(QStringLiteral("127.0.1.%1").arg(address)));
     };
 
@@ -1144,7 +1145,7 @@ void tst_huxTelvoraBroker::peerTextIsEscapedInTheLog()
     const QString forged =
         QStringLiteral("1\n2026-01-01 00:00:00.000 I telvora.core: Broker stopped\x1b[2J\"");
     messageRecorder recorder;
-    QCOMPARE(handshake({ { "sessionId", forged } }, QStringLiteral("telvora-server-desktop"),
+    QCOMPARE(handshake(joinOptions(forged), QStringLiteral("telvora-server-desktop"),
                        QHostAddress("127.0.0.3"))
                  .code,
              4);
@@ -1340,9 +1341,12 @@ void tst_huxTelvoraBroker::clientResults()
         QCOMPARE(client.telvoraServerStreamVersion(), -1);
     }
     // the broker's words reach the client
-    if (result == huxStandardMessages::BrokerRejectedError)
+    if (options.contains(QStringLiteral("style")))
         QCOMPARE(client.refusalText(),
                  QStringLiteral("The broker does not take the option \"style\""));
+    if (options.contains(QStringLiteral("dpi")))
+        QVERIFY2(client.refusalText().startsWith(QLatin1String("Option dpi 0 is out of range")),
+                 qPrintable(client.refusalText()));
 }
 
 void tst_huxTelvoraBroker::forceShutdown()

@@ -250,11 +250,11 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers_data()
         << desktop << current << "exit1" << 5 << "Session server ended before it was ready"
         << int(huxStandardMessages::ServerStartTimeoutError);
     QTest::newRow("dpi out of bounds")
-        << desktop << with("dpi", 0) << 3
+        << desktop << with("dpi", 0) << "ready" << 3
         << "Option dpi 0 is out of range: a number above 0 and at most 2000 is allowed"
         << int(huxStandardMessages::BrokerRejectedError);
     QTest::newRow("screen-size out of bounds")
-        << desktop << with("screen-size", "1920x9000") << 3
+        << desktop << with("screen-size", "1920x9000") << "ready" << 3
         << "Option screen-size 1920x9000 is out of range: WIDTHxHEIGHT with each side 1 to 8191 "
            "pixels is allowed"
         << int(huxStandardMessages::BrokerRejectedError);

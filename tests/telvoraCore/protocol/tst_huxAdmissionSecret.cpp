@@ -84,7 +84,7 @@ void tst_huxAdmissionSecret::readFile_data()
     QTest::newRow("readable by the group") << a << 0640 << 0 << QStringLiteral("may be used by others");
     QTest::newRow("writable by others") << a << 0602 << 0 << QStringLiteral("may be used by others");
     QTest::newRow("a line that is no secret")
-        << QByteArray(a + "\nnot a secret\n") << 0600 << 0 << QStringLiteral("line 2 is no admission secret");
+        << QByteArray(a + "\nnot a secret\n") << 0600 << 0 << QStringLiteral("Line 2 of the admission file");
     QTest::newRow("nothing in it") << QByteArray("# nothing\n") << 0600 << 0
                                    << QStringLiteral("holds no admission secret");
 }

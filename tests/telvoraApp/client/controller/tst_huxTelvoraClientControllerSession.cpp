@@ -169,8 +169,6 @@ void tst_huxTelvoraClientControllerSession::joinedClientSeesTheSharingClientLeav
     sessionClient joining(QStringLiteral("127.0.0.1"), m_broker.port(), false);
     joining.controller.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
                                             sessionId);
-    // the broker negotiates no version for a joining client
-    QTest::ignoreMessage(QtDebugMsg, "Using legacy stream version 123, latest is 124.");
     joining.controller.showDialogAndStartConnect();
     QTRY_COMPARE_WITH_TIMEOUT(joining.connected.count(), 1, ConnectTimeoutMs);
     QCOMPARE(joining.sessionId(), sessionId);
@@ -312,6 +310,7 @@ void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
         qPrintable(server.output()));
 
     auto client = std::make_unique<sessionClient>(QStringLiteral("127.0.0.1"), port, true);
+    client->controller.setAdmissionSecret(secret);
     client->controller.initialize();
     QTRY_COMPARE_WITH_TIMEOUT(client->connected.count(), 1, ConnectTimeoutMs);
     QCOMPARE(client->messages().first(), QStringLiteral("Connecting to Telvora server 127.0.0.1."));

@@ -128,7 +128,42 @@ bool huxTelvoraClientWidgetBase::eventFilter(QObject *watched, QEvent *event)
         handleUpdateRequest();
         return true;
     }
+    if (d->notice && watched == d->notice && forwardNoticeInput(event))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+bool huxTelvoraClientWidgetBase::forwardNoticeInput(QEvent *event)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    // where the notice's positions lie in this window
+    const QPointF offset = d->notice->mapToGlobal(QPoint(0, 0)) - mapToGlobal(QPoint(0, 0));
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        QMouseEvent forwarded(mouse->type(), mouse->localPos() + offset,
+                              mouse->windowPos() + offset, mouse->screenPos(), mouse->button(),
+                              mouse->buttons(), mouse->modifiers(), mouse->source());
+        forwarded.setTimestamp(mouse->timestamp());
+        QCoreApplication::sendEvent(this, &forwarded);
+        return true;
+    }
+    case QEvent::Wheel: {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        QWheelEvent forwarded(wheel->position() + offset, wheel->globalPosition(),
+                              wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                              wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                              wheel->source());
+        forwarded.setTimestamp(wheel->timestamp());
+        QCoreApplication::sendEvent(this, &forwarded);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void huxTelvoraClientWidgetBase::raiseToFront()
@@ -210,15 +245,17 @@ void huxTelvoraClientWidgetBase::showNotice(const QString &text)
     if (!isVisible() || isMinimized())
         return;
     if (!d->notice) {
-        // A child over the view: clicks and keys pass through it to the
-        // view, and so to the session under it. A native window of its own,
-        // so that a view presenting straight into its window does not paint
-        // over it (the window system clips the parent's drawing).
-        d->notice = new QLabel(this);
-        d->notice->setAttribute(Qt::WA_NativeWindow);
+        // A window of its own, as a tool tip is: a view that paints straight
+        // into its native window would paint over a child widget. It takes
+        // no focus; the mouse input it gets goes on to the session under it
+        // (eventFilter()), since not every window system lets it through.
+        d->notice = new QLabel(this,
+                               Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput
+                                   | Qt::WindowDoesNotAcceptFocus);
         d->notice->setObjectName(QStringLiteral("viewerNotice"));
         d->notice->setAttribute(Qt::WA_ShowWithoutActivating);
-        d->notice->setAttribute(Qt::WA_TransparentForMouseEvents);
+        d->notice->setMouseTracking(true);
+        d->notice->installEventFilter(this);
         d->notice->setForegroundRole(QPalette::ToolTipText);
         d->notice->setBackgroundRole(QPalette::ToolTipBase);
         d->notice->setAutoFillBackground(true);
@@ -254,7 +291,7 @@ void huxTelvoraClientWidgetBase::placeNotice()
         return;
     // centred at the top of the window, inside it
     const QPoint topCentre((width() - d->notice->width()) / 2, NoticeTopMargin);
-    d->notice->move(topCentre);
+    d->notice->move(mapToGlobal(topCentre));
 }
 
 void huxTelvoraClientWidgetBase::toggleFullScreen()

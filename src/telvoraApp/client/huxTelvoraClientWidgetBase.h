@@ -85,7 +85,8 @@ public slots:
      * and the clients in the session now, this one included): a notice over
      * the top of the window for NoticeDurationMs, no box to close. The notice
      * is a window of its own, kept over this one, so that it shows whatever
-     * draws the picture (a view may paint past Qt straight into its window).
+     * draws the picture (a view may paint past Qt straight into its window);
+     * clicks and the wheel on it reach the session as if it were not there.
      * A hidden or minimised window shows none.
      */
     void showViewerChange(int change, int viewerCount);
@@ -142,6 +143,8 @@ private:
     void updateContentScale(const QSize &windowSize, const QSize &contentSize);
     void scheduleFollowingContentSize();
     void showNotice(const QString &text);
+    // Mouse and wheel input on the notice, handled as if this window had it.
+    bool forwardNoticeInput(QEvent *event);
     void hideNotice();
     void placeNotice();
     void handleUpdateRequest();

@@ -306,10 +306,6 @@ void tst_d3d9ClientView::viewerNoticeShowsOverThePicture()
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     };
-    // The view presents its pictures over the whole window, its children
-    // included: the notice, a child so that clicks pass through it to the
-    // session, is drawn over.
-    QEXPECT_FAIL("", "the Direct3D view presents over the notice", Abort);
     QTRY_VERIFY(psnr(onScreen(), expected) >= 35.);
 
     d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 1), ClientSize);

@@ -123,6 +123,7 @@ private slots:
     void viewerNoticeOverTheWindow_data();
     void viewerNoticeOverTheWindow();
     void viewerNoticeGoesAfterAFewSeconds();
+    void clicksOnTheViewerNoticeReachTheSession();
     void joinedViewFollowsContentSize();
     void geometryIsRestoredAndStored();
 
@@ -462,6 +463,40 @@ void tst_huxTelvoraClientWidgetBase::viewerNoticeGoesAfterAFewSeconds()
     QVERIFY(!notice->isVisible());
     m_view->showViewerChange(ViewerPacket::ViewerLeft, 2);
     QVERIFY(!notice->isVisible());
+}
+
+// The notice covers the top of the session for a while: what the user
+// clicks or scrolls there must reach the served window all the same.
+void tst_huxTelvoraClientWidgetBase::clicksOnTheViewerNoticeReachTheSession()
+{
+    m_view->showViewerChange(ViewerPacket::ViewerJoined, 2);
+    auto *notice = m_view->findChild<QLabel *>(QStringLiteral("viewerNotice"));
+    QVERIFY(notice && notice->isVisible());
+    const QPoint onNotice(5, 6);
+    const QPoint inWindow = m_view->mapFromGlobal(notice->mapToGlobal(onNotice));
+    QVERIFY(m_view->rect().contains(inWindow));
+
+    QTest::mouseClick(notice, Qt::LeftButton, Qt::NoModifier, onNotice);
+    QTRY_COMPARE(m_view->packetsOfType(IPacket::MousePacketType).size(), 2);
+    const QList<IPacketSharedPointer> mouse = m_view->packetsOfType(IPacket::MousePacketType);
+    const QList<int> expectedTypes { MousePacket::MousePressType, MousePacket::MouseReleaseType };
+    for (int i = 0; i < mouse.size(); ++i) {
+        const auto packet = mouse.at(i).staticCast<MousePacket>();
+        QCOMPARE(int(packet->mouseType()), expectedTypes.at(i));
+        QCOMPARE(int(packet->mouseButton()), int(Qt::LeftButton));
+        QCOMPARE(packet->mouseX(), short(inWindow.x() * mappingScale()));
+        QCOMPARE(packet->mouseY(), short(inWindow.y() * mappingScale()));
+    }
+
+    QWheelEvent wheel(QPointF(onNotice), notice->mapToGlobal(onNotice), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(notice, &wheel);
+    const QList<IPacketSharedPointer> wheels = m_view->packetsOfType(IPacket::WheelPacketType);
+    QCOMPARE(wheels.size(), 1);
+    const auto packet = wheels.first().staticCast<WheelPacket>();
+    QCOMPARE(QPoint(packet->posX(), packet->posY()), inWindow);
+    // the notice stays: it goes in its time
+    QVERIFY(notice->isVisible());
 }
 
 void tst_huxTelvoraClientWidgetBase::joinedViewFollowsContentSize()

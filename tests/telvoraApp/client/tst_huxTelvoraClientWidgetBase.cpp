@@ -425,8 +425,8 @@ void tst_huxTelvoraClientWidgetBase::viewerNoticeOverTheWindow_data()
         << "A viewer left this session (4 watching)";
 }
 
-// The notice is a child over the session window: clicks and keys reach the
-// session through it.
+// The notice is a window of its own over the session window, so that it shows
+// whatever draws the picture.
 void tst_huxTelvoraClientWidgetBase::viewerNoticeOverTheWindow()
 {
     QFETCH(QList<int>, changes);
@@ -437,12 +437,18 @@ void tst_huxTelvoraClientWidgetBase::viewerNoticeOverTheWindow()
     const auto *notice = m_view->findChild<QLabel *>(QStringLiteral("viewerNotice"));
     QVERIFY(notice);
     QVERIFY(notice->isVisible());
-    QVERIFY(!notice->isWindow());
-    QVERIFY(notice->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QVERIFY(notice->isWindow());
     QCOMPARE(notice->text(), text);
-    QVERIFY(m_view->rect().contains(notice->geometry()));
+    const auto windowArea = [this] {
+        return QRect(m_view->mapToGlobal(QPoint(0, 0)), m_view->size());
+    };
+    QVERIFY(windowArea().contains(notice->geometry()));
     // no input of the user lands on it, none goes astray
     QVERIFY(m_view->packets.isEmpty());
+
+    // it goes with the window
+    m_view->move(m_view->pos() + QPoint(60, 40));
+    QTRY_VERIFY(windowArea().contains(notice->geometry()));
 }
 
 void tst_huxTelvoraClientWidgetBase::viewerNoticeGoesAfterAFewSeconds()

@@ -79,11 +79,11 @@ QRegularExpression beyondTheBudget()
 // Bounds on reading a file: a long recording reads in under a second on an
 // idle machine, but took 68 s sanitized among the whole suite on eight
 // processors, so its bound only guards against a hang; a file of refused maps
-// reads in some 30 ms (half a second sanitized and busy), and its bound,
-// ten times that, is what tells a refusal from inflating that file's maps,
-// which took a minute.
+// reads in some 30 ms (half a second sanitized and busy, 6.5 s sanitized
+// beside a whole build), and its bound, a third of the minute that inflating
+// that file's maps took, is what tells a refusal from inflating.
 constexpr qint64 recordingDeadlineMs = 300000;
-constexpr qint64 refusalDeadlineMs = 5000;
+constexpr qint64 refusalDeadlineMs = 20000;
 
 // Reads the records of the library at `path` in turn and hands each to
 // `check` with its place, until a check fails: the number read (-1 when the

@@ -153,7 +153,8 @@ void tst_telvoraSessionAdmission::peerWithoutSecretSeesAndDrivesNothing()
     QVERIFY(video.open());
     QVERIFY(input.open());
     // the input follows its header at once, before the server could answer it
-    QVERIFY(typeAndClick(input, QStringLiteral("Greta"), m_openStudy));
+    // (a write after the server closed the connection fails, which changes nothing)
+    typeAndClick(input, QStringLiteral("Greta"), m_openStudy);
 
     QVERIFY(video.waitForServerClose(10000));
     QVERIFY(input.waitForServerClose(10000));
@@ -190,7 +191,7 @@ void tst_telvoraSessionAdmission::secretUsedByAnotherViewerAdmitsNobodyElse()
     thiefInput.setAdmissionSecret(secret);
     QVERIFY(thiefVideo.open());
     QVERIFY(thiefInput.open());
-    QVERIFY(typeAndClick(thiefInput, QStringLiteral("Greta"), m_openStudy));
+    typeAndClick(thiefInput, QStringLiteral("Greta"), m_openStudy);
     QVERIFY(thiefVideo.waitForServerClose(10000));
     QVERIFY(thiefInput.waitForServerClose(10000));
     QCOMPARE(thiefVideo.socket().bytesAvailable(), qint64(0));

@@ -485,18 +485,19 @@ void tst_huxRemoteWindowServerSession::refusedPeerGetsNoFrameAndDrivesNothing()
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("Refused a connection without a valid admission secret"));
 
+    // one after the other: the test's message handler takes one warning at a time
     StreamTestClient video(m_server->serverPort(), otherUuid, IPacket::VideoStreamType);
-    StreamTestClient input(m_server->serverPort(), otherUuid, IPacket::InputStreamType);
     QVERIFY(video.open());
+    QVERIFY(video.waitForServerClose());
+    StreamTestClient input(m_server->serverPort(), otherUuid, IPacket::InputStreamType);
     QVERIFY(input.open());
-    // input right behind the header, before the server could have closed the connection
+    // input right behind the header, before the server could have closed the
+    // connection (a write after it did fails, which changes nothing)
     StudyPacket study;
     study.setStudyInstanceUID(QByteArrayLiteral("1.2.3"));
-    QVERIFY(input.send(study));
+    input.send(study);
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QVERIFY(input.send(KeyboardPacket(&key)));
-
-    QVERIFY(video.waitForServerClose());
+    input.send(KeyboardPacket(&key));
     QVERIFY(input.waitForServerClose());
     QCOMPARE(video.socket().bytesAvailable(), qint64(0));
     QCOMPARE(input.socket().bytesAvailable(), qint64(0));

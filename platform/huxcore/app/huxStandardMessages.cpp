@@ -34,6 +34,10 @@ const char *errorText(int code)
     case huxStandardMessages::StreamVersionMismatchError:
         return QT_TRANSLATE_NOOP("huxStandardMessages",
                                  "This program's version is not supported by the server.");
+    case huxStandardMessages::ServerCertificateError:
+        return QT_TRANSLATE_NOOP("huxStandardMessages",
+                                 "The server's certificate is not trusted or is not the one "
+                                 "expected.");
     case huxStandardMessages::BrokerProtocolError:
         return QT_TRANSLATE_NOOP("huxStandardMessages",
                                  "The broker sent an answer that could not be understood.");

@@ -25,6 +25,8 @@ public:
         SessionNotFoundError = 71,
         ServerStartTimeoutError = 72,
         StreamVersionMismatchError = 73,
+        // the server's TLS certificate is not trusted, or not the one expected
+        ServerCertificateError = 74,
         BrokerProtocolError = 65535,
     };
     Q_ENUM(eErrorCode)

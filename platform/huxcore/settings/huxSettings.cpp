@@ -54,6 +54,16 @@ const Setting sessionServerDirectory(telvoraSectionName, QStringLiteral("session
                                      QString());
 const Setting listenAddress(telvoraSectionName, QStringLiteral("listenAddress"),
                             QStringLiteral("127.0.0.1"));
+const Setting tlsCertificate(telvoraSectionName, QStringLiteral("tlsCertificate"), QString());
+const Setting tlsPrivateKey(telvoraSectionName, QStringLiteral("tlsPrivateKey"), QString());
+const Setting plainProtocol(telvoraSectionName, QStringLiteral("plainProtocol"), false);
+const Setting plainProtocolOnNetwork(telvoraSectionName, QStringLiteral("plainProtocolOnNetwork"),
+                                     false);
+const Setting tlsCaCertificate(telvoraSectionName, QStringLiteral("tlsCaCertificate"), QString());
+const Setting tlsPinnedFingerprint(telvoraSectionName, QStringLiteral("tlsPinnedFingerprint"),
+                                   QString());
+const Setting knownServerFingerprints(telvoraSectionName,
+                                      QStringLiteral("knownServerFingerprints"), QVariantMap());
 const Setting sessionDirectoryEngine(telvoraSectionName, QStringLiteral("sessionDirectoryEngine"),
                                      QStringLiteral("sqlite"));
 const Setting sessionDirectoryHosts(telvoraSectionName, QStringLiteral("sessionDirectoryHosts"),

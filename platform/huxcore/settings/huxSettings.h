@@ -71,6 +71,23 @@ HUXCORE_EXPORT extern const Setting sessionServerDirectory;
 // default; "0.0.0.0" (every IPv4 address), "::" (every address) or one
 // address of the host open them to its network
 HUXCORE_EXPORT extern const Setting listenAddress;
+// The certificate (PEM, with its chain) and private key (PEM, a file only
+// its owner may read) the broker and its session servers show their clients;
+// both empty: a self-signed pair the broker makes at its first start.
+HUXCORE_EXPORT extern const Setting tlsCertificate;
+HUXCORE_EXPORT extern const Setting tlsPrivateKey;
+// The unencrypted protocol, for peers that speak nothing else: off by
+// default; on, the broker listens on loopback unless plainProtocolOnNetwork
+// says otherwise too.
+HUXCORE_EXPORT extern const Setting plainProtocol;
+HUXCORE_EXPORT extern const Setting plainProtocolOnNetwork;
+// The client's trust in the broker: the site's CA certificate (PEM) that
+// signed the broker's certificate; else a SHA-256 fingerprint pinned for
+// every broker; else the fingerprints the user accepted, one per broker
+// ("host:port" = fingerprint) under knownServerFingerprints.
+HUXCORE_EXPORT extern const Setting tlsCaCertificate;
+HUXCORE_EXPORT extern const Setting tlsPinnedFingerprint;
+HUXCORE_EXPORT extern const Setting knownServerFingerprints;
 } // namespace Telvora
 
 // The main window of a program.

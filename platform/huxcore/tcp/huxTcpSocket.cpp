@@ -6,6 +6,7 @@
 #include "huxcoreLogging.h"
 
 #include <QDeadlineTimer>
+#include <QSslSocket>
 
 namespace {
 
@@ -19,14 +20,25 @@ huxTcpSocketPrivate::huxTcpSocketPrivate(huxTcpSocket *q)
     , ipcVersion(defaultIpcVersion)
 { }
 
-void huxTcpSocketPrivate::attach(QTcpSocket *newSocket)
+void huxTcpSocketPrivate::attach(QTcpSocket *newSocket, bool connectedWhenEncrypted)
 {
     Q_Q(huxTcpSocket);
     socket = newSocket;
+    sslErrors.clear();
     if (!socket)
         return;
     socket->setParent(q);
-    QObject::connect(socket, &QTcpSocket::connected, q, &huxTcpSocket::socketConnected);
+    auto *ssl = qobject_cast<QSslSocket *>(newSocket);
+    if (ssl) {
+        QObject::connect(ssl, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), q,
+                         [this](const QList<QSslError> &errors) { sslErrors = errors; });
+        // bytes that were decrypted before the adoption are waiting
+        QObject::connect(ssl, &QSslSocket::encrypted, q, [this] { readPendingCommands(); });
+    }
+    if (ssl && connectedWhenEncrypted)
+        QObject::connect(ssl, &QSslSocket::encrypted, q, &huxTcpSocket::socketConnected);
+    else
+        QObject::connect(socket, &QTcpSocket::connected, q, &huxTcpSocket::socketConnected);
     QObject::connect(socket, &QTcpSocket::disconnected, q, &huxTcpSocket::socketDisconnected);
     QObject::connect(socket, &QTcpSocket::errorOccurred, q, &huxTcpSocket::socketError);
     QObject::connect(socket, &QTcpSocket::readyRead, q, [this] { readPendingCommands(); });
@@ -121,10 +133,42 @@ void huxTcpSocket::connectToHost(const huxTcpNode &node, QIODevice::OpenMode mod
     d->socket->connectToHost(node.address(), node.port(), mode);
 }
 
+void huxTcpSocket::connectToHostEncrypted(const huxTcpNode &node, const QString &peerName,
+                                          const QSslConfiguration &configuration)
+{
+    Q_D(huxTcpSocket);
+    d->detach();
+    auto *ssl = new QSslSocket(this);
+    ssl->setSslConfiguration(configuration);
+    d->attach(ssl, true);
+    ssl->connectToHostEncrypted(node.address().toString(), node.port(), peerName,
+                                QIODevice::ReadWrite);
+}
+
 bool huxTcpSocket::waitForConnected(int msecs)
 {
     Q_D(huxTcpSocket);
-    return d->socket && d->socket->waitForConnected(msecs);
+    if (!d->socket)
+        return false;
+    const QDeadlineTimer deadline(msecs);
+    if (!d->socket->waitForConnected(msecs))
+        return false;
+    auto *ssl = qobject_cast<QSslSocket *>(d->socket.data());
+    if (!ssl || ssl->mode() == QSslSocket::UnencryptedMode)
+        return true;
+    return ssl->isEncrypted() || ssl->waitForEncrypted(int(deadline.remainingTime()));
+}
+
+QSslSocket *huxTcpSocket::sslSocket() const
+{
+    Q_D(const huxTcpSocket);
+    return qobject_cast<QSslSocket *>(d->socket.data());
+}
+
+QList<QSslError> huxTcpSocket::sslErrors() const
+{
+    Q_D(const huxTcpSocket);
+    return d->sslErrors;
 }
 
 void huxTcpSocket::setSocket(QTcpSocket *socket)

@@ -7,8 +7,12 @@
 #include <QAbstractSocket>
 #include <QIODevice>
 #include <QObject>
+#include <QList>
 #include <QScopedPointer>
+#include <QSslConfiguration>
+#include <QSslError>
 
+class QSslSocket;
 class QTcpSocket;
 class huxPeerWarningSummary;
 class huxTcpSocketPrivate;
@@ -31,6 +35,12 @@ class huxTcpSocketPrivate;
  * A received command is only well-framed; whether its fields are complete is
  * for the receiver to check with huxTcpCommand::isValid().
  *
+ * Over TLS: connectToHostEncrypted() connects and runs the handshake, and
+ * socketConnected() comes once the connection is encrypted; what the
+ * handshake let through (the peer's certificate) is for the caller to check
+ * before it writes. A QSslSocket adopted with setSocket() is read once its
+ * handshake is done (a server starts it before handing the socket over).
+ *
  * The object and its socket live in the thread that created the object.
  */
 class HUXCORE_EXPORT huxTcpSocket : public QObject
@@ -49,6 +59,11 @@ public:
     int ipcVersion() const;
 
     void connectToHost(const huxTcpNode &node, QIODevice::OpenMode mode = QIODevice::ReadWrite);
+    // Connects for reading and writing and runs the TLS handshake with the
+    // configuration; peerName is the name the peer's certificate is checked
+    // against (with a configuration that verifies the peer).
+    void connectToHostEncrypted(const huxTcpNode &node, const QString &peerName,
+                                const QSslConfiguration &configuration);
     bool waitForConnected(int msecs);
 
     // Takes over a connected socket: it becomes a child of this object, and
@@ -57,6 +72,10 @@ public:
     void setSocket(QTcpSocket *socket);
 
     bool isConnected() const;
+    // The TLS socket (null for a plain connection), for checking its peer.
+    QSslSocket *sslSocket() const;
+    // The errors the last TLS handshake reported (empty when none or plain).
+    QList<QSslError> sslErrors() const;
     void disconnectFromHost();
     // The text of the last socket error ("Connection refused", ...).
     QString errorString() const;

@@ -9,7 +9,9 @@
 
 #include "huxTcpSocket.h"
 
+#include <QList>
 #include <QPointer>
+#include <QSslError>
 #include <QTcpSocket>
 
 class huxTcpSocketPrivate
@@ -18,7 +20,9 @@ class huxTcpSocketPrivate
 public:
     explicit huxTcpSocketPrivate(huxTcpSocket *q);
 
-    void attach(QTcpSocket *newSocket);
+    // The connection counts as made on QTcpSocket::connected, or for a TLS
+    // client (connectedWhenEncrypted) on QSslSocket::encrypted.
+    void attach(QTcpSocket *newSocket, bool connectedWhenEncrypted = false);
     void detach();
     // emits every whole command the socket holds, unless readCommand() is
     // waiting for one
@@ -30,4 +34,5 @@ public:
     quint16 ipcVersion;
     bool blockingRead = false;
     huxPeerWarningSummary *peerWarnings = nullptr;
+    QList<QSslError> sslErrors;
 };

@@ -8,9 +8,11 @@
 #include "huxTcpCommandClientToBrokerHandshake.h"
 #include "huxTcpHelper.h"
 #include "huxTcpSocket.h"
+#include "huxTlsFingerprint.h"
 #include "telvoraCoreLogging.h"
 
 #include <QHostInfo>
+#include <QSslSocket>
 #include <QTimer>
 
 namespace {
@@ -239,7 +241,23 @@ void huxClientOfBroker::connectToBroker()
     connect(d->socket, &huxTcpSocket::socketError, this, &huxClientOfBroker::onSocketError);
     connect(d->socket, &huxTcpSocket::commandReceived, this,
             &huxClientOfBroker::onSocketCommandReceived);
-    d->socket->connectToHost(d->brokerNode, QIODevice::ReadWrite);
+    if (d->peerCheck.isEncrypted())
+        d->socket->connectToHostEncrypted(d->brokerNode, d->peerName(),
+                                          d->peerCheck.clientConfiguration());
+    else
+        d->socket->connectToHost(d->brokerNode, QIODevice::ReadWrite);
+}
+
+QString huxClientOfBrokerPrivate::peerName() const
+{
+    return brokerHost.isEmpty() ? brokerNode.address().toString() : brokerHost;
+}
+
+void huxClientOfBrokerPrivate::notePresentedCertificate()
+{
+    const QSslSocket *ssl = socket ? socket->sslSocket() : nullptr;
+    if (ssl && !ssl->peerCertificate().isNull())
+        brokerFingerprint = huxTlsFingerprint::of(ssl->peerCertificate());
 }
 
 void huxClientOfBroker::onSocketConnected()
@@ -249,6 +267,16 @@ void huxClientOfBroker::onSocketConnected()
         qCWarning(lcTelvoraCore) << "Bad state" << d->state;
         abortNegotiation(huxStandardMessages::BrokerProtocolError);
         return;
+    }
+    if (d->peerCheck.isEncrypted()) {
+        d->notePresentedCertificate();
+        QString refusal;
+        if (!d->socket->sslSocket() || !d->peerCheck.accepts(*d->socket->sslSocket(), &refusal)) {
+            qCWarning(lcTelvoraCore).noquote() << "Not talking to the broker:" << refusal;
+            d->errorString = refusal;
+            abortNegotiation(huxStandardMessages::ServerCertificateError);
+            return;
+        }
     }
     const huxTcpCommandClientToBrokerHandshake handshake = createClientToBrokerCmd();
     d->state = huxClientOfBrokerPrivate::WaitingForReply;
@@ -277,6 +305,17 @@ void huxClientOfBroker::onSocketError(QAbstractSocket::SocketError error)
     // A refused, unreachable or closed connection brings no answer: the user
     // learns it now, not when the negotiation timer ends. Only a broker that
     // stays connected and silent is left to the timer.
+    if (d->socket && d->peerCheck.isEncrypted()
+        && (error == QAbstractSocket::SslHandshakeFailedError || !d->socket->sslErrors().isEmpty())) {
+        d->notePresentedCertificate();
+        d->errorString = d->socket->sslErrors().isEmpty()
+            ? QStringLiteral("The secure connection could not be set up: %1")
+                  .arg(d->socket->errorString())
+            : huxTlsPeerCheck::describeHandshakeErrors(d->socket->sslErrors());
+        qCWarning(lcTelvoraCore).noquote() << "Not talking to the broker:" << d->errorString;
+        abortNegotiation(huxStandardMessages::ServerCertificateError);
+        return;
+    }
     const QString text = d->socket ? d->socket->errorString() : QString();
     qCWarning(lcTelvoraCore) << "Socket error" << error << text;
     d->errorString = text;
@@ -288,6 +327,18 @@ void huxClientOfBroker::onConnectionTimerTimeout()
     Q_D(huxClientOfBroker);
     if (d->state != huxClientOfBrokerPrivate::Finished)
         abortNegotiation(huxStandardMessages::BrokerTimeoutError);
+}
+
+void huxClientOfBroker::setTlsPeerCheck(const huxTlsPeerCheck &check)
+{
+    Q_D(huxClientOfBroker);
+    d->peerCheck = check;
+}
+
+QByteArray huxClientOfBroker::brokerFingerprint() const
+{
+    Q_D(const huxClientOfBroker);
+    return d->brokerFingerprint;
 }
 
 huxTcpCommandClientToBrokerHandshake huxClientOfBroker::createClientToBrokerCmd() const
@@ -356,9 +407,20 @@ bool huxClientOfBroker::acquireCredentials(QString &host, int &port)
     Q_UNUSED(port)
     Q_D(huxClientOfBroker);
     auto *socket = new huxTcpSocket(this);
-    socket->connectToHost(d->brokerNode, QIODevice::ReadWrite);
+    if (d->peerCheck.isEncrypted())
+        socket->connectToHostEncrypted(d->brokerNode, d->peerName(),
+                                       d->peerCheck.clientConfiguration());
+    else
+        socket->connectToHost(d->brokerNode, QIODevice::ReadWrite);
     if (!socket->waitForConnected(negotiationTimeoutMs)) {
         qCWarning(lcTelvoraCore) << "Timeout connecting to broker at" << d->brokerNode;
+        return false;
+    }
+    QString refusal;
+    if (d->peerCheck.isEncrypted()
+        && (!socket->sslSocket() || !d->peerCheck.accepts(*socket->sslSocket(), &refusal))) {
+        qCWarning(lcTelvoraCore).noquote() << "Not talking to the broker:" << refusal;
+        socket->disconnectFromHost();
         return false;
     }
     socket->writeCommand(createClientToBrokerCmd(), true);

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 class QHostInfo;
+class huxTlsPeerCheck;
 class huxTcpCommand;
 class huxTcpCommandBrokerToClientHandshake;
 class huxTcpCommandClientToBrokerHandshake;
@@ -58,6 +59,11 @@ public:
     void setClientDetails(const QString &clientIdentifier, const QSize &clientSize);
     void setOptionalParameter(const QString &key, const QVariant &value);
     QMap<QString, QVariant> optionalParameters() const;
+    // How the broker's TLS certificate is checked (the system's CAs and the
+    // broker's host name unless set); a failed check ends the negotiation
+    // with ServerCertificateError before anything is sent, errorString()
+    // saying why.
+    void setTlsPeerCheck(const huxTlsPeerCheck &check);
 
     // Starts the asynchronous negotiation; brokerNegotiationFinished() follows
     // exactly once. Only the first call does anything.
@@ -82,6 +88,9 @@ public:
     // create resource", ...), which tell apart causes that share a result
     // code; empty after a success and when the broker did not answer.
     QString refusalText() const;
+    // The SHA-256 fingerprint of the certificate the broker presented,
+    // accepted or not; empty over the plain protocol or before a handshake.
+    QByteArray brokerFingerprint() const;
 
     // Blocking negotiation with the node set by setBrokerAddress(const
     // huxTcpNode &) (no host look-up), up to 30 s to connect and 30 s for the

@@ -9,6 +9,7 @@
 
 #include "huxClientOfBroker.h"
 #include "huxTcpNode.h"
+#include "huxTlsPeerCheck.h"
 
 #include <QPointer>
 
@@ -44,4 +45,11 @@ public:
     QByteArray admissionSecret;
     QString errorString;
     QString refusalText;
+    huxTlsPeerCheck peerCheck;
+    // the certificate the broker presented, checked or not
+    QByteArray brokerFingerprint;
+
+    // the name the broker's certificate must carry: the host the user named
+    QString peerName() const;
+    void notePresentedCertificate();
 };

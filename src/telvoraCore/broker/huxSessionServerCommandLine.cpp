@@ -22,6 +22,11 @@ void huxSessionServerCommandLine::setVideoEncoder(const QString &encoder)
     m_videoEncoder = encoder;
 }
 
+void huxSessionServerCommandLine::setTransportArguments(const QStringList &arguments)
+{
+    m_transportArguments = arguments;
+}
+
 QStringList huxSessionServerCommandLine::arguments() const
 {
     namespace opt = huxCommandLine::opt;
@@ -40,5 +45,5 @@ QStringList huxSessionServerCommandLine::arguments() const
         arguments << opt::debug();
     if (!m_videoEncoder.isEmpty())
         arguments << opt::encoder() << m_videoEncoder;
-    return arguments;
+    return arguments + m_transportArguments;
 }

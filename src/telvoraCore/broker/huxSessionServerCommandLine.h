@@ -7,7 +7,9 @@
  * The command line of a session server program, all of it chosen by the
  * broker: "--port" and "--listen-address", the framework's switches
  * "--no-app-check" and "--quiet-app-check", the broker program's own
- * framework start-up options, "--debug" and "--encoder".
+ * framework start-up options, "--debug", "--encoder" and how it speaks to
+ * clients ("--tls-certificate" and "--tls-key" with the broker's files, or
+ * "--plain").
  *
  * Nothing a client sent is on it (anybody may read a command line, and a
  * peer's text must not become an option of the server or of Qt): the client
@@ -24,6 +26,8 @@ public:
     void setBrokerArguments(const QStringList &arguments);
     void setServerDebug(bool enable);
     void setVideoEncoder(const QString &encoder);
+    // see huxBrokerTransport::sessionServerArguments()
+    void setTransportArguments(const QStringList &arguments);
 
     QStringList arguments() const;
 
@@ -33,4 +37,5 @@ private:
     QStringList m_brokerArguments;
     bool m_serverDebug = false;
     QString m_videoEncoder;
+    QStringList m_transportArguments;
 };

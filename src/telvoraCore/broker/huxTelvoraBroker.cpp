@@ -6,6 +6,7 @@
 #include "huxBrokerClientConnection.h"
 #include "huxBrokerDatabase.h"
 #include "huxBrokerTcpServer.h"
+#include "huxBrokerTransport.h"
 #include "huxDisplayCheck.h"
 #include "huxListenAddress.h"
 #include "huxLogText.h"
@@ -814,11 +815,17 @@ bool huxTelvoraBroker::start()
         return false;
     }
     d->listenAddress = listenText;
+    QString transportProblem;
+    if (!huxBrokerTransport::prepare(listenAddress, &d->transport, &transportProblem)) {
+        qCCritical(lcTelvoraCore).noquote() << transportProblem;
+        return false;
+    }
 
     // A broker started by mistake beside a running one must leave that one's
     // sessions alone: it owns its port and the database before it clears
     // the session table.
     d->tcpServer = new huxBrokerTcpServer(this);
+    d->tcpServer->setTlsIdentity(d->transport.identity);
     // Clients beyond the connections held wait, accepted, in the server's
     // queue; once that holds as many, the server stops accepting until the
     // broker takes one (see takePendingConnections()).
@@ -864,6 +871,10 @@ bool huxTelvoraBroker::start()
     qCInfo(lcTelvoraCore).noquote()
         << QStringLiteral("The broker and its session servers listen on %1 (setting %2)")
                .arg(listenText, huxSettings::Telvora::listenAddress.path());
+    if (d->transport.plain)
+        qCWarning(lcTelvoraCore).noquote() << d->transport.describe();
+    else
+        qCInfo(lcTelvoraCore).noquote() << d->transport.describe();
 
     for (const huxTelvoraBrokerPrivate::LocalhostRule &rule : qAsConst(d->localhostRules)) {
         qCDebug(lcTelvoraCore)
@@ -1100,6 +1111,7 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
     commandLine.setBrokerArguments(QCoreApplication::arguments());
     commandLine.setServerDebug(d->serverDebug);
     commandLine.setVideoEncoder(d->videoEncoder);
+    commandLine.setTransportArguments(d->transport.sessionServerArguments());
     // what the client sent goes over the server's channel only
     const huxSessionServerChannel::Session session { clientSize, sessionUuid, options,
                                                      huxAdmissionSecret::generate() };

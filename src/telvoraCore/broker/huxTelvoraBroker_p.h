@@ -8,6 +8,7 @@
 //
 
 #include "huxBrokerDatabase.h"
+#include "huxBrokerTransport.h"
 #include "huxBrokerDatabaseLock.h"
 #include "huxFailedJoinLimiter.h"
 #include "huxPeerWarningSummary.h"
@@ -164,6 +165,8 @@ public:
     QString videoEncoder;
     // the setting listenAddress as the broker took it, handed to every session server
     QString listenAddress;
+    // how the broker and its session servers speak to clients
+    huxBrokerTransport transport;
     QList<LocalhostRule> localhostRules;
     huxFailedJoinLimiter failedJoins;
     // servers an earlier broker of this database left running

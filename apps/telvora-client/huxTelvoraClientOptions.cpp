@@ -6,6 +6,7 @@
 #include "huxLogText.h"
 #include "huxSettingsManager.h"
 #include "huxAdmissionSecret.h"
+#include "huxTlsFingerprint.h"
 #include "huxVideoDecoderWorker.h"
 #include "telvoraClientProgramLogging.h"
 
@@ -259,6 +260,40 @@ QString admissionRefusal(const huxCommandLine::Parser &commandLine)
     return admissionSecret(commandLine, &error).isEmpty() ? error : QString();
 }
 
+// The certificates of a CA file; empty when it holds none (or cannot be read).
+QList<QSslCertificate> caCertificatesFrom(const QString &path)
+{
+    QList<QSslCertificate> certificates = QSslCertificate::fromPath(path, QSsl::Pem);
+    certificates.removeAll(QSslCertificate());
+    return certificates;
+}
+
+// Why the trust options cannot be used; empty when they can.
+QString trustRefusal(const huxCommandLine::Parser &commandLine)
+{
+    const QString pin = optionValue(commandLine, QStringLiteral("--pin-fingerprint"));
+    const QString ca = optionValue(commandLine, QStringLiteral("--ca-certificate"));
+    QStringList reasons;
+    if (hasOption(commandLine, "--pin-fingerprint") && huxTlsFingerprint::fromText(pin).isEmpty())
+        reasons << QCoreApplication::translate(
+                       "huxTelvoraClientOptions",
+                       "--pin-fingerprint %1 is no SHA-256 fingerprint: it takes 64 hexadecimal "
+                       "digits, in pairs joined by colons or not.")
+                       .arg(huxLogText::quoted(pin));
+    if (hasOption(commandLine, "--ca-certificate") && caCertificatesFrom(ca).isEmpty())
+        reasons << QCoreApplication::translate("huxTelvoraClientOptions",
+                                               "--ca-certificate %1 is no readable file of "
+                                               "certificates in PEM.")
+                       .arg(huxLogText::quoted(ca));
+    if (hasOption(commandLine, "--plain")
+        && (hasOption(commandLine, "--pin-fingerprint") || hasOption(commandLine, "--ca-certificate")))
+        reasons << QCoreApplication::translate(
+            "huxTelvoraClientOptions",
+            "--plain checks no certificate: it does not go with --pin-fingerprint or "
+            "--ca-certificate.");
+    return reasons.join(QLatin1Char('\n'));
+}
+
 // The steps of fromArguments, in the order it takes them.
 
 void readBroker(const huxCommandLine::Parser &commandLine, const QString &systemBrokerHost,
@@ -285,6 +320,45 @@ void readBroker(const huxCommandLine::Parser &commandLine, const QString &system
     int port = 0;
     if (parsePort(optionValue(commandLine, QStringLiteral("--port")), &port))
         options.brokerPort = port;
+}
+
+// The command line's choice, else the settings': the plain protocol, a CA,
+// a pinned fingerprint; what the user accepted before is the controller's.
+void readTrust(const huxCommandLine::Parser &commandLine, huxTelvoraClientOptions &options)
+{
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    const bool given = hasOption(commandLine, "--plain")
+        || hasOption(commandLine, "--ca-certificate") || hasOption(commandLine, "--pin-fingerprint");
+    options.plainProtocol = given ? hasOption(commandLine, "--plain")
+                                  : settings->valueAsBool(huxSettings::Telvora::plainProtocol);
+    if (options.plainProtocol)
+        return;
+    const QString caPath = given
+        ? optionValue(commandLine, QStringLiteral("--ca-certificate"))
+        : settings->valueAsString(huxSettings::Telvora::tlsCaCertificate).trimmed();
+    if (!caPath.isEmpty()) {
+        options.caCertificates = caCertificatesFrom(caPath);
+        if (options.caCertificates.isEmpty())
+            options.trustProblem = QCoreApplication::translate(
+                                       "huxTelvoraClientOptions",
+                                       "The site's CA certificate %1 (setting %2) cannot be read: "
+                                       "no server can be trusted.")
+                                       .arg(huxLogText::quoted(caPath),
+                                            huxSettings::Telvora::tlsCaCertificate.path());
+    }
+    const QString pin = given
+        ? optionValue(commandLine, QStringLiteral("--pin-fingerprint"))
+        : settings->valueAsString(huxSettings::Telvora::tlsPinnedFingerprint).trimmed();
+    if (!pin.isEmpty()) {
+        options.pinnedFingerprint = huxTlsFingerprint::fromText(pin);
+        if (options.pinnedFingerprint.isEmpty())
+            options.trustProblem = QCoreApplication::translate(
+                                       "huxTelvoraClientOptions",
+                                       "The pinned fingerprint %1 (setting %2) is no SHA-256 "
+                                       "fingerprint: no server can be trusted.")
+                                       .arg(huxLogText::quoted(pin),
+                                            huxSettings::Telvora::tlsPinnedFingerprint.path());
+    }
 }
 
 void readDecoder(const huxCommandLine::Parser &commandLine, huxTelvoraClientOptions &options)
@@ -439,6 +513,9 @@ QList<huxCommandLine::Option> huxTelvoraClientOptions::commandLineOptions()
         valued(QStringLiteral("--admission-file")),
         valued(QStringLiteral("--hostname")),
         valued(QStringLiteral("--port")),
+        on("--plain"),
+        valued(QStringLiteral("--ca-certificate")),
+        valued(QStringLiteral("--pin-fingerprint")),
         valued(QStringLiteral("--device")),
         valued(QStringLiteral("--decoder")),
         valued(QStringLiteral("--accel")),
@@ -490,6 +567,7 @@ huxTelvoraClientOptions huxTelvoraClientOptions::fromArguments(const QStringList
     const huxCommandLine::Parser commandLine(arguments, commandLineOptions(),
                                              huxCommandLine::FrameworkOptions::ProgramListed);
     readBroker(commandLine, systemBrokerHost, options);
+    readTrust(commandLine, options);
     readDecoder(commandLine, options);
     readRates(commandLine, options);
     readSizes(commandLine, screen, options);
@@ -517,6 +595,7 @@ QString huxTelvoraClientOptions::commandLineRefusal(const QStringList &arguments
         reasons << badPortText(portText, QStringLiteral("with --port"));
     reasons << valueRefusals(commandLine);
     reasons << admissionRefusal(commandLine);
+    reasons << trustRefusal(commandLine);
 
     reasons << choiceRefusal(commandLine, QStringLiteral("--decoder"), decoderChoices())
             << choiceRefusal(commandLine, QStringLiteral("--accel"), accelerationChoices())

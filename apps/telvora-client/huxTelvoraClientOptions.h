@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QSize>
+#include <QSslCertificate>
 #include <QString>
 #include <QStringList>
 
@@ -43,7 +44,9 @@ struct huxTelvoraClientOptions
      * "--screen-size", "--fps", "--bandwidth" or "--dpi" that is missing or
      * cannot be used (a size with a side outside 1..8191, a rate of 0 ...),
      * "--no-broker" without a usable "--admission-file" and that file without
-     * "--no-broker". Needs no settings and no screen.
+     * "--no-broker", a "--pin-fingerprint" that is no SHA-256 fingerprint, a
+     * "--ca-certificate" file without a certificate, and "--plain" with
+     * either of those. Needs no settings and no screen.
      */
     static QString commandLineRefusal(const QStringList &arguments);
 
@@ -63,6 +66,14 @@ struct huxTelvoraClientOptions
     QByteArray admissionSecret;
     QString brokerHost;
     int brokerPort = 0;
+    //! The unencrypted protocol ("--plain" or the setting): no certificate is checked.
+    bool plainProtocol = false;
+    //! The site's CA ("--ca-certificate" or the setting); empty: none given.
+    QList<QSslCertificate> caCertificates;
+    //! A fingerprint every server must show ("--pin-fingerprint" or the setting); empty: none.
+    QByteArray pinnedFingerprint;
+    //! Why the trust settings cannot be used (a CA file without a certificate ...); empty when they can.
+    QString trustProblem;
     int decoderType = 0; //!< a huxVideoDecoderWorker::DecoderType number
     int accelerationType = 2; //!< a huxAbstractVideoDecoder::AccelerationType number
     int maxFrameRate = 0; //!< always above 0

@@ -27,6 +27,7 @@ QString huxTelvoraClientUsage::text()
     text += QStringLiteral("Usage:\n") + QLatin1String(ProgramName)
         + QStringLiteral(" [--no-broker] [--admission-file file] [--hostname hostname]"
                          " [--port portnum]")
+        + QStringLiteral(" [--plain | --ca-certificate file | --pin-fingerprint sha256]")
         + QStringLiteral(" [--device {desktop, tablet}]")
         + QStringLiteral(" [--decoder {intel, cuda, image}]")
         + QStringLiteral(" [--accel {sw, hw, auto}]") + QStringLiteral(" [--directx]")
@@ -53,6 +54,15 @@ QString huxTelvoraClientUsage::text()
                          "read, holding the secret the session server admits (64 hexadecimal "
                          "digits on a line; the first one is used). A broker hands the client "
                          "its secret itself.\n")
+        + QStringLiteral("--plain: the unencrypted protocol, for a broker set to speak it (its "
+                         "setting plainProtocol); else the client speaks TLS and checks the "
+                         "server's certificate.\n")
+        + QStringLiteral("--ca-certificate: the site's CA certificate (PEM); the server's "
+                         "certificate must be issued by it for the name the client connects to.\n")
+        + QStringLiteral("--pin-fingerprint: the SHA-256 fingerprint the server's certificate "
+                         "must have (as the broker logs it at start), for scripts; no question is "
+                         "asked. Without either, the client asks the user the first time it "
+                         "meets a server and remembers the answer.\n")
         + QStringLiteral("--hostname: hostname defaults to %1 (the broker host of the settings).\n")
               .arg(Telvora::brokerHost.defaultValue().toString())
         + QStringLiteral("--port: portnum defaults to %1 when --no-broker is used, otherwise to "

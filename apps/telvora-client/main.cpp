@@ -14,6 +14,7 @@
 #include "huxClientResources.h"
 #include "huxClientScreen.h"
 #include "huxDirect3DWidget.h"
+#include "huxServerTrust.h"
 #include "huxTelvoraClientOptions.h"
 #include "huxTelvoraClientUsage.h"
 #include "huxTelvoraClientWidget.h"
@@ -266,6 +267,19 @@ void attachImageBuffer(ClientView &view)
     view.direct3DView->setSharedImageBuffer(view.imageBuffer.data());
 }
 
+// Whom the client trusts as its server: the options, and the certificates
+// the user accepted before.
+huxServerTrust serverTrust(const huxTelvoraClientOptions &options)
+{
+    huxServerTrust trust;
+    trust.setPlain(options.plainProtocol);
+    trust.setCaCertificates(options.caCertificates);
+    trust.setPinnedFingerprint(options.pinnedFingerprint);
+    trust.setKnownFingerprints(
+        huxSettingsManager::instance()->value(huxSettings::Telvora::knownServerFingerprints).toMap());
+    return trust;
+}
+
 void configureController(huxTelvoraClientController &controller,
                          const huxTelvoraClientOptions &options, huxTelvoraClientWidgetBase *view)
 {
@@ -284,6 +298,7 @@ void configureController(huxTelvoraClientController &controller,
     controller.setVideoDecoderAccelerationType(options.accelerationType);
     controller.setBypassBroker(options.bypassBroker);
     controller.setAdmissionSecret(options.admissionSecret);
+    controller.setServerTrust(serverTrust(options));
     for (const huxTelvoraClientOptions::Parameter &parameter : options.frameworkParameters)
         controller.setOptionalParameter(parameter.first, parameter.second);
     for (const huxTelvoraClientOptions::Parameter &item : options.queryItems)
@@ -528,7 +543,13 @@ int runClient(int &argc, char **argv)
     QTranslator translator;
     loadTranslation(translator);
     loadDecoderPlugins();
-    ClientSession session(app, readOptions());
+    const huxTelvoraClientOptions options = readOptions();
+    if (!options.trustProblem.isEmpty()) {
+        // connecting could only fail, or trust a server it must not
+        qCCritical(lcTelvoraClient).noquote() << options.trustProblem;
+        return ExitBadCommandLine;
+    }
+    ClientSession session(app, options);
     return session.run(instanceGuard);
 }
 

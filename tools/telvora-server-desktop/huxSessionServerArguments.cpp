@@ -12,6 +12,9 @@ const QString SizeOption = QStringLiteral("--size");
 const QString PortOption = QStringLiteral("--port");
 const QString ListenAddressOption = QStringLiteral("--listen-address");
 const QString AdmissionFileOption = QStringLiteral("--admission-file");
+const QString TlsCertificateOption = QStringLiteral("--tls-certificate");
+const QString TlsKeyOption = QStringLiteral("--tls-key");
+const QString PlainOption = QStringLiteral("--plain");
 const QString DefaultListenAddress = QStringLiteral("127.0.0.1");
 
 QSize sizeFromText(const QString &text)
@@ -33,6 +36,9 @@ QList<huxCommandLine::Option> serverOptions()
                             Option::valueOption(PortOption, QStringLiteral("N")),
                             Option::valueOption(ListenAddressOption, QStringLiteral("ADDRESS")),
                             Option::valueOption(AdmissionFileOption, QStringLiteral("PATH")),
+                            Option::valueOption(TlsCertificateOption, QStringLiteral("PATH")),
+                            Option::valueOption(TlsKeyOption, QStringLiteral("PATH")),
+                            Option::switchOption(PlainOption),
                             // what a broker hands on besides
                             Option::switchOption(opt::debug()),
                             Option::valueOption(opt::encoder(), QStringLiteral("TYPE")),
@@ -88,6 +94,16 @@ huxSessionServerArguments::huxSessionServerArguments(const QStringList &argument
         return;
     }
 
+    m_isPlain = commandLine.isSet(PlainOption);
+    m_tlsCertificate = commandLine.value(TlsCertificateOption);
+    m_tlsKey = commandLine.value(TlsKeyOption);
+    const bool tls = !m_tlsCertificate.isEmpty() || !m_tlsKey.isEmpty();
+    if (m_isPlain == tls || (tls && (m_tlsCertificate.isEmpty() || m_tlsKey.isEmpty()))) {
+        m_errorString = QStringLiteral("Give --tls-certificate PATH and --tls-key PATH, or --plain "
+                                       "for the unencrypted protocol");
+        return;
+    }
+
     // by hand: both, or neither for a broker's start
     const bool bySize = commandLine.isSet(SizeOption);
     const bool byFile = commandLine.isSet(AdmissionFileOption);
@@ -108,10 +124,11 @@ huxSessionServerArguments::huxSessionServerArguments(const QStringList &argument
 QString huxSessionServerArguments::usage()
 {
     return QStringLiteral(
-        "usage: telvora-server-desktop --port N [--listen-address ADDRESS] [--encoder TYPE] "
-        "[--debug]\n"
-        "       telvora-server-desktop --size WxH --admission-file PATH --port N "
+        "usage: telvora-server-desktop --port N (--tls-certificate PATH --tls-key PATH | --plain) "
         "[--listen-address ADDRESS] [--encoder TYPE] [--debug]\n"
+        "       telvora-server-desktop --size WxH --admission-file PATH --port N "
+        "(--tls-certificate PATH --tls-key PATH | --plain) [--listen-address ADDRESS] "
+        "[--encoder TYPE] [--debug]\n"
         "       telvora-server-desktop --help\n"
         "Serves the demo workstation window to the remote clients a broker sends. Started by a "
         "broker (the first form), it reads the session's values from standard input, where the "
@@ -119,6 +136,11 @@ QString huxSessionServerArguments::usage()
         "  --port N                  the port clients connect to\n"
         "  --listen-address ADDRESS  where it listens: an address of this host, 0.0.0.0 (every "
         "IPv4 address) or :: (every address); default 127.0.0.1\n"
+        "  --tls-certificate PATH    the certificate (PEM, with its chain) clients see over TLS\n"
+        "  --tls-key PATH            its private key (PEM), in a file of this user's that nobody "
+        "else may read or write\n"
+        "  --plain                   the unencrypted protocol instead, for clients that speak "
+        "nothing else\n"
         "  --size WxH                started by hand: the size of the served window\n"
         "  --admission-file PATH     started by hand: the admission secrets of the clients it "
         "lets in, one per line (64 hexadecimal digits), in a file of this user's that nobody "
@@ -126,6 +148,6 @@ QString huxSessionServerArguments::usage()
         "  --encoder TYPE            the video encoder (default: JPEG pictures)\n"
         "  --debug                   log debug messages too\n"
         "Exit codes: 0 when the session ends, 1 for a command line or an admission file it "
-        "cannot use, 3 when it cannot listen, 4 without a display, 5 when the session's values "
+        "cannot use (an unusable TLS certificate or key included), 3 when it cannot listen, 4 without a display, 5 when the session's values "
         "from the broker are refused (missing, late or unusable).");
 }

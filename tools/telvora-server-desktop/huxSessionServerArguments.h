@@ -8,7 +8,9 @@
 /*!
  * The command line of the session server. A broker starts it with
  * "--port N", "--listen-address ADDRESS", the framework's switches and
- * start-up options, "--debug" and "--encoder name", and writes the session's
+ * start-up options, "--debug", "--encoder name" and how to speak to clients
+ * ("--tls-certificate PATH --tls-key PATH", or "--plain" for the unencrypted
+ * protocol; one of the two is required), and writes the session's
  * values on its standard input (huxSessionServerChannel). Started by hand it
  * takes them from "--size WxH" and "--admission-file PATH" instead.
  *
@@ -41,6 +43,10 @@ public:
     QHostAddress listenAddress() const { return m_listenAddress; }
     QString videoEncoder() const { return m_videoEncoder; }
     bool isDebug() const { return m_isDebug; }
+    // the unencrypted protocol ("--plain"); else TLS with these two files
+    bool isPlain() const { return m_isPlain; }
+    QString tlsCertificate() const { return m_tlsCertificate; }
+    QString tlsKey() const { return m_tlsKey; }
 
     static QString usage();
 
@@ -51,6 +57,9 @@ private:
     QHostAddress m_listenAddress;
     QString m_videoEncoder;
     bool m_isDebug = false;
+    bool m_isPlain = false;
+    QString m_tlsCertificate;
+    QString m_tlsKey;
     bool m_isHelpRequested = false;
     QString m_errorString;
 };

@@ -28,6 +28,7 @@
 #include "huxDemoWindowSnapshot.h"
 #include "huxDemoWorkstationWindow.h"
 #include "huxSessionServerArguments.h"
+#include "huxTlsIdentity.h"
 #include "huxWindowTextureFeeder.h"
 #include "huxX264TestEncoder.h"
 
@@ -101,6 +102,16 @@ int main(int argc, char *argv[])
         qCritical().noquote() << arguments.errorString();
         qCritical().noquote() << huxSessionServerArguments::usage();
         return ExitBadCommandLine;
+    }
+    huxTlsIdentity tlsIdentity;
+    if (!arguments.isPlain()) {
+        QString problem;
+        tlsIdentity = huxTlsIdentity::fromFiles(arguments.tlsCertificate(), arguments.tlsKey(),
+                                                &problem);
+        if (tlsIdentity.isNull()) {
+            qCritical().noquote() << problem;
+            return ExitBadCommandLine;
+        }
     }
     // The session's values, and the secrets of the clients it lets in.
     QSize windowSize = arguments.size();
@@ -188,6 +199,7 @@ int main(int argc, char *argv[])
     for (const QByteArray &secret : qAsConst(admissionSecrets))
         server.admitClient(secret);
     server.setVideoEncoderType(arguments.videoEncoder());
+    server.setTlsIdentity(tlsIdentity);
 
     // Once the session ends, a client that comes until the program has gone
     // finds its connections closed at once: it must not wait for pictures.

@@ -59,6 +59,21 @@ huxClientMessageBox::huxClientMessageBox(Kind kind, const QString &title, const 
     , m_text(text)
 { }
 
+namespace {
+
+int execGuarded(QMessageBox &box)
+{
+    // the keys reach the focused button, a child of the box, first
+    huxEarlyKeyGuard guard(huxClientMessageBox::KeyGuardMs);
+    box.installEventFilter(&guard);
+    for (QWidget *child : box.findChildren<QWidget *>())
+        child->installEventFilter(&guard);
+    guard.start();
+    return box.exec();
+}
+
+} // namespace
+
 void huxClientMessageBox::exec() const
 {
     QMessageBox box(m_kind == Warning ? QMessageBox::Warning : QMessageBox::Information, m_title,
@@ -67,11 +82,15 @@ void huxClientMessageBox::exec() const
         box.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
         box.setWindowIcon(QIcon(QStringLiteral(":/icons/telvora.ico")));
     }
-    // the keys reach the focused button, a child of the box, first
-    huxEarlyKeyGuard guard(KeyGuardMs);
-    box.installEventFilter(&guard);
-    for (QWidget *child : box.findChildren<QWidget *>())
-        child->installEventFilter(&guard);
-    guard.start();
-    box.exec();
+    execGuarded(box);
+}
+
+bool huxClientMessageBox::ask() const
+{
+    QMessageBox box(QMessageBox::Question, m_title, m_text, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    // a fingerprint is read digit by digit: it can be selected and copied
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return execGuarded(box) == QMessageBox::Yes;
 }

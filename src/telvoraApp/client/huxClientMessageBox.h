@@ -27,6 +27,8 @@ public:
         Warning,
         //! An information box with the program's window icon and a fixed size.
         SessionClosed,
+        //! A question with Yes and No (No by default): whether to trust a server's certificate.
+        TrustQuestion,
     };
 
     static constexpr int KeyGuardMs = 750;
@@ -38,6 +40,8 @@ public:
     QString text() const { return m_text; }
 
     void exec() const;
+    //! For a TrustQuestion: shows the box and tells whether the user answered Yes.
+    bool ask() const;
 
 private:
     Kind m_kind;
@@ -47,3 +51,5 @@ private:
 
 //! Shows a box and returns once it is done with; runs in the GUI thread.
 using huxClientMessageBoxPresenter = std::function<void(const huxClientMessageBox &)>;
+//! Asks a TrustQuestion and returns the answer (true for Yes); runs in the GUI thread.
+using huxClientQuestionPresenter = std::function<bool(const huxClientMessageBox &)>;

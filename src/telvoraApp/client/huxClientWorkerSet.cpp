@@ -1,5 +1,7 @@
 #include "huxClientWorkerSet.h"
 
+#include "huxTlsPeerCheck.h"
+
 #include "huxSharedFramePacket.h"
 #include "huxSharedImageBuffer.h"
 #include "huxTvrInputSender.h"
@@ -95,8 +97,11 @@ void huxClientWorkerSet::create(const huxClientWorkerSettings &settings, const Q
                      &huxTvrInputSender::sendKeyFrameRequest);
 }
 
-void huxClientWorkerSet::start(int streamVersion, const QByteArray &admissionSecret)
+void huxClientWorkerSet::start(int streamVersion, const QByteArray &admissionSecret,
+                               const huxTlsPeerCheck &peerCheck)
 {
+    m_inputSender->setTlsPeerCheck(peerCheck);
+    m_receiver->setTlsPeerCheck(peerCheck);
     m_inputSender->setSocketStreamVersion(streamVersion);
     m_receiver->setSocketStreamVersion(streamVersion);
     m_inputSender->setAdmissionSecret(admissionSecret);

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QUuid>
 
+class huxTlsPeerCheck;
 class QObject;
 class QThread;
 struct huxSharedClientTexture;
@@ -76,7 +77,8 @@ public:
                 const QString &serverHost, int serverPort);
     //! True until start(): the workers' plain setters may be called only before their threads run.
     bool isIdle() const { return !m_started; }
-    void start(int streamVersion, const QByteArray &admissionSecret);
+    void start(int streamVersion, const QByteArray &admissionSecret,
+               const huxTlsPeerCheck &peerCheck);
     //! Hands the picture buffer to the idle decoder worker, which keeps a share of it.
     void setSharedImageBuffer(const QSharedPointer<huxSharedImageBuffer> &buffer);
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -34,8 +35,30 @@ huxServerConnector::huxServerConnector(QTcpSocket *socket, const QString &stream
     , m_streamName(streamName)
 { }
 
+void huxServerConnector::setTlsPeerCheck(const huxTlsPeerCheck &check)
+{
+    m_peerCheck = check;
+}
+
+bool huxServerConnector::isServerTrusted(const QString &host)
+{
+    auto *ssl = qobject_cast<QSslSocket *>(m_socket);
+    QString refusal;
+    if (ssl && m_peerCheck.accepts(*ssl, &refusal))
+        return true;
+    if (!ssl)
+        refusal = QStringLiteral("The connection is not encrypted");
+    qCWarning(lcTelvoraApp).noquote() << "Not talking to the session server at"
+                                      << huxLogText::quoted(host) << ':' << refusal;
+    m_socket->abort();
+    return false;
+}
+
 huxServerConnector::Result huxServerConnector::connectToServer(const QString &host, int port)
 {
+    auto *ssl = m_peerCheck.isEncrypted() ? qobject_cast<QSslSocket *>(m_socket) : nullptr;
+    if (ssl)
+        ssl->setSslConfiguration(m_peerCheck.clientConfiguration());
     QElapsedTimer clock;
     clock.start();
     bool stopped = false;
@@ -44,15 +67,31 @@ huxServerConnector::Result huxServerConnector::connectToServer(const QString &ho
         if (m_socket->state() != QAbstractSocket::UnconnectedState
             && m_socket->state() != QAbstractSocket::BoundState)
             m_socket->abort();
-        m_socket->connectToHost(host, quint16(port), QIODevice::ReadWrite,
-                                QAbstractSocket::AnyIPProtocol);
+        if (ssl)
+            ssl->connectToHostEncrypted(host, quint16(port), host, QIODevice::ReadWrite,
+                                        QAbstractSocket::AnyIPProtocol);
+        else
+            m_socket->connectToHost(host, quint16(port), QIODevice::ReadWrite,
+                                    QAbstractSocket::AnyIPProtocol);
         const WaitEnd end = wait(TryTimeoutMs, true);
         if (end == Stopped) {
             stopped = true;
             break;
         }
-        if (m_socket->state() == QAbstractSocket::ConnectedState && !isConnectedToItself(*m_socket))
-            return Connected;
+        if (m_socket->state() == QAbstractSocket::ConnectedState && !isConnectedToItself(*m_socket)
+            && (!ssl || ssl->isEncrypted()))
+            return isServerTrusted(host) ? Connected : CertificateRefused;
+        if (ssl && (m_socket->error() == QAbstractSocket::SslHandshakeFailedError
+                    || !ssl->sslHandshakeErrors().isEmpty())) {
+            // another try would meet the same certificate
+            const QString why = ssl->sslHandshakeErrors().isEmpty()
+                ? m_socket->errorString()
+                : huxTlsPeerCheck::describeHandshakeErrors(ssl->sslHandshakeErrors());
+            qCWarning(lcTelvoraApp).noquote() << "Not talking to the session server at"
+                                              << huxLogText::quoted(host) << ':' << why;
+            m_socket->abort();
+            return CertificateRefused;
+        }
 
         QAbstractSocket::SocketError error = m_socket->error();
         m_lastErrorString = m_socket->errorString();
@@ -118,7 +157,11 @@ huxServerConnector::WaitEnd huxServerConnector::wait(int msecs, bool untilSocket
         const auto settle = [&loop] {
             loop.exit(SocketSettled);
         };
-        QObject::connect(m_socket, &QAbstractSocket::connected, &loop, settle);
+        // over TLS the connection is made once it is encrypted
+        if (auto *ssl = qobject_cast<QSslSocket *>(m_socket); ssl && m_peerCheck.isEncrypted())
+            QObject::connect(ssl, &QSslSocket::encrypted, &loop, settle);
+        else
+            QObject::connect(m_socket, &QAbstractSocket::connected, &loop, settle);
         QObject::connect(m_socket, &QAbstractSocket::errorOccurred, &loop, settle);
     }
     QTimer deadline;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "huxTlsPeerCheck.h"
 #include "telvoraApp_export.h"
 
 #include <QAbstractSocket>
@@ -17,6 +18,11 @@ class QTcpSocket;
  * than a time-out is followed by a pause of RetryPauseMs. No new try starts
  * once GiveUpAfterMs have passed since the first.
  *
+ * Over TLS (a QSslSocket and a check that encrypts) each try connects and
+ * runs the handshake, and the server's certificate is checked before the
+ * header is written; a certificate that fails the check ends the tries at
+ * once (trying again would not change it).
+ *
  * Runs on the socket's thread and blocks the caller, but keeps that thread's
  * events flowing meanwhile; it gives up at once when the thread is asked to
  * stop (QThread::requestInterruption() or quit()).
@@ -32,10 +38,14 @@ public:
         Connected,
         Failed, //!< logged as a warning
         Interrupted, //!< the thread was asked to stop
+        CertificateRefused, //!< the server's certificate failed the check (logged as a warning)
     };
 
     //! streamName starts the log messages: "<name> socket connect failed".
     huxServerConnector(QTcpSocket *socket, const QString &streamName);
+
+    //! How the server's certificate is checked; plain unless set (the socket must be a QSslSocket otherwise).
+    void setTlsPeerCheck(const huxTlsPeerCheck &check);
 
     /*!
      * Whether a connected socket is joined to itself: a try to connect to a
@@ -49,6 +59,8 @@ public:
 
 private:
     Result connectToServer(const QString &host, int port);
+    //! Whether the connected socket's certificate passes the check (logged when not).
+    bool isServerTrusted(const QString &host);
     //! Writes the header and flushes; false (logged) when it could not be written.
     bool sendHeader(const HeaderPacket &header, int streamVersion);
 
@@ -58,4 +70,5 @@ private:
     QTcpSocket *m_socket;
     QString m_streamName;
     QString m_lastErrorString;
+    huxTlsPeerCheck m_peerCheck = huxTlsPeerCheck::plain();
 };

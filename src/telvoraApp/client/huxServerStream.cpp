@@ -1,8 +1,11 @@
 #include "huxServerStream.h"
 
+#include "huxStandardMessages.h"
+
 #include "HeaderPacket.h"
 #include "telvoraAppLogging.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -31,13 +34,33 @@ bool huxServerStream::isConnected() const
     return m_isConnected;
 }
 
+void huxServerStream::setTlsPeerCheck(const huxTlsPeerCheck &check)
+{
+    m_peerCheck = check;
+}
+
+int huxServerStream::errorCodeFor(huxServerConnector::Result result)
+{
+    switch (result) {
+    case huxServerConnector::Failed:
+        return huxStandardMessages::ServerConnectionError;
+    case huxServerConnector::CertificateRefused:
+        return huxStandardMessages::ServerCertificateError;
+    case huxServerConnector::Connected:
+    case huxServerConnector::Interrupted:
+        break;
+    }
+    return huxStandardMessages::NoError;
+}
+
 huxServerConnector::Result huxServerStream::open(const QString &host, int port,
                                                  const HeaderPacket &header,
                                                  std::function<void()> readOne,
                                                  std::function<void()> onDisconnected)
 {
-    m_socket = new QTcpSocket(m_owner);
+    m_socket = m_peerCheck.isEncrypted() ? new QSslSocket(m_owner) : new QTcpSocket(m_owner);
     huxServerConnector connector(m_socket, m_streamName);
+    connector.setTlsPeerCheck(m_peerCheck);
     HeaderPacket presented(header);
     presented.setAdmissionSecret(m_admissionSecret);
     const huxServerConnector::Result result =

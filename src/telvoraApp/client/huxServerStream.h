@@ -46,6 +46,12 @@ public:
     //! The secret the header presents to the session server (from the broker).
     void setAdmissionSecret(const QByteArray &secret);
 
+    //! How the session server's certificate is checked; the plain protocol unless set.
+    void setTlsPeerCheck(const huxTlsPeerCheck &check);
+
+    //! The error code (huxStandardMessages) a connection that ended so reports; 0 for none.
+    static int errorCodeFor(huxServerConnector::Result result);
+
     //! Whether the header was written.
     bool isConnected() const;
 
@@ -74,5 +80,6 @@ private:
     QTimer *m_readTimer = nullptr;
     int m_streamVersion = IPacket::latestStreamVersion();
     QByteArray m_admissionSecret;
+    huxTlsPeerCheck m_peerCheck = huxTlsPeerCheck::plain();
     bool m_isConnected = false;
 };

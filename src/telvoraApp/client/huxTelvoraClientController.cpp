@@ -14,6 +14,8 @@
 #include "huxStandardMessages.h"
 #include "huxTelvoraClientInitDialog.h"
 #include "huxTelvoraClientWidgetBase.h"
+#include "huxTlsCertificateProbe.h"
+#include "huxTlsFingerprint.h"
 #include "huxTvrInputSender.h"
 #include "huxVideoReceiverWorker.h"
 #include "telvoraAppLogging.h"
@@ -135,6 +137,14 @@ QString refusalSentence(int statusCode, const QString &refusal)
 // that the user sees a refused connection as refused. A refusal the
 // sentence does not tell (which session was not found, why the broker starts
 // no session server now) is given in the broker's own words.
+// how long a first connection waits for the server's certificate
+constexpr int CertificateProbeTimeoutMs = 10000;
+
+QString huxTrustedServerName(const QString &host, int port)
+{
+    return QStringLiteral("%1:%2").arg(host).arg(port);
+}
+
 QString brokerFailureText(int statusCode, const QString &refusal, const QString &detail)
 {
     QString text = refusalSentence(statusCode, refusal);
@@ -329,7 +339,7 @@ int huxTelvoraClientControllerPrivate::retryPauseMs() const
     return qMin(RetryPauseLongestMs, RetryPauseFirstMs << doublings);
 }
 
-void huxTelvoraClientControllerPrivate::reportServerConnectionFailure()
+void huxTelvoraClientControllerPrivate::reportServerConnectionFailure(int errorCode)
 {
     Q_Q(huxTelvoraClientController);
     if (failureReported) {
@@ -339,11 +349,19 @@ void huxTelvoraClientControllerPrivate::reportServerConnectionFailure()
     failureReported = true;
     emit q->showMessage(huxTelvoraClientController::tr("Telvora server connection failed."));
     emit q->connectionFailed();
+    const QString server = QStringLiteral("%1:%2").arg(serverHost).arg(serverPort);
+    QString text =
+        huxTelvoraClientController::tr("Telvora was unable to connect to the Telvora server %1")
+            .arg(server);
+    if (errorCode == huxStandardMessages::ServerCertificateError)
+        text = huxTelvoraClientController::tr(
+                   "The Telvora server %1 did not show the certificate the client trusts "
+                   "(SHA-256 fingerprint %2), so the client sent it nothing. Someone may be "
+                   "intercepting the connection; tell your administrator.")
+                   .arg(server, huxTlsFingerprint::toText(sessionPeerCheck.pinnedFingerprint()));
     reportFailure(huxClientMessageBox(
         huxClientMessageBox::Warning,
-        huxTelvoraClientController::tr("Connection to Telvora server failed"),
-        huxTelvoraClientController::tr("Telvora was unable to connect to the Telvora server %1")
-            .arg(QStringLiteral("%1:%2").arg(serverHost).arg(serverPort))));
+        huxTelvoraClientController::tr("Connection to Telvora server failed"), text));
     emit q->quitRequested();
 }
 
@@ -371,7 +389,7 @@ void huxTelvoraClientControllerPrivate::endAttemptWithoutSession()
                                "came up: no session";
     // the other connection, up or still trying, has nothing to come to
     workers.requestStop();
-    reportServerConnectionFailure();
+    reportServerConnectionFailure(huxStandardMessages::ServerConnectionError);
 }
 
 void huxTelvoraClientControllerPrivate::onInputConnectionEnded()
@@ -574,6 +592,18 @@ void huxTelvoraClientController::setServerCredentials(const QString &host, int p
     }
 }
 
+void huxTelvoraClientController::setServerTrust(const huxServerTrust &trust)
+{
+    Q_D(huxTelvoraClientController);
+    d->trust = trust;
+}
+
+void huxTelvoraClientController::setQuestionPresenter(huxClientQuestionPresenter presenter)
+{
+    Q_D(huxTelvoraClientController);
+    d->questionPresenter = std::move(presenter);
+}
+
 void huxTelvoraClientController::setMessageBoxPresenter(huxClientMessageBoxPresenter presenter)
 {
     Q_D(huxTelvoraClientController);
@@ -687,13 +717,118 @@ void huxTelvoraClientController::initialize()
         d->clientSize = devicePixels(d->widget->size(), ratio);
 
     d->state = huxTelvoraClientControllerPrivate::Idle;
-    if (d->bypassBroker) {
-        setServerCredentials(d->brokerHost, d->brokerPort);
-        startThreads();
-    } else {
-        startBrokerContact();
-    }
+    if (d->trust.basisFor(d->brokerHost, d->brokerPort) == huxServerTrust::Unknown)
+        d->probeCertificate();
+    else
+        d->connectToTarget();
     QTimer::singleShot(0, d->widget.data(), &huxTelvoraClientWidgetBase::render);
+}
+
+void huxTelvoraClientControllerPrivate::connectToTarget()
+{
+    Q_Q(huxTelvoraClientController);
+    if (bypassBroker) {
+        q->setServerCredentials(brokerHost, brokerPort);
+        sessionPeerCheck = trust.checkFor(brokerHost, brokerPort);
+        q->startThreads();
+    } else {
+        q->startBrokerContact();
+    }
+}
+
+void huxTelvoraClientControllerPrivate::probeCertificate()
+{
+    Q_Q(huxTelvoraClientController);
+    emit q->showMessage(huxTelvoraClientController::tr("Asking %1 for its certificate.")
+                            .arg(huxTrustedServerName(brokerHost, brokerPort)));
+    if (certificateProbe)
+        certificateProbe->deleteLater();
+    certificateProbe = new huxTlsCertificateProbe(q);
+    QObject::connect(certificateProbe, &huxTlsCertificateProbe::finished, q,
+                     [this](const QSslCertificate &certificate, const QString &error) {
+                         onCertificateProbed(certificate, error);
+                     });
+    certificateProbe->start(brokerHost, brokerPort, CertificateProbeTimeoutMs);
+}
+
+void huxTelvoraClientControllerPrivate::onCertificateProbed(const QSslCertificate &certificate,
+                                                            const QString &error)
+{
+    Q_Q(huxTelvoraClientController);
+    if (certificateProbe)
+        certificateProbe->deleteLater();
+    const QString server = huxTrustedServerName(brokerHost, brokerPort);
+    if (certificate.isNull()) {
+        emit q->showMessage(huxTelvoraClientController::tr("Connection to %1 failed.").arg(server));
+        emit q->connectionFailed();
+        reportFailure(huxClientMessageBox(
+            huxClientMessageBox::Warning,
+            huxTelvoraClientController::tr("Connection to %1 failed").arg(server),
+            huxTelvoraClientController::tr("The secure connection to %1 could not be set up: %2")
+                .arg(server, error)));
+        emit q->quitRequested();
+        return;
+    }
+    const QByteArray fingerprint = huxTlsFingerprint::of(certificate);
+    const bool accepted = askQuestion(huxClientMessageBox(
+        huxClientMessageBox::TrustQuestion,
+        huxTelvoraClientController::tr("Unknown server %1").arg(server),
+        huxTelvoraClientController::tr(
+            "This computer has not connected to %1 before. Its certificate has the SHA-256 "
+            "fingerprint\n\n%2\n\nCompare it with the fingerprint your administrator gives you "
+            "(the broker writes it in its log when it starts). Only when both are the same, "
+            "trust this certificate and connect.\n\nTrust it?")
+            .arg(server, huxTlsFingerprint::toText(fingerprint))));
+    if (!accepted) {
+        qCInfo(lcTelvoraApp).noquote() << "The certificate of" << server << "was not accepted";
+        emit q->showMessage(
+            huxTelvoraClientController::tr("The certificate of %1 was not accepted.").arg(server));
+        emit q->connectionFailed();
+        emit q->quitRequested();
+        return;
+    }
+    trust.remember(brokerHost, brokerPort, fingerprint);
+    huxSettingsManager::instance()->setValue(huxSettings::Telvora::knownServerFingerprints,
+                                             trust.knownFingerprints(), true);
+    qCInfo(lcTelvoraApp).noquote() << "The user trusts" << server << "with the certificate"
+                                   << huxTlsFingerprint::toText(fingerprint);
+    connectToTarget();
+}
+
+bool huxTelvoraClientControllerPrivate::askQuestion(const huxClientMessageBox &question)
+{
+    if (questionPresenter)
+        return questionPresenter(question);
+    return question.ask();
+}
+
+QString huxTelvoraClientControllerPrivate::certificateAdvice() const
+{
+    switch (trust.basisFor(brokerHost, brokerPort)) {
+    case huxServerTrust::KnownServer:
+        return huxTelvoraClientController::tr(
+                   "This computer accepted another certificate for %1 before. If your "
+                   "administrator confirms that the server's certificate was replaced, remove "
+                   "\"%2\" from the setting %3 (or start the client with --pin-fingerprint and "
+                   "the new fingerprint) and connect again.")
+            .arg(huxTrustedServerName(brokerHost, brokerPort),
+                 huxServerTrust::serverKey(brokerHost, brokerPort),
+                 huxSettings::Telvora::knownServerFingerprints.path());
+    case huxServerTrust::PinnedFingerprint:
+        return huxTelvoraClientController::tr(
+                   "The fingerprint the client expects comes from --pin-fingerprint or the "
+                   "setting %1; ask your administrator for the right one.")
+            .arg(huxSettings::Telvora::tlsPinnedFingerprint.path());
+    case huxServerTrust::SiteAuthority:
+        return huxTelvoraClientController::tr(
+                   "The client trusts certificates of the site's CA (--ca-certificate or the "
+                   "setting %1) issued for the name it connects to; ask your administrator.")
+            .arg(huxSettings::Telvora::tlsCaCertificate.path());
+    case huxServerTrust::Plain:
+    case huxServerTrust::Unknown:
+        break;
+    }
+    return QString();
 }
 
 void huxTelvoraClientController::startBrokerContact()
@@ -715,6 +850,7 @@ void huxTelvoraClientController::startBrokerContact()
             &huxTelvoraClientController::onBrokerNegotiationFinished);
 
     d->brokerClient->setBrokerAddress(d->brokerHost, d->brokerPort);
+    d->brokerClient->setTlsPeerCheck(d->trust.checkFor(d->brokerHost, d->brokerPort));
     d->brokerClient->setClientDetails(d->clientType, d->clientSize);
     d->brokerClient->setOptionalParameter(
         QString::fromLatin1(huxClientOfBroker::OPTPARAM_ROOM_ID()), huxDesktopWidget::roomId());
@@ -742,8 +878,11 @@ void huxTelvoraClientController::onBrokerNegotiationFinished(int statusCode)
             huxClientMessageBox::Warning,
             tr("Connection to Broker %1 failed")
                 .arg(QStringLiteral("%1:%2").arg(d->brokerHost).arg(d->brokerPort)),
-            brokerFailureText(statusCode, d->brokerClient->refusalText(),
-                              d->brokerClient->errorString())));
+            statusCode == huxStandardMessages::ServerCertificateError
+                ? QStringLiteral("%1\n\n%2").arg(d->brokerClient->errorString(),
+                                                 d->certificateAdvice())
+                : brokerFailureText(statusCode, d->brokerClient->refusalText(),
+                                    d->brokerClient->errorString())));
         emit quitRequested();
         return;
     }
@@ -754,6 +893,10 @@ void huxTelvoraClientController::onBrokerNegotiationFinished(int statusCode)
     d->sessionId = broker->sessionIdFromBroker();
     d->streamVersion = broker->telvoraServerStreamVersion();
     d->admissionSecret = broker->admissionSecret();
+    // the session servers the broker starts show its own certificate
+    d->sessionPeerCheck = d->trust.isPlain()
+        ? huxTlsPeerCheck::plain()
+        : huxTlsPeerCheck::pinned(broker->brokerFingerprint());
     if (d->streamVersion != IPacket::latestStreamVersion())
         qCDebug(lcTelvoraApp).noquote()
             << QStringLiteral("Using legacy stream version %1, latest is %2.")
@@ -786,7 +929,7 @@ void huxTelvoraClientController::startThreads()
                                                : huxTelvoraClientWidgetBase::JoinedSession);
     emit showMessage(tr("Connecting to Telvora server %1.").arg(d->serverHost));
 
-    d->workers.start(d->streamVersion, d->admissionSecret);
+    d->workers.start(d->streamVersion, d->admissionSecret, d->sessionPeerCheck);
 }
 
 void huxTelvoraClientController::onVideoConnectionEstablished()
@@ -822,16 +965,14 @@ void huxTelvoraClientController::checkIfAllOk()
 
 void huxTelvoraClientController::onVideoConnectionFailed(int iCode)
 {
-    Q_UNUSED(iCode)
     Q_D(huxTelvoraClientController);
-    d->reportServerConnectionFailure();
+    d->reportServerConnectionFailure(iCode);
 }
 
 void huxTelvoraClientController::onInputConnectionFailed(int iCode)
 {
-    Q_UNUSED(iCode)
     Q_D(huxTelvoraClientController);
-    d->reportServerConnectionFailure();
+    d->reportServerConnectionFailure(iCode);
 }
 
 void huxTelvoraClientController::onWindowShow(bool isShown)

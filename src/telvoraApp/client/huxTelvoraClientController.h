@@ -16,6 +16,7 @@
 struct huxSharedClientTexture;
 struct huxSharedImageBuffer;
 class huxTelvoraClientControllerPrivate;
+class huxServerTrust;
 class huxTelvoraClientWidgetBase;
 
 /*!
@@ -81,6 +82,13 @@ public:
     void setWindowMode(Qt::WindowState mode);
     //! The session server, for both connections.
     void setServerCredentials(const QString &host, int port);
+    /*!
+     * Whom the client trusts as the broker (or as the session server with
+     * the broker bypassed). Fingerprints the user accepts on first use are
+     * added and kept in the settings. Without it the client trusts only
+     * certificates of the system's CAs.
+     */
+    void setServerTrust(const huxServerTrust &trust);
 
     /*!
      * Replaces the modal box for the messages that need the user; the
@@ -88,6 +96,8 @@ public:
      * it returns. A null presenter restores the modal box.
      */
     void setMessageBoxPresenter(huxClientMessageBoxPresenter presenter);
+    //! Likewise for the question whether to trust a certificate met for the first time.
+    void setQuestionPresenter(huxClientQuestionPresenter presenter);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -10,6 +10,8 @@
 #include "huxTelvoraClientController.h"
 
 #include "huxClientWorkerSet.h"
+#include "huxServerTrust.h"
+#include "huxTlsPeerCheck.h"
 
 #include <QDeadlineTimer>
 #include <QList>
@@ -25,6 +27,8 @@
 
 class QTimer;
 class huxClientOfBroker;
+class huxTlsCertificateProbe;
+class QSslCertificate;
 class huxTelvoraClientInitDialog;
 class huxTelvoraClientWidgetBase;
 
@@ -58,7 +62,7 @@ public:
     int retryPauseMs() const;
     // One box per failed attempt: the other connection's failure of the same
     // attempt is the same failure.
-    void reportServerConnectionFailure();
+    void reportServerConnectionFailure(int errorCode);
     // The server closes the video connection after the quit packet went out
     // on the input connection: the session ends with its reason, or after a
     // short wait for a quit packet still on its way.
@@ -95,6 +99,23 @@ public:
     QPointer<huxTelvoraClientWidgetBase> widget;
     QList<QMetaObject::Connection> widgetConnections;
     huxClientMessageBoxPresenter messageBoxPresenter;
+    huxClientQuestionPresenter questionPresenter;
+
+    // Whom the client trusts as the broker (or the session server it is
+    // sent to without one), and how the session's connections check theirs:
+    // the certificate the broker presented, or the trust's own check without
+    // a broker.
+    huxServerTrust trust;
+    huxTlsPeerCheck sessionPeerCheck = huxTlsPeerCheck::plain();
+    QPointer<huxTlsCertificateProbe> certificateProbe;
+    // A first connection: the user sees the server's fingerprint and decides.
+    void probeCertificate();
+    void onCertificateProbed(const QSslCertificate &certificate, const QString &error);
+    bool askQuestion(const huxClientMessageBox &question);
+    // What the user can do about a certificate that failed the check.
+    QString certificateAdvice() const;
+    // The broker, or the session server when there is none: where the user aimed.
+    void connectToTarget();
 
     bool bypassBroker = false;
     int state = Idle;

@@ -44,6 +44,12 @@ void huxTvrInputSender::setAdmissionSecret(const QByteArray &secret)
     d->stream.setAdmissionSecret(secret);
 }
 
+void huxTvrInputSender::setTlsPeerCheck(const huxTlsPeerCheck &check)
+{
+    Q_D(huxTvrInputSender);
+    d->stream.setTlsPeerCheck(check);
+}
+
 void huxTvrInputSender::setSocketStreamVersion(int streamVersion)
 {
     Q_D(huxTvrInputSender);
@@ -59,8 +65,8 @@ bool huxTvrInputSender::initialize()
     const huxServerConnector::Result result = d->stream.open(
         d->host, d->port, header, [this] { onSocketReadyRead(); },
         [this] { onSocketDisconnected(); });
-    if (result == huxServerConnector::Failed)
-        emit connectionFailed(ServerConnectionError);
+    if (const int error = huxServerStream::errorCodeFor(result))
+        emit connectionFailed(error);
     if (result != huxServerConnector::Connected)
         return false;
 

@@ -9,6 +9,7 @@
 #include <QScopedPointer>
 #include <QUuid>
 
+class huxTlsPeerCheck;
 class huxTvrInputSenderPrivate;
 
 /*!
@@ -28,7 +29,7 @@ class TELVORAAPP_EXPORT huxTvrInputSender : public QObject
 {
     Q_OBJECT
 public:
-    //! The only failure code: huxStandardMessages' ServerConnectionError.
+    //! huxStandardMessages' ServerConnectionError: the connection could not be opened.
     static constexpr int ServerConnectionError = 70;
 
     explicit huxTvrInputSender(QObject *parent = nullptr);
@@ -40,11 +41,14 @@ public:
     void setSocketStreamVersion(int streamVersion);
     // The secret both connections present to the session server.
     void setAdmissionSecret(const QByteArray &secret);
+    // How both connections check the session server's certificate.
+    void setTlsPeerCheck(const huxTlsPeerCheck &check);
 
 signals:
     //! The header packet was written.
     void connectionEstablished();
-    //! The connection could not be opened or the header not written; iCode is 70.
+    //! The connection could not be opened or the header not written: iCode is 70,
+    //! or 74 (ServerCertificateError) when the server's certificate failed the check.
     void connectionFailed(int iCode);
     void quitPacketReceived(int quitCode);
     void cursorPacketReceived(int cusorType, int action);

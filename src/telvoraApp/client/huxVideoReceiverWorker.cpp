@@ -91,6 +91,12 @@ void huxVideoReceiverWorker::setAdmissionSecret(const QByteArray &secret)
     d->stream.setAdmissionSecret(secret);
 }
 
+void huxVideoReceiverWorker::setTlsPeerCheck(const huxTlsPeerCheck &check)
+{
+    Q_D(huxVideoReceiverWorker);
+    d->stream.setTlsPeerCheck(check);
+}
+
 void huxVideoReceiverWorker::setSocketStreamVersion(int streamVersion)
 {
     Q_D(huxVideoReceiverWorker);
@@ -157,8 +163,8 @@ bool huxVideoReceiverWorker::initialize()
     header.setIsFixedBandwidth(d->isFixedBandwidth);
     const huxServerConnector::Result result = d->stream.open(
         d->host, d->port, header, [this] { readInput(); }, [this] { emit disconnected(); });
-    if (result == huxServerConnector::Failed)
-        emit connectionFailed(ServerConnectionError);
+    if (const int error = huxServerStream::errorCodeFor(result))
+        emit connectionFailed(error);
     if (result != huxServerConnector::Connected)
         return false;
 

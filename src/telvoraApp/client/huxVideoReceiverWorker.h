@@ -7,6 +7,7 @@
 #include <QScopedPointer>
 #include <QUuid>
 
+class huxTlsPeerCheck;
 class PingPacket;
 class huxSharedFramePacket;
 class huxVideoReceiverWorkerPrivate;
@@ -29,7 +30,7 @@ class TELVORAAPP_EXPORT huxVideoReceiverWorker : public QObject
 {
     Q_OBJECT
 public:
-    //! The only failure code: huxStandardMessages' ServerConnectionError.
+    //! huxStandardMessages' ServerConnectionError: the connection could not be opened.
     static constexpr int ServerConnectionError = 70;
     //! Number of backlog samples kept; only those of the last second count.
     static constexpr int BacklogSampleCount = 10;
@@ -47,6 +48,8 @@ public:
     void setSocketStreamVersion(int streamVersion);
     // The secret both connections present to the session server.
     void setAdmissionSecret(const QByteArray &secret);
+    // How both connections check the session server's certificate.
+    void setTlsPeerCheck(const huxTlsPeerCheck &check);
     void setMaxFrameRate(int framesPerSecond);
     void setIsFixedFrameRate(bool isFixed);
     //! In kbit/s.
@@ -61,7 +64,8 @@ public:
 signals:
     //! The header packet was written.
     void connectionEstablished();
-    //! The connection could not be opened or the header not written; iCode is 70.
+    //! The connection could not be opened or the header not written: iCode is 70,
+    //! or 74 (ServerCertificateError) when the server's certificate failed the check.
     void connectionFailed(int iCode);
     //! A server ping: its clock and the mean decoder backlog, for the ping answer.
     void pingPacketReceivedByClient(qlonglong ts, float frameCount);

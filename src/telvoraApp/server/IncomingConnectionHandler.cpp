@@ -6,11 +6,13 @@
 #include "huxRemoteWindowServerClient.h"
 #include "huxRemoteWindowServer_p.h"
 #include "huxTcpHelper.h"
+#include "huxTlsServerSocket.h"
 #include "telvoraAppLogging.h"
 
 #include <QEventLoop>
 #include <QMutexLocker>
 #include <QScopeGuard>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -25,6 +27,8 @@ constexpr int ConnectTimeoutMs = 30000;
 constexpr int HeaderTimeoutMs = 30000;
 // A quit packet on a connection that has just come needs no longer.
 constexpr int QuitFlushTimeoutMs = 5000;
+// a client's handshake messages and one whole TLS record (16 KiB and its overhead)
+constexpr qint64 TlsHandshakeReadBufferBytes = 64 * 1024;
 
 // the kinds of refusals the server summarizes per peer
 const char BadHeaders[] = "bad header packets";
@@ -49,7 +53,7 @@ IncomingConnectionHandler::IncomingConnectionHandler(qintptr socketDescriptor,
 
 void IncomingConnectionHandler::run()
 {
-    std::unique_ptr<QTcpSocket> socket(new QTcpSocket);
+    std::unique_ptr<QTcpSocket> socket(huxTlsServerSocket::create(m_serverState->tlsIdentity));
     std::unique_ptr<HeaderPacket> header;
     {
         const auto waitEnd = qScopeGuard([this] { endHeaderWait(); });
@@ -90,8 +94,7 @@ void IncomingConnectionHandler::run()
 
 bool IncomingConnectionHandler::adoptSocket(QTcpSocket &socket)
 {
-    if (!socket.setSocketDescriptor(m_socketDescriptor, QAbstractSocket::ConnectedState,
-                                    QIODevice::ReadWrite)) {
+    if (!huxTlsServerSocket::takeConnection(&socket, m_socketDescriptor)) {
         qCWarning(lcTelvoraApp) << "Invalid descriptor" << socket.errorString();
         reportFailure();
         return false;
@@ -109,8 +112,10 @@ bool IncomingConnectionHandler::adoptSocket(QTcpSocket &socket)
 std::unique_ptr<HeaderPacket> IncomingConnectionHandler::readHeader(QTcpSocket &socket)
 {
     // Until the header has been checked the peer is unknown: nothing beyond a
-    // header's size is taken from the connection.
-    socket.setReadBufferSize(HeaderPacket::LargestPacketSizeInBytes);
+    // header's size is taken from the connection (over TLS, beyond what the
+    // handshake and one record need).
+    socket.setReadBufferSize(qobject_cast<QSslSocket *>(&socket) ? TlsHandshakeReadBufferBytes
+                                                                 : HeaderPacket::LargestPacketSizeInBytes);
     std::unique_ptr<IPacket> packet;
     switch (waitForFirstPacket(socket, &packet)) {
     case FirstPacket::Waiting:

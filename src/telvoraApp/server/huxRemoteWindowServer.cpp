@@ -243,6 +243,15 @@ int huxRemoteWindowServer::sessionTimeoutMs() const
     return d->sessionTimeoutMs;
 }
 
+void huxRemoteWindowServer::setTlsIdentity(const huxTlsIdentity &identity)
+{
+    Q_D(huxRemoteWindowServer);
+    if (isListening())
+        qCWarning(lcTelvoraApp) << "The TLS identity is set after listen(): connections "
+                                   "accepted meanwhile may speak the other protocol";
+    d->tlsIdentity = identity;
+}
+
 bool huxRemoteWindowServer::admitClient(const QByteArray &secret)
 {
     Q_D(huxRemoteWindowServer);

@@ -13,6 +13,7 @@
 class QOffscreenSurface;
 class QWidget;
 class huxSharedGlTexture;
+class huxTlsIdentity;
 class huxRemoteWindowServerPrivate;
 
 /*!
@@ -60,6 +61,10 @@ public:
     // Largest encoder size for video connections accepted later; it also bounds
     // the size a master client may resize the served window to.
     void setMaxClientSize(const QSize &size);
+    // The certificate and key connections accepted later speak TLS with;
+    // without one (a null identity, the default) they speak the unencrypted
+    // protocol. Call it before listen().
+    void setTlsIdentity(const huxTlsIdentity &identity);
 
     // These may be called from any thread.
     QWidget *servedWindow() const;

@@ -10,6 +10,7 @@
 #include "huxAdmissionList_p.h"
 #include "huxPeerWarningSummary.h"
 #include "huxRemoteWindowServer.h"
+#include "huxTlsIdentity.h"
 #include "huxViewerLimits_p.h"
 
 #include <QHash>
@@ -50,6 +51,8 @@ public:
 
     huxRemoteWindowServer *q_ptr;
 
+    // set before listening, read by the connection threads
+    huxTlsIdentity tlsIdentity;
     QTimer *waitForClientTimer = nullptr;
     QTimer *inactivityTimer = nullptr;
     QTimer noInteractionTimer;

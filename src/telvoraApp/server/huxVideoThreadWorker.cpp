@@ -7,6 +7,7 @@
 #include "huxGlErrorCheck.h"
 #include "huxSharedGlTexture.h"
 #include "qtImageVideoEncoder.h"
+#include "huxTcpHelper.h"
 #include "telvoraAppLogging.h"
 
 #include <QAbstractSocket>
@@ -16,6 +17,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QScopedValueRollback>
+#include <QSslSocket>
 #include <QTimer>
 
 namespace {
@@ -291,6 +293,10 @@ huxVideoThreadWorker::huxVideoThreadWorker(QAbstractSocket *socket, huxSharedGlT
     if (socket)
         connect(socket, &QAbstractSocket::bytesWritten, this,
                 &huxVideoThreadWorker::onIoBytesWritten);
+    // over TLS the bytes leave the socket when their encrypted form is sent
+    if (auto *ssl = qobject_cast<QSslSocket *>(socket))
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this,
+                &huxVideoThreadWorker::onIoBytesWritten);
 }
 
 huxVideoThreadWorker::~huxVideoThreadWorker()
@@ -539,7 +545,7 @@ void huxVideoThreadWorker::sendBufferedFrames()
         return;
     const QScopedValueRollback<bool> inPass(d->inSendPass, true);
 
-    const qint64 unsent = d->socket->bytesToWrite();
+    const qint64 unsent = huxTcpHelper::unsentBytes(d->socket);
     d->rateMeter.account(unsent);
     if (d->sendQueue.isEmpty())
         return;

@@ -40,6 +40,7 @@
 // the vendors' runtimes, with the stand-ins on LD_LIBRARY_PATH.
 
 #include "decoderPluginTest.h"
+#include "huxTlsPeerCheck.h"
 #include "huxAbstractVideoEncoderFactory.h"
 #include "huxBenchRatioReporter.h"
 #include "huxBenchRestart.h"
@@ -351,7 +352,7 @@ public:
         QObject::connect(
             m_workers.receiver(), &huxVideoReceiverWorker::packetReady, m_workers.receiver(),
             [watch = m_watch] { watch->noteArrival(); }, Qt::DirectConnection);
-        m_workers.start(-1, secret);
+        m_workers.start(-1, secret, huxTlsPeerCheck::plain());
     }
 
     //! Waits (running the GUI thread's events) until the picture shows colour; its time.

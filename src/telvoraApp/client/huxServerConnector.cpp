@@ -80,7 +80,8 @@ huxServerConnector::Result huxServerConnector::connectToServer(const QString &ho
         }
         if (m_socket->state() == QAbstractSocket::ConnectedState && !isConnectedToItself(*m_socket)
             && (!ssl || ssl->isEncrypted()))
-            return isServerTrusted(host) ? Connected : CertificateRefused;
+            return !m_peerCheck.isEncrypted() || isServerTrusted(host) ? Connected
+                                                                       : CertificateRefused;
         if (ssl && (m_socket->error() == QAbstractSocket::SslHandshakeFailedError
                     || !ssl->sslHandshakeErrors().isEmpty())) {
             // another try would meet the same certificate

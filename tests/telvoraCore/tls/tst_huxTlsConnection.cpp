@@ -141,10 +141,12 @@ void tst_huxTlsConnection::commandsCrossEncrypted()
     tlsServer server(m_broker);
     QVERIFY(server.listen(QHostAddress::LocalHost));
     huxTcpSocket client;
+    QSignalSpy connected(&client, &huxTcpSocket::socketConnected);
     client.connectToHostEncrypted(loopbackNode(server), QStringLiteral("localhost"),
                                   huxTlsPeerCheck::pinned(m_broker.fingerprint())
                                       .clientConfiguration());
-    QVERIFY(client.waitForConnected(WaitMs));
+    // the server's half of the handshake runs in this thread too: no blocking wait
+    QTRY_COMPARE_WITH_TIMEOUT(connected.count(), 1, WaitMs);
     QVERIFY(client.sslSocket()->isEncrypted());
     QCOMPARE(client.sslSocket()->sessionProtocol(), QSsl::TlsV1_3);
 
@@ -175,12 +177,13 @@ void tst_huxTlsConnection::unsentBytesCountWhatWaitsEncrypted()
         huxTlsPeerCheck::pinned(m_broker.fingerprint()).clientConfiguration());
     sender.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.serverPort(),
                                   QStringLiteral("localhost"));
-    QVERIFY(sender.waitForEncrypted(WaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(sender.isEncrypted(), WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), WaitMs);
     QTcpSocket *idle = server.nextPendingConnection();
     idle->setReadBufferSize(1); // takes (almost) nothing from the kernel
 
-    const QByteArray block(8 << 20, 'x');
+    // more than the kernel's buffers on both ends hold
+    const QByteArray block(64 << 20, 'x');
     sender.write(block);
     sender.flush();
     QTRY_VERIFY_WITH_TIMEOUT(sender.bytesToWrite() == 0, WaitMs);

@@ -25,24 +25,25 @@ QString uncheckedBy(const QString &mode, const QString &rootCertificate)
     // an older libpq sends a plain password to whoever asks for one
     const QString password = huxPostgresDatabaseHandle::libpqKnowsRequireAuth()
         ? QString()
-        : QStringLiteral(", and the password in clear when it asks for one");
+        : QStringLiteral(", and the password when the server asks for it in clear");
+    // libpq checks the certificate against a CA file it was given in every mode that uses TLS
+    const QString unverified = rootCertificate.isEmpty()
+        ? QStringLiteral("the server's certificate is not checked: an impostor with any "
+                         "certificate gets the connection")
+        : QStringLiteral("the server's name is not checked: any server with a certificate "
+                         "from the CA in %1 can stand in for the directory")
+              .arg(rootCertificate);
     if (mode == QLatin1String("disable"))
         return QStringLiteral("nothing is encrypted and the server is not checked: any host on "
                               "the way reads the session rows%1, and any host can stand in for "
                               "the directory")
             .arg(password);
     if (mode == QLatin1String("allow") || mode == Prefer)
-        return QStringLiteral("TLS is used only when the server offers it, and its certificate "
-                              "is not checked: a server or an impostor without TLS gets the "
-                              "session rows unencrypted%1")
-            .arg(password);
-    // libpq checks the certificate against a CA file it was given even in "require"
-    if (mode == QLatin1String("require") && rootCertificate.isEmpty())
-        return QStringLiteral("the server's certificate is not checked: an impostor with any "
-                              "certificate gets the connection");
-    return QStringLiteral("the server's name is not checked: any server with a certificate "
-                          "from the CA in %1 can stand in for the directory")
-        .arg(rootCertificate);
+        return QStringLiteral("TLS is used only when the server offers it: a server or an "
+                              "impostor without TLS gets the session rows unencrypted%1; over "
+                              "TLS, %2")
+            .arg(password, unverified);
+    return unverified;
 }
 
 } // namespace

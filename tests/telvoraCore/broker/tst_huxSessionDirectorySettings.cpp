@@ -316,9 +316,12 @@ void tst_huxSessionDirectorySettings::transportSecurity_data()
         QTest::addRow("%s on the network", mode)
             << "db1.site" << mode << false << mode
             << warning(mode,
-                       "TLS is used only when the server offers it, and its certificate "
-                       "is not checked: a server or an impostor without TLS gets the "
-                       "session rows unencrypted");
+                       "TLS is used only when the server offers it: a server or an "
+                       "impostor without TLS gets the session rows unencrypted");
+    QTest::newRow("prefer on the network, a CA given")
+        << "db1.site"
+        << "prefer" << true << "prefer"
+        << warning("prefer", "TLS is used only when the server offers it");
     QTest::newRow("require on the network")
         << "db1.site"
         << "require" << false << "require"
@@ -365,6 +368,12 @@ void tst_huxSessionDirectorySettings::transportSecurity()
         QCOMPARE(result.tlsWarning, QString());
     else
         QVERIFY2(result.tlsWarning.startsWith(warning), qPrintable(result.tlsWarning));
+    // over TLS, what a CA file checks and what it does not
+    if (!warning.isEmpty()
+        && (sslMode == QLatin1String("prefer") || sslMode == QLatin1String("require")))
+        QVERIFY2(result.tlsWarning.contains(withCa ? "the server's name is not checked"
+                                                   : "the server's certificate is not checked"),
+                 qPrintable(result.tlsWarning));
     // one line in the log
     QVERIFY(!result.tlsWarning.contains(QLatin1Char('\n')));
 }

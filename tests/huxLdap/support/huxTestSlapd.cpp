@@ -62,13 +62,18 @@ QString huxTestSlapd::caCertificateFile() const
     return path(QStringLiteral("ca.crt"));
 }
 
+QString huxTestSlapd::serverCertificateFile() const
+{
+    return path(QStringLiteral("server.crt"));
+}
+
 bool huxTestSlapd::start()
 {
     if (!m_folder.isValid()) {
         m_error = QStringLiteral("no temporary folder");
         return false;
     }
-    if (!makeCertificates() || !writeConfiguration())
+    if (!makeCertificates() || !makeSelfSignedCertificate() || !writeConfiguration())
         return false;
     for (int attempt = 0; attempt < LaunchAttempts; ++attempt) {
         // another process may take a probed port before slapd binds it: try new ports
@@ -101,6 +106,25 @@ bool huxTestSlapd::makeCertificates()
         return true;
     m_error = authority.error();
     return false;
+}
+
+// Takes the place of the server certificate from the test CA, when asked for.
+bool huxTestSlapd::makeSelfSignedCertificate()
+{
+    if (m_selfSignedNames.isEmpty())
+        return true;
+    const QStringList fixed =
+        QStringLiteral("req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                       "-addext basicConstraints=CA:FALSE -addext extendedKeyUsage=serverAuth")
+            .split(QLatin1Char(' '));
+    return runTool(QStringLiteral("openssl"),
+                   fixed
+                       + QStringList { QStringLiteral("-keyout"),
+                                       path(QStringLiteral("server.key")), QStringLiteral("-out"),
+                                       serverCertificateFile(), QStringLiteral("-subj"),
+                                       QStringLiteral("/CN=hux self-signed test server"),
+                                       QStringLiteral("-addext"),
+                                       QStringLiteral("subjectAltName=") + m_selfSignedNames });
 }
 
 bool huxTestSlapd::writeConfiguration()

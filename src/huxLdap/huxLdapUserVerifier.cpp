@@ -2,7 +2,9 @@
 
 #include "huxLdap.h"
 #include "huxLdapLogging.h"
+#include "huxLdapResultNames.h"
 #include "huxLdapSyntax.h"
+#include "huxWinLdap.h"
 
 #include <QDeadlineTimer>
 
@@ -74,11 +76,15 @@ public:
     void disconnect() { m_ldap.uninitialize(); }
     //! Whether the password is the found user's, binding again as the user where needed.
     bool proveUserPassword();
+    //! Why a step failed when the directory, not the login, was the cause; null otherwise.
+    QString directoryFailure() const { return m_directoryFailure; }
 
 private:
     QString formBindDn() const;
     QString searchFilter() const;
     bool allowNextStep();
+    //! After a bind of dn with password failed: notes why when the directory was the cause.
+    void noteBindFailure(const QString &dn, const QString &password);
 
     const Configuration m_config;
     const QString m_password; //!< as typed
@@ -89,6 +95,7 @@ private:
     const QDeadlineTimer m_deadline;
     huxLdap m_ldap;
     huxLdap::huxLdapEntry m_user;
+    QString m_directoryFailure;
 };
 
 // The configuration as one check uses it.
@@ -147,19 +154,41 @@ bool LoginCheck::allowNextStep()
     if (left <= 0) {
         qCWarning(lcHuxLdap) << "LDAP login check found no answer within"
                              << huxLdapUserVerifier::VerifyTimeoutMs << "ms";
+        m_directoryFailure = QStringLiteral("the directory gave no answer within %1 ms")
+                                 .arg(huxLdapUserVerifier::VerifyTimeoutMs);
         return false;
     }
     m_ldap.setTimeout(int(left));
     return true;
 }
 
+// The LDAP layer keeps the result of its last call per thread, as the
+// Windows API does: read right after the failed step, it tells a directory
+// that could not answer from one that refused the login.
+void LoginCheck::noteBindFailure(const QString &dn, const QString &password)
+{
+    // refused without a call: no password for a DN, a NUL in a text
+    if (password.isEmpty() || dn.contains(QChar(0)) || password.contains(QChar(0)))
+        return;
+    const huxWinLdap::ULONG code = huxWinLdap::LdapGetLastError();
+    if (code == LDAP_INVALID_CREDENTIALS || code == LDAP_INAPPROPRIATE_AUTH)
+        return;
+    m_directoryFailure = QStringLiteral("binding to %1 (port %2%3) failed with %4")
+                             .arg(m_config.serverAddress)
+                             .arg(m_config.serverPort)
+                             .arg(m_config.useSsl ? QStringLiteral(", TLS") : QString(),
+                                  ldapErrorName(code));
+}
+
 bool LoginCheck::bindForSearch()
 {
     const QString bindDn = formBindDn();
     const QString bindPassword = m_configuredPassword ? m_config.bindUserPassword : m_password;
-    if (!allowNextStep()
-        || !m_ldap.initialize(m_config.serverAddress, bindDn, bindPassword, m_config.serverPort,
-                              m_config.useSsl)) {
+    if (!allowNextStep())
+        return false;
+    if (!m_ldap.initialize(m_config.serverAddress, bindDn, bindPassword, m_config.serverPort,
+                           m_config.useSsl)) {
+        noteBindFailure(bindDn, bindPassword);
         qCDebug(lcHuxLdap).nospace()
             << "Unable to bind as " << bindDn << " to server " << m_config.serverAddress;
         return false;
@@ -171,9 +200,15 @@ bool LoginCheck::findUser()
 {
     const QString filter = searchFilter();
     const QString attribute = m_config.userGroups.isEmpty() ? NoAttributes : MemberOf;
-    const QList<huxLdap::huxLdapEntry> found = allowNextStep()
-        ? m_ldap.search(m_config.userBaseDn, filter, { attribute }, true)
-        : QList<huxLdap::huxLdapEntry>();
+    if (!allowNextStep())
+        return false;
+    bool complete = false;
+    const QList<huxLdap::huxLdapEntry> found =
+        m_ldap.search(m_config.userBaseDn, filter, { attribute }, true, &complete);
+    if (!complete)
+        m_directoryFailure = QStringLiteral("searching under %1 failed with %2")
+                                 .arg(m_config.userBaseDn,
+                                      ldapErrorName(huxWinLdap::LdapGetLastError()));
     if (found.size() != 1) {
         qCDebug(lcHuxLdap).nospace()
             << "Unable to find user under " << m_config.userBaseDn << " with filter " << filter;
@@ -201,9 +236,12 @@ bool LoginCheck::proveUserPassword()
 {
     if (!m_serviceMode && !m_configuredPassword)
         return !m_user.dn.isNull();
-    const bool proved = !m_user.dn.isEmpty() && allowNextStep()
-        && m_ldap.initialize(m_config.serverAddress, m_user.dn, m_password, m_config.serverPort,
-                             m_config.useSsl);
+    if (m_user.dn.isEmpty() || !allowNextStep())
+        return false;
+    const bool proved = m_ldap.initialize(m_config.serverAddress, m_user.dn, m_password,
+                                          m_config.serverPort, m_config.useSsl);
+    if (!proved)
+        noteBindFailure(m_user.dn, m_password);
     m_ldap.uninitialize();
     return proved;
 }
@@ -215,6 +253,7 @@ class huxLdapUserVerifierPrivate
 public:
     Configuration configuration;
     QString matchingGroup;
+    QString directoryFailure;
 };
 
 huxLdapUserVerifier::huxLdapUserVerifier()
@@ -275,6 +314,12 @@ QString huxLdapUserVerifier::matchingGroup() const
     return d->matchingGroup;
 }
 
+QString huxLdapUserVerifier::directoryFailure() const
+{
+    Q_D(const huxLdapUserVerifier);
+    return d->directoryFailure;
+}
+
 int huxLdapUserVerifier::verify(const QString &login, const QString &password)
 {
     Q_D(huxLdapUserVerifier);
@@ -283,17 +328,22 @@ int huxLdapUserVerifier::verify(const QString &login, const QString &password)
         return VerifyEmptyLogin;
     }
     d->matchingGroup = QString();
+    d->directoryFailure = QString();
     if (!isComplete(d->configuration)) {
         qCDebug(lcHuxLdap) << "server name or uid attribute empty, returning";
         return VerifyNotConfigured;
     }
     LoginCheck check(d->configuration, login, password);
-    if (!check.bindForSearch() || !check.findUser())
+    if (!check.bindForSearch() || !check.findUser()) {
+        d->directoryFailure = check.directoryFailure();
         return VerifyFailed;
+    }
     d->matchingGroup = check.matchingGroup();
     check.disconnect();
-    if (!check.proveUserPassword())
+    if (!check.proveUserPassword()) {
+        d->directoryFailure = check.directoryFailure();
         return VerifyFailed;
+    }
     if (d->configuration.userGroups.isEmpty() || !d->matchingGroup.isNull())
         return VerifyOk;
     qCWarning(lcHuxLdap) << "User was found but is not member of any authorized group.";

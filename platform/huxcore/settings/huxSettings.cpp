@@ -1,4 +1,5 @@
 #include "huxSettings.h"
+#include "huxLoginSettingKeys.h"
 #include "huxSessionDirectorySettingKeys.h"
 
 #include "huxSettingsSections.h"
@@ -54,6 +55,29 @@ const Setting sessionServerDirectory(telvoraSectionName, QStringLiteral("session
                                      QString());
 const Setting listenAddress(telvoraSectionName, QStringLiteral("listenAddress"),
                             QStringLiteral("127.0.0.1"));
+const Setting login(telvoraSectionName, QStringLiteral("login"), QStringLiteral("none"));
+const Setting loginDirectoryServer(telvoraSectionName, QStringLiteral("loginDirectoryServer"),
+                                   QString());
+const Setting loginDirectoryPort(telvoraSectionName, QStringLiteral("loginDirectoryPort"), 0);
+const Setting loginDirectorySsl(telvoraSectionName, QStringLiteral("loginDirectorySsl"), true);
+const Setting loginDirectoryBaseDn(telvoraSectionName, QStringLiteral("loginDirectoryBaseDn"),
+                                   QString());
+const Setting loginDirectoryUserBaseDn(telvoraSectionName,
+                                       QStringLiteral("loginDirectoryUserBaseDn"), QString());
+const Setting loginDirectoryBindUserDn(telvoraSectionName,
+                                       QStringLiteral("loginDirectoryBindUserDn"), QString());
+const Setting loginDirectoryBindPasswordFile(telvoraSectionName,
+                                             QStringLiteral("loginDirectoryBindPasswordFile"),
+                                             QString());
+const Setting loginDirectoryUidAttribute(telvoraSectionName,
+                                         QStringLiteral("loginDirectoryUidAttribute"),
+                                         QStringLiteral("uid"));
+const Setting loginDirectoryAdditionalFilter(telvoraSectionName,
+                                             QStringLiteral("loginDirectoryAdditionalFilter"),
+                                             QString());
+const Setting loginDirectoryGroups(telvoraSectionName, QStringLiteral("loginDirectoryGroups"),
+                                   QStringList());
+const Setting loginUserName(telvoraSectionName, QStringLiteral("loginUserName"), QString());
 const Setting sessionDirectoryEngine(telvoraSectionName, QStringLiteral("sessionDirectoryEngine"),
                                      QStringLiteral("sqlite"));
 const Setting sessionDirectoryHosts(telvoraSectionName, QStringLiteral("sessionDirectoryHosts"),

@@ -43,7 +43,10 @@ struct huxTelvoraClientOptions
      * "--screen-size", "--fps", "--bandwidth" or "--dpi" that is missing or
      * cannot be used (a size with a side outside 1..8191, a rate of 0 ...),
      * "--no-broker" without a usable "--admission-file" and that file without
-     * "--no-broker". Needs no settings and no screen.
+     * "--no-broker", "--user" without a name, "--password-file" without
+     * "--user" or with a file it cannot use (one that others may read or
+     * write, a link, a pipe), and either with "--no-broker". Needs no
+     * settings and no screen.
      */
     static QString commandLineRefusal(const QStringList &arguments);
 
@@ -61,6 +64,10 @@ struct huxTelvoraClientOptions
     bool bypassBroker = false;
     //! With bypassBroker, the secret read from "--admission-file".
     QByteArray admissionSecret;
+    //! The login for a broker that asks for one ("--user"); empty: none given.
+    QString userName;
+    //! The first line of "--password-file"; null when none was given.
+    QString password;
     QString brokerHost;
     int brokerPort = 0;
     int decoderType = 0; //!< a huxVideoDecoderWorker::DecoderType number

@@ -27,6 +27,7 @@ QString huxTelvoraClientUsage::text()
     text += QStringLiteral("Usage:\n") + QLatin1String(ProgramName)
         + QStringLiteral(" [--no-broker] [--admission-file file] [--hostname hostname]"
                          " [--port portnum]")
+        + QStringLiteral(" [--user name] [--password-file file]")
         + QStringLiteral(" [--device {desktop, tablet}]")
         + QStringLiteral(" [--decoder {intel, cuda, image}]")
         + QStringLiteral(" [--accel {sw, hw, auto}]") + QStringLiteral(" [--directx]")
@@ -53,6 +54,11 @@ QString huxTelvoraClientUsage::text()
                          "read, holding the secret the session server admits (64 hexadecimal "
                          "digits on a line; the first one is used). A broker hands the client "
                          "its secret itself.\n")
+        + QStringLiteral("--user: the user name to log in to a broker that asks for a login; the "
+                         "connect dialog shows it, and without it the name last used.\n")
+        + QStringLiteral("--password-file: a file that only its owner may read, holding that "
+                         "user's password on its first line (no link, no pipe); without it the "
+                         "password is typed into the connect dialog. It is never stored.\n")
         + QStringLiteral("--hostname: hostname defaults to %1 (the broker host of the settings).\n")
               .arg(Telvora::brokerHost.defaultValue().toString())
         + QStringLiteral("--port: portnum defaults to %1 when --no-broker is used, otherwise to "

@@ -284,6 +284,7 @@ void configureController(huxTelvoraClientController &controller,
     controller.setVideoDecoderAccelerationType(options.accelerationType);
     controller.setBypassBroker(options.bypassBroker);
     controller.setAdmissionSecret(options.admissionSecret);
+    controller.setLogin(options.userName, options.password);
     for (const huxTelvoraClientOptions::Parameter &parameter : options.frameworkParameters)
         controller.setOptionalParameter(parameter.first, parameter.second);
     for (const huxTelvoraClientOptions::Parameter &item : options.queryItems)

@@ -1,5 +1,6 @@
-#include "huxFailedJoinLimiter.h"
+#include "huxFailureLimiter.h"
 
+#include "huxLogText.h"
 #include "huxShortSessionId.h"
 #include "telvoraCoreLogging.h"
 
@@ -9,34 +10,68 @@
 
 namespace {
 
-// beyond this many sources or ids the ended windows are dropped
+// beyond this many sources or keys the ended windows are dropped
 constexpr int PrunedKeyCount = 1024;
+// a longer user name names no user: such tries share one count
+constexpr int LongestCountedUserName = huxLogText::MaxLength;
 
-// A requested id as a key: ids that cannot name a session share one, so that
-// a peer's long texts are not kept.
-QString shortIdKey(const QString &shortId)
+QString capitalized(const QString &text)
 {
-    static const QRegularExpression wellFormed(
-        QStringLiteral("^[0-9]{%1}$").arg(huxShortSessionId::Digits));
-    return wellFormed.match(shortId).hasMatch() ? shortId : QString();
+    return text.left(1).toUpper() + text.mid(1);
 }
 
 } // namespace
 
-huxFailedJoinLimiter::huxFailedJoinLimiter(const Limits &limits)
-    : m_limits(limits)
+huxFailureLimiter::Counted huxFailureLimiter::joins()
+{
+    return {
+        QStringLiteral("joins"),
+        // ids that cannot name a session share one key, so that a peer's long
+        // texts are not kept
+        [](const QString &shortId) {
+            static const QRegularExpression wellFormed(
+                QStringLiteral("^[0-9]{%1}$").arg(huxShortSessionId::Digits));
+            return wellFormed.match(shortId).hasMatch() ? shortId : QString();
+        },
+        [](const QString &key) {
+            return key.isEmpty() ? QStringLiteral("malformed session ids")
+                                 : QStringLiteral("session id %1").arg(key);
+        },
+    };
+}
+
+huxFailureLimiter::Counted huxFailureLimiter::logins()
+{
+    return {
+        QStringLiteral("logins"),
+        // directories compare user names without regard to case
+        [](const QString &userName) {
+            const QString key = userName.trimmed().toCaseFolded();
+            return key.size() > LongestCountedUserName ? QString() : key;
+        },
+        [](const QString &key) {
+            return key.isEmpty() ? QStringLiteral("empty or over-long user names")
+                                 : QStringLiteral("user %1").arg(huxLogText::quoted(key));
+        },
+    };
+}
+
+huxFailureLimiter::huxFailureLimiter(const Counted &counted, const Limits &limits)
+    : m_counted(counted)
+    , m_limits(limits)
 { }
 
-bool huxFailedJoinLimiter::isBlocked(const QString &source, const QString &shortId)
+bool huxFailureLimiter::isBlocked(const QString &source, const QString &key)
 {
     const int seconds = m_limits.windowMs / 1000;
     bool blocked = false;
-    if (m_total.failures >= m_limits.total && !m_total.end.hasExpired()) {
+    if (m_limits.total > 0 && m_total.failures >= m_limits.total && !m_total.end.hasExpired()) {
         blocked = true;
         if (!std::exchange(m_total.warned, true))
             qCWarning(lcTelvoraCore).noquote()
-                << QStringLiteral("Joins failed %1 times within %2 s, from all addresses together; "
-                                  "every join is refused for the rest of that time")
+                << QStringLiteral("%1 failed %2 times within %3 s, from all addresses together; "
+                                  "all of them are refused for the rest of that time")
+                       .arg(capitalized(m_counted.noun))
                        .arg(m_total.failures)
                        .arg(seconds);
     }
@@ -45,38 +80,39 @@ bool huxFailedJoinLimiter::isBlocked(const QString &source, const QString &short
         blocked = true;
         if (!std::exchange(bySource->warned, true))
             qCWarning(lcTelvoraCore).noquote()
-                << "Peer" << source << "failed to join" << bySource->failures << "times within"
-                << seconds << "s; its joins are refused for the rest of that time";
+                << QStringLiteral("Peer %1: %2 failed %3 times within %4 s; its %2 are refused "
+                                  "for the rest of that time")
+                       .arg(source, m_counted.noun)
+                       .arg(bySource->failures)
+                       .arg(seconds);
     }
-    const QString idKey = shortIdKey(shortId);
-    Window *byShortId = runningWindow(m_byShortId, idKey);
-    if (byShortId && byShortId->failures >= m_limits.perShortId) {
+    const QString countedKey = m_counted.keyOf(key);
+    Window *byKey = runningWindow(m_byKey, countedKey);
+    if (byKey && byKey->failures >= m_limits.perKey) {
         blocked = true;
-        if (!std::exchange(byShortId->warned, true))
+        if (!std::exchange(byKey->warned, true))
             qCWarning(lcTelvoraCore).noquote()
-                << QStringLiteral("Joins of %1 failed %2 times within %3 s; they are refused for "
+                << QStringLiteral("%1 of %2 failed %3 times within %4 s; they are refused for "
                                   "the rest of that time")
-                       .arg(idKey.isEmpty() ? QStringLiteral("malformed session ids")
-                                            : QStringLiteral("session id %1").arg(idKey))
-                       .arg(byShortId->failures)
+                       .arg(capitalized(m_counted.noun), m_counted.keyName(countedKey))
+                       .arg(byKey->failures)
                        .arg(seconds);
     }
     return blocked;
 }
 
-void huxFailedJoinLimiter::recordFailure(const QString &source, const QString &shortId)
+void huxFailureLimiter::recordFailure(const QString &source, const QString &key)
 {
-    for (Windows *windows : { &m_bySource, &m_byShortId }) {
+    for (Windows *windows : { &m_bySource, &m_byKey }) {
         if (windows->size() >= PrunedKeyCount)
             forgetEndedWindows(*windows);
     }
     count(m_bySource[source]);
-    count(m_byShortId[shortIdKey(shortId)]);
+    count(m_byKey[m_counted.keyOf(key)]);
     count(m_total);
 }
 
-huxFailedJoinLimiter::Window *huxFailedJoinLimiter::runningWindow(Windows &windows,
-                                                                  const QString &key)
+huxFailureLimiter::Window *huxFailureLimiter::runningWindow(Windows &windows, const QString &key)
 {
     const auto window = windows.find(key);
     if (window == windows.end())
@@ -88,14 +124,14 @@ huxFailedJoinLimiter::Window *huxFailedJoinLimiter::runningWindow(Windows &windo
     return &*window;
 }
 
-void huxFailedJoinLimiter::count(Window &window) const
+void huxFailureLimiter::count(Window &window) const
 {
     if (window.failures == 0 || window.end.hasExpired())
         window = { QDeadlineTimer(m_limits.windowMs), 0, false };
     ++window.failures;
 }
 
-void huxFailedJoinLimiter::forgetEndedWindows(Windows &windows)
+void huxFailureLimiter::forgetEndedWindows(Windows &windows)
 {
     for (auto window = windows.begin(); window != windows.end();) {
         if (window->end.hasExpired())

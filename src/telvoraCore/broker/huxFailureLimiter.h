@@ -13,35 +13,55 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
 /*!
- * Counts the failed joins by short session id. The short id is the only key
- * to a running session, so guessing must not pay: failures are counted per
- * source (see huxPeerSource), per requested short id and over all sources,
- * each within a window that begins with its first failure. A join is
- * refused once its source, its short id or the total has used up its
- * failures for the window, so guesses spread over many sources cost as much
- * as guesses from one.
+ * Counts the failures of one kind of guess a peer can make at the broker, so
+ * that guessing does not pay: failed joins (the short id is the only key to
+ * a running session) and failed logins (a password). Failures are counted
+ * per source (see huxPeerSource), per key (the short id asked for, the user
+ * name given) and, where a total is set, over all sources, each within a
+ * window that begins with its first failure. A try is refused once its
+ * source, its key or the total has used up its failures for the window, so
+ * that guesses spread over many sources or keys cost as much as guesses
+ * from one.
  *
  * Lives in the broker's thread.
  */
-class TELVORACORE_TEST_EXPORT huxFailedJoinLimiter
+class TELVORACORE_TEST_EXPORT huxFailureLimiter
 {
 public:
     struct Limits
     {
         int perSource = 0;
-        int perShortId = 0;
-        int total = 0;
+        int perKey = 0;
+        int total = 0; //!< 0: no limit over all sources
         int windowMs = 0;
     };
 
-    explicit huxFailedJoinLimiter(const Limits &limits);
+    //! What is counted, in the words of the warnings, and how a key is kept.
+    struct Counted
+    {
+        QString noun; //!< plural, lower case: "joins"
+        //! The key a try counts under; an empty one for tries whose key
+        //! cannot name anything (they share one count).
+        std::function<QString(const QString &)> keyOf;
+        //! A key in a warning; the empty key included.
+        std::function<QString(const QString &)> keyName;
+    };
 
-    //! True when the source, the short id or the total used up its failures
-    //! in its current window; logs one warning per count and window.
-    bool isBlocked(const QString &source, const QString &shortId);
-    //! A join of shortId from source found no session.
-    void recordFailure(const QString &source, const QString &shortId);
+    //! Joins, counted by the short session id asked for.
+    static Counted joins();
+    //! Logins, counted by the user name given (case-folded).
+    static Counted logins();
+
+    huxFailureLimiter(const Counted &counted, const Limits &limits);
+
+    //! True when the source, the key or the total used up its failures in
+    //! its current window; logs one warning per count and window.
+    bool isBlocked(const QString &source, const QString &key);
+    //! A try of key from source failed.
+    void recordFailure(const QString &source, const QString &key);
 
 private:
     struct Window
@@ -57,9 +77,9 @@ private:
     void count(Window &window) const;
     static void forgetEndedWindows(Windows &windows);
 
+    const Counted m_counted;
     const Limits m_limits;
     Windows m_bySource;
-    // every id that is not 8 digits counts under one key
-    Windows m_byShortId;
+    Windows m_byKey;
     Window m_total;
 };

@@ -205,8 +205,10 @@ void tst_huxTelvoraBroker::versionRule_data()
     QTest::addColumn<QString>("error");
 
     // Only clients of version 125 on present the admission secret a session
-    // server asks for: every older one is refused.
-    const QString tooOld = QStringLiteral("Client version (%1) is too old for server (125).");
+    // server asks for: every older one is refused. Without a login, 125 is
+    // served as 125, the newest (126) as itself.
+    const QString tooOld = QStringLiteral("Client version (%1) is too old for server (126).");
+    QTest::newRow("126") << QVariant(126) << QVariant(125) << 1 << 126 << QString();
     QTest::newRow("125") << QVariant(125) << QVariant(123) << 1 << 125 << QString();
     QTest::newRow("124") << QVariant(124) << QVariant(123) << 6 << -1 << tooOld.arg(124);
     QTest::newRow("123") << QVariant(123) << QVariant(123) << 6 << -1 << tooOld.arg(123);
@@ -214,12 +216,12 @@ void tst_huxTelvoraBroker::versionRule_data()
     QTest::newRow("absent") << QVariant() << QVariant() << 6 << -1 << tooOld.arg(0);
     QTest::newRow("not a number") << QVariant("new") << QVariant() << 6 << -1 << tooOld.arg(0);
     QTest::newRow("-5") << QVariant(-5) << QVariant(123) << 6 << -1 << tooOld.arg(-5);
-    QTest::newRow("126, accepts 123") << QVariant(126) << QVariant(123) << 1 << 125 << QString();
-    QTest::newRow("126, accepts 125") << QVariant(126) << QVariant(125) << 1 << 125 << QString();
-    QTest::newRow("126, accepts 126")
-        << QVariant(126) << QVariant(126) << 6 << -1
+    QTest::newRow("127, accepts 123") << QVariant(127) << QVariant(123) << 1 << 126 << QString();
+    QTest::newRow("127, accepts 126") << QVariant(127) << QVariant(126) << 1 << 126 << QString();
+    QTest::newRow("127, accepts 127")
+        << QVariant(127) << QVariant(127) << 6 << -1
         << QStringLiteral(
-               "Client version (126) is newer than the server (125) and is not supported.");
+               "Client version (127) is newer than the server (126) and is not supported.");
 }
 
 void tst_huxTelvoraBroker::versionRule()
@@ -878,7 +880,7 @@ void tst_huxTelvoraBroker::join()
     client.initiateNegotiation();
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
-    QCOMPARE(client.telvoraServerStreamVersion(), 125);
+    QCOMPARE(client.telvoraServerStreamVersion(), 126);
     QCOMPARE(client.sessionUuid(), created.sessionUuid);
     QCOMPARE(client.sessionIdFromBroker(), created.shortId);
     QCOMPARE(client.telvoraServerPort(), created.port);
@@ -1333,7 +1335,7 @@ void tst_huxTelvoraBroker::clientResults()
         // no localhost rule: the client uses the broker's own address
         QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
         QCOMPARE(client.telvoraServerPort(), 3456);
-        QCOMPARE(client.telvoraServerStreamVersion(), 125);
+        QCOMPARE(client.telvoraServerStreamVersion(), 126);
         QCOMPARE(client.sessionIdFromBroker().size(), 8);
         QCOMPARE(recordOf(client.sessionUuid()).sessionMessage().value("clientSize").toArray(),
                  QJsonArray({ 1024, 768 }));

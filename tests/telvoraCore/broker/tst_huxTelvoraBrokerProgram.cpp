@@ -224,13 +224,13 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers_data()
     };
     QTest::newRow("session") << desktop << current << "ready" << 1 << QString() << 0;
     QTest::newRow("too old") << desktop << with("clientVersion", 124) << "ready" << 6
-                             << "Client version (124) is too old for server (125)."
+                             << "Client version (124) is too old for server (126)."
                              << int(huxStandardMessages::StreamVersionMismatchError);
     QTest::newRow("too new") << desktop
                              << QVariantMap { { "clientVersion", 130 },
                                               { "minServerVersion", 130 } }
                              << "ready" << 6
-                             << "Client version (130) is newer than the server (125) and is not "
+                             << "Client version (130) is newer than the server (126) and is not "
                                 "supported."
                              << int(huxStandardMessages::StreamVersionMismatchError);
     QTest::newRow("unknown session")
@@ -333,7 +333,7 @@ void tst_huxTelvoraBrokerProgram::joinFromBothClients()
     client.initiateNegotiation();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
-    QCOMPARE(client.telvoraServerStreamVersion(), 125);
+    QCOMPARE(client.telvoraServerStreamVersion(), 126);
     QCOMPARE(client.sessionUuid().toString(), created.value("sessionUuid").toString());
     QCOMPARE(m_records->records().size(), 1);
     QCOMPARE(m_records->records().constFirst().admitMessages().size(), 2);

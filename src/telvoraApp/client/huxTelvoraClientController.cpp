@@ -330,6 +330,9 @@ void huxTelvoraClientControllerPrivate::presentMessageBox(const huxClientMessage
 void huxTelvoraClientControllerPrivate::reportFailure(const huxClientMessageBox &box)
 {
     ++failuresInARow;
+    // what the user was told, for whoever helps them; it may hold the broker's words
+    qCInfo(lcTelvoraApp).noquote()
+        << "Failure shown:" << huxLogText::quoted(box.title() + QStringLiteral(": ") + box.text());
     if (dialog)
         dialog->showFailure(box.title() + QStringLiteral(": ") + box.text());
     presentMessageBox(box);

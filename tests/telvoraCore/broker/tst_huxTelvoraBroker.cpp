@@ -128,13 +128,19 @@ private:
     FakeServerRecord recordOf(const QUuid &sessionUuid) const;
     QStringList argumentsOf(const QUuid &sessionUuid) const;
 
+    // Restarts the broker listening on every address: it asks for a login
+    // then, which every handshake gives from now on.
+    void startBrokerOnEveryAddress(const QString &listenAddress);
+
     std::unique_ptr<FakeServerRecords> m_records;
     std::unique_ptr<huxTelvoraBroker> m_broker;
     QList<std::shared_ptr<HandshakeClient>> m_clients;
+    bool m_withLogin = false;
 };
 
 void tst_huxTelvoraBroker::init()
 {
+    m_withLogin = false;
     m_records = std::make_unique<FakeServerRecords>();
     configureBroker();
     m_broker = startedBroker();
@@ -146,6 +152,16 @@ void tst_huxTelvoraBroker::cleanup()
     m_clients.clear();
     m_broker.reset(); // stops the fake servers
     m_records.reset();
+}
+
+void tst_huxTelvoraBroker::startBrokerOnEveryAddress(const QString &listenAddress)
+{
+    m_broker.reset();
+    huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress, listenAddress,
+                                             true);
+    useDirectoryLogin(true);
+    m_broker = startedBroker(anyUserLoginCheck());
+    m_withLogin = true;
 }
 
 Reply tst_huxTelvoraBroker::handshake(const QMap<QString, QVariant> &options,
@@ -160,7 +176,9 @@ Reply tst_huxTelvoraBroker::handshake(const QMap<QString, QVariant> &options,
     Reply reply;
     if (!client->isConnected())
         return reply;
-    client->sendHandshake(options, clientIdentifier);
+    client->sendHandshake(options, clientIdentifier, QSize(1344, 756),
+                          m_withLogin ? QStringLiteral("tester") : QString(),
+                          QStringLiteral("tester-pw"));
     if (!QTest::qWaitFor([&] { return !client->replies.isEmpty() || client->closedByBroker; },
                          10000))
         return reply;
@@ -447,10 +465,15 @@ void tst_huxTelvoraBroker::listenAddress()
     if (external.isNull())
         QSKIP("this machine has no IPv4 address besides loopback");
     m_broker.reset();
-    if (!setting.isEmpty())
-        huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress, setting,
-                                                 true);
-    m_broker = startedBroker();
+    // a broker others reach asks for a login
+    if (reachableFromTheNetwork) {
+        startBrokerOnEveryAddress(setting);
+    } else {
+        if (!setting.isEmpty())
+            huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress,
+                                                     setting, true);
+        m_broker = startedBroker();
+    }
     QVERIFY(m_broker);
     const quint16 port = quint16(m_broker->clientPort());
 
@@ -858,7 +881,7 @@ void tst_huxTelvoraBroker::join()
     for (int i = 0; i < joins.size(); ++i) {
         const Reply &joined = joins.at(i);
         QCOMPARE(joined.code, 1);
-        QCOMPARE(joined.streamVersion, 125);
+        QCOMPARE(joined.streamVersion, 126);
         QCOMPARE(joined.sessionUuid, created.sessionUuid);
         QCOMPARE(joined.shortId, created.shortId);
         QCOMPARE(joined.port, created.port);
@@ -988,10 +1011,7 @@ void tst_huxTelvoraBroker::localhostRules()
         && !QFile::exists(QStringLiteral("/proc/net/if_inet6")))
         QSKIP("no IPv6 on this machine");
     // on every loopback address, IPv6 too
-    m_broker.reset();
-    huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress,
-                                             QStringLiteral("::"), true);
-    m_broker = startedBroker();
+    startBrokerOnEveryAddress(QStringLiteral("::"));
     QVERIFY(m_broker);
 
     m_broker->setLocalhostName(localhostName);

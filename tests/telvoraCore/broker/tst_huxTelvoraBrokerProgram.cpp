@@ -279,7 +279,7 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
     QCOMPARE(fields.value("responseCode").toInt(), responseCode);
     if (responseCode == 1) {
         QCOMPARE(fields.value("port").toInt(), 3456);
-        QCOMPARE(fields.value("streamVersion").toInt(), 125);
+        QCOMPARE(fields.value("streamVersion").toInt(), 126);
         QCOMPARE(fields.value("admissionSecret").toString().size(), 64);
         QCOMPARE(fields.value("host").toString(), QString());
         QVERIFY(QRegularExpression("^[0-9]{8}$")
@@ -301,7 +301,7 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
     if (result == 0) {
         // the second session takes the next slot
         QCOMPARE(client.telvoraServerPort(), 3457);
-        QCOMPARE(client.telvoraServerStreamVersion(), 125);
+        QCOMPARE(client.telvoraServerStreamVersion(), 126);
         QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
     }
 }
@@ -316,7 +316,7 @@ void tst_huxTelvoraBrokerProgram::joinFromBothClients()
 
     const QJsonObject joined = joinSession(broker.port(), shortId);
     QCOMPARE(joined.value("responseCode").toInt(), 1);
-    QCOMPARE(joined.value("streamVersion").toInt(), 125);
+    QCOMPARE(joined.value("streamVersion").toInt(), 126);
     QCOMPARE(joined.value("sessionUuid"), created.value("sessionUuid"));
     QCOMPARE(joined.value("port"), created.value("port"));
     // the session's server was given the joining client's secret, and not the first one's

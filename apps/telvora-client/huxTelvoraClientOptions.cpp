@@ -557,8 +557,8 @@ QString huxTelvoraClientOptions::commandLineRefusal(const QStringList &arguments
     if (!portText.isNull() && !parsePort(portText, &port))
         reasons << badPortText(portText, QStringLiteral("with --port"));
     reasons << valueRefusals(commandLine);
-    reasons << admissionRefusal(commandLine);
     reasons << loginRefusal(commandLine);
+    reasons << admissionRefusal(commandLine);
 
     reasons << choiceRefusal(commandLine, QStringLiteral("--decoder"), decoderChoices())
             << choiceRefusal(commandLine, QStringLiteral("--accel"), accelerationChoices())

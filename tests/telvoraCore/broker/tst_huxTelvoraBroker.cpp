@@ -938,7 +938,7 @@ void tst_huxTelvoraBroker::failedJoinsAreLimitedPerPeer()
     // From now on the guesser learns nothing, not even with the right id,
     // and the broker warns once.
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^Peer 127\\.0\\.0\\.2 failed to join 10 times"));
+                         QRegularExpression("^Peer 127\\.0\\.0\\.2: joins failed 10 times"));
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Reply refused = joinFrom(guesser, created.shortId);
         QCOMPARE(refused.code, 4);

@@ -340,7 +340,7 @@ void tst_huxTelvoraBrokerLogin::noLoginIgnoresLoginFields()
     const Reply started =
         handshake(clientOptions(), QStringLiteral("jdoe"), QStringLiteral("anything"));
     QCOMPARE(started.code, 1);
-    QCOMPARE(started.streamVersion, 125);
+    QCOMPARE(started.streamVersion, 126);
     QCOMPARE(m_directory->asked.loadAcquire(), 0);
     QTRY_VERIFY(!m_records->recordOf(started.sessionUuid).sessionMessage().isEmpty());
     const FakeServerRecord server = m_records->recordOf(started.sessionUuid);

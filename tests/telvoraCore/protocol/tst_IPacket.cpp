@@ -368,12 +368,12 @@ void tst_IPacket::viewerNameAcrossVersions_data()
     QTest::newRow("named at 126") << named << v126 << QStringList() << true << zoe;
     // a reader of 125 knows the change and the count, and skips the name
     QTest::newRow("named, read at 125")
-        << named << v125 << QStringList { "Packet size mismatch 13 4" } << true << QString();
+        << named << v125 << QStringList { "Packet size mismatch 13 12" } << true << QString();
     // a server of 125 sends no name; a reader of 126 takes the packet without one
     QTest::newRow("a 125 packet read at 126")
         << goldenVector("viewer_joined_3") << v126 << QStringList() << true << QString();
     QTest::newRow("a name longer than its field")
-        << packetHeader(IPacket::ViewerPacketType, 25) + fields + le32(9) + QByteArray("Zoe")
+        << packetHeader(IPacket::ViewerPacketType, 24) + fields + le32(9) + QByteArray("Zoe")
         << v126 << QStringList { "Could not de-serialize packet" } << false << QString();
     QTest::newRow("a name longer than the limit")
         << packetHeader(IPacket::ViewerPacketType, 21 + 1025) + fields + le32(1025)

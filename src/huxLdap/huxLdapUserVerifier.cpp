@@ -13,6 +13,8 @@ namespace {
 const QString LoginMarker = QStringLiteral("$login");
 const QString MemberOf = QStringLiteral("memberOf");
 const QString NoAttributes = QStringLiteral("1.1");
+// the Windows API's LDAP_SERVER_DOWN
+constexpr huxWinLdap::ULONG ServerDownCode = 0x51;
 
 struct Configuration
 {
@@ -173,11 +175,16 @@ void LoginCheck::noteBindFailure(const QString &dn, const QString &password)
     const huxWinLdap::ULONG code = huxWinLdap::LdapGetLastError();
     if (code == LDAP_INVALID_CREDENTIALS || code == LDAP_INAPPROPRIATE_AUTH)
         return;
-    m_directoryFailure = QStringLiteral("binding to %1 (port %2%3) failed with %4")
+    // libldap reports a refused connection and a failed TLS handshake alike
+    const QString meaning = code == ServerDownCode
+        ? QStringLiteral(": no directory answered there, or the TLS handshake failed (a "
+                         "certificate not trusted, among others)")
+        : QString();
+    m_directoryFailure = QStringLiteral("binding to %1 (port %2%3) failed with %4%5")
                              .arg(m_config.serverAddress)
                              .arg(m_config.serverPort)
                              .arg(m_config.useSsl ? QStringLiteral(", TLS") : QString(),
-                                  ldapErrorName(code));
+                                  ldapErrorName(code), meaning);
 }
 
 bool LoginCheck::bindForSearch()

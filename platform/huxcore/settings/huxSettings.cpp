@@ -60,12 +60,14 @@ const Setting loginDirectoryServer(telvoraSectionName, QStringLiteral("loginDire
                                    QString());
 const Setting loginDirectoryPort(telvoraSectionName, QStringLiteral("loginDirectoryPort"), 0);
 const Setting loginDirectorySsl(telvoraSectionName, QStringLiteral("loginDirectorySsl"), true);
-const Setting loginDirectoryBaseDn(telvoraSectionName, QStringLiteral("loginDirectoryBaseDn"),
-                                   QString());
+// no default, not even an empty text: a DN written without quotes comes out
+// of the INI file as a list, split at its commas, which must not be taken for
+// no value
+const Setting loginDirectoryBaseDn(telvoraSectionName, QStringLiteral("loginDirectoryBaseDn"));
 const Setting loginDirectoryUserBaseDn(telvoraSectionName,
-                                       QStringLiteral("loginDirectoryUserBaseDn"), QString());
+                                       QStringLiteral("loginDirectoryUserBaseDn"));
 const Setting loginDirectoryBindUserDn(telvoraSectionName,
-                                       QStringLiteral("loginDirectoryBindUserDn"), QString());
+                                       QStringLiteral("loginDirectoryBindUserDn"));
 const Setting loginDirectoryBindPasswordFile(telvoraSectionName,
                                              QStringLiteral("loginDirectoryBindPasswordFile"),
                                              QString());
@@ -73,8 +75,7 @@ const Setting loginDirectoryUidAttribute(telvoraSectionName,
                                          QStringLiteral("loginDirectoryUidAttribute"),
                                          QStringLiteral("uid"));
 const Setting loginDirectoryAdditionalFilter(telvoraSectionName,
-                                             QStringLiteral("loginDirectoryAdditionalFilter"),
-                                             QString());
+                                             QStringLiteral("loginDirectoryAdditionalFilter"));
 const Setting loginDirectoryGroups(telvoraSectionName, QStringLiteral("loginDirectoryGroups"),
                                    QStringList());
 const Setting loginUserName(telvoraSectionName, QStringLiteral("loginUserName"), QString());

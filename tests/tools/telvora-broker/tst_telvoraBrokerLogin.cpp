@@ -115,7 +115,8 @@ void tst_telvoraBrokerLogin::refusedLogins_data()
         << "Wrong user name or password";
     QTest::newRow("empty password") << "jdoe" << "" << int(huxStandardMessages::LoginFailedError)
                                     << "Wrong user name or password";
-    QTest::newRow("unknown user") << "nobody" << "x" << int(huxStandardMessages::LoginFailedError)
+    QTest::newRow("unknown user") << "nobody" << "nobody-pw"
+                                  << int(huxStandardMessages::LoginFailedError)
                                   << "Wrong user name or password";
     QTest::newRow("not a member of Staff")
         << "jane" << "jane-pw" << int(huxStandardMessages::LoginNotAuthorizedError)
@@ -204,8 +205,8 @@ void tst_telvoraBrokerLogin::settingsThatCannotWorkStopTheStart_data()
     QTest::newRow("no directory server") << "loginDirectoryServer" << QVariant(QString())
                                          << "Setting telvora/loginDirectoryServer is empty";
     QTest::newRow("a port that is none")
-        << "loginDirectoryPort" << QVariant(QStringLiteral("ldaps"))
-        << "Setting telvora/loginDirectoryPort is \"ldaps\", no port";
+        << "loginDirectoryPort" << QVariant(70000)
+        << "Setting telvora/loginDirectoryPort is \"70000\", no port";
     QTest::newRow("a service account without its password")
         << "loginDirectoryBindPasswordFile" << QVariant(QString())
         << "Setting telvora/loginDirectoryBindPasswordFile is empty, but "

@@ -181,8 +181,9 @@ void LoginCheck::noteBindFailure(const QString &dn, const QString &password)
                          "certificate not trusted, among others)")
         : QString();
     m_directoryFailure = QStringLiteral("binding to %1 (port %2%3) failed with %4%5")
-                             .arg(m_config.serverAddress)
-                             .arg(m_config.serverPort)
+                             .arg(m_config.serverAddress,
+                                  m_config.serverPort >= 0 ? QString::number(m_config.serverPort)
+                                                           : QStringLiteral("default"))
                              .arg(m_config.useSsl ? QStringLiteral(", TLS") : QString(),
                                   ldapErrorName(code), meaning);
 }

@@ -1,12 +1,12 @@
 #include "huxTelvoraClientOptions.h"
 
+#include "huxAdmissionSecret.h"
 #include "huxBrokerQuery.h"
 #include "huxClientScreen.h"
 #include "huxCommandLine.h"
 #include "huxLogText.h"
 #include "huxPrivateFile.h"
 #include "huxSettingsManager.h"
-#include "huxAdmissionSecret.h"
 #include "huxVideoDecoderWorker.h"
 #include "telvoraClientProgramLogging.h"
 

@@ -214,9 +214,9 @@ bool LoginCheck::findUser()
     const QList<huxLdap::huxLdapEntry> found =
         m_ldap.search(m_config.userBaseDn, filter, { attribute }, true, &complete);
     if (!complete)
-        m_directoryFailure = QStringLiteral("searching under %1 failed with %2")
-                                 .arg(m_config.userBaseDn,
-                                      ldapErrorName(huxWinLdap::LdapGetLastError()));
+        m_directoryFailure =
+            QStringLiteral("searching under %1 failed with %2")
+                .arg(m_config.userBaseDn, ldapErrorName(huxWinLdap::LdapGetLastError()));
     if (found.size() != 1) {
         qCDebug(lcHuxLdap).nospace()
             << "Unable to find user under " << m_config.userBaseDn << " with filter " << filter;

@@ -483,28 +483,48 @@ void tst_telvoraClientOptions::loginOptions_data()
     QTest::addColumn<QString>("refusal"); // a part of it; empty: the program may start
     QTest::addColumn<QString>("password"); // read; "<null>": none given
 
-    QTest::newRow("user and password file")
-        << "--user jdoe --password-file {file}" << "private" << "" << "jdoe-pw";
-    QTest::newRow("a password file ending in CR LF")
-        << "--user jdoe --password-file {file}" << "crlf" << "" << "jdoe-pw";
+    QTest::newRow("user and password file") << "--user jdoe --password-file {file}"
+                                            << "private"
+                                            << ""
+                                            << "jdoe-pw";
+    QTest::newRow("a password file ending in CR LF") << "--user jdoe --password-file {file}"
+                                                     << "crlf"
+                                                     << ""
+                                                     << "jdoe-pw";
     QTest::newRow("an empty password file: an empty password")
-        << "--user jdoe --password-file {file}" << "empty" << "" << "";
-    QTest::newRow("a user alone: the dialog asks for the password")
-        << "--user jdoe" << "private" << "" << "<null>";
-    QTest::newRow("a password file without a user")
-        << "--password-file {file}" << "private" << "--password-file goes with --user"
+        << "--user jdoe --password-file {file}"
+        << "empty"
+        << ""
         << "";
-    QTest::newRow("an empty user") << "--user  --no-dialog" << "private"
-                                   << "--user needs the user name" << "";
-    QTest::newRow("a file others may read") << "--user jdoe --password-file {file}" << "shared"
-                                            << "may be used by others" << "";
-    QTest::newRow("a link to the file")
-        << "--user jdoe --password-file {file}" << "link" << "cannot be opened" << "";
-    QTest::newRow("a named pipe")
-        << "--user jdoe --password-file {file}" << "pipe" << "is no regular file" << "";
+    QTest::newRow("a user alone: the dialog asks for the password") << "--user jdoe"
+                                                                    << "private"
+                                                                    << ""
+                                                                    << "<null>";
+    QTest::newRow("a password file without a user") << "--password-file {file}"
+                                                    << "private"
+                                                    << "--password-file goes with --user"
+                                                    << "";
+    QTest::newRow("an empty user") << "--user  --no-dialog"
+                                   << "private"
+                                   << "--user needs the user name"
+                                   << "";
+    QTest::newRow("a file others may read") << "--user jdoe --password-file {file}"
+                                            << "shared"
+                                            << "may be used by others"
+                                            << "";
+    QTest::newRow("a link to the file") << "--user jdoe --password-file {file}"
+                                        << "link"
+                                        << "cannot be opened"
+                                        << "";
+    QTest::newRow("a named pipe") << "--user jdoe --password-file {file}"
+                                  << "pipe"
+                                  << "is no regular file"
+                                  << "";
     QTest::newRow("without a broker")
-        << "--no-broker --user jdoe --password-file {file}" << "private"
-        << "--user and --password-file are for a broker that asks for a login" << "";
+        << "--no-broker --user jdoe --password-file {file}"
+        << "private"
+        << "--user and --password-file are for a broker that asks for a login"
+        << "";
 }
 
 // The login for a broker: the user name as given, the password from a file
@@ -525,14 +545,14 @@ void tst_telvoraClientOptions::loginOptions()
     } else {
         QFile written(target);
         QVERIFY(written.open(QIODevice::WriteOnly));
-        written.write(file == QLatin1String("empty")  ? QByteArray()
+        written.write(file == QLatin1String("empty")      ? QByteArray()
                           : file == QLatin1String("crlf") ? QByteArray("jdoe-pw\r\nsecond line")
                                                           : QByteArray("jdoe-pw\n"));
         written.close();
-        QVERIFY(written.setPermissions(
-            file == QLatin1String("shared")
-                ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
-                : QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(written.setPermissions(file == QLatin1String("shared")
+                                           ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ReadOther
+                                           : QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
     if (file == QLatin1String("link")) {
         path = folder.filePath(QStringLiteral("link.pw"));

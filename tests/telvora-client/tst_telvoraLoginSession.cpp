@@ -69,11 +69,14 @@ QString tst_telvoraLoginSession::passwordFile(const QString &name, const QByteAr
     return path;
 }
 
-QStringList tst_telvoraLoginSession::loginArguments(const QString &user,
-                                                    const QByteArray &password)
+QStringList tst_telvoraLoginSession::loginArguments(const QString &user, const QByteArray &password)
 {
-    return { QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"), QStringLiteral("--decoder"),
-             QStringLiteral("image"), QStringLiteral("--user"), user,
+    return { QStringLiteral("--hostname"),
+             QStringLiteral("127.0.0.1"),
+             QStringLiteral("--decoder"),
+             QStringLiteral("image"),
+             QStringLiteral("--user"),
+             user,
              QStringLiteral("--password-file"),
              passwordFile(user + QString::number(qHash(password)), password) };
 }
@@ -156,17 +159,17 @@ void tst_telvoraLoginSession::refusedLoginsShowTheirOwnMessage()
     clientProgramHome home;
     clientProgramRun client(home);
     QVERIFY(client.start(loginArguments(user, password)
-                         + QStringList { QStringLiteral("--port"),
-                                         QString::number(m_broker.port()),
+                         + QStringList { QStringLiteral("--port"), QString::number(m_broker.port()),
                                          QStringLiteral("--no-dialog"),
                                          QStringLiteral("--no-update-check") }));
     const QString title =
         QStringLiteral("^Connection to Broker 127\\.0\\.0\\.1:%1 failed$").arg(m_broker.port());
     const qulonglong box = waitForWindow(title, demoSession::startMs, client.processId());
     QVERIFY2(box, qPrintable(client.standardError()));
-    QVERIFY2(client.waitForLine(QRegularExpression(QRegularExpression::escape(
-                                    failureLine(m_broker.port(), errorCode))),
-                                10000)
+    QVERIFY2(client
+                 .waitForLine(QRegularExpression(QRegularExpression::escape(
+                                  failureLine(m_broker.port(), errorCode))),
+                              10000)
                  .hasMatch(),
              qPrintable(client.standardError()));
     QVERIFY(pressUntilClosed(box, title, QStringLiteral("Return")));

@@ -234,14 +234,14 @@ int main(int argc, char *argv[])
     // Clients that join later: the broker says so, and learns when the
     // server has taken their secret.
     if (arguments.isStartedByBroker()) {
-        QObject::connect(
-            &brokerChannel, &huxBrokerChannelInput::admitRequested, &server,
-            [&server](int admitId, const QByteArray &secret, const QString &userName) {
-                if (server.admitClient(secret, userName))
-                    tellBroker(huxSessionServerChannel::admittedLine(admitId).toLatin1());
-                else
-                    qWarning() << "Admit message" << admitId << "was not taken";
-            });
+        QObject::connect(&brokerChannel, &huxBrokerChannelInput::admitRequested, &server,
+                         [&server](int admitId, const QByteArray &secret, const QString &userName) {
+                             if (server.admitClient(secret, userName))
+                                 tellBroker(
+                                     huxSessionServerChannel::admittedLine(admitId).toLatin1());
+                             else
+                                 qWarning() << "Admit message" << admitId << "was not taken";
+                         });
         brokerChannel.start();
     }
     return app.exec();

@@ -13,7 +13,6 @@ const QString optionsKey = QStringLiteral("options");
 const QString userNameKey = QStringLiteral("userName");
 const QString passwordKey = QStringLiteral("password");
 
-
 // false when the value has no JSON form
 bool optionToJson(const QVariant &value, QJsonValue *json)
 {
@@ -107,7 +106,7 @@ QMap<QString, QVariant> huxTcpCommandClientToBrokerHandshake::options() const
 }
 
 void huxTcpCommandClientToBrokerHandshake::setLogin(const QString &userName,
-                                                   const QString &password)
+                                                    const QString &password)
 {
     m_fields.insert(userNameKey, userName);
     m_fields.insert(passwordKey, password);

@@ -618,10 +618,9 @@ void huxTelvoraClientController::showDialog()
         dialog->setBrokerHost(d->brokerHost);
         dialog->setBrokerPort(d->brokerPort);
         // the user name given, or the one the user last connected with
-        dialog->setUserName(!d->userName.isEmpty()
-                                ? d->userName
-                                : huxSettingsManager::instance()->valueAsString(
-                                    huxSettings::Telvora::loginUserName));
+        dialog->setUserName(!d->userName.isEmpty() ? d->userName
+                                                   : huxSettingsManager::instance()->valueAsString(
+                                                       huxSettings::Telvora::loginUserName));
         dialog->setPassword(d->password);
         const QString sessionIdKey = QString::fromLatin1(huxClientOfBroker::OPTPARAM_SESSION_ID());
         if (d->optionalParameters.contains(sessionIdKey)) {

@@ -232,8 +232,9 @@ void huxTelvoraClientWidgetBase::showViewerChange(int change, int viewerCount,
     QString text;
     switch (change) {
     case ViewerPacket::ViewerJoined:
-        text = name.isEmpty() ? tr("A viewer joined this session (%1 watching)").arg(viewerCount)
-                              : tr("%1 joined this session (%2 watching)").arg(name).arg(viewerCount);
+        text = name.isEmpty()
+            ? tr("A viewer joined this session (%1 watching)").arg(viewerCount)
+            : tr("%1 joined this session (%2 watching)").arg(name).arg(viewerCount);
         break;
     case ViewerPacket::ViewerLeft:
         text = name.isEmpty() ? tr("A viewer left this session (%1 watching)").arg(viewerCount)

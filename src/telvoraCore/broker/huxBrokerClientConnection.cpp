@@ -231,11 +231,10 @@ void huxBrokerClientConnection::sendClientFailResponse(eClientResponse code, con
         const QString user = d->loginUserName.isEmpty()
             ? QString()
             : QStringLiteral(" (user %1)").arg(huxLogText::quoted(d->loginUserName));
-        qCInfo(lcTelvoraCore).noquote()
-            << QStringLiteral("Refusing client %1%2 with code %3 %4")
-                   .arg(d->peerAddress.toString(), user)
-                   .arg(int(code))
-                   .arg(huxLogText::quoted(text));
+        qCInfo(lcTelvoraCore).noquote() << QStringLiteral("Refusing client %1%2 with code %3 %4")
+                                               .arg(d->peerAddress.toString(), user)
+                                               .arg(int(code))
+                                               .arg(huxLogText::quoted(text));
     }
     d->sendReply(huxTcpCommandBrokerToClientHandshake(code, text));
 }

@@ -311,9 +311,9 @@ huxBrokerDatabase::selectSessions(const QString &condition,
 {
     if (ok)
         *ok = false;
-    const QStringList columns { column::id,         column::sessionId, column::hostname,
-                                column::startTime,  column::port,      column::width,
-                                column::height,     column::appType,   column::shortId,
+    const QStringList columns { column::id,          column::sessionId, column::hostname,
+                                column::startTime,   column::port,      column::width,
+                                column::height,      column::appType,   column::shortId,
                                 column::viewerCount, column::startedBy };
     QString statement = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
         + QStringLiteral(" FROM ") + sessionsTable;

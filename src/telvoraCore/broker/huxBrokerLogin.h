@@ -38,8 +38,8 @@ constexpr int MaxPasswordLength = 1024;
  * without a login check to ask.
  */
 TELVORACORE_TEST_EXPORT QString startRefusal(const QString &settingText,
-                                             const QHostAddress &listenAddress,
-                                             bool hasLoginCheck, Mode *mode);
+                                             const QHostAddress &listenAddress, bool hasLoginCheck,
+                                             Mode *mode);
 
 /*!
  * What a client's login gets before the directory is asked, with the

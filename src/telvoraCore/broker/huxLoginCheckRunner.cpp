@@ -17,8 +17,8 @@ struct huxLoginCheckRunner::Request
     std::shared_ptr<std::atomic_bool> abandoned = std::make_shared<std::atomic_bool>(false);
 };
 
-huxLoginCheckRunner::huxLoginCheckRunner(std::shared_ptr<const huxLoginCheck> check,
-                                         int deadlineMs, int maxConcurrentChecks, QObject *parent)
+huxLoginCheckRunner::huxLoginCheckRunner(std::shared_ptr<const huxLoginCheck> check, int deadlineMs,
+                                         int maxConcurrentChecks, QObject *parent)
     : QObject(parent)
     , m_check(std::move(check))
     , m_deadlineMs(deadlineMs)
@@ -32,8 +32,8 @@ huxLoginCheckRunner::~huxLoginCheckRunner()
     m_pool.waitForDone();
 }
 
-void huxLoginCheckRunner::check(QObject *context, const QString &userName,
-                                const QString &password, Done done)
+void huxLoginCheckRunner::check(QObject *context, const QString &userName, const QString &password,
+                                Done done)
 {
     auto request = std::make_shared<Request>();
     request->context = context;
@@ -42,9 +42,10 @@ void huxLoginCheckRunner::check(QObject *context, const QString &userName,
     request->deadline = new QTimer(this);
     request->deadline->setSingleShot(true);
     connect(request->deadline, &QTimer::timeout, this, [this, request] {
-        finish(request,
-               { huxLoginCheck::Unchecked,
-                 QStringLiteral("the check found no answer within %1 s").arg(m_deadlineMs / 1000.0) });
+        finish(
+            request,
+            { huxLoginCheck::Unchecked,
+              QStringLiteral("the check found no answer within %1 s").arg(m_deadlineMs / 1000.0) });
     });
     // a client that left needs no verdict, nor a directory asked for it
     connect(context, &QObject::destroyed, this, [this, request] { finish(request, {}); });

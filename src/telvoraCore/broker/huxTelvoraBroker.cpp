@@ -8,9 +8,9 @@
 #include "huxBrokerTcpServer.h"
 #include "huxDisplayCheck.h"
 #include "huxListenAddress.h"
+#include "huxLogText.h"
 #include "huxLoginCheckRunner.h"
 #include "huxLoginSettingKeys.h"
-#include "huxLogText.h"
 #include "huxPeerSource.h"
 #include "huxProcessStarter.h"
 #include "huxSessionClientOptions.h"
@@ -779,9 +779,9 @@ void huxTelvoraBrokerPrivate::checkLogin(huxBrokerClientConnection *connection,
                        });
 }
 
-void huxTelvoraBrokerPrivate::takeLoginVerdict(
-    const QPointer<huxBrokerClientConnection> &client, const huxLoginCheck::Verdict &verdict,
-    const LoginAccepted &accepted)
+void huxTelvoraBrokerPrivate::takeLoginVerdict(const QPointer<huxBrokerClientConnection> &client,
+                                               const huxLoginCheck::Verdict &verdict,
+                                               const LoginAccepted &accepted)
 {
     // a client that left in the meantime waits for nothing
     if (!client || connections.value(client->id()).data() != client.data()
@@ -823,10 +823,9 @@ void huxTelvoraBrokerPrivate::refuseLogin(huxBrokerClientConnection *connection,
         failedLogins.recordFailure(huxPeerSource::of(connection->peerAddress()),
                                    connection->loginUserName());
     if (!detail.isEmpty())
-        qCInfo(lcTelvoraCore).noquote()
-            << QStringLiteral("Login of %1 from %2 refused: %3")
-                   .arg(huxLogText::quoted(connection->loginUserName()),
-                        connection->peerAddress().toString(), detail);
+        qCInfo(lcTelvoraCore).noquote() << QStringLiteral("Login of %1 from %2 refused: %3")
+                                               .arg(huxLogText::quoted(connection->loginUserName()),
+                                                    connection->peerAddress().toString(), detail);
     connection->sendClientFailResponse(code, huxBrokerLogin::refusalText(code));
 }
 
@@ -924,8 +923,8 @@ bool huxTelvoraBroker::start()
         return false;
     }
     if (d->loginMode == huxBrokerLogin::Mode::Directory) {
-        d->loginRunner.reset(new huxLoginCheckRunner(d->loginCheck, loginCheckDeadlineMs,
-                                                     concurrentLoginChecks));
+        d->loginRunner.reset(
+            new huxLoginCheckRunner(d->loginCheck, loginCheckDeadlineMs, concurrentLoginChecks));
         qCInfo(lcTelvoraCore).noquote()
             << QStringLiteral("Clients log in (setting %1 is \"directory\"): only members of "
                               "an authorized group start and join sessions")

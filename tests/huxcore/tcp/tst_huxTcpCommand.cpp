@@ -154,8 +154,10 @@ void tst_huxTcpCommand::loginTravelsInFieldsOfItsOwn_data()
     QTest::addColumn<QString>("userName");
     QTest::addColumn<QString>("password");
 
-    QTest::newRow("a login") << "jdoe" << "jdoe-pw";
-    QTest::newRow("an empty password") << "jdoe" << "";
+    QTest::newRow("a login") << "jdoe"
+                             << "jdoe-pw";
+    QTest::newRow("an empty password") << "jdoe"
+                                       << "";
     QTest::newRow("texts a peer may send")
         << QString::fromUtf8("Zo\xc3\xab \"q\"\n") << QString::fromUtf8("p\xc3\xa4ss \\ word");
 }
@@ -183,7 +185,8 @@ void tst_huxTcpCommand::loginTravelsInFieldsOfItsOwn()
     const QJsonObject fields = received.fields();
     QCOMPARE(fields.value("userName").toString(), userName);
     QCOMPARE(fields.value("password").toString(), password);
-    QCOMPARE(fields.value("options").toObject().keys(), QStringList({ "clientVersion", "sessionId" }));
+    QCOMPARE(fields.value("options").toObject().keys(),
+             QStringList({ "clientVersion", "sessionId" }));
     // a log line of the command names its fields, never their values
     QString logged;
     QDebug(&logged) << received;

@@ -22,8 +22,7 @@ void trustTestCa(brokerRun &broker, const huxTestSlapd &slapd, Trust trust)
 
 } // namespace
 
-bool configure(brokerRun &broker, const huxTestSlapd &slapd, QString *error, Trust trust,
-               int port)
+bool configure(brokerRun &broker, const huxTestSlapd &slapd, QString *error, Trust trust, int port)
 {
     const QString passwordFile = broker.homePath(QStringLiteral("directory-password"));
     QFile file(passwordFile);

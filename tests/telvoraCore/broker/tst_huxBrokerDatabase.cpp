@@ -274,10 +274,9 @@ void tst_huxBrokerDatabase::insertedRowsAsStored()
     QCOMPARE(m_db->insertSession(session("00000043")), Q_INT64_C(5000000001));
     sql("DELETE FROM sessions WHERE id >= 5000000000");
 
-    const QString rows =
-        sql("SELECT id, session_id, short_id, start_dt, hostname, port, width, "
-            "height, app_type, COALESCE(CAST(viewer_count AS TEXT), 'NULL'), "
-            "COALESCE(started_by, 'NULL') FROM sessions ORDER BY id");
+    const QString rows = sql("SELECT id, session_id, short_id, start_dt, hostname, port, width, "
+                             "height, app_type, COALESCE(CAST(viewer_count AS TEXT), 'NULL'), "
+                             "COALESCE(started_by, 'NULL') FROM sessions ORDER BY id");
     // a session without a login was started by nobody: empty, never NULL
     const QStringList expected {
         QStringLiteral("1|%1|00000042|1||3456|1344|756|telvora-server-desktop|NULL|jdoe")
@@ -301,11 +300,10 @@ void tst_huxBrokerDatabase::activeSessions()
     b.id = m_db->insertSession(b);
     QVERIFY(a.id > 0 && b.id > a.id);
     // a row written by someone else, with a viewer count
-    QCOMPARE(
-        sql("INSERT INTO sessions VALUES (10, '{0a0a0a0a-0000-0000-0000-000000000000}', "
-            "'00000003', 5, 'ws3', 3458, 1, 2, 'app', 4, NULL, 'mroe'); SELECT COUNT(*) FROM "
-            "sessions;"),
-        QString("3"));
+    QCOMPARE(sql("INSERT INTO sessions VALUES (10, '{0a0a0a0a-0000-0000-0000-000000000000}', "
+                 "'00000003', 5, 'ws3', 3458, 1, 2, 'app', 4, NULL, 'mroe'); SELECT COUNT(*) FROM "
+                 "sessions;"),
+             QString("3"));
 
     const QList<huxBrokerDatabase::Session> all = m_db->activeSessions(QString());
     QCOMPARE(all.size(), 3);

@@ -32,25 +32,33 @@ void tst_huxBrokerLogin::startRefusal_data()
     const QString noLogin = QStringLiteral(
         "^Setting telvora/login is \"none\" while the broker listens on %1, not on loopback: "
         "anyone who reaches it could start and join sessions");
-    QTest::newRow("default on loopback") << "" << "127.0.0.1" << false << Mode::None << "";
-    QTest::newRow("none on loopback") << "none" << "127.0.0.1" << false << Mode::None << "";
-    QTest::newRow("none on IPv6 loopback") << " None " << "::1" << false << Mode::None << "";
-    QTest::newRow("none on 127.0.0.2") << "none" << "127.0.0.2" << false << Mode::None << "";
+    QTest::newRow("default on loopback") << ""
+                                         << "127.0.0.1" << false << Mode::None << "";
+    QTest::newRow("none on loopback") << "none"
+                                      << "127.0.0.1" << false << Mode::None << "";
+    QTest::newRow("none on IPv6 loopback") << " None "
+                                           << "::1" << false << Mode::None << "";
+    QTest::newRow("none on 127.0.0.2") << "none"
+                                       << "127.0.0.2" << false << Mode::None << "";
     QTest::newRow("none on every IPv4 address")
-        << "none" << "0.0.0.0" << true << Mode::None << noLogin.arg("0\\.0\\.0\\.0");
-    QTest::newRow("default on every address")
-        << "" << "::" << false << Mode::None << noLogin.arg("::");
+        << "none"
+        << "0.0.0.0" << true << Mode::None << noLogin.arg("0\\.0\\.0\\.0");
+    QTest::newRow("default on every address") << ""
+                                              << "::" << false << Mode::None << noLogin.arg("::");
     QTest::newRow("none on a LAN address")
-        << "none" << "192.0.2.7" << false << Mode::None << noLogin.arg("192\\.0\\.2\\.7");
-    QTest::newRow("directory on a LAN address")
-        << "directory" << "192.0.2.7" << true << Mode::Directory << "";
-    QTest::newRow("directory on loopback")
-        << "DIRECTORY" << "127.0.0.1" << true << Mode::Directory << "";
+        << "none"
+        << "192.0.2.7" << false << Mode::None << noLogin.arg("192\\.0\\.2\\.7");
+    QTest::newRow("directory on a LAN address") << "directory"
+                                                << "192.0.2.7" << true << Mode::Directory << "";
+    QTest::newRow("directory on loopback") << "DIRECTORY"
+                                           << "127.0.0.1" << true << Mode::Directory << "";
     QTest::newRow("directory without a check")
-        << "directory" << "127.0.0.1" << false << Mode::Directory
+        << "directory"
+        << "127.0.0.1" << false << Mode::Directory
         << "^Setting telvora/login is \"directory\", but this broker program has no directory";
     QTest::newRow("a value of neither")
-        << "ldap" << "127.0.0.1" << true << Mode::None
+        << "ldap"
+        << "127.0.0.1" << true << Mode::None
         << "^Setting telvora/login is \"ldap\": it takes \"none\" or \"directory\"$";
 }
 
@@ -86,12 +94,16 @@ void tst_huxBrokerLogin::preCheck_data()
     const QString required = QStringLiteral(
         "Login required: this broker takes only clients that give a user name and password");
     const QString wrong = QStringLiteral("Wrong user name or password");
-    QTest::newRow("a login") << "jdoe" << "jdoe-pw" << int(Response::Success) << "";
-    QTest::newRow("no user name") << "" << "" << int(Response::LoginRequired) << required;
-    QTest::newRow("a blank user name") << "  " << "pw" << int(Response::LoginRequired) << required;
-    QTest::newRow("an empty password") << "jdoe" << "" << int(Response::LoginFailed) << wrong;
-    QTest::newRow("a password of blanks is a password")
-        << "jdoe" << "  " << int(Response::Success) << "";
+    QTest::newRow("a login") << "jdoe"
+                             << "jdoe-pw" << int(Response::Success) << "";
+    QTest::newRow("no user name") << ""
+                                  << "" << int(Response::LoginRequired) << required;
+    QTest::newRow("a blank user name") << "  "
+                                       << "pw" << int(Response::LoginRequired) << required;
+    QTest::newRow("an empty password") << "jdoe"
+                                       << "" << int(Response::LoginFailed) << wrong;
+    QTest::newRow("a password of blanks is a password") << "jdoe"
+                                                        << "  " << int(Response::Success) << "";
     QTest::newRow("the longest user name")
         << QString(huxBrokerLogin::MaxUserNameLength, QLatin1Char('u')) << "pw"
         << int(Response::Success) << "";
@@ -101,8 +113,8 @@ void tst_huxBrokerLogin::preCheck_data()
     QTest::newRow("a longer password")
         << "jdoe" << QString(huxBrokerLogin::MaxPasswordLength + 1, QLatin1Char('p'))
         << int(Response::LoginFailed) << wrong;
-    QTest::newRow("a line break in the name")
-        << "jdoe\nroot" << "pw" << int(Response::LoginFailed) << wrong;
+    QTest::newRow("a line break in the name") << "jdoe\nroot"
+                                              << "pw" << int(Response::LoginFailed) << wrong;
     QTest::newRow("a right-to-left override in the name")
         << QStringLiteral("jdoe\u202e") << "pw" << int(Response::LoginFailed) << wrong;
     QTest::newRow("a NUL in the password")

@@ -123,7 +123,9 @@ void tst_huxLoginCheckRunner::clientThatLeftGetsNoVerdictNorQuestion()
     auto busy = std::make_unique<QObject>();
     auto waiting = std::make_unique<QObject>();
     int answers = 0;
-    const auto count = [&answers](const huxLoginCheck::Verdict &) { ++answers; };
+    const auto count = [&answers](const huxLoginCheck::Verdict &) {
+        ++answers;
+    };
     runner.check(busy.get(), QStringLiteral("a"), QStringLiteral("a"), count);
     QTRY_COMPARE(check->asked.loadAcquire(), 1);
     // the second waits for the one thread; its client leaves meanwhile

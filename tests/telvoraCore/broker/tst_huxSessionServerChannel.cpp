@@ -221,7 +221,8 @@ void tst_huxSessionServerChannel::decode_data()
     QTest::newRow("a user name too long")
         << "{\"type\":\"admit\",\"id\":1,\"userName\":\"" + QByteArray(257, 'u') + "\"," + secret
             + "}"
-        << unusable << QStringLiteral("the joining user's name is no text of at most 256 characters");
+        << unusable
+        << QStringLiteral("the joining user's name is no text of at most 256 characters");
     QTest::newRow("a starter that is no text")
         << QByteArray(session("[1,1]", "{}")).chopped(1) + ",\"startedBy\":[]}" << unusable
         << QStringLiteral("the user who started the session is no text of at most 256 characters");

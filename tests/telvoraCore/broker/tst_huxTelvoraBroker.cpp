@@ -470,8 +470,8 @@ void tst_huxTelvoraBroker::listenAddress()
         startBrokerOnEveryAddress(setting);
     } else {
         if (!setting.isEmpty())
-            huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress,
-                                                     setting, true);
+            huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress, setting,
+                                                     true);
         m_broker = startedBroker();
     }
     QVERIFY(m_broker);

@@ -32,8 +32,9 @@ public:
     {
         asked.fetchAndAddOrdered(1);
         if (userName == QLatin1String("down"))
-            return { Unchecked, QStringLiteral("binding to ldap.example failed with "
-                                                "LDAP_SERVER_DOWN") };
+            return { Unchecked,
+                     QStringLiteral("binding to ldap.example failed with "
+                                    "LDAP_SERVER_DOWN") };
         if (userName == QLatin1String("jdoe") && password == QLatin1String("jdoe-pw"))
             return { Accepted, QStringLiteral("member of \"Staff\"") };
         if (userName == QLatin1String("mroe") && password == QLatin1String("mroe-pw"))
@@ -144,7 +145,8 @@ Reply tst_huxTelvoraBrokerLogin::handshake(const QMap<QString, QVariant> &option
 
 QMap<QString, QVariant> currentOptions()
 {
-    return { { QStringLiteral("clientVersion"), 126 }, { QStringLiteral("minServerVersion"), 125 } };
+    return { { QStringLiteral("clientVersion"), 126 },
+             { QStringLiteral("minServerVersion"), 125 } };
 }
 
 void tst_huxTelvoraBrokerLogin::loginDecides_data()
@@ -158,25 +160,30 @@ void tst_huxTelvoraBrokerLogin::loginDecides_data()
     QTest::addColumn<int>("asked"); // questions to the directory
 
     const QVariantMap current = currentOptions();
-    QTest::newRow("a member") << current << true << "jdoe" << "jdoe-pw" << 1 << QString() << 1;
+    QTest::newRow("a member") << current << true << "jdoe"
+                              << "jdoe-pw" << 1 << QString() << 1;
     QTest::newRow("no login")
-        << current << false << "" << "" << 7
-        << "Login required: this broker takes only clients that give a user name and password"
-        << 0;
-    QTest::newRow("an empty user name") << current << true << "" << "x" << 7
+        << current << false << ""
+        << "" << 7
+        << "Login required: this broker takes only clients that give a user name and password" << 0;
+    QTest::newRow("an empty user name") << current << true << ""
+                                        << "x" << 7
                                         << "Login required: this broker takes only clients that "
                                            "give a user name and password"
                                         << 0;
-    QTest::newRow("a wrong password") << current << true << "jdoe" << "wrong" << 8 << wrongLogin
-                                      << 1;
-    QTest::newRow("an empty password") << current << true << "jdoe" << "" << 8 << wrongLogin << 0;
-    QTest::newRow("an unknown user") << current << true << "nobody" << "x" << 8 << wrongLogin << 1;
+    QTest::newRow("a wrong password") << current << true << "jdoe"
+                                      << "wrong" << 8 << wrongLogin << 1;
+    QTest::newRow("an empty password") << current << true << "jdoe"
+                                       << "" << 8 << wrongLogin << 0;
+    QTest::newRow("an unknown user") << current << true << "nobody"
+                                     << "x" << 8 << wrongLogin << 1;
     QTest::newRow("not a member")
-        << current << true << "jane" << "jane-pw" << 9
-        << "The user is not a member of a group allowed to start or join sessions" << 1;
-    QTest::newRow("the directory is down")
-        << current << true << "down" << "x" << 10 << "The directory could not check the login"
+        << current << true << "jane"
+        << "jane-pw" << 9 << "The user is not a member of a group allowed to start or join sessions"
         << 1;
+    QTest::newRow("the directory is down")
+        << current << true << "down"
+        << "x" << 10 << "The directory could not check the login" << 1;
     // a client of 125 can give no login: refused as too old before anything else
     QTest::newRow("a client of 125")
         << QVariantMap { { "clientVersion", 125 }, { "minServerVersion", 125 } } << true << "jdoe"
@@ -216,8 +223,8 @@ void tst_huxTelvoraBrokerLogin::membersStartAndJoinByName()
 {
     startBroker(QStringLiteral("directory"));
     messageRecorder recorder;
-    const Reply started = handshake(currentOptions(), QStringLiteral("jdoe"),
-                                    QStringLiteral("jdoe-pw"));
+    const Reply started =
+        handshake(currentOptions(), QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"));
     QCOMPARE(started.code, 1);
     QMap<QString, QVariant> join = currentOptions();
     join.insert(QStringLiteral("sessionId"), started.shortId);
@@ -281,8 +288,8 @@ void tst_huxTelvoraBrokerLogin::failedLoginsAreLimitedPerUserAndAddress()
     // an address that guesses many names
     const QHostAddress guesser(QStringLiteral("127.0.0.30"));
     for (int i = 0; i < 10; ++i)
-        QCOMPARE(handshake(currentOptions(), QStringLiteral("user%1").arg(i),
-                           QStringLiteral("x"), true, guesser)
+        QCOMPARE(handshake(currentOptions(), QStringLiteral("user%1").arg(i), QStringLiteral("x"),
+                           true, guesser)
                      .code,
                  8);
     QTest::ignoreMessage(QtWarningMsg,
@@ -300,11 +307,10 @@ void tst_huxTelvoraBrokerLogin::uncheckedLoginsAreNotCounted()
     for (int i = 0; i < 12; ++i) {
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression("^The directory could not check the login"));
-        QCOMPARE(handshake(currentOptions(), QStringLiteral("down"), QStringLiteral("x")).code,
-                 10);
+        QCOMPARE(handshake(currentOptions(), QStringLiteral("down"), QStringLiteral("x")).code, 10);
     }
-    QCOMPARE(
-        handshake(currentOptions(), QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")).code, 1);
+    QCOMPARE(handshake(currentOptions(), QStringLiteral("jdoe"), QStringLiteral("jdoe-pw")).code,
+             1);
 }
 
 void tst_huxTelvoraBrokerLogin::namesAreEscapedAndPasswordsNeverLogged()
@@ -355,15 +361,19 @@ void tst_huxTelvoraBrokerLogin::startNeedsALoginAwayFromLoopback_data()
     QTest::addColumn<QString>("critical"); // empty: it starts
 
     QTest::newRow("none on every address")
-        << "none" << "0.0.0.0" << true
+        << "none"
+        << "0.0.0.0" << true
         << "^Setting telvora/login is \"none\" while the broker listens on 0\\.0\\.0\\.0, not on "
            "loopback";
-    QTest::newRow("directory on every address") << "directory" << "0.0.0.0" << true << "";
+    QTest::newRow("directory on every address") << "directory"
+                                                << "0.0.0.0" << true << "";
     QTest::newRow("directory without a check")
-        << "directory" << "127.0.0.1" << false
+        << "directory"
+        << "127.0.0.1" << false
         << "^Setting telvora/login is \"directory\", but this broker program has no directory";
     QTest::newRow("something else")
-        << "kerberos" << "127.0.0.1" << true
+        << "kerberos"
+        << "127.0.0.1" << true
         << "^Setting telvora/login is \"kerberos\": it takes \"none\" or \"directory\"$";
 }
 

@@ -398,8 +398,7 @@ void tst_IPacket::viewerNameAcrossVersions()
     for (const QString &warning : qAsConst(warnings))
         QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
     qint64 unread = -1;
-    const auto packets =
-        parseAll(packet + goldenVector("quit_session_full"), readVersion, &unread);
+    const auto packets = parseAll(packet + goldenVector("quit_session_full"), readVersion, &unread);
     QCOMPARE(unread, qint64(0));
     QCOMPARE(packets.size(), taken ? 2 : 1);
     QCOMPARE(packets.constLast()->type(), int(IPacket::QuitPacketType));

@@ -77,11 +77,11 @@ void tst_telvoraBrokerLogin::membersStartAndJoin()
     QVERIFY2(directoryLogin::configure(broker, m_slapd, &error), qPrintable(error));
     QVERIFY2(broker.start(unusedPorts(2), 2), qPrintable(broker.output()));
 
-    const BrokerAnswer started = logIn(broker.port(), QStringLiteral("jdoe"),
-                                       QStringLiteral("jdoe-pw"));
+    const BrokerAnswer started =
+        logIn(broker.port(), QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"));
     QVERIFY2(started.result == 0, qPrintable(broker.output()));
-    const BrokerAnswer joined = logIn(broker.port(), QStringLiteral("mroe"),
-                                      QStringLiteral("mroe-pw"), started.shortId);
+    const BrokerAnswer joined =
+        logIn(broker.port(), QStringLiteral("mroe"), QStringLiteral("mroe-pw"), started.shortId);
     QVERIFY2(joined.result == 0, qPrintable(broker.output()));
     QCOMPARE(joined.sessionUuid, started.sessionUuid);
 
@@ -98,8 +98,8 @@ void tst_telvoraBrokerLogin::membersStartAndJoin()
              qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("as user \"mroe\"")), qPrintable(log));
     // the directory's password lies in its file alone, the users' nowhere
-    for (const QString &secret : { QStringLiteral("jdoe-pw"), QStringLiteral("mroe-pw"),
-                                   huxTestSlapd::adminPassword() })
+    for (const QString &secret :
+         { QStringLiteral("jdoe-pw"), QStringLiteral("mroe-pw"), huxTestSlapd::adminPassword() })
         QVERIFY2(!log.contains(secret), qPrintable(log));
 }
 
@@ -110,16 +110,18 @@ void tst_telvoraBrokerLogin::refusedLogins_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("refusal");
 
-    QTest::newRow("wrong password")
-        << "jdoe" << "not-jdoe-pw" << int(huxStandardMessages::LoginFailedError)
-        << "Wrong user name or password";
-    QTest::newRow("empty password") << "jdoe" << "" << int(huxStandardMessages::LoginFailedError)
+    QTest::newRow("wrong password") << "jdoe"
+                                    << "not-jdoe-pw" << int(huxStandardMessages::LoginFailedError)
                                     << "Wrong user name or password";
-    QTest::newRow("unknown user") << "nobody" << "nobody-pw"
-                                  << int(huxStandardMessages::LoginFailedError)
+    QTest::newRow("empty password")
+        << "jdoe"
+        << "" << int(huxStandardMessages::LoginFailedError) << "Wrong user name or password";
+    QTest::newRow("unknown user") << "nobody"
+                                  << "nobody-pw" << int(huxStandardMessages::LoginFailedError)
                                   << "Wrong user name or password";
     QTest::newRow("not a member of Staff")
-        << "jane" << "jane-pw" << int(huxStandardMessages::LoginNotAuthorizedError)
+        << "jane"
+        << "jane-pw" << int(huxStandardMessages::LoginNotAuthorizedError)
         << "The user is not a member of a group allowed to start or join sessions";
     QTest::newRow("no login") << QString() << QString()
                               << int(huxStandardMessages::LoginRequiredError)
@@ -144,9 +146,9 @@ void tst_telvoraBrokerLogin::refusedLogins()
     const QString log = broker.output();
     QVERIFY2(!log.contains(QLatin1String("New session")), qPrintable(log));
     if (!userName.isNull())
-        QVERIFY2(log.contains(QStringLiteral("Refusing client 127.0.0.1 (user \"%1\")")
-                                  .arg(userName)),
-                 qPrintable(log));
+        QVERIFY2(
+            log.contains(QStringLiteral("Refusing client 127.0.0.1 (user \"%1\")").arg(userName)),
+            qPrintable(log));
     if (!password.isEmpty())
         QVERIFY2(!log.contains(password), qPrintable(log));
 }
@@ -175,9 +177,9 @@ void tst_telvoraBrokerLogin::directoryThatCannotCheck()
 
     brokerRun broker;
     QString error;
-    QVERIFY2(directoryLogin::configure(broker, m_slapd, &error, trust,
-                                       reachable ? 0 : unusedPorts(1)),
-             qPrintable(error));
+    QVERIFY2(
+        directoryLogin::configure(broker, m_slapd, &error, trust, reachable ? 0 : unusedPorts(1)),
+        qPrintable(error));
     QVERIFY2(broker.start(unusedPorts(1), 1), qPrintable(broker.output()));
     for (int i = 0; i < 6; ++i) {
         const BrokerAnswer answer =
@@ -186,8 +188,8 @@ void tst_telvoraBrokerLogin::directoryThatCannotCheck()
         QCOMPARE(answer.refusal, QStringLiteral("The directory could not check the login"));
     }
     const QString log = broker.output();
-    QVERIFY2(log.contains(QRegularExpression(
-                 "The directory could not check the login of \"jdoe\": " + reason)),
+    QVERIFY2(log.contains(QRegularExpression("The directory could not check the login of \"jdoe\": "
+                                             + reason)),
              qPrintable(log));
     QVERIFY2(!log.contains(QLatin1String("Logins of user")), qPrintable(log));
 }

@@ -125,7 +125,7 @@ void tst_huxFailureLimiter::loginsBlocked_data()
     const Failure fresh { source(200), QStringLiteral("fresh") };
     QList<Failure> failures;
     // the directory does not tell JDoe from jdoe, nor does the count
-    for (const QString &name : { "jdoe", "JDoe", " jdoe", "JDOE", "jdoe " })
+    for (const char *name : { "jdoe", "JDoe", " jdoe", "JDOE", "jdoe " })
         failures.append({ source(failures.size()), name });
     QTest::newRow("one user 5 times, in any case")
         << failures << "^Logins of user \"jdoe\" failed 5 times within 60 s"

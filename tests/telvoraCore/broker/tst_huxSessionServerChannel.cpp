@@ -83,7 +83,8 @@ void tst_huxSessionServerChannel::sessionLineHasTheDocumentedFields()
     QCOMPARE(options.value("redirect-annotations-to-file"), QJsonValue(QJsonValue::Null));
     QCOMPARE(options.value("fixed"), QJsonValue(true));
 
-    const QByteArray admit = Channel::encode(Channel::Admit { 7, sampleSession().admissionSecret });
+    const QByteArray admit =
+        Channel::encode(Channel::Admit { 7, sampleSession().admissionSecret, QString() });
     QCOMPARE(QJsonDocument::fromJson(admit).object(),
              QJsonObject({ { "type", "admit" },
                            { "id", 7 },
@@ -106,8 +107,8 @@ void tst_huxSessionServerChannel::linesReadBack()
         QCOMPARE(read.toString(), it.value().toString());
     }
 
-    const Channel::Message admit =
-        Channel::decode(Channel::encode(Channel::Admit { 3, sent.admissionSecret }).chopped(1));
+    const Channel::Message admit = Channel::decode(
+        Channel::encode(Channel::Admit { 3, sent.admissionSecret, QString() }).chopped(1));
     QCOMPARE(admit.kind, Channel::Kind::Admit);
     QCOMPARE(admit.admit.id, 3);
     QCOMPARE(admit.admit.admissionSecret, sent.admissionSecret);
@@ -283,8 +284,9 @@ void tst_huxSessionServerChannel::encodeRefusesWhatCannotBeSent()
                                      QString(Channel::MaxLineBytes - overhead, QLatin1Char('1')));
         QCOMPARE(Channel::encode(longest).size(), Channel::MaxLineBytes);
     }
-    QCOMPARE(Channel::encode(Channel::Admit { 0, sampleSession().admissionSecret }), QByteArray());
-    QCOMPARE(Channel::encode(Channel::Admit { 1, QByteArray(31, 'x') }), QByteArray());
+    QCOMPARE(Channel::encode(Channel::Admit { 0, sampleSession().admissionSecret, QString() }),
+             QByteArray());
+    QCOMPARE(Channel::encode(Channel::Admit { 1, QByteArray(31, 'x'), QString() }), QByteArray());
 }
 
 void tst_huxSessionServerChannel::logShowsNoValues()

@@ -1,9 +1,11 @@
 #include "huxTelvoraClientOptions.h"
 
+#include "huxAdmissionSecret.h"
 #include "huxBrokerQuery.h"
 #include "huxClientScreen.h"
 #include "huxCommandLine.h"
 #include "huxLogText.h"
+#include "huxPrivateFile.h"
 #include "huxSettingsManager.h"
 #include "huxAdmissionSecret.h"
 #include "huxTlsFingerprint.h"
@@ -292,6 +294,36 @@ QString trustRefusal(const huxCommandLine::Parser &commandLine)
             "--plain checks no certificate: it does not go with --pin-fingerprint or "
             "--ca-certificate.");
     return reasons.join(QLatin1Char('\n'));
+// The password of "--password-file": null, and *error says why, when the
+// file cannot be used (the same rules as an admission file's).
+QString loginPassword(const huxCommandLine::Parser &commandLine, QString *error)
+{
+    QString why;
+    const QString password = huxPrivateFile::readPassword(
+        optionValue(commandLine, QStringLiteral("--password-file")), &why);
+    if (password.isNull())
+        *error = translated("The password file is refused: %1").arg(why);
+    return password;
+}
+
+// Why the login options cannot be used; empty when they can.
+QString loginRefusal(const huxCommandLine::Parser &commandLine)
+{
+    const bool user = hasOption(commandLine, "--user");
+    const bool passwordFile = hasOption(commandLine, "--password-file");
+    if (!user && !passwordFile)
+        return QString();
+    if (hasOption(commandLine, "--no-broker"))
+        return translated("--user and --password-file are for a broker that asks for a login; "
+                          "--no-broker reaches no broker.");
+    if (user && optionValue(commandLine, QStringLiteral("--user")).trimmed().isEmpty())
+        return translated("--user needs the user name to log in with, for example --user jdoe.");
+    if (!passwordFile)
+        return QString();
+    if (!user)
+        return translated("--password-file goes with --user: it holds that user's password.");
+    QString error;
+    return loginPassword(commandLine, &error).isNull() ? error : QString();
 }
 
 // The steps of fromArguments, in the order it takes them.
@@ -304,6 +336,12 @@ void readBroker(const huxCommandLine::Parser &commandLine, const QString &system
     if (options.bypassBroker) {
         QString error;
         options.admissionSecret = admissionSecret(commandLine, &error);
+    }
+
+    options.userName = optionValue(commandLine, QStringLiteral("--user")).trimmed();
+    if (hasOption(commandLine, "--password-file")) {
+        QString error;
+        options.password = loginPassword(commandLine, &error);
     }
 
     options.brokerHost = settings->valueAsString(huxSettings::Telvora::brokerHost);
@@ -511,6 +549,8 @@ QList<huxCommandLine::Option> huxTelvoraClientOptions::commandLineOptions()
     return {
         on("--no-broker"),
         valued(QStringLiteral("--admission-file")),
+        valued(QStringLiteral("--user")),
+        valued(QStringLiteral("--password-file")),
         valued(QStringLiteral("--hostname")),
         valued(QStringLiteral("--port")),
         on("--plain"),
@@ -594,6 +634,7 @@ QString huxTelvoraClientOptions::commandLineRefusal(const QStringList &arguments
     if (!portText.isNull() && !parsePort(portText, &port))
         reasons << badPortText(portText, QStringLiteral("with --port"));
     reasons << valueRefusals(commandLine);
+    reasons << loginRefusal(commandLine);
     reasons << admissionRefusal(commandLine);
     reasons << trustRefusal(commandLine);
 

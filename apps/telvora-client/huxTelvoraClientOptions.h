@@ -45,8 +45,10 @@ struct huxTelvoraClientOptions
      * cannot be used (a size with a side outside 1..8191, a rate of 0 ...),
      * "--no-broker" without a usable "--admission-file" and that file without
      * "--no-broker", a "--pin-fingerprint" that is no SHA-256 fingerprint, a
-     * "--ca-certificate" file without a certificate, and "--plain" with
-     * either of those. Needs no settings and no screen.
+     * "--ca-certificate" file without a certificate, "--plain" with either of
+     * those, "--user" without a name, "--password-file" without "--user" or
+     * with a file it cannot use (one that others may read or write, a link, a
+     * pipe), and either with "--no-broker". Needs no settings and no screen.
      */
     static QString commandLineRefusal(const QStringList &arguments);
 
@@ -64,6 +66,10 @@ struct huxTelvoraClientOptions
     bool bypassBroker = false;
     //! With bypassBroker, the secret read from "--admission-file".
     QByteArray admissionSecret;
+    //! The login for a broker that asks for one ("--user"); empty: none given.
+    QString userName;
+    //! The first line of "--password-file"; null when none was given.
+    QString password;
     QString brokerHost;
     int brokerPort = 0;
     //! The unencrypted protocol ("--plain" or the setting): no certificate is checked.

@@ -28,6 +28,7 @@ QString huxTelvoraClientUsage::text()
         + QStringLiteral(" [--no-broker] [--admission-file file] [--hostname hostname]"
                          " [--port portnum]")
         + QStringLiteral(" [--plain | --ca-certificate file | --pin-fingerprint sha256]")
+        + QStringLiteral(" [--user name] [--password-file file]")
         + QStringLiteral(" [--device {desktop, tablet}]")
         + QStringLiteral(" [--decoder {intel, cuda, image}]")
         + QStringLiteral(" [--accel {sw, hw, auto}]") + QStringLiteral(" [--directx]")
@@ -63,6 +64,11 @@ QString huxTelvoraClientUsage::text()
                          "must have (as the broker logs it at start), for scripts; no question is "
                          "asked. Without either, the client asks the user the first time it "
                          "meets a server and remembers the answer.\n")
+        + QStringLiteral("--user: the user name to log in to a broker that asks for a login; the "
+                         "connect dialog shows it, and without it the name last used.\n")
+        + QStringLiteral("--password-file: a file that only its owner may read, holding that "
+                         "user's password on its first line (no link, no pipe); without it the "
+                         "password is typed into the connect dialog. It is never stored.\n")
         + QStringLiteral("--hostname: hostname defaults to %1 (the broker host of the settings).\n")
               .arg(Telvora::brokerHost.defaultValue().toString())
         + QStringLiteral("--port: portnum defaults to %1 when --no-broker is used, otherwise to "

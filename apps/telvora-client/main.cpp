@@ -299,6 +299,7 @@ void configureController(huxTelvoraClientController &controller,
     controller.setBypassBroker(options.bypassBroker);
     controller.setAdmissionSecret(options.admissionSecret);
     controller.setServerTrust(serverTrust(options));
+    controller.setLogin(options.userName, options.password);
     for (const huxTelvoraClientOptions::Parameter &parameter : options.frameworkParameters)
         controller.setOptionalParameter(parameter.first, parameter.second);
     for (const huxTelvoraClientOptions::Parameter &item : options.queryItems)

@@ -340,6 +340,16 @@ QString huxLdapUserVerifier::matchingGroup() const
     return d->matchingGroup;
 }
 
+QString huxLdapUserVerifier::directoryFailure() const
+{
+    Q_D(const huxLdapUserVerifier);
+    // what the user typed, or the groups, are not the directory's fault
+    if (d->failureText.isEmpty() || d->failureText == WrongCredentials
+        || d->failureText.startsWith(QStringLiteral("the user ")))
+        return QString();
+    return d->failureText;
+}
+
 QString huxLdapUserVerifier::failureText() const
 {
     Q_D(const huxLdapUserVerifier);

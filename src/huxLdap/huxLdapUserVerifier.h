@@ -79,6 +79,13 @@ public:
     // The authorized group that matched in the last verify, or null.
     QString matchingGroup() const;
 
+    // Why the last verify failed when the directory, not the login, was the
+    // cause (it could not be reached, refused the TLS handshake, for an
+    // untrusted certificate among others, did not answer in time, or
+    // refused a search): the step and the LDAP error, for a log. Null after
+    // a verify that the directory answered, whatever the answer.
+    QString directoryFailure() const;
+
     // A VerifyResult, within VerifyTimeoutMs. The password is used as typed;
     // the login trimmed.
     int verify(const QString &login, const QString &password);

@@ -38,7 +38,7 @@ QString expectedUsage()
     return QStringLiteral(
         "Usage:\n"
         "telvora-client [--no-broker] [--admission-file file] [--hostname hostname] [--port "
-        "portnum] [--device "
+        "portnum] [--user name] [--password-file file] [--device "
         "{desktop, tablet}] [--decoder {intel, cuda, image}] [--accel {sw, hw, auto}] "
         "[--directx] [--size wxh] [--dpi dpi] [--screen-size wxh] [--fps "
         "framesPerSecond]\n"
@@ -65,6 +65,11 @@ QString expectedUsage()
         "--admission-file: with --no-broker, a file that only its owner may read, holding the "
         "secret the session server admits (64 hexadecimal digits on a line; the first one is "
         "used). A broker hands the client its secret itself.\n"
+        "--user: the user name to log in to a broker that asks for a login; the connect dialog "
+        "shows it, and without it the name last used.\n"
+        "--password-file: a file that only its owner may read, holding that user's password "
+        "on its first line (no link, no pipe); without it the password is typed into the "
+        "connect dialog. It is never stored.\n"
         "--hostname: hostname defaults to localhost (the broker host of the settings).\n"
         "--port: portnum defaults to 2534 when --no-broker is used, otherwise to the "
         "broker port of the settings, 2562 unless set otherwise.\n"
@@ -524,7 +529,8 @@ void tst_telvoraClientCommandLine::refusedBrokerOffersTheDialogAgain()
         QVERIFY(pressUntilClosed(box, failureTitle, QStringLiteral("Return")));
         QVERIFY2(client.isRunning(), qPrintable(client.standardError()));
     }
-    QCOMPARE(client.standardError().count(QStringLiteral("Connection refused")), 2);
+    // one failure shown per attempt
+    QCOMPARE(client.standardError().count(QStringLiteral("Failure shown:")), 2);
     // the second failure holds Connect twice as long as the first
     QVERIFY2(
         client
@@ -631,7 +637,7 @@ void tst_telvoraClientCommandLine::heldReturnMakesOneAttempt()
                          10000)
             .hasMatch(),
         qPrintable(client.standardError()));
-    QCOMPARE(client.standardError().count(QStringLiteral("Connection refused")), 1);
+    QCOMPARE(client.standardError().count(QStringLiteral("Failure shown:")), 1);
     QVERIFY(client.isRunning());
 }
 

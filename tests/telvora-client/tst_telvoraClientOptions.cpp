@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const huxClientScreen FullHd { QRect(0, 0, 1920, 1080), 1.0, 96.0 };
@@ -48,6 +50,8 @@ private slots:
     void refusedCommandLines();
     void admissionFileWithoutBroker_data();
     void admissionFileWithoutBroker();
+    void loginOptions_data();
+    void loginOptions();
     void usageListsAndExplainsEveryOption();
 };
 
@@ -350,7 +354,8 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
 
     // and an option the program does not read is no option of it
     const QString badOption = QStringLiteral(
-        "Unknown option \"%1\": the options are --no-broker, --admission-file, --hostname, "
+        "Unknown option \"%1\": the options are --no-broker, --admission-file, --user, "
+        "--password-file, --hostname, "
         "--port, --device, "
         "--decoder, --accel, --directx, --size, --dpi, --screen-size, --fps, --fixed-fps, "
         "--bandwidth, --fixed-bandwidth, --no-app-check, --patient-id, --study-uid, "
@@ -468,6 +473,112 @@ void tst_telvoraClientOptions::admissionFileWithoutBroker()
         QVERIFY2(given.contains(refusal), qPrintable(given));
         // the refusal names the file at most, never the secret
         QVERIFY(!given.contains(QString::fromLatin1(secretText.left(8))));
+    }
+}
+
+void tst_telvoraClientOptions::loginOptions_data()
+{
+    QTest::addColumn<QString>("arguments"); // {file}: the password file
+    QTest::addColumn<QString>("file"); // "private", "shared", "link", "pipe", "empty", "crlf"
+    QTest::addColumn<QString>("refusal"); // a part of it; empty: the program may start
+    QTest::addColumn<QString>("password"); // read; "<null>": none given
+
+    QTest::newRow("user and password file") << "--user jdoe --password-file {file}"
+                                            << "private"
+                                            << ""
+                                            << "jdoe-pw";
+    QTest::newRow("a password file ending in CR LF") << "--user jdoe --password-file {file}"
+                                                     << "crlf"
+                                                     << ""
+                                                     << "jdoe-pw";
+    QTest::newRow("an empty password file: an empty password")
+        << "--user jdoe --password-file {file}"
+        << "empty"
+        << ""
+        << "";
+    QTest::newRow("a user alone: the dialog asks for the password") << "--user jdoe"
+                                                                    << "private"
+                                                                    << ""
+                                                                    << "<null>";
+    QTest::newRow("a password file without a user") << "--password-file {file}"
+                                                    << "private"
+                                                    << "--password-file goes with --user"
+                                                    << "";
+    QTest::newRow("an empty user") << "--user  --no-dialog"
+                                   << "private"
+                                   << "--user needs the user name"
+                                   << "";
+    QTest::newRow("a file others may read") << "--user jdoe --password-file {file}"
+                                            << "shared"
+                                            << "may be used by others"
+                                            << "";
+    QTest::newRow("a link to the file") << "--user jdoe --password-file {file}"
+                                        << "link"
+                                        << "cannot be opened"
+                                        << "";
+    QTest::newRow("a named pipe") << "--user jdoe --password-file {file}"
+                                  << "pipe"
+                                  << "is no regular file"
+                                  << "";
+    QTest::newRow("without a broker")
+        << "--no-broker --user jdoe --password-file {file}"
+        << "private"
+        << "--user and --password-file are for a broker that asks for a login"
+        << "";
+}
+
+// The login for a broker: the user name as given, the password from a file
+// as private as an admission file, on its first line.
+void tst_telvoraClientOptions::loginOptions()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, file);
+    QFETCH(QString, refusal);
+    QFETCH(QString, password);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString target = folder.filePath(QStringLiteral("jdoe.pw"));
+    QString path = target;
+    if (file == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0600) == 0);
+    } else {
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write(file == QLatin1String("empty")      ? QByteArray()
+                          : file == QLatin1String("crlf") ? QByteArray("jdoe-pw\r\nsecond line")
+                                                          : QByteArray("jdoe-pw\n"));
+        written.close();
+        QVERIFY(written.setPermissions(file == QLatin1String("shared")
+                                           ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                               | QFileDevice::ReadOther
+                                           : QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    if (file == QLatin1String("link")) {
+        path = folder.filePath(QStringLiteral("link.pw"));
+        QVERIFY(QFile::link(target, path));
+    }
+
+    QStringList commandLine { QStringLiteral("telvora-client") };
+    for (const QString &word : arguments.split(QLatin1Char(' ')))
+        commandLine << (word == QLatin1String("{file}") ? path : word);
+    commandLine.removeAll(QString());
+    if (arguments.contains(QLatin1String("--user  ")))
+        commandLine.insert(commandLine.indexOf(QStringLiteral("--user")) + 1, QString());
+    const QString given = huxTelvoraClientOptions::commandLineRefusal(commandLine);
+    if (!refusal.isEmpty()) {
+        QVERIFY2(given.contains(refusal), qPrintable(given));
+        QVERIFY(!given.contains(QLatin1String("jdoe-pw")));
+        return;
+    }
+    QVERIFY2(given.isEmpty(), qPrintable(given));
+    const huxTelvoraClientOptions options = parse(commandLine.mid(1));
+    QCOMPARE(options.userName, QStringLiteral("jdoe"));
+    if (password == QLatin1String("<null>")) {
+        QVERIFY(options.password.isNull());
+    } else {
+        QCOMPARE(options.password, password);
+        QVERIFY(!options.password.isNull());
     }
 }
 

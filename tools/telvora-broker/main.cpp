@@ -6,16 +6,23 @@
 // that is no port, an unknown video encoder) or a start that fails (the port
 // or the data folder in use).
 //
+// With the setting login "directory" the broker checks its clients' logins
+// against the directory its settings name (huxDirectoryLoginCheck); settings
+// that cannot work end it with 1, said in one line.
+//
 // Any peer can make the broker log, so by default it logs informational
 // messages and problems only: a line per session start, end and refusal.
 // "--debug" or the logging rules (QT_LOGGING_RULES) ask for debug messages.
 
+#include "huxDirectoryLoginCheck.h"
 #include "huxTerminationSignalWatcher.h"
 #include "telvora-brokerLogging.h"
 
 #include "huxAbstractVideoEncoderFactory.h"
 #include "huxApplication.h"
 #include "huxCommandLine.h"
+#include "huxLoginSettingKeys.h"
+#include "huxSettingsManager.h"
 #include "huxTelvoraBroker.h"
 #include "huxX264TestEncoder.h"
 
@@ -23,6 +30,7 @@
 #include <QtDebug>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -132,6 +140,27 @@ int refuse(const QString &reason)
     return ExitNotServing;
 }
 
+// The login check the setting login asks for; null without one. False, after
+// one line saying why, when the directory's settings cannot work.
+bool makeLoginCheck(std::shared_ptr<const huxLoginCheck> *check)
+{
+    const QString login =
+        huxSettingsManager::instance()->valueAsString(huxSettings::Telvora::login, true);
+    // any other value is the broker's to refuse
+    if (login.trimmed().compare(QLatin1String("directory"), Qt::CaseInsensitive) != 0)
+        return true;
+    huxDirectoryLoginSettings settings;
+    QString problem;
+    if (!huxDirectoryLoginSettings::read(&settings, &problem)) {
+        qCCritical(lcTelvoraBroker).noquote() << problem;
+        return false;
+    }
+    const auto directory = std::make_shared<const huxDirectoryLoginCheck>(settings);
+    qCInfo(lcTelvoraBroker).noquote() << directory->description();
+    *check = directory;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -162,9 +191,14 @@ int main(int argc, char *argv[])
     if (!terminationWatcher.isWatching())
         return ExitNotServing;
 
+    std::shared_ptr<const huxLoginCheck> loginCheck;
+    if (!makeLoginCheck(&loginCheck))
+        return ExitNotServing;
+
     huxTelvoraBroker broker;
     broker.setClientPort(port);
     broker.setVideoEncoder(encoder);
+    broker.setLoginCheck(loginCheck);
     if (!broker.start())
         return ExitNotServing;
     qCInfo(lcTelvoraBroker) << "Broker listening on port" << broker.clientPort();

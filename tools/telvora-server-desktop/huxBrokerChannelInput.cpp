@@ -152,7 +152,8 @@ void huxBrokerChannelInput::handleLaterLine(const QByteArray &line)
     const huxSessionServerChannel::Message message = huxSessionServerChannel::decode(line);
     switch (message.kind) {
     case huxSessionServerChannel::Kind::Admit:
-        emit admitRequested(message.admit.id, message.admit.admissionSecret);
+        emit admitRequested(message.admit.id, message.admit.admissionSecret,
+                            message.admit.userName);
         return;
     case huxSessionServerChannel::Kind::Session:
         qWarning() << "Skipping a second session message from the broker";

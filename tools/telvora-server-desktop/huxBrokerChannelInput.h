@@ -41,7 +41,8 @@ public:
     void start();
 
 signals:
-    void admitRequested(int admitId, const QByteArray &secret);
+    //! userName: the joining client's login; empty without one.
+    void admitRequested(int admitId, const QByteArray &secret, const QString &userName);
 
 private:
     // false at the channel's end or on a read error; appends what came to m_lines

@@ -6,7 +6,10 @@
 // session UUID, the client options and the first client's admission secret)
 // from standard input, the broker's private channel, before anything else,
 // and later an admit message for each client that joins; nothing a client
-// sent is on its command line. Started by hand, "--size" and
+// sent is on its command line; with a broker that asks for logins, the
+// user who started the session and each joining client's user come with
+// them, and the first client's window names each joining user. Started by
+// hand, "--size" and
 // "--admission-file" give the size and the secrets of the clients it admits.
 //
 // Prints the ready marker on standard output once it listens, and
@@ -117,6 +120,7 @@ int main(int argc, char *argv[])
     QSize windowSize = arguments.size();
     QUuid sessionUuid;
     QList<QByteArray> admissionSecrets;
+    QString startedBy; // the first client's user, when the broker asks for logins
     huxBrokerChannelInput brokerChannel(STDIN_FILENO);
     if (arguments.isStartedByBroker()) {
         huxSessionServerChannel::Session session;
@@ -128,6 +132,7 @@ int main(int argc, char *argv[])
         windowSize = session.clientSize;
         sessionUuid = session.sessionUuid;
         admissionSecrets << session.admissionSecret;
+        startedBy = session.startedBy;
         qInfo().noquote() << "Session values:" << huxSessionServerChannel::describeForLog(session);
     } else {
         QString problem;
@@ -197,7 +202,7 @@ int main(int argc, char *argv[])
     server.setWidget(&window, feeding ? &texture : nullptr);
     server.setMaxClientSize(windowSize);
     for (const QByteArray &secret : qAsConst(admissionSecrets))
-        server.admitClient(secret);
+        server.admitClient(secret, startedBy);
     server.setVideoEncoderType(arguments.videoEncoder());
     server.setTlsIdentity(tlsIdentity);
 
@@ -242,8 +247,8 @@ int main(int argc, char *argv[])
     // server has taken their secret.
     if (arguments.isStartedByBroker()) {
         QObject::connect(&brokerChannel, &huxBrokerChannelInput::admitRequested, &server,
-                         [&server](int admitId, const QByteArray &secret) {
-                             if (server.admitClient(secret))
+                         [&server](int admitId, const QByteArray &secret, const QString &userName) {
+                             if (server.admitClient(secret, userName))
                                  tellBroker(
                                      huxSessionServerChannel::admittedLine(admitId).toLatin1());
                              else

@@ -38,6 +38,20 @@ const char *errorText(int code)
         return QT_TRANSLATE_NOOP("huxStandardMessages",
                                  "The server's certificate is not trusted or is not the one "
                                  "expected.");
+    case huxStandardMessages::LoginRequiredError:
+        return QT_TRANSLATE_NOOP("huxStandardMessages",
+                                 "The broker asks for a login: please give your user name and "
+                                 "password.");
+    case huxStandardMessages::LoginFailedError:
+        return QT_TRANSLATE_NOOP("huxStandardMessages", "The user name or password is wrong.");
+    case huxStandardMessages::LoginNotAuthorizedError:
+        return QT_TRANSLATE_NOOP("huxStandardMessages",
+                                 "Your user is not a member of a group that may start or join "
+                                 "sessions. Please ask your administrator.");
+    case huxStandardMessages::LoginUncheckedError:
+        return QT_TRANSLATE_NOOP("huxStandardMessages",
+                                 "The directory could not check your login. Please try again "
+                                 "later, or tell your administrator: the broker's log says why.");
     case huxStandardMessages::BrokerProtocolError:
         return QT_TRANSLATE_NOOP("huxStandardMessages",
                                  "The broker sent an answer that could not be understood.");

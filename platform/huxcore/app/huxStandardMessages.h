@@ -26,7 +26,14 @@ public:
         ServerStartTimeoutError = 72,
         StreamVersionMismatchError = 73,
         // the server's TLS certificate is not trusted, or not the one expected
-        ServerCertificateError = 74,
+        ServerCertificateError = 78,
+        // The broker's login: none was given where one is needed, the user
+        // name or password is wrong, the user is in no authorized group, or
+        // the directory could not check the login.
+        LoginRequiredError = 74,
+        LoginFailedError = 75,
+        LoginNotAuthorizedError = 76,
+        LoginUncheckedError = 77,
         BrokerProtocolError = 65535,
     };
     Q_ENUM(eErrorCode)

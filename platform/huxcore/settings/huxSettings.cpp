@@ -1,4 +1,5 @@
 #include "huxSettings.h"
+#include "huxLoginSettingKeys.h"
 #include "huxSessionDirectorySettingKeys.h"
 
 #include "huxSettingsSections.h"
@@ -64,6 +65,34 @@ const Setting tlsPinnedFingerprint(telvoraSectionName, QStringLiteral("tlsPinned
                                    QString());
 const Setting knownServerFingerprints(telvoraSectionName,
                                       QStringLiteral("knownServerFingerprints"), QVariantMap());
+const Setting login(telvoraSectionName, QStringLiteral("login"), QStringLiteral("none"));
+const Setting loginDirectoryServer(telvoraSectionName, QStringLiteral("loginDirectoryServer"),
+                                   QString());
+const Setting loginDirectoryPort(telvoraSectionName, QStringLiteral("loginDirectoryPort"), 0);
+const Setting loginDirectorySsl(telvoraSectionName, QStringLiteral("loginDirectorySsl"), true);
+// no default, not even an empty text: a DN written without quotes comes out
+// of the INI file as a list, split at its commas, which must not be taken for
+// no value
+const Setting loginDirectoryBaseDn(telvoraSectionName, QStringLiteral("loginDirectoryBaseDn"));
+const Setting loginDirectoryUserBaseDn(telvoraSectionName,
+                                       QStringLiteral("loginDirectoryUserBaseDn"));
+const Setting loginDirectoryBindUserDn(telvoraSectionName,
+                                       QStringLiteral("loginDirectoryBindUserDn"));
+const Setting loginDirectoryBindPasswordFile(telvoraSectionName,
+                                             QStringLiteral("loginDirectoryBindPasswordFile"),
+                                             QString());
+const Setting loginDirectoryUidAttribute(telvoraSectionName,
+                                         QStringLiteral("loginDirectoryUidAttribute"),
+                                         QStringLiteral("uid"));
+const Setting loginDirectoryAdditionalFilter(telvoraSectionName,
+                                             QStringLiteral("loginDirectoryAdditionalFilter"));
+const Setting loginDirectoryGroups(telvoraSectionName, QStringLiteral("loginDirectoryGroups"),
+                                   QStringList());
+const Setting loginDirectoryCaCertificate(telvoraSectionName,
+                                          QStringLiteral("loginDirectoryCaCertificate"), QString());
+const Setting loginDirectoryAllowPlain(telvoraSectionName,
+                                       QStringLiteral("loginDirectoryAllowPlain"), false);
+const Setting loginUserName(telvoraSectionName, QStringLiteral("loginUserName"), QString());
 const Setting sessionDirectoryEngine(telvoraSectionName, QStringLiteral("sessionDirectoryEngine"),
                                      QStringLiteral("sqlite"));
 const Setting sessionDirectoryHosts(telvoraSectionName, QStringLiteral("sessionDirectoryHosts"),

@@ -47,6 +47,8 @@ HUXCORE_EXPORT extern const Setting framesPerSecond;
 HUXCORE_EXPORT extern const Setting isFixedFramePerSecond;
 HUXCORE_EXPORT extern const Setting bandwidth;
 HUXCORE_EXPORT extern const Setting isFixedBandwidth;
+// the user name the client last logged in to a broker with (never a password)
+HUXCORE_EXPORT extern const Setting loginUserName;
 HUXCORE_EXPORT extern const Setting sessionTimeout; // minutes
 HUXCORE_EXPORT extern const Setting clientConnectTimeoutMillisec;
 // clients a session server lets into its session at once, the first included

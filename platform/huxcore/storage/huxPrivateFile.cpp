@@ -51,3 +51,16 @@ QByteArray huxPrivateFile::read(const QString &path, int maxBytes, QString *erro
     ::close(fd);
     return contents;
 }
+
+QString huxPrivateFile::readPassword(const QString &path, QString *error)
+{
+    const QByteArray contents = read(path, MaxPasswordFileBytes, error);
+    if (contents.isNull())
+        return QString();
+    const int end = contents.indexOf('\n');
+    QByteArray line = end < 0 ? contents : contents.left(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    // never null: an empty first line is an empty password, not a failure
+    return line.isEmpty() ? QStringLiteral("") : QString::fromUtf8(line);
+}

@@ -19,6 +19,12 @@ public:
     // why (never what the file holds).
     static QByteArray read(const QString &path, int maxBytes, QString *error);
 
+    // A password kept in such a file: its first line as UTF-8, without the
+    // line's end ("\n" or "\r\n"); empty for an empty file. At most
+    // MaxPasswordFileBytes. Null, and *error says why, as read() gives.
+    static constexpr int MaxPasswordFileBytes = 4096;
+    static QString readPassword(const QString &path, QString *error);
+
 private:
     huxPrivateFile() = delete;
 };

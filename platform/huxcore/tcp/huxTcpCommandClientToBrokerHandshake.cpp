@@ -10,7 +10,8 @@ namespace {
 const QString clientIdentifierKey = QStringLiteral("clientIdentifier");
 const QString clientSizeKey = QStringLiteral("clientSize");
 const QString optionsKey = QStringLiteral("options");
-
+const QString userNameKey = QStringLiteral("userName");
+const QString passwordKey = QStringLiteral("password");
 
 // false when the value has no JSON form
 bool optionToJson(const QVariant &value, QJsonValue *json)
@@ -104,9 +105,38 @@ QMap<QString, QVariant> huxTcpCommandClientToBrokerHandshake::options() const
     return result;
 }
 
+void huxTcpCommandClientToBrokerHandshake::setLogin(const QString &userName,
+                                                    const QString &password)
+{
+    m_fields.insert(userNameKey, userName);
+    m_fields.insert(passwordKey, password);
+}
+
+bool huxTcpCommandClientToBrokerHandshake::hasLogin() const
+{
+    return m_fields.contains(userNameKey);
+}
+
+QString huxTcpCommandClientToBrokerHandshake::userName() const
+{
+    return m_fields.value(userNameKey).toString();
+}
+
+QString huxTcpCommandClientToBrokerHandshake::password() const
+{
+    return m_fields.value(passwordKey).toString();
+}
+
 bool huxTcpCommandClientToBrokerHandshake::hasValidFields(const QJsonObject &fields)
 {
     if (!fields.value(clientIdentifierKey).isString())
+        return false;
+    // a login, when there is one, is a pair of texts
+    for (const QString &key : { userNameKey, passwordKey }) {
+        if (fields.contains(key) && !fields.value(key).isString())
+            return false;
+    }
+    if (fields.contains(userNameKey) != fields.contains(passwordKey))
         return false;
 
     const QJsonValue size = fields.value(clientSizeKey);

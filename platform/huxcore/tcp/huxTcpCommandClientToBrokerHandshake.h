@@ -12,7 +12,10 @@
  *
  * Fields: "clientIdentifier" (string), "clientSize" ([width, height], whole
  * numbers) and "options" (an object whose values are strings, numbers,
- * booleans or null).
+ * booleans or null); for a broker that asks for a login, "userName" and
+ * "password" (strings), fields of their own and never options, so that they
+ * cannot reach a session server with the options. Without a login they are
+ * absent.
  *
  * Option values travel as their JSON counterparts: a null QVariant as null,
  * bool as a boolean, numbers as numbers (a whole number in int range reads
@@ -31,6 +34,14 @@ public:
     QString clientIdentifier() const;
     QSize clientSize() const;
     QMap<QString, QVariant> options() const;
+
+    //! The login a client gives a broker that asks for one.
+    void setLogin(const QString &userName, const QString &password);
+    //! Whether the command carries a user name (the password may be empty).
+    bool hasLogin() const;
+    //! Empty when the command carries none.
+    QString userName() const;
+    QString password() const;
 
     static bool hasValidFields(const QJsonObject &fields);
 };

@@ -133,10 +133,19 @@ QString refusalSentence(int statusCode, const QString &refusal)
     return huxStandardMessages::errorCodeToString(statusCode);
 }
 
-// The sentence for the result, and what the socket or the look-up said, so
-// that the user sees a refused connection as refused. A refusal the
-// sentence does not tell (which session was not found, why the broker starts
-// no session server now) is given in the broker's own words.
+bool isLoginRefusal(int statusCode)
+{
+    switch (statusCode) {
+    case huxStandardMessages::LoginRequiredError:
+    case huxStandardMessages::LoginFailedError:
+    case huxStandardMessages::LoginNotAuthorizedError:
+    case huxStandardMessages::LoginUncheckedError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // how long a first connection waits for the server's certificate
 constexpr int CertificateProbeTimeoutMs = 10000;
 
@@ -145,10 +154,16 @@ QString huxTrustedServerName(const QString &host, int port)
     return QStringLiteral("%1:%2").arg(host).arg(port);
 }
 
+// The sentence for the result, and what the socket or the look-up said, so
+// that the user sees a refused connection as refused. A refusal the
+// sentence does not tell (which session was not found, why the broker starts
+// no session server now) is given in the broker's own words; a refused
+// login's sentence says all there is.
 QString brokerFailureText(int statusCode, const QString &refusal, const QString &detail)
 {
     QString text = refusalSentence(statusCode, refusal);
-    if (!refusal.isEmpty() && text == huxStandardMessages::errorCodeToString(statusCode))
+    if (!refusal.isEmpty() && !isLoginRefusal(statusCode)
+        && text == huxStandardMessages::errorCodeToString(statusCode))
         text +=
             QLatin1Char('\n') + huxTelvoraClientController::tr("The broker says: %1").arg(refusal);
     return detail.isEmpty() ? text : QStringLiteral("%1\n%2").arg(text, detail);
@@ -331,6 +346,9 @@ void huxTelvoraClientControllerPrivate::presentMessageBox(const huxClientMessage
 void huxTelvoraClientControllerPrivate::reportFailure(const huxClientMessageBox &box)
 {
     ++failuresInARow;
+    // what the user was told, for whoever helps them; it may hold the broker's words
+    qCInfo(lcTelvoraApp).noquote()
+        << "Failure shown:" << huxLogText::quoted(box.title() + QStringLiteral(": ") + box.text());
     if (dialog)
         dialog->showFailure(box.title() + QStringLiteral(": ") + box.text());
     presentMessageBox(box);
@@ -568,6 +586,13 @@ void huxTelvoraClientController::setOptionalParameter(const QString &key, const 
     d->optionalParameters.insert(key, value);
 }
 
+void huxTelvoraClientController::setLogin(const QString &userName, const QString &password)
+{
+    Q_D(huxTelvoraClientController);
+    d->userName = userName;
+    d->password = password;
+}
+
 void huxTelvoraClientController::setSharedImageBuffer(
     const QSharedPointer<huxSharedImageBuffer> &buffer)
 {
@@ -632,6 +657,11 @@ void huxTelvoraClientController::showDialog()
         dialog->setFixedBandwidth(d->workerSettings.isFixedBandwidth);
         dialog->setBrokerHost(d->brokerHost);
         dialog->setBrokerPort(d->brokerPort);
+        // the user name given, or the one the user last connected with
+        dialog->setUserName(!d->userName.isEmpty() ? d->userName
+                                                   : huxSettingsManager::instance()->valueAsString(
+                                                       huxSettings::Telvora::loginUserName));
+        dialog->setPassword(d->password);
         const QString sessionIdKey = QString::fromLatin1(huxClientOfBroker::OPTPARAM_SESSION_ID());
         if (d->optionalParameters.contains(sessionIdKey)) {
             dialog->setSessionId(d->optionalParameters.value(sessionIdKey).toString());
@@ -691,6 +721,7 @@ void huxTelvoraClientController::onDialogConnectRequest()
     setFixedBandwidth(dialog->isFixedBandwidth());
     setBrokerHost(dialog->brokerHost());
     setBrokerPort(dialog->brokerPort());
+    setLogin(dialog->userName(), dialog->password());
 
     namespace Telvora = huxSettings::Telvora;
     huxSettingsManager *settings = huxSettingsManager::instance();
@@ -700,6 +731,8 @@ void huxTelvoraClientController::onDialogConnectRequest()
     settings->setValue(Telvora::isFixedFramePerSecond, d->workerSettings.isFixedFrameRate);
     settings->setValue(Telvora::bandwidth, d->workerSettings.initialBandwidth);
     settings->setValue(Telvora::isFixedBandwidth, d->workerSettings.isFixedBandwidth);
+    // the user name only: a password is never written
+    settings->setValue(Telvora::loginUserName, d->userName);
 
     setOptionalParameter(QString::fromLatin1(huxClientOfBroker::OPTPARAM_SESSION_ID()),
                          dialog->sessionId());
@@ -874,6 +907,9 @@ void huxTelvoraClientController::startBrokerContact()
                 .arg(d->clientScreenSize.height()));
     for (auto it = d->optionalParameters.cbegin(); it != d->optionalParameters.cend(); ++it)
         d->brokerClient->setOptionalParameter(it.key(), it.value());
+    // in fields of the handshake of its own, never among the options
+    if (!d->userName.isEmpty())
+        d->brokerClient->setLogin(d->userName, d->password);
     d->brokerClient->initiateNegotiation();
 }
 

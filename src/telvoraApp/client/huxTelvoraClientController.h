@@ -74,6 +74,13 @@ public:
     void setAdmissionSecret(const QByteArray &secret);
     //! An option handed to the broker (and on to the session server).
     void setOptionalParameter(const QString &key, const QVariant &value);
+    /*!
+     * The login for a broker that asks for one, filled into the connect
+     * dialog (which the user may change); an empty user name gives none. The
+     * user name the user connects with is remembered in the settings
+     * (loginUserName), the password never.
+     */
+    void setLogin(const QString &userName, const QString &password);
     //! Shared with the decoder worker, which may outlive the controller when it is stuck.
     void setSharedImageBuffer(const QSharedPointer<huxSharedImageBuffer> &buffer);
     //! Not owned; must outlive the controller.

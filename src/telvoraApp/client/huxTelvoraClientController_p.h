@@ -130,6 +130,8 @@ public:
     int brokerPort = 0;
     int windowMode = Qt::WindowNoState;
     QMap<QString, QVariant> optionalParameters;
+    QString userName;
+    QString password;
     QString serverHost;
     int serverPort = 0;
     QString sessionId;

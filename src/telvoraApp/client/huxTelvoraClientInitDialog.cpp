@@ -98,6 +98,8 @@ void huxTelvoraClientInitDialogPrivate::applyStatus()
     ui.connectBt->setEnabled(idle && !held);
     ui.connectionTab->setEnabled(idle);
     ui.sessionIdEdit->setReadOnly(!idle);
+    ui.userNameEdit->setReadOnly(!idle);
+    ui.passwordEdit->setReadOnly(!idle);
     ui.newSessionRadioBt->setEnabled(idle);
     ui.exisitingSessionRadioBt->setEnabled(idle);
 }
@@ -249,6 +251,30 @@ void huxTelvoraClientInitDialog::setSessionId(const QString &id)
 {
     Q_D(huxTelvoraClientInitDialog);
     d->ui.sessionIdEdit->setText(id);
+}
+
+QString huxTelvoraClientInitDialog::userName() const
+{
+    Q_D(const huxTelvoraClientInitDialog);
+    return d->ui.userNameEdit->text().trimmed();
+}
+
+void huxTelvoraClientInitDialog::setUserName(const QString &userName)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->ui.userNameEdit->setText(userName);
+}
+
+QString huxTelvoraClientInitDialog::password() const
+{
+    Q_D(const huxTelvoraClientInitDialog);
+    return d->ui.passwordEdit->text();
+}
+
+void huxTelvoraClientInitDialog::setPassword(const QString &password)
+{
+    Q_D(huxTelvoraClientInitDialog);
+    d->ui.passwordEdit->setText(password);
 }
 
 void huxTelvoraClientInitDialog::appendSplashLogMessage(QString msg, int alignment, QColor color)

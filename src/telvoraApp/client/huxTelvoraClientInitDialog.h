@@ -12,8 +12,10 @@ class huxTelvoraClientInitDialogPrivate;
 /*!
  * The window the streaming client shows before a session starts, and again
  * after a connection failed: a new session or joining an existing one by its
- * id, the advanced connection settings (broker host and port, frame rate and
- * bandwidth wishes), the connection log and the Connect and Quit buttons.
+ * id, the login for a broker that asks for one (user name and password, the
+ * password masked), the advanced connection settings (broker host and port,
+ * frame rate and bandwidth wishes), the connection log and the Connect and
+ * Quit buttons.
  *
  * The dialog only enables and disables its widgets; whoever owns it fills it,
  * reacts to connectRequest() and quitRequest() and writes its progress into
@@ -52,6 +54,12 @@ public:
     //! Empty while "New Session" is chosen, whatever the id field holds.
     QString sessionId() const;
     void setSessionId(const QString &id);
+    //! Without surrounding blanks; empty: no login is given.
+    QString userName() const;
+    void setUserName(const QString &userName);
+    //! As typed; the dialog never stores it.
+    QString password() const;
+    void setPassword(const QString &password);
 
     //! The failure shown above the buttons; empty when none is shown.
     QString failureText() const;

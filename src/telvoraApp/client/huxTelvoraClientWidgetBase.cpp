@@ -10,6 +10,7 @@
 #include "WindowPacket.h"
 #include "huxDesktopWidget.h"
 #include "huxDocumentationPaths.h"
+#include "huxLogText.h"
 #include "huxSettingValueAs.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
@@ -36,6 +37,8 @@ constexpr qint64 FpsWindowMs = 5000;
 // The notice's distance from the window's top edge and its text's from its border.
 constexpr int NoticeTopMargin = 12;
 constexpr int NoticeTextMargin = 8;
+// the longest user name a notice shows, in characters
+constexpr int NoticeNameLength = 64;
 
 // The modifiers byte of an input packet holds Qt's modifier bits 24 to 31.
 unsigned char packetModifiers(Qt::KeyboardModifiers modifiers)
@@ -221,21 +224,28 @@ void huxTelvoraClientWidgetBase::setContentMapping(QRectF mapping)
     d->contentMapping = mapping;
 }
 
-void huxTelvoraClientWidgetBase::showViewerChange(int change, int viewerCount)
+void huxTelvoraClientWidgetBase::showViewerChange(int change, int viewerCount,
+                                                  const QString &userName)
 {
+    // a name of many characters (or of odd ones) must not cover the picture
+    const QString name = userName.simplified().left(NoticeNameLength);
     QString text;
     switch (change) {
     case ViewerPacket::ViewerJoined:
-        text = tr("A viewer joined this session (%1 watching)").arg(viewerCount);
+        text = name.isEmpty()
+            ? tr("A viewer joined this session (%1 watching)").arg(viewerCount)
+            : tr("%1 joined this session (%2 watching)").arg(name).arg(viewerCount);
         break;
     case ViewerPacket::ViewerLeft:
-        text = tr("A viewer left this session (%1 watching)").arg(viewerCount);
+        text = name.isEmpty() ? tr("A viewer left this session (%1 watching)").arg(viewerCount)
+                              : tr("%1 left this session (%2 watching)").arg(name).arg(viewerCount);
         break;
     default:
         qCDebug(lcTelvoraApp) << "Unknown viewer change" << change;
         return;
     }
-    qCInfo(lcTelvoraApp).noquote() << text;
+    // the name in it is the broker's: quoted and escaped as every outside text
+    qCInfo(lcTelvoraApp).noquote() << "Viewer notice:" << huxLogText::quoted(text);
     showNotice(text);
 }
 
@@ -253,6 +263,8 @@ void huxTelvoraClientWidgetBase::showNotice(const QString &text)
                                Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput
                                    | Qt::WindowDoesNotAcceptFocus);
         d->notice->setObjectName(QStringLiteral("viewerNotice"));
+        // a user name is shown as it is, never read as markup
+        d->notice->setTextFormat(Qt::PlainText);
         d->notice->setAttribute(Qt::WA_ShowWithoutActivating);
         d->notice->setMouseTracking(true);
         d->notice->installEventFilter(this);

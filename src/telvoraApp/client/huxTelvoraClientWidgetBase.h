@@ -83,13 +83,15 @@ public slots:
     /*!
      * Another client joined or left the session (a ViewerPacket::ViewerChange
      * and the clients in the session now, this one included): a notice over
-     * the top of the window for NoticeDurationMs, no box to close. The notice
+     * the top of the window for NoticeDurationMs, no box to close, naming the
+     * viewer's user when the broker gave one ("jdoe joined ..."), shown as
+     * plain text whatever it holds. The notice
      * is a window of its own, kept over this one, so that it shows whatever
      * draws the picture (a view may paint past Qt straight into its window);
      * clicks and the wheel on it reach the session as if it were not there.
      * A hidden or minimised window shows none.
      */
-    void showViewerChange(int change, int viewerCount);
+    void showViewerChange(int change, int viewerCount, const QString &userName = QString());
 
     //! Draws the newest picture; called for every update request and paint event.
     virtual void customRender() = 0;

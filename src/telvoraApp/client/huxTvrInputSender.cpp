@@ -110,7 +110,7 @@ void huxTvrInputSender::onSocketReadyRead()
     }
     case IPacket::ViewerPacketType: {
         const auto &viewer = static_cast<const ViewerPacket &>(*packet);
-        emit viewerPacketReceived(viewer.change(), viewer.viewerCount());
+        emit viewerPacketReceived(viewer.change(), viewer.viewerCount(), viewer.userName());
         break;
     }
     default:

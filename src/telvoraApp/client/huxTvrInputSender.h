@@ -55,8 +55,9 @@ signals:
     void quitPacketReceived(int quitCode);
     void cursorPacketReceived(int cusorType, int action);
     //! Another client joined or left the session this client shares: a
-    //! ViewerPacket::ViewerChange and the clients in the session now.
-    void viewerPacketReceived(int change, int viewerCount);
+    //! ViewerPacket::ViewerChange, the clients in the session now and the
+    //! viewer's user (empty when the broker asks for no login).
+    void viewerPacketReceived(int change, int viewerCount, const QString &userName);
     //! The server closed the connection.
     void disconnected();
 

@@ -267,7 +267,7 @@ bool IncomingConnectionHandler::isAcceptableHeader(const HeaderPacket &header)
     }
     // Only a client the broker sent knows a secret the server was given.
     if (!m_serverState->admissions.claim(header.admissionSecret(), header.clientUuid(),
-                                         header.streamType())) {
+                                         header.streamType(), &m_userName)) {
         if (mayWarn(Unadmitted))
             qCWarning(lcTelvoraApp) << "Refused a connection without a valid admission secret"
                                     << "(stream version" << header.streamVersion() << ")";
@@ -313,6 +313,7 @@ IncomingConnectionHandler::pairClient(const HeaderPacket &header,
     } else {
         client = new huxRemoteWindowServerClient(m_server, uuid);
         client->setClientStreamVersion(streamVersion);
+        client->setUserName(m_userName);
         qCDebug(lcTelvoraApp) << "New client" << uuid << "with version" << streamVersion;
         m_serverState->clients.insert(uuid, client);
         auto &known = m_serverState->knownClients;

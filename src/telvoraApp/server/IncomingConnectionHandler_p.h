@@ -117,6 +117,7 @@ private:
     huxRemoteWindowServerPrivate *const m_serverState;
     huxRemoteWindowServer *const m_server;
     QString m_peer; // the peer's address, once the socket is adopted
+    QString m_userName; // the user the header's secret was given for
 
     // Guards the state of the wait for the header, which the server's thread
     // reads and gives up.

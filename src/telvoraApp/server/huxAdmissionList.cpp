@@ -24,17 +24,18 @@ huxAdmissionList::huxAdmissionList(int unusedLifetimeMs)
     : m_unusedLifetimeMs(unusedLifetimeMs)
 { }
 
-bool huxAdmissionList::admit(const QByteArray &secret)
+bool huxAdmissionList::admit(const QByteArray &secret, const QString &userName)
 {
     if (!huxAdmissionSecret::isWellFormed(secret))
         return false;
     QMutexLocker lock(&m_mutex);
     forgetExpired();
-    m_entries.append({ secret, QUuid(), 0, QDeadlineTimer(m_unusedLifetimeMs) });
+    m_entries.append({ secret, userName, QUuid(), 0, QDeadlineTimer(m_unusedLifetimeMs) });
     return true;
 }
 
-bool huxAdmissionList::claim(const QByteArray &presented, const QUuid &client, int streamType)
+bool huxAdmissionList::claim(const QByteArray &presented, const QUuid &client, int streamType,
+                             QString *userName)
 {
     const int bit = streamBit(streamType);
     if (bit == 0 || client.isNull())
@@ -58,6 +59,8 @@ bool huxAdmissionList::claim(const QByteArray &presented, const QUuid &client, i
         return false;
     }
     entry.claimedStreams |= bit;
+    if (userName)
+        *userName = entry.userName;
     if (entry.claimedStreams == bothStreams) {
         m_entries.removeAt(found);
     } else {

@@ -196,12 +196,13 @@ void huxInputThreadWorker::sendCursorType(int type, int action)
     d->socket->flush();
 }
 
-void huxInputThreadWorker::sendViewerChange(int change, int viewerCount)
+void huxInputThreadWorker::sendViewerChange(int change, int viewerCount, const QString &userName)
 {
     Q_D(huxInputThreadWorker);
     ViewerPacket packet;
     packet.setChange(quint16(change));
     packet.setViewerCount(quint16(qBound(0, viewerCount, 0xffff)));
+    packet.setUserName(userName);
     packet.writePacket(d->socket, d->streamVersion);
     d->socket->flush();
 }

@@ -52,7 +52,8 @@ public slots:
     void sendQuitReason(int reason);
     void sendCursorType(int type, int action);
     // Tells the client that a viewer joined or left its session.
-    void sendViewerChange(int change, int viewerCount);
+    // The name goes to clients of ViewerPacket's name version on.
+    void sendViewerChange(int change, int viewerCount, const QString &userName);
 
 protected slots:
     void checkAndProcessPackets();

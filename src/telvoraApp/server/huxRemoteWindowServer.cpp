@@ -5,6 +5,7 @@
 #include "QuitPacket.h"
 #include "ViewerPacket.h"
 #include "huxCursorManager.h"
+#include "huxLogText.h"
 #include "huxRemoteWindowServerClient.h"
 #include "huxSettingsManager.h"
 #include "telvoraAppLogging.h"
@@ -52,7 +53,7 @@ QList<huxRemoteWindowServerClient *> huxRemoteWindowServerPrivate::liveClients()
     return live;
 }
 
-void huxRemoteWindowServerPrivate::tellMasterOfViewers(int change)
+void huxRemoteWindowServerPrivate::tellMasterOfViewers(int change, const QString &userName)
 {
     huxRemoteWindowServerClient *master = nullptr;
     const QList<huxRemoteWindowServerClient *> clients = liveClients();
@@ -66,12 +67,14 @@ void huxRemoteWindowServerPrivate::tellMasterOfViewers(int change)
     // The master and the viewers it was told of, so that the counts it shows
     // follow each other one by one.
     const int clientsInSession = int(announcedViewers.size()) + 1;
+    const QString user =
+        userName.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(huxLogText::quoted(userName));
     qCInfo(lcTelvoraApp).noquote()
-        << (change == ViewerPacket::ViewerJoined ? QStringLiteral("A viewer joined;")
-                                                 : QStringLiteral("A viewer left;"))
+        << (change == ViewerPacket::ViewerJoined ? QStringLiteral("A viewer joined%1;").arg(user)
+                                                 : QStringLiteral("A viewer left%1;").arg(user))
         << clientsInSession << "clients in the session";
     QMetaObject::invokeMethod(master, "sendViewerChange", Qt::QueuedConnection, Q_ARG(int, change),
-                              Q_ARG(int, clientsInSession));
+                              Q_ARG(int, clientsInSession), Q_ARG(QString, userName));
 }
 
 void huxRemoteWindowServerPrivate::makeRoomForConnection()
@@ -252,10 +255,10 @@ void huxRemoteWindowServer::setTlsIdentity(const huxTlsIdentity &identity)
     d->tlsIdentity = identity;
 }
 
-bool huxRemoteWindowServer::admitClient(const QByteArray &secret)
+bool huxRemoteWindowServer::admitClient(const QByteArray &secret, const QString &userName)
 {
     Q_D(huxRemoteWindowServer);
-    return d->admissions.admit(secret);
+    return d->admissions.admit(secret, userName);
 }
 
 void huxRemoteWindowServer::closeNewConnections()
@@ -310,7 +313,7 @@ void huxRemoteWindowServer::onClientConnected(QUuid clientId)
     if (client && !client->isMasterClient() && !d->announcedViewers.contains(clientId)
         && d->liveClients().contains(client)) {
         d->announcedViewers.insert(clientId);
-        d->tellMasterOfViewers(ViewerPacket::ViewerJoined);
+        d->tellMasterOfViewers(ViewerPacket::ViewerJoined, client->userName());
     }
     if (!d->waitForClientTimer)
         return;
@@ -358,6 +361,7 @@ void huxRemoteWindowServer::onClientDisconnected(QUuid clientId)
 
     bool wasMaster = false;
     bool tableEmpty = false;
+    QString userName;
     {
         QMutexLocker lock(&d->clientsMutex);
         const auto entry = d->clients.constFind(clientId);
@@ -367,12 +371,13 @@ void huxRemoteWindowServer::onClientDisconnected(QUuid clientId)
             return;
         }
         wasMaster = (*entry)->isMasterClient();
+        userName = (*entry)->userName();
         d->clients.remove(clientId);
         tableEmpty = d->clients.isEmpty();
     }
 
     if (d->announcedViewers.remove(clientId))
-        d->tellMasterOfViewers(ViewerPacket::ViewerLeft);
+        d->tellMasterOfViewers(ViewerPacket::ViewerLeft, userName);
 
     if (wasMaster) {
         const QList<huxRemoteWindowServerClient *> others = d->liveClients();

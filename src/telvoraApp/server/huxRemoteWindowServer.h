@@ -31,8 +31,9 @@ class huxRemoteWindowServerPrivate;
  * The first client alone in the table is the master client: only it may
  * resize the served window, and its leaving ends every other client's session
  * (quit reason 2). The master is told of every other client (viewer) that
- * joins or leaves, with the number of clients in the session then (a viewer
- * packet, sent to clients of stream version 125 on). At most the setting
+ * joins or leaves, with the number of clients in the session then and the
+ * user its login named (a viewer packet, sent to clients of stream version
+ * 125 on; the user name to those of 126 on). At most the setting
  * maxViewersPerSession clients are in the session at once: a further one is
  * sent quit reason 3 and turned away. A joined viewer's frame-rate and
  * bandwidth wishes are bounded by the settings maxJoinedViewerFramesPerSecond
@@ -81,9 +82,11 @@ public:
      * closes every connection whose header carries no secret it was given,
      * before it sends a byte or replays any input; each secret admits one
      * client's pair of connections only and is forgotten when nobody
-     * presented it for 60 s. False for bytes that are no secret. Any thread.
+     * presented it for 60 s. userName is the user the broker let in with
+     * this secret (empty without a login): the master is told it when that
+     * client joins and leaves. False for bytes that are no secret. Any thread.
      */
-    bool admitClient(const QByteArray &secret);
+    bool admitClient(const QByteArray &secret, const QString &userName = QString());
 
     /*!
      * For a host that has decided to end the session: from now on every new

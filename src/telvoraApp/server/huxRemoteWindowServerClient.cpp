@@ -178,6 +178,20 @@ void huxRemoteWindowServerClient::setClientStreamVersion(int streamVersion)
     d->clientStreamVersion = streamVersion;
 }
 
+QString huxRemoteWindowServerClient::userName() const
+{
+    Q_D(const huxRemoteWindowServerClient);
+    QMutexLocker lock(&d->mutex);
+    return d->userName;
+}
+
+void huxRemoteWindowServerClient::setUserName(const QString &userName)
+{
+    Q_D(huxRemoteWindowServerClient);
+    QMutexLocker lock(&d->mutex);
+    d->userName = userName;
+}
+
 int huxRemoteWindowServerClient::boundedWish(const char *what, int wish, int lowest,
                                              int highest) const
 {
@@ -322,20 +336,23 @@ bool huxRemoteWindowServerClient::wireInputConnection(QThread *thread, QAbstract
     int pendingQuitReason = 0;
     int pendingViewerChange = 0;
     int pendingViewerCount = 0;
+    QString pendingViewerName;
     {
         QMutexLocker lock(&d->mutex);
         d->inputWired = true;
         pendingQuitReason = std::exchange(d->pendingQuitReason, 0);
         pendingViewerChange = std::exchange(d->pendingViewerChange, 0);
         pendingViewerCount = d->pendingViewerCount;
+        pendingViewerName = d->pendingViewerName;
     }
     worker->initialize();
     // the viewers that came or went before the master's input connection
     if (pendingViewerChange != 0)
         QMetaObject::invokeMethod(
             worker,
-            [worker, pendingViewerChange, pendingViewerCount] {
-                worker->sendViewerChange(pendingViewerChange, pendingViewerCount);
+            [worker, pendingViewerChange, pendingViewerCount, pendingViewerName] {
+                worker->sendViewerChange(pendingViewerChange, pendingViewerCount,
+                                         pendingViewerName);
             },
             Qt::QueuedConnection);
     // the quit this client was sent before its input connection came
@@ -450,7 +467,8 @@ void huxRemoteWindowServerClient::sendCursorType(int cursorType, int action)
     emit cursorChanged(cursorType, action);
 }
 
-void huxRemoteWindowServerClient::sendViewerChange(int change, int viewerCount)
+void huxRemoteWindowServerClient::sendViewerChange(int change, int viewerCount,
+                                                   const QString &userName)
 {
     Q_D(huxRemoteWindowServerClient);
     {
@@ -461,10 +479,11 @@ void huxRemoteWindowServerClient::sendViewerChange(int change, int viewerCount)
         if (!d->inputWired) {
             d->pendingViewerChange = change;
             d->pendingViewerCount = viewerCount;
+            d->pendingViewerName = userName;
             return;
         }
     }
-    emit viewerChangeRequested(change, viewerCount);
+    emit viewerChangeRequested(change, viewerCount, userName);
 }
 
 void huxRemoteWindowServerClient::onPingPacketReceived(qlonglong ts, float frameCount,

@@ -55,6 +55,8 @@ public:
     bool isMasterClient() const;
     QUuid clientUid() const;
     int clientStreamVersion() const;
+    // The user the broker let this client in with; empty without a login.
+    QString userName() const;
 
     void setFrameRate(int framesPerSecond);
     void setMaxFrameRate(int framesPerSecond);
@@ -64,6 +66,7 @@ public:
     void setIsFixedBandwidth(bool isFixed);
     void setIsMasterClient(bool isMaster);
     void setClientStreamVersion(int streamVersion);
+    void setUserName(const QString &userName);
 
     // The frame-rate and bandwidth wishes of a video header: the frame rate
     // (bounded to MinFrameRateWish..MaxFrameRateWish) becomes both the rate and
@@ -100,9 +103,9 @@ signals:
     void clientConnected(QUuid clientId);
     void clientDisconnected(QUuid clientId);
     void keyframeRequested(int bandwidth = -1);
-    // A ViewerPacket::ViewerChange and the clients in the session now, for
-    // the input worker to send.
-    void viewerChangeRequested(int change, int viewerCount);
+    // A ViewerPacket::ViewerChange, the clients in the session now and the
+    // viewer's user, for the input worker to send.
+    void viewerChangeRequested(int change, int viewerCount, const QString &userName);
 
 protected slots:
     void onQuitReasonSent();
@@ -116,7 +119,7 @@ protected slots:
     void sendCursorType(int cursorType, int action);
     // The master is told that a viewer joined or left; a client that speaks
     // an older stream version than ViewerPacket's is told nothing.
-    void sendViewerChange(int change, int viewerCount);
+    void sendViewerChange(int change, int viewerCount, const QString &userName);
     void onBandwidthTimer();
     void onVideoDisconnected();
     void onInputDisconnected();

@@ -46,6 +46,7 @@ public:
     float utilizationAverage = 0;
     bool isMasterClient = false;
     int clientStreamVersion;
+    QString userName;
     // The bandwidth rules raise the bandwidth no further (a joined viewer's limit).
     int bandwidthCeiling = std::numeric_limits<int>::max();
     // Open connections by stream type; the value tells whether the server has
@@ -58,6 +59,7 @@ public:
     // The newest viewer change asked for before then, with its count; 0: none.
     int pendingViewerChange = 0;
     int pendingViewerCount = 0;
+    QString pendingViewerName;
 
     QTimer *bandwidthTimer = nullptr;
 };

@@ -34,9 +34,9 @@ public:
     bool isClosingNewConnections();
 
     // Tells the master, when there is one, that a viewer joined or left
-    // (ViewerPacket::ViewerChange), with the clients in the session now.
-    // GUI thread.
-    void tellMasterOfViewers(int change);
+    // (ViewerPacket::ViewerChange), with the clients in the session now and
+    // the viewer's user (empty without a login). GUI thread.
+    void tellMasterOfViewers(int change, const QString &userName);
 
     // Connections that may wait for their header at once. Each holds a thread
     // and descriptors: so that idle peers can never exhaust the process's

@@ -11,6 +11,8 @@
 
 #include <QTcpSocket>
 
+#include <utility>
+
 namespace {
 
 constexpr int waitMs = 30000;
@@ -164,6 +166,37 @@ QHostAddress huxBrokerClientConnection::peerAddress() const
     return d->peerAddress;
 }
 
+QString huxBrokerClientConnection::loginUserName() const
+{
+    Q_D(const huxBrokerClientConnection);
+    return d->loginUserName;
+}
+
+QString huxBrokerClientConnection::takeLoginPassword()
+{
+    Q_D(huxBrokerClientConnection);
+    return std::exchange(d->loginPassword, QString());
+}
+
+void huxBrokerClientConnection::forgetLogin()
+{
+    Q_D(huxBrokerClientConnection);
+    d->loginUserName.clear();
+    d->loginPassword.clear();
+}
+
+void huxBrokerClientConnection::setUserName(const QString &userName)
+{
+    Q_D(huxBrokerClientConnection);
+    d->userName = userName;
+}
+
+QString huxBrokerClientConnection::userName() const
+{
+    Q_D(const huxBrokerClientConnection);
+    return d->userName;
+}
+
 void huxBrokerClientConnection::setServerDetails(const QString &host, int port,
                                                  const QUuid &sessionUuid,
                                                  const QString &shortSessionId, int streamVersion)
@@ -204,9 +237,15 @@ void huxBrokerClientConnection::sendClientFailResponse(eClientResponse code, con
 {
     Q_D(huxBrokerClientConnection);
     // the text may hold what the client sent (the session id it asked for)
-    if (d->mayWarn(QStringLiteral("refusals")))
-        qCInfo(lcTelvoraCore).noquote() << "Refusing client" << d->peerAddress.toString()
-                                        << "with code" << int(code) << huxLogText::quoted(text);
+    if (d->mayWarn(QStringLiteral("refusals"))) {
+        const QString user = d->loginUserName.isEmpty()
+            ? QString()
+            : QStringLiteral(" (user %1)").arg(huxLogText::quoted(d->loginUserName));
+        qCInfo(lcTelvoraCore).noquote() << QStringLiteral("Refusing client %1%2 with code %3 %4")
+                                               .arg(d->peerAddress.toString(), user)
+                                               .arg(int(code))
+                                               .arg(huxLogText::quoted(text));
+    }
     d->sendReply(huxTcpCommandBrokerToClientHandshake(code, text));
 }
 
@@ -281,6 +320,8 @@ void huxBrokerClientConnection::onSocketCommandReceived(const huxTcpCommand &cmd
     d->clientIdentifier = handshake.clientIdentifier();
     d->clientSize = handshake.clientSize();
     d->optionalArguments = handshake.options();
+    d->loginUserName = handshake.userName();
+    d->loginPassword = handshake.password();
     if (d->handshakeTimer)
         d->handshakeTimer->stop();
     d->state = HandshakeReceived;

@@ -46,6 +46,13 @@ public:
         SessionNotFound = 4,
         Timeout = 5,
         VersionMismatch = 6,
+        // A broker that asks for a login (huxBrokerLogin): none given, a
+        // wrong user name or password, a user in no authorized group, a
+        // login the directory could not check.
+        LoginRequired = 7,
+        LoginFailed = 8,
+        LoginNotAuthorized = 9,
+        LoginUnchecked = 10,
     };
     Q_ENUM(eClientResponse)
 
@@ -80,6 +87,17 @@ public:
     QMap<QString, QVariant> optionalArguments() const;
     // IPv4 peers behind a dual-stack listener are given as plain IPv4
     QHostAddress peerAddress() const;
+
+    // The login of the client's handshake, as given (empty without one).
+    // The password is handed out once: the connection keeps it no longer.
+    QString loginUserName() const;
+    QString takeLoginPassword();
+    // Drops the login the client gave (a broker that asks for none).
+    void forgetLogin();
+    // The user the broker let in by its login; empty until then, and for a
+    // broker without login.
+    void setUserName(const QString &userName);
+    QString userName() const;
 
     // The reply of a new session, sent when its server is ready.
     void setServerDetails(const QString &host, int port, const QUuid &sessionUuid,

@@ -41,6 +41,9 @@ public:
     QString clientIdentifier;
     QSize clientSize;
     QMap<QString, QVariant> optionalArguments;
+    QString loginUserName;
+    QString loginPassword;
+    QString userName; // accepted by the broker
     QString serverHost;
     int serverPort = 0;
     QUuid sessionUuid;

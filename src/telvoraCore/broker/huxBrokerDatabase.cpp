@@ -32,6 +32,7 @@ const QString appType = QStringLiteral("app_type");
 const QString viewerCount = QStringLiteral("viewer_count");
 const QString minorVersion = QStringLiteral("minor_version");
 const QString broker = QStringLiteral("broker");
+const QString startedBy = QStringLiteral("started_by");
 const QString name = QStringLiteral("name");
 const QString instance = QStringLiteral("instance");
 const QString leaseUntil = QStringLiteral("lease_until");
@@ -118,7 +119,7 @@ huxBrokerDatabase::~huxBrokerDatabase()
 
 QPair<int, int> huxBrokerDatabase::versionOfDbCode() const
 {
-    return qMakePair(2, 3);
+    return qMakePair(2, 4);
 }
 
 huxAbstractDatabaseHandle *huxBrokerDatabase::databaseHandle()
@@ -170,6 +171,8 @@ bool huxBrokerDatabase::initializeDatabase()
             updateDb_v2_1_2();
         if (versionStoredInDb() == qMakePair(2, 2))
             updateDb_v2_2_3();
+        if (versionStoredInDb() == qMakePair(2, 3))
+            updateDb_v2_3_4();
         createTables();
     }
     openDatabaseConnectionForThread();
@@ -205,6 +208,7 @@ bool huxBrokerDatabase::createTables()
         column::appType + text,
         column::viewerCount + bigInteger,
         column::broker + text,
+        column::startedBy + text,
     };
     const QStringList brokerColumns {
         column::name + text + QStringLiteral(" PRIMARY KEY"),
@@ -249,6 +253,14 @@ bool huxBrokerDatabase::updateDb_v2_2_3()
     return addColumnsAndSetMinorVersion(openDatabaseConnectionForThread(), databaseHandle(),
                                         sessionsTable,
                                         { huxSqlColumn(column::broker, huxSqlColumn::Text) }, 3);
+}
+
+bool huxBrokerDatabase::updateDb_v2_3_4()
+{
+    // the rows of sessions started before have no user (NULL, read as empty)
+    return addColumnsAndSetMinorVersion(openDatabaseConnectionForThread(), databaseHandle(),
+                                        sessionsTable,
+                                        { huxSqlColumn(column::startedBy, huxSqlColumn::Text) }, 4);
 }
 
 QList<huxBrokerDatabase::Session> huxBrokerDatabase::activeSessions(const QString &shortId)
@@ -299,10 +311,10 @@ huxBrokerDatabase::selectSessions(const QString &condition,
 {
     if (ok)
         *ok = false;
-    const QStringList columns { column::id,         column::sessionId, column::hostname,
-                                column::startTime,  column::port,      column::width,
-                                column::height,     column::appType,   column::shortId,
-                                column::viewerCount };
+    const QStringList columns { column::id,          column::sessionId, column::hostname,
+                                column::startTime,   column::port,      column::width,
+                                column::height,      column::appType,   column::shortId,
+                                column::viewerCount, column::startedBy };
     QString statement = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
         + QStringLiteral(" FROM ") + sessionsTable;
     if (!condition.isEmpty())
@@ -327,6 +339,7 @@ huxBrokerDatabase::selectSessions(const QString &condition,
         session.appType = query.value(7).toString();
         session.shortId = query.value(8).toString();
         session.viewerCount = query.value(9).isNull() ? 0 : query.value(9).toInt();
+        session.startedBy = query.value(10).toString();
         sessions.append(session);
     }
     query.finish();
@@ -345,6 +358,8 @@ qint64 huxBrokerDatabase::insertSession(const Session &session)
         { column::startTime, session.startTime.toMSecsSinceEpoch() },
         { column::shortId, session.shortId },
         { column::broker, brokerName() },
+        // never null: a session without a login has an empty user
+        { column::startedBy, session.startedBy.isNull() ? QStringLiteral("") : session.startedBy },
     };
     QStringList names;
     QStringList placeholders;

@@ -19,11 +19,11 @@ struct huxPostgresConnection;
  * the brokers of several hosts share. Both engines get the same schema, the
  * same version table and the same migrations.
  *
- * Schema version 2.3: the table "sessions" (one row per running session,
- * naming the broker that owns it), the table "brokers" (the lease each broker
- * of a shared directory holds on its name) and the base class's version
- * table. Databases written at 2.0, 2.1 and 2.2 are migrated by
- * initializeDatabase().
+ * Schema version 2.4: the table "sessions" (one row per running session,
+ * naming the broker that owns it and the user who started it), the table
+ * "brokers" (the lease each broker of a shared directory holds on its name)
+ * and the base class's version table. Databases written at 2.0, 2.1, 2.2
+ * and 2.3 are migrated by initializeDatabase().
  *
  * A broker names its rows with brokerName(): empty on one host, the broker's
  * own name in a shared directory.
@@ -46,6 +46,7 @@ public:
         QString appType;
         QString shortId;
         int viewerCount = 0;
+        QString startedBy; // the user whose login started it; empty without a login
     };
 
     // the SQLite file "broker" in the application data folder
@@ -111,6 +112,7 @@ private:
     bool updateDb_v2_0_1();
     bool updateDb_v2_1_2();
     bool updateDb_v2_2_3();
+    bool updateDb_v2_3_4();
     QList<Session> selectSessions(const QString &condition,
                                   const QList<QPair<QString, QVariant>> &values, bool *ok);
     bool updateViewerCount(const QUuid &sessionUid, const QString &change);

@@ -34,6 +34,14 @@ int resultForRefusal(int responseCode)
         return huxStandardMessages::ServerStartTimeoutError;
     case 6:
         return huxStandardMessages::StreamVersionMismatchError;
+    case 7:
+        return huxStandardMessages::LoginRequiredError;
+    case 8:
+        return huxStandardMessages::LoginFailedError;
+    case 9:
+        return huxStandardMessages::LoginNotAuthorizedError;
+    case 10:
+        return huxStandardMessages::LoginUncheckedError;
     default:
         return huxStandardMessages::BrokerUnknownRefusalError;
     }
@@ -119,6 +127,14 @@ QMap<QString, QVariant> huxClientOfBroker::optionalParameters() const
 {
     Q_D(const huxClientOfBroker);
     return d->optionalParameters;
+}
+
+void huxClientOfBroker::setLogin(const QString &userName, const QString &password)
+{
+    Q_D(huxClientOfBroker);
+    d->hasLogin = true;
+    d->userName = userName;
+    d->password = password;
 }
 
 void huxClientOfBroker::initiateNegotiation()
@@ -281,6 +297,9 @@ void huxClientOfBroker::onSocketConnected()
     const huxTcpCommandClientToBrokerHandshake handshake = createClientToBrokerCmd();
     d->state = huxClientOfBrokerPrivate::WaitingForReply;
     d->socket->writeCommand(handshake, false);
+    // written: the password is needed no longer
+    d->password.fill(QChar(0));
+    d->password.clear();
 }
 
 void huxClientOfBroker::onSocketCommandReceived(const huxTcpCommand &cmd)
@@ -344,8 +363,11 @@ QByteArray huxClientOfBroker::brokerFingerprint() const
 huxTcpCommandClientToBrokerHandshake huxClientOfBroker::createClientToBrokerCmd() const
 {
     Q_D(const huxClientOfBroker);
-    return huxTcpCommandClientToBrokerHandshake(d->clientIdentifier, d->clientSize,
-                                                d->optionalParameters);
+    huxTcpCommandClientToBrokerHandshake handshake(d->clientIdentifier, d->clientSize,
+                                                   d->optionalParameters);
+    if (d->hasLogin)
+        handshake.setLogin(d->userName, d->password);
+    return handshake;
 }
 
 int huxClientOfBroker::processBrokerReponse(const huxTcpCommandBrokerToClientHandshake &reply)

@@ -41,7 +41,7 @@ class TELVORACORE_EXPORT huxClientOfBroker : public QObject
     Q_OBJECT
 public:
     // Option keys.
-    static const char *OPTPARAM_CLIENT_VERSION(); // "clientVersion", set to 125 on construction
+    static const char *OPTPARAM_CLIENT_VERSION(); // "clientVersion", set to 126 on construction
     static const char *OPTPARAM_DPI(); // "dpi"
     static const char *OPTPARAM_MIN_SERVER_VERSION(); // "minServerVersion", set to 125
     static const char *OPTPARAM_ROOM_ID(); // "roomId"
@@ -64,6 +64,10 @@ public:
     // with ServerCertificateError before anything is sent, errorString()
     // saying why.
     void setTlsPeerCheck(const huxTlsPeerCheck &check);
+    // The login for a broker that asks for one: sent in fields of the
+    // handshake of their own, never among the options. The password is
+    // forgotten once the handshake is written.
+    void setLogin(const QString &userName, const QString &password);
 
     // Starts the asynchronous negotiation; brokerNegotiationFinished() follows
     // exactly once. Only the first call does anything.

@@ -33,6 +33,9 @@ public:
     QString clientIdentifier;
     QSize clientSize;
     QMap<QString, QVariant> optionalParameters;
+    bool hasLogin = false;
+    QString userName;
+    QString password;
     QString serverHost;
     int serverPort = 0;
     int state = Idle;

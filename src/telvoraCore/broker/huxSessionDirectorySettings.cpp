@@ -8,13 +8,6 @@
 #include <QHostAddress>
 #include <QHostInfo>
 
-namespace {
-
-// a password, with room to spare
-constexpr int maxPasswordFileBytes = 4096;
-
-} // namespace
-
 QString huxSessionDirectorySettings::serverAddressProblem(const QString &address,
                                                           bool loopbackAllowed)
 {
@@ -87,14 +80,10 @@ bool huxSessionDirectorySettings::read(huxSessionDirectorySettings *settings, QS
     const QString passwordFile = text(Telvora::sessionDirectoryPasswordFile);
     if (!passwordFile.isEmpty()) {
         QString why;
-        const QByteArray contents = huxPrivateFile::read(passwordFile, maxPasswordFileBytes, &why);
-        if (contents.isNull())
+        connection.password = huxPrivateFile::readPassword(passwordFile, &why);
+        if (connection.password.isNull())
             return refuse(Telvora::sessionDirectoryPasswordFile,
                           QStringLiteral("names a file the broker does not use: %1").arg(why));
-        // the first line, without its end
-        connection.password = QString::fromUtf8(contents.split('\n').value(0));
-        if (connection.password.endsWith(QLatin1Char('\r')))
-            connection.password.chop(1);
     }
 
     settings->brokerName = text(Telvora::brokerName);

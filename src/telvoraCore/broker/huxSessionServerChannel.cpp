@@ -21,6 +21,8 @@ const QString sessionUuidKey = QStringLiteral("sessionUuid");
 const QString clientOptionsKey = QStringLiteral("clientOptions");
 const QString admissionSecretKey = QStringLiteral("admissionSecret");
 const QString idKey = QStringLiteral("id");
+const QString startedByKey = QStringLiteral("startedBy");
+const QString userNameKey = QStringLiteral("userName");
 const char admittedMarker[] = "TELVORA_CLIENT_ADMITTED";
 
 
@@ -63,6 +65,25 @@ bool optionFromJson(const QJsonValue &json, QVariant *value)
     }
 }
 
+// A user name field that may be absent: false when present and no text of
+// at most MaxUserNameLength characters.
+bool readUserName(const QJsonObject &fields, const QString &key, QString *userName)
+{
+    const QJsonValue value = fields.value(key);
+    if (value.isUndefined())
+        return true;
+    if (!value.isString() || value.toString().size() > huxSessionServerChannel::MaxUserNameLength)
+        return false;
+    *userName = value.toString();
+    return true;
+}
+
+void insertUserName(QJsonObject *fields, const QString &key, const QString &userName)
+{
+    if (!userName.isEmpty())
+        fields->insert(key, userName);
+}
+
 bool isSideLength(int length)
 {
     return length >= 1 && length <= huxSessionServerChannel::MaxSideLength;
@@ -80,6 +101,9 @@ QString sessionProblem(const huxSessionServerChannel::Session &session)
         return QStringLiteral("the session UUID is missing");
     if (!huxAdmissionSecret::isWellFormed(session.admissionSecret))
         return QStringLiteral("the admission secret is missing or malformed");
+    if (session.startedBy.size() > huxSessionServerChannel::MaxUserNameLength)
+        return QStringLiteral("the user name is longer than %1 characters")
+            .arg(huxSessionServerChannel::MaxUserNameLength);
     return QString();
 }
 
@@ -114,6 +138,10 @@ huxSessionServerChannel::Message decodeSession(const QJsonObject &fields)
         session.sessionUuid = QUuid::fromString(uuid.toString());
     session.admissionSecret =
         huxAdmissionSecret::fromText(fields.value(admissionSecretKey).toString());
+    if (!readUserName(fields, startedByKey, &session.startedBy))
+        return unusable(QStringLiteral("the user who started the session is no text of at most "
+                                       "%1 characters")
+                            .arg(huxSessionServerChannel::MaxUserNameLength));
 
     const QJsonValue options = fields.value(clientOptionsKey);
     if (!options.isObject())
@@ -146,6 +174,10 @@ huxSessionServerChannel::Message decodeAdmit(const QJsonObject &fields)
         huxAdmissionSecret::fromText(fields.value(admissionSecretKey).toString());
     if (!huxAdmissionSecret::isWellFormed(message.admit.admissionSecret))
         return unusable(QStringLiteral("the admission secret is missing or malformed"));
+    if (!readUserName(fields, userNameKey, &message.admit.userName))
+        return unusable(QStringLiteral("the joining user's name is no text of at most %1 "
+                                       "characters")
+                            .arg(huxSessionServerChannel::MaxUserNameLength));
     message.kind = huxSessionServerChannel::Kind::Admit;
     return message;
 }
@@ -163,24 +195,29 @@ QByteArray huxSessionServerChannel::encode(const Session &session)
             return QByteArray();
         options.insert(it.key(), json);
     }
-    return lineOf(QJsonObject {
+    QJsonObject fields {
         { typeKey, sessionType },
         { clientSizeKey, QJsonArray { session.clientSize.width(), session.clientSize.height() } },
         { sessionUuidKey, session.sessionUuid.toString(QUuid::WithBraces) },
         { clientOptionsKey, options },
         { admissionSecretKey, huxAdmissionSecret::toText(session.admissionSecret) },
-    });
+    };
+    insertUserName(&fields, startedByKey, session.startedBy);
+    return lineOf(fields);
 }
 
 QByteArray huxSessionServerChannel::encode(const Admit &admit)
 {
-    if (admit.id < 1 || !huxAdmissionSecret::isWellFormed(admit.admissionSecret))
+    if (admit.id < 1 || !huxAdmissionSecret::isWellFormed(admit.admissionSecret)
+        || admit.userName.size() > MaxUserNameLength)
         return QByteArray();
-    return lineOf(QJsonObject {
+    QJsonObject fields {
         { typeKey, admitType },
         { idKey, admit.id },
         { admissionSecretKey, huxAdmissionSecret::toText(admit.admissionSecret) },
-    });
+    };
+    insertUserName(&fields, userNameKey, admit.userName);
+    return lineOf(fields);
 }
 
 huxSessionServerChannel::Message huxSessionServerChannel::decode(const QByteArray &line)
@@ -215,8 +252,12 @@ QString huxSessionServerChannel::describeForLog(const Session &session)
     QStringList options;
     for (auto it = session.clientOptions.cbegin(); it != session.clientOptions.cend(); ++it)
         options << huxLogText::quoted(it.key()) + QStringLiteral("=<hidden>");
-    return QStringLiteral("client size %1x%2, session %3, client options {%4}")
-        .arg(session.clientSize.width())
-        .arg(session.clientSize.height())
-        .arg(session.sessionUuid.toString(QUuid::WithBraces), options.join(QStringLiteral(", ")));
+    QString text = QStringLiteral("client size %1x%2, session %3, client options {%4}")
+                       .arg(session.clientSize.width())
+                       .arg(session.clientSize.height())
+                       .arg(session.sessionUuid.toString(QUuid::WithBraces),
+                            options.join(QStringLiteral(", ")));
+    if (!session.startedBy.isEmpty())
+        text += QStringLiteral(", started by %1").arg(huxLogText::quoted(session.startedBy));
+    return text;
 }

@@ -17,16 +17,22 @@
  *
  * - "session", the first line, written right after the start:
  *   {"type":"session","clientSize":[W,H],"sessionUuid":"{...}",
- *    "clientOptions":{...},"admissionSecret":"<64 hex digits>"}
+ *    "clientOptions":{...},"admissionSecret":"<64 hex digits>",
+ *    "startedBy":"<user name>"}
  *   the first client's window size (1 to MaxSideLength pixels a side), the
  *   session's UUID in braces, the client options the broker took (values
- *   null, true/false, numbers or strings) and the first client's admission
- *   secret (huxAdmissionSecret's text form);
+ *   null, true/false, numbers or strings), the first client's admission
+ *   secret (huxAdmissionSecret's text form) and the user its login named
+ *   (absent from a broker without login);
  * - "admit", for each client that joins the running session:
- *   {"type":"admit","id":N,"admissionSecret":"<64 hex digits>"}
- *   N counts the admit messages of the session from 1; once the server takes
- *   the secret it prints admittedLine(N) on its standard output, and the
- *   broker answers the joining client then.
+ *   {"type":"admit","id":N,"admissionSecret":"<64 hex digits>",
+ *    "userName":"<user name>"}
+ *   N counts the admit messages of the session from 1, and the user name
+ *   is the joining client's login (absent without one); once the server
+ *   takes the secret it prints admittedLine(N) on its standard output, and
+ *   the broker answers the joining client then.
+ *
+ * A user name is at most MaxUserNameLength characters long.
  *
  * A reader skips messages of other types (a later broker's), with a warning.
  */
@@ -36,6 +42,7 @@ public:
     static constexpr int MaxLineBytes = 64 * 1024;
     //! The longest side of a client window the channel carries, in pixels.
     static constexpr int MaxSideLength = 8191;
+    static constexpr int MaxUserNameLength = 256;
 
     struct Session
     {
@@ -43,12 +50,14 @@ public:
         QUuid sessionUuid;
         QMap<QString, QVariant> clientOptions;
         QByteArray admissionSecret;
+        QString startedBy; //!< empty without a login
     };
 
     struct Admit
     {
         int id = 0;
         QByteArray admissionSecret;
+        QString userName; //!< empty without a login
     };
 
     enum class Kind {
@@ -79,9 +88,9 @@ public:
     //! What the server prints once it has taken the secret of admit message id.
     static QString admittedLine(int admitId);
 
-    //! The session's values for a log: the size, the UUID and the client
+    //! The session's values for a log: the size, the UUID, the client
     //! options' keys, each value shown as "<hidden>" (they may name patients
-    //! and studies); never the secret.
+    //! and studies), and who started it, quoted; never the secret.
     static QString describeForLog(const Session &session);
 
 private:

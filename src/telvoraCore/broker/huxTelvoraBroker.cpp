@@ -10,6 +10,8 @@
 #include "huxDisplayCheck.h"
 #include "huxListenAddress.h"
 #include "huxLogText.h"
+#include "huxLoginCheckRunner.h"
+#include "huxLoginSettingKeys.h"
 #include "huxPeerSource.h"
 #include "huxProcessStarter.h"
 #include "huxSessionClientOptions.h"
@@ -53,7 +55,17 @@ constexpr int displayCheckTimeoutMs = 2000;
 // all addresses: 20 a minute are 28,800 guesses a day, which with 10
 // sessions running find one with a chance of 0.3 % a day, while viewers who
 // mistype at a site rarely fail 20 times within one minute together.
-constexpr huxFailedJoinLimiter::Limits failedJoinLimits { 10, 5, 20, 60000 };
+constexpr huxFailureLimiter::Limits failedJoinLimits { 10, 5, 20, 60000 };
+// Failed logins allowed within a window, per address and per user name: a
+// user who mistypes a password tries again a few times. No total: one peer
+// could otherwise lock every user out, and a directory's own lockout
+// policy guards each account.
+constexpr huxFailureLimiter::Limits failedLoginLimits { 10, 5, 0, 60000 };
+// A login check answers within the directory's own bound (15 s); a client
+// whose check has not ended a little after that is refused as unchecked.
+// Checks run at most this many at once: each may hold a thread that long.
+constexpr int loginCheckDeadlineMs = 20000;
+constexpr int concurrentLoginChecks = 4;
 // How often the ports of servers an earlier broker left running are checked:
 // a session that ended frees its row within this time.
 constexpr int orphanCheckIntervalMs = 5000;
@@ -88,11 +100,12 @@ const QString minServerVersionKey = QStringLiteral("minServerVersion");
 // there is none. A session server admits only clients that present the
 // secret the broker gave them, which takes the admission version: older
 // clients (0, a client from before versions were negotiated, included)
-// could reach no session.
-int negotiatedStreamVersion(int clientVersion, int minServerVersion, QString *refusal)
+// could reach no session. A broker that asks for a login needs the version
+// whose clients can give one (oldest).
+int negotiatedStreamVersion(int clientVersion, int minServerVersion, int oldest, QString *refusal)
 {
     const int newest = IPacket::NewestStreamVersion;
-    if (clientVersion < IPacket::AdmissionStreamVersion) {
+    if (clientVersion < oldest) {
         *refusal = QStringLiteral("Client version (%1) is too old for server (%2).")
                        .arg(clientVersion)
                        .arg(newest);
@@ -154,7 +167,8 @@ huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
     , database(new huxBrokerDatabase)
     , databaseLock(database->databaseFilePath())
     , clientPort(brokerPort)
-    , failedJoins(failedJoinLimits)
+    , failedJoins(huxFailureLimiter::joins(), failedJoinLimits)
+    , failedLogins(huxFailureLimiter::logins(), failedLoginLimits)
     , orphans(orphanCheckIntervalMs)
     , startThrottle(maxFailedStarts, firstStartPauseMs, longestStartPauseMs)
     , peerWarnings(lcTelvoraCore, loggedPeerWarnings, peerWarningIntervalMs)
@@ -708,9 +722,13 @@ void huxTelvoraBrokerPrivate::admitJoiningClient(huxBrokerClientConnection *conn
     }
 
     const huxSessionServerChannel::Admit admit { ++process->lastAdmitId,
-                                                 huxAdmissionSecret::generate() };
-    qCInfo(lcTelvoraCore).noquote()
-        << "Client joins session" << session.shortId << "as viewer" << admit.id;
+                                                 huxAdmissionSecret::generate(),
+                                                 connection->userName() };
+    const QString user = admit.userName.isEmpty()
+        ? QString()
+        : QStringLiteral(" as user %1").arg(huxLogText::quoted(admit.userName));
+    qCInfo(lcTelvoraCore).noquote() << "Client joins session" << session.shortId << "as viewer"
+                                    << QString::number(admit.id) + user;
     connection->setAdmissionSecret(admit.admissionSecret);
     // The reply waits until the server has taken the secret: a client sent
     // there earlier could be turned away. At most the server wait, 30 s.
@@ -732,6 +750,86 @@ void huxTelvoraBrokerPrivate::admitJoiningClient(huxBrokerClientConnection *conn
                 connection->onProcessFinished(exitCode);
         });
     starter->processInstance()->write(huxSessionServerChannel::encode(admit));
+}
+
+void huxTelvoraBrokerPrivate::checkLogin(huxBrokerClientConnection *connection,
+                                         const LoginAccepted &accepted)
+{
+    const QString userName = connection->loginUserName();
+    // kept no longer than the check needs it
+    const QString password = connection->takeLoginPassword();
+    QString refusal;
+    const huxBrokerClientConnection::eClientResponse early =
+        huxBrokerLogin::preCheck(userName, password, &refusal);
+    if (early != huxBrokerClientConnection::Success) {
+        // a client without a login guessed nothing
+        refuseLogin(connection, early, early != huxBrokerClientConnection::LoginRequired);
+        return;
+    }
+    // A peer or user that used up its failed logins is refused as for a
+    // wrong password, so that it learns nothing from further guesses; the
+    // directory is not asked.
+    const QString source = huxPeerSource::of(connection->peerAddress());
+    if (failedLogins.isBlocked(source, userName)) {
+        refuseLogin(connection, huxBrokerClientConnection::LoginFailed, false,
+                    QStringLiteral("too many failed logins"));
+        return;
+    }
+    const QPointer<huxBrokerClientConnection> client(connection);
+    loginRunner->check(connection, userName, password,
+                       [this, client, accepted](const huxLoginCheck::Verdict &verdict) {
+                           takeLoginVerdict(client, verdict, accepted);
+                       });
+}
+
+void huxTelvoraBrokerPrivate::takeLoginVerdict(const QPointer<huxBrokerClientConnection> &client,
+                                               const huxLoginCheck::Verdict &verdict,
+                                               const LoginAccepted &accepted)
+{
+    // a client that left in the meantime waits for nothing
+    if (!client || connections.value(client->id()).data() != client.data()
+        || client->state() != huxBrokerClientConnection::HandshakeReceived)
+        return;
+    huxBrokerClientConnection *const connection = client.data();
+    const QString userName = connection->loginUserName();
+    switch (verdict.result) {
+    case huxLoginCheck::Accepted:
+        connection->setUserName(userName);
+        qCInfo(lcTelvoraCore).noquote()
+            << QStringLiteral("Login of %1 from %2 accepted%3")
+                   .arg(huxLogText::quoted(userName), connection->peerAddress().toString(),
+                        verdict.detail.isEmpty() ? QString()
+                                                 : QStringLiteral(" (%1)").arg(verdict.detail));
+        accepted(connection);
+        return;
+    case huxLoginCheck::WrongCredentials:
+        refuseLogin(connection, huxBrokerClientConnection::LoginFailed, true);
+        return;
+    case huxLoginCheck::NotAuthorized:
+        refuseLogin(connection, huxBrokerClientConnection::LoginNotAuthorized, true);
+        return;
+    case huxLoginCheck::Unchecked:
+        // not the user's fault: not counted, and the reason for the administrator only
+        qCWarning(lcTelvoraCore).noquote()
+            << QStringLiteral("The directory could not check the login of %1: %2")
+                   .arg(huxLogText::quoted(userName), verdict.detail);
+        refuseLogin(connection, huxBrokerClientConnection::LoginUnchecked, false);
+        return;
+    }
+}
+
+void huxTelvoraBrokerPrivate::refuseLogin(huxBrokerClientConnection *connection,
+                                          huxBrokerClientConnection::eClientResponse code,
+                                          bool counted, const QString &detail)
+{
+    if (counted)
+        failedLogins.recordFailure(huxPeerSource::of(connection->peerAddress()),
+                                   connection->loginUserName());
+    if (!detail.isEmpty())
+        qCInfo(lcTelvoraCore).noquote() << QStringLiteral("Login of %1 from %2 refused: %3")
+                                               .arg(huxLogText::quoted(connection->loginUserName()),
+                                                    connection->peerAddress().toString(), detail);
+    connection->sendClientFailResponse(code, huxBrokerLogin::refusalText(code));
 }
 
 std::function<void(const QString &reason)> huxTelvoraBrokerPrivate::judgeServerStart(
@@ -821,6 +919,24 @@ bool huxTelvoraBroker::start()
     if (!huxBrokerTransport::prepare(listenAddress, &d->transport, &transportProblem)) {
         qCCritical(lcTelvoraCore).noquote() << transportProblem;
         return false;
+    }
+
+    // Anyone who reaches the broker may start sessions only while that is
+    // this host alone.
+    const QString loginRefusal = huxBrokerLogin::startRefusal(
+        huxSettingsManager::instance()->valueAsString(huxSettings::Telvora::login, true),
+        listenAddress, d->loginCheck != nullptr, &d->loginMode);
+    if (!loginRefusal.isEmpty()) {
+        qCCritical(lcTelvoraCore).noquote() << loginRefusal;
+        return false;
+    }
+    if (d->loginMode == huxBrokerLogin::Mode::Directory) {
+        d->loginRunner.reset(
+            new huxLoginCheckRunner(d->loginCheck, loginCheckDeadlineMs, concurrentLoginChecks));
+        qCInfo(lcTelvoraCore).noquote()
+            << QStringLiteral("Clients log in (setting %1 is \"directory\"): only members of "
+                              "an authorized group start and join sessions")
+                   .arg(huxSettings::Telvora::login.path());
     }
 
     // A broker started by mistake beside a running one must leave that one's
@@ -933,6 +1049,12 @@ void huxTelvoraBroker::enableServerDebug(bool enable)
     d->serverDebug = enable;
 }
 
+void huxTelvoraBroker::setLoginCheck(std::shared_ptr<const huxLoginCheck> check)
+{
+    Q_D(huxTelvoraBroker);
+    d->loginCheck = std::move(check);
+}
+
 void huxTelvoraBroker::forceShutdown()
 {
     Q_D(huxTelvoraBroker);
@@ -962,15 +1084,14 @@ void huxTelvoraBroker::onClientHandshake(int id)
         return;
     }
     qCDebug(lcTelvoraCore) << "Broker got handshake from client" << id;
-    const QDateTime sessionStart = QDateTime::currentDateTime();
-
-    const QString clientIdentifier = connection->clientIdentifier();
-    const QSize clientSize = connection->clientSize();
-    const QMap<QString, QVariant> options = connection->optionalArguments();
+    const QDateTime handshakeTime = QDateTime::currentDateTime();
+    const bool loginAsked = d->loginMode == huxBrokerLogin::Mode::Directory;
+    if (!loginAsked)
+        connection->forgetLogin();
 
     // A session server gets only options the broker knows, and never on its
     // command line.
-    const QString notTaken = huxSessionClientOptions::refusal(options);
+    const QString notTaken = huxSessionClientOptions::refusal(connection->optionalArguments());
     if (!notTaken.isEmpty()) {
         connection->sendClientFailResponse(huxBrokerClientConnection::Rejected, notTaken);
         return;
@@ -978,19 +1099,40 @@ void huxTelvoraBroker::onClientHandshake(int id)
     if (d->refusedForUnreachableDirectory(connection.data()))
         return;
 
-    // joining clients too: only the admission version can present a secret
+    // joining clients too: only the admission version can present a secret,
+    // and only the viewer-name version gives a login
+    const QMap<QString, QVariant> options = connection->optionalArguments();
     QString refusal;
     const int streamVersion = negotiatedStreamVersion(
-        intOption(options, clientVersionKey), intOption(options, minServerVersionKey), &refusal);
+        intOption(options, clientVersionKey), intOption(options, minServerVersionKey),
+        loginAsked ? IPacket::ViewerNameStreamVersion : IPacket::AdmissionStreamVersion, &refusal);
     if (streamVersion < 0) {
         connection->sendClientFailResponse(huxBrokerClientConnection::VersionMismatch, refusal);
         return;
     }
 
+    if (!loginAsked) {
+        serveClient(connection.data(), streamVersion, handshakeTime);
+        return;
+    }
+    d->checkLogin(connection.data(),
+                  [this, streamVersion, handshakeTime](huxBrokerClientConnection *client) {
+                      serveClient(client, streamVersion, handshakeTime);
+                  });
+}
+
+void huxTelvoraBroker::serveClient(huxBrokerClientConnection *connection, int streamVersion,
+                                   const QDateTime &handshakeTime)
+{
+    Q_D(huxTelvoraBroker);
+    const QString clientIdentifier = connection->clientIdentifier();
+    const QSize clientSize = connection->clientSize();
+    const QMap<QString, QVariant> options = connection->optionalArguments();
+
     const QString shortSessionId = options.value(sessionIdKey).toString();
     if (!shortSessionId.isEmpty()) {
         connection->setStreamVersion(streamVersion);
-        connectToExisting(connection.data(), shortSessionId);
+        connectToExisting(connection, shortSessionId);
         return;
     }
 
@@ -1018,7 +1160,7 @@ void huxTelvoraBroker::onClientHandshake(int id)
 
     bool slotsRead = false;
     SessionLocation location = d->firstFreeSessionLocation(&slotsRead);
-    if (!slotsRead && d->refusedForUnreachableDirectory(connection.data(), true))
+    if (!slotsRead && d->refusedForUnreachableDirectory(connection, true))
         return;
     if (location.port <= 0) {
         connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
@@ -1026,8 +1168,8 @@ void huxTelvoraBroker::onClientHandshake(int id)
         return;
     }
 
-    const QUuid sessionUuid = spawnApplication(connection.data(), clientIdentifier, clientSize,
-                                               options, location.host, location.port);
+    const QUuid sessionUuid = spawnApplication(connection, clientIdentifier, clientSize, options,
+                                               location.host, location.port);
     if (sessionUuid.isNull()) {
         connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
                                            QStringLiteral("Failed to create resource"));
@@ -1041,20 +1183,24 @@ void huxTelvoraBroker::onClientHandshake(int id)
     session.port = location.port;
     session.sessionUid = sessionUuid;
     session.size = clientSize;
-    session.startTime = sessionStart;
+    session.startTime = handshakeTime;
+    session.startedBy = connection->userName();
     if (!d->insertSessionRow(&session)) {
         // Unrecorded, the session could neither be joined nor keep its slot.
         qCWarning(lcTelvoraCore) << "Failed to insert new session";
         d->abandonSession(sessionUuid);
-        if (!d->refusedForUnreachableDirectory(connection.data()))
+        if (!d->refusedForUnreachableDirectory(connection))
             connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
                                                QStringLiteral("Failed to create resource"));
         return;
     }
     d->sessionProcesses[sessionUuid].row = session;
-    qCInfo(lcTelvoraCore).noquote()
-        << "New session" << sessionUuid.toString() << session.shortId << "of"
-        << huxLogText::quoted(clientIdentifier) << "on port" << location.port;
+    const QString startedBy = session.startedBy.isEmpty()
+        ? QString()
+        : QStringLiteral(" started by %1").arg(huxLogText::quoted(session.startedBy));
+    qCInfo(lcTelvoraCore).noquote() << "New session" << sessionUuid.toString() << session.shortId
+                                    << "of" << huxLogText::quoted(clientIdentifier) << "on port"
+                                    << QString::number(location.port) + startedBy;
 
     if (location.host.isEmpty())
         location.host = d->determineServerAddress(connection->peerAddress());
@@ -1116,7 +1262,8 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
     commandLine.setTransportArguments(d->transport.sessionServerArguments());
     // what the client sent goes over the server's channel only
     const huxSessionServerChannel::Session session { clientSize, sessionUuid, options,
-                                                     huxAdmissionSecret::generate() };
+                                                     huxAdmissionSecret::generate(),
+                                                     connection->userName() };
     const QByteArray sessionMessage = huxSessionServerChannel::encode(session);
     if (sessionMessage.isEmpty()) {
         qCWarning(lcTelvoraCore).noquote()

@@ -11,7 +11,11 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <memory>
+
+class QDateTime;
 class huxBrokerClientConnection;
+class huxLoginCheck;
 class huxTelvoraBrokerPrivate;
 
 /*!
@@ -44,6 +48,16 @@ class huxTelvoraBrokerPrivate;
  * running sessions and holds at most maxConnectionsPerAddress connections
  * (a connection without a handshake is closed after 5 s); failed joins are
  * limited per address, per short id and in total.
+ *
+ * Who may start and join sessions is the setting login's choice: anyone
+ * who reaches the broker ("none", the default, allowed only while the broker
+ * listens on loopback), or ("directory") a client whose handshake gives a
+ * user name and password the broker program's login check accepts
+ * (setLoginCheck()): a member of an authorized group. The check runs off the
+ * broker's thread, bounded in time; failed logins are limited per address
+ * and per user name. The user is recorded with the session it started, and
+ * handed to the session server with the session and with each admit message,
+ * so that the first client is told who joins.
  *
  * Sessions are kept in the SQLite file of this host, or, when the setting
  * sessionDirectoryEngine says "postgresql", in a session directory the
@@ -86,6 +100,9 @@ public:
                                const QString &hostName);
     void setVideoEncoder(const QString &encoder);
     void enableServerDebug(bool enable);
+    // What checks the logins of clients when the setting login is
+    // "directory"; set before start(). Called on the broker's worker threads.
+    void setLoginCheck(std::shared_ptr<const huxLoginCheck> check);
 
     // Stops every session server program; the sessions end as they do.
     void forceShutdown();
@@ -106,6 +123,11 @@ protected:
     void sessionFinished(const QUuid &sessionUuid);
 
 private:
+    // Joins the connection's client to the session it names, or starts one
+    // for it; its login, if one is asked for, is accepted.
+    void serveClient(huxBrokerClientConnection *connection, int streamVersion,
+                     const QDateTime &handshakeTime);
+
     Q_DECLARE_PRIVATE(huxTelvoraBroker)
     QScopedPointer<huxTelvoraBrokerPrivate> d_ptr;
 };

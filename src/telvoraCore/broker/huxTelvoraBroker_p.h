@@ -10,7 +10,9 @@
 #include "huxBrokerDatabase.h"
 #include "huxBrokerTransport.h"
 #include "huxBrokerDatabaseLock.h"
-#include "huxFailedJoinLimiter.h"
+#include "huxBrokerLogin.h"
+#include "huxFailureLimiter.h"
+#include "huxLoginCheck.h"
 #include "huxPeerWarningSummary.h"
 #include "huxSessionPortWatch.h"
 #include "huxSessionStartThrottle.h"
@@ -19,13 +21,16 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QSharedPointer>
 
 #include <functional>
+#include <memory>
 
 class huxBrokerClientConnection;
 class huxBrokerTcpServer;
+class huxLoginCheckRunner;
 class huxSessionDirectory;
 struct huxSessionDirectorySettings;
 class huxProcessStarter;
@@ -142,6 +147,22 @@ public:
      */
     void admitJoiningClient(huxBrokerClientConnection *connection,
                             const huxBrokerDatabase::Session &session, const QString &host);
+    /*!
+     * Checks the login of the connection's handshake and calls accepted with
+     * it once the broker let the user in (connection->userName() set then), in the
+     * broker's thread; refuses the client otherwise, with the reply for why.
+     * Nothing is called for a client that left meanwhile.
+     */
+    using LoginAccepted = std::function<void(huxBrokerClientConnection *connection)>;
+    void checkLogin(huxBrokerClientConnection *connection, const LoginAccepted &accepted);
+    // The verdict on a login whose check ended.
+    void takeLoginVerdict(const QPointer<huxBrokerClientConnection> &client,
+                          const huxLoginCheck::Verdict &verdict, const LoginAccepted &accepted);
+    // A login refused: the failure counted where the user could have
+    // guessed, the refusal logged and sent.
+    void refuseLogin(huxBrokerClientConnection *connection,
+                     huxBrokerClientConnection::eClientResponse code, bool counted,
+                     const QString &detail = QString());
 
     huxTelvoraBroker *q_ptr;
     QScopedPointer<huxBrokerDatabase> database;
@@ -168,7 +189,13 @@ public:
     // how the broker and its session servers speak to clients
     huxBrokerTransport transport;
     QList<LocalhostRule> localhostRules;
-    huxFailedJoinLimiter failedJoins;
+    huxFailureLimiter failedJoins;
+    huxFailureLimiter failedLogins;
+    // the setting login, as start() read it
+    huxBrokerLogin::Mode loginMode = huxBrokerLogin::Mode::None;
+    std::shared_ptr<const huxLoginCheck> loginCheck;
+    // made by start() with the directory login
+    QScopedPointer<huxLoginCheckRunner> loginRunner;
     // servers an earlier broker of this database left running
     huxOrphanSessionWatch orphans;
     huxSessionStartThrottle startThrottle;

@@ -49,11 +49,13 @@ public:
     // secret. A session server that admits only the clients its broker sent
     // takes headers of the admission version alone. From the admission
     // version on a server also tells the master of joining and leaving
-    // viewers (ViewerPacket), which older readers do not know.
+    // viewers (ViewerPacket), which older readers do not know; from the
+    // viewer-name version on that packet names the viewer's user.
     static constexpr int LegacyStreamVersion = 123;
     static constexpr int VersionedHeaderStreamVersion = 124;
     static constexpr int AdmissionStreamVersion = 125;
-    static constexpr int NewestStreamVersion = AdmissionStreamVersion;
+    static constexpr int ViewerNameStreamVersion = 126;
+    static constexpr int NewestStreamVersion = ViewerNameStreamVersion;
     // Passed to createPacket() or writePacket(), stands for NewestStreamVersion.
     static constexpr int UseNewestStreamVersion = -1;
 

@@ -39,6 +39,8 @@ private slots:
 
     void clientHandshakeRoundTrip_data();
     void clientHandshakeRoundTrip();
+    void loginTravelsInFieldsOfItsOwn_data();
+    void loginTravelsInFieldsOfItsOwn();
     void brokerHandshakeRoundTrip_data();
     void brokerHandshakeRoundTrip();
     void validity_data();
@@ -147,6 +149,53 @@ void tst_huxTcpCommand::clientHandshakeRoundTrip()
         QCOMPARE(handshake.options().value(it.key()).userType(), it.value().userType());
 }
 
+void tst_huxTcpCommand::loginTravelsInFieldsOfItsOwn_data()
+{
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("password");
+
+    QTest::newRow("a login") << "jdoe"
+                             << "jdoe-pw";
+    QTest::newRow("an empty password") << "jdoe"
+                                       << "";
+    QTest::newRow("texts a peer may send")
+        << QString::fromUtf8("Zo\xc3\xab \"q\"\n") << QString::fromUtf8("p\xc3\xa4ss \\ word");
+}
+
+// The login reaches the broker whole, and never among the options, which a
+// session server gets: on the wire they are fields of the command itself.
+void tst_huxTcpCommand::loginTravelsInFieldsOfItsOwn()
+{
+    QFETCH(QString, userName);
+    QFETCH(QString, password);
+    const QVariantMap options { { "clientVersion", 126 }, { "sessionId", "00000042" } };
+
+    huxTcpCommandClientToBrokerHandshake sent("telvora-server-desktop", QSize(800, 600), options);
+    QVERIFY(!sent.hasLogin());
+    sent.setLogin(userName, password);
+    QVERIFY(sent.isValid());
+    const huxTcpCommand received = sendToServer(sent);
+    QVERIFY(received.isValid());
+
+    const huxTcpCommandClientToBrokerHandshake handshake(received);
+    QVERIFY(handshake.hasLogin());
+    QCOMPARE(handshake.userName(), userName);
+    QCOMPARE(handshake.password(), password);
+    QCOMPARE(handshake.options(), options);
+    const QJsonObject fields = received.fields();
+    QCOMPARE(fields.value("userName").toString(), userName);
+    QCOMPARE(fields.value("password").toString(), password);
+    QCOMPARE(fields.value("options").toObject().keys(),
+             QStringList({ "clientVersion", "sessionId" }));
+    // a log line of the command names its fields, never their values
+    QString logged;
+    QDebug(&logged) << received;
+    QVERIFY(logged.contains(QLatin1String("password")));
+    if (!password.isEmpty())
+        QVERIFY(!logged.contains(password));
+    QVERIFY(!logged.contains(QLatin1String("jdoe")));
+}
+
 void tst_huxTcpCommand::brokerHandshakeRoundTrip_data()
 {
     QTest::addColumn<huxTcpCommand>("command");
@@ -233,6 +282,24 @@ void tst_huxTcpCommand::validity_data()
         << false;
     QTest::newRow("30 without options")
         << 30 << QByteArray(R"({"clientIdentifier":"a","clientSize":[1,1]})") << false;
+    QTest::newRow("30 with a login")
+        << 30
+        << QByteArray(
+               R"({"clientIdentifier":"a","clientSize":[1,1],"options":{},"userName":"u","password":""})")
+        << true;
+    QTest::newRow("30 user name without password")
+        << 30
+        << QByteArray(R"({"clientIdentifier":"a","clientSize":[1,1],"options":{},"userName":"u"})")
+        << false;
+    QTest::newRow("30 password without user name")
+        << 30
+        << QByteArray(R"({"clientIdentifier":"a","clientSize":[1,1],"options":{},"password":"p"})")
+        << false;
+    QTest::newRow("30 user name is a number")
+        << 30
+        << QByteArray(
+               R"({"clientIdentifier":"a","clientSize":[1,1],"options":{},"userName":5,"password":"p"})")
+        << false;
 
     const QByteArray success =
         R"({"responseCode":1,"host":"h","port":1,"sessionUuid":"{6ba7b810-9dad-11d1-80b4-00c04fd430c8}","shortSessionId":"1","streamVersion":123})";

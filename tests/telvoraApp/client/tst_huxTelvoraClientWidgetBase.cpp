@@ -411,18 +411,33 @@ void tst_huxTelvoraClientWidgetBase::sessionIdInTitle()
 void tst_huxTelvoraClientWidgetBase::viewerNoticeOverTheWindow_data()
 {
     QTest::addColumn<QList<int>>("changes"); // change, count, change, count ...
+    QTest::addColumn<QString>("userName"); // of every change
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("joined") << QList<int> { ViewerPacket::ViewerJoined, 2 }
+    const QString none;
+    QTest::newRow("joined") << QList<int> { ViewerPacket::ViewerJoined, 2 } << none
                             << "A viewer joined this session (2 watching)";
-    QTest::newRow("left") << QList<int> { ViewerPacket::ViewerLeft, 1 }
+    QTest::newRow("left") << QList<int> { ViewerPacket::ViewerLeft, 1 } << none
                           << "A viewer left this session (1 watching)";
     QTest::newRow("the newest replaces the one shown")
-        << QList<int> { ViewerPacket::ViewerJoined, 2, ViewerPacket::ViewerJoined, 3 }
+        << QList<int> { ViewerPacket::ViewerJoined, 2, ViewerPacket::ViewerJoined, 3 } << none
         << "A viewer joined this session (3 watching)";
     QTest::newRow("an unknown change shows nothing")
-        << QList<int> { ViewerPacket::ViewerLeft, 4, 7, 2 }
+        << QList<int> { ViewerPacket::ViewerLeft, 4, 7, 2 } << none
         << "A viewer left this session (4 watching)";
+    QTest::newRow("jdoe joined") << QList<int> { ViewerPacket::ViewerJoined, 2 } << "jdoe"
+                                 << "jdoe joined this session (2 watching)";
+    QTest::newRow("jdoe left") << QList<int> { ViewerPacket::ViewerLeft, 1 } << "jdoe"
+                               << "jdoe left this session (1 watching)";
+    // a name is shown as it is (never as markup), on one line, and cut short
+    QTest::newRow("markup") << QList<int> { ViewerPacket::ViewerJoined, 2 } << "<b>x</b>"
+                            << "<b>x</b> joined this session (2 watching)";
+    QTest::newRow("line breaks") << QList<int> { ViewerPacket::ViewerJoined, 2 } << " a\n\nb "
+                                 << "a b joined this session (2 watching)";
+    QTest::newRow("a long name") << QList<int> { ViewerPacket::ViewerJoined, 2 }
+                                 << QString(300, QLatin1Char('n'))
+                                 << QString(64, QLatin1Char('n'))
+            + QStringLiteral(" joined this session (2 watching)");
 }
 
 // The notice is a window of its own over the session window, so that it shows
@@ -430,15 +445,17 @@ void tst_huxTelvoraClientWidgetBase::viewerNoticeOverTheWindow_data()
 void tst_huxTelvoraClientWidgetBase::viewerNoticeOverTheWindow()
 {
     QFETCH(QList<int>, changes);
+    QFETCH(QString, userName);
     QFETCH(QString, text);
 
     for (int i = 0; i + 1 < changes.size(); i += 2)
-        m_view->showViewerChange(changes.at(i), changes.at(i + 1));
+        m_view->showViewerChange(changes.at(i), changes.at(i + 1), userName);
     const auto *notice = m_view->findChild<QLabel *>(QStringLiteral("viewerNotice"));
     QVERIFY(notice);
     QVERIFY(notice->isVisible());
     QVERIFY(notice->isWindow());
     QCOMPARE(notice->text(), text);
+    QCOMPARE(notice->textFormat(), Qt::PlainText);
     const auto windowArea = [this] {
         return QRect(m_view->mapToGlobal(QPoint(0, 0)), m_view->size());
     };

@@ -36,6 +36,7 @@ private slots:
     void refusesWhatIsNoSecret();
     void forgetsUnusedSecrets();
     void partnerMustComeInTime();
+    void eachSecretKeepsItsUser();
 };
 
 void tst_huxAdmissionList::presentationsInTurn_data()
@@ -106,6 +107,30 @@ void tst_huxAdmissionList::partnerMustComeInTime()
     QVERIFY(list.claim(secret, clientA, Input));
     QTRY_COMPARE_WITH_TIMEOUT(list.count(), 0, 5000);
     QVERIFY(!list.claim(secret, clientA, Video));
+}
+
+// The user the broker let a client in with comes with its secret, to both of
+// that client's connections, and with no other secret.
+void tst_huxAdmissionList::eachSecretKeepsItsUser()
+{
+    huxAdmissionList list;
+    const QByteArray jdoes = huxAdmissionSecret::generate();
+    const QByteArray anonymous = huxAdmissionSecret::generate();
+    QVERIFY(list.admit(jdoes, QStringLiteral("jdoe")));
+    QVERIFY(list.admit(anonymous));
+
+    QString user = QStringLiteral("untouched");
+    QVERIFY(list.claim(anonymous, clientB, Input, &user));
+    QCOMPARE(user, QString());
+    QVERIFY(list.claim(jdoes, clientA, Video, &user));
+    QCOMPARE(user, QStringLiteral("jdoe"));
+    user.clear();
+    QVERIFY(list.claim(jdoes, clientA, Input, &user));
+    QCOMPARE(user, QStringLiteral("jdoe"));
+    // a refused presentation tells no user
+    user = QStringLiteral("untouched");
+    QVERIFY(!list.claim(jdoes, clientB, Video, &user));
+    QCOMPARE(user, QStringLiteral("untouched"));
 }
 
 QTEST_APPLESS_MAIN(tst_huxAdmissionList)

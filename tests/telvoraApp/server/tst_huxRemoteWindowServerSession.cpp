@@ -62,6 +62,16 @@ ViewerChange nextViewerChange(StreamTestClient &client)
     return { viewer->change(), viewer->viewerCount() };
 }
 
+// The change and the user name of the client's next packet, when it is a viewer packet.
+QPair<int, QString> nextViewerName(StreamTestClient &client)
+{
+    const std::unique_ptr<IPacket> packet = client.nextPacket();
+    if (!packet || packet->type() != IPacket::ViewerPacketType)
+        return { -1, QStringLiteral("<no viewer packet>") };
+    const auto *viewer = static_cast<ViewerPacket *>(packet.get());
+    return { viewer->change(), viewer->userName() };
+}
+
 ViewerChange joined(int clients)
 {
     return { ViewerPacket::ViewerJoined, clients };
@@ -124,6 +134,8 @@ private slots:
     void endingSessionClosesNewConnections_data();
     void endingSessionClosesNewConnections();
     void masterIsToldOfViewersJoiningAndLeaving();
+    void masterIsToldWhoJoins_data();
+    void masterIsToldWhoJoins();
     void fullSessionTurnsTheNextClientAway_data();
     void fullSessionTurnsTheNextClientAway();
 
@@ -649,6 +661,39 @@ void tst_huxRemoteWindowServerSession::masterIsToldOfViewersJoiningAndLeaving()
     const std::unique_ptr<IPacket> packet = late->nextPacket();
     QVERIFY(packet);
     QCOMPARE(packet->type(), int(IPacket::CursorPacketType));
+}
+
+void tst_huxRemoteWindowServerSession::masterIsToldWhoJoins_data()
+{
+    QTest::addColumn<int>("masterVersion");
+    QTest::addColumn<QString>("toldName");
+    QTest::newRow("master of 126") << int(IPacket::ViewerNameStreamVersion) << "jdoe";
+    QTest::newRow("master of 125: no name") << int(IPacket::AdmissionStreamVersion) << "";
+}
+
+// The user the broker admitted a viewer for reaches the master with the
+// viewer's joining and leaving, when the master's version carries names.
+void tst_huxRemoteWindowServerSession::masterIsToldWhoJoins()
+{
+    QFETCH(int, masterVersion);
+    QFETCH(QString, toldName);
+
+    startServer();
+    StreamTestClient master(m_server->serverPort(), QUuid::createUuid());
+    admitTestClient(*m_server, master.uuid());
+    QVERIFY(master.openWithRawHeader(headerBytes(master.uuid(), IPacket::InputStreamType,
+                                                 testSecretFor(master.uuid()), masterVersion)));
+    QVERIFY(master.awaitPaired(*m_server));
+
+    const QByteArray secret = huxAdmissionSecret::generate();
+    QVERIFY(m_server->admitClient(secret, QStringLiteral("jdoe")));
+    StreamTestClient viewer(m_server->serverPort(), QUuid::createUuid());
+    viewer.setAdmissionSecret(secret);
+    QVERIFY(viewer.open());
+    QVERIFY(viewer.awaitPaired(*m_server));
+    QCOMPARE(nextViewerName(master), qMakePair(int(ViewerPacket::ViewerJoined), toldName));
+    viewer.close();
+    QCOMPARE(nextViewerName(master), qMakePair(int(ViewerPacket::ViewerLeft), toldName));
 }
 
 void tst_huxRemoteWindowServerSession::fullSessionTurnsTheNextClientAway_data()

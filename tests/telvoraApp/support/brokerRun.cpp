@@ -49,6 +49,8 @@ bool brokerRun::start(quint16 firstServerPort, int maxSessions, const QStringLis
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const QString &name : qAsConst(m_removedVariables))
         environment.remove(name);
+    for (const auto &variable : qAsConst(m_addedVariables))
+        environment.insert(variable.first, variable.second);
     environment.insert(QStringLiteral("HUX_SETTINGS_DIR"), settingsDir);
     environment.insert(QStringLiteral("HUX_DATA_DIR"), dataPath());
     environment.insert(QStringLiteral("HUX_LOG_DIR"), m_home.filePath(QStringLiteral("log")));

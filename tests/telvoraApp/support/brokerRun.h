@@ -37,6 +37,13 @@ public:
     bool restart();
     //! Variables the broker, and so its session servers, start without (call before start()).
     void removeFromEnvironment(const QStringList &names) { m_removedVariables = names; }
+    //! A variable the broker, and so its session servers, start with (call before start()).
+    void setEnvironmentVariable(const QString &name, const QString &value)
+    {
+        m_addedVariables.append({ name, value });
+    }
+    //! A folder of the broker's own, for files its settings name.
+    QString homePath(const QString &name) const { return m_home.filePath(name); }
     quint16 port() const { return m_port; }
     qint64 processId() const { return m_program.processId(); }
     //! The broker's data folder (its SQLite session database lies there).
@@ -51,6 +58,7 @@ private:
     QTemporaryDir m_home;
     QString m_snapshotPath;
     QStringList m_removedVariables;
+    QList<QPair<QString, QString>> m_addedVariables;
     bool startProgram();
 
     QStringList m_arguments;

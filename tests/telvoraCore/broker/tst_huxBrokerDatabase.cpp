@@ -25,13 +25,13 @@ const QString PostgresDatabase = QStringLiteral("broker_test");
 const QString PostgresUser = QStringLiteral("broker");
 const QString PostgresPassword = QStringLiteral("pw-of-the-test 'with' quotes");
 
-// The tables of schema 2.3, as the sqlite3 shell prints them.
-const char schema23[] =
+// The tables of schema 2.4, as the sqlite3 shell prints them.
+const char schema24[] =
     "CREATE TABLE sessions (id INTEGER PRIMARY KEY , session_id TEXT UNIQUE , short_id TEXT UNIQUE "
     ", "
     "start_dt INTEGER , hostname TEXT , port INTEGER , width INTEGER , height INTEGER , "
-    "app_type TEXT , viewer_count INTEGER , broker TEXT);";
-const char brokers23[] =
+    "app_type TEXT , viewer_count INTEGER , broker TEXT , started_by TEXT);";
+const char brokers24[] =
     "CREATE TABLE brokers (name TEXT PRIMARY KEY , instance TEXT , lease_until INTEGER);";
 
 // Databases as the broker wrote them at schema 2.0 and 2.1, each with one session.
@@ -54,6 +54,16 @@ const char sessions22[] =
     "app_type TEXT , viewer_count INTEGER);"
     "INSERT INTO sessions VALUES (7, '{11111111-2222-3333-4444-555555555555}', NULL, 1000, 'ws', "
     "3456, 640, 480, 'telvora-server-desktop', NULL);";
+const char version23[] =
+    "CREATE TABLE version (id INTEGER PRIMARY KEY, major_version INTEGER, minor_version INTEGER);"
+    "INSERT INTO version VALUES (1, 2, 3);";
+const char sessions23[] =
+    "CREATE TABLE sessions (id INTEGER PRIMARY KEY , session_id TEXT UNIQUE , short_id TEXT UNIQUE "
+    ", start_dt INTEGER , hostname TEXT , port INTEGER , width INTEGER , height INTEGER , "
+    "app_type TEXT , viewer_count INTEGER , broker TEXT);"
+    "CREATE TABLE brokers (name TEXT PRIMARY KEY , instance TEXT , lease_until INTEGER);"
+    "INSERT INTO sessions VALUES (7, '{11111111-2222-3333-4444-555555555555}', NULL, 1000, 'ws', "
+    "3456, 640, 480, 'telvora-server-desktop', NULL, '');";
 
 QString databasePath()
 {
@@ -104,7 +114,7 @@ private slots:
     void cleanup();
     void cleanupTestCase();
 
-    void newDatabaseHasSchema23();
+    void newDatabaseHasSchema24();
     void insertedRowsAsStored();
     void activeSessions();
     void uniqueColumns_data();
@@ -218,7 +228,7 @@ QString tst_huxBrokerDatabase::columns(const QString &table)
                    .arg(table));
 }
 
-void tst_huxBrokerDatabase::newDatabaseHasSchema23()
+void tst_huxBrokerDatabase::newDatabaseHasSchema24()
 {
     QVERIFY(openDatabase());
     const auto verifySchema = [this] {
@@ -226,7 +236,7 @@ void tst_huxBrokerDatabase::newDatabaseHasSchema23()
             QCOMPARE(columns("sessions"),
                      QString("id:bigint session_id:text short_id:text start_dt:bigint "
                              "hostname:text port:bigint width:bigint height:bigint app_type:text "
-                             "viewer_count:bigint broker:text"));
+                             "viewer_count:bigint broker:text started_by:text"));
             QCOMPARE(columns("brokers"), QString("name:text instance:text lease_until:bigint"));
             QCOMPARE(sql("SELECT string_agg(a.attname, ',' ORDER BY a.attname) FROM pg_index i "
                          "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = "
@@ -235,12 +245,12 @@ void tst_huxBrokerDatabase::newDatabaseHasSchema23()
                      QString("session_id,short_id"));
         } else {
             QVERIFY(QFileInfo::exists(databasePath()));
-            QCOMPARE(sqlite3(".schema sessions"), QString(schema23));
-            QCOMPARE(sqlite3(".schema brokers"), QString(brokers23));
+            QCOMPARE(sqlite3(".schema sessions"), QString(schema24));
+            QCOMPARE(sqlite3(".schema brokers"), QString(brokers24));
         }
     };
     verifySchema();
-    QCOMPARE(sql("SELECT id, major_version, minor_version FROM version"), QString("1|2|3"));
+    QCOMPARE(sql("SELECT id, major_version, minor_version FROM version"), QString("1|2|4"));
 
     // a second start finds everything in place
     m_db.reset();
@@ -254,6 +264,7 @@ void tst_huxBrokerDatabase::insertedRowsAsStored()
     QVERIFY(openDatabase());
     huxBrokerDatabase::Session first = session("00000042");
     first.startTime = QDateTime::fromMSecsSinceEpoch(1);
+    first.startedBy = QStringLiteral("jdoe");
     // values that would change the statement if they were spliced into it
     const huxBrokerDatabase::Session second =
         session("1' OR '1'='1", "x'); DROP TABLE sessions; --", "host \"name\"");
@@ -268,15 +279,15 @@ void tst_huxBrokerDatabase::insertedRowsAsStored()
     QCOMPARE(m_db->insertSession(session("00000043")), Q_INT64_C(5000000001));
     sql("DELETE FROM sessions WHERE id >= 5000000000");
 
-    const QString rows =
-        sql("SELECT id, session_id, short_id, start_dt, hostname, port, width, "
-            "height, app_type, COALESCE(CAST(viewer_count AS TEXT), 'NULL') FROM sessions "
-            "ORDER BY id");
+    const QString rows = sql("SELECT id, session_id, short_id, start_dt, hostname, port, width, "
+                             "height, app_type, COALESCE(CAST(viewer_count AS TEXT), 'NULL'), "
+                             "COALESCE(started_by, 'NULL') FROM sessions ORDER BY id");
+    // a session without a login was started by nobody: empty, never NULL
     const QStringList expected {
-        QStringLiteral("1|%1|00000042|1||3456|1344|756|telvora-server-desktop|NULL")
+        QStringLiteral("1|%1|00000042|1||3456|1344|756|telvora-server-desktop|NULL|jdoe")
             .arg(first.sessionUid.toString()),
         QStringLiteral("2|%1|1' OR '1'='1|1700000000123|host \"name\"|3456|1344|756|"
-                       "x'); DROP TABLE sessions; --|NULL")
+                       "x'); DROP TABLE sessions; --|NULL|")
             .arg(second.sessionUid.toString()),
     };
     QCOMPARE(rows.split('\n'), expected);
@@ -294,10 +305,10 @@ void tst_huxBrokerDatabase::activeSessions()
     b.id = m_db->insertSession(b);
     QVERIFY(a.id > 0 && b.id > a.id);
     // a row written by someone else, with a viewer count
-    QCOMPARE(
-        sql("INSERT INTO sessions VALUES (10, '{0a0a0a0a-0000-0000-0000-000000000000}', "
-            "'00000003', 5, 'ws3', 3458, 1, 2, 'app', 4, NULL); SELECT COUNT(*) FROM sessions;"),
-        QString("3"));
+    QCOMPARE(sql("INSERT INTO sessions VALUES (10, '{0a0a0a0a-0000-0000-0000-000000000000}', "
+                 "'00000003', 5, 'ws3', 3458, 1, 2, 'app', 4, NULL, 'mroe'); SELECT COUNT(*) FROM "
+                 "sessions;"),
+             QString("3"));
 
     const QList<huxBrokerDatabase::Session> all = m_db->activeSessions(QString());
     QCOMPARE(all.size(), 3);
@@ -311,6 +322,7 @@ void tst_huxBrokerDatabase::activeSessions()
         QCOMPARE(read.size, written.size);
         QCOMPARE(read.appType, written.appType);
         QCOMPARE(read.viewerCount, 0);
+        QCOMPARE(read.startedBy, written.startedBy);
     }
     QCOMPARE(all.at(0).startTime.toMSecsSinceEpoch(), 1);
     const huxBrokerDatabase::Session c = all.at(2);
@@ -323,6 +335,7 @@ void tst_huxBrokerDatabase::activeSessions()
     QCOMPARE(c.size, QSize(1, 2));
     QCOMPARE(c.appType, QString("app"));
     QCOMPARE(c.viewerCount, 4);
+    QCOMPARE(c.startedBy, QString("mroe"));
 
     const QList<huxBrokerDatabase::Session> byShortId = m_db->activeSessions("00000002");
     QCOMPARE(byShortId.size(), 1);
@@ -433,6 +446,7 @@ void tst_huxBrokerDatabase::migration_data()
     QTest::newRow("2.0") << QString(version20) + sessions20 << true << "";
     QTest::newRow("2.1") << QString(version21) + sessions20 << true << "";
     QTest::newRow("2.2") << QString(version22) + sessions22 << true << "";
+    QTest::newRow("2.3") << QString(version23) + sessions23 << true << "";
     QTest::newRow("2.1 with a short id column already")
         << QString(version21) + sessions20 + "ALTER TABLE sessions ADD COLUMN short_id TEXT;"
         << false << "Adding column failed";
@@ -478,11 +492,11 @@ void tst_huxBrokerDatabase::migration()
     }
     QVERIFY(m_db->initializeDatabase());
 
-    QCOMPARE(this->sql("SELECT major_version, minor_version FROM version"), QString("2|3"));
+    QCOMPARE(this->sql("SELECT major_version, minor_version FROM version"), QString("2|4"));
     const QString sessionColumns = columns("sessions");
     const QStringList addedColumns = isPostgres()
-        ? QStringList { "short_id:text", "broker:text" }
-        : QStringList { "short_id:TEXT", "viewer_count:INTEGER", "broker:TEXT" };
+        ? QStringList { "short_id:text", "broker:text", "started_by:text" }
+        : QStringList { "short_id:TEXT", "viewer_count:INTEGER", "broker:TEXT", "started_by:TEXT" };
     QVERIFY2(sessionColumns.contains(" viewer_count:"), qPrintable(sessionColumns));
     for (const QString &column : addedColumns)
         QVERIFY2(sessionColumns.split(' ').contains(column), qPrintable(sessionColumns));
@@ -500,10 +514,15 @@ void tst_huxBrokerDatabase::migration()
     QCOMPARE(sessions.at(0).size, QSize(640, 480));
     QCOMPARE(sessions.at(0).shortId, QString());
     QCOMPARE(sessions.at(0).viewerCount, 0);
+    // started before logins: by nobody
+    QCOMPARE(sessions.at(0).startedBy, QString());
+    QCOMPARE(this->sql("SELECT COALESCE(started_by, 'NULL') FROM sessions"), QString("NULL"));
 
-    const huxBrokerDatabase::Session added = session("00000042");
+    huxBrokerDatabase::Session added = session("00000042");
+    added.startedBy = QStringLiteral("jdoe");
     QCOMPARE(m_db->insertSession(added), 8);
     QCOMPARE(m_db->activeSessions("00000042").value(0).sessionUid, added.sessionUid);
+    QCOMPARE(m_db->activeSessions("00000042").value(0).startedBy, QString("jdoe"));
 
     // a second start leaves the migrated database as it is
     m_db.reset(newDatabase());

@@ -131,6 +131,7 @@ private slots:
     void handshakeAndSuccess();
     void successReply_data();
     void successReply();
+    void loginSentApartFromOptions();
     void refusals_data();
     void refusals();
     void refusalTextIsEscapedInTheLog();
@@ -184,7 +185,7 @@ void tst_huxClientOfBroker::handshakeAndSuccess()
     QVERIFY(sent.isValid());
     QCOMPARE(sent.clientIdentifier(), QStringLiteral("telvora-server-tablet"));
     QCOMPARE(sent.clientSize(), QSize(1280, 800));
-    const QMap<QString, QVariant> expectedOptions { { "clientVersion", 125 },
+    const QMap<QString, QVariant> expectedOptions { { "clientVersion", 126 },
                                                     { "minServerVersion", 125 },
                                                     { "dpi", 144 },
                                                     { "screen-size", "2560x1600" },
@@ -196,6 +197,30 @@ void tst_huxClientOfBroker::handshakeAndSuccess()
     QCOMPARE(client.sessionUuid(), QUuid("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}"));
     QCOMPARE(client.sessionIdFromBroker(), QStringLiteral("00000042"));
     QCOMPARE(client.telvoraServerStreamVersion(), 124);
+    // no login given: none sent
+    QVERIFY(!sent.hasLogin());
+}
+
+// A login goes in fields of the handshake of its own, never among the
+// options the broker hands a session server.
+void tst_huxClientOfBroker::loginSentApartFromOptions()
+{
+    ScriptedBroker broker(successFrame(QStringLiteral("srv"), 126));
+    huxClientOfBroker client;
+    client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
+    client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_DPI()), 96);
+    client.setLogin(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"));
+    QCOMPARE(negotiate(client), QList<int> { 0 });
+
+    QCOMPARE(broker.received().size(), 1);
+    const huxTcpCommandClientToBrokerHandshake sent(broker.received().constFirst());
+    QVERIFY(sent.isValid());
+    QCOMPARE(sent.userName(), QStringLiteral("jdoe"));
+    QCOMPARE(sent.password(), QStringLiteral("jdoe-pw"));
+    QCOMPARE(sent.options().keys(), QStringList({ "clientVersion", "dpi", "minServerVersion" }));
+    for (const QVariant &value : sent.options())
+        QVERIFY(value.toString() != QLatin1String("jdoe-pw"));
+    QVERIFY(!client.optionalParameters().contains(QStringLiteral("password")));
 }
 
 void tst_huxClientOfBroker::successReply_data()
@@ -254,7 +279,11 @@ void tst_huxClientOfBroker::refusals_data()
     QTest::newRow("4") << 4 << int(huxStandardMessages::SessionNotFoundError);
     QTest::newRow("5") << 5 << int(huxStandardMessages::ServerStartTimeoutError);
     QTest::newRow("6") << 6 << int(huxStandardMessages::StreamVersionMismatchError);
-    QTest::newRow("7") << 7 << int(huxStandardMessages::BrokerUnknownRefusalError);
+    QTest::newRow("7 login required") << 7 << int(huxStandardMessages::LoginRequiredError);
+    QTest::newRow("8 login failed") << 8 << int(huxStandardMessages::LoginFailedError);
+    QTest::newRow("9 not authorized") << 9 << int(huxStandardMessages::LoginNotAuthorizedError);
+    QTest::newRow("10 login unchecked") << 10 << int(huxStandardMessages::LoginUncheckedError);
+    QTest::newRow("11") << 11 << int(huxStandardMessages::BrokerUnknownRefusalError);
 }
 
 void tst_huxClientOfBroker::refusals()

@@ -49,6 +49,8 @@ class tst_huxSessionServerChannel : public QObject
 private slots:
     void sessionLineHasTheDocumentedFields();
     void linesReadBack();
+    void userNamesTravelWithSessionAndAdmit_data();
+    void userNamesTravelWithSessionAndAdmit();
     void decode_data();
     void decode();
     void encodeRefusesWhatCannotBeSent_data();
@@ -81,7 +83,8 @@ void tst_huxSessionServerChannel::sessionLineHasTheDocumentedFields()
     QCOMPARE(options.value("redirect-annotations-to-file"), QJsonValue(QJsonValue::Null));
     QCOMPARE(options.value("fixed"), QJsonValue(true));
 
-    const QByteArray admit = Channel::encode(Channel::Admit { 7, sampleSession().admissionSecret });
+    const QByteArray admit =
+        Channel::encode(Channel::Admit { 7, sampleSession().admissionSecret, QString() });
     QCOMPARE(QJsonDocument::fromJson(admit).object(),
              QJsonObject({ { "type", "admit" },
                            { "id", 7 },
@@ -104,11 +107,50 @@ void tst_huxSessionServerChannel::linesReadBack()
         QCOMPARE(read.toString(), it.value().toString());
     }
 
-    const Channel::Message admit =
-        Channel::decode(Channel::encode(Channel::Admit { 3, sent.admissionSecret }).chopped(1));
+    const Channel::Message admit = Channel::decode(
+        Channel::encode(Channel::Admit { 3, sent.admissionSecret, QString() }).chopped(1));
     QCOMPARE(admit.kind, Channel::Kind::Admit);
     QCOMPARE(admit.admit.id, 3);
     QCOMPARE(admit.admit.admissionSecret, sent.admissionSecret);
+}
+
+void tst_huxSessionServerChannel::userNamesTravelWithSessionAndAdmit_data()
+{
+    QTest::addColumn<QString>("userName");
+    QTest::newRow("no login") << QString();
+    QTest::newRow("a user") << QStringLiteral("jdoe");
+    QTest::newRow("a name a peer could choose")
+        << QStringLiteral("Zo\u00eb \"x\"\n\u202e") + QString(200, QLatin1Char('z'));
+}
+
+// Who started the session and who joins reach the server with the session and
+// each admit message; without a login the fields are absent, as from a
+// broker before logins.
+void tst_huxSessionServerChannel::userNamesTravelWithSessionAndAdmit()
+{
+    QFETCH(QString, userName);
+    Channel::Session sent = sampleSession();
+    sent.startedBy = userName;
+    const QByteArray sessionLine = Channel::encode(sent);
+    const QJsonObject sessionFields = QJsonDocument::fromJson(sessionLine).object();
+    QCOMPARE(sessionFields.contains("startedBy"), !userName.isEmpty());
+    QCOMPARE(sessionFields.value("startedBy").toString(), userName);
+    const Channel::Message session = Channel::decode(sessionLine.chopped(1));
+    QCOMPARE(session.kind, Channel::Kind::Session);
+    QCOMPARE(session.session.startedBy, userName);
+
+    const QByteArray admitLine =
+        Channel::encode(Channel::Admit { 2, sent.admissionSecret, userName });
+    const QJsonObject admitFields = QJsonDocument::fromJson(admitLine).object();
+    QCOMPARE(admitFields.contains("userName"), !userName.isEmpty());
+    const Channel::Message admit = Channel::decode(admitLine.chopped(1));
+    QCOMPARE(admit.kind, Channel::Kind::Admit);
+    QCOMPARE(admit.admit.userName, userName);
+
+    // the session's log line names who started it, quoted and escaped
+    const QString logged = Channel::describeForLog(session.session);
+    QCOMPARE(logged.contains(QLatin1String(", started by \"")), !userName.isEmpty());
+    QVERIFY(!logged.contains(QLatin1Char('\n')));
 }
 
 void tst_huxSessionServerChannel::decode_data()
@@ -174,6 +216,17 @@ void tst_huxSessionServerChannel::decode_data()
     QTest::newRow("admit without secret")
         << QByteArray("{\"type\":\"admit\",\"id\":1}") << unusable
         << QStringLiteral("the admission secret is missing or malformed");
+    QTest::newRow("a user name that is no text")
+        << "{\"type\":\"admit\",\"id\":1,\"userName\":5," + secret + "}" << unusable
+        << QStringLiteral("the joining user's name is no text of at most 256 characters");
+    QTest::newRow("a user name too long")
+        << "{\"type\":\"admit\",\"id\":1,\"userName\":\"" + QByteArray(257, 'u') + "\"," + secret
+            + "}"
+        << unusable
+        << QStringLiteral("the joining user's name is no text of at most 256 characters");
+    QTest::newRow("a starter that is no text")
+        << QByteArray(session("[1,1]", "{}")).chopped(1) + ",\"startedBy\":[]}" << unusable
+        << QStringLiteral("the user who started the session is no text of at most 256 characters");
     QTest::newRow("a line too long")
         << "{\"type\":\"x\",\"pad\":\"" + QByteArray(Channel::MaxLineBytes, 'x') + "\"}" << unusable
         << QStringLiteral("the line is longer than 65535 bytes");
@@ -231,8 +284,9 @@ void tst_huxSessionServerChannel::encodeRefusesWhatCannotBeSent()
                                      QString(Channel::MaxLineBytes - overhead, QLatin1Char('1')));
         QCOMPARE(Channel::encode(longest).size(), Channel::MaxLineBytes);
     }
-    QCOMPARE(Channel::encode(Channel::Admit { 0, sampleSession().admissionSecret }), QByteArray());
-    QCOMPARE(Channel::encode(Channel::Admit { 1, QByteArray(31, 'x') }), QByteArray());
+    QCOMPARE(Channel::encode(Channel::Admit { 0, sampleSession().admissionSecret, QString() }),
+             QByteArray());
+    QCOMPARE(Channel::encode(Channel::Admit { 1, QByteArray(31, 'x'), QString() }), QByteArray());
 }
 
 void tst_huxSessionServerChannel::logShowsNoValues()

@@ -129,13 +129,19 @@ private:
     FakeServerRecord recordOf(const QUuid &sessionUuid) const;
     QStringList argumentsOf(const QUuid &sessionUuid) const;
 
+    // Restarts the broker listening on every address: it asks for a login
+    // then, which every handshake gives from now on.
+    void startBrokerOnEveryAddress(const QString &listenAddress);
+
     std::unique_ptr<FakeServerRecords> m_records;
     std::unique_ptr<huxTelvoraBroker> m_broker;
     QList<std::shared_ptr<HandshakeClient>> m_clients;
+    bool m_withLogin = false;
 };
 
 void tst_huxTelvoraBroker::init()
 {
+    m_withLogin = false;
     m_records = std::make_unique<FakeServerRecords>();
     configureBroker();
     m_broker = startedBroker();
@@ -147,6 +153,16 @@ void tst_huxTelvoraBroker::cleanup()
     m_clients.clear();
     m_broker.reset(); // stops the fake servers
     m_records.reset();
+}
+
+void tst_huxTelvoraBroker::startBrokerOnEveryAddress(const QString &listenAddress)
+{
+    m_broker.reset();
+    huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress, listenAddress,
+                                             true);
+    useDirectoryLogin(true);
+    m_broker = startedBroker(anyUserLoginCheck());
+    m_withLogin = true;
 }
 
 Reply tst_huxTelvoraBroker::handshake(const QMap<QString, QVariant> &options,
@@ -161,7 +177,9 @@ Reply tst_huxTelvoraBroker::handshake(const QMap<QString, QVariant> &options,
     Reply reply;
     if (!client->isConnected())
         return reply;
-    client->sendHandshake(options, clientIdentifier);
+    client->sendHandshake(options, clientIdentifier, QSize(1344, 756),
+                          m_withLogin ? QStringLiteral("tester") : QString(),
+                          QStringLiteral("tester-pw"));
     if (!QTest::qWaitFor([&] { return !client->replies.isEmpty() || client->closedByBroker; },
                          10000))
         return reply;
@@ -206,8 +224,10 @@ void tst_huxTelvoraBroker::versionRule_data()
     QTest::addColumn<QString>("error");
 
     // Only clients of version 125 on present the admission secret a session
-    // server asks for: every older one is refused.
-    const QString tooOld = QStringLiteral("Client version (%1) is too old for server (125).");
+    // server asks for: every older one is refused. Without a login, 125 is
+    // served as 125, the newest (126) as itself.
+    const QString tooOld = QStringLiteral("Client version (%1) is too old for server (126).");
+    QTest::newRow("126") << QVariant(126) << QVariant(125) << 1 << 126 << QString();
     QTest::newRow("125") << QVariant(125) << QVariant(123) << 1 << 125 << QString();
     QTest::newRow("124") << QVariant(124) << QVariant(123) << 6 << -1 << tooOld.arg(124);
     QTest::newRow("123") << QVariant(123) << QVariant(123) << 6 << -1 << tooOld.arg(123);
@@ -215,12 +235,12 @@ void tst_huxTelvoraBroker::versionRule_data()
     QTest::newRow("absent") << QVariant() << QVariant() << 6 << -1 << tooOld.arg(0);
     QTest::newRow("not a number") << QVariant("new") << QVariant() << 6 << -1 << tooOld.arg(0);
     QTest::newRow("-5") << QVariant(-5) << QVariant(123) << 6 << -1 << tooOld.arg(-5);
-    QTest::newRow("126, accepts 123") << QVariant(126) << QVariant(123) << 1 << 125 << QString();
-    QTest::newRow("126, accepts 125") << QVariant(126) << QVariant(125) << 1 << 125 << QString();
-    QTest::newRow("126, accepts 126")
-        << QVariant(126) << QVariant(126) << 6 << -1
+    QTest::newRow("127, accepts 123") << QVariant(127) << QVariant(123) << 1 << 126 << QString();
+    QTest::newRow("127, accepts 126") << QVariant(127) << QVariant(126) << 1 << 126 << QString();
+    QTest::newRow("127, accepts 127")
+        << QVariant(127) << QVariant(127) << 6 << -1
         << QStringLiteral(
-               "Client version (126) is newer than the server (125) and is not supported.");
+               "Client version (127) is newer than the server (126) and is not supported.");
 }
 
 void tst_huxTelvoraBroker::versionRule()
@@ -448,10 +468,15 @@ void tst_huxTelvoraBroker::listenAddress()
     if (external.isNull())
         QSKIP("this machine has no IPv4 address besides loopback");
     m_broker.reset();
-    if (!setting.isEmpty())
-        huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress, setting,
-                                                 true);
-    m_broker = startedBroker();
+    // a broker others reach asks for a login
+    if (reachableFromTheNetwork) {
+        startBrokerOnEveryAddress(setting);
+    } else {
+        if (!setting.isEmpty())
+            huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress, setting,
+                                                     true);
+        m_broker = startedBroker();
+    }
     QVERIFY(m_broker);
     const quint16 port = quint16(m_broker->clientPort());
 
@@ -860,7 +885,7 @@ void tst_huxTelvoraBroker::join()
     for (int i = 0; i < joins.size(); ++i) {
         const Reply &joined = joins.at(i);
         QCOMPARE(joined.code, 1);
-        QCOMPARE(joined.streamVersion, 125);
+        QCOMPARE(joined.streamVersion, 126);
         QCOMPARE(joined.sessionUuid, created.sessionUuid);
         QCOMPARE(joined.shortId, created.shortId);
         QCOMPARE(joined.port, created.port);
@@ -884,7 +909,7 @@ void tst_huxTelvoraBroker::join()
     client.initiateNegotiation();
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
-    QCOMPARE(client.telvoraServerStreamVersion(), 125);
+    QCOMPARE(client.telvoraServerStreamVersion(), 126);
     QCOMPARE(client.sessionUuid(), created.sessionUuid);
     QCOMPARE(client.sessionIdFromBroker(), created.shortId);
     QCOMPARE(client.telvoraServerPort(), created.port);
@@ -919,7 +944,7 @@ void tst_huxTelvoraBroker::failedJoinsAreLimitedPerPeer()
     // From now on the guesser learns nothing, not even with the right id,
     // and the broker warns once.
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("^Peer 127\\.0\\.0\\.2 failed to join 10 times"));
+                         QRegularExpression("^Peer 127\\.0\\.0\\.2: joins failed 10 times"));
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Reply refused = joinFrom(guesser, created.shortId);
         QCOMPARE(refused.code, 4);
@@ -992,10 +1017,7 @@ void tst_huxTelvoraBroker::localhostRules()
         && !QFile::exists(QStringLiteral("/proc/net/if_inet6")))
         QSKIP("no IPv6 on this machine");
     // on every loopback address, IPv6 too
-    m_broker.reset();
-    huxSettingsManager::instance()->setValue(huxSettings::Telvora::listenAddress,
-                                             QStringLiteral("::"), true);
-    m_broker = startedBroker();
+    startBrokerOnEveryAddress(QStringLiteral("::"));
     QVERIFY(m_broker);
 
     m_broker->setLocalhostName(localhostName);
@@ -1340,7 +1362,7 @@ void tst_huxTelvoraBroker::clientResults()
         // no localhost rule: the client uses the broker's own address
         QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
         QCOMPARE(client.telvoraServerPort(), 3456);
-        QCOMPARE(client.telvoraServerStreamVersion(), 125);
+        QCOMPARE(client.telvoraServerStreamVersion(), 126);
         QCOMPARE(client.sessionIdFromBroker().size(), 8);
         QCOMPARE(recordOf(client.sessionUuid()).sessionMessage().value("clientSize").toArray(),
                  QJsonArray({ 1024, 768 }));

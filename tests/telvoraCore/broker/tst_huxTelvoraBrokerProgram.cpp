@@ -239,13 +239,13 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers_data()
     };
     QTest::newRow("session") << desktop << current << "ready" << 1 << QString() << 0;
     QTest::newRow("too old") << desktop << with("clientVersion", 124) << "ready" << 6
-                             << "Client version (124) is too old for server (125)."
+                             << "Client version (124) is too old for server (126)."
                              << int(huxStandardMessages::StreamVersionMismatchError);
     QTest::newRow("too new") << desktop
                              << QVariantMap { { "clientVersion", 130 },
                                               { "minServerVersion", 130 } }
                              << "ready" << 6
-                             << "Client version (130) is newer than the server (125) and is not "
+                             << "Client version (130) is newer than the server (126) and is not "
                                 "supported."
                              << int(huxStandardMessages::StreamVersionMismatchError);
     QTest::newRow("unknown session")
@@ -294,7 +294,7 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
     QCOMPARE(fields.value("responseCode").toInt(), responseCode);
     if (responseCode == 1) {
         QCOMPARE(fields.value("port").toInt(), 3456);
-        QCOMPARE(fields.value("streamVersion").toInt(), 125);
+        QCOMPARE(fields.value("streamVersion").toInt(), 126);
         QCOMPARE(fields.value("admissionSecret").toString().size(), 64);
         QCOMPARE(fields.value("host").toString(), QString());
         QVERIFY(QRegularExpression("^[0-9]{8}$")
@@ -318,7 +318,7 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
     if (result == 0) {
         // the second session takes the next slot
         QCOMPARE(client.telvoraServerPort(), 3457);
-        QCOMPARE(client.telvoraServerStreamVersion(), 125);
+        QCOMPARE(client.telvoraServerStreamVersion(), 126);
         QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
     }
 }
@@ -333,7 +333,7 @@ void tst_huxTelvoraBrokerProgram::joinFromBothClients()
 
     const QJsonObject joined = joinSession(broker.port(), shortId);
     QCOMPARE(joined.value("responseCode").toInt(), 1);
-    QCOMPARE(joined.value("streamVersion").toInt(), 125);
+    QCOMPARE(joined.value("streamVersion").toInt(), 126);
     QCOMPARE(joined.value("sessionUuid"), created.value("sessionUuid"));
     QCOMPARE(joined.value("port"), created.value("port"));
     // the session's server was given the joining client's secret, and not the first one's
@@ -352,7 +352,7 @@ void tst_huxTelvoraBrokerProgram::joinFromBothClients()
     client.initiateNegotiation();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
-    QCOMPARE(client.telvoraServerStreamVersion(), 125);
+    QCOMPARE(client.telvoraServerStreamVersion(), 126);
     QCOMPARE(client.sessionUuid().toString(), created.value("sessionUuid").toString());
     QCOMPARE(m_records->records().size(), 1);
     QCOMPARE(m_records->records().constFirst().admitMessages().size(), 2);

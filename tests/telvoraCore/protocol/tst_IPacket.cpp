@@ -87,6 +87,8 @@ private slots:
     void longerBodyIsSkipped();
     void viewerPacketBodySizes_data();
     void viewerPacketBodySizes();
+    void viewerNameAcrossVersions_data();
+    void viewerNameAcrossVersions();
     void badLengthIsRefused_data();
     void badLengthIsRefused();
     void frameFlags();
@@ -348,6 +350,74 @@ void tst_IPacket::viewerPacketBodySizes()
         QCOMPARE(int(viewer->change()), int(ViewerPacket::ViewerJoined));
         QCOMPARE(int(viewer->viewerCount()), 3);
     }
+}
+
+void tst_IPacket::viewerNameAcrossVersions_data()
+{
+    QTest::addColumn<QByteArray>("packet");
+    QTest::addColumn<int>("readVersion");
+    QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("userName");
+
+    const QByteArray named = goldenVector("viewer_joined_named_v126");
+    const QByteArray fields = named.mid(IPacket::HeaderSizeInBytes, 4);
+    const int v125 = IPacket::AdmissionStreamVersion;
+    const int v126 = IPacket::ViewerNameStreamVersion;
+    const QString zoe = QStringLiteral("Zo\u00eb Doe");
+    QTest::newRow("named at 126") << named << v126 << QStringList() << true << zoe;
+    // a reader of 125 knows the change and the count, and skips the name
+    QTest::newRow("named, read at 125")
+        << named << v125 << QStringList { "Packet size mismatch 13 12" } << true << QString();
+    // a server of 125 sends no name; a reader of 126 takes the packet without one
+    QTest::newRow("a 125 packet read at 126")
+        << goldenVector("viewer_joined_3") << v126 << QStringList() << true << QString();
+    QTest::newRow("a name longer than its field")
+        << packetHeader(IPacket::ViewerPacketType, 24) + fields + le32(9) + QByteArray("Zoe")
+        << v126 << QStringList { "Could not de-serialize packet" } << false << QString();
+    QTest::newRow("a name longer than the limit")
+        << packetHeader(IPacket::ViewerPacketType, 21 + 1025) + fields + le32(1025)
+            + QByteArray(1025, 'z')
+        << v126 << QStringList { "Could not de-serialize packet" } << false << QString();
+    QTest::newRow("a negative name length")
+        << packetHeader(IPacket::ViewerPacketType, 21) + fields + le32(-1) << v126
+        << QStringList { "Could not de-serialize packet" } << false << QString();
+}
+
+// From version 126 on the viewer packet names the viewer's user; readers of
+// either version take the other's packets, and a bad length drops the packet
+// without losing the stream.
+void tst_IPacket::viewerNameAcrossVersions()
+{
+    QFETCH(QByteArray, packet);
+    QFETCH(int, readVersion);
+    QFETCH(QStringList, warnings);
+    QFETCH(bool, taken);
+    QFETCH(QString, userName);
+
+    for (const QString &warning : qAsConst(warnings))
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+    qint64 unread = -1;
+    const auto packets = parseAll(packet + goldenVector("quit_session_full"), readVersion, &unread);
+    QCOMPARE(unread, qint64(0));
+    QCOMPARE(packets.size(), taken ? 2 : 1);
+    QCOMPARE(packets.constLast()->type(), int(IPacket::QuitPacketType));
+    if (taken) {
+        const auto viewer = packets.first().dynamicCast<ViewerPacket>();
+        QVERIFY(viewer);
+        QCOMPARE(viewer->userName(), userName);
+    }
+
+    // written at 125 a named packet is the 125 packet: no name, 17 bytes
+    ViewerPacket named;
+    named.setChange(ViewerPacket::ViewerJoined);
+    named.setViewerCount(3);
+    named.setUserName(QStringLiteral("jdoe"));
+    QCOMPARE(writtenBytes(named, IPacket::AdmissionStreamVersion).toHex(),
+             goldenVector("viewer_joined_3").toHex());
+    // a name beyond the limit is not written at all
+    named.setUserName(QString(ViewerPacket::MaxUserNameBytes + 1, QLatin1Char('z')));
+    QCOMPARE(named.packetSizeInBytes(IPacket::ViewerNameStreamVersion), -1);
 }
 
 void tst_IPacket::badLengthIsRefused_data()

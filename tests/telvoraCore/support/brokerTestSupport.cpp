@@ -2,6 +2,8 @@
 
 #include "huxClientOfBroker.h"
 #include "tlsTestSupport.h"
+#include "huxLoginCheck.h"
+#include "huxLoginSettingKeys.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
 #include "huxTcpCommandClientToBrokerHandshake.h"
@@ -40,6 +42,7 @@ void configureBroker(int firstPort, int count)
     setAddressLimits(1000, 1000);
     settings->setValue(huxSettings::Telvora::listenAddress,
                        huxSettings::Telvora::listenAddress.defaultValue(), true);
+    useDirectoryLogin(false);
 }
 
 void setAddressLimits(int sessions, int connections)
@@ -55,10 +58,36 @@ void useDefaultAddressLimits()
                      huxSettings::Telvora::maxConnectionsPerAddress.defaultValue().toInt());
 }
 
-std::unique_ptr<huxTelvoraBroker> startedBroker()
+namespace {
+
+class anyUserCheck : public huxLoginCheck
+{
+public:
+    Verdict check(const QString &, const QString &) const override
+    {
+        return { Accepted, QStringLiteral("any user of the tests") };
+    }
+};
+
+} // namespace
+
+void useDirectoryLogin(bool on)
+{
+    huxSettingsManager::instance()->setValue(
+        huxSettings::Telvora::login,
+        on ? QStringLiteral("directory") : huxSettings::Telvora::login.defaultValue(), true);
+}
+
+std::shared_ptr<const huxLoginCheck> anyUserLoginCheck()
+{
+    return std::make_shared<anyUserCheck>();
+}
+
+std::unique_ptr<huxTelvoraBroker> startedBroker(std::shared_ptr<const huxLoginCheck> loginCheck)
 {
     auto broker = std::make_unique<huxTelvoraBroker>();
     broker->setClientPort(0);
+    broker->setLoginCheck(std::move(loginCheck));
     if (!broker->start())
         return nullptr;
     return broker;
@@ -182,9 +211,13 @@ void HandshakeClient::send(const huxTcpCommand &command)
 }
 
 void HandshakeClient::sendHandshake(const QMap<QString, QVariant> &options,
-                                    const QString &clientIdentifier, const QSize &clientSize)
+                                    const QString &clientIdentifier, const QSize &clientSize,
+                                    const QString &userName, const QString &password)
 {
-    send(huxTcpCommandClientToBrokerHandshake(clientIdentifier, clientSize, options));
+    huxTcpCommandClientToBrokerHandshake command(clientIdentifier, clientSize, options);
+    if (!userName.isNull())
+        command.setLogin(userName, password);
+    send(command);
 }
 
 void HandshakeClient::close()
@@ -196,13 +229,16 @@ void HandshakeClient::close()
 }
 
 BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
-                       const QString &joinedShortId, int timeoutMs)
+                       const QString &joinedShortId, int timeoutMs, const QString &userName,
+                       const QString &password)
 {
     huxClientOfBroker client;
     QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
     client.setBrokerAddress(host, brokerPort);
     client.setTlsPeerCheck(tlsTest::brokerCheck());
     client.setClientDetails(QStringLiteral("telvora-server-desktop"), size);
+    if (!userName.isNull())
+        client.setLogin(userName, password);
     if (!joinedShortId.isEmpty())
         client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
                                     joinedShortId);
@@ -224,8 +260,8 @@ BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &siz
 QMap<QString, QVariant> clientOptions()
 {
     return {
-        { QStringLiteral("clientVersion"), 125 },
-        { QStringLiteral("minServerVersion"), 123 },
+        { QStringLiteral("clientVersion"), 126 },
+        { QStringLiteral("minServerVersion"), 125 },
     };
 }
 

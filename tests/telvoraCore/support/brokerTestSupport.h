@@ -17,6 +17,7 @@
 
 #include <memory>
 
+class huxLoginCheck;
 class huxTcpSocket;
 class huxTelvoraBroker;
 
@@ -26,7 +27,8 @@ namespace brokerTest {
 QString fakeServerFolder();
 
 // Settings for a broker that starts the fake servers on the slots
-// firstPort .. firstPort + count - 1, listening on loopback (the default). Every client of the tests comes from
+// firstPort .. firstPort + count - 1, listening on loopback (the default),
+// without login (the default). Every client of the tests comes from
 // loopback, most from 127.0.0.1: the limits per address are lifted (as a site
 // whose clients all come through one address would), until a test sets them
 // with setAddressLimits().
@@ -38,8 +40,16 @@ void setAddressLimits(int sessions, int connections);
 // The limits per address a broker has by default.
 void useDefaultAddressLimits();
 
-// A broker listening on a free port of its listen address, or null.
-std::unique_ptr<huxTelvoraBroker> startedBroker();
+// The setting login: "directory" when on, else the default ("none").
+void useDirectoryLogin(bool on);
+// A login check that lets every user in, for a broker that listens beyond
+// loopback, which must ask for a login.
+std::shared_ptr<const huxLoginCheck> anyUserLoginCheck();
+
+// A broker listening on a free port of its listen address, or null; with the
+// login check when one is given.
+std::unique_ptr<huxTelvoraBroker>
+startedBroker(std::shared_ptr<const huxLoginCheck> loginCheck = nullptr);
 
 // How one fake session server was started, and what the broker told it.
 struct FakeServerRecord
@@ -95,9 +105,11 @@ public:
 
     bool isConnected() const;
     void send(const huxTcpCommand &command);
+    // With a login when userName is not null.
     void sendHandshake(const QMap<QString, QVariant> &options,
                        const QString &clientIdentifier = QStringLiteral("telvora-server-desktop"),
-                       const QSize &clientSize = QSize(1344, 756));
+                       const QSize &clientSize = QSize(1344, 756),
+                       const QString &userName = QString(), const QString &password = QString());
     void close();
 
     QList<huxTcpCommandBrokerToClientHandshake> replies;
@@ -120,11 +132,12 @@ struct BrokerAnswer
 
 // A negotiation of huxClientOfBroker with the broker at host and port for a
 // session of the desktop server of size, joining joinedShortId when given,
-// waiting up to timeoutMs.
+// logging in when a user name is given, waiting up to timeoutMs.
 BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
-                       const QString &joinedShortId, int timeoutMs);
+                       const QString &joinedShortId, int timeoutMs,
+                       const QString &userName = QString(), const QString &password = QString());
 
-// The options a current client sends (stream version 125, accepting 123 on).
+// The options a current client sends (stream version 126, accepting 125 on).
 QMap<QString, QVariant> clientOptions();
 // The same, joining the session with that short id.
 QMap<QString, QVariant> joinOptions(const QString &shortId);

@@ -89,11 +89,12 @@ IPacketSharedPointer quit(quint16 reason)
     return packet;
 }
 
-IPacketSharedPointer viewer(quint16 change, quint16 count)
+IPacketSharedPointer viewer(quint16 change, quint16 count, const QString &userName = QString())
 {
     auto packet = QSharedPointer<ViewerPacket>::create();
     packet->setChange(change);
     packet->setViewerCount(count);
+    packet->setUserName(userName);
     return packet;
 }
 
@@ -167,12 +168,19 @@ QList<SamplePacket> samplePackets()
     const int v123 = IPacket::LegacyStreamVersion;
     const int v124 = IPacket::VersionedHeaderStreamVersion;
     const int v125 = IPacket::AdmissionStreamVersion;
+    const int v126 = IPacket::ViewerNameStreamVersion;
     auto admittedInput = header(IPacket::InputStreamType, 30, false, 6000, false, 125, 0);
     QByteArray secret;
     for (char byte = 0x20; byte < 0x40; ++byte)
         secret.append(byte);
     admittedInput.staticCast<HeaderPacket>()->setAdmissionSecret(secret);
+    auto admittedInput126 = header(IPacket::InputStreamType, 30, false, 6000, false, 126, 0);
+    admittedInput126.staticCast<HeaderPacket>()->setAdmissionSecret(secret);
     QList<SamplePacket> samples {
+        { "header_input_v126", v126, admittedInput126 },
+        { "viewer_joined_named_v126", v126,
+          viewer(ViewerPacket::ViewerJoined, 2, QStringLiteral("Zo\u00eb Doe")) },
+        { "viewer_left_unnamed_v126", v126, viewer(ViewerPacket::ViewerLeft, 1) },
         { "header_input_v125", v125, admittedInput },
         { "header_new_v125", v125, QSharedPointer<HeaderPacket>::create() },
         { "header_new_v124", v124, QSharedPointer<HeaderPacket>::create() },

@@ -12,6 +12,7 @@
 #include "huxTelvoraClientInitDialog.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -62,6 +63,7 @@ private slots:
     void controllerFillsTheDialog_data();
     void controllerFillsTheDialog();
     void connectTakesAndStoresTheSettings();
+    void loginFieldsKeepTheUserNameOnly();
 };
 
 void tst_huxTelvoraClientInitDialog::sessionChoice()
@@ -372,6 +374,57 @@ void tst_huxTelvoraClientInitDialog::connectTakesAndStoresTheSettings()
                  qPrintable(log.at(i)));
         QCOMPARE(log.at(i).mid(15), expected.at(i));
     }
+}
+
+// The dialog shows the login given (or the user name last used), masks the
+// password, locks both while connecting, and the settings keep the user
+// name, never a password.
+void tst_huxTelvoraClientInitDialog::loginFieldsKeepTheUserNameOnly()
+{
+    scriptedServer server(IPacket::latestStreamVersion());
+    QVERIFY(server.listen());
+    huxSettingsManager *settings = huxSettingsManager::instance();
+    QVERIFY(settings->setValue(huxSettings::Telvora::loginUserName, QStringLiteral("remembered")));
+    {
+        huxTelvoraClientController controller;
+        controller.showDialog();
+        huxTelvoraClientInitDialog *dialog = controllerDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->userName(), QStringLiteral("remembered"));
+        QCOMPARE(dialog->password(), QString());
+        QCOMPARE(part<QLineEdit>(*dialog, "passwordEdit")->echoMode(), QLineEdit::Password);
+    }
+
+    testSessionWindow window;
+    window.resize(640, 480);
+    messageBoxLog boxes;
+    huxTelvoraClientController controller;
+    controller.setMessageBoxPresenter(boxes.presenter());
+    controller.setTelvoraClientWidget(&window);
+    controller.setBypassBroker(true);
+    controller.setBrokerHost(QStringLiteral("127.0.0.1"));
+    controller.setBrokerPort(server.port());
+    controller.setLogin(QStringLiteral("jdoe"), QStringLiteral("Pw-from-a-file"));
+    controller.showDialog();
+    huxTelvoraClientInitDialog *dialog = controllerDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->userName(), QStringLiteral("jdoe"));
+    QCOMPARE(dialog->password(), QStringLiteral("Pw-from-a-file"));
+    auto *password = part<QLineEdit>(*dialog, "passwordEdit");
+    password->clear();
+    QTest::keyClicks(password, QStringLiteral("Typed-secret"));
+    QCOMPARE(dialog->password(), QStringLiteral("Typed-secret"));
+    QTest::mouseClick(part<QPushButton>(*dialog, "connectBt"), Qt::LeftButton);
+    QVERIFY(part<QLineEdit>(*dialog, "userNameEdit")->isReadOnly());
+    QVERIFY(password->isReadOnly());
+
+    QCOMPARE(settings->valueAsString(huxSettings::Telvora::loginUserName), QStringLiteral("jdoe"));
+    QFile stored(settings->fileName(huxSettings::Setting::UserLevel));
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    const QByteArray written = stored.readAll();
+    QVERIFY(written.contains("loginUserName=jdoe"));
+    QVERIFY(!written.contains("Typed-secret"));
+    QVERIFY(!written.contains("Pw-from-a-file"));
 }
 
 QTEST_MAIN(tst_huxTelvoraClientInitDialog)

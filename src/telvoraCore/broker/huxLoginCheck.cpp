@@ -1,0 +1,3 @@
+#include "huxLoginCheck.h"
+
+huxLoginCheck::~huxLoginCheck() = default;

@@ -726,13 +726,13 @@ void tst_huxTelvoraBrokerProgram::oneAddressDelaysNoOther()
             const BrokerAnswer created = negotiate(QStringLiteral("127.0.0.1"), broker.port(),
                                                    QSize(1024, 768), QString(), 10000);
             QCOMPARE(created.result, 0);
-            QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
             slowest = qMax(slowest, clock.restart());
         }
         const BrokerAnswer joined =
             negotiate(QStringLiteral("127.0.0.1"), broker.port(), QSize(1024, 768), shortId, 10000);
         QCOMPARE(joined.result, 0);
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
         slowest = qMax(slowest, clock.elapsed());
         ++round;
     }

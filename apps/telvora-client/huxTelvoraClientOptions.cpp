@@ -294,6 +294,8 @@ QString trustRefusal(const huxCommandLine::Parser &commandLine)
             "--plain checks no certificate: it does not go with --pin-fingerprint or "
             "--ca-certificate.");
     return reasons.join(QLatin1Char('\n'));
+}
+
 // The password of "--password-file": null, and *error says why, when the
 // file cannot be used (the same rules as an admission file's).
 QString loginPassword(const huxCommandLine::Parser &commandLine, QString *error)

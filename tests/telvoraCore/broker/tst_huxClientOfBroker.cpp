@@ -207,6 +207,7 @@ void tst_huxClientOfBroker::loginSentApartFromOptions()
 {
     ScriptedBroker broker(successFrame(QStringLiteral("srv"), 126));
     huxClientOfBroker client;
+    client.setTlsPeerCheck(tlsTest::pinnedTo(tlsTest::serverIdentity()));
     client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
     client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_DPI()), 96);
     client.setLogin(QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"));

@@ -62,7 +62,9 @@ QString huxTelvoraClientUsage::text()
         + QStringLiteral("--pin-fingerprint: the SHA-256 fingerprint the server's certificate "
                          "must have (as the broker logs it at start), for scripts; no question is "
                          "asked. Without either, the client asks the user the first time it "
-                         "meets a server and remembers the answer.\n")
+                         "meets a server and remembers the answer; without the connect dialog "
+                         "(--no-dialog, --query) it asks nothing and refuses that server, "
+                         "naming its fingerprint.\n")
         + QStringLiteral("--hostname: hostname defaults to %1 (the broker host of the settings).\n")
               .arg(Telvora::brokerHost.defaultValue().toString())
         + QStringLiteral("--port: portnum defaults to %1 when --no-broker is used, otherwise to "

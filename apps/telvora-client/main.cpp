@@ -299,6 +299,8 @@ void configureController(huxTelvoraClientController &controller,
     controller.setBypassBroker(options.bypassBroker);
     controller.setAdmissionSecret(options.admissionSecret);
     controller.setServerTrust(serverTrust(options));
+    // without the dialog nobody is there to compare a fingerprint
+    controller.setMayAskUser(options.dialogMode);
     for (const huxTelvoraClientOptions::Parameter &parameter : options.frameworkParameters)
         controller.setOptionalParameter(parameter.first, parameter.second);
     for (const huxTelvoraClientOptions::Parameter &item : options.queryItems)

@@ -34,11 +34,15 @@ QStringList selfSignedNames(const QHostAddress &listenAddress)
     return names;
 }
 
+QString selfSignedFolder()
+{
+    return huxStorage::applicationDataLocation() + QLatin1Char('/') + selfSignedFolderName;
+}
+
 bool useSelfSigned(const QHostAddress &listenAddress, huxBrokerTransport *transport,
                    QString *error)
 {
-    const QString folder = huxStorage::applicationDataLocation() + QLatin1Char('/')
-        + selfSignedFolderName;
+    const QString folder = selfSignedFolder();
     if (!huxFileSystemHelper::createPrivateFolder(folder)) {
         *error = QStringLiteral("The folder %1 for the broker's self-signed TLS certificate "
                                 "cannot be made private; set %2 and %3 instead")
@@ -46,8 +50,8 @@ bool useSelfSigned(const QHostAddress &listenAddress, huxBrokerTransport *transp
                           huxSettings::Telvora::tlsPrivateKey.path());
         return false;
     }
-    transport->certificatePath = folder + QLatin1Char('/') + selfSignedCertificateName;
-    transport->keyPath = folder + QLatin1Char('/') + selfSignedKeyName;
+    transport->certificatePath = huxBrokerTransport::selfSignedCertificatePath();
+    transport->keyPath = huxBrokerTransport::selfSignedKeyPath();
     transport->selfSigned = true;
     const bool haveCertificate = QFileInfo::exists(transport->certificatePath);
     const bool haveKey = QFileInfo::exists(transport->keyPath);
@@ -116,6 +120,16 @@ bool huxBrokerTransport::prepare(const QHostAddress &listenAddress, huxBrokerTra
         return false;
     }
     return true;
+}
+
+QString huxBrokerTransport::selfSignedCertificatePath()
+{
+    return selfSignedFolder() + QLatin1Char('/') + selfSignedCertificateName;
+}
+
+QString huxBrokerTransport::selfSignedKeyPath()
+{
+    return selfSignedFolder() + QLatin1Char('/') + selfSignedKeyName;
 }
 
 QString huxBrokerTransport::describe() const

@@ -44,6 +44,10 @@ struct TELVORACORE_TEST_EXPORT huxBrokerTransport
     //! What the broker's log says of it at start (a warning for the plain protocol).
     QString describe() const;
 
+    //! Where a broker without site files keeps its self-signed certificate (and its key).
+    static QString selfSignedCertificatePath();
+    static QString selfSignedKeyPath();
+
     //! The options that give a session server the same transport.
     QStringList sessionServerArguments() const;
 };

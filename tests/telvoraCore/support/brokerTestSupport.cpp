@@ -1,6 +1,7 @@
 #include "brokerTestSupport.h"
 
 #include "huxClientOfBroker.h"
+#include "tlsTestSupport.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
 #include "huxTcpCommandClientToBrokerHandshake.h"
@@ -196,9 +197,16 @@ void HandshakeClient::close()
 BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
                        const QString &joinedShortId, int timeoutMs)
 {
+    return negotiate(host, brokerPort, size, joinedShortId, timeoutMs, tlsTest::brokerCheck());
+}
+
+BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
+                       const QString &joinedShortId, int timeoutMs, const huxTlsPeerCheck &check)
+{
     huxClientOfBroker client;
     QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
     client.setBrokerAddress(host, brokerPort);
+    client.setTlsPeerCheck(check);
     client.setClientDetails(QStringLiteral("telvora-server-desktop"), size);
     if (!joinedShortId.isEmpty())
         client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),

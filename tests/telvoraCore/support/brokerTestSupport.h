@@ -1,6 +1,7 @@
 #pragma once
 
 #include "huxTcpCommandBrokerToClientHandshake.h"
+#include "huxTlsPeerCheck.h"
 
 #include <QHostAddress>
 #include <QJsonObject>
@@ -123,6 +124,10 @@ struct BrokerAnswer
 // waiting up to timeoutMs.
 BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
                        const QString &joinedShortId, int timeoutMs);
+// The same with a broker whose certificate the check says how to trust (a
+// broker program with a data folder of its own).
+BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
+                       const QString &joinedShortId, int timeoutMs, const huxTlsPeerCheck &check);
 
 // The options a current client sends (stream version 125, accepting 123 on).
 QMap<QString, QVariant> clientOptions();

@@ -35,14 +35,16 @@ constexpr int StartMs = 20000;
 /*!
  * A man in the middle on loopback: a TLS server with a certificate of its
  * own (tlsTest::impostorIdentity()) where a client expects its broker. It
- * completes every handshake and counts what its clients send after it.
+ * shows its certificate in every handshake and counts what its clients send
+ * over the encrypted connection.
  * Lives in the test's thread, whose waits keep the event loop turning.
  */
 class impostorServer : public QTcpServer
 {
 public:
     bool start() { return listen(QHostAddress::LocalHost, 0); }
-    int handshakes() const { return m_handshakes; }
+    int connections() const { return m_connections; }
+    int closedConnections() const { return m_closed; }
     qint64 bytesAfterHandshake() const { return m_bytes; }
 
 protected:
@@ -52,13 +54,15 @@ protected:
             huxTlsServerSocket::adopt(descriptor, tlsTest::impostorIdentity(), this));
         if (!socket)
             return;
-        connect(socket, &QSslSocket::encrypted, this, [this] { ++m_handshakes; });
+        ++m_connections;
+        connect(socket, &QAbstractSocket::disconnected, this, [this] { ++m_closed; });
         connect(socket, &QIODevice::readyRead, this,
                 [this, socket] { m_bytes += socket->readAll().size(); });
     }
 
 private:
-    int m_handshakes = 0;
+    int m_connections = 0;
+    int m_closed = 0;
     qint64 m_bytes = 0;
 };
 
@@ -224,8 +228,12 @@ void tst_telvoraClientEndToEnd::manInTheMiddleLearnsNothing()
     QVERIFY(pressUntilClosed(box, title, QStringLiteral("Return")));
     QCOMPARE(client.waitForExit(10000), 2);
 
-    // the handshake showed the impostor's certificate; not a byte followed
-    QVERIFY(impostor.handshakes() >= 1);
+    // The handshake showed the client the impostor's certificate (its log
+    // names it); the client closed every connection without a byte of its
+    // own over it (it may not even have finished its half of the handshake).
+    QTRY_VERIFY_WITH_TIMEOUT(impostor.connections() >= 1
+                                 && impostor.closedConnections() == impostor.connections(),
+                             10000);
     QCOMPARE(impostor.bytesAfterHandshake(), qint64(0));
     // and the fingerprint accepted before is the one the client keeps
     QSettings settings(home.settingsFile(), QSettings::IniFormat);

@@ -250,7 +250,7 @@ void tst_IncomingConnectionHandler::init()
     // the usual descriptor limit, lowered in the shell that starts the server
     QVERIFY(
         m_server->start(QStringLiteral("/bin/sh"),
-                        { QStringLiteral("-c"),
+                        QStringList { QStringLiteral("-c"),
                           QStringLiteral("ulimit -n %1 && exec \"$0\" \"$@\"").arg(DescriptorLimit),
                           QStringLiteral(TELVORA_SERVER_PROGRAM), QStringLiteral("--size"),
                           QStringLiteral("%1x%2").arg(ServedSize.width()).arg(ServedSize.height()),
@@ -399,7 +399,11 @@ void tst_IncomingConnectionHandler::oversizedFirstPacketsAreNotBuffered()
           "peak %lld kB -> %lld kB",
           start.residentKb, end.residentKb, highestResidentKb, start.peakResidentKb,
           end.peakResidentKb);
-    constexpr qint64 FewMegabytesKb = 8 * 1024;
+    // Buffering what was announced would take 20 x 10 MB a wave, what was sent
+    // 20 x 2 MB; a TLS connection's handshake holds its buffers (64 KiB each
+    // way) and state meanwhile, a fixed cost of some hundred kB for each of
+    // the wave's connections.
+    constexpr qint64 FewMegabytesKb = 4 * 1024 + PerWave * 512;
     QVERIFY(highestResidentKb - start.residentKb < FewMegabytesKb);
     QVERIFY(end.peakResidentKb - start.peakResidentKb < FewMegabytesKb);
     QCOMPARE(m_server->process().state(), QProcess::Running);

@@ -204,7 +204,7 @@ void tst_telvoraServerDesktopChannel::outlivesItsBrokerWhoseEndReadsNothing()
     // status is the server's.
     huxTestProgram server;
     QVERIFY(server.start(QStringLiteral("/bin/bash"),
-                         { QStringLiteral("-c"),
+                         QStringList { QStringLiteral("-c"),
                            QStringLiteral("set -o pipefail; \"$0\" \"$@\" 2>&1 | true"),
                            QStringLiteral(TELVORA_SERVER_PROGRAM), QStringLiteral("--port"),
                            QString::number(port) }

@@ -1,8 +1,9 @@
 // Joins through a shared session directory against joins through the SQLite
 // file of one host, each among the rows of 400 other sessions, in the same run: telvora-broker
 // programs with their demo session servers, one of them on SQLite, two (as on 127.0.0.2 and
-// 127.0.0.3) on a PostgreSQL server of the bench's own. Each engine answers 1,000 joins of one
-// running session, one after the other, alternating between engines so that the machine's load
+// 127.0.0.3) on a PostgreSQL server of the bench's own, reached as a site reaches it: over TLS,
+// its certificate checked (verify-full) against the bench's CA. Each engine answers 1,000 joins of
+// one running session, one after the other, alternating between engines so that the machine's load
 // falls on both alike; then 200 joins are started at once, spread over the two PostgreSQL brokers
 // (each joined to a session of its own host's), and every answer must be a success. A join's
 // answer waits for the session's server to take the viewer's admission secret, on both engines
@@ -58,8 +59,12 @@ std::unique_ptr<brokerRun> sharedBroker(const postgresTestServer &postgres,
     broker->setSetting(QStringLiteral("telvora/sessionDirectoryEngine"),
                        QStringLiteral("postgresql"));
     broker->setSetting(QStringLiteral("telvora/sessionDirectoryHosts"),
-                       QStringLiteral("127.0.0.1"));
+                       QStringLiteral("localhost"));
     broker->setSetting(QStringLiteral("telvora/sessionDirectoryPort"), postgres.port());
+    broker->setSetting(QStringLiteral("telvora/sessionDirectorySslMode"),
+                       QStringLiteral("verify-full"));
+    broker->setSetting(QStringLiteral("telvora/sessionDirectorySslRootCertificate"),
+                       postgres.caCertificateFile());
     broker->setSetting(QStringLiteral("telvora/sessionDirectoryPasswordFile"), passwordFile);
     broker->setSetting(QStringLiteral("telvora/brokerName"), name);
     broker->setSetting(QStringLiteral("telvora/sessionServerAddress"), address);
@@ -137,6 +142,7 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("skipped: ") + missing);
 
     postgresTestServer postgres;
+    postgres.setTlsEnabled(true);
     if (!postgres.start() || !postgres.createDatabase("telvora", "telvora", "bench-pw"))
         return fail(postgres.error());
     QTemporaryDir secrets;

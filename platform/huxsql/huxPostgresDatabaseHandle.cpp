@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <libpq-fe.h>
+
 namespace {
 
 // Without an answer for this long the kernel ends the connection, so a
@@ -19,6 +21,8 @@ constexpr int keepAliveIntervalSeconds = 2;
 constexpr int keepAliveCount = 3;
 // libpq waits at least this long per host
 constexpr int minimumConnectTimeoutSeconds = 2;
+// the first libpq that knows "require_auth"
+constexpr int requireAuthLibpqVersion = 160000;
 
 // a value of a libpq connection string, quoted as libpq reads it
 QString quoted(const QString &value)
@@ -36,6 +40,11 @@ QString huxPostgresConnection::description() const
     return QStringLiteral("user %1, database %2 on %3, port %4")
         .arg(userName, databaseName, hosts)
         .arg(port);
+}
+
+bool huxPostgresDatabaseHandle::libpqKnowsRequireAuth()
+{
+    return PQlibVersion() >= requireAuthLibpqVersion;
 }
 
 huxPostgresDatabaseHandle::huxPostgresDatabaseHandle(const huxPostgresConnection &connection)
@@ -79,7 +88,45 @@ QString huxPostgresDatabaseHandle::connectOptions() const
     };
     if (!m_connection.sslRootCertificate.isEmpty())
         options << QStringLiteral("sslrootcert=%1").arg(quoted(m_connection.sslRootCertificate));
+    // An older libpq refuses the whole connection for an option it does not
+    // know. Without a password of its own the connection may still log in
+    // without one (trust, a client certificate), but never hands a plain one
+    // (from ~/.pgpass, say) to whoever asks.
+    if (libpqKnowsRequireAuth())
+        options << (m_connection.password.isEmpty()
+                        ? QStringLiteral("require_auth=scram-sha-256,none")
+                        : QStringLiteral("require_auth=scram-sha-256"));
     return options.join(QLatin1Char(';'));
+}
+
+QString huxPostgresDatabaseHandle::connectErrorInPlainWords(const QString &libpqText) const
+{
+    // libpq's messages as an English locale gives them; in another language
+    // its own text stands alone
+    const QString caFile = m_connection.sslRootCertificate.isEmpty()
+        ? QStringLiteral("~/.postgresql/root.crt (libpq's default)")
+        : m_connection.sslRootCertificate;
+    QStringList causes;
+    if (libpqText.contains(QLatin1String("server does not support SSL, but SSL was required")))
+        causes << QStringLiteral("the server does not offer TLS (ssl is off there, or it is not "
+                                 "the database server), and sslmode %1 takes no connection "
+                                 "without TLS")
+                      .arg(m_connection.sslMode);
+    if (libpqText.contains(QLatin1String("root certificate file")))
+        causes << QStringLiteral("the CA file %1 cannot be read").arg(caFile);
+    if (libpqText.contains(QLatin1String("certificate verify failed")))
+        causes << QStringLiteral("the server's certificate is not trusted: the CA in %1 did not "
+                                 "sign it, or it has expired")
+                      .arg(caFile);
+    if (libpqText.contains(QLatin1String("does not match host name")))
+        causes << QStringLiteral("the server's certificate is made for another name than the "
+                                 "host connected to");
+    if (libpqText.contains(QLatin1String("authentication method requirement")))
+        causes << QStringLiteral("the server asked for the password in another way than SCRAM "
+                                 "(plain or MD5), and was given none");
+    if (causes.isEmpty())
+        return libpqText;
+    return causes.join(QStringLiteral("; ")) + QStringLiteral(" (libpq: %1)").arg(libpqText);
 }
 
 QSqlDatabase
@@ -103,6 +150,7 @@ huxPostgresDatabaseHandle::createPersistentDatabaseConnection(const QString &con
         QString error = database.lastError().databaseText().simplified();
         if (error.isEmpty())
             error = database.lastError().text().simplified();
+        error = connectErrorInPlainWords(error);
         // a database that stays away is told once, not at every attempt
         if (error != m_lastConnectError)
             qCCritical(lcHuxSql).noquote()

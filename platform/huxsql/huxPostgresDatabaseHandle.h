@@ -11,9 +11,10 @@
  * and keeps the first that takes writes, so a site's standby takes over
  * once it has been promoted. The password never goes into a log or onto a
  * command line (the caller reads it from a file of its own). TLS is libpq's:
- * sslMode is its
- * "sslmode" ("prefer" by default; "verify-full" with sslRootCertificate to
- * check the server's name against a site's CA).
+ * sslMode is its "sslmode", "verify-full" by default (TLS only, the server's
+ * certificate signed by the CA in sslRootCertificate and made for the host
+ * name connected to). Without sslRootCertificate libpq looks for the CA in
+ * ~/.postgresql/root.crt.
  */
 struct HUXSQL_EXPORT huxPostgresConnection
 {
@@ -24,7 +25,7 @@ struct HUXSQL_EXPORT huxPostgresConnection
     QString password; // empty: none (certificate authentication)
     int connectTimeoutSeconds = 5; // per host; libpq takes 2 s at least
     int statementTimeoutMs = 5000;
-    QString sslMode = QStringLiteral("prefer");
+    QString sslMode = QStringLiteral("verify-full");
     QString sslRootCertificate;
 
     //! "user@database on hosts:port", for messages.
@@ -37,6 +38,13 @@ struct HUXSQL_EXPORT huxPostgresConnection
  * statement (statementTimeoutMs, kept by the server) and the network under
  * it (TCP keep-alives and a user time-out, so a server host that vanished
  * ends a statement instead of blocking it for good).
+ *
+ * Where libpq knows "require_auth" (libpq 16 and later), it is told to
+ * answer SCRAM only (with no password set, also a server that asks for
+ * nothing): a server, or an impostor, that asks for a plain or an MD5
+ * password gets none. An older libpq sends the password as the server asks
+ * for it: there only the server's own rules (scram-sha-256 in pg_hba.conf)
+ * and a verified TLS connection keep it from the network.
  */
 class HUXSQL_EXPORT huxPostgresDatabaseHandle : public huxAbstractDatabaseHandle
 {
@@ -58,11 +66,18 @@ public:
     // " RETURNING <id column>": read the id from the statement's one row
     QString insertQueryExtension(const QString &idColumn) const override;
     QString currentTimeMsExpression() const override;
-    // Why the last connection attempt failed; empty after a success.
+    // Why the last connection attempt failed, in plain words where libpq's
+    // text is known (TLS refused or not offered, a certificate not trusted or
+    // made for another name) followed by libpq's own; empty after a success.
     QString lastConnectError() const { return m_lastConnectError; }
+
+    // Whether the libpq this program runs with knows the connection option
+    // "require_auth" (PQlibVersion() 160000 and above).
+    static bool libpqKnowsRequireAuth();
 
 private:
     QString connectOptions() const;
+    QString connectErrorInPlainWords(const QString &libpqText) const;
 
     huxPostgresConnection m_connection;
     QString m_lastConnectError;

@@ -3,6 +3,7 @@
 #include "huxLdapIoDeadline.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -176,6 +177,13 @@ ULONG LdapGetLastError()
 
 ULONG ldap_set_optionW(LDAP *ld, int option, const void *invalue)
 {
+    if (option == LDAP_OPT_X_TLS_CACERTFILE) {
+        const QByteArray fileName = invalue
+            ? QFile::encodeName(QString::fromWCharArray(static_cast<PCWCHAR>(invalue)))
+            : QByteArray();
+        return optionResult(
+            ::ldap_set_option(ld, option, invalue ? fileName.constData() : nullptr));
+    }
     if ((option == LDAP_OPT_TIMEOUT || option == LDAP_OPT_NETWORK_TIMEOUT) && invalue) {
         const timeval limit = toTimeval(*static_cast<const l_timeval *>(invalue));
         return optionResult(::ldap_set_option(ld, option, &limit));
@@ -195,6 +203,15 @@ ULONG ldap_set_optionW(LDAP *ld, int option, const void *invalue)
 
 ULONG ldap_get_optionW(LDAP *ld, int option, void *outvalue)
 {
+    if (option == LDAP_OPT_ERROR_STRING) {
+        if (!outvalue)
+            return optionResult(LDAP_OPT_ERROR);
+        char *message = nullptr;
+        const int code = ::ldap_get_option(ld, option, &message);
+        *static_cast<PWCHAR *>(outvalue) = toWideCopy(message);
+        ::ldap_memfree(message);
+        return optionResult(code);
+    }
     if (option != LDAP_OPT_SSL)
         return optionResult(::ldap_get_option(ld, option, outvalue));
     if (!ld || !outvalue)
@@ -243,6 +260,25 @@ ULONG ldap_bind_sW(LDAP *ld, PCWCHAR dn, PCWCHAR cred, ULONG method)
                                     &credentials, nullptr, nullptr, nullptr));
     password.fill('\0');
     return code;
+}
+
+ULONG ldap_start_tls_sW(LDAP *ld, ULONG *serverReturnValue, LDAPMessage **result,
+                        LDAPControl **serverControls, LDAPControl **clientControls)
+{
+    if (serverReturnValue)
+        *serverReturnValue = LDAP_SUCCESS;
+    if (result)
+        *result = nullptr;
+    if (!ld)
+        return remember(LDAP_PARAM_ERROR);
+    timeval limit {};
+    const huxLdapIoDeadline::CallDeadline deadline(answerTimeout(ld, &limit) ? &limit : nullptr);
+    // the server's refusal is a result code of its own (positive); a failure
+    // of ours, the handshake's included, is one of the client's (negative)
+    const int code = ::ldap_start_tls_s(ld, serverControls, clientControls);
+    if (code > 0 && serverReturnValue)
+        *serverReturnValue = toWindowsResultCode(code);
+    return remember(code);
 }
 
 ULONG ldap_unbind(LDAP *ld)

@@ -20,6 +20,13 @@
 // The bind with the current credentials (LDAP_AUTH_NTLM with no name and no
 // password) is SASL EXTERNAL on ldapi:// and SASL GSSAPI (the Kerberos ticket
 // cache) elsewhere; it never falls back to an anonymous bind.
+//
+// Options: OpenLDAP's own (LDAP_OPT_X_TLS_REQUIRE_CERT, LDAP_OPT_X_TLS_NEWCTX
+// ...) pass through as OpenLDAP takes them, except that text goes in and out
+// as wide strings, as Windows' string options do: LDAP_OPT_X_TLS_CACERTFILE
+// takes a PCWCHAR; LDAP_OPT_ERROR_STRING (OpenLDAP's
+// LDAP_OPT_DIAGNOSTIC_MESSAGE, the same number) gives a PWCHAR, or none,
+// released with ldap_memfreeW.
 #pragma once
 
 #include <ldap.h>
@@ -42,6 +49,11 @@ struct l_timeval
 constexpr int LDAP_OPT_SSL = 0x0a;
 constexpr ULONG LDAP_AUTH_NTLM = 0x1086;
 
+// The CA file that stands for the system's store of trusted root
+// certificates (Debian's ca-certificates bundle). libldap trusts no CA at all
+// unless it is given one.
+constexpr wchar_t SystemCaCertificateFile[] = L"/etc/ssl/certs/ca-certificates.crt";
+
 // Windows client result codes for OpenLDAP's negative ones.
 constexpr ULONG LDAP_WIN_LOCAL_ERROR = 0x52;
 constexpr ULONG LDAP_WIN_PARAM_ERROR = 0x59;
@@ -59,6 +71,15 @@ ULONG ldap_get_optionW(LDAP *ld, int option, void *outvalue);
 ULONG ldap_connect(LDAP *ld, l_timeval *timeout);
 ULONG ldap_bind_sW(LDAP *ld, PCWCHAR dn, PCWCHAR cred, ULONG method);
 ULONG ldap_unbind(LDAP *ld);
+
+// StartTLS on a connected session: the request, then the TLS handshake, with
+// the certificate checks the session's options ask for; each wait bounded by
+// LDAP_OPT_TIMEOUT. serverReturnValue, when given, receives the server's
+// answer: not LDAP_SUCCESS when the server refused (the session then goes on
+// without TLS), LDAP_SUCCESS when it agreed or never answered. result, when
+// given, is set to none: the answer's message is not kept.
+ULONG ldap_start_tls_sW(LDAP *ld, ULONG *serverReturnValue, LDAPMessage **result,
+                        LDAPControl **serverControls, LDAPControl **clientControls);
 
 ULONG ldap_search_ext_sW(LDAP *ld, PCWCHAR base, ULONG scope, PCWCHAR filter, PWCHAR attrs[],
                          ULONG attrsonly, LDAPControl **serverControls,

@@ -20,6 +20,9 @@ public:
     QString groupDn(const QString &groupName) const;
 
     QString baseDn;
+    huxLdap::Transport transport = huxLdap::StartTls;
+    QString caCertificateFile;
+    bool allowPlainConnection = false;
     std::unique_ptr<huxLdap> connection;
 };
 
@@ -54,11 +57,49 @@ bool huxActiveDirectoryLdap::connectToServer(const QString &server, const QStrin
 {
     Q_D(huxActiveDirectoryLdap);
     d->connection = std::make_unique<huxLdap>();
-    if (!d->connection->initialize(server, bindDn, password, -1, false)) {
+    d->connection->setCaCertificateFile(d->caCertificateFile);
+    d->connection->setAllowPlainConnection(d->allowPlainConnection);
+    if (!d->connection->initialize(server, bindDn, password, -1, d->transport)) {
         qCWarning(lcHuxLdap) << "Failed to connect to server" << server;
         return false;
     }
     return true;
+}
+
+huxLdap::Transport huxActiveDirectoryLdap::transport() const
+{
+    Q_D(const huxActiveDirectoryLdap);
+    return d->transport;
+}
+
+void huxActiveDirectoryLdap::setTransport(huxLdap::Transport transport)
+{
+    Q_D(huxActiveDirectoryLdap);
+    d->transport = transport;
+}
+
+QString huxActiveDirectoryLdap::caCertificateFile() const
+{
+    Q_D(const huxActiveDirectoryLdap);
+    return d->caCertificateFile;
+}
+
+void huxActiveDirectoryLdap::setCaCertificateFile(const QString &caCertificateFile)
+{
+    Q_D(huxActiveDirectoryLdap);
+    d->caCertificateFile = caCertificateFile;
+}
+
+bool huxActiveDirectoryLdap::allowPlainConnection() const
+{
+    Q_D(const huxActiveDirectoryLdap);
+    return d->allowPlainConnection;
+}
+
+void huxActiveDirectoryLdap::setAllowPlainConnection(bool allow)
+{
+    Q_D(huxActiveDirectoryLdap);
+    d->allowPlainConnection = allow;
 }
 
 QString huxActiveDirectoryLdap::baseDn() const

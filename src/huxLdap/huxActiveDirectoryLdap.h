@@ -1,5 +1,6 @@
 #pragma once
 
+#include "huxLdap.h"
 #include "huxLdap_export.h"
 
 #include <QScopedPointer>
@@ -11,6 +12,12 @@ class huxActiveDirectoryLdapPrivate;
 // Membership questions to an Active Directory domain controller over LDAP.
 // Users are named by their DNs; groups by their cn on input and their DNs on
 // output. Only direct memberships count.
+//
+// The connection runs over TLS (transport(), StartTLS by default) and checks
+// the controller's certificate against caCertificateFile(); plain LDAP only
+// when allowPlainConnection() is set. The server may be a URL:
+// "ldaps://host[:port]" is ldaps, "ldap://host[:port]" StartTLS, "ldapi://..."
+// the local socket.
 class HUXLDAP_EXPORT huxActiveDirectoryLdap
 {
 public:
@@ -20,6 +27,14 @@ public:
     // Replaces the connection; with a null DN and password binds with the
     // current credentials. The connection stays in place on failure.
     bool connectToServer(const QString &server, const QString &bindDn, const QString &password);
+
+    // Used by the next connectToServer, as huxLdap uses them.
+    huxLdap::Transport transport() const;
+    void setTransport(huxLdap::Transport transport); // for a server without a scheme
+    QString caCertificateFile() const;
+    void setCaCertificateFile(const QString &caCertificateFile); // empty: the system's CAs
+    bool allowPlainConnection() const;
+    void setAllowPlainConnection(bool allow);
 
     QString baseDn() const;
     void setBaseDn(const QString &baseDn);

@@ -2,6 +2,7 @@
 
 #include "huxLdapLogging.h"
 #include "huxLdapResultNames.h"
+#include "huxLdapTlsProbe.h"
 #include "huxWinLdap.h"
 
 #include <QDeadlineTimer>
@@ -18,6 +19,7 @@ constexpr int DefaultTimeoutMs = 10000;
 constexpr ULONG DefaultPort = 389;
 constexpr ULONG DefaultSslPort = 636;
 constexpr ULONG PageSize = 1000; // the largest page Active Directory sends by default
+constexpr int MaxDetailLength = 200;
 
 struct SessionCloser
 {
@@ -80,6 +82,46 @@ void warnFailure(const char *call, ULONG code)
     qCWarning(lcHuxLdap) << call << "failed with error" << ldapErrorName(code);
 }
 
+// A text from the server or the TLS library, fit for one line of a log or a
+// dialog: control characters become spaces, and it is cut short.
+QString oneLine(const QString &text)
+{
+    QString line = text.left(MaxDetailLength);
+    for (QChar &character : line) {
+        if (!character.isPrint())
+            character = QLatin1Char(' ');
+    }
+    return line.simplified();
+}
+
+// The kind of session the host asks for: a URL's scheme decides where there is one.
+struct Route
+{
+    huxLdap::Transport transport;
+    bool localSocket = false; // ldapi://: nothing crosses the network
+};
+
+Route routeFor(const QString &host, huxLdap::Transport asked)
+{
+    const QString address = host.trimmed();
+    if (address.startsWith(QLatin1String("ldaps://"), Qt::CaseInsensitive))
+        return { huxLdap::Ldaps };
+    if (address.startsWith(QLatin1String("ldap://"), Qt::CaseInsensitive))
+        return { asked == huxLdap::Plain ? huxLdap::Plain : huxLdap::StartTls };
+    if (address.startsWith(QLatin1String("ldapi://"), Qt::CaseInsensitive))
+        return { huxLdap::Plain, true };
+    return { asked };
+}
+
+// The client's codes for a server that did not answer: down, connect error, timed out.
+bool isNoAnswer(ULONG code)
+{
+    constexpr ULONG ServerDown = 0x51;
+    constexpr ULONG TimedOut = 0x55;
+    constexpr ULONG ConnectError = 0x5b;
+    return code == ServerDown || code == TimedOut || code == ConnectError;
+}
+
 } // namespace
 
 class huxLdapPrivate
@@ -97,28 +139,190 @@ public:
         const qint64 ms = qMax<qint64>(1, deadline.remainingTime());
         return { long(ms / 1000), long((ms % 1000) * 1000) };
     }
+    void fail(huxLdap::Error why, const QString &text)
+    {
+        error = why;
+        errorText = text;
+    }
     // The failure of a step, with the note that it ran out of time when it did.
-    void warnStepFailure(const char *call, ULONG code, const QDeadlineTimer &deadline) const;
+    void warnStepFailure(const char *call, ULONG code, const QDeadlineTimer &deadline,
+                         const QString &diagnostic = QString()) const;
+    // A connect, StartTLS or bind that got no answer: warned and recorded.
+    void unreachable(const char *call, ULONG code, const QDeadlineTimer &deadline,
+                     const QString &diagnostic = QString());
+    // The session's own text about its last failure (a TLS library's message,
+    // the server's diagnostic), on one line; empty when there is none.
+    QString diagnosticMessage() const;
+
+    // Every TLS session checks the certificate and the host name itself:
+    // ldap.conf and the LDAPTLS_* environment may switch either off for
+    // libldap's shared context, so this session gets a context of its own.
+    bool requireTrustedCertificate();
+    // StartTLS on the connected session; false when the session cannot go on.
+    bool startTls(const QDeadlineTimer &deadline, const QString &host);
+    // A failed TLS handshake: a refused certificate or a server out of reach.
+    void tlsHandshakeFailed(const char *call, ULONG code, const QDeadlineTimer &deadline,
+                            huxLdapTlsProbe::Kind kind, const QString &host);
+    void bindFailed(ULONG code, const QDeadlineTimer &deadline);
+
     // Appends the entries of one result message; false when the walk broke off.
-    bool readEntries(LDAPMessage *result, bool withDn, QList<huxLdap::huxLdapEntry> *entries) const;
+    bool readEntries(LDAPMessage *result, bool withDn, QList<huxLdap::huxLdapEntry> *entries);
     // The cookie of the next page; none after the last page or when the
     // server answered without paging. False when the answer was unreadable.
-    bool nextPage(LDAPMessage *result, Cookie *cookie) const;
+    bool nextPage(LDAPMessage *result, Cookie *cookie);
     huxLdap::huxLdapEntry readEntry(LDAPMessage *entry, bool withDn) const;
+    void searchFailed(const char *call, ULONG code, const QDeadlineTimer *deadline = nullptr);
 
     Session session;
     int timeout = DefaultTimeoutMs;
+    QString caCertificateFile;
+    bool allowPlainConnection = false;
+    huxLdap::Error error = huxLdap::NoError;
+    QString errorText;
 };
 
-void huxLdapPrivate::warnStepFailure(const char *call, ULONG code,
-                                     const QDeadlineTimer &deadline) const
+void huxLdapPrivate::warnStepFailure(const char *call, ULONG code, const QDeadlineTimer &deadline,
+                                     const QString &diagnostic) const
 {
+    QString line;
+    {
+        QDebug warning(&line);
+        warning << call << "failed with error" << ldapErrorName(code);
+        if (!diagnostic.isEmpty())
+            warning << diagnostic;
+        if (deadline.hasExpired())
+            warning << qPrintable(QStringLiteral("- no answer within %1 ms").arg(timeout));
+    }
+    qCWarning(lcHuxLdap).noquote() << line.trimmed();
+}
+
+void huxLdapPrivate::unreachable(const char *call, ULONG code, const QDeadlineTimer &deadline,
+                                 const QString &diagnostic)
+{
+    warnStepFailure(call, code, deadline, diagnostic);
+    QString detail = ldapErrorName(code);
+    if (!diagnostic.isEmpty())
+        detail += QStringLiteral(" (%1)").arg(diagnostic);
+    if (deadline.hasExpired())
+        detail += QStringLiteral(", no answer within %1 ms").arg(timeout);
+    fail(huxLdap::DirectoryUnreachable,
+         QStringLiteral("the directory cannot be reached: ") + detail);
+}
+
+QString huxLdapPrivate::diagnosticMessage() const
+{
+    PWCHAR raw = nullptr;
+    if (!session || ldap_get_optionW(session.get(), LDAP_OPT_ERROR_STRING, &raw) != LDAP_SUCCESS)
+        return QString();
+    const Text message(raw);
+    return oneLine(fromWide(message.get()));
+}
+
+bool huxLdapPrivate::requireTrustedCertificate()
+{
+    LDAP *ld = session.get();
+    const int demand = LDAP_OPT_X_TLS_DEMAND;
+    // a subjectAltName, where the certificate has one, must name the host;
+    // without, its common name must
+    const int subjectAltNameIfAny = LDAP_OPT_X_TLS_TRY;
+    const int clientContext = 0;
+    std::wstring caFile;
+    if (caCertificateFile.isEmpty())
+        caFile = SystemCaCertificateFile;
+    else if (!toWide(caCertificateFile, &caFile))
+        caFile.clear(); // a NUL in the name: no such file
+    ULONG code = ldap_set_optionW(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
+    if (code == LDAP_SUCCESS)
+        code = ldap_set_optionW(ld, LDAP_OPT_X_TLS_REQUIRE_SAN, &subjectAltNameIfAny);
+    if (code == LDAP_SUCCESS)
+        code = ldap_set_optionW(ld, LDAP_OPT_X_TLS_CACERTFILE, caFile.c_str());
+    if (code == LDAP_SUCCESS)
+        code = ldap_set_optionW(ld, LDAP_OPT_X_TLS_NEWCTX, &clientContext);
+    if (code == LDAP_SUCCESS)
+        return true;
+    const QString file = QString::fromStdWString(caFile);
+    qCWarning(lcHuxLdap).nospace() << "the directory's certificate cannot be checked: the CA file "
+                                   << file << " cannot be used";
+    fail(huxLdap::CertificateCheckUnavailable,
+         QStringLiteral("the directory's certificate cannot be checked: the CA file %1 cannot "
+                        "be used")
+             .arg(oneLine(file)));
+    return false;
+}
+
+bool huxLdapPrivate::startTls(const QDeadlineTimer &deadline, const QString &host)
+{
+    ULONG serverAnswer = LDAP_SUCCESS;
+    const ULONG code = ldap_start_tls_sW(session.get(), &serverAnswer, nullptr, nullptr, nullptr);
+    if (code == LDAP_SUCCESS)
+        return true;
+    if (serverAnswer == LDAP_SUCCESS) {
+        // agreed but the handshake failed, or no answer at all
+        tlsHandshakeFailed("ldap_start_tls_s", code, deadline, huxLdapTlsProbe::Kind::StartTls,
+                           host);
+        return false;
+    }
+    // refused: the session goes on without TLS, if plain LDAP is allowed
+    const QString diagnostic = diagnosticMessage();
+    QString detail = ldapErrorName(serverAnswer);
+    if (!diagnostic.isEmpty())
+        detail += QStringLiteral(" (%1)").arg(diagnostic);
+    QString line;
+    {
+        QDebug warning(&line);
+        warning.nospace() << "the directory refused StartTLS: " << ldapErrorName(serverAnswer);
+        if (!diagnostic.isEmpty())
+            warning << " " << diagnostic;
+        warning << (allowPlainConnection
+                        ? " - binding without TLS, as plain connections are allowed"
+                        : " - not binding without TLS (plain connections are not allowed)");
+    }
+    qCWarning(lcHuxLdap).noquote() << line;
+    if (allowPlainConnection)
+        return true;
+    fail(huxLdap::StartTlsRefused, QStringLiteral("the directory refused StartTLS: ") + detail);
+    return false;
+}
+
+void huxLdapPrivate::tlsHandshakeFailed(const char *call, ULONG code,
+                                        const QDeadlineTimer &deadline, huxLdapTlsProbe::Kind kind,
+                                        const QString &host)
+{
+    const QString diagnostic = diagnosticMessage();
+    bool certificateRefused = false;
     if (!deadline.hasExpired()) {
-        warnFailure(call, code);
+        const l_timeval left = timeLeft(deadline);
+        const timeval limit { left.tv_sec, left.tv_usec };
+        certificateRefused = huxLdapTlsProbe::handshakeCompletesUnchecked(
+            session.get(), kind, deadline.isForever() ? nullptr : &limit);
+    }
+    if (!certificateRefused) {
+        unreachable(call, code, deadline, diagnostic);
         return;
     }
-    qCWarning(lcHuxLdap) << call << "failed with error" << ldapErrorName(code)
-                         << qPrintable(QStringLiteral("- no answer within %1 ms").arg(timeout));
+    const QString caFile = caCertificateFile.isEmpty()
+        ? QStringLiteral("the system's trusted CAs")
+        : QStringLiteral("CA file ") + caCertificateFile;
+    const QString reason =
+        diagnostic.isEmpty() ? QStringLiteral("TLS handshake failed") : diagnostic;
+    qCWarning(lcHuxLdap).nospace()
+        << "the directory's certificate is not trusted: " << reason << " (checked for host "
+        << host.trimmed() << " against " << caFile << ")";
+    fail(huxLdap::CertificateNotTrusted,
+         QStringLiteral("the directory's certificate is not trusted: %1 (checked for host %2 "
+                        "against %3)")
+             .arg(reason, oneLine(host.trimmed()), oneLine(caFile)));
+}
+
+void huxLdapPrivate::bindFailed(ULONG code, const QDeadlineTimer &deadline)
+{
+    if (isNoAnswer(code)) {
+        unreachable("ldap_bind_s", code, deadline);
+        return;
+    }
+    warnStepFailure("ldap_bind_s", code, deadline);
+    fail(code == LDAP_INVALID_CREDENTIALS ? huxLdap::InvalidCredentials : huxLdap::BindRefused,
+         QStringLiteral("the directory refused the bind: ") + ldapErrorName(code));
 }
 
 huxLdap::huxLdap()
@@ -133,22 +337,46 @@ huxLdap::~huxLdap()
 bool huxLdap::initialize(const QString &host, const QString &bindDn, const QString &password,
                          int port, bool useSsl)
 {
+    return initialize(host, bindDn, password, port, useSsl ? Ldaps : StartTls);
+}
+
+bool huxLdap::initialize(const QString &host, const QString &bindDn, const QString &password,
+                         int port, Transport transport)
+{
     Q_D(huxLdap);
     uninitialize();
-    if (!bindDn.isEmpty() && password.isEmpty())
+    d->fail(NoError, QString());
+    if (!bindDn.isEmpty() && password.isEmpty()) {
+        // an empty password would be an unauthenticated bind, which servers accept
+        d->fail(InvalidCredentials, QStringLiteral("the password is empty"));
         return false;
+    }
 
     std::wstring wideHost, wideDn, widePassword;
     if (!toWide(host, &wideHost) || !toWide(bindDn, &wideDn) || !toWide(password, &widePassword)) {
         qCWarning(lcHuxLdap) << "LDAP host, bind DN or password holds a NUL character; not sent";
+        d->fail(InvalidCredentials,
+                QStringLiteral("the host, bind DN or password holds a NUL character"));
         return false;
     }
 
+    const Route route = routeFor(host, transport);
+    if (route.transport == Plain && !route.localSocket && !d->allowPlainConnection) {
+        qCWarning(lcHuxLdap) << "LDAP without TLS is not allowed; not connecting to" << host;
+        d->fail(PlainConnectionNotAllowed,
+                QStringLiteral("LDAP without TLS is not allowed: ") + oneLine(host.trimmed()));
+        return false;
+    }
+    const bool useSsl = route.transport == Ldaps;
     const ULONG portNumber = port >= 0 ? ULONG(port) : (useSsl ? DefaultSslPort : DefaultPort);
     LDAP *ld = useSsl ? ldap_sslinitW(wideHost.c_str(), portNumber, 1)
                       : ldap_initW(wideHost.c_str(), portNumber);
     if (!ld) {
-        warnFailure(useSsl ? "ldap_sslinit" : "ldap_init", LdapGetLastError());
+        const ULONG code = LdapGetLastError();
+        warnFailure(useSsl ? "ldap_sslinit" : "ldap_init", code);
+        d->fail(DirectoryUnreachable,
+                QStringLiteral("the directory cannot be reached: no session (%1)")
+                    .arg(ldapErrorName(code)));
         return false;
     }
     d->session.reset(ld);
@@ -157,6 +385,8 @@ bool huxLdap::initialize(const QString &host, const QString &bindDn, const QStri
     ULONG code = ldap_set_optionW(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
     if (code != LDAP_SUCCESS) {
         warnFailure("ldap_set_option", code);
+        d->fail(DirectoryUnreachable,
+                QStringLiteral("the directory cannot be reached: no LDAP version 3"));
         return false;
     }
 
@@ -165,33 +395,47 @@ bool huxLdap::initialize(const QString &host, const QString &bindDn, const QStri
         code = ldap_get_optionW(ld, LDAP_OPT_SSL, &sslOn);
         if (code != LDAP_SUCCESS) {
             warnFailure("ldap_get_option", code);
+            d->fail(DirectoryUnreachable,
+                    QStringLiteral("the directory cannot be reached: SSL not available"));
             return false;
         }
         if (sslOn != 1) {
             code = ldap_set_optionW(ld, LDAP_OPT_SSL, LDAP_OPT_ON);
             if (code != LDAP_SUCCESS) {
                 warnFailure("ldap_set_option(pldap,LDAP_OPT_SSL,ON)", code);
+                d->fail(DirectoryUnreachable,
+                        QStringLiteral("the directory cannot be reached: SSL not available"));
                 return false;
             }
         }
     }
+    if (route.transport != Plain && !d->requireTrustedCertificate())
+        return false;
 
-    // connect, TLS handshake and bind share one deadline
+    // connect, TLS handshake, StartTLS and bind share one deadline
     const QDeadlineTimer deadline = d->stepDeadline();
     l_timeval connectLimit = d->timeLeft(deadline);
     code = huxWinLdap::ldap_connect(ld, deadline.isForever() ? nullptr : &connectLimit);
     if (code != LDAP_SUCCESS) {
-        d->warnStepFailure("ldap_connect", code, deadline);
+        if (useSsl)
+            d->tlsHandshakeFailed("ldap_connect", code, deadline,
+                                  huxLdapTlsProbe::Kind::FromTheStart, host);
+        else
+            d->unreachable("ldap_connect", code, deadline);
         return false;
     }
     if (!deadline.isForever()) {
-        const l_timeval bindLimit = d->timeLeft(deadline);
-        code = ldap_set_optionW(ld, LDAP_OPT_TIMEOUT, &bindLimit);
+        const l_timeval answerLimit = d->timeLeft(deadline);
+        code = ldap_set_optionW(ld, LDAP_OPT_TIMEOUT, &answerLimit);
         if (code != LDAP_SUCCESS) {
             warnFailure("ldap_set_option", code);
+            d->fail(DirectoryUnreachable,
+                    QStringLiteral("the directory cannot be reached: no time limit"));
             return false;
         }
     }
+    if (route.transport == StartTls && !d->startTls(deadline, host))
+        return false;
 
     if (bindDn.isNull() && password.isNull())
         code = ldap_bind_sW(ld, nullptr, nullptr, LDAP_AUTH_NTLM);
@@ -199,7 +443,7 @@ bool huxLdap::initialize(const QString &host, const QString &bindDn, const QStri
         code = ldap_bind_sW(ld, wideDn.c_str(), widePassword.c_str(), LDAP_AUTH_SIMPLE);
     std::fill(widePassword.begin(), widePassword.end(), L'\0');
     if (code != LDAP_SUCCESS) {
-        d->warnStepFailure("ldap_bind_s", code, deadline);
+        d->bindFailed(code, deadline);
         return false;
     }
     return true;
@@ -218,8 +462,10 @@ QList<huxLdap::huxLdapEntry> huxLdap::search(const QString &baseDn, const QStrin
     Q_D(huxLdap);
     if (complete)
         *complete = false;
+    d->fail(NoError, QString());
     if (!d->session) {
         qCWarning(lcHuxLdap) << "Search failed; LDAP not initialized.";
+        d->fail(NotInitialized, QStringLiteral("no directory session"));
         return {};
     }
 
@@ -231,6 +477,8 @@ QList<huxLdap::huxLdapEntry> huxLdap::search(const QString &baseDn, const QStrin
     if (!textsUsable) {
         qCWarning(lcHuxLdap) << "LDAP search base, filter or attribute holds a NUL character;"
                              << "not sent";
+        d->fail(SearchFailed,
+                QStringLiteral("the search base, filter or an attribute holds a NUL character"));
         return {};
     }
     std::vector<PWCHAR> attributeArray;
@@ -250,7 +498,7 @@ QList<huxLdap::huxLdapEntry> huxLdap::search(const QString &baseDn, const QStrin
             ldap_create_page_controlW(d->session.get(), PageSize, cookie.get(), 0, &rawPage);
         const Control page(rawPage);
         if (code != LDAP_SUCCESS) {
-            warnFailure("ldap_create_page_control", code);
+            d->searchFailed("ldap_create_page_control", code);
             return {};
         }
         LDAPControl *serverControls[] = { page.get(), nullptr };
@@ -263,7 +511,7 @@ QList<huxLdap::huxLdapEntry> huxLdap::search(const QString &baseDn, const QStrin
         const Message result(rawResult);
         if (code != LDAP_SUCCESS) {
             // a part of the answer is no answer: earlier pages go as well
-            d->warnStepFailure("ldap_search_s", code, deadline);
+            d->searchFailed("ldap_search_s", code, &deadline);
             return {};
         }
         if (!d->readEntries(result.get(), withDn, &entries))
@@ -276,7 +524,20 @@ QList<huxLdap::huxLdapEntry> huxLdap::search(const QString &baseDn, const QStrin
     return entries;
 }
 
-bool huxLdapPrivate::nextPage(LDAPMessage *result, Cookie *cookie) const
+void huxLdapPrivate::searchFailed(const char *call, ULONG code, const QDeadlineTimer *deadline)
+{
+    QString detail = ldapErrorName(code);
+    if (deadline) {
+        warnStepFailure(call, code, *deadline);
+        if (deadline->hasExpired())
+            detail += QStringLiteral(", no answer within %1 ms").arg(timeout);
+    } else {
+        warnFailure(call, code);
+    }
+    fail(huxLdap::SearchFailed, QStringLiteral("the directory search failed: ") + detail);
+}
+
+bool huxLdapPrivate::nextPage(LDAPMessage *result, Cookie *cookie)
 {
     LDAP *ld = session.get();
     LDAPControl **rawControls = nullptr;
@@ -284,7 +545,7 @@ bool huxLdapPrivate::nextPage(LDAPMessage *result, Cookie *cookie) const
         ldap_parse_resultW(ld, result, nullptr, nullptr, nullptr, nullptr, &rawControls, false);
     const Controls controls(rawControls);
     if (code != LDAP_SUCCESS) {
-        warnFailure("ldap_parse_result", code);
+        searchFailed("ldap_parse_result", code);
         return false;
     }
     berval *next = nullptr;
@@ -292,14 +553,14 @@ bool huxLdapPrivate::nextPage(LDAPMessage *result, Cookie *cookie) const
     cookie->reset(next);
     // a server that does not page sends everything in one answer
     if (code != LDAP_SUCCESS && code != LDAP_WIN_CONTROL_NOT_FOUND) {
-        warnFailure("ldap_parse_page_control", code);
+        searchFailed("ldap_parse_page_control", code);
         return false;
     }
     return true;
 }
 
 bool huxLdapPrivate::readEntries(LDAPMessage *result, bool withDn,
-                                 QList<huxLdap::huxLdapEntry> *entries) const
+                                 QList<huxLdap::huxLdapEntry> *entries)
 {
     LDAP *ld = session.get();
     const int count = ldap_count_entries(ld, result);
@@ -307,7 +568,7 @@ bool huxLdapPrivate::readEntries(LDAPMessage *result, bool withDn,
     for (int i = 0; i < count; ++i) {
         entry = i == 0 ? ldap_first_entry(ld, result) : ldap_next_entry(ld, entry);
         if (!entry) {
-            warnFailure(i == 0 ? "ldap_first_entry" : "ldap_next_entry", LdapGetLastError());
+            searchFailed(i == 0 ? "ldap_first_entry" : "ldap_next_entry", LdapGetLastError());
             return false;
         }
         entries->append(readEntry(entry, withDn));
@@ -348,4 +609,40 @@ void huxLdap::setTimeout(int milliseconds)
 {
     Q_D(huxLdap);
     d->timeout = milliseconds;
+}
+
+QString huxLdap::caCertificateFile() const
+{
+    Q_D(const huxLdap);
+    return d->caCertificateFile;
+}
+
+void huxLdap::setCaCertificateFile(const QString &fileName)
+{
+    Q_D(huxLdap);
+    d->caCertificateFile = fileName;
+}
+
+bool huxLdap::allowPlainConnection() const
+{
+    Q_D(const huxLdap);
+    return d->allowPlainConnection;
+}
+
+void huxLdap::setAllowPlainConnection(bool allow)
+{
+    Q_D(huxLdap);
+    d->allowPlainConnection = allow;
+}
+
+huxLdap::Error huxLdap::error() const
+{
+    Q_D(const huxLdap);
+    return d->error;
+}
+
+QString huxLdap::errorString() const
+{
+    Q_D(const huxLdap);
+    return d->errorText;
 }

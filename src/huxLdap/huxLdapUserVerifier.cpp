@@ -12,11 +12,15 @@ const QString LoginMarker = QStringLiteral("$login");
 const QString MemberOf = QStringLiteral("memberOf");
 const QString NoAttributes = QStringLiteral("1.1");
 
+const QString WrongCredentials = QStringLiteral("the user name or password is wrong");
+
 struct Configuration
 {
     QString serverAddress;
     int serverPort = -1;
-    bool useSsl = false;
+    huxLdap::Transport transport = huxLdap::StartTls;
+    QString caCertificateFile;
+    bool allowPlainConnection = false;
     QString baseDn;
     QString userBaseDn;
     QString bindUserDn;
@@ -74,11 +78,16 @@ public:
     void disconnect() { m_ldap.uninitialize(); }
     //! Whether the password is the found user's, binding again as the user where needed.
     bool proveUserPassword();
+    //! Why the step that returned false failed, as huxLdapUserVerifier::failureText() tells it.
+    QString failure() const { return m_failure; }
 
 private:
     QString formBindDn() const;
     QString searchFilter() const;
     bool allowNextStep();
+    bool connect(const QString &bindDn, const QString &password);
+    //! Why a bind failed; credentials the user typed are "wrong", configured ones "refused".
+    QString bindFailure(bool withConfiguredPassword) const;
 
     const Configuration m_config;
     const QString m_password; //!< as typed
@@ -89,6 +98,7 @@ private:
     const QDeadlineTimer m_deadline;
     huxLdap m_ldap;
     huxLdap::huxLdapEntry m_user;
+    QString m_failure;
 };
 
 // The configuration as one check uses it.
@@ -147,19 +157,38 @@ bool LoginCheck::allowNextStep()
     if (left <= 0) {
         qCWarning(lcHuxLdap) << "LDAP login check found no answer within"
                              << huxLdapUserVerifier::VerifyTimeoutMs << "ms";
+        m_failure = QStringLiteral("the directory cannot be reached: no answer within %1 ms")
+                        .arg(huxLdapUserVerifier::VerifyTimeoutMs);
         return false;
     }
     m_ldap.setTimeout(int(left));
     return true;
 }
 
+bool LoginCheck::connect(const QString &bindDn, const QString &password)
+{
+    m_ldap.setCaCertificateFile(m_config.caCertificateFile);
+    m_ldap.setAllowPlainConnection(m_config.allowPlainConnection);
+    return m_ldap.initialize(m_config.serverAddress, bindDn, password, m_config.serverPort,
+                             m_config.transport);
+}
+
+QString LoginCheck::bindFailure(bool withConfiguredPassword) const
+{
+    if (m_ldap.error() != huxLdap::InvalidCredentials)
+        return m_ldap.errorString();
+    return withConfiguredPassword ? QStringLiteral("the directory refused the configured bind user")
+                                  : WrongCredentials;
+}
+
 bool LoginCheck::bindForSearch()
 {
     const QString bindDn = formBindDn();
     const QString bindPassword = m_configuredPassword ? m_config.bindUserPassword : m_password;
-    if (!allowNextStep()
-        || !m_ldap.initialize(m_config.serverAddress, bindDn, bindPassword, m_config.serverPort,
-                              m_config.useSsl)) {
+    const bool bound = allowNextStep() && connect(bindDn, bindPassword);
+    if (!bound) {
+        if (m_failure.isEmpty())
+            m_failure = bindFailure(m_configuredPassword);
         qCDebug(lcHuxLdap).nospace()
             << "Unable to bind as " << bindDn << " to server " << m_config.serverAddress;
         return false;
@@ -171,10 +200,14 @@ bool LoginCheck::findUser()
 {
     const QString filter = searchFilter();
     const QString attribute = m_config.userGroups.isEmpty() ? NoAttributes : MemberOf;
-    const QList<huxLdap::huxLdapEntry> found = allowNextStep()
+    const bool searched = allowNextStep();
+    const QList<huxLdap::huxLdapEntry> found = searched
         ? m_ldap.search(m_config.userBaseDn, filter, { attribute }, true)
         : QList<huxLdap::huxLdapEntry>();
     if (found.size() != 1) {
+        if (searched)
+            m_failure =
+                m_ldap.error() == huxLdap::NoError ? WrongCredentials : m_ldap.errorString();
         qCDebug(lcHuxLdap).nospace()
             << "Unable to find user under " << m_config.userBaseDn << " with filter " << filter;
         return false;
@@ -199,11 +232,19 @@ QString LoginCheck::matchingGroup() const
 // own DN and typed password; otherwise bind again as the user.
 bool LoginCheck::proveUserPassword()
 {
-    if (!m_serviceMode && !m_configuredPassword)
+    if (!m_serviceMode && !m_configuredPassword) {
+        if (m_user.dn.isNull())
+            m_failure = WrongCredentials;
         return !m_user.dn.isNull();
-    const bool proved = !m_user.dn.isEmpty() && allowNextStep()
-        && m_ldap.initialize(m_config.serverAddress, m_user.dn, m_password, m_config.serverPort,
-                             m_config.useSsl);
+    }
+    bool proved = false;
+    if (m_user.dn.isEmpty())
+        m_failure = WrongCredentials;
+    else if (allowNextStep()) {
+        proved = connect(m_user.dn, m_password);
+        if (!proved)
+            m_failure = bindFailure(false);
+    }
     m_ldap.uninitialize();
     return proved;
 }
@@ -215,6 +256,7 @@ class huxLdapUserVerifierPrivate
 public:
     Configuration configuration;
     QString matchingGroup;
+    QString failureText;
 };
 
 huxLdapUserVerifier::huxLdapUserVerifier()
@@ -238,6 +280,7 @@ huxLdapUserVerifier::~huxLdapUserVerifier() = default;
 HUX_VERIFIER_PROPERTY(QString, serverAddress, setServerAddress, serverAddress)
 HUX_VERIFIER_PROPERTY(QString, baseDn, setBaseDn, baseDn)
 HUX_VERIFIER_PROPERTY(QString, userBaseDn, setUserBaseDn, userBaseDn)
+HUX_VERIFIER_PROPERTY(QString, caCertificateFile, setCaCertificateFile, caCertificateFile)
 HUX_VERIFIER_PROPERTY(QString, bindUserDn, setBindUserDn, bindUserDn)
 HUX_VERIFIER_PROPERTY(QString, bindUserPassword, setBindUserPassword, bindUserPassword)
 HUX_VERIFIER_PROPERTY(QString, uidAttribute, setUidAttribute, uidAttribute)
@@ -257,16 +300,38 @@ void huxLdapUserVerifier::setServerPort(int serverPort)
     d->configuration.serverPort = serverPort;
 }
 
-bool huxLdapUserVerifier::useLdapSSL() const
+huxLdap::Transport huxLdapUserVerifier::transport() const
 {
     Q_D(const huxLdapUserVerifier);
-    return d->configuration.useSsl;
+    return d->configuration.transport;
+}
+
+void huxLdapUserVerifier::setTransport(huxLdap::Transport transport)
+{
+    Q_D(huxLdapUserVerifier);
+    d->configuration.transport = transport;
+}
+
+bool huxLdapUserVerifier::useLdapSSL() const
+{
+    return transport() == huxLdap::Ldaps;
 }
 
 void huxLdapUserVerifier::setUseLdapSSL(bool useLdapSsl)
 {
+    setTransport(useLdapSsl ? huxLdap::Ldaps : huxLdap::StartTls);
+}
+
+bool huxLdapUserVerifier::allowPlainConnection() const
+{
+    Q_D(const huxLdapUserVerifier);
+    return d->configuration.allowPlainConnection;
+}
+
+void huxLdapUserVerifier::setAllowPlainConnection(bool allow)
+{
     Q_D(huxLdapUserVerifier);
-    d->configuration.useSsl = useLdapSsl;
+    d->configuration.allowPlainConnection = allow;
 }
 
 QString huxLdapUserVerifier::matchingGroup() const
@@ -275,27 +340,44 @@ QString huxLdapUserVerifier::matchingGroup() const
     return d->matchingGroup;
 }
 
+QString huxLdapUserVerifier::failureText() const
+{
+    Q_D(const huxLdapUserVerifier);
+    return d->failureText;
+}
+
 int huxLdapUserVerifier::verify(const QString &login, const QString &password)
 {
     Q_D(huxLdapUserVerifier);
     if (login.isEmpty()) {
         qCDebug(lcHuxLdap) << "uid is empty, returning";
+        d->failureText = QStringLiteral("the user name is empty");
         return VerifyEmptyLogin;
     }
     d->matchingGroup = QString();
     if (!isComplete(d->configuration)) {
         qCDebug(lcHuxLdap) << "server name or uid attribute empty, returning";
+        d->failureText = d->configuration.serverAddress.isEmpty()
+            ? QStringLiteral("the directory login is not configured: no server address")
+            : QStringLiteral("the directory login is not configured: no uid attribute");
         return VerifyNotConfigured;
     }
     LoginCheck check(d->configuration, login, password);
-    if (!check.bindForSearch() || !check.findUser())
+    if (!check.bindForSearch() || !check.findUser()) {
+        d->failureText = check.failure();
         return VerifyFailed;
+    }
     d->matchingGroup = check.matchingGroup();
     check.disconnect();
-    if (!check.proveUserPassword())
+    if (!check.proveUserPassword()) {
+        d->failureText = check.failure();
         return VerifyFailed;
-    if (d->configuration.userGroups.isEmpty() || !d->matchingGroup.isNull())
+    }
+    if (d->configuration.userGroups.isEmpty() || !d->matchingGroup.isNull()) {
+        d->failureText.clear();
         return VerifyOk;
+    }
     qCWarning(lcHuxLdap) << "User was found but is not member of any authorized group.";
+    d->failureText = QStringLiteral("the user is not a member of an authorized group");
     return VerifyNotInGroup;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "huxLdap.h"
 #include "huxLdap_export.h"
 
 #include <QScopedPointer>
@@ -15,6 +16,11 @@ class huxLdapUserVerifierPrivate;
 // The bind user DN is either a template holding "$login" (bound with the
 // user's own credentials, "direct mode") or a service account's DN ("service
 // mode"); empty, the DN is formed from the uid attribute and the user base DN.
+//
+// The directory is reached over TLS (transport(), StartTLS by default) and its
+// certificate checked against caCertificateFile(); plain LDAP only when
+// allowPlainConnection() is set. The server address may be a URL:
+// "ldaps://host[:port]" is ldaps, "ldap://host[:port]" StartTLS.
 //
 // A verify answers within VerifyTimeoutMs (15 s): its connects, binds and
 // search share that one bound, each step allowed what the steps before it
@@ -40,9 +46,21 @@ public:
     QString serverAddress() const;
     void setServerAddress(const QString &serverAddress);
     int serverPort() const;
-    void setServerPort(int serverPort); // negative: 389, or 636 with SSL
+    void setServerPort(int serverPort); // negative: 389, or 636 with ldaps
+    // For a server address without a scheme; StartTls by default.
+    huxLdap::Transport transport() const;
+    void setTransport(huxLdap::Transport transport);
+    // Whether the transport is ldaps; setting false means StartTLS.
     bool useLdapSSL() const;
     void setUseLdapSSL(bool useLdapSsl);
+    // The PEM file of the CAs the directory's certificate must come from;
+    // empty (the default): the system's trusted CAs.
+    QString caCertificateFile() const;
+    void setCaCertificateFile(const QString &caCertificateFile);
+    // Whether a bind may go without TLS: with the Plain transport, or when the
+    // server refuses StartTLS. Off by default.
+    bool allowPlainConnection() const;
+    void setAllowPlainConnection(bool allow);
     QString baseDn() const;
     void setBaseDn(const QString &baseDn);
     QString userBaseDn() const;
@@ -64,6 +82,12 @@ public:
     // A VerifyResult, within VerifyTimeoutMs. The password is used as typed;
     // the login trimmed.
     int verify(const QString &login, const QString &password);
+
+    // Why the last verify failed, as one English phrase for the log; empty
+    // after a verify that succeeded. The text up to the first ": " is the
+    // short form for the user ("the directory's certificate is not
+    // trusted"), the rest details it. Never holds a password.
+    QString failureText() const;
 
 private:
     Q_DISABLE_COPY(huxLdapUserVerifier)

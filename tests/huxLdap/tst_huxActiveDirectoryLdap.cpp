@@ -9,6 +9,8 @@
 
 using namespace testSupport;
 
+Q_DECLARE_METATYPE(huxLdap::Transport)
+
 namespace {
 
 QString user(const char *uid)
@@ -32,6 +34,8 @@ private slots:
     void init();
 
     void queriesWithoutConnection();
+    void connectsOverTls_data();
+    void connectsOverTls();
     void groupsForUser();
     void isMemberOfGroup_data();
     void isMemberOfGroup();
@@ -81,6 +85,8 @@ QByteArray wardLdif()
 void tst_huxActiveDirectoryLdap::initTestCase()
 {
     QVERIFY2(m_slapd.start(), qPrintable(m_slapd.errorString()));
+    // read by libldap on its first use; the certificate is checked all the same
+    qputenv("LDAPTLS_REQCERT", "never");
     QVERIFY(WardSize > huxTestSlapd::sizeLimit() && WardSize > huxTestSlapd::clerkPagedLimit());
     QVERIFY2(m_slapd.load(wardLdif()), qPrintable(m_slapd.errorString()));
 }
@@ -104,6 +110,62 @@ void tst_huxActiveDirectoryLdap::queriesWithoutConnection()
     QVERIFY(directory.usersInGroup(QStringLiteral("Staff"), true).isEmpty());
     QTest::ignoreMessage(QtWarningMsg, "Not implemented");
     QVERIFY(directory.domainName().isNull());
+}
+
+// Each row connects as the clerk in one way and asks for jdoe's groups.
+void tst_huxActiveDirectoryLdap::connectsOverTls_data()
+{
+    QTest::addColumn<QString>("server"); // %1: the plain port, %2: the ldaps port
+    QTest::addColumn<huxLdap::Transport>("transport");
+    QTest::addColumn<bool>("allowPlain");
+    QTest::addColumn<bool>("trustTestCa");
+    QTest::addColumn<QString>(
+        "warning"); // the start of the one warning beneath "Failed to connect"
+
+    const QString host = huxTestSlapd::host();
+    QTest::newRow("StartTLS, the default")
+        << host + ":%1" << huxLdap::StartTls << false << true << QString();
+    QTest::newRow("ldaps") << host + ":%2" << huxLdap::Ldaps << false << true << QString();
+    QTest::newRow("ldaps URL") << "ldaps://" + host + ":%2" << huxLdap::StartTls << false << true
+                               << QString();
+    QTest::newRow("ldap URL: StartTLS")
+        << "ldap://" + host + ":%1" << huxLdap::Ldaps << false << true << QString();
+    QTest::newRow("plain, allowed") << host + ":%1" << huxLdap::Plain << true << true << QString();
+    QTest::newRow("plain, not allowed") << host + ":%1" << huxLdap::Plain << false << true
+                                        << QStringLiteral("LDAP without TLS is not allowed");
+    QTest::newRow("certificate not from a trusted CA")
+        << host + ":%1" << huxLdap::StartTls << false << false
+        << QStringLiteral("the directory's certificate is not trusted: ");
+}
+
+void tst_huxActiveDirectoryLdap::connectsOverTls()
+{
+    QFETCH(QString, server);
+    QFETCH(huxLdap::Transport, transport);
+    QFETCH(bool, allowPlain);
+    QFETCH(bool, trustTestCa);
+    QFETCH(QString, warning);
+
+    huxActiveDirectoryLdap directory;
+    directory.setBaseDn(huxTestSlapd::suffix());
+    directory.setTransport(transport);
+    directory.setAllowPlainConnection(allowPlain);
+    if (trustTestCa)
+        directory.setCaCertificateFile(m_slapd.caCertificateFile());
+    const messageRecorder log;
+    server.replace(QLatin1String("%1"), QString::number(m_slapd.port()))
+        .replace(QLatin1String("%2"), QString::number(m_slapd.tlsPort()));
+    const bool connected =
+        directory.connectToServer(server, huxTestSlapd::clerkDn(), huxTestSlapd::clerkPassword());
+    QCOMPARE(connected, warning.isEmpty());
+    if (connected) {
+        QCOMPARE(directory.groupsForUser(user("jdoe")).size(), 3);
+        QCOMPARE(log.lines(), QStringList());
+        return;
+    }
+    QCOMPARE(log.matching(QtWarningMsg, warning).size(), 1);
+    QCOMPARE(log.matching(QtWarningMsg, QStringLiteral("Failed to connect to server")).size(), 1);
+    QCOMPARE(log.messages().size(), 2);
 }
 
 void tst_huxActiveDirectoryLdap::groupsForUser()
@@ -208,6 +270,7 @@ void tst_huxActiveDirectoryLdap::failedConnectionStaysInPlace()
 {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^ldap_bind_s failed")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to connect")));
+    m_directory->setCaCertificateFile(m_slapd.caCertificateFile());
     // the default port is not the test server's: the host names its port
     const QString server =
         huxTestSlapd::host() + QLatin1Char(':') + QString::number(m_slapd.port());

@@ -139,15 +139,22 @@ void verifyCommandLine(const QString &program, const QStringList &arguments, int
     QCOMPARE(exited, exitCode);
 }
 
-bool runTool(const QString &program, const QStringList &arguments, int timeoutMs)
+bool runTool(const QString &program, const QStringList &arguments, int timeoutMs, QString *failure)
 {
     QProcess process;
     process.start(program, arguments);
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0) {
-        qWarning().noquote() << program << arguments.join(QLatin1Char(' '))
-                             << "failed:" << process.errorString()
-                             << process.readAllStandardError();
+        const QString complaint =
+            QStringLiteral("%1 %2 failed: %3 %4")
+                .arg(program, arguments.join(QLatin1Char(' ')), process.errorString(),
+                     QString::fromLocal8Bit(process.readAllStandardError()));
+        if (failure)
+            *failure = complaint;
+        else
+            qWarning().noquote() << complaint;
+        process.kill();
+        process.waitForFinished(5000);
         return false;
     }
     return true;

@@ -65,11 +65,12 @@ void verifyCommandLine(const QString &program, const QStringList &arguments, int
 
 /*!
  * Runs an outside tool (cjpeg, ffmpeg, xdotool, ...) until it ends, timeoutMs
- * at the most. False, with the command and the tool's complaint as a warning,
- * when it did not start, did not end in time, crashed or exited with a code
- * other than 0.
+ * at the most. False, with the command and the tool's complaint as a warning
+ * (or in *failure, when given, instead), when it did not start, did not end
+ * in time, crashed or exited with a code other than 0.
  */
-bool runTool(const QString &program, const QStringList &arguments, int timeoutMs = 30000);
+bool runTool(const QString &program, const QStringList &arguments, int timeoutMs = 30000,
+             QString *failure = nullptr);
 
 //! Waits for a line of a text file that matches; no match after the time.
 QRegularExpressionMatch waitForFileLine(const QString &path, const QRegularExpression &pattern,

@@ -1,5 +1,6 @@
 #include "postgresTestServer.h"
 
+#include "testCertificateAuthority.h"
 #include "testPorts.h"
 
 #include <QDir>
@@ -120,14 +121,8 @@ bool postgresTestServer::start()
     }
     if (::geteuid() == 0) {
         m_user = ::getpwnam("postgres") ? QStringLiteral("postgres") : QStringLiteral("nobody");
-        const passwd *account = ::getpwnam(m_user.toLocal8Bit().constData());
-        if (!account
-            || ::chown(QFile::encodeName(m_folder.path()).constData(), account->pw_uid,
-                       account->pw_gid)
-                != 0) {
-            m_error = QStringLiteral("cannot hand the folder to %1").arg(m_user);
+        if (!handOver(m_folder.path()))
             return false;
-        }
     }
     m_port = unusedPort();
     if (!m_port) {
@@ -158,7 +153,70 @@ bool postgresTestServer::start()
     if (configuration.write(settings) != settings.size() || !configuration.flush())
         return false;
     configuration.close();
+    if (m_tls && !configureTls(data))
+        return false;
     return startServer();
+}
+
+bool postgresTestServer::handOver(const QString &path)
+{
+    if (m_user.isEmpty())
+        return true;
+    const passwd *account = ::getpwnam(m_user.toLocal8Bit().constData());
+    if (!account
+        || ::chown(QFile::encodeName(path).constData(), account->pw_uid, account->pw_gid) != 0) {
+        m_error = QStringLiteral("cannot hand %1 to %2").arg(path, m_user);
+        return false;
+    }
+    return true;
+}
+
+QString postgresTestServer::caCertificateFile() const
+{
+    return m_tls ? testCertificateAuthority(m_folder.path()).caCertificateFile() : QString();
+}
+
+bool postgresTestServer::configureTls(const QString &data)
+{
+    // the server reads its key only when it is the key's owner's, 0600
+    testCertificateAuthority authority(m_folder.path());
+    const QString name = QStringLiteral("server");
+    if (!authority.create()
+        || !authority.issueServerCertificate(
+            name, { QStringLiteral("localhost"), QStringLiteral("127.0.0.1") })) {
+        m_error = authority.error();
+        return false;
+    }
+    if (!handOver(authority.keyFile(name)) || !handOver(authority.certificateFile(name)))
+        return false;
+    QFile configuration(data + QStringLiteral("/postgresql.conf"));
+    if (!configuration.open(QIODevice::Append))
+        return false;
+    const QByteArray settings = QStringLiteral("ssl = on\n"
+                                               "ssl_cert_file = '%1'\n"
+                                               "ssl_key_file = '%2'\n")
+                                    .arg(authority.certificateFile(name), authority.keyFile(name))
+                                    .toUtf8();
+    if (configuration.write(settings) != settings.size() || !configuration.flush())
+        return false;
+    configuration.close();
+
+    // TCP clients over TLS only: initdb's "host" lines become "hostssl" lines
+    QFile rules(data + QStringLiteral("/pg_hba.conf"));
+    if (!rules.open(QIODevice::ReadWrite))
+        return false;
+    QStringList lines = QString::fromUtf8(rules.readAll()).split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.startsWith(QLatin1String("host ")) || line.startsWith(QLatin1String("host\t")))
+            line.replace(0, 4, QStringLiteral("hostssl"));
+    }
+    const QByteArray rewritten = lines.join(QLatin1Char('\n')).toUtf8();
+    if (!rules.resize(0) || !rules.seek(0) || rules.write(rewritten) != rewritten.size()
+        || !rules.flush()) {
+        m_error = QStringLiteral("cannot rewrite %1").arg(rules.fileName());
+        return false;
+    }
+    return true;
 }
 
 bool postgresTestServer::startServer()

@@ -13,7 +13,9 @@ namespace testSupport {
  * test run by root starts it as the system user "postgres" (made by
  * Debian's package) or, without that user, as "nobody". Clients on TCP log
  * in with a password (SCRAM); the test itself uses the socket as the
- * superuser. The server is stopped, with a deadline, when the object goes.
+ * superuser. With TLS on, TCP clients must use TLS (hostssl) and the server
+ * shows a certificate for "localhost" and 127.0.0.1 from a test CA of its
+ * own. The server is stopped, with a deadline, when the object goes.
  */
 class postgresTestServer
 {
@@ -26,6 +28,8 @@ public:
     //! Why PostgreSQL tests cannot run here (its programs are not installed); empty when they can.
     static QString missingReason();
 
+    //! Before start(): whether the server offers TLS (and takes TCP clients over TLS only).
+    void setTlsEnabled(bool enabled) { m_tls = enabled; }
     //! Makes the cluster and starts the server; false, with error(), when it did not start.
     bool start();
     //! Stops the server (fast shutdown: its clients are cut), 30 s at most; then kills it.
@@ -36,6 +40,8 @@ public:
     QString error() const { return m_error; }
 
     quint16 port() const { return m_port; }
+    //! The CA file that checks the server's certificate; empty without TLS.
+    QString caCertificateFile() const;
 
     /*!
      * A role that logs in with the password and a new database it owns
@@ -50,11 +56,14 @@ private:
     bool run(const QString &program, const QStringList &arguments, int timeoutMs,
              QString *output = nullptr);
     bool startServer();
+    bool configureTls(const QString &data);
+    bool handOver(const QString &path);
 
     QTemporaryDir m_folder;
     QString m_binaries;
     QString m_user; // the user the server runs as; empty: this one
     quint16 m_port = 0;
+    bool m_tls = false;
     bool m_running = false;
     QString m_error;
 };

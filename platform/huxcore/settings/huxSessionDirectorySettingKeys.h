@@ -10,7 +10,8 @@ namespace Telvora {
 // of this host's, the default) or "postgresql" (shared by the brokers of a
 // site). For PostgreSQL: the hosts as libpq takes them ("db1,db2"), the
 // port, the database, the user, a file holding the password (readable by its
-// owner only), libpq's sslmode and CA file.
+// owner only), libpq's sslmode (empty: verify-full when a host is on the
+// network, prefer when all are on this machine) and CA file.
 HUXCORE_EXPORT extern const Setting sessionDirectoryEngine;
 HUXCORE_EXPORT extern const Setting sessionDirectoryHosts;
 HUXCORE_EXPORT extern const Setting sessionDirectoryPort;

@@ -78,8 +78,9 @@ const Setting sessionDirectoryUser(telvoraSectionName, QStringLiteral("sessionDi
 const Setting sessionDirectoryPasswordFile(telvoraSectionName,
                                            QStringLiteral("sessionDirectoryPasswordFile"),
                                            QString());
+// empty: verify-full for a directory with a host on the network, prefer for one on this machine
 const Setting sessionDirectorySslMode(telvoraSectionName, QStringLiteral("sessionDirectorySslMode"),
-                                      QStringLiteral("prefer"));
+                                      QString());
 const Setting sessionDirectorySslRootCertificate(
     telvoraSectionName, QStringLiteral("sessionDirectorySslRootCertificate"), QString());
 const Setting brokerName(telvoraSectionName, QStringLiteral("brokerName"), QString());

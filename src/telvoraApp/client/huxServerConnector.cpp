@@ -48,6 +48,7 @@ bool huxServerConnector::isServerTrusted(const QString &host)
         return true;
     if (!ssl)
         refusal = QStringLiteral("The connection is not encrypted");
+    m_certificateRefusal = refusal;
     qCWarning(lcTelvoraApp).noquote() << "Not talking to the session server at"
                                       << huxLogText::quoted(host) << ':' << refusal;
     m_socket->abort();
@@ -88,6 +89,7 @@ huxServerConnector::Result huxServerConnector::connectToServer(const QString &ho
             const QString why = ssl->sslHandshakeErrors().isEmpty()
                 ? m_socket->errorString()
                 : huxTlsPeerCheck::describeHandshakeErrors(ssl->sslHandshakeErrors());
+            m_certificateRefusal = why;
             qCWarning(lcTelvoraApp).noquote() << "Not talking to the session server at"
                                               << huxLogText::quoted(host) << ':' << why;
             m_socket->abort();

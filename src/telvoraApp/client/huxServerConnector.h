@@ -54,6 +54,9 @@ public:
      */
     static bool isConnectedToItself(const QAbstractSocket &socket);
 
+    //! Why the server's certificate was refused (after CertificateRefused).
+    QString certificateRefusal() const { return m_certificateRefusal; }
+
     //! Connects (with low delay) and writes the header that names the stream.
     Result open(const QString &host, int port, const HeaderPacket &header, int streamVersion);
 
@@ -70,5 +73,6 @@ private:
     QTcpSocket *m_socket;
     QString m_streamName;
     QString m_lastErrorString;
+    QString m_certificateRefusal;
     huxTlsPeerCheck m_peerCheck = huxTlsPeerCheck::plain();
 };

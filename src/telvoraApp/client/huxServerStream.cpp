@@ -65,6 +65,7 @@ huxServerConnector::Result huxServerStream::open(const QString &host, int port,
     presented.setAdmissionSecret(m_admissionSecret);
     const huxServerConnector::Result result =
         connector.open(host, port, presented, m_streamVersion);
+    m_certificateRefusal = connector.certificateRefusal();
     if (result != huxServerConnector::Connected)
         return result;
     m_isConnected = true;

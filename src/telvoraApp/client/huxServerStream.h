@@ -52,6 +52,9 @@ public:
     //! The error code (huxStandardMessages) a connection that ended so reports; 0 for none.
     static int errorCodeFor(huxServerConnector::Result result);
 
+    //! Why the server's certificate was refused, after open() ended so.
+    QString certificateRefusal() const { return m_certificateRefusal; }
+
     //! Whether the header was written.
     bool isConnected() const;
 
@@ -81,5 +84,6 @@ private:
     int m_streamVersion = IPacket::latestStreamVersion();
     QByteArray m_admissionSecret;
     huxTlsPeerCheck m_peerCheck = huxTlsPeerCheck::plain();
+    QString m_certificateRefusal;
     bool m_isConnected = false;
 };

@@ -211,6 +211,12 @@ void huxTelvoraClientControllerPrivate::createWorkers()
         if (current())
             q->onVideoConnectionEstablished();
     });
+    const auto noteRefusal = [this, current](const QString &refusal) {
+        if (current())
+            serverCertificateRefusal = refusal;
+    };
+    QObject::connect(receiver, &huxVideoReceiverWorker::serverCertificateRefused, q, noteRefusal);
+    QObject::connect(inputSender, &huxTvrInputSender::serverCertificateRefused, q, noteRefusal);
     QObject::connect(receiver, &huxVideoReceiverWorker::connectionFailed, q,
                      [q, current](int code) {
                          if (current())
@@ -353,12 +359,16 @@ void huxTelvoraClientControllerPrivate::reportServerConnectionFailure(int errorC
     QString text =
         huxTelvoraClientController::tr("Telvora was unable to connect to the Telvora server %1")
             .arg(server);
-    if (errorCode == huxStandardMessages::ServerCertificateError)
-        text = huxTelvoraClientController::tr(
-                   "The Telvora server %1 did not show the certificate the client trusts "
-                   "(SHA-256 fingerprint %2), so the client sent it nothing. Someone may be "
-                   "intercepting the connection; tell your administrator.")
-                   .arg(server, huxTlsFingerprint::toText(sessionPeerCheck.pinnedFingerprint()));
+    if (errorCode == huxStandardMessages::ServerCertificateError) {
+        // without a broker the user aimed at this server: the trust's advice holds
+        const QString advice = bypassBroker
+            ? certificateAdvice()
+            : huxTelvoraClientController::tr("The broker's own servers show the broker's "
+                                             "certificate; tell your administrator.");
+        text = huxTelvoraClientController::tr("The client sent the Telvora server %1 nothing: "
+                                              "%2\n\n%3")
+                   .arg(server, serverCertificateRefusal, advice);
+    }
     reportFailure(huxClientMessageBox(
         huxClientMessageBox::Warning,
         huxTelvoraClientController::tr("Connection to Telvora server failed"), text));
@@ -952,6 +962,7 @@ void huxTelvoraClientController::startThreads()
     d->videoConnected = false;
     d->inputConnected = false;
     d->failureReported = false;
+    d->serverCertificateRefusal.clear();
     d->videoEnded = false;
     d->quitPacketWait->stop();
 

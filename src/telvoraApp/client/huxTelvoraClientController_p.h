@@ -109,6 +109,8 @@ public:
     // a broker.
     huxServerTrust trust;
     huxTlsPeerCheck sessionPeerCheck = huxTlsPeerCheck::plain();
+    // why a session connection refused the server's certificate, in this attempt
+    QString serverCertificateRefusal;
     QPointer<huxTlsCertificateProbe> certificateProbe;
     // A first connection: the user sees the server's fingerprint and decides.
     void probeCertificate();

@@ -65,6 +65,8 @@ bool huxTvrInputSender::initialize()
     const huxServerConnector::Result result = d->stream.open(
         d->host, d->port, header, [this] { onSocketReadyRead(); },
         [this] { onSocketDisconnected(); });
+    if (result == huxServerConnector::CertificateRefused)
+        emit serverCertificateRefused(d->stream.certificateRefusal());
     if (const int error = huxServerStream::errorCodeFor(result))
         emit connectionFailed(error);
     if (result != huxServerConnector::Connected)

@@ -50,6 +50,8 @@ signals:
     //! The connection could not be opened or the header not written: iCode is 70,
     //! or 74 (ServerCertificateError) when the server's certificate failed the check.
     void connectionFailed(int iCode);
+    //! Before connectionFailed(74): why the server's certificate was refused.
+    void serverCertificateRefused(const QString &refusal);
     void quitPacketReceived(int quitCode);
     void cursorPacketReceived(int cusorType, int action);
     //! Another client joined or left the session this client shares: a

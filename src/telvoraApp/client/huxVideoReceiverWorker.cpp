@@ -163,6 +163,8 @@ bool huxVideoReceiverWorker::initialize()
     header.setIsFixedBandwidth(d->isFixedBandwidth);
     const huxServerConnector::Result result = d->stream.open(
         d->host, d->port, header, [this] { readInput(); }, [this] { emit disconnected(); });
+    if (result == huxServerConnector::CertificateRefused)
+        emit serverCertificateRefused(d->stream.certificateRefusal());
     if (const int error = huxServerStream::errorCodeFor(result))
         emit connectionFailed(error);
     if (result != huxServerConnector::Connected)

@@ -67,6 +67,8 @@ signals:
     //! The connection could not be opened or the header not written: iCode is 70,
     //! or 74 (ServerCertificateError) when the server's certificate failed the check.
     void connectionFailed(int iCode);
+    //! Before connectionFailed(74): why the server's certificate was refused.
+    void serverCertificateRefused(const QString &refusal);
     //! A server ping: its clock and the mean decoder backlog, for the ping answer.
     void pingPacketReceivedByClient(qlonglong ts, float frameCount);
     void frameCountsUpdate(float frameCount);

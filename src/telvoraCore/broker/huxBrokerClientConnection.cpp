@@ -120,6 +120,16 @@ void huxBrokerClientConnection::setSocket(QTcpSocket *socket)
             &huxBrokerClientConnection::onSocketCommandReceived);
     connect(d->socket, &huxTcpSocket::socketDisconnected, this,
             &huxBrokerClientConnection::onSocketDisconnected);
+    // A peer that does not speak TLS, or refused the broker's certificate;
+    // one peer's run of them is summarized.
+    connect(d->socket, &huxTcpSocket::socketError, this,
+            [d](QAbstractSocket::SocketError error) {
+                if (error == QAbstractSocket::SslHandshakeFailedError
+                    && d->mayWarn(QStringLiteral("connections that failed the TLS handshake")))
+                    qCWarning(lcTelvoraCore).noquote()
+                        << "The TLS handshake with" << d->peerAddress.toString() << "failed:"
+                        << huxLogText::quoted(d->socket->errorString());
+            });
     d->socket->setSocket(socket);
     if (socket)
         d->peerAddress = huxPeerSource::withoutIpv4Mapping(socket->peerAddress());

@@ -2,6 +2,7 @@
 
 #include "huxPrivateFile.h"
 #include "huxSessionDirectorySettingKeys.h"
+#include "huxSessionDirectoryTls.h"
 #include "huxSettingsManager.h"
 
 #include <QHostAddress>
@@ -69,12 +70,19 @@ bool huxSessionDirectorySettings::read(huxSessionDirectorySettings *settings, QS
             QStringLiteral("is \"%1\", no port").arg(text(Telvora::sessionDirectoryPort)));
     connection.databaseName = text(Telvora::sessionDirectoryDatabase);
     connection.userName = text(Telvora::sessionDirectoryUser);
-    connection.sslMode = text(Telvora::sessionDirectorySslMode);
-    connection.sslRootCertificate = text(Telvora::sessionDirectorySslRootCertificate);
     if (connection.databaseName.isEmpty() || connection.userName.isEmpty())
         return refuse(connection.databaseName.isEmpty() ? Telvora::sessionDirectoryDatabase
                                                         : Telvora::sessionDirectoryUser,
                       QStringLiteral("is empty"));
+    connection.sslRootCertificate = text(Telvora::sessionDirectorySslRootCertificate);
+    const huxSessionDirectoryTls tls = huxSessionDirectoryTls::choose(
+        connection.hosts, text(Telvora::sessionDirectorySslMode), connection.sslRootCertificate);
+    if (!tls.refusal.isEmpty()) {
+        *error = tls.refusal;
+        return false;
+    }
+    connection.sslMode = tls.sslMode;
+    settings->tlsWarning = tls.warning;
 
     const QString passwordFile = text(Telvora::sessionDirectoryPasswordFile);
     if (!passwordFile.isEmpty()) {

@@ -24,11 +24,15 @@ struct TELVORACORE_TEST_EXPORT huxSessionDirectorySettings
     huxPostgresConnection connection; // with the password read from its file
     QString brokerName;
     QString serverAddress;
+    //! What the site's sslmode leaves unchecked on the network (logged once
+    //! at start); empty when nothing (see huxSessionDirectoryTls).
+    QString tlsWarning;
 
     /*!
      * Reads the settings. False, with *error naming the setting and what is
      * wrong with it, when they cannot work: an unknown engine, no hosts, a
-     * password file that others may read or that cannot be read, no server
+     * password file that others may read or that cannot be read, an sslmode
+     * or a CA file that cannot work (see huxSessionDirectoryTls), no server
      * address or a loopback one.
      */
     static bool read(huxSessionDirectorySettings *settings, QString *error);

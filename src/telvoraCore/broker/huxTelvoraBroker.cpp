@@ -463,6 +463,8 @@ bool huxTelvoraBrokerPrivate::openDatabase(const huxSessionDirectorySettings &se
         return true;
     }
 
+    if (!settings.tlsWarning.isEmpty())
+        qCWarning(lcTelvoraCore).noquote() << settings.tlsWarning;
     database.reset(new huxBrokerDatabase(settings.connection));
     database->setBrokerName(settings.brokerName);
     serverAddress = settings.serverAddress;

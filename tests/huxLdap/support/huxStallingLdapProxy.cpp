@@ -24,6 +24,67 @@ constexpr quint8 BindResponse = 0x61;
 constexpr quint8 SearchResultEntry = 0x64;
 constexpr quint8 SearchResultDone = 0x65;
 constexpr quint8 SearchResultReference = 0x73;
+constexpr quint8 ExtendedRequest = 0x77;
+constexpr quint8 ExtendedResponse = 0x78;
+const QByteArray StartTlsOid = QByteArrayLiteral("1.3.6.1.4.1.1466.20037");
+
+// A message is a BER SEQUENCE: its tag, its length, then the message ID (an
+// INTEGER) and the protocol operation.
+struct MessageFrame
+{
+    qint64 size = 0; // the whole message; 0 while it is not whole yet
+    bool known = true; // false: not LDAP as this relay knows it
+    int idAt = 0; // where the message ID's INTEGER starts
+    quint8 operation = 0;
+};
+
+MessageFrame frameAt(const QByteArray &bytes)
+{
+    MessageFrame frame;
+    if (bytes.size() < 2)
+        return frame;
+    const auto byteAt = [&bytes](int index) {
+        return quint8(bytes.at(index));
+    };
+    int header = 2;
+    qint64 length = byteAt(1);
+    if (length >= 0x80) {
+        const int lengthBytes = int(length & 0x7f);
+        if (lengthBytes == 0 || lengthBytes > 4) {
+            frame.known = false;
+            return frame;
+        }
+        header += lengthBytes;
+        if (bytes.size() < header)
+            return frame;
+        length = 0;
+        for (int i = 2; i < header; ++i)
+            length = (length << 8) | byteAt(i);
+    }
+    if (bytes.size() < header + length)
+        return frame;
+    const int idLength = bytes.size() > header + 1 ? byteAt(header + 1) : 0;
+    const int operationAt = header + 2 + idLength;
+    frame.size = header + length;
+    frame.idAt = header;
+    frame.operation = operationAt < frame.size ? byteAt(operationAt) : 0;
+    return frame;
+}
+
+// A BER element of up to 127 bytes of content: tag, length, content.
+QByteArray element(quint8 tag, const QByteArray &content)
+{
+    return QByteArray(1, char(tag)) + char(content.size()) + content;
+}
+
+// The refusal of a directory without TLS, to the request with that message ID.
+QByteArray startTlsRefusal(const QByteArray &messageId)
+{
+    const QByteArray response = element(0x0a, QByteArray(1, '\x02')) // resultCode protocolError
+        + element(0x04, QByteArray()) // matchedDN
+        + element(0x04, QByteArrayLiteral("StartTLS is not offered here"));
+    return element(0x30, messageId + element(ExtendedResponse, response));
+}
 
 bool sendAll(int socket, const char *data, qsizetype size)
 {
@@ -75,6 +136,7 @@ struct huxStallingLdapProxy::Connection
     int client = -1;
     int server = -1; // -1 once the server closed its side
     QByteArray fromServer; // the start of a message not yet whole
+    QByteArray fromClient; // likewise, while StartTLS is refused
     std::deque<Held> held;
 };
 
@@ -107,41 +169,51 @@ int huxStallingLdapProxy::delayOf(quint8 operation) const
 void huxStallingLdapProxy::holdAnswers(Connection *connection) const
 {
     QByteArray &bytes = connection->fromServer;
-    while (bytes.size() >= 2) {
-        // a message is a BER SEQUENCE: its tag, its length, then the message ID
-        // (an INTEGER) and the protocol operation
-        const auto byteAt = [&bytes](int index) {
-            return quint8(bytes.at(index));
-        };
-        int header = 2;
-        qint64 length = byteAt(1);
-        if (length >= 0x80) {
-            const int lengthBytes = int(length & 0x7f);
-            if (lengthBytes == 0 || lengthBytes > 4) {
-                // not LDAP as this relay knows it: passed on as it stands
-                connection->held.push_back({ Clock::now(), bytes });
-                bytes.clear();
-                return;
-            }
-            header += lengthBytes;
-            if (bytes.size() < header)
-                return;
-            length = 0;
-            for (int i = 2; i < header; ++i)
-                length = (length << 8) | byteAt(i);
-        }
-        if (bytes.size() < header + length)
+    while (!bytes.isEmpty()) {
+        const MessageFrame frame = frameAt(bytes);
+        if (!frame.known) {
+            // passed on as it stands
+            connection->held.push_back({ Clock::now(), bytes });
+            bytes.clear();
             return;
-        const int idLength = bytes.size() > header + 1 ? byteAt(header + 1) : 0;
-        const int operationAt = header + 2 + idLength;
-        const quint8 operation = operationAt < header + length ? byteAt(operationAt) : 0;
-
-        Clock::time_point release = Clock::now() + std::chrono::milliseconds(delayOf(operation));
+        }
+        if (frame.size == 0)
+            return;
+        Clock::time_point release =
+            Clock::now() + std::chrono::milliseconds(delayOf(frame.operation));
         if (!connection->held.empty())
             release = std::max(release, connection->held.back().release); // in order
-        connection->held.push_back({ release, bytes.left(int(header + length)) });
-        bytes.remove(0, int(header + length));
+        connection->held.push_back({ release, bytes.left(int(frame.size)) });
+        bytes.remove(0, int(frame.size));
     }
+}
+
+bool huxStallingLdapProxy::passRequests(Connection *connection) const
+{
+    QByteArray &bytes = connection->fromClient;
+    while (!bytes.isEmpty()) {
+        const MessageFrame frame = frameAt(bytes);
+        if (!frame.known) {
+            const bool sent = sendAll(connection->server, bytes.constData(), bytes.size());
+            bytes.clear();
+            return sent;
+        }
+        if (frame.size == 0)
+            return true;
+        const QByteArray message = bytes.left(int(frame.size));
+        bytes.remove(0, int(frame.size));
+        if (frame.operation == ExtendedRequest && message.contains(StartTlsOid)) {
+            const int idSize = 2 + quint8(message.at(frame.idAt + 1));
+            Clock::time_point release = Clock::now();
+            if (!connection->held.empty())
+                release = std::max(release, connection->held.back().release);
+            connection->held.push_back(
+                { release, startTlsRefusal(message.mid(frame.idAt, idSize)) });
+        } else if (!sendAll(connection->server, message.constData(), message.size())) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool huxStallingLdapProxy::accept(int listener, Connection *connection)
@@ -178,7 +250,12 @@ void huxStallingLdapProxy::relay(int listener, const std::atomic<bool> &stop)
             bool open = true;
             if (watched[2 * i + 1].revents != 0) {
                 const ssize_t got = ::read(connection->client, buffer, sizeof buffer);
-                open = got > 0 && sendAll(connection->server, buffer, got);
+                if (got > 0 && m_refuseStartTls) {
+                    connection->fromClient.append(buffer, int(got));
+                    open = passRequests(connection);
+                } else {
+                    open = got > 0 && sendAll(connection->server, buffer, got);
+                }
             }
             if (open && connection->server >= 0 && watched[2 * i + 2].revents != 0) {
                 const ssize_t got = ::read(connection->server, buffer, sizeof buffer);

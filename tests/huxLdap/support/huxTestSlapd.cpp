@@ -1,5 +1,7 @@
 #include "huxTestSlapd.h"
 
+#include "testCertificateAuthority.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -60,13 +62,18 @@ QString huxTestSlapd::caCertificateFile() const
     return path(QStringLiteral("ca.crt"));
 }
 
+QString huxTestSlapd::serverCertificateFile() const
+{
+    return path(QStringLiteral("server.crt"));
+}
+
 bool huxTestSlapd::start()
 {
     if (!m_folder.isValid()) {
         m_error = QStringLiteral("no temporary folder");
         return false;
     }
-    if (!makeCertificates() || !writeConfiguration())
+    if (!makeCertificates() || !makeSelfSignedCertificate() || !writeConfiguration())
         return false;
     for (int attempt = 0; attempt < LaunchAttempts; ++attempt) {
         // another process may take a probed port before slapd binds it: try new ports
@@ -92,36 +99,32 @@ bool huxTestSlapd::runTool(const QString &program, const QStringList &arguments)
 
 bool huxTestSlapd::makeCertificates()
 {
-    const QString openssl = QStringLiteral("openssl");
-    const QStringList ecKey { QStringLiteral("-newkey"), QStringLiteral("ec"),
-                              QStringLiteral("-pkeyopt"),
-                              QStringLiteral("ec_paramgen_curve:prime256v1"),
-                              QStringLiteral("-nodes") };
-    if (!writeFile(path(QStringLiteral("server.ext")),
-                   "subjectAltName=IP:127.0.0.1,DNS:localhost\n"
-                   "basicConstraints=CA:FALSE\n"
-                   "extendedKeyUsage=serverAuth\n"))
-        return false;
-    return runTool(openssl,
-                   QStringList { QStringLiteral("req"), QStringLiteral("-x509") } + ecKey
-                       + QStringList { QStringLiteral("-keyout"), path(QStringLiteral("ca.key")),
-                                       QStringLiteral("-out"), caCertificateFile(),
-                                       QStringLiteral("-days"), QStringLiteral("2"),
-                                       QStringLiteral("-subj"), QStringLiteral("/CN=hux test CA") })
-        && runTool(openssl,
-                   QStringList { QStringLiteral("req"), QStringLiteral("-new") } + ecKey
+    testSupport::testCertificateAuthority authority(m_folder.path());
+    if (authority.create()
+        && authority.issueServerCertificate(QStringLiteral("server"),
+                                            { QStringLiteral("localhost"), host() }))
+        return true;
+    m_error = authority.error();
+    return false;
+}
+
+// Takes the place of the server certificate from the test CA, when asked for.
+bool huxTestSlapd::makeSelfSignedCertificate()
+{
+    if (m_selfSignedNames.isEmpty())
+        return true;
+    const QStringList fixed =
+        QStringLiteral("req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                       "-addext basicConstraints=CA:FALSE -addext extendedKeyUsage=serverAuth")
+            .split(QLatin1Char(' '));
+    return runTool(QStringLiteral("openssl"),
+                   fixed
                        + QStringList { QStringLiteral("-keyout"),
                                        path(QStringLiteral("server.key")), QStringLiteral("-out"),
-                                       path(QStringLiteral("server.csr")), QStringLiteral("-subj"),
-                                       QStringLiteral("/CN=localhost") })
-        && runTool(openssl,
-                   { QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
-                     path(QStringLiteral("server.csr")), QStringLiteral("-CA"), caCertificateFile(),
-                     QStringLiteral("-CAkey"), path(QStringLiteral("ca.key")),
-                     QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
-                     path(QStringLiteral("server.crt")), QStringLiteral("-days"),
-                     QStringLiteral("2"), QStringLiteral("-extfile"),
-                     path(QStringLiteral("server.ext")) });
+                                       serverCertificateFile(), QStringLiteral("-subj"),
+                                       QStringLiteral("/CN=hux self-signed test server"),
+                                       QStringLiteral("-addext"),
+                                       QStringLiteral("subjectAltName=") + m_selfSignedNames });
 }
 
 bool huxTestSlapd::writeConfiguration()

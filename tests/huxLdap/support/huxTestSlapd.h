@@ -10,6 +10,9 @@
 // at start) and an ldapi socket. Peer-credential (SASL EXTERNAL) binds on the
 // socket may read the directory; anonymous binds may read nothing.
 //
+// setSelfSignedCertificate() makes it present a self-signed certificate in
+// place of the test CA's, for names of the caller's choice.
+//
 // Searches of bound users (not of the admin) return at most sizeLimit()
 // entries unless they are paged; paged ones may read everything, except the
 // clerk's, which end with an error after clerkPagedLimit() entries in all.
@@ -28,6 +31,15 @@ public:
     int tlsPort() const { return m_tlsPort; }
     QString ldapiUrl() const;
     QString caCertificateFile() const;
+    // Before start(): serve TLS with a self-signed certificate for these
+    // subjectAltName entries ("IP:127.0.0.1", "DNS:directory.invalid")
+    // instead of the one from the test CA.
+    void setSelfSignedCertificate(const QString &subjectAltNames)
+    {
+        m_selfSignedNames = subjectAltNames;
+    }
+    // The certificate the server presents; a self-signed one is its own CA.
+    QString serverCertificateFile() const;
 
     static QString suffix() { return QStringLiteral("dc=example,dc=com"); }
     static QString adminDn() { return QStringLiteral("cn=admin,dc=example,dc=com"); }
@@ -42,6 +54,7 @@ private:
     static constexpr int ClerkPagedLimit = 8;
 
     bool makeCertificates();
+    bool makeSelfSignedCertificate();
     bool writeConfiguration();
     bool launch();
     bool loadDirectory();
@@ -54,5 +67,6 @@ private:
     int m_port = 0;
     int m_tlsPort = 0;
     int m_loads = 0;
+    QString m_selfSignedNames;
     QString m_error;
 };

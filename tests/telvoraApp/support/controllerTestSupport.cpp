@@ -1,5 +1,7 @@
 #include "controllerTestSupport.h"
 
+#include "huxServerTrust.h"
+
 #include "huxDemoWorkstationWindow.h"
 #include "huxTelvoraClientController.h"
 
@@ -13,6 +15,13 @@ huxClientMessageBoxPresenter messageBoxLog::presenter()
     };
 }
 
+huxServerTrust plainProtocolTrust()
+{
+    huxServerTrust trust;
+    trust.setPlain(true);
+    return trust;
+}
+
 std::unique_ptr<huxTelvoraClientController> bypassingController(huxTelvoraClientWidgetBase *window,
                                                                 messageBoxLog &boxes,
                                                                 const QString &host, int port)
@@ -21,6 +30,7 @@ std::unique_ptr<huxTelvoraClientController> bypassingController(huxTelvoraClient
     controller->setMessageBoxPresenter(boxes.presenter());
     controller->setTelvoraClientWidget(window);
     controller->setBypassBroker(true);
+    controller->setServerTrust(plainProtocolTrust());
     controller->setBrokerHost(host);
     controller->setBrokerPort(port);
     return controller;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "huxServerTrust.h"
 #include "brokerRun.h"
 #include "huxClientMessageBox.h"
 #include "huxTelvoraClientWidgetBase.h"
@@ -35,6 +36,14 @@ private:
 };
 
 class huxTelvoraClientController;
+
+
+/*!
+ * The trust of a client that speaks the unencrypted protocol: for the tests
+ * of the controller's session logic against stand-in servers that do not
+ * speak TLS (what TLS changes is tested with servers that do).
+ */
+huxServerTrust plainProtocolTrust();
 
 //! A controller that shows its boxes in the log and connects straight to host:port.
 std::unique_ptr<huxTelvoraClientController> bypassingController(huxTelvoraClientWidgetBase *window,

@@ -3,7 +3,10 @@
 broker on 127.0.0.1 and prints the broker's reply fields as JSON (null when
 the broker closed the connection without a reply).
 
-Usage: broker_client.py <port> <client identifier> <options as a JSON object>
+Usage: broker_client.py <port> <client identifier> <options as a JSON object> [<CA file>]
+
+With a CA file (the broker's self-signed certificate will do) it speaks TLS
+and checks the broker's certificate against it for the name 127.0.0.1.
 
 The command framing comes from the transport's own frame script
 (tests/huxcore/tcp/tcp_frames.py), written from the documented layout.
@@ -12,6 +15,7 @@ The command framing comes from the transport's own frame script
 import json
 import os
 import socket
+import ssl
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -24,8 +28,14 @@ TIMEOUT = 20.0
 
 def main():
     port, identifier, options = int(sys.argv[1]), sys.argv[2], json.loads(sys.argv[3])
+    ca_file = sys.argv[4] if len(sys.argv) > 4 else None
     handshake = {"clientIdentifier": identifier, "clientSize": [1344, 756], "options": options}
-    with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as sock:
+    with socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT) as plain:
+        sock = plain
+        if ca_file:
+            context = ssl.create_default_context(cafile=ca_file)
+            context.minimum_version = ssl.TLSVersion.TLSv1_2
+            sock = context.wrap_socket(plain, server_hostname="127.0.0.1")
         sock.settimeout(TIMEOUT)
         sock.sendall(frame(handshake))
         reply = read_reply(sock)

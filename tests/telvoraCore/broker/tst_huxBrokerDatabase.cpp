@@ -1,6 +1,8 @@
 // The broker's session database on each engine: the embedded SQLite file
-// and a PostgreSQL server of the test's own. The test reads and writes the
-// tables beside the class with the engine's own shell (sqlite3, psql).
+// and a PostgreSQL server of the test's own, reached as a site's broker
+// reaches it (verified TLS, its certificate from the test's CA). The test
+// reads and writes the tables beside the class with the engine's own shell
+// (sqlite3, psql).
 
 #include "huxBrokerDatabase.h"
 #include "huxPostgresDatabaseHandle.h"
@@ -146,6 +148,7 @@ void tst_huxBrokerDatabase::init()
         QSKIP(qPrintable(missing));
     if (!postgres && postgresFailure.isEmpty()) {
         postgres = std::make_unique<postgresTestServer>();
+        postgres->setTlsEnabled(true);
         if (!postgres->start())
             postgresFailure = postgres->error();
     }
@@ -177,11 +180,13 @@ huxBrokerDatabase *tst_huxBrokerDatabase::newDatabase() const
     if (!isPostgres())
         return new huxBrokerDatabase;
     huxPostgresConnection connection;
-    connection.hosts = QStringLiteral("127.0.0.1");
+    connection.hosts = QStringLiteral("localhost");
     connection.port = postgres->port();
     connection.databaseName = PostgresDatabase;
     connection.userName = PostgresUser;
     connection.password = PostgresPassword;
+    connection.sslMode = QStringLiteral("verify-full");
+    connection.sslRootCertificate = postgres->caCertificateFile();
     return new huxBrokerDatabase(connection);
 }
 

@@ -2,7 +2,10 @@
 #include "huxStandardMessages.h"
 #include "huxTcpCommandClientToBrokerHandshake.h"
 #include "huxTcpNode.h"
+#include "huxBrokerTcpServer.h"
 #include "huxTcpSocket.h"
+#include "huxTlsFingerprint.h"
+#include "tlsTestSupport.h"
 #include "testPorts.h"
 
 #include <QDataStream>
@@ -65,8 +68,10 @@ class ScriptedBroker : public QObject
 {
     Q_OBJECT
 public:
-    explicit ScriptedBroker(const QByteArray &reply)
+    explicit ScriptedBroker(const QByteArray &reply,
+                            const huxTlsIdentity &identity = tlsTest::serverIdentity())
         : m_reply(reply)
+        , m_identity(identity)
     {
         moveToThread(&m_thread);
         m_thread.start();
@@ -90,7 +95,8 @@ public:
 private:
     void listen()
     {
-        m_server = new QTcpServer;
+        m_server = new huxBrokerTcpServer;
+        m_server->setTlsIdentity(m_identity);
         m_server->listen(QHostAddress::LocalHost);
         m_port = m_server->serverPort();
         connect(m_server, &QTcpServer::newConnection, m_server, [this] {
@@ -109,9 +115,10 @@ private:
     }
 
     QThread m_thread;
-    QTcpServer *m_server = nullptr;
+    huxBrokerTcpServer *m_server = nullptr;
     quint16 m_port = 0;
     const QByteArray m_reply;
+    const huxTlsIdentity m_identity;
     mutable QMutex m_mutex;
     QList<huxTcpCommand> m_received;
 };
@@ -135,6 +142,8 @@ private slots:
     void knownNodeSkipsLookup();
     void acquireCredentials_data();
     void acquireCredentials();
+    void otherCertificateGetsNothing_data();
+    void otherCertificateGetsNothing();
 
 private:
     // runs one negotiation to its end; the results it signalled
@@ -158,6 +167,7 @@ void tst_huxClientOfBroker::handshakeAndSuccess()
 {
     ScriptedBroker broker(successFrame(QStringLiteral("session-host"), 124));
     huxClientOfBroker client;
+    client.setTlsPeerCheck(tlsTest::pinnedTo(tlsTest::serverIdentity()));
     QCOMPARE(client.telvoraServerStreamVersion(), -1);
     client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
     client.setClientDetails(QStringLiteral("telvora-server-tablet"), QSize(1280, 800));
@@ -226,6 +236,7 @@ void tst_huxClientOfBroker::successReply()
 
     ScriptedBroker broker(successFrame(host, streamVersion, secret));
     huxClientOfBroker client;
+    client.setTlsPeerCheck(tlsTest::pinnedTo(tlsTest::serverIdentity()));
     client.setBrokerAddress(QStringLiteral("localhost"), broker.port());
     QCOMPARE(negotiate(client), QList<int> { 0 });
     QCOMPARE(client.telvoraServerHost(), expectedHost);
@@ -253,6 +264,7 @@ void tst_huxClientOfBroker::refusals()
 
     ScriptedBroker broker(failureFrame(responseCode));
     huxClientOfBroker client;
+    client.setTlsPeerCheck(tlsTest::pinnedTo(tlsTest::serverIdentity()));
     client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^Broker rejected connection with code "
@@ -271,6 +283,7 @@ void tst_huxClientOfBroker::refusalTextIsEscapedInTheLog()
         4,
         QStringLiteral("Session Id 1\n2026-01-01 00:00:00.000 I telvora.core: forged\x1b[2J\"")));
     huxClientOfBroker client;
+    client.setTlsPeerCheck(tlsTest::pinnedTo(tlsTest::serverIdentity()));
     client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
     QTest::ignoreMessage(QtWarningMsg,
                          "Broker rejected connection with code 4 \"Session Id 1\\n2026-01-01 "
@@ -310,6 +323,7 @@ void tst_huxClientOfBroker::protocolErrors()
 
     ScriptedBroker broker(reply);
     huxClientOfBroker client;
+    client.setTlsPeerCheck(tlsTest::pinnedTo(tlsTest::serverIdentity()));
     client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
     QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
     // one signal, also after the broker has gone quiet
@@ -320,6 +334,7 @@ void tst_huxClientOfBroker::negotiatesOnce()
 {
     ScriptedBroker broker(successFrame(QStringLiteral("srv"), 124));
     huxClientOfBroker client;
+    client.setTlsPeerCheck(tlsTest::pinnedTo(tlsTest::serverIdentity()));
     client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
     QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
 
@@ -338,6 +353,7 @@ void tst_huxClientOfBroker::negotiatesOnce()
 void tst_huxClientOfBroker::hostLookupFails()
 {
     huxClientOfBroker client;
+    client.setTlsPeerCheck(tlsTest::pinnedTo(tlsTest::serverIdentity()));
     client.setBrokerAddress(QStringLiteral("no-such-broker.invalid"), 2562);
     QCOMPARE(negotiate(client), QList<int> { huxStandardMessages::BrokerHostLookupError });
 }
@@ -348,6 +364,7 @@ void tst_huxClientOfBroker::refusedConnectionEndsAtOnce()
     QVERIFY(closedPort != 0);
 
     huxClientOfBroker client;
+    client.setTlsPeerCheck(tlsTest::pinnedTo(tlsTest::serverIdentity()));
     client.setBrokerAddress(QStringLiteral("127.0.0.1"), closedPort);
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("^Socket error .*ConnectionRefused")));
@@ -363,6 +380,7 @@ void tst_huxClientOfBroker::knownNodeSkipsLookup()
 {
     ScriptedBroker broker(successFrame(QString(), 124));
     huxClientOfBroker client;
+    client.setTlsPeerCheck(tlsTest::pinnedTo(tlsTest::serverIdentity()));
     client.setBrokerAddress(QStringLiteral("no-such-broker.invalid"), 1);
     client.setBrokerAddress(huxTcpNode(QHostAddress::LocalHost, broker.port()));
     QCOMPARE(negotiate(client), QList<int> { 0 });
@@ -390,6 +408,7 @@ void tst_huxClientOfBroker::acquireCredentials()
 
     ScriptedBroker broker(reply);
     huxClientOfBroker client;
+    client.setTlsPeerCheck(tlsTest::pinnedTo(tlsTest::serverIdentity()));
     client.setBrokerAddress(huxTcpNode(QHostAddress::LocalHost, broker.port()));
     client.setClientDetails(QStringLiteral("telvora-server-desktop"), QSize(640, 480));
     QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
@@ -405,6 +424,44 @@ void tst_huxClientOfBroker::acquireCredentials()
         QCOMPARE(client.telvoraServerHost(), QStringLiteral("srv"));
         QCOMPARE(client.telvoraServerPort(), 4711);
         QCOMPARE(client.telvoraServerStreamVersion(), 123);
+    }
+}
+
+void tst_huxClientOfBroker::otherCertificateGetsNothing_data()
+{
+    QTest::addColumn<bool>("siteAuthority");
+    QTest::newRow("a pinned fingerprint") << false;
+    QTest::newRow("the site's CA") << true;
+}
+
+void tst_huxClientOfBroker::otherCertificateGetsNothing()
+{
+    // someone in between answers with a certificate of their own
+    QFETCH(bool, siteAuthority);
+    ScriptedBroker impostor(successFrame(QStringLiteral("session-host"), 125),
+                            tlsTest::impostorIdentity());
+    huxClientOfBroker client;
+    client.setTlsPeerCheck(
+        siteAuthority ? huxTlsPeerCheck::authority({ tlsTest::serverIdentity().certificate() })
+                      : tlsTest::pinnedTo(tlsTest::serverIdentity()));
+    client.setBrokerAddress(QStringLiteral("127.0.0.1"), impostor.port());
+    client.setClientDetails(QStringLiteral("telvora-server-desktop"), QSize(1280, 800));
+    client.setOptionalParameter(QStringLiteral("patient-id"), QStringLiteral("P-0042"));
+
+    QCOMPARE(negotiate(client), QList<int> { huxStandardMessages::ServerCertificateError });
+    // the handshake with the patient's id never left the client
+    QTest::qWait(100);
+    QVERIFY(impostor.received().isEmpty());
+    QCOMPARE(client.brokerFingerprint(), tlsTest::impostorIdentity().fingerprint());
+    if (!siteAuthority) {
+        // the user is told both fingerprints
+        QVERIFY(client.errorString().contains(
+            huxTlsFingerprint::toText(tlsTest::serverIdentity().fingerprint())));
+        QVERIFY(client.errorString().contains(
+            huxTlsFingerprint::toText(tlsTest::impostorIdentity().fingerprint())));
+    } else {
+        QVERIFY2(client.errorString().startsWith(QStringLiteral("The server's certificate is not trusted")),
+                 qPrintable(client.errorString()));
     }
 }
 

@@ -29,13 +29,18 @@ const QList<const huxSettings::Setting *> DirectorySettings {
 
 const QByteArray Password = "pw-Kx7'; --";
 
+// In a value: the test's password file, and the test's CA file.
+const QString PasswordFileValue = QStringLiteral("<password file>");
+const QString CaFileValue = QStringLiteral("<ca file>");
+
 // A shared directory's settings that work: a password file readable by its
-// owner only and an address other hosts can reach.
+// owner only, the site's CA and an address other hosts can reach.
 QVariantMap workingSharedSettings()
 {
     return {
         { Telvora::sessionDirectoryEngine.path(), "postgresql" },
         { Telvora::sessionDirectoryHosts.path(), "db1.site,db2.site" },
+        { Telvora::sessionDirectorySslRootCertificate.path(), CaFileValue },
         { Telvora::sessionServerAddress.path(), "10.20.30.40" },
     };
 }
@@ -53,10 +58,13 @@ private slots:
     void acceptsWhatCanWork();
     void refusesWhatCannotWork_data();
     void refusesWhatCannotWork();
+    void transportSecurity_data();
+    void transportSecurity();
 
 private:
     // Writes settings, a password file of mode passwordFileMode (-1: none;
-    // "<password file>" in a value names it), and reads them back.
+    // "<password file>" in a value names it) and a CA file ("<ca file>"),
+    // and reads them back.
     bool read(const QVariantMap &settings, int passwordFileMode, huxSessionDirectorySettings *read,
               QString *error);
 
@@ -96,11 +104,20 @@ bool tst_huxSessionDirectorySettings::read(const QVariantMap &settings, int pass
             return false;
     }
 
+    // what the broker reads of it is the test of others
+    const QString caFile = m_folder.filePath(QStringLiteral("ca.crt"));
+    QFile ca(caFile);
+    if (!ca.open(QIODevice::WriteOnly) || ca.write("-----BEGIN CERTIFICATE-----\n") < 0)
+        return false;
+    ca.close();
+
     huxSettingsManager *store = huxSettingsManager::instance();
     for (const huxSettings::Setting *setting : DirectorySettings) {
         QVariant value = settings.value(setting->path(), setting->defaultValue());
-        if (value == QLatin1String("<password file>"))
+        if (value == PasswordFileValue)
             value = passwordFile;
+        else if (value == CaFileValue)
+            value = caFile;
         store->setValue(*setting, value, true);
     }
     if (passwordFileMode >= 0 && !settings.contains(Telvora::sessionDirectoryPasswordFile.path()))
@@ -161,7 +178,8 @@ void tst_huxSessionDirectorySettings::acceptsWhatCanWork()
     QCOMPARE(result.connection.port, 5432);
     QCOMPARE(result.connection.databaseName, QStringLiteral("telvora"));
     QCOMPARE(result.connection.userName, QStringLiteral("telvora"));
-    QCOMPARE(result.connection.sslMode, QStringLiteral("prefer"));
+    QCOMPARE(result.connection.sslMode, QStringLiteral("verify-full"));
+    QCOMPARE(result.tlsWarning, QString());
     QCOMPARE(result.brokerName, QHostInfo::localHostName());
     // the first line of the file, without its end
     QCOMPARE(result.connection.password,
@@ -200,11 +218,40 @@ void tst_huxSessionDirectorySettings::refusesWhatCannotWork_data()
             << workingSharedSettings() << mode << Telvora::sessionDirectoryPasswordFile.path()
             << "names a file the broker does not use";
     QTest::newRow("password file missing")
-        << changed(Telvora::sessionDirectoryPasswordFile, "<password file>") << -1
+        << changed(Telvora::sessionDirectoryPasswordFile, PasswordFileValue) << -1
         << Telvora::sessionDirectoryPasswordFile.path() << "names a file the broker does not use";
     QTest::newRow("password file a folder")
         << changed(Telvora::sessionDirectoryPasswordFile, "/tmp") << -1
         << Telvora::sessionDirectoryPasswordFile.path() << "names a file the broker does not use";
+
+    // libpq would look for a CA in the broker user's ~/.postgresql
+    QTest::newRow("a host on the network, no CA")
+        << changed(Telvora::sessionDirectorySslRootCertificate, "") << 0600
+        << Telvora::sessionDirectorySslRootCertificate.path()
+        << "is empty: the session directory on db1.site,db2.site is reached with sslmode "
+           "verify-full (the default for a directory on another host)";
+    QVariantMap verifiedOnThisMachine = changed(Telvora::sessionDirectorySslRootCertificate, "");
+    verifiedOnThisMachine.insert(Telvora::sessionDirectoryHosts.path(), "localhost");
+    verifiedOnThisMachine.insert(Telvora::sessionDirectorySslMode.path(), "verify-full");
+    QTest::newRow("verify-full on this machine, no CA")
+        << verifiedOnThisMachine << 0600 << Telvora::sessionDirectorySslRootCertificate.path()
+        << "is empty: the session directory on localhost is reached with sslmode verify-full,";
+    QVariantMap caWithoutName = changed(Telvora::sessionDirectorySslRootCertificate, "");
+    caWithoutName.insert(Telvora::sessionDirectorySslMode.path(), "verify-ca");
+    QTest::newRow("verify-ca, no CA")
+        << caWithoutName << 0600 << Telvora::sessionDirectorySslRootCertificate.path()
+        << "is empty";
+    QTest::newRow("CA file missing")
+        << changed(Telvora::sessionDirectorySslRootCertificate, "/nonexistent/ca.crt") << 0600
+        << Telvora::sessionDirectorySslRootCertificate.path()
+        << "names /nonexistent/ca.crt, which is no file the broker can read";
+    QTest::newRow("CA file a folder")
+        << changed(Telvora::sessionDirectorySslRootCertificate, "/tmp") << 0600
+        << Telvora::sessionDirectorySslRootCertificate.path() << "which is no file";
+    QTest::newRow("sslmode unknown to libpq")
+        << changed(Telvora::sessionDirectorySslMode, "verify_full") << 0600
+        << Telvora::sessionDirectorySslMode.path()
+        << "is \"verify_full\": it takes disable, allow, prefer, require, verify-ca, verify-full";
 
     QTest::newRow("no server address")
         << changed(Telvora::sessionServerAddress, "") << 0600
@@ -229,6 +276,106 @@ void tst_huxSessionDirectorySettings::refusesWhatCannotWork()
     QVERIFY2(error.startsWith(QStringLiteral("Setting %1 ").arg(namedSetting)), qPrintable(error));
     QVERIFY2(error.contains(why), qPrintable(error));
     QVERIFY2(!error.contains(QString::fromUtf8(Password)), qPrintable(error));
+}
+
+void tst_huxSessionDirectorySettings::transportSecurity_data()
+{
+    QTest::addColumn<QString>("hosts");
+    QTest::addColumn<QString>("sslMode");
+    QTest::addColumn<bool>("withCa");
+    QTest::addColumn<QString>("chosenMode");
+    QTest::addColumn<QString>("warning"); // a part of it; empty: none
+
+    // nothing set: verified TLS as soon as one host is on the network
+    for (const char *hosts : { "db1.site", "10.0.0.5", "2001:db8::5", "127.0.0.1,db1.site",
+                               "/var/run/postgresql,db1.site", "localhost.site",
+                               "127.0.0.1.example", "localhost,10.0.0.5" })
+        QTest::addRow("default, %s", hosts) << hosts << "" << true << "verify-full"
+                                            << "";
+    // this machine only: libpq's own default
+    for (const char *hosts : { "127.0.0.1", "127.9.9.9,::1,LocalHost", "::ffff:127.0.0.1",
+                               "/var/run/postgresql", ",127.0.0.1" })
+        QTest::addRow("default, %s", hosts) << hosts << "" << false << "prefer"
+                                            << "";
+    QTest::newRow("default on this machine, a CA given") << "localhost"
+                                                         << "" << true << "prefer"
+                                                         << "";
+
+    // what the site sets is used; on the network with a word of what it leaves open
+    const QString network = QStringLiteral("Setting %1 is \"%2\" for the session directory on "
+                                           "db1.site, which is not on this machine: %3");
+    const auto warning = [&network](const char *mode, const char *unchecked) {
+        return network.arg(Telvora::sessionDirectorySslMode.path(), QLatin1String(mode),
+                           QLatin1String(unchecked));
+    };
+    QTest::newRow("disable on the network")
+        << "db1.site"
+        << "disable" << false << "disable"
+        << warning("disable", "nothing is encrypted and the server is not checked");
+    for (const char *mode : { "allow", "prefer" })
+        QTest::addRow("%s on the network", mode)
+            << "db1.site" << mode << false << mode
+            << warning(mode,
+                       "TLS is used only when the server offers it: a server or an "
+                       "impostor without TLS gets the session rows unencrypted");
+    QTest::newRow("prefer on the network, a CA given")
+        << "db1.site"
+        << "prefer" << true << "prefer"
+        << warning("prefer", "TLS is used only when the server offers it");
+    QTest::newRow("require on the network")
+        << "db1.site"
+        << "require" << false << "require"
+        << warning("require", "the server's certificate is not checked");
+    // libpq checks the chain of a CA it is given, in require too
+    QTest::newRow("require on the network, a CA given")
+        << "db1.site"
+        << "require" << true << "require"
+        << warning("require",
+                   "the server's name is not checked: any server with a "
+                   "certificate from the CA in ");
+    QTest::newRow("verify-ca on the network")
+        << "db1.site"
+        << "verify-ca" << true << "verify-ca"
+        << warning("verify-ca", "the server's name is not checked");
+    QTest::newRow("verify-full, any case") << "db1.site"
+                                           << " Verify-Full " << true << "verify-full"
+                                           << "";
+    for (const char *mode : { "disable", "require" })
+        QTest::addRow("%s on this machine", mode)
+            << "127.0.0.1,/tmp" << mode << false << mode << "";
+}
+
+void tst_huxSessionDirectorySettings::transportSecurity()
+{
+    QFETCH(QString, hosts);
+    QFETCH(QString, sslMode);
+    QFETCH(bool, withCa);
+    QFETCH(QString, chosenMode);
+    QFETCH(QString, warning);
+
+    QVariantMap settings = workingSharedSettings();
+    settings.insert(Telvora::sessionDirectoryHosts.path(), hosts);
+    settings.insert(Telvora::sessionDirectorySslMode.path(), sslMode);
+    if (!withCa)
+        settings.remove(Telvora::sessionDirectorySslRootCertificate.path());
+    huxSessionDirectorySettings result;
+    QString error;
+    QVERIFY2(read(settings, 0600, &result, &error), qPrintable(error));
+    QCOMPARE(result.connection.sslMode, chosenMode);
+    QCOMPARE(result.connection.sslRootCertificate,
+             withCa ? m_folder.filePath(QStringLiteral("ca.crt")) : QString());
+    if (warning.isEmpty())
+        QCOMPARE(result.tlsWarning, QString());
+    else
+        QVERIFY2(result.tlsWarning.startsWith(warning), qPrintable(result.tlsWarning));
+    // over TLS, what a CA file checks and what it does not
+    if (!warning.isEmpty()
+        && (sslMode == QLatin1String("prefer") || sslMode == QLatin1String("require")))
+        QVERIFY2(result.tlsWarning.contains(withCa ? "the server's name is not checked"
+                                                   : "the server's certificate is not checked"),
+                 qPrintable(result.tlsWarning));
+    // one line in the log
+    QVERIFY(!result.tlsWarning.contains(QLatin1Char('\n')));
 }
 
 QTEST_GUILESS_MAIN(tst_huxSessionDirectorySettings)

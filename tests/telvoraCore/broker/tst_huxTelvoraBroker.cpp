@@ -1,4 +1,5 @@
 #include "brokerTestSupport.h"
+#include "tlsTestSupport.h"
 
 #include "huxAdmissionSecret.h"
 #include "huxClientOfBroker.h"
@@ -308,6 +309,8 @@ void tst_huxTelvoraBroker::serverCommandLineAndSessionMessage()
     QCOMPARE(reply.code, 1);
 
     expected.replaceInStrings(QStringLiteral("{port}"), QString::number(reply.port));
+    // and, last, how the server speaks to its clients: the broker's own pair
+    expected += tlsTest::brokerTransportArguments();
     const FakeServerRecord record = recordOf(reply.sessionUuid);
     QCOMPARE(record.arguments, expected);
     QCOMPARE(record.program, QStringLiteral("telvora-server-desktop"));
@@ -624,6 +627,7 @@ void tst_huxTelvoraBroker::sessionValuesOutOfBoundsStartNothing()
 
     // the client shows the broker's words
     huxClientOfBroker brokerClient;
+    brokerClient.setTlsPeerCheck(tlsTest::brokerCheck());
     QSignalSpy finished(&brokerClient, &huxClientOfBroker::brokerNegotiationFinished);
     brokerClient.setBrokerAddress(QStringLiteral("127.0.0.1"), m_broker->clientPort());
     brokerClient.setClientDetails(QStringLiteral("telvora-server-desktop"), size);
@@ -870,6 +874,8 @@ void tst_huxTelvoraBroker::join()
     QCOMPARE(m_records->records().size(), 1); // no second program
 
     huxClientOfBroker client;
+
+    client.setTlsPeerCheck(tlsTest::brokerCheck());
     QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
     client.setBrokerAddress(QStringLiteral("127.0.0.1"), m_broker->clientPort());
     client.setClientDetails(QStringLiteral("telvora-server-desktop"), QSize(800, 600));
@@ -1320,6 +1326,7 @@ void tst_huxTelvoraBroker::clientResults()
     configureBroker(3456, maxSessions);
     m_records->setMode(fakeMode);
     huxClientOfBroker client;
+    client.setTlsPeerCheck(tlsTest::brokerCheck());
     QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
     client.setBrokerAddress(QStringLiteral("localhost"), m_broker->clientPort());
     client.setClientDetails(clientIdentifier, QSize(1024, 768));

@@ -2,6 +2,7 @@
 // library's huxClientOfBroker.
 
 #include "brokerTestSupport.h"
+#include "tlsTestSupport.h"
 
 #include "huxClientOfBroker.h"
 #include "huxSettings.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtEndian>
@@ -75,21 +77,32 @@ QByteArray commandFrame(quint16 ipcVersion, quint16 commandType, const QByteArra
  * them, but those without bytes close at once. Returns once every one of
  * them has ended, false when that took too long.
  */
+// A sending that starts with this goes over TCP without TLS.
+const QByteArray WithoutTls = "!plain!";
+
 bool sendMalformed(quint16 port, const QList<QByteArray> &sendings, int atOnce)
 {
     for (int first = 0; first < sendings.size(); first += atOnce) {
-        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        std::vector<std::unique_ptr<QSslSocket>> sockets;
         for (int i = first; i < qMin(first + atOnce, sendings.size()); ++i) {
-            auto socket = std::make_unique<QTcpSocket>();
-            const QByteArray bytes = sendings.at(i);
-            QTcpSocket *s = socket.get();
-            QObject::connect(s, &QAbstractSocket::connected, [s, bytes] {
+            auto socket = std::make_unique<QSslSocket>();
+            const bool plain = sendings.at(i).startsWith(WithoutTls);
+            const QByteArray bytes = plain ? sendings.at(i).mid(WithoutTls.size()) : sendings.at(i);
+            QSslSocket *s = socket.get();
+            const auto send = [s, bytes] {
                 if (bytes.isEmpty())
                     s->disconnectFromHost();
                 else
                     s->write(bytes);
-            });
-            s->connectToHost(QHostAddress::LocalHost, port);
+            };
+            if (plain) {
+                QObject::connect(s, &QAbstractSocket::connected, send);
+                s->connectToHost(QHostAddress::LocalHost, port);
+            } else {
+                s->setSslConfiguration(tlsTest::brokerCheck().clientConfiguration());
+                QObject::connect(s, &QSslSocket::encrypted, send);
+                s->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+            }
             sockets.push_back(std::move(socket));
         }
         QDeadlineTimer deadline(20000);
@@ -113,7 +126,9 @@ QJsonValue pythonHandshake(quint16 port, const QString &clientIdentifier,
                  { QStringLiteral(BROKER_TEST_SOURCE_DIR "/broker_client.py"),
                    QString::number(port), clientIdentifier,
                    QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(options))
-                                         .toJson(QJsonDocument::Compact)) });
+                                         .toJson(QJsonDocument::Compact)),
+                   // over TLS, checking the broker's self-signed certificate
+                   tlsTest::brokerCertificatePath() });
     if (!python.waitForFinished(60000) || python.exitCode() != 0) {
         qWarning() << "python client failed:" << python.readAllStandardError();
         return QJsonValue(QJsonValue::Undefined);
@@ -290,6 +305,8 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
     }
 
     huxClientOfBroker client;
+
+    client.setTlsPeerCheck(tlsTest::brokerCheck());
     QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
     client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
     client.setClientDetails(clientIdentifier, QSize(1344, 756));
@@ -327,6 +344,8 @@ void tst_huxTelvoraBrokerProgram::joinFromBothClients()
     QVERIFY(joined.value("admissionSecret") != created.value("admissionSecret"));
 
     huxClientOfBroker client;
+
+    client.setTlsPeerCheck(tlsTest::brokerCheck());
     QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
     client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
     client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()), shortId);
@@ -360,6 +379,7 @@ void tst_huxTelvoraBrokerProgram::joinsBeyondTheConnectionsHeldAreAllAnswered()
     for (int i = 0; i < 40; ++i) {
         viewers.push_back(std::make_unique<huxClientOfBroker>());
         huxClientOfBroker *viewer = viewers.back().get();
+        viewer->setTlsPeerCheck(tlsTest::brokerCheck());
         viewer->setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
         viewer->setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
                                      shortId);
@@ -394,7 +414,8 @@ void tst_huxTelvoraBrokerProgram::handsOnStartupOptions()
     QCOMPARE(arguments,
              QStringList({ "--port", "3456", "--listen-address", "127.0.0.1", "--no-app-check",
                            "--quiet-app-check", "--app-name", "Velquist Demo", "--db-path",
-                           "/srv/db" }));
+                           "/srv/db" })
+                 + tlsTest::brokerTransportArguments());
 }
 
 void tst_huxTelvoraBrokerProgram::endsCleanlyOnSigterm()
@@ -425,6 +446,7 @@ void tst_huxTelvoraBrokerProgram::defaultLogStaysSmallUnderMalformedConnections(
         commandFrame(123, 31, "{}"), // a command the broker does not take
         commandFrame(123, 30, "{}"), // a handshake without its fields
         QByteArray(), // connects and leaves
+        WithoutTls + QByteArray("GET / HTTP/1.1\r\nHost: broker\r\n\r\n"), // no TLS at all
     };
     QList<QByteArray> sendings;
     for (int i = 0; i < 1000; ++i)
@@ -435,7 +457,7 @@ void tst_huxTelvoraBrokerProgram::defaultLogStaysSmallUnderMalformedConnections(
     // One peer's run of each kind is told in its first five lines; the rest
     // are counted for a line a minute (the broker's end writes the count).
     const QList<QByteArray> kindLines { "after a bad frame", "Unexpected command",
-                                        "Bad command data" };
+                                        "Bad command data", "TLS handshake with" };
     for (const QByteArray &kindLine : kindLines)
         QTRY_COMPARE_WITH_TIMEOUT(broker.log().count(kindLine), 5, 10000);
 
@@ -456,7 +478,8 @@ void tst_huxTelvoraBrokerProgram::defaultLogStaysSmallUnderMalformedConnections(
     const QByteArray summaries = broker.log().mid(before);
     for (const char *kind :
          { "connections closed after a bad frame", "connections closed for an unexpected command",
-           "connections closed for bad command data" }) {
+           "connections closed for bad command data",
+           "connections that failed the TLS handshake" }) {
         const QRegularExpression summary(
             QStringLiteral("W \\S+: \\d+ more %1 from \\S*127\\.0\\.0\\.1 in the last minute\n")
                 .arg(QLatin1String(kind)));

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -147,15 +148,9 @@ bool FakeServerRecords::exists(const QString &fileName) const
 HandshakeClient::HandshakeClient(quint16 brokerPort, const QHostAddress &localAddress,
                                  const QHostAddress &brokerAddress)
 {
-    auto *socket = new QTcpSocket;
+    auto *socket = new QSslSocket;
     if (!localAddress.isNull() && !socket->bind(localAddress, 0)) {
         qWarning() << "Cannot bind to" << localAddress << socket->errorString();
-        delete socket;
-        return;
-    }
-    socket->connectToHost(brokerAddress, brokerPort);
-    if (!socket->waitForConnected(5000)) {
-        qWarning() << "Cannot connect to the broker:" << socket->errorString();
         delete socket;
         return;
     }
@@ -165,6 +160,12 @@ HandshakeClient::HandshakeClient(quint16 brokerPort, const QHostAddress &localAd
         replies.append(huxTcpCommandBrokerToClientHandshake(command));
     });
     connect(m_socket, &huxTcpSocket::socketDisconnected, this, [this] { closedByBroker = true; });
+    // A broker may hold a connection unanswered, or close it at once: the
+    // client writes once connected, and its words go out after the handshake.
+    if (!tlsTest::connectEncrypted(socket, brokerAddress.toString(), brokerPort,
+                                   tlsTest::brokerCheck(), 10000, false)
+        && !closedByBroker)
+        qWarning() << "Cannot connect to the broker:" << socket->errorString();
 }
 
 HandshakeClient::~HandshakeClient() = default;

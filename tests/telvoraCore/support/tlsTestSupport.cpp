@@ -67,19 +67,36 @@ huxTlsPeerCheck pinnedTo(const huxTlsIdentity &identity)
 huxTlsPeerCheck brokerCheck()
 {
     const QList<QSslCertificate> certificates =
-        QSslCertificate::fromPath(huxBrokerTransport::selfSignedCertificatePath());
+        QSslCertificate::fromPath(brokerCertificatePath());
     return huxTlsPeerCheck::pinned(huxTlsFingerprint::of(certificates.value(0)));
 }
 
+QString brokerCertificatePath()
+{
+    return huxBrokerTransport::selfSignedCertificatePath();
+}
+
+QStringList brokerTransportArguments()
+{
+    return { QStringLiteral("--tls-certificate"), huxBrokerTransport::selfSignedCertificatePath(),
+             QStringLiteral("--tls-key"), huxBrokerTransport::selfSignedKeyPath() };
+}
+
 bool connectEncrypted(QSslSocket *socket, const QString &host, quint16 port,
-                      const huxTlsPeerCheck &check, int timeoutMs)
+                      const huxTlsPeerCheck &check, int timeoutMs, bool untilEncrypted)
 {
     socket->setSslConfiguration(check.clientConfiguration());
     socket->connectToHostEncrypted(host, port, QStringLiteral("localhost"));
     const QDeadlineTimer deadline(timeoutMs);
-    while (!socket->isEncrypted() && socket->state() != QAbstractSocket::UnconnectedState
+    const auto done = [&] {
+        return untilEncrypted ? socket->isEncrypted()
+                              : socket->state() == QAbstractSocket::ConnectedState;
+    };
+    while (!done() && socket->state() != QAbstractSocket::UnconnectedState
            && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!untilEncrypted)
+        return done();
     QString refusal;
     return socket->isEncrypted() && check.accepts(*socket, &refusal);
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QSslSocket;
 
@@ -33,9 +34,19 @@ huxTlsPeerCheck pinnedTo(const huxTlsIdentity &identity);
  * that accepts nobody before a broker started.
  */
 huxTlsPeerCheck brokerCheck();
+//! That certificate's file.
+QString brokerCertificatePath();
+//! The options such a broker gives its session servers for its self-signed pair.
+QStringList brokerTransportArguments();
 
-//! Connects and runs the handshake with the check's configuration, waiting up to timeoutMs.
+/*!
+ * Connects and starts the handshake with the check's configuration, waiting
+ * up to timeoutMs until the connection is encrypted and passed the check or,
+ * with untilEncrypted false, only until the TCP connection is made (what is
+ * written meanwhile goes out once the handshake is done; a server that holds
+ * the connection without taking it never completes one).
+ */
 bool connectEncrypted(QSslSocket *socket, const QString &host, quint16 port,
-                      const huxTlsPeerCheck &check, int timeoutMs);
+                      const huxTlsPeerCheck &check, int timeoutMs, bool untilEncrypted = true);
 
 } // namespace tlsTest

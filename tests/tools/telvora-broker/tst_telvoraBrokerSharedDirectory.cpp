@@ -1,7 +1,8 @@
 // Two telvora-broker programs, as on two hosts, sharing one session
-// directory in a PostgreSQL server of the test's own: each broker on a
-// loopback address of its own (127.0.0.2, 127.0.0.3) with its own data and
-// demo session servers. A session is joined through its own host's broker,
+// directory in a PostgreSQL server of the test's own, reached over verified
+// TLS (verify-full, the server's certificate from the test's CA for
+// "localhost"): each broker on a loopback address of its own (127.0.0.2,
+// 127.0.0.3) with its own data and demo session servers. A session is joined through its own host's broker,
 // which alone hands its server the viewer's secret; the other broker knows
 // the session and refuses the join; a broker that dies loses its sessions to
 // the lease; a directory that goes away stops new sessions only, and its
@@ -12,6 +13,7 @@
 #include "clientSession.h"
 #include "huxStandardMessages.h"
 #include "postgresTestServer.h"
+#include "testCertificateAuthority.h"
 #include "testPorts.h"
 
 #include <QFile>
@@ -71,12 +73,15 @@ private:
     //! A broker of the shared directory, as the host whose session servers other hosts reach at
     //! address.
     std::unique_ptr<brokerRun> newBroker(const QString &name, const QString &address,
-                                         const QString &hosts = QStringLiteral("127.0.0.1"));
+                                         const QString &hosts = QStringLiteral("localhost"));
     bool startBroker(brokerRun &broker, int maxSessions = 3);
 
     std::unique_ptr<postgresTestServer> m_postgres;
+    // a server without TLS, started by the test that needs it
+    std::unique_ptr<postgresTestServer> m_postgresWithoutTls;
     QTemporaryDir m_secrets;
     QString m_passwordFile;
+    QString m_otherCaFile; // a CA that signed nothing the servers show
 };
 
 void tst_telvoraBrokerSharedDirectory::initTestCase()
@@ -85,8 +90,12 @@ void tst_telvoraBrokerSharedDirectory::initTestCase()
     if (!missing.isEmpty())
         QSKIP(qPrintable(missing));
     m_postgres = std::make_unique<postgresTestServer>();
+    m_postgres->setTlsEnabled(true);
     QVERIFY2(m_postgres->start(), qPrintable(m_postgres->error()));
     QVERIFY(m_secrets.isValid());
+    testCertificateAuthority other(m_secrets.path());
+    QVERIFY2(other.create(), qPrintable(other.error()));
+    m_otherCaFile = other.caCertificateFile();
     m_passwordFile = m_secrets.filePath(QStringLiteral("directory.password"));
     QFile file(m_passwordFile);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -103,6 +112,8 @@ void tst_telvoraBrokerSharedDirectory::init()
 
 void tst_telvoraBrokerSharedDirectory::cleanupTestCase()
 {
+    if (m_postgresWithoutTls)
+        QVERIFY2(m_postgresWithoutTls->stop(), qPrintable(m_postgresWithoutTls->error()));
     if (m_postgres)
         QVERIFY2(m_postgres->stop(), qPrintable(m_postgres->error()));
 }
@@ -119,6 +130,11 @@ std::unique_ptr<brokerRun> tst_telvoraBrokerSharedDirectory::newBroker(const QSt
     broker->setSetting(QStringLiteral("telvora/sessionDirectoryDatabase"), Database);
     broker->setSetting(QStringLiteral("telvora/sessionDirectoryUser"), User);
     broker->setSetting(QStringLiteral("telvora/sessionDirectoryPasswordFile"), m_passwordFile);
+    // as a site's brokers reach a directory on another host
+    broker->setSetting(QStringLiteral("telvora/sessionDirectorySslMode"),
+                       QStringLiteral("verify-full"));
+    broker->setSetting(QStringLiteral("telvora/sessionDirectorySslRootCertificate"),
+                       m_postgres->caCertificateFile());
     broker->setSetting(QStringLiteral("telvora/brokerName"), name);
     broker->setSetting(QStringLiteral("telvora/sessionServerAddress"), address);
     // every "host" of this site is this machine, each on a loopback address of its own
@@ -254,7 +270,7 @@ void tst_telvoraBrokerSharedDirectory::directoryAwayRefusesNewSessionsOnly()
 void tst_telvoraBrokerSharedDirectory::startNeedsOneWritableHostOfTheList()
 {
     // nothing listens on 127.0.0.4: libpq goes on to the next host
-    auto broker = newBroker(QStringLiteral("host-a"), HostA, QStringLiteral("127.0.0.4,127.0.0.1"));
+    auto broker = newBroker(QStringLiteral("host-a"), HostA, QStringLiteral("127.0.0.4,localhost"));
     QVERIFY2(startBroker(*broker), qPrintable(broker->output()));
     QCOMPARE(negotiate(HostA, *broker).result, 0);
 }
@@ -272,7 +288,27 @@ void tst_telvoraBrokerSharedDirectory::refusals_data()
         << "Cannot reach the database, user telvora, database telvora on 127.0.0.4, port ";
     QTest::newRow("wrong password")
         << "telvora/sessionDirectoryPasswordFile" << QVariant("wrong") << none
-        << "Cannot reach the database, user telvora, database telvora on 127.0.0.1, port ";
+        << "Cannot reach the database, user telvora, database telvora on localhost, port ";
+    // verify-full: a directory whose TLS cannot be checked is refused, in one line
+    QTest::newRow("directory without TLS")
+        << "telvora/sessionDirectoryPort" << QVariant("<server without TLS>") << none
+        << "Cannot reach the database, user telvora, database telvora on localhost, port "
+           "<port> : the server does not offer TLS (ssl is off there, or it is not the database "
+           "server), and sslmode verify-full takes no connection without TLS (libpq: ";
+    QTest::newRow("certificate of another CA")
+        << "telvora/sessionDirectorySslRootCertificate" << QVariant("<other CA>") << none
+        << "on localhost, port <port> : the server's certificate is not trusted: the CA in "
+           "<other CA> did not sign it, or it has expired (libpq: ";
+    // the certificate names localhost and 127.0.0.1
+    QTest::newRow("certificate for another name")
+        << "telvora/sessionDirectoryHosts" << QVariant("127.0.0.2") << none
+        << "on 127.0.0.2, port <port> : the server's certificate is made for another name than "
+           "the host connected to (libpq: ";
+    QTest::newRow("verify-full without a CA file")
+        << "telvora/sessionDirectorySslRootCertificate" << QVariant(QString()) << none
+        << "Setting telvora/sessionDirectorySslRootCertificate is empty: the session directory "
+           "on localhost is reached with sslmode verify-full, which checks the server's "
+           "certificate against the site's CA; name the CA's certificate file there";
     QTest::newRow("password file others may read")
         << "telvora/sessionDirectoryPasswordFile" << QVariant("group-readable") << none
         << "may be used by others (mode 0640): only its owner may read it";
@@ -303,6 +339,20 @@ void tst_telvoraBrokerSharedDirectory::refusals()
     QVERIFY2(startBroker(*running), qPrintable(running->output()));
 
     QVariant written = value;
+    quint16 port = m_postgres->port();
+    if (value == QVariant("<server without TLS>")) {
+        if (!m_postgresWithoutTls) {
+            m_postgresWithoutTls = std::make_unique<postgresTestServer>();
+            QVERIFY2(m_postgresWithoutTls->start(), qPrintable(m_postgresWithoutTls->error()));
+        }
+        QVERIFY(m_postgresWithoutTls->createDatabase(Database, User, Password));
+        port = m_postgresWithoutTls->port();
+        written = port;
+    } else if (value == QVariant("<other CA>")) {
+        written = m_otherCaFile;
+    }
+    refusal.replace(QLatin1String("<port>"), QString::number(port));
+    refusal.replace(QLatin1String("<other CA>"), m_otherCaFile);
     const QString wrongPassword = QStringLiteral("not-the-password-42");
     if (value == QVariant("wrong") || value == QVariant("group-readable")) {
         const QString path = m_secrets.filePath(value.toString());
@@ -322,6 +372,11 @@ void tst_telvoraBrokerSharedDirectory::refusals()
     QVERIFY(!startBroker(*broker));
     const QString log = broker->output();
     QVERIFY2(log.contains(refusal), qPrintable(log));
+    // said once, in one line
+    const int refusalAt = log.indexOf(refusal);
+    const int lineStart = log.lastIndexOf(QLatin1Char('\n'), refusalAt) + 1;
+    const QString line = log.mid(lineStart, log.indexOf(QLatin1Char('\n'), refusalAt) - lineStart);
+    QCOMPARE(log.count(line), 1);
     QVERIFY2(!log.contains(wrongPassword) && !log.contains(Password), qPrintable(log));
     if (value == QVariant("wrong"))
         QVERIFY2(log.contains(QLatin1String("password authentication failed")), qPrintable(log));

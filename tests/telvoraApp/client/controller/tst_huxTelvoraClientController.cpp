@@ -78,6 +78,7 @@ void tst_huxTelvoraClientController::init()
     m_window->resize(640, 480);
     m_boxes = std::make_unique<messageBoxLog>();
     m_controller = std::make_unique<huxTelvoraClientController>();
+    m_controller->setServerTrust(plainProtocolTrust());
     m_controller->setMessageBoxPresenter(m_boxes->presenter());
     m_controller->setTelvoraClientWidget(m_window.get());
     m_controller->setBypassBroker(true);

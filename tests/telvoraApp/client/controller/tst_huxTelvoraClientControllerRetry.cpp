@@ -56,6 +56,7 @@ void tst_huxTelvoraClientControllerRetry::connectAgainAfterTheServerFailed()
     window.resize(320, 240);
     messageBoxLog boxes;
     huxTelvoraClientController controller;
+    controller.setServerTrust(plainProtocolTrust());
     controller.setMessageBoxPresenter(boxes.presenter());
     controller.setTelvoraClientWidget(&window);
     controller.setBypassBroker(true);

@@ -7,6 +7,8 @@
 #include "huxClientOfBroker.h"
 #include "huxAdmissionSecret.h"
 #include "huxRemoteWindowServer.h"
+#include "huxTlsFingerprint.h"
+#include "tlsTestSupport.h"
 #include "huxSharedImageBuffer.h"
 #include "huxStandardMessages.h"
 #include "huxTelvoraClientController.h"
@@ -37,6 +39,11 @@ struct sessionClient
     {
         window.resize(WindowSize);
         controller.setMessageBoxPresenter(boxes.presenter());
+        // the server is new to this client: its certificate is accepted on first use
+        controller.setQuestionPresenter([this](const huxClientMessageBox &question) {
+            trustQuestions.append(question.text());
+            return true;
+        });
         controller.setClientType(QStringLiteral("telvora-server-desktop"));
         controller.setClientScreenSize(QSize(1920, 1080));
         controller.setClientSize(WindowSize);
@@ -62,6 +69,15 @@ struct sessionClient
         return texts;
     }
 
+    //! Without the line of a certificate question, which only the first test of a broker sees.
+    QStringList messagesAfterTrust() const
+    {
+        QStringList texts = messages();
+        if (!texts.isEmpty() && texts.first().startsWith(QStringLiteral("Asking ")))
+            texts.removeFirst();
+        return texts;
+    }
+
     QString sessionId() const
     {
         const QStringList texts = messages();
@@ -77,6 +93,7 @@ struct sessionClient
     const QSharedPointer<huxSharedImageBuffer> pictures =
         QSharedPointer<huxSharedImageBuffer>::create();
     messageBoxLog boxes;
+    QStringList trustQuestions;
     huxTelvoraClientController controller;
     QSignalSpy connected { &controller, &huxTelvoraClientController::connectedToServer };
     QSignalSpy failed { &controller, &huxTelvoraClientController::connectionFailed };
@@ -102,6 +119,8 @@ private slots:
     void sessionBeyondTheBrokersBoundsIsToldInItsWords();
     void directSessionWithoutBroker();
     void endingSessionServerSendsTheClientAway();
+    void untrustedServerGetsNothing_data();
+    void untrustedServerGetsNothing();
 
 private:
     void clickReachesTheServedWindow(sessionClient &client,
@@ -134,13 +153,19 @@ void tst_huxTelvoraClientControllerSession::newSessionThroughTheBroker()
     client.controller.initialize();
     QTRY_COMPARE_WITH_TIMEOUT(client.connected.count(), 1, ConnectTimeoutMs);
 
+    // met for the first time, the broker's certificate was shown to the user
+    QCOMPARE(client.trustQuestions.size(), 1);
+    QVERIFY2(client.trustQuestions.first().contains(QStringLiteral("SHA-256 fingerprint")),
+             qPrintable(client.trustQuestions.first()));
     const QStringList messages = client.messages();
-    QCOMPARE(messages.size(), 4);
-    QCOMPARE(messages.at(0), QStringLiteral("Connecting to Telvora-Broker 127.0.0.1."));
-    QCOMPARE(messages.at(1), QStringLiteral("Broker negotiation complete"));
-    QCOMPARE(messages.at(2), QStringLiteral("Connecting to Telvora server 127.0.0.1."));
+    QCOMPARE(messages.size(), 5);
+    QCOMPARE(messages.at(0),
+             QStringLiteral("Asking 127.0.0.1:%1 for its certificate.").arg(m_broker.port()));
+    QCOMPARE(messages.at(1), QStringLiteral("Connecting to Telvora-Broker 127.0.0.1."));
+    QCOMPARE(messages.at(2), QStringLiteral("Broker negotiation complete"));
+    QCOMPARE(messages.at(3), QStringLiteral("Connecting to Telvora server 127.0.0.1."));
     const QString sessionId = client.sessionId();
-    QVERIFY2(!sessionId.isEmpty(), qPrintable(messages.at(3)));
+    QVERIFY2(!sessionId.isEmpty(), qPrintable(messages.at(4)));
     QCOMPARE(client.window.windowTitle(), QStringLiteral("Session ID - %1").arg(sessionId));
     QCOMPARE(client.window.viewMode(), huxTelvoraClientWidgetBase::NewSession);
     QVERIFY(client.window.isVisible());
@@ -200,7 +225,7 @@ void tst_huxTelvoraClientControllerSession::joiningAnUnknownSession()
 
     QCOMPARE(client.failed.count(), 1);
     QCOMPARE(client.connected.count(), 0);
-    QCOMPARE(client.messages(),
+    QCOMPARE(client.messagesAfterTrust(),
              QStringList({ QStringLiteral("Connecting to Telvora-Broker 127.0.0.1."),
                            QStringLiteral("Broker connection failed.") }));
     QCOMPARE(client.boxes.count(), 1);
@@ -303,7 +328,9 @@ void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
         server.start(QStringLiteral(TELVORA_SERVER_PROGRAM),
                      { QStringLiteral("--port"), QString::number(port), QStringLiteral("--size"),
                        QStringLiteral("%1x%2").arg(WindowSize.width()).arg(WindowSize.height()),
-                       QStringLiteral("--admission-file"), admissionFile.fileName() }));
+                       QStringLiteral("--admission-file"), admissionFile.fileName(),
+                       QStringLiteral("--tls-certificate"), tlsTest::serverCertificatePath(),
+                       QStringLiteral("--tls-key"), tlsTest::serverKeyPath() }));
     QVERIFY2(
         server.waitForLine(QRegularExpression(QStringLiteral("^TELVORA_SERVER_IS_READY$")), 20000)
             .hasMatch(),
@@ -311,6 +338,10 @@ void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
 
     auto client = std::make_unique<sessionClient>(QStringLiteral("127.0.0.1"), port, true);
     client->controller.setAdmissionSecret(secret);
+    // the server's certificate is known beforehand (as --pin-fingerprint gives it)
+    huxServerTrust trust;
+    trust.setPinnedFingerprint(tlsTest::serverIdentity().fingerprint());
+    client->controller.setServerTrust(trust);
     client->controller.initialize();
     QTRY_COMPARE_WITH_TIMEOUT(client->connected.count(), 1, ConnectTimeoutMs);
     QCOMPARE(client->messages().first(), QStringLiteral("Connecting to Telvora server 127.0.0.1."));
@@ -358,6 +389,8 @@ void tst_huxTelvoraClientControllerSession::endingSessionServerSendsTheClientAwa
 
     sessionClient client(QStringLiteral("127.0.0.1"), server.serverPort(), true);
     client.controller.setAdmissionSecret(secret);
+    // about the session's end, which the transport does not change
+    client.controller.setServerTrust(plainProtocolTrust());
     client.controller.initialize();
     // Seen up both before either ended, the session simply ends; one seen
     // ended before the other came up (or not written at all), the attempt
@@ -367,6 +400,63 @@ void tst_huxTelvoraClientControllerSession::endingSessionServerSendsTheClientAwa
     QCOMPARE(client.connected.count(), client.forceQuit.count());
     if (client.forceQuit.count() == 1)
         QCOMPARE(client.boxes.count(), 0);
+}
+
+void tst_huxTelvoraClientControllerSession::untrustedServerGetsNothing_data()
+{
+    QTest::addColumn<bool>("knownBefore");
+    QTest::newRow("first use, the user says no") << false;
+    QTest::newRow("another certificate than the one accepted before") << true;
+}
+
+// A server the user does not trust hears nothing of the client: no header,
+// no admission secret; the user is told what was refused and why.
+void tst_huxTelvoraClientControllerSession::untrustedServerGetsNothing()
+{
+    QFETCH(bool, knownBefore);
+    QWidget served;
+    served.resize(WindowSize);
+    huxRemoteWindowServer server;
+    server.setWidget(&served, nullptr);
+    server.setTlsIdentity(tlsTest::impostorIdentity());
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QSignalSpy failures(&server, &huxRemoteWindowServer::clientConnectionFailure);
+
+    sessionClient client(QStringLiteral("127.0.0.1"), server.serverPort(), true);
+    client.controller.setAdmissionSecret(huxAdmissionSecret::generate());
+    huxServerTrust trust;
+    if (knownBefore) {
+        trust.remember(QStringLiteral("127.0.0.1"), server.serverPort(),
+                       tlsTest::serverIdentity().fingerprint());
+    } else {
+        client.controller.setQuestionPresenter([&client](const huxClientMessageBox &question) {
+            client.trustQuestions.append(question.text());
+            return false;
+        });
+    }
+    client.controller.setServerTrust(trust);
+    client.controller.initialize();
+    QTRY_COMPARE_WITH_TIMEOUT(client.quitRequested.count(), 1, ConnectTimeoutMs);
+    QCOMPARE(client.connected.count(), 0);
+    QVERIFY(!client.window.isVisible());
+
+    const QString presented = huxTlsFingerprint::toText(tlsTest::impostorIdentity().fingerprint());
+    if (knownBefore) {
+        // one box, with both fingerprints and what to do
+        QCOMPARE(client.boxes.count(), 1);
+        const QString text = client.boxes.at(0).text();
+        QVERIFY2(text.contains(presented), qPrintable(text));
+        QVERIFY2(text.contains(huxTlsFingerprint::toText(tlsTest::serverIdentity().fingerprint())),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("knownServerFingerprints")), qPrintable(text));
+    } else {
+        QCOMPARE(client.trustQuestions.size(), 1);
+        QVERIFY2(client.trustQuestions.first().contains(presented),
+                 qPrintable(client.trustQuestions.first()));
+        QCOMPARE(client.boxes.count(), 0);
+    }
+    // the server saw TLS handshakes only: every connection ended without a header
+    QTRY_VERIFY_WITH_TIMEOUT(failures.count() >= 1, 40000);
 }
 
 QTEST_MAIN(tst_huxTelvoraClientControllerSession)

@@ -269,6 +269,7 @@ void tst_huxTelvoraClientInitDialog::controllerFillsTheDialog()
     QFETCH(bool, newSession);
 
     huxTelvoraClientController controller;
+    controller.setServerTrust(plainProtocolTrust());
     controller.setMaxFrameRate(20);
     controller.setFixedFrameRate(true);
     controller.setVideoBandwidth(3000);
@@ -309,6 +310,7 @@ void tst_huxTelvoraClientInitDialog::connectTakesAndStoresTheSettings()
     window.resize(640, 480);
     messageBoxLog boxes;
     huxTelvoraClientController controller;
+    controller.setServerTrust(plainProtocolTrust());
     controller.setMessageBoxPresenter(boxes.presenter());
     controller.setTelvoraClientWidget(&window);
     controller.setBypassBroker(true);

@@ -293,7 +293,8 @@ QString trustRefusal(const huxCommandLine::Parser &commandLine)
             "huxTelvoraClientOptions",
             "--plain checks no certificate: it does not go with --pin-fingerprint or "
             "--ca-certificate.");
-    return reasons.join(QLatin1Char('\n'));
+    // one line, as every refusal: the first reason found
+    return reasons.value(0);
 }
 
 // The password of "--password-file": null, and *error says why, when the

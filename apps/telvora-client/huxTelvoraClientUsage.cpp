@@ -63,7 +63,9 @@ QString huxTelvoraClientUsage::text()
         + QStringLiteral("--pin-fingerprint: the SHA-256 fingerprint the server's certificate "
                          "must have (as the broker logs it at start), for scripts; no question is "
                          "asked. Without either, the client asks the user the first time it "
-                         "meets a server and remembers the answer.\n")
+                         "meets a server and remembers the answer; without the connect dialog "
+                         "(--no-dialog, --query) it asks nothing and refuses that server, "
+                         "naming its fingerprint.\n")
         + QStringLiteral("--user: the user name to log in to a broker that asks for a login; the "
                          "connect dialog shows it, and without it the name last used.\n")
         + QStringLiteral("--password-file: a file that only its owner may read, holding that "

@@ -300,6 +300,8 @@ void configureController(huxTelvoraClientController &controller,
     controller.setAdmissionSecret(options.admissionSecret);
     controller.setServerTrust(serverTrust(options));
     controller.setLogin(options.userName, options.password);
+    // without the dialog nobody is there to compare a fingerprint
+    controller.setMayAskUser(options.dialogMode);
     for (const huxTelvoraClientOptions::Parameter &parameter : options.frameworkParameters)
         controller.setOptionalParameter(parameter.first, parameter.second);
     for (const huxTelvoraClientOptions::Parameter &item : options.queryItems)

@@ -82,11 +82,12 @@ bool start(brokerRun &broker)
 }
 
 // A new session through the broker at host and port; its short id, or an empty text.
-QString newSession(const QString &host, quint16 port)
+QString newSession(const QString &host, const brokerRun &broker)
 {
     huxClientOfBroker client;
     QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
-    client.setBrokerAddress(host, port);
+    client.setBrokerAddress(host, broker.port());
+    client.setTlsPeerCheck(broker.peerCheck());
     client.setClientDetails(QStringLiteral("telvora-server-desktop"), SessionSize);
     client.initiateNegotiation();
     if (!finished.wait(AnswerMs) || finished.at(0).at(0).toInt() != 0)
@@ -100,10 +101,11 @@ QString newSession(const QString &host, quint16 port)
  * that ends with the answer: QTest's waits sleep between their turns, which
  * would be all the figure shows. The client's result, or -1 without an answer.
  */
-int timedJoin(const QString &host, quint16 port, const QString &shortId, double *ms)
+int timedJoin(const QString &host, const brokerRun &broker, const QString &shortId, double *ms)
 {
     huxClientOfBroker client;
-    client.setBrokerAddress(host, port);
+    client.setBrokerAddress(host, broker.port());
+    client.setTlsPeerCheck(broker.peerCheck());
     client.setClientDetails(QStringLiteral("telvora-server-desktop"), SessionSize);
     client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()), shortId);
     QEventLoop loop;
@@ -163,9 +165,9 @@ int main(int argc, char *argv[])
     struct
     {
         QString shortId;
-    } local { newSession(QStringLiteral("127.0.0.1"), sqlite.port()) },
-        shared { newSession(QStringLiteral("127.0.0.2"), first->port()) },
-        ofSecond { newSession(QStringLiteral("127.0.0.3"), second->port()) };
+    } local { newSession(QStringLiteral("127.0.0.1"), sqlite) },
+        shared { newSession(QStringLiteral("127.0.0.2"), *first) },
+        ofSecond { newSession(QStringLiteral("127.0.0.3"), *second) };
     if (local.shortId.isEmpty() || shared.shortId.isEmpty() || ofSecond.shortId.isEmpty())
         return fail(QStringLiteral("no session to join"));
     const QString others = QStringLiteral(
@@ -195,8 +197,8 @@ int main(int argc, char *argv[])
         for (bool onPostgres : { false, true }) {
             double ms = 0;
             const int result = onPostgres
-                ? timedJoin(QStringLiteral("127.0.0.2"), first->port(), shared.shortId, &ms)
-                : timedJoin(QStringLiteral("127.0.0.1"), sqlite.port(), local.shortId, &ms);
+                ? timedJoin(QStringLiteral("127.0.0.2"), *first, shared.shortId, &ms)
+                : timedJoin(QStringLiteral("127.0.0.1"), sqlite, local.shortId, &ms);
             if (result != 0)
                 return fail(QStringLiteral("join %1 failed with %2").arg(i).arg(result));
             (onPostgres ? postgresMs : sqliteMs).push_back(ms);
@@ -212,8 +214,9 @@ int main(int argc, char *argv[])
     for (int i = 0; i < ConcurrentJoins; ++i) {
         auto client = std::make_unique<huxClientOfBroker>();
         const bool toFirst = i % 2 == 0;
-        client->setBrokerAddress(toFirst ? "127.0.0.2" : "127.0.0.3",
-                                 toFirst ? first->port() : second->port());
+        const brokerRun &broker = toFirst ? *first : *second;
+        client->setBrokerAddress(toFirst ? "127.0.0.2" : "127.0.0.3", broker.port());
+        client->setTlsPeerCheck(broker.peerCheck());
         client->setClientDetails(QStringLiteral("telvora-server-desktop"), SessionSize);
         client->setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
                                      toFirst ? shared.shortId : ofSecond.shortId);

@@ -103,8 +103,7 @@ SessionCpu sessionCpuSeconds(bool changingWindow, QString *error)
     }
     clientProgramRun client(home);
     const QString size = QStringLiteral("%1x%2").arg(sessionSize.width()).arg(sessionSize.height());
-    if (!client.start({ QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
-                        QStringLiteral("--port"), QString::number(broker.port()),
+    if (!client.start(broker.clientArguments() + QStringList {
                         QStringLiteral("--decoder"), QStringLiteral("image"),
                         QStringLiteral("--size"), size, QStringLiteral("--screen-size"), size,
                         QStringLiteral("--no-dialog"), QStringLiteral("--no-update-check") })

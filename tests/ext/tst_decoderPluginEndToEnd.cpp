@@ -76,7 +76,7 @@ void tst_decoderPluginEndToEnd::clientShowsTheServedWindow()
     QVERIFY(session.home().isValid());
     clientProgramRun &client = session.client();
     client.setEnvironmentVariable(QStringLiteral("LD_LIBRARY_PATH"), runtimeFolder);
-    QVERIFY2(session.start(m_broker.port(),
+    QVERIFY2(session.start(m_broker,
                            { QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
                              QStringLiteral("--decoder"), decoder },
                            SessionStartMs),
@@ -122,8 +122,7 @@ void tst_decoderPluginEndToEnd::missingRuntimeEndsTheSession()
     clientProgramHome home;
     clientProgramRun client(home);
     client.setEnvironmentVariable(QStringLiteral("LD_LIBRARY_PATH"), QString());
-    QVERIFY(client.start({ QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
-                           QStringLiteral("--port"), QString::number(m_broker.port()),
+    QVERIFY(client.start(m_broker.clientArguments() + QStringList {
                            QStringLiteral("--decoder"), decoder, QStringLiteral("--no-dialog"),
                            QStringLiteral("--no-update-check") }));
     const qulonglong box =
@@ -143,8 +142,7 @@ void tst_decoderPluginEndToEnd::imageDecoderEndsTheH264Session()
 {
     clientProgramHome home;
     clientProgramRun client(home);
-    QVERIFY(client.start({ QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
-                           QStringLiteral("--port"), QString::number(m_broker.port()),
+    QVERIFY(client.start(m_broker.clientArguments() + QStringList {
                            QStringLiteral("--decoder"), QStringLiteral("image"),
                            QStringLiteral("--no-dialog"), QStringLiteral("--no-update-check") }));
     const qulonglong box =
@@ -178,7 +176,7 @@ void tst_decoderPluginEndToEnd::jpegSessionNamesTheImageDecoder()
     QVERIFY(session.home().isValid());
     session.client().setEnvironmentVariable(QStringLiteral("LD_LIBRARY_PATH"),
                                             QStringLiteral(HUX_MFX_STANDIN_DIR));
-    QVERIFY2(session.start(jpegBroker.port(),
+    QVERIFY2(session.start(jpegBroker,
                            { QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
                              QStringLiteral("--decoder"), QStringLiteral("intel") },
                            SessionStartMs),

@@ -10,6 +10,7 @@
 #include "servedWindowPicture.h"
 #include "silentTcpServer.h"
 #include "testPorts.h"
+#include "tlsTestSupport.h"
 #include "x11TestTools.h"
 
 #include <QDir>
@@ -38,7 +39,8 @@ QString expectedUsage()
     return QStringLiteral(
         "Usage:\n"
         "telvora-client [--no-broker] [--admission-file file] [--hostname hostname] [--port "
-        "portnum] [--user name] [--password-file file] [--device "
+        "portnum] [--plain | --ca-certificate file | --pin-fingerprint sha256] [--user name] "
+        "[--password-file file] [--device "
         "{desktop, tablet}] [--decoder {intel, cuda, image}] [--accel {sw, hw, auto}] "
         "[--directx] [--size wxh] [--dpi dpi] [--screen-size wxh] [--fps "
         "framesPerSecond]\n"
@@ -65,6 +67,15 @@ QString expectedUsage()
         "--admission-file: with --no-broker, a file that only its owner may read, holding the "
         "secret the session server admits (64 hexadecimal digits on a line; the first one is "
         "used). A broker hands the client its secret itself.\n"
+        "--plain: the unencrypted protocol, for a broker set to speak it (its setting "
+        "plainProtocol); else the client speaks TLS and checks the server's certificate.\n"
+        "--ca-certificate: the site's CA certificate (PEM); the server's certificate must be "
+        "issued by it for the name the client connects to.\n"
+        "--pin-fingerprint: the SHA-256 fingerprint the server's certificate must have (as the "
+        "broker logs it at start), for scripts; no question is asked. Without either, the client "
+        "asks the user the first time it meets a server and remembers the answer; without the "
+        "connect dialog (--no-dialog, --query) it asks nothing and refuses that server, naming "
+        "its fingerprint.\n"
         "--user: the user name to log in to a broker that asks for a login; the connect dialog "
         "shows it, and without it the name last used.\n"
         "--password-file: a file that only its owner may read, holding that user's password "
@@ -114,12 +125,18 @@ QString expectedUsage()
         "start without a display.\n");
 }
 
+// The fingerprint the tests' stand-ins for a broker are trusted by: the
+// client goes to them at once, as to a broker whose certificate it knows,
+// and never asks whether to trust one.
+const QString BrokerFingerprint = QStringLiteral("5E:").repeated(32).chopped(1);
+
 //! The client against the broker on loopback at port, without the update check.
 bool startAgainstBroker(clientProgramRun &client, quint16 port,
                         const QStringList &options = QStringList())
 {
     return client.start(QStringList { QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
-                                      QStringLiteral("--port"), QString::number(port) }
+                                      QStringLiteral("--port"), QString::number(port),
+                                      QStringLiteral("--pin-fingerprint"), BrokerFingerprint }
                         + options + QStringList { QStringLiteral("--no-update-check") });
 }
 
@@ -342,6 +359,26 @@ void tst_telvoraClientCommandLine::badCommandLineEndsWithOne_data()
         << QStringList { "--bandwidth", "-5" } << xvfb << cannotUse.arg("-5", "--bandwidth");
     QTest::newRow("port 0") << QStringList { "--port", "0" } << xvfb
                             << "The port \"0\" given with --port is not a port";
+    // a trust that cannot be had is refused before anything connects
+    QTest::newRow("pinned fingerprint too short")
+        << QStringList { "--pin-fingerprint", "AB:CD:EF" } << xvfb
+        << "--pin-fingerprint \"AB:CD:EF\" is no SHA-256 fingerprint";
+    QTest::newRow("pinned fingerprint too short, no display")
+        << QStringList { "--pin-fingerprint", "AB:CD:EF" } << QString()
+        << "--pin-fingerprint \"AB:CD:EF\" is no SHA-256 fingerprint";
+    // a key where the certificate belongs
+    QTest::newRow("CA file without a certificate")
+        << QStringList { "--ca-certificate", tlsTest::serverKeyPath() } << xvfb
+        << QStringLiteral("--ca-certificate \"%1\" is no readable file of certificates in PEM.")
+               .arg(tlsTest::serverKeyPath());
+    QTest::newRow("plain with a pinned fingerprint")
+        << QStringList { "--plain", "--pin-fingerprint", BrokerFingerprint } << xvfb
+        << "--plain checks no certificate: it does not go with --pin-fingerprint or "
+           "--ca-certificate.";
+    QTest::newRow("plain with a CA certificate")
+        << QStringList { "--plain", "--ca-certificate", tlsTest::serverCertificatePath() } << xvfb
+        << "--plain checks no certificate: it does not go with --pin-fingerprint or "
+           "--ca-certificate.";
 }
 
 void tst_telvoraClientCommandLine::badCommandLineEndsWithOne()

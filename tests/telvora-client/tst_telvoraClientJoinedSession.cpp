@@ -69,7 +69,7 @@ void tst_telvoraClientJoinedSession::joinerShowsTheSessionAndFollowsIt()
     clientSession sharing(SessionSize);
     QVERIFY(sharing.home().isValid());
     sharing.client().setEnvironmentVariable(QStringLiteral("LD_LIBRARY_PATH"), runtimeFolder);
-    QVERIFY2(sharing.start(broker.port(), clientArguments, SessionStartMs),
+    QVERIFY2(sharing.start(broker, clientArguments, SessionStartMs),
              qPrintable(sharing.error()));
     QVERIFY(!sharing.sessionId().isEmpty());
 
@@ -78,7 +78,7 @@ void tst_telvoraClientJoinedSession::joinerShowsTheSessionAndFollowsIt()
     clientSession joining(SessionSize, QPoint(SessionSize.width(), 0), SessionSize * 0.75);
     QVERIFY(joining.home().isValid());
     joining.client().setEnvironmentVariable(QStringLiteral("LD_LIBRARY_PATH"), runtimeFolder);
-    QVERIFY2(joining.start(broker.port(),
+    QVERIFY2(joining.start(broker,
                            clientArguments
                                + QStringList { QStringLiteral("--join"), sharing.sessionId() },
                            JoinStartMs),

@@ -5,6 +5,8 @@
 #include "huxSettingsManager.h"
 #include "huxTelvoraClientOptions.h"
 #include "huxTelvoraClientUsage.h"
+#include "huxTlsFingerprint.h"
+#include "tlsTestSupport.h"
 
 #include <QtTest>
 
@@ -25,6 +27,10 @@ QStringList words(const char *text)
 {
     return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
+
+// A fingerprint in the form the broker logs it, and the same digits without colons.
+const QString Fingerprint = QStringLiteral("5E:").repeated(32).chopped(1);
+const QString FingerprintDigits = QString(Fingerprint).remove(QLatin1Char(':'));
 
 } // namespace
 
@@ -48,12 +54,28 @@ private slots:
     void joinAndFrameworkParameters();
     void refusedCommandLines_data();
     void refusedCommandLines();
+    void trust_data();
+    void trust();
     void admissionFileWithoutBroker_data();
     void admissionFileWithoutBroker();
     void loginOptions_data();
     void loginOptions();
     void usageListsAndExplainsEveryOption();
+
+private:
+    // a file of text, no certificate in it
+    QTemporaryDir m_folder;
+    QString notACertificate();
 };
+
+QString tst_telvoraClientOptions::notACertificate()
+{
+    const QString path = m_folder.filePath(QStringLiteral("not-a-certificate.pem"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("hello\n") != 6)
+        qWarning() << "Cannot write" << path;
+    return path;
+}
 
 void tst_telvoraClientOptions::init()
 {
@@ -284,6 +306,49 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
     QTest::newRow("join followed by an option") << words("--join -x") << joinWithoutId;
     QTest::newRow("join last") << words("--join") << joinWithoutId;
 
+    // how the server is trusted: a fingerprint that is one, a CA file with a
+    // certificate in it, and the plain protocol alone
+    const QString badPin = QStringLiteral(
+        "--pin-fingerprint \"%1\" is no SHA-256 fingerprint: it takes 64 hexadecimal digits, in "
+        "pairs joined by colons or not.");
+    const QString plainAlone = QStringLiteral(
+        "--plain checks no certificate: it does not go with --pin-fingerprint or "
+        "--ca-certificate.");
+    const QString ca = tlsTest::serverCertificatePath();
+    QTest::newRow("pinned fingerprint") << QStringList { "--pin-fingerprint", Fingerprint }
+                                        << QString();
+    QTest::newRow("pinned fingerprint without colons")
+        << QStringList { "--pin-fingerprint", FingerprintDigits } << QString();
+    QTest::newRow("pinned fingerprint, one digit short")
+        << QStringList { "--pin-fingerprint", Fingerprint.chopped(1) }
+        << badPin.arg(Fingerprint.chopped(1));
+    QTest::newRow("pinned fingerprint, SHA-1 long")
+        << QStringList { "--pin-fingerprint", Fingerprint.left(59) } << badPin.arg(Fingerprint.left(59));
+    QTest::newRow("pinned fingerprint, not hexadecimal")
+        << QStringList { "--pin-fingerprint", QString(Fingerprint).replace("5E", "5G") }
+        << badPin.arg(QString(Fingerprint).replace("5E", "5G"));
+    QTest::newRow("pinned fingerprint, some colons")
+        << QStringList { "--pin-fingerprint", FingerprintDigits.left(2) + ':' + FingerprintDigits.mid(2) }
+        << badPin.arg(FingerprintDigits.left(2) + ':' + FingerprintDigits.mid(2));
+    QTest::newRow("pinned fingerprint empty") << QStringList { "--pin-fingerprint", "" }
+                                              << badPin.arg("");
+    QTest::newRow("CA certificate") << QStringList { "--ca-certificate", ca } << QString();
+    QTest::newRow("CA file without a certificate")
+        << QStringList { "--ca-certificate", notACertificate() }
+        << QStringLiteral("--ca-certificate \"%1\" is no readable file of certificates in PEM.")
+               .arg(notACertificate());
+    QTest::newRow("CA file missing")
+        << QStringList { "--ca-certificate", m_folder.filePath("missing.pem") }
+        << QStringLiteral("--ca-certificate \"%1\" is no readable file of certificates in PEM.")
+               .arg(m_folder.filePath("missing.pem"));
+    QTest::newRow("plain") << words("--plain") << QString();
+    QTest::newRow("plain with a pinned fingerprint")
+        << QStringList { "--plain", "--pin-fingerprint", Fingerprint } << plainAlone;
+    QTest::newRow("plain with a CA certificate")
+        << QStringList { "--ca-certificate", ca, "--plain" } << plainAlone;
+    QTest::newRow("plain with a bad fingerprint: one reason")
+        << QStringList { "--plain", "--pin-fingerprint", "AB" } << badPin.arg("AB");
+
     // a mistyped value is never taken for another
     const QString badValue = QStringLiteral("Unknown value \"%1\" for %2: the values are %3.");
     const QString decoders = QStringLiteral("intel, cuda, image");
@@ -356,7 +421,7 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
     const QString badOption = QStringLiteral(
         "Unknown option \"%1\": the options are --no-broker, --admission-file, --user, "
         "--password-file, --hostname, "
-        "--port, --device, "
+        "--port, --plain, --ca-certificate, --pin-fingerprint, --device, "
         "--decoder, --accel, --directx, --size, --dpi, --screen-size, --fps, --fixed-fps, "
         "--bandwidth, --fixed-bandwidth, --no-app-check, --patient-id, --study-uid, "
         "--series-uid, --display-list, --redirect-annotations-to-file, --room-id, --fullscreen, "
@@ -388,6 +453,83 @@ void tst_telvoraClientOptions::refusedCommandLines()
           "refusal");
 }
 
+void tst_telvoraClientOptions::trust_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QVariantMap>("settings"); // "telvora/..." keys
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<QString>("pinned"); // the text form; empty: none
+    QTest::addColumn<int>("caCertificates");
+    QTest::addColumn<QString>("problem"); // a part of it; empty: none
+
+    const QString ca = tlsTest::serverCertificatePath();
+    const QString other = QStringLiteral("A0:").repeated(32).chopped(1);
+    QTest::newRow("nothing: TLS, the user is asked")
+        << QStringList() << QVariantMap() << false << QString() << 0 << QString();
+    QTest::newRow("pinned on the command line")
+        << QStringList { "--pin-fingerprint", FingerprintDigits.toLower() } << QVariantMap() << false
+        << Fingerprint << 0 << QString();
+    QTest::newRow("pinned in the settings")
+        << QStringList() << QVariantMap { { "telvora/tlsPinnedFingerprint", Fingerprint } } << false
+        << Fingerprint << 0 << QString();
+    QTest::newRow("the command line over the settings")
+        << QStringList { "--pin-fingerprint", Fingerprint }
+        << QVariantMap { { "telvora/tlsPinnedFingerprint", other },
+                         { "telvora/plainProtocol", true } }
+        << false << Fingerprint << 0 << QString();
+    QTest::newRow("plain in the settings")
+        << QStringList() << QVariantMap { { "telvora/plainProtocol", true } } << true << QString()
+        << 0 << QString();
+    QTest::newRow("plain on the command line over a pin in the settings")
+        << QStringList { "--plain" } << QVariantMap { { "telvora/tlsPinnedFingerprint", other } }
+        << true << QString() << 0 << QString();
+    QTest::newRow("CA in the settings")
+        << QStringList() << QVariantMap { { "telvora/tlsCaCertificate", ca } } << false
+        << QString() << 1 << QString();
+    // settings the client cannot use stop it: it must neither trust all nor ask
+    QTest::newRow("a pin in the settings that is none")
+        << QStringList() << QVariantMap { { "telvora/tlsPinnedFingerprint", "AB:CD" } } << false
+        << QString() << 0
+        << QStringLiteral("The pinned fingerprint \"AB:CD\" (setting telvora/tlsPinnedFingerprint) "
+                          "is no SHA-256 fingerprint: no server can be trusted.");
+    QTest::newRow("a CA in the settings without a certificate")
+        << QStringList() << QVariantMap { { "telvora/tlsCaCertificate", notACertificate() } }
+        << false << QString() << 0
+        << QStringLiteral("(setting telvora/tlsCaCertificate) cannot be read: no server can be "
+                          "trusted.");
+}
+
+// Whom the client trusts: the command line's choice, else the settings'.
+void tst_telvoraClientOptions::trust()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QVariantMap, settings);
+    QFETCH(bool, plain);
+    QFETCH(QString, pinned);
+    QFETCH(int, caCertificates);
+    QFETCH(QString, problem);
+
+    namespace Telvora = huxSettings::Telvora;
+    huxSettingsManager *store = huxSettingsManager::instance();
+    const QList<const huxSettings::Setting *> trustSettings {
+        &Telvora::plainProtocol, &Telvora::tlsPinnedFingerprint, &Telvora::tlsCaCertificate
+    };
+    for (const huxSettings::Setting *setting : trustSettings)
+        store->setValue(*setting, settings.value(setting->path(), setting->defaultValue()));
+
+    const huxTelvoraClientOptions options = parse(arguments);
+    QCOMPARE(options.plainProtocol, plain);
+    QCOMPARE(huxTlsFingerprint::toText(options.pinnedFingerprint), pinned);
+    QCOMPARE(options.caCertificates.size(), caCertificates);
+    if (problem.isEmpty())
+        QVERIFY2(options.trustProblem.isEmpty(), qPrintable(options.trustProblem));
+    else
+        QVERIFY2(options.trustProblem.contains(problem), qPrintable(options.trustProblem));
+
+    for (const huxSettings::Setting *setting : trustSettings)
+        store->setValue(*setting, setting->defaultValue());
+}
+
 void tst_telvoraClientOptions::usageListsAndExplainsEveryOption()
 {
     const QString usage = huxTelvoraClientUsage::text();
@@ -401,9 +543,10 @@ void tst_telvoraClientOptions::usageListsAndExplainsEveryOption()
         accepted << option.name;
         if (option.name == QLatin1String("-h")) // explained as another name of --help
             continue;
-        QVERIFY2(synopsis.contains(QLatin1Char('[') + option.name + QLatin1Char(' '))
-                     || synopsis.contains(QLatin1Char('[') + option.name + QLatin1Char(']')),
-                 qPrintable(option.name));
+        // alone in its brackets, or one of the alternatives in them
+        const QRegularExpression listed(QStringLiteral("(\\[|\\| )%1[ \\]]")
+                                            .arg(QRegularExpression::escape(option.name)));
+        QVERIFY2(synopsis.contains(listed), qPrintable(option.name));
         // each explanation begins with the options it explains
         const QRegularExpression explained(QStringLiteral("^(--[a-z-]+, )*(--[a-z-]+ and )?%1[ :,]")
                                                .arg(QRegularExpression::escape(option.name)),

@@ -50,7 +50,7 @@ void tst_telvoraClientWindowSize::clickOnDrawnRowSelectsIt()
     QVERIFY2(broker.startForSnapshots(snapshot, 1), qPrintable(broker.output()));
     clientSession session(demoSession::size, QPoint(0, 0), WindowSize);
     QVERIFY(session.home().isValid());
-    QVERIFY2(session.start(broker.port(),
+    QVERIFY2(session.start(broker,
                            QStringList { QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
                                          QStringLiteral("--decoder"), QStringLiteral("image") }
                                + viewArguments,

@@ -1,7 +1,9 @@
 // Who may take part in a session, end to end: the telvora-broker program
 // starts the demo session server for a real telvora-client, and peers that
 // speak the stream protocol try to watch and drive that session without the
-// broker having sent them, or with a secret another viewer already used.
+// broker having sent them, or with a secret another viewer already used. The
+// peers speak TLS and trust the session server as a client does: what they
+// lack is the secret, not the encryption.
 // Runs under Xvfb; xdotool drives the client, the session server's log tells
 // what its window did.
 
@@ -91,7 +93,7 @@ void tst_telvoraSessionAdmission::initTestCase()
     QVERIFY(m_session->home().isValid());
     QVERIFY2(m_broker.startForSnapshots(m_pictures.filePath(QStringLiteral("served.png")), 2),
              qPrintable(m_broker.output()));
-    QVERIFY2(m_session->start(m_broker.port(),
+    QVERIFY2(m_session->start(m_broker,
                               { QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
                                 QStringLiteral("--decoder"), QStringLiteral("image") },
                               demoSession::startMs),
@@ -121,6 +123,7 @@ QByteArray tst_telvoraSessionAdmission::joinThroughTheBroker()
 {
     huxClientOfBroker broker;
     broker.setBrokerAddress(QStringLiteral("127.0.0.1"), m_broker.port());
+    broker.setTlsPeerCheck(m_broker.peerCheck());
     broker.setClientDetails(QStringLiteral("telvora-server-desktop"), demoSession::size);
     broker.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
                                 m_session->sessionId());
@@ -147,7 +150,9 @@ void tst_telvoraSessionAdmission::peerWithoutSecretSeesAndDrivesNothing()
 
     const QUuid peer = QUuid::createUuid();
     StreamTestClient video(sessionPort(), peer, IPacket::VideoStreamType);
+    video.setTlsPeerCheck(m_broker.peerCheck());
     StreamTestClient input(sessionPort(), peer, IPacket::InputStreamType);
+    input.setTlsPeerCheck(m_broker.peerCheck());
     video.setAdmissionSecret(secret);
     input.setAdmissionSecret(secret);
     QVERIFY(video.open());
@@ -174,7 +179,9 @@ void tst_telvoraSessionAdmission::secretUsedByAnotherViewerAdmitsNobodyElse()
 
     const QUuid viewer = QUuid::createUuid();
     StreamTestClient viewerVideo(sessionPort(), viewer, IPacket::VideoStreamType);
+    viewerVideo.setTlsPeerCheck(m_broker.peerCheck());
     StreamTestClient viewerInput(sessionPort(), viewer, IPacket::InputStreamType);
+    viewerInput.setTlsPeerCheck(m_broker.peerCheck());
     viewerVideo.setAdmissionSecret(secret);
     viewerInput.setAdmissionSecret(secret);
     QVERIFY(viewerVideo.open());
@@ -186,7 +193,9 @@ void tst_telvoraSessionAdmission::secretUsedByAnotherViewerAdmitsNobodyElse()
 
     const QUuid thief = QUuid::createUuid();
     StreamTestClient thiefVideo(sessionPort(), thief, IPacket::VideoStreamType);
+    thiefVideo.setTlsPeerCheck(m_broker.peerCheck());
     StreamTestClient thiefInput(sessionPort(), thief, IPacket::InputStreamType);
+    thiefInput.setTlsPeerCheck(m_broker.peerCheck());
     thiefVideo.setAdmissionSecret(secret);
     thiefInput.setAdmissionSecret(secret);
     QVERIFY(thiefVideo.open());
@@ -199,6 +208,7 @@ void tst_telvoraSessionAdmission::secretUsedByAnotherViewerAdmitsNobodyElse()
 
     // nor does the viewer's own secret let its connections in a second time
     StreamTestClient again(sessionPort(), viewer, IPacket::VideoStreamType);
+    again.setTlsPeerCheck(m_broker.peerCheck());
     again.setAdmissionSecret(secret);
     QVERIFY(again.open());
     QVERIFY(again.waitForServerClose(10000));

@@ -633,6 +633,12 @@ void huxTelvoraClientController::setServerTrust(const huxServerTrust &trust)
     d->trust = trust;
 }
 
+void huxTelvoraClientController::setMayAskUser(bool mayAsk)
+{
+    Q_D(huxTelvoraClientController);
+    d->mayAskUser = mayAsk;
+}
+
 void huxTelvoraClientController::setQuestionPresenter(huxClientQuestionPresenter presenter)
 {
     Q_D(huxTelvoraClientController);
@@ -813,6 +819,10 @@ void huxTelvoraClientControllerPrivate::onCertificateProbed(const QSslCertificat
         return;
     }
     const QByteArray fingerprint = huxTlsFingerprint::of(certificate);
+    if (!mayAskUser) {
+        refuseUnknownServer(fingerprint);
+        return;
+    }
     const bool accepted = askQuestion(huxClientMessageBox(
         huxClientMessageBox::TrustQuestion,
         huxTelvoraClientController::tr("Unknown server %1").arg(server),
@@ -836,6 +846,30 @@ void huxTelvoraClientControllerPrivate::onCertificateProbed(const QSslCertificat
     qCInfo(lcTelvoraApp).noquote() << "The user trusts" << server << "with the certificate"
                                    << huxTlsFingerprint::toText(fingerprint);
     connectToTarget();
+}
+
+void huxTelvoraClientControllerPrivate::refuseUnknownServer(const QByteArray &fingerprint)
+{
+    Q_Q(huxTelvoraClientController);
+    const QString server = huxTrustedServerName(brokerHost, brokerPort);
+    const QString fingerprintText = huxTlsFingerprint::toText(fingerprint);
+    const QString refusal = huxTelvoraClientController::tr(
+                                "This computer has not connected to %1 before, and without the "
+                                "connect dialog nobody is asked whether to trust it. Its "
+                                "certificate has the SHA-256 fingerprint %2. Compare it with the "
+                                "fingerprint your administrator gives you (the broker writes it "
+                                "in its log when it starts); only when both are the same, start "
+                                "the client with --pin-fingerprint %2, or connect once through "
+                                "the connect dialog and accept it there.")
+                                .arg(server, fingerprintText);
+    qCCritical(lcTelvoraApp).noquote() << refusal;
+    emit q->showMessage(
+        huxTelvoraClientController::tr("The certificate of %1 is not known.").arg(server));
+    emit q->connectionFailed();
+    reportFailure(huxClientMessageBox(
+        huxClientMessageBox::Warning,
+        huxTelvoraClientController::tr("Unknown server %1").arg(server), refusal));
+    emit q->quitRequested();
 }
 
 bool huxTelvoraClientControllerPrivate::askQuestion(const huxClientMessageBox &question)

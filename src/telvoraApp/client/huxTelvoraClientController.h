@@ -96,6 +96,13 @@ public:
      * certificates of the system's CAs.
      */
     void setServerTrust(const huxServerTrust &trust);
+    /*!
+     * Whether the user may be asked to trust a server met for the first
+     * time (true by default). A client without its connect dialog (a script,
+     * a link that connects at once) asks nothing: it refuses such a server,
+     * naming its fingerprint, which the caller can then pin.
+     */
+    void setMayAskUser(bool mayAsk);
 
     /*!
      * Replaces the modal box for the messages that need the user; the

@@ -100,6 +100,8 @@ public:
     QList<QMetaObject::Connection> widgetConnections;
     huxClientMessageBoxPresenter messageBoxPresenter;
     huxClientQuestionPresenter questionPresenter;
+    // false: a server met for the first time is refused, not asked about
+    bool mayAskUser = true;
 
     // Whom the client trusts as the broker (or the session server it is
     // sent to without one), and how the session's connections check theirs:
@@ -114,6 +116,8 @@ public:
     void probeCertificate();
     void onCertificateProbed(const QSslCertificate &certificate, const QString &error);
     bool askQuestion(const huxClientMessageBox &question);
+    // Without anyone to ask: the unknown server is refused, its fingerprint told.
+    void refuseUnknownServer(const QByteArray &fingerprint);
     // What the user can do about a certificate that failed the check.
     QString certificateAdvice() const;
     // The broker, or the session server when there is none: where the user aimed.

@@ -16,8 +16,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+
+#include <cstddef>
 
 #include <algorithm>
 
@@ -195,15 +199,23 @@ bool IncomingConnectionHandler::isAwaitingHeader() const
     return m_headerWait == HeaderWait::Awaited;
 }
 
-bool IncomingConnectionHandler::hasUnreadBytes() const
+bool IncomingConnectionHandler::hasHeardFromPeer() const
 {
     QMutexLocker lock(&m_headerWaitMutex);
     if (m_headerWait != HeaderWait::Awaited)
         return false;
     // Only asks the kernel about the descriptor, which this thread may not
     // have adopted yet: harmless whatever has become of it.
+    const int descriptor = int(m_socketDescriptor);
     int unread = 0;
-    return ::ioctl(int(m_socketDescriptor), FIONREAD, &unread) == 0 && unread > 0;
+    if (::ioctl(descriptor, FIONREAD, &unread) == 0 && unread > 0)
+        return true;
+    // Over TLS the handshake's bytes are read long before the header comes.
+    tcp_info info {};
+    socklen_t size = sizeof(info);
+    return ::getsockopt(descriptor, IPPROTO_TCP, TCP_INFO, &info, &size) == 0
+        && size >= offsetof(tcp_info, tcpi_bytes_received) + sizeof(info.tcpi_bytes_received)
+        && info.tcpi_bytes_received > 0;
 }
 
 bool IncomingConnectionHandler::giveUpHeaderWait()

@@ -62,11 +62,12 @@ public:
     //! Whether the connection still waits for its header. Any thread.
     bool isAwaitingHeader() const;
     /*!
-     * Whether the connection waits for its header with bytes that this thread
-     * has not read yet: its header may have come, and only this thread has
-     * not got round to it. Any thread.
+     * Whether the connection waits for its header and its peer has sent
+     * something: bytes this thread has not read yet (its header may have
+     * come, and only this thread has not got round to it), or any byte
+     * before (a TLS client in the middle of its handshake). Any thread.
      */
-    bool hasUnreadBytes() const;
+    bool hasHeardFromPeer() const;
     /*!
      * Ends the wait for the header and closes the connection, from any
      * thread; it runs its course when the wait ended already. True when the

@@ -96,10 +96,11 @@ void huxRemoteWindowServerPrivate::makeRoomForConnection()
         qCWarning(lcTelvoraApp) << MaxConnectionsAwaitingHeader
                                 << "connections are waiting for their header; for each new"
                                    " connection the one waiting longest is closed";
-    // A connection whose bytes its thread has not read yet (a client's header,
-    // while the machine is busy) is passed over unless every one has some.
+    // A connection whose peer has sent something (a client's header its
+    // thread has not read yet while the machine is busy, a TLS handshake in
+    // progress) is passed over unless every one has.
     const auto idle = std::find_if(waiting.cbegin(), waiting.cend(),
-                                   [](const auto *handler) { return !handler->hasUnreadBytes(); });
+                                   [](const auto *handler) { return !handler->hasHeardFromPeer(); });
     IncomingConnectionHandler *longestWaiting = idle != waiting.cend() ? *idle : waiting.first();
     // Its wait may end by itself meanwhile, which makes the room as well.
     longestWaiting->giveUpHeaderWait();

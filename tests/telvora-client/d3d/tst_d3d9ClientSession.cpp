@@ -37,7 +37,7 @@ void tst_d3d9ClientSession::clientWindowShowsServedWindow()
 
     clientSession session(demoSession::size);
     QVERIFY(session.home().isValid());
-    QVERIFY2(session.start(broker.port(),
+    QVERIFY2(session.start(broker,
                            { QStringLiteral("--directx"), QStringLiteral("--hostname"),
                              QStringLiteral("127.0.0.1"), QStringLiteral("--decoder"),
                              QStringLiteral("image") },

@@ -1,7 +1,9 @@
 // Hostile peers against the demo session server program: connections that
 // never send their header (also renewed as fast as the server closes them),
 // and first packets that announce far more than a header. The server runs
-// with at most 1024 descriptors, the usual limit, whatever the machine allows.
+// with at most 1024 descriptors, the usual limit, whatever the machine allows,
+// and speaks TLS, as a broker starts it: the idle peers never begin the
+// handshake, those with a first packet send it encrypted.
 
 #include "huxTestProgram.h"
 #include "serverTestSupport.h"
@@ -15,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUuid>
@@ -81,22 +84,26 @@ int receiveFrames(StreamTestClient &client, int count, int timeoutMs)
     return frames;
 }
 
-//! Connections opened together, each of which may send some bytes once connected.
+//! Connections opened together, each of which may send some bytes once
+//! connected: those that do run the TLS handshake first and send them
+//! encrypted, the others stay silent TCP connections.
 class connectionBurst
 {
 public:
     void open(quint16 port, int count, const QByteArray &firstBytes = QByteArray())
     {
         for (int i = 0; i < count; ++i) {
-            auto socket = std::make_unique<QTcpSocket>();
-            QObject::connect(socket.get(), &QAbstractSocket::connected,
-                             [this, s = socket.get(), firstBytes] {
-                                 ++m_connected;
-                                 if (!firstBytes.isEmpty())
-                                     s->write(firstBytes);
-                             });
+            auto socket = std::make_unique<QSslSocket>();
+            QObject::connect(socket.get(), &QAbstractSocket::connected, [this] { ++m_connected; });
+            QObject::connect(socket.get(), &QSslSocket::encrypted,
+                             [s = socket.get(), firstBytes] { s->write(firstBytes); });
             QObject::connect(socket.get(), &QAbstractSocket::disconnected, [this] { ++m_closed; });
-            socket->connectToHost(QHostAddress::LocalHost, port);
+            if (firstBytes.isEmpty()) {
+                socket->connectToHost(QHostAddress::LocalHost, port);
+            } else {
+                socket->setSslConfiguration(testServerCheck().clientConfiguration());
+                socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+            }
             m_sockets.push_back(std::move(socket));
         }
     }
@@ -107,7 +114,7 @@ public:
     void close() { m_sockets.clear(); }
 
 private:
-    std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
+    std::vector<std::unique_ptr<QSslSocket>> m_sockets;
     int m_connected = 0;
     int m_closed = 0;
 };
@@ -243,12 +250,13 @@ void tst_IncomingConnectionHandler::init()
     // the usual descriptor limit, lowered in the shell that starts the server
     QVERIFY(
         m_server->start(QStringLiteral("/bin/sh"),
-                        { QStringLiteral("-c"),
+                        QStringList { QStringLiteral("-c"),
                           QStringLiteral("ulimit -n %1 && exec \"$0\" \"$@\"").arg(DescriptorLimit),
                           QStringLiteral(TELVORA_SERVER_PROGRAM), QStringLiteral("--size"),
                           QStringLiteral("%1x%2").arg(ServedSize.width()).arg(ServedSize.height()),
                           QStringLiteral("--admission-file"), admissionFile,
-                          QStringLiteral("--port"), QString::number(m_port) }));
+                          QStringLiteral("--port"), QString::number(m_port) }
+                            + testServerTlsArguments()));
     QVERIFY2(
         m_server->waitForLine(QRegularExpression(QStringLiteral("TELVORA_SERVER_IS_READY")), 30000)
             .hasMatch(),
@@ -273,6 +281,7 @@ void tst_IncomingConnectionHandler::idleConnectionsLeaveTheSessionServed()
 {
     const qint64 pid = m_server->process().processId();
     StreamTestClient client(m_port, QUuid::createUuid(), IPacket::VideoStreamType);
+    client.setTlsPeerCheck(testServerCheck());
     client.setAdmissionSecret(m_secrets.at(0));
     QVERIFY(client.open());
     QCOMPARE(receiveFrames(client, 3, 30000), 3);
@@ -329,6 +338,7 @@ void tst_IncomingConnectionHandler::newClientIsServedAmongRenewedIdleConnections
     // The session's first client stays throughout: the clients below come one
     // after another, and the session must not end between them.
     StreamTestClient sharing(m_port, QUuid::createUuid(), IPacket::InputStreamType);
+    sharing.setTlsPeerCheck(testServerCheck());
     sharing.setAdmissionSecret(m_secrets.at(0));
     QVERIFY(sharing.open());
     // its study request arrives once it is served
@@ -347,6 +357,7 @@ void tst_IncomingConnectionHandler::newClientIsServedAmongRenewedIdleConnections
         QElapsedTimer served;
         served.start();
         StreamTestClient client(m_port, QUuid::createUuid(), IPacket::VideoStreamType);
+        client.setTlsPeerCheck(testServerCheck());
         client.setAdmissionSecret(m_secrets.at(1 + i));
         // the connection itself may wait for the kernel's repeated requests
         QVERIFY(client.open(ServedWithinMs));
@@ -388,7 +399,11 @@ void tst_IncomingConnectionHandler::oversizedFirstPacketsAreNotBuffered()
           "peak %lld kB -> %lld kB",
           start.residentKb, end.residentKb, highestResidentKb, start.peakResidentKb,
           end.peakResidentKb);
-    constexpr qint64 FewMegabytesKb = 8 * 1024;
+    // Buffering what was announced would take 20 x 10 MB a wave, what was sent
+    // 20 x 2 MB; a TLS connection's handshake holds its buffers (64 KiB each
+    // way) and state meanwhile, a fixed cost of some hundred kB for each of
+    // the wave's connections.
+    constexpr qint64 FewMegabytesKb = 4 * 1024 + PerWave * 512;
     QVERIFY(highestResidentKb - start.residentKb < FewMegabytesKb);
     QVERIFY(end.peakResidentKb - start.peakResidentKb < FewMegabytesKb);
     QCOMPARE(m_server->process().state(), QProcess::Running);

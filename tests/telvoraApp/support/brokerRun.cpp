@@ -1,6 +1,7 @@
 #include "brokerRun.h"
 
 #include "huxSettingsManager.h"
+#include "huxTlsFingerprint.h"
 #include "testPorts.h"
 
 #include <QDir>
@@ -65,12 +66,52 @@ bool brokerRun::start(quint16 firstServerPort, int maxSessions, const QStringLis
 bool brokerRun::startProgram()
 {
     m_port = 0;
+    m_fingerprint.clear();
+    m_plain = false;
     if (!m_program.start(QStringLiteral(TELVORA_BROKER_PROGRAM), m_arguments))
         return false;
     const QRegularExpressionMatch listening = m_program.waitForLine(
         QRegularExpression(QStringLiteral("Broker listening on port (\\d+)")), 20000);
-    m_port = listening.hasMatch() ? listening.captured(1).toUShort() : 0;
-    return m_port != 0;
+    if (!listening.hasMatch())
+        return false;
+    // said before it listens: TLS with the certificate of that fingerprint, or plain
+    const QRegularExpressionMatch tls = m_program.waitForLine(
+        QRegularExpression(QStringLiteral("speak TLS with the .*certificate .*SHA-256 fingerprint "
+                                          "((?:[0-9A-F]{2}:){31}[0-9A-F]{2})")),
+        0);
+    m_plain = !tls.hasMatch()
+        && m_program
+               .waitForLine(QRegularExpression(QStringLiteral("speak the UNENCRYPTED protocol")),
+                            0)
+               .hasMatch();
+    m_fingerprint = tls.captured(1);
+    if (m_fingerprint.isEmpty() && !m_plain) {
+        qWarning("The broker named neither its certificate nor the unencrypted protocol");
+        return false;
+    }
+    m_port = listening.captured(1).toUShort();
+    return true;
+}
+
+QStringList brokerRun::clientTrustArguments() const
+{
+    if (m_plain)
+        return { QStringLiteral("--plain") };
+    return { QStringLiteral("--pin-fingerprint"), m_fingerprint };
+}
+
+QStringList brokerRun::clientArguments() const
+{
+    return QStringList { QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
+                         QStringLiteral("--port"), QString::number(m_port) }
+    + clientTrustArguments();
+}
+
+huxTlsPeerCheck brokerRun::peerCheck() const
+{
+    if (m_plain)
+        return huxTlsPeerCheck::plain();
+    return huxTlsPeerCheck::pinned(huxTlsFingerprint::fromText(m_fingerprint));
 }
 
 bool brokerRun::kill()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "huxTestProgram.h"
+#include "huxTlsPeerCheck.h"
 
 #include <QList>
 #include <QPair>
@@ -12,6 +13,13 @@
  * The telvora-broker program with settings and data of its own. It starts
  * the demo session server through a small script that appends the server's
  * standard error to serverLogPath().
+ *
+ * It speaks TLS with the self-signed certificate it makes in its data folder
+ * at its first start (or the site's, given as settings), as a broker does
+ * unless told otherwise; its clients pin the fingerprint it logs at start
+ * (clientTrustArguments(), peerCheck()). With the setting
+ * "telvora/plainProtocol" on it speaks the unencrypted protocol, and so do
+ * its clients.
  */
 class brokerRun
 {
@@ -53,6 +61,23 @@ public:
     //! it).
     QString serverProgramPath() const;
     QString output() { return m_program.output(); }
+    //! The broker's exit code once it ended (see huxTestProgram::waitForExit()).
+    int waitForExit(int timeoutMs) { return m_program.waitForExit(timeoutMs); }
+
+    /*!
+     * The SHA-256 fingerprint of the certificate the broker (and so each of
+     * its session servers) shows, in the text form its log gives at start:
+     * empty when it speaks the unencrypted protocol, or before it started.
+     */
+    QString certificateFingerprint() const { return m_fingerprint; }
+    bool isPlain() const { return m_plain; }
+    //! What a telvora-client of this broker is given to trust it: "--pin-fingerprint" and
+    //! the fingerprint, or "--plain".
+    QStringList clientTrustArguments() const;
+    //! A telvora-client's arguments that aim it at this broker on 127.0.0.1 and trust it.
+    QStringList clientArguments() const;
+    //! The check of a client of the test's own (a broker client, a stream client).
+    huxTlsPeerCheck peerCheck() const;
 
 private:
     QTemporaryDir m_home;
@@ -65,4 +90,6 @@ private:
     QList<QPair<QString, QVariant>> m_settings;
     testSupport::huxTestProgram m_program;
     quint16 m_port = 0;
+    QString m_fingerprint;
+    bool m_plain = false;
 };

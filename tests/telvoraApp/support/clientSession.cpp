@@ -18,7 +18,7 @@ clientSession::clientSession(const QSize &sessionSize, const QPoint &windowPosit
     , m_client(m_home)
 { }
 
-bool clientSession::start(quint16 brokerPort, const QStringList &arguments, int timeoutMs)
+bool clientSession::start(const brokerRun &broker, const QStringList &arguments, int timeoutMs)
 {
     {
         // the session window where and as large as asked
@@ -29,7 +29,8 @@ bool clientSession::start(quint16 brokerPort, const QStringList &arguments, int 
     const QString size =
         QStringLiteral("%1x%2").arg(m_sessionSize.width()).arg(m_sessionSize.height());
     if (!m_client.start(
-            QStringList { QStringLiteral("--port"), QString::number(brokerPort) } + arguments
+            QStringList { QStringLiteral("--port"), QString::number(broker.port()) }
+            + broker.clientTrustArguments() + arguments
             + QStringList { QStringLiteral("--size"), size, QStringLiteral("--screen-size"), size,
                             QStringLiteral("--no-dialog"), QStringLiteral("--no-update-check") })) {
         m_error = QStringLiteral("telvora-client did not start");

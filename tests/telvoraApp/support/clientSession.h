@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brokerRun.h"
 #include "clientProgramRun.h"
 
 #include <QPoint>
@@ -37,12 +38,13 @@ public:
     QString sessionId() const { return m_sessionId; }
 
     /*!
-     * Starts the client against the broker on brokerPort with the extra
-     * arguments ("--decoder", "image", ...) and waits up to timeoutMs for its
-     * first frame, then for its window. False, with error() saying why, when
-     * either did not come.
+     * Starts the client against the broker with the extra arguments
+     * ("--decoder", "image", ...), trusting the broker's certificate (or
+     * speaking its unencrypted protocol) as brokerRun::clientTrustArguments()
+     * says, and waits up to timeoutMs for its first frame, then for its
+     * window. False, with error() saying why, when either did not come.
      */
-    bool start(quint16 brokerPort, const QStringList &arguments, int timeoutMs);
+    bool start(const brokerRun &broker, const QStringList &arguments, int timeoutMs);
     QString error() const { return m_error; }
 
     /*!

@@ -5,6 +5,7 @@
 #include "StudyPacket.h"
 #include "huxAdmissionSecret.h"
 #include "huxRemoteWindowServer.h"
+#include "tlsTestSupport.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -44,8 +45,27 @@ bool StreamTestClient::open(int timeoutMs)
     header.setStreamType(m_streamType);
     header.setClientUuid(m_uuid);
     header.setAdmissionSecret(m_admissionSecret);
+    return connectToServer(timeoutMs) && send(header);
+}
+
+bool StreamTestClient::connectToServer(int timeoutMs)
+{
+    if (m_peerCheck.isEncrypted())
+        return tlsTest::connectEncrypted(&m_socket, QStringLiteral("127.0.0.1"), m_port,
+                                         m_peerCheck, timeoutMs);
     m_socket.connectToHost(QHostAddress::LocalHost, m_port);
-    return m_socket.waitForConnected(timeoutMs) && send(header);
+    return m_socket.waitForConnected(timeoutMs);
+}
+
+QStringList testServerTlsArguments()
+{
+    return { QStringLiteral("--tls-certificate"), tlsTest::serverCertificatePath(),
+             QStringLiteral("--tls-key"), tlsTest::serverKeyPath() };
+}
+
+huxTlsPeerCheck testServerCheck()
+{
+    return tlsTest::pinnedTo(tlsTest::serverIdentity());
 }
 
 QByteArray admittedHeader(const QUuid &clientUuid, IPacket::e_StreamType streamType,
@@ -80,8 +100,7 @@ bool writeAdmissionFile(const QString &path, const QList<QByteArray> &secrets)
 
 bool StreamTestClient::openWithRawHeader(const QByteArray &bytes)
 {
-    m_socket.connectToHost(QHostAddress::LocalHost, m_port);
-    if (!m_socket.waitForConnected(5000))
+    if (!connectToServer(5000))
         return false;
     const bool written = m_socket.write(bytes) == bytes.size();
     m_socket.flush();

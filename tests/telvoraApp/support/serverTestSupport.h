@@ -1,11 +1,12 @@
 #pragma once
 
 #include "IPacket.h"
+#include "huxTlsPeerCheck.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QTouchEvent>
 #include <QUuid>
 #include <QWidget>
@@ -28,6 +29,8 @@ void admitTestClient(huxRemoteWindowServer &server, const QUuid &clientUuid);
 // One stream of a test client: a loopback socket that greets the server with a
 // header packet and then writes packets and reads what the server sends back.
 // The header presents testSecretFor(uuid) unless setAdmissionSecret() says otherwise.
+// It speaks the unencrypted protocol, as a server without a TLS identity does,
+// unless setTlsPeerCheck() gives the check of a TLS server.
 // Lives in the test's thread, which is also the server's GUI thread, so every
 // wait below keeps the event loop turning.
 class StreamTestClient
@@ -39,9 +42,12 @@ public:
     // The secret the header presents; empty presents none (a header of
     // version 125 then carries zero bytes).
     void setAdmissionSecret(const QByteArray &secret) { m_admissionSecret = secret; }
-    // Connects within timeoutMs and writes a header of this client's UUID and stream type.
+    // How the server is checked: TLS unless the check is plain (before open()).
+    void setTlsPeerCheck(const huxTlsPeerCheck &check) { m_peerCheck = check; }
+    // Connects within timeoutMs (the TLS handshake and the check of the server
+    // included) and writes a header of this client's UUID and stream type.
     bool open(int timeoutMs = 5000);
-    // Connects and writes the bytes as they are (a hand-made header).
+    // Connects (as open() does) and writes the bytes as they are (a hand-made header).
     bool openWithRawHeader(const QByteArray &bytes);
     bool send(const IPacket &packet);
     // Sends a study packet and waits until the server reports it: the stream
@@ -54,15 +60,24 @@ public:
     void close();
 
     const QUuid &uuid() const { return m_uuid; }
-    QTcpSocket &socket() { return m_socket; }
+    QSslSocket &socket() { return m_socket; }
 
 private:
+    bool connectToServer(int timeoutMs);
+
     quint16 m_port;
     QUuid m_uuid;
     IPacket::e_StreamType m_streamType;
     QByteArray m_admissionSecret;
-    QTcpSocket m_socket;
+    huxTlsPeerCheck m_peerCheck = huxTlsPeerCheck::plain();
+    QSslSocket m_socket;
 };
+
+// The options that make a session server program started by hand speak TLS
+// with the tests' identity (tlsTest::serverIdentity()), and the check of its
+// clients (StreamTestClient::setTlsPeerCheck()) pinned to that identity.
+QStringList testServerTlsArguments();
+huxTlsPeerCheck testServerCheck();
 
 // The quit reason of the client's next packet, -1 when none or another kind came.
 int nextQuitReason(StreamTestClient &client);

@@ -232,10 +232,18 @@ BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &siz
                        const QString &joinedShortId, int timeoutMs, const QString &userName,
                        const QString &password)
 {
+    return negotiate(host, brokerPort, size, joinedShortId, timeoutMs, tlsTest::brokerCheck(),
+                     userName, password);
+}
+
+BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
+                       const QString &joinedShortId, int timeoutMs, const huxTlsPeerCheck &check,
+                       const QString &userName, const QString &password)
+{
     huxClientOfBroker client;
     QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
     client.setBrokerAddress(host, brokerPort);
-    client.setTlsPeerCheck(tlsTest::brokerCheck());
+    client.setTlsPeerCheck(check);
     client.setClientDetails(QStringLiteral("telvora-server-desktop"), size);
     if (!userName.isNull())
         client.setLogin(userName, password);

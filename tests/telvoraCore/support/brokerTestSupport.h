@@ -1,6 +1,7 @@
 #pragma once
 
 #include "huxTcpCommandBrokerToClientHandshake.h"
+#include "huxTlsPeerCheck.h"
 
 #include <QHostAddress>
 #include <QJsonObject>
@@ -135,6 +136,11 @@ struct BrokerAnswer
 // logging in when a user name is given, waiting up to timeoutMs.
 BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
                        const QString &joinedShortId, int timeoutMs,
+                       const QString &userName = QString(), const QString &password = QString());
+// The same with a broker whose certificate the check says how to trust (a
+// broker program with a data folder of its own).
+BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
+                       const QString &joinedShortId, int timeoutMs, const huxTlsPeerCheck &check,
                        const QString &userName = QString(), const QString &password = QString());
 
 // The options a current client sends (stream version 126, accepting 125 on).

@@ -1,11 +1,14 @@
 // The command line of the broker, run as a program: the usage on request,
-// and a refusal in one line with exit code 1 for whatever it cannot use; and
-// what its start says at the default level, in its own category.
+// and a refusal in one line with exit code 1 for whatever it cannot use
+// (how it is to speak to clients included); and what its start says at the
+// default level, in its own category.
 
 #include "brokerRun.h"
 #include "huxTestProgram.h"
 #include "testPorts.h"
+#include "tlsTestSupport.h"
 
+#include <QSslKey>
 #include <QtTest>
 
 using namespace testSupport;
@@ -20,6 +23,11 @@ private slots:
     void helpStatesTheExitCodes();
     void startNamesNoProgramNobodyAskedFor();
     void linesCarryTheBrokersCategory();
+    void transportSettingsAreRefused_data();
+    void transportSettingsAreRefused();
+
+private:
+    QTemporaryDir m_folder;
 };
 
 void tst_telvoraBrokerCommandLine::commandLine_data()
@@ -104,6 +112,75 @@ void tst_telvoraBrokerCommandLine::linesCarryTheBrokersCategory()
              qPrintable(output));
     QVERIFY2(!output.contains(QLatin1String(" default: ")), qPrintable(output));
     QVERIFY2(!output.contains(QLatin1String("XDG_RUNTIME_DIR")), qPrintable(output));
+}
+
+void tst_telvoraBrokerCommandLine::transportSettingsAreRefused_data()
+{
+    QTest::addColumn<QVariantMap>("settings"); // "telvora/..." keys
+    QTest::addColumn<QString>("refusal");
+
+    QVERIFY(m_folder.isValid());
+    // the site's certificate with keys it has and has not
+    const auto keyFile = [this](const QString &name, const huxTlsIdentity &identity,
+                                QFile::Permissions permissions) {
+        const QString path = m_folder.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(identity.privateKey().toPem()) <= 0
+            || !file.setPermissions(permissions))
+            qWarning() << "Cannot write" << path;
+        return path;
+    };
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
+    const QString certificate = tlsTest::serverCertificatePath();
+    const QString site = QStringLiteral("telvora/tlsCertificate");
+    const QString siteKey = QStringLiteral("telvora/tlsPrivateKey");
+
+    QTest::newRow("plain protocol on every IPv4 address")
+        << QVariantMap { { "telvora/plainProtocol", true }, { "telvora/listenAddress", "0.0.0.0" } }
+        << QStringLiteral("Setting telvora/plainProtocol is on, but the broker listens on "
+                          "0.0.0.0, not on loopback: the unencrypted protocol goes on the "
+                          "network only when telvora/plainProtocolOnNetwork is on too");
+    QTest::newRow("a key of another certificate")
+        << QVariantMap { { site, certificate },
+                         { siteKey, keyFile("other.key", tlsTest::impostorIdentity(), own) } }
+        << QStringLiteral("The TLS key %1 does not belong to the certificate %2 (settings "
+                          "telvora/tlsCertificate and telvora/tlsPrivateKey)")
+               .arg(m_folder.filePath("other.key"), certificate);
+    QTest::newRow("a key others may read")
+        << QVariantMap { { site, certificate },
+                         { siteKey,
+                           keyFile("readable.key", tlsTest::serverIdentity(),
+                                   own | QFile::ReadGroup | QFile::ReadOther) } }
+        << QStringLiteral("The TLS key is refused: ");
+    QTest::newRow("a certificate without its key")
+        << QVariantMap { { site, certificate } }
+        << QStringLiteral("Settings telvora/tlsCertificate and telvora/tlsPrivateKey go "
+                          "together: set both, or neither for a self-signed certificate");
+}
+
+// A broker that cannot speak to its clients as its settings say does not
+// start: one line names the setting or file, and nothing listens.
+void tst_telvoraBrokerCommandLine::transportSettingsAreRefused()
+{
+    QFETCH(QVariantMap, settings);
+    QFETCH(QString, refusal);
+
+    brokerRun broker;
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        broker.setSetting(it.key(), it.value());
+    QVERIFY(!broker.start(unusedPort(), 1));
+    QCOMPARE(broker.waitForExit(30000), 1);
+    const QString output = broker.output();
+    QVERIFY2(!output.contains(QLatin1String("Broker listening")), qPrintable(output));
+    const QStringList critical =
+        output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+            .filter(QRegularExpression(QStringLiteral("^\\S+ \\S+ C ")));
+    QCOMPARE(critical.size(), 1);
+    QVERIFY2(critical.first().contains(refusal), qPrintable(output));
+    // the key's text never reaches the log
+    const QByteArray keyBody =
+        tlsTest::serverIdentity().privateKey().toPem().split('\n').value(1);
+    QVERIFY2(!output.contains(QLatin1String(keyBody)), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(tst_telvoraBrokerCommandLine)

@@ -55,10 +55,10 @@ qint64 sessionServerOnPort(int port)
 
 using brokerTest::BrokerAnswer;
 
-BrokerAnswer negotiate(quint16 brokerPort, const QString &joinedShortId = QString())
+BrokerAnswer negotiate(const brokerRun &broker, const QString &joinedShortId = QString())
 {
-    return brokerTest::negotiate(QStringLiteral("127.0.0.1"), brokerPort, QSize(640, 480),
-                                 joinedShortId, SessionStartMs);
+    return brokerTest::negotiate(QStringLiteral("127.0.0.1"), broker.port(), QSize(640, 480),
+                                 joinedShortId, SessionStartMs, broker.peerCheck());
 }
 
 } // namespace
@@ -78,7 +78,7 @@ void tst_telvoraBrokerRestart::restartAfterSigkillKeepsRunningSessions()
     brokerRun broker;
     QVERIFY2(broker.start(firstPort, 3), qPrintable(broker.output()));
 
-    const BrokerAnswer before = negotiate(broker.port());
+    const BrokerAnswer before = negotiate(broker);
     QCOMPARE(before.result, 0);
     QCOMPARE(before.port, int(firstPort));
     const QString uuidText = before.sessionUuid.toString(QUuid::WithBraces);
@@ -99,12 +99,12 @@ void tst_telvoraBrokerRestart::restartAfterSigkillKeepsRunningSessions()
              qPrintable(broker.output()));
 
     // a new session works at once, on a port of its own
-    const BrokerAnswer after = negotiate(broker.port());
+    const BrokerAnswer after = negotiate(broker);
     QVERIFY2(after.result == 0, qPrintable(broker.output()));
     QCOMPARE(after.port, firstPort + 1);
     QVERIFY(after.shortId != before.shortId);
     // the session of the killed broker takes no new viewer
-    const BrokerAnswer joined = negotiate(broker.port(), before.shortId);
+    const BrokerAnswer joined = negotiate(broker, before.shortId);
     QCOMPARE(joined.result, int(huxStandardMessages::BrokerRejectedError));
     QCOMPARE(joined.refusal,
              QStringLiteral("Session Id %1 cannot be joined: its server was started by an earlier "
@@ -122,9 +122,9 @@ void tst_telvoraBrokerRestart::restartAfterSigkillKeepsRunningSessions()
                  },
                  OrphanEndMs),
              qPrintable(broker.output()));
-    QCOMPARE(negotiate(broker.port(), before.shortId).result,
+    QCOMPARE(negotiate(broker, before.shortId).result,
              int(huxStandardMessages::SessionNotFoundError));
-    const BrokerAnswer third = negotiate(broker.port());
+    const BrokerAnswer third = negotiate(broker);
     QCOMPARE(third.result, 0);
     QCOMPARE(third.port, int(firstPort));
 }

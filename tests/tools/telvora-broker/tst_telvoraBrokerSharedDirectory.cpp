@@ -43,10 +43,11 @@ const QString OtherHostsSession = QStringLiteral("Session Id %1 cannot be joined
 
 using brokerTest::BrokerAnswer;
 
-BrokerAnswer negotiate(const QString &host, quint16 brokerPort,
+BrokerAnswer negotiate(const QString &host, const brokerRun &broker,
                        const QString &joinedShortId = QString())
 {
-    return brokerTest::negotiate(host, brokerPort, SessionSize, joinedShortId, SessionStartMs);
+    return brokerTest::negotiate(host, broker.port(), SessionSize, joinedShortId, SessionStartMs,
+                                 broker.peerCheck());
 }
 
 } // namespace
@@ -160,7 +161,7 @@ void tst_telvoraBrokerSharedDirectory::joinThroughTheSessionsBrokerShowsTheSessi
 
     clientSession sharing(SessionSize);
     QVERIFY(sharing.home().isValid());
-    QVERIFY2(sharing.start(first->port(),
+    QVERIFY2(sharing.start(*first,
                            { QStringLiteral("--hostname"), HostA, QStringLiteral("--decoder"),
                              QStringLiteral("image") },
                            SessionStartMs),
@@ -168,7 +169,7 @@ void tst_telvoraBrokerSharedDirectory::joinThroughTheSessionsBrokerShowsTheSessi
     QVERIFY(!sharing.sessionId().isEmpty());
 
     // the second broker knows the session, and sends the viewer to its host's broker
-    const BrokerAnswer refused = negotiate(HostB, second->port(), sharing.sessionId());
+    const BrokerAnswer refused = negotiate(HostB, *second, sharing.sessionId());
     QCOMPARE(refused.result, int(huxStandardMessages::BrokerRejectedError));
     QCOMPARE(refused.refusal, OtherHostsSession.arg(sharing.sessionId()));
 
@@ -176,7 +177,7 @@ void tst_telvoraBrokerSharedDirectory::joinThroughTheSessionsBrokerShowsTheSessi
     clientSession joining(SessionSize, QPoint(SessionSize.width(), 0));
     QVERIFY(joining.home().isValid());
     QVERIFY2(
-        joining.start(first->port(),
+        joining.start(*first,
                       { QStringLiteral("--hostname"), HostA, QStringLiteral("--decoder"),
                         QStringLiteral("image"), QStringLiteral("--join"), sharing.sessionId() },
                       SessionStartMs),
@@ -188,7 +189,7 @@ void tst_telvoraBrokerSharedDirectory::joinThroughTheSessionsBrokerShowsTheSessi
         qPrintable(QStringLiteral("PSNR %1 dB; pictures in %2").arg(psnr).arg(pictures.path())));
 
     // new sessions start on the broker's own host
-    const BrokerAnswer own = negotiate(HostB, second->port());
+    const BrokerAnswer own = negotiate(HostB, *second);
     QCOMPARE(own.result, 0);
     QCOMPARE(own.host, HostB);
 }
@@ -200,19 +201,19 @@ void tst_telvoraBrokerSharedDirectory::killedBrokerLosesItsSessionsToTheLease()
     auto second = newBroker(QStringLiteral("host-b"), HostB);
     QVERIFY2(startBroker(*second), qPrintable(second->output()));
 
-    const BrokerAnswer ofFirst = negotiate(HostA, first->port());
+    const BrokerAnswer ofFirst = negotiate(HostA, *first);
     QCOMPARE(ofFirst.result, 0);
-    const BrokerAnswer ofSecond = negotiate(HostB, second->port());
+    const BrokerAnswer ofSecond = negotiate(HostB, *second);
     QCOMPARE(ofSecond.result, 0);
     // while the first's lease runs, the second knows its session
-    QCOMPARE(negotiate(HostB, second->port(), ofFirst.shortId).refusal,
+    QCOMPARE(negotiate(HostB, *second, ofFirst.shortId).refusal,
              OtherHostsSession.arg(ofFirst.shortId));
 
     QVERIFY(first->kill());
     // once the lease ran out, the second sends nobody to the first one's sessions
     QVERIFY2(QTest::qWaitFor(
                  [&] {
-                     return negotiate(HostB, second->port(), ofFirst.shortId).result
+                     return negotiate(HostB, *second, ofFirst.shortId).result
                          == huxStandardMessages::SessionNotFoundError;
                  },
                  LeaseRunsOutMs),
@@ -220,9 +221,9 @@ void tst_telvoraBrokerSharedDirectory::killedBrokerLosesItsSessionsToTheLease()
 
     // the first, back, keeps to its own rows: the second's session stays there
     QVERIFY2(first->restart(), qPrintable(first->output()));
-    QCOMPARE(negotiate(HostA, first->port(), ofSecond.shortId).refusal,
+    QCOMPARE(negotiate(HostA, *first, ofSecond.shortId).refusal,
              OtherHostsSession.arg(ofSecond.shortId));
-    const BrokerAnswer stillThere = negotiate(HostB, second->port(), ofSecond.shortId);
+    const BrokerAnswer stillThere = negotiate(HostB, *second, ofSecond.shortId);
     QCOMPARE(stillThere.result, 0);
     QCOMPARE(stillThere.sessionUuid, ofSecond.sessionUuid);
     QCOMPARE(stillThere.host, HostB);
@@ -234,17 +235,17 @@ void tst_telvoraBrokerSharedDirectory::directoryAwayRefusesNewSessionsOnly()
 {
     auto broker = newBroker(QStringLiteral("host-a"), HostA);
     QVERIFY2(startBroker(*broker), qPrintable(broker->output()));
-    const BrokerAnswer streaming = negotiate(HostA, broker->port());
+    const BrokerAnswer streaming = negotiate(HostA, *broker);
     QCOMPARE(streaming.result, 0);
 
     QVERIFY2(m_postgres->stop(), qPrintable(m_postgres->error()));
     QElapsedTimer away;
     away.start();
-    const BrokerAnswer refused = negotiate(HostA, broker->port());
+    const BrokerAnswer refused = negotiate(HostA, *broker);
     QCOMPARE(refused.result, int(huxStandardMessages::BrokerRejectedError));
     QCOMPARE(refused.refusal, QStringLiteral("Session directory unreachable"));
     qInfo() << "new session refused" << away.elapsed() << "ms after the directory went away";
-    QCOMPARE(negotiate(HostA, broker->port(), streaming.shortId).refusal,
+    QCOMPARE(negotiate(HostA, *broker, streaming.shortId).refusal,
              QStringLiteral("Session directory unreachable"));
     // the session's server goes on
     QVERIFY2(!broker->output().contains(QStringLiteral("on port %1 ended").arg(streaming.port)),
@@ -254,14 +255,14 @@ void tst_telvoraBrokerSharedDirectory::directoryAwayRefusesNewSessionsOnly()
     BrokerAnswer next;
     QVERIFY2(QTest::qWaitFor(
                  [&] {
-                     next = negotiate(HostA, broker->port());
+                     next = negotiate(HostA, *broker);
                      return next.result == 0;
                  },
                  DirectoryChangeMs),
              qPrintable(broker->output()));
     QVERIFY(next.port != streaming.port);
     // the session that streamed on is in the directory again
-    const BrokerAnswer joined = negotiate(HostA, broker->port(), streaming.shortId);
+    const BrokerAnswer joined = negotiate(HostA, *broker, streaming.shortId);
     QCOMPARE(joined.result, 0);
     QCOMPARE(joined.sessionUuid, streaming.sessionUuid);
 }
@@ -271,7 +272,7 @@ void tst_telvoraBrokerSharedDirectory::startNeedsOneWritableHostOfTheList()
     // nothing listens on 127.0.0.4: libpq goes on to the next host
     auto broker = newBroker(QStringLiteral("host-a"), HostA, QStringLiteral("127.0.0.4,localhost"));
     QVERIFY2(startBroker(*broker), qPrintable(broker->output()));
-    QCOMPARE(negotiate(HostA, broker->port()).result, 0);
+    QCOMPARE(negotiate(HostA, *broker).result, 0);
 }
 
 void tst_telvoraBrokerSharedDirectory::refusals_data()
@@ -380,19 +381,19 @@ void tst_telvoraBrokerSharedDirectory::refusals()
     if (value == QVariant("wrong"))
         QVERIFY2(log.contains(QLatin1String("password authentication failed")), qPrintable(log));
     // the broker already running goes on
-    QCOMPARE(negotiate(HostB, running->port()).result, 0);
+    QCOMPARE(negotiate(HostB, *running).result, 0);
 }
 
 void tst_telvoraBrokerSharedDirectory::hostileShortIdsFindNothing()
 {
     auto broker = newBroker(QStringLiteral("host-a"), HostA);
     QVERIFY2(startBroker(*broker), qPrintable(broker->output()));
-    const BrokerAnswer created = negotiate(HostA, broker->port());
+    const BrokerAnswer created = negotiate(HostA, *broker);
     QCOMPARE(created.result, 0);
     for (const QString &hostile :
          { QStringLiteral("' OR '1'='1"), QStringLiteral("1; DROP TABLE sessions; --"),
            QStringLiteral("%"), QStringLiteral("\\\\'") }) {
-        QCOMPARE(negotiate(HostA, broker->port(), hostile).result,
+        QCOMPARE(negotiate(HostA, *broker, hostile).result,
                  int(huxStandardMessages::SessionNotFoundError));
     }
     QCOMPARE(m_postgres->psql(Database, QStringLiteral("SELECT short_id FROM sessions")),

@@ -90,8 +90,10 @@ void tst_telvoraServerDesktopChannel::init()
     m_firstSecret = huxAdmissionSecret::generate();
     m_studies = 0;
     m_server = std::make_unique<huxTestProgram>();
+    // as a broker starts it: with its certificate and key
     QVERIFY(m_server->start(QStringLiteral(TELVORA_SERVER_PROGRAM),
-                            { QStringLiteral("--port"), QString::number(m_port) }));
+                            QStringList { QStringLiteral("--port"), QString::number(m_port) }
+                                + testServerTlsArguments()));
     m_server->process().write(sessionLine(m_firstSecret));
     QVERIFY2(says(QStringLiteral("^TELVORA_SERVER_IS_READY$"), StartMs),
              qPrintable(m_server->output()));
@@ -115,6 +117,7 @@ bool tst_telvoraServerDesktopChannel::isServed(const QByteArray &secret)
     m_clients.push_back(
         std::make_unique<StreamTestClient>(m_port, QUuid::createUuid(), IPacket::InputStreamType));
     StreamTestClient &client = *m_clients.back();
+    client.setTlsPeerCheck(testServerCheck());
     if (!client.openWithRawHeader(admittedHeader(client.uuid(), IPacket::InputStreamType, secret)))
         return false;
     StudyPacket study;
@@ -201,12 +204,14 @@ void tst_telvoraServerDesktopChannel::outlivesItsBrokerWhoseEndReadsNothing()
     // status is the server's.
     huxTestProgram server;
     QVERIFY(server.start(QStringLiteral("/bin/bash"),
-                         { QStringLiteral("-c"),
+                         QStringList { QStringLiteral("-c"),
                            QStringLiteral("set -o pipefail; \"$0\" \"$@\" 2>&1 | true"),
                            QStringLiteral(TELVORA_SERVER_PROGRAM), QStringLiteral("--port"),
-                           QString::number(port) }));
+                           QString::number(port) }
+                             + testServerTlsArguments()));
     server.process().write(sessionLine(m_firstSecret));
     StreamTestClient viewer(port, QUuid::createUuid(), IPacket::InputStreamType);
+    viewer.setTlsPeerCheck(testServerCheck());
     QVERIFY(QTest::qWaitFor(
         [&] {
             return viewer.openWithRawHeader(
@@ -219,6 +224,7 @@ void tst_telvoraServerDesktopChannel::outlivesItsBrokerWhoseEndReadsNothing()
     // it goes on: a stranger is turned away, and the session ends as sessions
     // do once its last viewer leaves
     StreamTestClient stranger(port, QUuid::createUuid(), IPacket::InputStreamType);
+    stranger.setTlsPeerCheck(testServerCheck());
     QVERIFY(stranger.openWithRawHeader(
         admittedHeader(stranger.uuid(), IPacket::InputStreamType, huxAdmissionSecret::generate())));
     QVERIFY(stranger.waitForServerClose(AnswerMs));

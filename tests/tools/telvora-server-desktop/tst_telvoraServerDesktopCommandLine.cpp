@@ -3,11 +3,16 @@
 // does not know or misses (Qt's own options and a client's options among
 // them), for an admission file it must not trust, and exit code 5 for
 // session values from the broker it cannot use or that do not come; each
-// said in one line. A start without a display, said in one line too.
+// said in one line. A start without a display, said in one line too. It
+// speaks TLS with the certificate and key it is given, or the unencrypted
+// protocol when told "--plain": one of the two, and key files it must not
+// trust or that do not go with the certificate are refused in one line.
 
 #include "huxTestProgram.h"
+#include "tlsTestSupport.h"
 
 #include <QFile>
+#include <QSslKey>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -61,6 +66,8 @@ private slots:
     void commandLine();
     void admissionFileIsRefused_data();
     void admissionFileIsRefused();
+    void tlsFilesAreRefused_data();
+    void tlsFilesAreRefused();
     void sessionValuesAreRefused_data();
     void sessionValuesAreRefused();
     void sessionValuesMustComeInTime();
@@ -73,6 +80,8 @@ private:
 
     QTemporaryDir m_folder;
     QString m_admissionFile;
+    // the tests' certificate and key, as a broker hands its own on
+    QStringList m_tls;
 };
 
 QString tst_telvoraServerDesktopCommandLine::privateFile(const QString &name,
@@ -91,6 +100,8 @@ void tst_telvoraServerDesktopCommandLine::initTestCase()
 {
     QVERIFY(m_folder.isValid());
     m_admissionFile = privateFile(QStringLiteral("admitted"), Secret + '\n');
+    m_tls = QStringList { QStringLiteral("--tls-certificate"), tlsTest::serverCertificatePath(),
+                          QStringLiteral("--tls-key"), tlsTest::serverKeyPath() };
 }
 
 void tst_telvoraServerDesktopCommandLine::commandLine_data()
@@ -102,13 +113,36 @@ void tst_telvoraServerDesktopCommandLine::commandLine_data()
     const QString size = QStringLiteral("--size");
     const QString file = QStringLiteral("--admission-file");
     const QString port = QStringLiteral("--port");
-    const QStringList byHand { size, QStringLiteral("320x200"), file, m_admissionFile,
-                               port, QStringLiteral("1") };
+    const QStringList byHandWithoutTls { size, QStringLiteral("320x200"), file, m_admissionFile,
+                                         port, QStringLiteral("1") };
+    const QStringList byHand = byHandWithoutTls + m_tls;
     QTest::newRow("--help") << QStringList { QStringLiteral("--help") } << 0
-                            << QStringLiteral("usage: telvora-server-desktop --port N");
+                            << QStringLiteral("usage: telvora-server-desktop --port N "
+                                              "(--tls-certificate PATH --tls-key PATH | --plain)");
     QTest::newRow("--help tells the start by hand")
         << QStringList { QStringLiteral("--help") } << 0
-        << QStringLiteral("telvora-server-desktop --size WxH --admission-file PATH --port N");
+        << QStringLiteral("telvora-server-desktop --size WxH --admission-file PATH --port N "
+                          "(--tls-certificate PATH --tls-key PATH | --plain)");
+    QTest::newRow("--help explains the key file")
+        << QStringList { QStringLiteral("--help") } << 0
+        << QStringLiteral("--tls-key PATH            its private key (PEM), in a file of this "
+                          "user's that nobody else may read or write");
+
+    // TLS with both files, or the unencrypted protocol on purpose: never a guess
+    const QString tlsOrPlain = QStringLiteral(
+        "Give --tls-certificate PATH and --tls-key PATH, or --plain for the unencrypted protocol");
+    QTest::newRow("neither TLS nor --plain") << byHandWithoutTls << 1 << tlsOrPlain;
+    QTest::newRow("certificate without key")
+        << byHandWithoutTls + m_tls.mid(0, 2) << 1 << tlsOrPlain;
+    QTest::newRow("key without certificate")
+        << byHandWithoutTls + m_tls.mid(2, 2) << 1 << tlsOrPlain;
+    QTest::newRow("--plain with a certificate")
+        << byHandWithoutTls + m_tls.mid(0, 2) + QStringList { QStringLiteral("--plain") } << 1
+        << tlsOrPlain;
+    QTest::newRow("--plain with both files")
+        << byHand + QStringList { QStringLiteral("--plain") } << 1 << tlsOrPlain;
+    QTest::newRow("as a broker starts it, without TLS")
+        << QStringList { port, QStringLiteral("1") } << 1 << tlsOrPlain;
     QTest::newRow("-h") << QStringList { QStringLiteral("-h") } << 0
                         << QStringLiteral("usage: telvora-server-desktop");
     QTest::newRow("stray argument") << byHand + QStringList { QStringLiteral("stray") } << 1
@@ -121,10 +155,10 @@ void tst_telvoraServerDesktopCommandLine::commandLine_data()
         << byHand + QStringList { QStringLiteral("--encoder"), QStringLiteral("h265") } << 1
         << QStringLiteral("Unknown video encoder \"h265\" (known: x264TestEncoder");
     QTest::newRow("size without admission file")
-        << QStringList { size, QStringLiteral("320x200"), port, QStringLiteral("1") } << 1
+        << QStringList { size, QStringLiteral("320x200"), port, QStringLiteral("1") } + m_tls << 1
         << QStringLiteral("Missing --admission-file");
     QTest::newRow("admission file without size")
-        << QStringList { file, m_admissionFile, port, QStringLiteral("1") } << 1
+        << QStringList { file, m_admissionFile, port, QStringLiteral("1") } + m_tls << 1
         << QStringLiteral("Missing or bad --size");
     QTest::newRow("without port") << QStringList(byHand.mid(0, 4)) << 1
                                   << QStringLiteral("Missing or bad --port");
@@ -200,15 +234,76 @@ void tst_telvoraServerDesktopCommandLine::admissionFileIsRefused()
     QFETCH(QString, refusal);
 
     QStringList lines;
-    QCOMPARE(runProgram({ QStringLiteral("--size"), QStringLiteral("320x200"),
-                          QStringLiteral("--admission-file"), path, QStringLiteral("--port"),
-                          QStringLiteral("1") },
+    QCOMPARE(runProgram(QStringList { QStringLiteral("--size"), QStringLiteral("320x200"),
+                                      QStringLiteral("--admission-file"), path,
+                                      QStringLiteral("--port"), QStringLiteral("1") }
+                            + m_tls,
                         QByteArray(), false, &lines),
              1);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(refusal), qPrintable(lines.first()));
     // never what the file holds
     QVERIFY2(!lines.first().contains(QLatin1String(Secret.left(63))), qPrintable(lines.first()));
+}
+
+void tst_telvoraServerDesktopCommandLine::tlsFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("refusal");
+
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
+    const QByteArray keyPem = tlsTest::serverIdentity().privateKey().toPem();
+    const QString certificate = tlsTest::serverCertificatePath();
+    QTest::newRow("a key others may read")
+        << certificate << privateFile(QStringLiteral("key-readable"), keyPem, own | QFile::ReadOther)
+        << QStringLiteral("The TLS key is refused: ");
+    QTest::newRow("a key the group may read")
+        << certificate << privateFile(QStringLiteral("key-group"), keyPem, own | QFile::ReadGroup)
+        << QStringLiteral("may be used by others (mode 0640)");
+    QTest::newRow("the key of another certificate")
+        << certificate
+        << privateFile(QStringLiteral("key-other"),
+                       tlsTest::impostorIdentity().privateKey().toPem())
+        << QStringLiteral("does not belong to the certificate %1").arg(certificate);
+    QTest::newRow("a certificate that is no PEM")
+        << privateFile(QStringLiteral("not-a-certificate"), "hello\n") << tlsTest::serverKeyPath()
+        << QStringLiteral("cannot be read as PEM");
+    QTest::newRow("no certificate file")
+        << m_folder.filePath(QStringLiteral("missing.crt")) << tlsTest::serverKeyPath()
+        << QStringLiteral("cannot be read as PEM");
+    QTest::newRow("a key that is no key")
+        << certificate << privateFile(QStringLiteral("key-text"), "hello\n")
+        << QStringLiteral("is no private key in PEM");
+}
+
+// Refused before anything listens, in one line that names the file (after a
+// warning saying why a file could not be read, when it could not) and never
+// shows what the key file holds.
+void tst_telvoraServerDesktopCommandLine::tlsFilesAreRefused()
+{
+    QFETCH(QString, certificate);
+    QFETCH(QString, key);
+    QFETCH(QString, refusal);
+
+    QStringList lines;
+    QCOMPARE(runProgram({ QStringLiteral("--size"), QStringLiteral("320x200"),
+                          QStringLiteral("--admission-file"), m_admissionFile,
+                          QStringLiteral("--port"), QStringLiteral("1"),
+                          QStringLiteral("--tls-certificate"), certificate,
+                          QStringLiteral("--tls-key"), key },
+                        QByteArray(), false, &lines),
+             1);
+    // the refusal, after a warning of why a file could not be read at most
+    const QStringList refusals = lines.filter(QRegularExpression(QStringLiteral("^\\S+ \\S+ C ")));
+    QCOMPARE(refusals.size(), 1);
+    QVERIFY2(refusals.first().contains(refusal), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(lines.size() <= 2, qPrintable(lines.join(QLatin1Char('\n'))));
+    const QByteArray keyPem = tlsTest::serverIdentity().privateKey().toPem();
+    const QByteArray keyBody = keyPem.split('\n').value(1);
+    QVERIFY(!keyBody.isEmpty());
+    for (const QString &line : qAsConst(lines))
+        QVERIFY2(!line.contains(QLatin1String(keyBody)), qPrintable(line));
 }
 
 void tst_telvoraServerDesktopCommandLine::sessionValuesAreRefused_data()
@@ -257,7 +352,8 @@ void tst_telvoraServerDesktopCommandLine::sessionValuesAreRefused()
     QFETCH(QString, reason);
 
     QStringList lines;
-    QCOMPARE(runProgram({ QStringLiteral("--port"), QStringLiteral("1") }, input, false, &lines),
+    QCOMPARE(runProgram(QStringList { QStringLiteral("--port"), QStringLiteral("1") } + m_tls, input,
+                        false, &lines),
              5);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(QStringLiteral("The session's values are refused: ") + reason),
@@ -270,9 +366,9 @@ void tst_telvoraServerDesktopCommandLine::sessionValuesMustComeInTime()
     waited.start();
     QStringList lines;
     // the broker's channel stays open, and silent
-    QCOMPARE(
-        runProgram({ QStringLiteral("--port"), QStringLiteral("1") }, QByteArray(), true, &lines),
-        5);
+    QCOMPARE(runProgram(QStringList { QStringLiteral("--port"), QStringLiteral("1") } + m_tls,
+                        QByteArray(), true, &lines),
+             5);
     QVERIFY2(waited.elapsed() >= 4500, qPrintable(QString::number(waited.elapsed())));
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(QStringLiteral(
@@ -293,9 +389,10 @@ void tst_telvoraServerDesktopCommandLine::noDisplayIsSaidInOneLine()
     huxTestProgram server;
     server.setEnvironment(environment);
     QVERIFY(server.start(QStringLiteral(TELVORA_SERVER_PROGRAM),
-                         { QStringLiteral("--size"), QStringLiteral("320x200"),
-                           QStringLiteral("--admission-file"), m_admissionFile,
-                           QStringLiteral("--port"), QStringLiteral("1") }));
+                         QStringList { QStringLiteral("--size"), QStringLiteral("320x200"),
+                                       QStringLiteral("--admission-file"), m_admissionFile,
+                                       QStringLiteral("--port"), QStringLiteral("1") }
+                             + m_tls));
     QCOMPARE(server.waitForExit(30000), 4);
     const QStringList lines = server.output().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1);

@@ -60,7 +60,7 @@ void tst_telvoraServerDesktopLog::sessionLog()
                          QStringList { QStringLiteral("--size"), QStringLiteral("320x200"),
                                        QStringLiteral("--admission-file"), admissionFile,
                                        QStringLiteral("--port"), QString::number(port) }
-                             + options));
+                             + testServerTlsArguments() + options));
     QVERIFY2(
         server.waitForLine(QRegularExpression(QStringLiteral("^TELVORA_SERVER_IS_READY$")), StartMs)
             .hasMatch(),
@@ -68,6 +68,7 @@ void tst_telvoraServerDesktopLog::sessionLog()
 
     // a client's pings, one a second in a session, here at once
     StreamTestClient input(port, QUuid::createUuid(), IPacket::InputStreamType);
+    input.setTlsPeerCheck(testServerCheck());
     QVERIFY(
         input.openWithRawHeader(admittedHeader(input.uuid(), IPacket::InputStreamType, secret)));
     for (int i = 0; i < 5; ++i) {

@@ -91,7 +91,7 @@ void tst_telvoraLoginSession::initTestCase()
 
     m_session = std::make_unique<clientSession>(demoSession::size);
     QVERIFY(m_session->home().isValid());
-    QVERIFY2(m_session->start(m_broker.port(), loginArguments(QStringLiteral("jdoe"), "jdoe-pw"),
+    QVERIFY2(m_session->start(m_broker, loginArguments(QStringLiteral("jdoe"), "jdoe-pw"),
                               demoSession::startMs),
              qPrintable(m_session->error() + m_broker.output()));
 }
@@ -106,7 +106,7 @@ void tst_telvoraLoginSession::cleanupTestCase()
 void tst_telvoraLoginSession::firstWindowNamesWhoJoinsAndLeaves()
 {
     clientSession joining(demoSession::size, QPoint(40, 40));
-    QVERIFY2(joining.start(m_broker.port(),
+    QVERIFY2(joining.start(m_broker,
                            loginArguments(QStringLiteral("mroe"), "mroe-pw")
                                + QStringList { QStringLiteral("--join"), m_session->sessionId() },
                            demoSession::startMs),

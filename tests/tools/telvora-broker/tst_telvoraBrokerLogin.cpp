@@ -25,11 +25,12 @@ namespace {
 constexpr int SessionStartMs = 60000;
 const QSize SessionSize(640, 480);
 
-BrokerAnswer logIn(quint16 brokerPort, const QString &userName, const QString &password,
+BrokerAnswer logIn(const brokerRun &broker, const QString &userName, const QString &password,
                    const QString &joinedShortId = QString())
 {
-    return brokerTest::negotiate(QStringLiteral("127.0.0.1"), brokerPort, SessionSize,
-                                 joinedShortId, SessionStartMs, userName, password);
+    return brokerTest::negotiate(QStringLiteral("127.0.0.1"), broker.port(), SessionSize,
+                                 joinedShortId, SessionStartMs, broker.peerCheck(), userName,
+                                 password);
 }
 
 // Runs Debian's sqlite3 shell on the broker's session database.
@@ -78,10 +79,10 @@ void tst_telvoraBrokerLogin::membersStartAndJoin()
     QVERIFY2(broker.start(unusedPorts(2), 2), qPrintable(broker.output()));
 
     const BrokerAnswer started =
-        logIn(broker.port(), QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"));
+        logIn(broker, QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"));
     QVERIFY2(started.result == 0, qPrintable(broker.output()));
     const BrokerAnswer joined =
-        logIn(broker.port(), QStringLiteral("mroe"), QStringLiteral("mroe-pw"), started.shortId);
+        logIn(broker, QStringLiteral("mroe"), QStringLiteral("mroe-pw"), started.shortId);
     QVERIFY2(joined.result == 0, qPrintable(broker.output()));
     QCOMPARE(joined.sessionUuid, started.sessionUuid);
 
@@ -140,7 +141,7 @@ void tst_telvoraBrokerLogin::refusedLogins()
     QString error;
     QVERIFY2(directoryLogin::configure(broker, m_slapd, &error), qPrintable(error));
     QVERIFY2(broker.start(unusedPorts(1), 1), qPrintable(broker.output()));
-    const BrokerAnswer answer = logIn(broker.port(), userName, password);
+    const BrokerAnswer answer = logIn(broker, userName, password);
     QCOMPARE(answer.result, result);
     QCOMPARE(answer.refusal, refusal);
     const QString log = broker.output();
@@ -161,10 +162,11 @@ void tst_telvoraBrokerLogin::directoryThatCannotCheck_data()
 
     QTest::newRow("no directory at the port")
         << false << directoryLogin::Trust::TestCa
-        << "binding to 127\\.0\\.0\\.1 \\(port \\d+, TLS\\) failed with LDAP_SERVER_DOWN";
+        << "the directory cannot be reached: ";
     QTest::newRow("a certificate nobody vouches for")
         << true << directoryLogin::Trust::SystemDefault
-        << "binding to 127\\.0\\.0\\.1 \\(port \\d+, TLS\\) failed with ";
+        // told apart from a directory that is down
+        << "the directory's certificate is not trusted: ";
 }
 
 // The client learns only that the directory could not check its login; the
@@ -183,7 +185,7 @@ void tst_telvoraBrokerLogin::directoryThatCannotCheck()
     QVERIFY2(broker.start(unusedPorts(1), 1), qPrintable(broker.output()));
     for (int i = 0; i < 6; ++i) {
         const BrokerAnswer answer =
-            logIn(broker.port(), QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"));
+            logIn(broker, QStringLiteral("jdoe"), QStringLiteral("jdoe-pw"));
         QCOMPARE(answer.result, int(huxStandardMessages::LoginUncheckedError));
         QCOMPARE(answer.refusal, QStringLiteral("The directory could not check the login"));
     }

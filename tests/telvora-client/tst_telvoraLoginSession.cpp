@@ -161,7 +161,8 @@ void tst_telvoraLoginSession::refusedLoginsShowTheirOwnMessage()
     QVERIFY(client.start(loginArguments(user, password)
                          + QStringList { QStringLiteral("--port"), QString::number(m_broker.port()),
                                          QStringLiteral("--no-dialog"),
-                                         QStringLiteral("--no-update-check") }));
+                                         QStringLiteral("--no-update-check") }
+                         + m_broker.clientTrustArguments()));
     const QString title =
         QStringLiteral("^Connection to Broker 127\\.0\\.0\\.1:%1 failed$").arg(m_broker.port());
     const qulonglong box = waitForWindow(title, demoSession::startMs, client.processId());

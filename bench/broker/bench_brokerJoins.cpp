@@ -9,6 +9,12 @@
 // answer waits for the session's server to take the viewer's admission secret, on both engines
 // alike. Prints p50 and p99 of the time from the client's start to the broker's answer, and the
 // ratio of the shared directory's to SQLite's.
+//
+// Clients reach the brokers over TLS, as every client does: the brokers show the tests' certificate
+// (settings tlsCertificate and tlsPrivateKey) and each client is pinned to it, refusing any other.
+// Every join is a new client with a new connection, so its time holds a whole TLS handshake with
+// the broker: nothing is resumed (no TLS session outlives its socket), as for a viewer whose
+// program starts anew. A join whose broker showed no certificate, or another, fails the run.
 
 #include "brokerRun.h"
 #include "huxBenchRatioReporter.h"
@@ -16,6 +22,7 @@
 #include "huxTestProgram.h"
 #include "postgresTestServer.h"
 #include "testPorts.h"
+#include "tlsTestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -77,8 +84,16 @@ bool start(brokerRun &broker)
 {
     // the joined sessions' servers see no viewer come: they must not end meanwhile
     broker.setSetting(QStringLiteral("telvora/clientConnectTimeoutMillisec"), 30 * 60000);
+    broker.setSetting(QStringLiteral("telvora/tlsCertificate"), tlsTest::serverCertificatePath());
+    broker.setSetting(QStringLiteral("telvora/tlsPrivateKey"), tlsTest::serverKeyPath());
     const quint16 firstPort = unusedPorts(2);
     return firstPort && broker.start(firstPort, 2);
+}
+
+// What every client of the brokers expects: their certificate, pinned.
+huxTlsPeerCheck brokerCheck()
+{
+    return tlsTest::pinnedTo(tlsTest::serverIdentity());
 }
 
 // A new session through the broker at host and port; its short id, or an empty text.
@@ -87,6 +102,7 @@ QString newSession(const QString &host, quint16 port)
     huxClientOfBroker client;
     QSignalSpy finished(&client, &huxClientOfBroker::brokerNegotiationFinished);
     client.setBrokerAddress(host, port);
+    client.setTlsPeerCheck(brokerCheck());
     client.setClientDetails(QStringLiteral("telvora-server-desktop"), SessionSize);
     client.initiateNegotiation();
     if (!finished.wait(AnswerMs) || finished.at(0).at(0).toInt() != 0)
@@ -98,12 +114,14 @@ QString newSession(const QString &host, quint16 port)
  * One join of the session shortId through the broker at host and port,
  * timed from the client's start to its answer. The wait is an event loop
  * that ends with the answer: QTest's waits sleep between their turns, which
- * would be all the figure shows. The client's result, or -1 without an answer.
+ * would be all the figure shows. The client's result, or -1 without an answer; -2 when
+ * the answer came over a connection that was not encrypted with the brokers' certificate.
  */
 int timedJoin(const QString &host, quint16 port, const QString &shortId, double *ms)
 {
     huxClientOfBroker client;
     client.setBrokerAddress(host, port);
+    client.setTlsPeerCheck(brokerCheck());
     client.setClientDetails(QStringLiteral("telvora-server-desktop"), SessionSize);
     client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()), shortId);
     QEventLoop loop;
@@ -120,6 +138,8 @@ int timedJoin(const QString &host, quint16 port, const QString &shortId, double 
     if (result < 0)
         loop.exec();
     *ms = double(timer.nsecsElapsed()) / 1e6;
+    if (result == 0 && client.brokerFingerprint() != tlsTest::serverIdentity().fingerprint())
+        return -2;
     return result;
 }
 
@@ -138,6 +158,8 @@ int main(int argc, char *argv[])
     const QString missing = postgresTestServer::missingReason();
     if (!missing.isEmpty())
         return fail(QStringLiteral("skipped: ") + missing);
+    if (tlsTest::serverIdentity().isNull())
+        return fail(QStringLiteral("no TLS identity for the brokers"));
 
     postgresTestServer postgres;
     postgres.setTlsEnabled(true);
@@ -197,6 +219,9 @@ int main(int argc, char *argv[])
             const int result = onPostgres
                 ? timedJoin(QStringLiteral("127.0.0.2"), first->port(), shared.shortId, &ms)
                 : timedJoin(QStringLiteral("127.0.0.1"), sqlite.port(), local.shortId, &ms);
+            if (result == -2)
+                return fail(
+                    QStringLiteral("join %1 was answered without the brokers' certificate").arg(i));
             if (result != 0)
                 return fail(QStringLiteral("join %1 failed with %2").arg(i).arg(result));
             (onPostgres ? postgresMs : sqliteMs).push_back(ms);
@@ -214,6 +239,7 @@ int main(int argc, char *argv[])
         const bool toFirst = i % 2 == 0;
         client->setBrokerAddress(toFirst ? "127.0.0.2" : "127.0.0.3",
                                  toFirst ? first->port() : second->port());
+        client->setTlsPeerCheck(brokerCheck());
         client->setClientDetails(QStringLiteral("telvora-server-desktop"), SessionSize);
         client->setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
                                      toFirst ? shared.shortId : ofSecond.shortId);
@@ -233,7 +259,9 @@ int main(int argc, char *argv[])
     const double sqliteP50 = percentile(sqliteMs, 0.5), sqliteP99 = percentile(sqliteMs, 0.99);
     const double postgresP50 = percentile(postgresMs, 0.5),
                  postgresP99 = percentile(postgresMs, 0.99);
-    std::printf("joins: %d per engine, time to the broker's answer (ms)\n", Joins);
+    std::printf("joins: %d per engine, time to the broker's answer (ms), each with a TLS "
+                "handshake, the client pinned to the broker's certificate\n",
+                Joins);
     std::printf("  SQLite (one host)      p50 %.2f  p99 %.2f\n", sqliteP50, sqliteP99);
     std::printf("  PostgreSQL (shared)    p50 %.2f  p99 %.2f\n", postgresP50, postgresP99);
     const bool ratioMet =

@@ -19,6 +19,17 @@
 // and is closed by the server), against the rate of the same client alone,
 // before and after. Goal: at least 0.8 of the rate alone.
 //
+// A third holds the loop over TLS against the same loop over the plain
+// protocol, at 1280 x 720 and 1920 x 1080: the CPU time the server's video
+// thread (grab, encode, send, and over TLS encrypt) takes per frame the
+// client receives, from the scheduler's count for that thread. The server
+// shows the tests' self-signed identity, the client is pinned to its
+// certificate, as a client of a broker with a self-signed certificate is.
+// Rounds of TlsCostRoundPairs per protocol take turns, each on a new server
+// and a new connection (a full handshake, no session to resume) and each
+// measuring CpuFramesPerRound frames after the warm-up. Goal: over TLS at
+// most 1.05x the plain protocol's CPU time per frame.
+//
 // The goal is a loop at 0.8 of the codec limit or more. The window is large
 // enough that the codec, not the highest frame rate a client may ask for,
 // bounds the loop; where a machine encodes faster than that rate, the rate's
@@ -31,29 +42,33 @@
 #include "PingPacket.h"
 #include "huxAdmissionSecret.h"
 #include "huxBenchRatioReporter.h"
+#include "huxBenchScrollingWindow.h"
 #include "huxRemoteWindowServer.h"
 #include "huxRemoteWindowServerClient.h"
+#include "huxServerConnector.h"
 #include "huxSharedGlTexture.h"
+#include "huxTlsPeerCheck.h"
 #include "qtImageVideoEncoder.h"
+#include "tlsTestSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
-#include <QLinearGradient>
+#include <QFile>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QPainter>
-#include <QRandomGenerator>
+#include <QSslCipher>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -70,7 +85,6 @@ const QSize ServedSize(1920, 1080);
 // The host renders its window this often: faster than the server can grab
 // it, so that no grab finds the picture it grabbed before.
 constexpr int HostFrameIntervalMs = 4;
-constexpr int ScrollPixelsPerPicture = 3;
 constexpr int CodecFramesPerMeasurement = 40;
 constexpr int WarmUpFrames = 10;
 constexpr int FrameTimeoutMs = 10000;
@@ -89,94 +103,44 @@ const char *const AttackRatioCounter = "ratio_to_alone";
 const char *const LimitCounter = "codec_limit_fps";
 const char *const RatioCounter = "ratio_to_limit";
 
+// the server's CPU time per frame over TLS against the plain protocol
+constexpr int CpuFramesPerRound = 120;
+// rounds of each protocol, each on a new connection
+constexpr int TlsCostRoundPairs = 5;
+constexpr double MostTlsCpuRatio = 1.05;
+const char *const PlainCpuCounter = "plain_server_ms_per_frame";
+const char *const TlsCpuCounter = "tls_server_ms_per_frame";
+const char *const TlsCpuRatioCounter = "tls_to_plain";
+const char *const CpuFramesCounter = "frames_per_protocol";
+const char *const CpuConnectionsCounter = "connections_per_protocol";
+const char *const FrameKbCounter = "kb_per_frame";
+
 double secondsBetween(Clock::time_point start, Clock::time_point end)
 {
     return std::chrono::duration<double>(end - start).count();
 }
 
-// A window like a viewer while a user scrolls: a toolbar over a list of text
-// lines beside a noisy image, list and image moving up by a few pixels with
-// every picture painted. Like a viewer, it paints its document once and then
-// shows the part scrolled to.
-class ServedWindow : public QWidget
-{
-public:
-    ServedWindow()
-        : m_document(ServedSize.width(), ServedSize.height() * 3, QImage::Format_RGB32)
-    {
-        paintDocument();
-        resize(ServedSize);
-    }
-
-    int picturesPainted() const { return m_pictures; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        // the document scrolls through its first two thirds and starts again
-        const int scrollRange = m_document.height() - height();
-        const int scrolled = (m_pictures++ * ScrollPixelsPerPicture) % scrollRange;
-        QPainter painter(this);
-        painter.drawImage(QPoint(0, ToolbarHeight), m_document,
-                          QRect(0, scrolled, width(), height() - ToolbarHeight));
-        painter.fillRect(0, 0, width(), ToolbarHeight, QColor(90, 96, 110));
-        painter.setPen(Qt::white);
-        painter.drawText(20, 26, QStringLiteral("Series list"));
-    }
-
-private:
-    static constexpr int ToolbarHeight = 40;
-
-    void paintDocument()
-    {
-        QPainter painter(&m_document);
-        QLinearGradient background(0, 0, 0, m_document.height());
-        background.setColorAt(0, QColor(52, 58, 70));
-        background.setColorAt(1, QColor(20, 22, 28));
-        painter.fillRect(m_document.rect(), background);
-
-        constexpr int RowHeight = 16;
-        painter.setPen(Qt::white);
-        for (int row = 0; row * RowHeight < m_document.height(); ++row)
-            painter.drawText(20, 20 + row * RowHeight,
-                             QStringLiteral("Series %1  CT  512 x 512  %2 images")
-                                 .arg(row + 1)
-                                 .arg(100 + row * 7));
-
-        QImage image(ServedSize.width() / 2, ServedSize.height() * 3 / 4, QImage::Format_RGB32);
-        QRandomGenerator random(7);
-        for (int y = 0; y < image.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int grey = (x * 3 + y * 2) % 200 + int(random.bounded(40));
-                line[x] = qRgb(grey, grey, grey + 15);
-            }
-        }
-        for (int top = 20; top < m_document.height(); top += image.height() + 40)
-            painter.drawImage(m_document.width() / 2 - 20, top, image);
-    }
-
-    QImage m_document;
-    int m_pictures = 0;
-};
-
-// What every benchmark shares: the served window and its texture.
+// A served window and its texture.
 struct Host
 {
-    ServedWindow window;
+    explicit Host(const QSize &size)
+        : window(size)
+    { }
+    huxBenchScrollingWindow window;
     huxSharedGlTexture texture;
 };
+// What the loop against the codec serves, ServedSize.
 Host *host = nullptr;
 
 // The host rendering its window into the texture, in the GUI thread, while it exists.
 class HostRendering
 {
 public:
-    HostRendering()
+    explicit HostRendering(Host &rendered)
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout,
-                         [] { host->texture.updateFromWidget(&host->window); });
+                         [&rendered] { rendered.texture.updateFromWidget(&rendered.window); });
         m_timer.start(HostFrameIntervalMs);
     }
 
@@ -228,7 +192,7 @@ double codecSecondsPerFrame()
     QOffscreenSurface surface;
     surface.setFormat(host->texture.shareContext()->format());
     surface.create();
-    const HostRendering rendering;
+    const HostRendering rendering(*host);
     double seconds = 0;
     const std::unique_ptr<QThread> worker(QThread::create(
         [&seconds, &surface] { seconds = codecSecondsPerFrameInThisThread(&surface); }));
@@ -240,13 +204,16 @@ double codecSecondsPerFrame()
 }
 
 // A video client on the loopback interface, reading in a thread of its own
-// and noting when each frame packet arrived.
+// and noting when each frame packet arrived. It connects as the client
+// program does (huxServerConnector), over TLS when its check encrypts.
 class LoopbackVideoClient
 {
 public:
     // secret: what the server admits this client with
-    LoopbackVideoClient(quint16 port, const QByteArray &secret)
+    LoopbackVideoClient(quint16 port, const QByteArray &secret,
+                        const huxTlsPeerCheck &check = huxTlsPeerCheck::plain())
         : m_secret(secret)
+        , m_check(check)
         , m_thread(QThread::create([this, port] { receive(port); }))
     {
         m_thread->start();
@@ -254,18 +221,29 @@ public:
     ~LoopbackVideoClient()
     {
         m_stop = true;
+        m_thread->requestInterruption(); // ends a connect under way
         m_thread->wait();
     }
     Q_DISABLE_COPY(LoopbackVideoClient)
+
+    //! Frames the server encoded but never sent, as their numbers tell.
+    quint32 framesSkipped() const { return m_skipped; }
+    //! The bytes of every frame packet received so far.
+    quint64 frameBytes() const { return m_frameBytes; }
+    //! Whether the connection was made over TLS and its certificate passed the check.
+    bool isEncrypted() const { return m_encrypted; }
+    //! The TLS cipher suite of the connection, once it is encrypted.
+    QString cipher()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_cipher;
+    }
 
     /*!
      * Waits, keeping the calling thread's events going, until frame number
      * index (from 0) has arrived; its arrival time, or no value when the
      * connection ended or no frame came for FrameTimeoutMs.
      */
-    //! Frames the server encoded but never sent, as their numbers tell.
-    quint32 framesSkipped() const { return m_skipped; }
-
     bool awaitFrame(std::size_t index, Clock::time_point *arrival)
     {
         QDeadlineTimer deadline(FrameTimeoutMs);
@@ -287,8 +265,9 @@ public:
 private:
     void receive(quint16 port)
     {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
+        // a new socket, so a TLS handshake of its own with nothing to resume
+        const std::unique_ptr<QTcpSocket> socket(m_check.isEncrypted() ? new QSslSocket
+                                                                       : new QTcpSocket);
         HeaderPacket header;
         header.setStreamType(IPacket::VideoStreamType);
         header.setClientUuid(QUuid::createUuid());
@@ -296,19 +275,28 @@ private:
         header.setMaxFrameRate(huxRemoteWindowServerClient::MaxFrameRateWish);
         header.setInitialBandwidth(50000);
         header.setAdmissionSecret(m_secret);
-        if (socket.waitForConnected(5000)
-            && header.writePacket(&socket, IPacket::NewestStreamVersion) && socket.flush()) {
-            while (!m_stop && socket.state() == QAbstractSocket::ConnectedState) {
-                if (!socket.waitForReadyRead(100))
+        huxServerConnector connector(socket.get(), QStringLiteral("Video"));
+        connector.setTlsPeerCheck(m_check);
+        if (connector.open(QStringLiteral("127.0.0.1"), port, header, IPacket::NewestStreamVersion)
+            == huxServerConnector::Connected) {
+            const auto *ssl = qobject_cast<const QSslSocket *>(socket.get());
+            if (ssl && ssl->isEncrypted()) {
+                QMutexLocker lock(&m_mutex);
+                m_cipher = ssl->sessionCipher().name();
+            }
+            m_encrypted = ssl && ssl->isEncrypted();
+            while (!m_stop && socket->state() == QAbstractSocket::ConnectedState) {
+                if (!socket->waitForReadyRead(100))
                     continue;
                 while (IPacket *packet =
-                           IPacket::createPacket(&socket, IPacket::NewestStreamVersion)) {
+                           IPacket::createPacket(socket.get(), IPacket::NewestStreamVersion)) {
                     if (packet->type() == IPacket::FramePacketType) {
                         // frame numbers count every frame the server encoded
                         const quint32 id = static_cast<const FramePacket *>(packet)->id();
                         if (m_nextId > 0 && id > m_nextId)
                             m_skipped += id - m_nextId;
                         m_nextId = id + 1;
+                        m_frameBytes += packet->packetSizeInBytes(IPacket::NewestStreamVersion);
                         QMutexLocker lock(&m_mutex);
                         m_arrivals.push_back(Clock::now());
                     }
@@ -320,13 +308,17 @@ private:
     }
 
     const QByteArray m_secret;
+    const huxTlsPeerCheck m_check;
     std::unique_ptr<QThread> m_thread;
     quint32 m_nextId = 0; // receiving thread
     std::atomic<quint32> m_skipped { 0 };
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_ended { false };
+    std::atomic<bool> m_encrypted { false };
+    std::atomic<quint64> m_frameBytes { 0 };
     QMutex m_mutex;
     std::vector<Clock::time_point> m_arrivals; // under m_mutex
+    QString m_cipher; // under m_mutex
 };
 
 // Peers that know no admission secret, each in a thread of its own: connect,
@@ -423,7 +415,7 @@ void BM_ServerLoop(benchmark::State &state)
         huxRemoteWindowServer server;
         server.setWidget(&host->window, &host->texture);
         server.listen(QHostAddress::LocalHost);
-        const HostRendering rendering;
+        const HostRendering rendering(*host);
 
         const QByteArray secret = huxAdmissionSecret::generate();
         server.admitClient(secret);
@@ -475,7 +467,7 @@ void BM_ServerLoopWithRefusedPeers(benchmark::State &state)
     huxRemoteWindowServer server;
     server.setWidget(&host->window, &host->texture);
     server.listen(QHostAddress::LocalHost);
-    const HostRendering rendering;
+    const HostRendering rendering(*host);
     const QByteArray secret = huxAdmissionSecret::generate();
     server.admitClient(secret);
     LoopbackVideoClient client(server.serverPort(), secret);
@@ -521,6 +513,163 @@ BENCHMARK(BM_ServerLoopWithRefusedPeers)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// The server's connection threads running in this process now: QThreads of
+// the class IncomingConnectionHandler, which Linux names after the first 15
+// characters of their class. Each runs one connection's worker; with one
+// video client, the video worker: grab, encode and send (and encrypt, over
+// TLS, since the socket lives in that thread).
+QStringList serverConnectionThreads()
+{
+    static const QByteArray threadName = QByteArrayLiteral("IncomingConnectionHandler").left(15);
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    QStringList threads;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == threadName)
+            threads.append(task);
+    }
+    return threads;
+}
+
+// The CPU time a thread of this process has taken so far, in seconds, as the
+// scheduler counts it (in nanoseconds, where /proc/.../stat counts clock
+// ticks of 10 ms); negative when unknown.
+double threadCpuSeconds(const QString &thread)
+{
+    QFile schedstat(QStringLiteral("/proc/self/task/%1/schedstat").arg(thread));
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return -1;
+    bool isNumber = false;
+    const qint64 ns = schedstat.readAll().split(' ').value(0).toLongLong(&isNumber);
+    return isNumber ? double(ns) / 1e9 : -1;
+}
+
+struct ServerCpu
+{
+    double seconds = 0;
+    int frames = 0;
+    quint32 dropped = 0; // encoded and never sent
+    quint64 bytes = 0; // of the frames sent
+    QString cipher; // over TLS
+};
+
+/*!
+ * One round of the loop on a new server and a new connection (a TLS
+ * handshake of its own, nothing to resume): the CPU time the server's video
+ * thread takes while the client receives CpuFramesPerRound frames after the
+ * warm-up, added to *total. False, with *error, when the round failed.
+ */
+bool measureServerCpu(Host &served, bool overTls, ServerCpu *total, QString *error)
+{
+    // every round shows the same pictures, whatever its protocol
+    served.window.scrollToTop();
+    huxRemoteWindowServer server;
+    server.setWidget(&served.window, &served.texture);
+    if (overTls)
+        server.setTlsIdentity(tlsTest::serverIdentity());
+    if (!server.listen(QHostAddress::LocalHost)) {
+        *error = QStringLiteral("the server does not listen");
+        return false;
+    }
+    const HostRendering rendering(served);
+    const QByteArray secret = huxAdmissionSecret::generate();
+    server.admitClient(secret);
+    LoopbackVideoClient client(server.serverPort(), secret,
+                               overTls ? tlsTest::pinnedTo(tlsTest::serverIdentity())
+                                       : huxTlsPeerCheck::plain());
+    std::size_t frame = 0;
+    Clock::time_point arrival;
+    for (; frame < std::size_t(WarmUpFrames); ++frame) {
+        if (!client.awaitFrame(frame, &arrival)) {
+            *error = QStringLiteral("the server sent no frames");
+            return false;
+        }
+    }
+    if (client.isEncrypted() != overTls) {
+        *error = QStringLiteral("the connection is not what the round measures");
+        return false;
+    }
+    total->cipher = client.cipher();
+    const QStringList threads = serverConnectionThreads();
+    if (threads.size() != 1) {
+        *error = QStringLiteral("%1 server connection threads, not one").arg(threads.size());
+        return false;
+    }
+    const quint32 droppedBefore = client.framesSkipped();
+    const quint64 bytesBefore = client.frameBytes();
+    const double cpuBefore = threadCpuSeconds(threads.front());
+    frame += CpuFramesPerRound - 1;
+    if (!client.awaitFrame(frame, &arrival)) {
+        *error = QStringLiteral("the connection ended or the frames stopped");
+        return false;
+    }
+    const double cpuAfter = threadCpuSeconds(threads.front());
+    if (cpuBefore < 0 || cpuAfter < 0) {
+        *error = QStringLiteral("no CPU time of the server's thread (/proc/self/task/*/schedstat)");
+        return false;
+    }
+    total->seconds += cpuAfter - cpuBefore;
+    total->frames += CpuFramesPerRound;
+    total->dropped += client.framesSkipped() - droppedBefore;
+    total->bytes += client.frameBytes() - bytesBefore;
+    return true;
+}
+
+void BM_ServerLoopTlsCost(benchmark::State &state, QSize size)
+{
+    if (!host) {
+        state.SkipWithError("no OpenGL share context (run under xvfb-run -a)");
+        return;
+    }
+    if (tlsTest::serverIdentity().isNull()) {
+        state.SkipWithError("no TLS identity for the server");
+        return;
+    }
+    Host served(size);
+    if (!served.texture.updateFromWidget(&served.window)) {
+        state.SkipWithError("the window could not be rendered into the texture");
+        return;
+    }
+    ServerCpu plain;
+    ServerCpu tls;
+    bool tlsFirst = false;
+    for (auto _ : state) {
+        // each protocol goes first every other time: the second finds the caches the first left
+        for (const bool overTls : { tlsFirst, !tlsFirst }) {
+            QString error;
+            if (!measureServerCpu(served, overTls, overTls ? &tls : &plain, &error)) {
+                state.SkipWithError(qPrintable(
+                    (overTls ? QStringLiteral("over TLS: ") : QStringLiteral("plain: ")) + error));
+                return;
+            }
+        }
+        tlsFirst = !tlsFirst;
+    }
+    const double plainMs = 1000 * plain.seconds / plain.frames;
+    const double tlsMs = 1000 * tls.seconds / tls.frames;
+    state.counters[PlainCpuCounter] = plainMs;
+    state.counters[TlsCpuCounter] = tlsMs;
+    state.counters[TlsCpuRatioCounter] = tlsMs / plainMs;
+    state.counters[CpuFramesCounter] = plain.frames;
+    state.counters[CpuConnectionsCounter] = double(state.iterations());
+    state.SetLabel(tls.cipher.toStdString());
+    state.counters[FrameKbCounter] =
+        double(plain.bytes + tls.bytes) / (plain.frames + tls.frames) / 1024;
+    state.counters["plain_frames_dropped"] = plain.dropped;
+    state.counters["tls_frames_dropped"] = tls.dropped;
+}
+
+void registerTlsCostBenchmarks()
+{
+    for (const QSize size : { QSize(1280, 720), QSize(1920, 1080) }) {
+        const std::string name = "BM_ServerLoopTlsCost/" + std::to_string(size.width()) + "x"
+            + std::to_string(size.height());
+        benchmark::RegisterBenchmark(name.c_str(), BM_ServerLoopTlsCost, size)
+            ->Iterations(TlsCostRoundPairs)
+            ->Unit(benchmark::kSecond);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -534,7 +683,7 @@ int main(int argc, char **argv)
 
     std::unique_ptr<Host> environment;
     if (QOpenGLContext::globalShareContext()) {
-        environment = std::make_unique<Host>();
+        environment = std::make_unique<Host>(ServedSize);
         if (environment->texture.updateFromWidget(&environment->window))
             host = environment.get();
     }
@@ -546,8 +695,8 @@ int main(int argc, char **argv)
                        "%s: delivers %.2fx the rate of the same client alone (%.1f of %.1f "
                        "frames/s while %d peers without a secret try again and again; "
                        "goal: at least %.2fx)",
-                       name.c_str(), values.at(2), values.at(1), values.at(0),
-                       RefusedPeerCount, Goal)
+                       name.c_str(), values.at(2), values.at(1), values.at(0), RefusedPeerCount,
+                       Goal)
                 + huxBenchRatioReporter::missedMark(values.at(2) >= Goal);
         }
     };
@@ -568,7 +717,23 @@ int main(int argc, char **argv)
                 + huxBenchRatioReporter::missedMark(values.at(2) >= Goal);
         }
     };
-    huxBenchRatioReporter reporter({ refusedPeers, codecLimit });
+    const huxBenchRatioReporter::Summary tlsCost {
+        { TlsCpuRatioCounter, TlsCpuCounter, PlainCpuCounter, CpuFramesCounter,
+          CpuConnectionsCounter, FrameKbCounter },
+        [](const std::string &name, const std::vector<double> &values) {
+            return huxBenchRatioReporter::line(
+                       "%s: a frame over TLS takes %.2fx the server CPU time of one over the "
+                       "plain protocol (%.2f against %.2f ms of the video thread per frame sent, "
+                       "%.0f frames of %.0f KB on average each over %.0f new connections, window "
+                       "changing every frame, client pinned to the server's certificate; goal: at "
+                       "most %.2fx)",
+                       name.c_str(), values.at(0), values.at(1), values.at(2), values.at(3),
+                       values.at(5), values.at(4), MostTlsCpuRatio)
+                + huxBenchRatioReporter::missedMark(values.at(0) <= MostTlsCpuRatio);
+        }
+    };
+    registerTlsCostBenchmarks();
+    huxBenchRatioReporter reporter({ refusedPeers, codecLimit, tlsCost });
     const int exitCode = reporter.run(argc, argv);
     host = nullptr;
     return exitCode;

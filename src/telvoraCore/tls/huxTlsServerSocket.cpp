@@ -20,6 +20,11 @@ bool huxTlsServerSocket::takeConnection(QTcpSocket *socket, qintptr descriptor)
     if (!socket->setSocketDescriptor(descriptor, QAbstractSocket::ConnectedState,
                                      QIODevice::ReadWrite))
         return false;
+    // TLS writes records of its own between the server's answers (the
+    // handshake's flights, then session tickets after the client's last
+    // flight): with Nagle's algorithm the small answer that follows them
+    // would wait for the client's delayed acknowledgement, 40 ms on Linux.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (auto *ssl = qobject_cast<QSslSocket *>(socket))
         ssl->startServerEncryption();
     return true;

@@ -22,9 +22,10 @@ public:
     static QTcpSocket *create(const huxTlsIdentity &identity, QObject *parent = nullptr);
 
     /*!
-     * Makes the socket hold the accepted connection and, for a TLS socket,
-     * starts the handshake. False (the socket's errorString() says why)
-     * when the descriptor cannot be taken; the caller closes it then.
+     * Makes the socket hold the accepted connection, sending without delay
+     * (no Nagle's algorithm), and, for a TLS socket, starts the handshake.
+     * False (the socket's errorString() says why) when the descriptor cannot
+     * be taken; the caller closes it then.
      */
     static bool takeConnection(QTcpSocket *socket, qintptr descriptor);
 

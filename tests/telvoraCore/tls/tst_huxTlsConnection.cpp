@@ -12,6 +12,10 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int WaitMs = 20000;
@@ -55,6 +59,8 @@ private slots:
     void checksThePeer();
     void commandsCrossEncrypted();
     void unsentBytesCountWhatWaitsEncrypted();
+    void acceptedConnectionsSendWithoutDelay_data();
+    void acceptedConnectionsSendWithoutDelay();
 
 private:
     QTemporaryDir m_dir;
@@ -192,6 +198,35 @@ void tst_huxTlsConnection::unsentBytesCountWhatWaitsEncrypted()
              sender.bytesToWrite() + sender.encryptedBytesToWrite());
     // so a flush with a deadline reports that the bytes did not leave
     QVERIFY(!huxTcpHelper::flushDevice(&sender, 200));
+}
+
+void tst_huxTlsConnection::acceptedConnectionsSendWithoutDelay_data()
+{
+    QTest::addColumn<bool>("overTls");
+    QTest::newRow("TLS") << true;
+    QTest::newRow("plain") << false;
+}
+
+void tst_huxTlsConnection::acceptedConnectionsSendWithoutDelay()
+{
+    // Over TLS the server's answer follows records of the TLS layer's own
+    // (session tickets): with Nagle's algorithm on, the answer waited for the
+    // client's delayed acknowledgement, and every broker join took 40 ms more.
+    QFETCH(bool, overTls);
+    tlsServer server(overTls ? m_broker : huxTlsIdentity());
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), WaitMs);
+    QTcpSocket *accepted = server.nextPendingConnection();
+    QCOMPARE(bool(qobject_cast<QSslSocket *>(accepted)), overTls);
+
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    QCOMPARE(::getsockopt(int(accepted->socketDescriptor()), IPPROTO_TCP, TCP_NODELAY, &noDelay,
+                          &length),
+             0);
+    QVERIFY(noDelay != 0);
 }
 
 QTEST_GUILESS_MAIN(tst_huxTlsConnection)

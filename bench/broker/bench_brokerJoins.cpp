@@ -9,6 +9,12 @@
 // answer waits for the session's server to take the viewer's admission secret, on both engines
 // alike. Prints p50 and p99 of the time from the client's start to the broker's answer, and the
 // ratio of the shared directory's to SQLite's.
+//
+// Clients reach the brokers over TLS, as every client does: each broker shows the self-signed
+// certificate it made at its first start, and its clients are pinned to the fingerprint it logs
+// (brokerRun::peerCheck()). Every join is a new client with a new connection, so its time holds a
+// whole TLS handshake with the broker: nothing is resumed (no TLS session outlives its socket), as
+// for a viewer whose program starts anew.
 
 #include "brokerRun.h"
 #include "huxBenchRatioReporter.h"
@@ -236,7 +242,9 @@ int main(int argc, char *argv[])
     const double sqliteP50 = percentile(sqliteMs, 0.5), sqliteP99 = percentile(sqliteMs, 0.99);
     const double postgresP50 = percentile(postgresMs, 0.5),
                  postgresP99 = percentile(postgresMs, 0.99);
-    std::printf("joins: %d per engine, time to the broker's answer (ms)\n", Joins);
+    std::printf("joins: %d per engine, time to the broker's answer (ms), each with a TLS "
+                "handshake, the client pinned to the broker's certificate\n",
+                Joins);
     std::printf("  SQLite (one host)      p50 %.2f  p99 %.2f\n", sqliteP50, sqliteP99);
     std::printf("  PostgreSQL (shared)    p50 %.2f  p99 %.2f\n", postgresP50, postgresP99);
     const bool ratioMet =

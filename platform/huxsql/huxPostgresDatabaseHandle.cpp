@@ -5,6 +5,7 @@
 #include "huxsqlLogging.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -40,6 +41,18 @@ QString huxPostgresConnection::description() const
     return QStringLiteral("user %1, database %2 on %3, port %4")
         .arg(userName, databaseName, hosts)
         .arg(port);
+}
+
+int huxPostgresDatabaseHandle::socketOf(const QSqlDatabase &database)
+{
+    if (!database.isOpen() || !database.driver())
+        return -1;
+    // the QPSQL driver hands out its PGconn
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return -1;
+    auto *connection = *static_cast<PGconn *const *>(handle.data());
+    return connection ? PQsocket(connection) : -1;
 }
 
 bool huxPostgresDatabaseHandle::libpqKnowsRequireAuth()

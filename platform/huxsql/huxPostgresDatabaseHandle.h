@@ -71,6 +71,9 @@ public:
     // made for another name) followed by libpq's own; empty after a success.
     QString lastConnectError() const { return m_lastConnectError; }
 
+    // The socket of the database's connection to its server; -1 when it has none.
+    static int socketOf(const QSqlDatabase &database);
+
     // Whether the libpq this program runs with knows the connection option
     // "require_auth" (PQlibVersion() 160000 and above).
     static bool libpqKnowsRequireAuth();

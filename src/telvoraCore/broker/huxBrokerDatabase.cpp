@@ -122,6 +122,11 @@ QPair<int, int> huxBrokerDatabase::versionOfDbCode() const
     return qMakePair(2, 4);
 }
 
+QString huxBrokerDatabase::connectionNameForThread()
+{
+    return QStringLiteral("BrokerDb_%1").arg(threadIdString());
+}
+
 huxAbstractDatabaseHandle *huxBrokerDatabase::databaseHandle()
 {
     Q_D(huxBrokerDatabase);
@@ -131,8 +136,7 @@ huxAbstractDatabaseHandle *huxBrokerDatabase::databaseHandle()
 QSqlDatabase huxBrokerDatabase::createDatabaseConnection()
 {
     Q_D(huxBrokerDatabase);
-    const QString name = QStringLiteral("BrokerDb_%1").arg(threadIdString());
-    QSqlDatabase database = d->handle->createPersistentDatabaseConnection(name);
+    QSqlDatabase database = d->handle->createPersistentDatabaseConnection(connectionNameForThread());
     if (database.isOpen() && database.isValid())
         d->handle->optimizeDatabase(database);
     return database;
@@ -550,4 +554,13 @@ bool huxBrokerDatabase::ping()
 void huxBrokerDatabase::reconnect()
 {
     closeDatabaseConnectionForThread();
+}
+
+int huxBrokerDatabase::connectionSocket()
+{
+    Q_D(huxBrokerDatabase);
+    if (!d->postgres)
+        return -1;
+    return huxPostgresDatabaseHandle::socketOf(
+        QSqlDatabase::database(connectionNameForThread(), false));
 }

@@ -94,6 +94,9 @@ public:
     bool ping();
     // drops this thread's connection: the next statement opens a new one
     void reconnect();
+    // The socket of this thread's open connection to a database server; -1
+    // for SQLite or when none is open (nothing is opened here).
+    int connectionSocket();
     // the new row's id, or -1 (for example for a session id or short id
     // already in the table)
     qint64 insertSession(const Session &session);
@@ -117,6 +120,7 @@ private:
                                   const QList<QPair<QString, QVariant>> &values, bool *ok);
     bool updateViewerCount(const QUuid &sessionUid, const QString &change);
 
+    static QString connectionNameForThread();
     huxAbstractDatabaseHandle *databaseHandle() override;
     QSqlDatabase createDatabaseConnection() override;
 

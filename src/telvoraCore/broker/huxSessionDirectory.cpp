@@ -1,6 +1,8 @@
 #include "huxSessionDirectory.h"
 
 #include "huxBrokerDatabase.h"
+#include "huxBrokerDatabaseWorker.h"
+#include "huxPostgresDatabaseHandle.h"
 #include "huxSessionDirectorySettingKeys.h"
 #include "telvoraCoreLogging.h"
 
@@ -11,25 +13,58 @@ namespace {
 constexpr int LeaseMs = 30000;
 constexpr int RenewIntervalMs = LeaseMs / 3;
 constexpr int ReconnectIntervalMs = 2000;
+// a statement that runs into the server's own time-out reports that first;
+// the broker's deadline cuts one whose server no longer answers at all
+constexpr int deadlineMarginMs = 500;
+
+struct Renewal
+{
+    enum Outcome { Renewed, Lost, Failed } outcome = Failed;
+    int removed = 0; // rows of brokers whose lease ran out
+};
+
+struct Reconnection
+{
+    bool answered = false;
+    huxBrokerDatabase::Lease lease = huxBrokerDatabase::Lease::Failed;
+    int removed = 0;
+};
+
+void reportRemoved(int removed)
+{
+    if (removed > 0)
+        qCWarning(lcTelvoraCore) << "Removed" << removed
+                                 << "sessions of brokers whose lease ran out";
+}
 
 } // namespace
 
-huxSessionDirectory::huxSessionDirectory(huxBrokerDatabase *database, const QString &brokerName,
+huxSessionDirectory::Deadlines
+huxSessionDirectory::deadlinesFor(const huxPostgresConnection &connection)
+{
+    // libpq tries the hosts in turn, each within the connect time-out
+    const int hosts = qMax(1, int(connection.hosts.count(QLatin1Char(','))) + 1);
+    const int connectMs = qMax(2, connection.connectTimeoutSeconds) * 1000;
+    Deadlines deadlines;
+    deadlines.requestMs = connection.statementTimeoutMs + deadlineMarginMs;
+    deadlines.reconnectMs =
+        hosts * connectMs + 3 * connection.statementTimeoutMs + deadlineMarginMs;
+    return deadlines;
+}
+
+huxSessionDirectory::huxSessionDirectory(huxBrokerDatabaseWorker *worker,
+                                         const QString &brokerName, const Deadlines &deadlines,
                                          QObject *parent)
     : QObject(parent)
-    , m_database(database)
+    , m_worker(worker)
     , m_brokerName(brokerName)
     , m_instance(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_deadlines(deadlines)
 {
     connect(&m_timer, &QTimer::timeout, this, &huxSessionDirectory::tick);
 }
 
-huxSessionDirectory::~huxSessionDirectory()
-{
-    // the others need not wait for the lease to run out
-    if (m_reachable)
-        m_database->releaseLease(m_instance);
-}
+huxSessionDirectory::~huxSessionDirectory() = default;
 
 int huxSessionDirectory::leaseMs()
 {
@@ -38,33 +73,59 @@ int huxSessionDirectory::leaseMs()
 
 bool huxSessionDirectory::start()
 {
-    switch (m_database->takeLease(m_instance, LeaseMs)) {
+    const QString instance = m_instance;
+    const auto lease = m_worker->runAndWait<huxBrokerDatabase::Lease>(
+        m_deadlines.reconnectMs,
+        [instance](huxBrokerDatabase &database) { return database.takeLease(instance, LeaseMs); });
+    switch (lease.value_or(huxBrokerDatabase::Lease::Failed)) {
     case huxBrokerDatabase::Lease::Taken:
         break;
     case huxBrokerDatabase::Lease::HeldByOther:
         qCCritical(lcTelvoraCore).noquote()
             << QStringLiteral("Another broker named \"%1\" uses the session directory: two brokers "
-                              "of one name would end each other's sessions. Give this one another "
-                              "name (setting %2) or stop that one.")
+                              "of one name would end each other's sessions. Stop that one, or give "
+                              "this one another name (setting %2) if it is another host's broker.")
                    .arg(m_brokerName, huxSettings::Telvora::brokerName.path());
         return false;
     case huxBrokerDatabase::Lease::Failed:
-        qCCritical(lcTelvoraCore) << "Cannot take the broker's lease in the session directory";
+        qCCritical(lcTelvoraCore).noquote()
+            << (lease ? QStringLiteral("Cannot take the broker's lease in the session directory")
+                      : QStringLiteral("Cannot take the broker's lease in the session directory: "
+                                       "no answer within %1 ms")
+                            .arg(m_deadlines.reconnectMs));
         return false;
     }
     m_reachable = true;
-    const int removed = m_database->removeExpiredBrokers();
-    if (removed > 0)
-        qCWarning(lcTelvoraCore) << "Removed" << removed
-                                 << "sessions of brokers whose lease ran out";
+    m_started = true;
+    const auto removed = m_worker->runAndWait<int>(
+        m_deadlines.requestMs,
+        [](huxBrokerDatabase &database) { return database.removeExpiredBrokers(); });
+    reportRemoved(removed.value_or(0));
     m_timer.start(RenewIntervalMs);
     return true;
 }
 
-void huxSessionDirectory::reportFailure()
+void huxSessionDirectory::stop()
 {
-    if (m_reachable && !m_database->ping())
-        becomeUnreachable(QStringLiteral("a statement failed"));
+    m_timer.stop();
+    if (!m_started)
+        return;
+    m_started = false;
+    // the others need not wait for the lease to run out; a directory that
+    // does not answer now gets it back when the lease runs out
+    const QString instance = m_instance;
+    if (m_reachable)
+        m_worker->runAndWait<bool>(m_deadlines.requestMs,
+                                   [instance](huxBrokerDatabase &database) {
+                                       database.releaseLease(instance);
+                                       return true;
+                                   });
+}
+
+void huxSessionDirectory::reportFailure(const QString &why)
+{
+    if (m_reachable)
+        becomeUnreachable(why);
 }
 
 void huxSessionDirectory::becomeUnreachable(const QString &why)
@@ -77,36 +138,99 @@ void huxSessionDirectory::becomeUnreachable(const QString &why)
 
 void huxSessionDirectory::tick()
 {
+    // One job of the directory's own at a time: a database that does not
+    // answer gets no queue of attempts.
+    if (m_waiting)
+        return;
     if (m_reachable) {
-        if (m_database->renewLease(m_instance, LeaseMs)) {
-            const int removed = m_database->removeExpiredBrokers();
-            if (removed > 0)
-                qCWarning(lcTelvoraCore)
-                    << "Removed" << removed << "sessions of brokers whose lease ran out";
-            return;
-        }
-        if (!m_database->ping()) {
-            becomeUnreachable(QStringLiteral("the lease could not be renewed"));
-            return;
-        }
-        // the lease ran out while the broker was busy: the others may have
-        // removed its rows, which it puts back once it holds the lease again
-        qCWarning(lcTelvoraCore) << "The broker's lease in the session directory ran out";
-        m_reachable = false;
-    }
-    // a fresh connection: the old one may be cut without knowing it
-    m_database->reconnect();
-    if (!m_database->ping())
-        return;
-    if (m_database->takeLease(m_instance, LeaseMs) != huxBrokerDatabase::Lease::Taken) {
-        qCWarning(lcTelvoraCore).noquote()
-            << QStringLiteral("Another broker named \"%1\" holds the lease in the session "
-                              "directory: this one keeps refusing sessions")
-                   .arg(m_brokerName);
+        renew();
         return;
     }
-    qCInfo(lcTelvoraCore) << "Session directory reachable again";
-    m_reachable = true;
-    m_timer.start(RenewIntervalMs);
-    emit reconnected();
+    // nor is a worker still inside a cut statement or a connection attempt
+    // given another
+    if (m_worker->pendingJobs() == 0)
+        reconnect();
+}
+
+void huxSessionDirectory::renew()
+{
+    const QString instance = m_instance;
+    m_waiting = true;
+    m_worker->submit<Renewal>(
+        m_deadlines.requestMs * 2, this,
+        [instance](huxBrokerDatabase &database) {
+            Renewal renewal;
+            if (database.renewLease(instance, LeaseMs)) {
+                renewal.outcome = Renewal::Renewed;
+                renewal.removed = database.removeExpiredBrokers();
+            } else {
+                renewal.outcome = database.ping() ? Renewal::Lost : Renewal::Failed;
+            }
+            return renewal;
+        },
+        [this](std::optional<Renewal> renewal) {
+            m_waiting = false;
+            if (!m_reachable)
+                return; // a client's request found it gone meanwhile
+            if (!renewal) {
+                becomeUnreachable(QStringLiteral("the lease's renewal got no answer within %1 ms")
+                                      .arg(m_deadlines.requestMs * 2));
+                return;
+            }
+            switch (renewal->outcome) {
+            case Renewal::Renewed:
+                reportRemoved(renewal->removed);
+                return;
+            case Renewal::Failed:
+                becomeUnreachable(QStringLiteral("the lease could not be renewed"));
+                return;
+            case Renewal::Lost:
+                // the lease ran out while the broker was away or busy: the
+                // others may have removed its rows, which it puts back once
+                // it holds the lease again
+                becomeUnreachable(QStringLiteral("the broker's lease ran out"));
+                return;
+            }
+        });
+}
+
+void huxSessionDirectory::reconnect()
+{
+    const QString instance = m_instance;
+    m_waiting = true;
+    m_worker->submit<Reconnection>(
+        m_deadlines.reconnectMs, this,
+        [instance](huxBrokerDatabase &database) {
+            // a fresh connection: the old one may be cut without knowing it,
+            // or lead to a server that is a standby now
+            database.reconnect();
+            Reconnection reconnection;
+            reconnection.answered = database.ping();
+            if (!reconnection.answered)
+                return reconnection;
+            reconnection.lease = database.takeLease(instance, LeaseMs);
+            if (reconnection.lease == huxBrokerDatabase::Lease::Taken)
+                reconnection.removed = database.removeExpiredBrokers();
+            return reconnection;
+        },
+        [this](std::optional<Reconnection> reconnection) {
+            m_waiting = false;
+            if (!reconnection || !reconnection->answered
+                || reconnection->lease == huxBrokerDatabase::Lease::Failed)
+                return;
+            if (reconnection->lease == huxBrokerDatabase::Lease::HeldByOther) {
+                if (!std::exchange(m_heldByOtherReported, true))
+                    qCWarning(lcTelvoraCore).noquote()
+                        << QStringLiteral("Another broker named \"%1\" holds the lease in the "
+                                          "session directory: this one keeps refusing sessions")
+                               .arg(m_brokerName);
+                return;
+            }
+            m_heldByOtherReported = false;
+            qCInfo(lcTelvoraCore) << "Session directory reachable again";
+            reportRemoved(reconnection->removed);
+            m_reachable = true;
+            m_timer.start(RenewIntervalMs);
+            emit reconnected();
+        });
 }

@@ -69,9 +69,6 @@ constexpr int concurrentLoginChecks = 4;
 // How often the ports of servers an earlier broker left running are checked:
 // a session that ended frees its row within this time.
 constexpr int orphanCheckIntervalMs = 5000;
-// Inserts of a new session tried with the next short id, when another broker
-// of a shared directory took the one chosen in the meantime.
-constexpr int maxShortIdAttempts = 5;
 // what a client is told while a shared session directory does not answer
 const char directoryUnreachableText[] = "Session directory unreachable";
 // Session servers that keep failing to start are not started again and again:
@@ -164,8 +161,6 @@ void keepServerOutput(huxProcessStarter *starter, const QString &program, const 
 
 huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
     : q_ptr(q)
-    , database(new huxBrokerDatabase)
-    , databaseLock(database->databaseFilePath())
     , clientPort(brokerPort)
     , failedJoins(huxFailureLimiter::joins(), failedJoinLimits)
     , failedLogins(huxFailureLimiter::logins(), failedLoginLimits)
@@ -180,8 +175,11 @@ huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
                                                "outlived an earlier broker)")
                                     .arg(sessionUuid.toString())
                                     .arg(port);
-                         database->removeSession(sessionUuid);
+                         orphanRows.remove(sessionUuid);
+                         sessionTable.remove(sessionUuid);
                      });
+    QObject::connect(&sessionTable, &huxBrokerSessionTable::reconnected, q,
+                     [this] { reconcileWithDirectory(); });
 }
 
 huxTelvoraBrokerPrivate::~huxTelvoraBrokerPrivate()
@@ -192,6 +190,7 @@ huxTelvoraBrokerPrivate::~huxTelvoraBrokerPrivate()
         process.starter->disconnect();
         process.starter->stop();
     }
+    sessionTable.close();
 }
 
 QSet<QUuid> huxTelvoraBrokerPrivate::runningSessions() const
@@ -377,30 +376,24 @@ int huxTelvoraBrokerPrivate::connectionsFrom(const QString &source) const
                              }));
 }
 
-SessionLocation huxTelvoraBrokerPrivate::firstFreeSessionLocation(bool *ok) const
+SessionLocation huxTelvoraBrokerPrivate::firstFreeSessionLocation() const
 {
     QList<SessionLocation> locations = allPossibleSessionLocations();
-    // the slots of this host are counted among this broker's rows
-    bool read = false;
-    const QList<huxBrokerDatabase::Session> sessions = database->ownSessions(&read);
-    if (ok)
-        *ok = read;
-    for (const huxBrokerDatabase::Session &session : sessions)
-        locations.removeAll({ session.hostname, session.port });
-    // A program that runs holds its port even when its row is missing (a
-    // failed insert, a table cleared behind the broker's back): handing the
-    // port out again would send a second client into that session.
-    for (const SessionProcess &process : sessionProcesses) {
-        locations.erase(std::remove_if(locations.begin(), locations.end(),
-                                       [&](const SessionLocation &location) {
-                                           return location.port == process.port;
-                                       }),
-                        locations.end());
-    }
+    // A program that runs holds its port, whatever the table says (a row
+    // another broker removed, a table cleared behind the broker's back):
+    // handing the port out again would send a second client into that
+    // session.
+    QSet<int> held;
+    for (const SessionProcess &process : sessionProcesses)
+        held.insert(process.port);
+    for (const huxBrokerDatabase::Session &orphan : orphanRows)
+        held.insert(orphan.port);
     // Nor may it go to a port another program holds: a server of a broker
     // killed before it could stop them, or anything else. The new server
     // could not listen there and would end at once.
     for (const SessionLocation &location : qAsConst(locations)) {
+        if (held.contains(location.port))
+            continue;
         if (!huxSessionPorts::isHeld(location.port))
             return location;
         qCWarning(lcTelvoraCore).noquote()
@@ -417,133 +410,101 @@ void huxTelvoraBrokerPrivate::reconcileStoredSessions()
     // and a colleague may still join them, so their rows stay (the port
     // check in firstFreeSessionLocation() keeps their ports from new
     // sessions) until their servers end by themselves.
-    int cleared = 0;
-    int kept = 0;
-    for (const huxBrokerDatabase::Session &session : database->ownSessions()) {
+    bool read = false;
+    QList<QUuid> gone;
+    for (const huxBrokerDatabase::Session &session : sessionTable.storedOwnSessions(&read)) {
         if (session.port > 0 && huxSessionPorts::isHeld(session.port)) {
             orphans.watch(session.sessionUid, session.port);
-            ++kept;
-        } else if (database->removeSession(session.sessionUid)) {
-            ++cleared;
+            orphanRows.insert(session.sessionUid, session);
+        } else {
+            gone.append(session.sessionUid);
         }
     }
+    if (!read)
+        qCWarning(lcTelvoraCore) << "The rows an earlier broker left could not be read";
+    const int cleared = gone.isEmpty() ? 0 : sessionTable.removeStored(gone);
     if (cleared > 0)
         qCWarning(lcTelvoraCore) << "Cleared" << cleared << "sessions from table.";
-    if (kept > 0)
+    if (!orphanRows.isEmpty())
         qCWarning(lcTelvoraCore).noquote()
             << QStringLiteral("Kept %1 sessions whose servers still run after an earlier "
                               "broker ended: they stay joinable until their servers end")
-                   .arg(kept);
+                   .arg(orphanRows.size());
 }
 
-QString huxTelvoraBrokerPrivate::newShortSessionId() const
+void huxTelvoraBrokerPrivate::recordNewSession(huxBrokerClientConnection *connection,
+                                               const huxBrokerDatabase::Session &session,
+                                               int streamVersion)
 {
-    for (;;) {
-        const QString candidate = huxShortSessionId::drawn();
-        if (database->activeSessions(candidate).isEmpty())
-            return candidate;
-    }
+    const QUuid sessionUuid = session.sessionUid;
+    connection->expectServerDetails();
+    sessionTable.insert(
+        session, connection,
+        [this, connection, sessionUuid, streamVersion](
+            std::optional<huxBrokerDatabase::Session> recorded) {
+            const auto process = sessionProcesses.find(sessionUuid);
+            if (process == sessionProcesses.end()) {
+                // ended, or given up with its client, while the row was written
+                if (recorded)
+                    sessionTable.remove(sessionUuid);
+                return;
+            }
+            if (!recorded) {
+                // Unrecorded, the session could neither be joined nor keep its slot.
+                qCWarning(lcTelvoraCore) << "Failed to insert new session";
+                abandonSession(sessionUuid);
+                if (connection->state() != huxBrokerClientConnection::WaitingForServer)
+                    return;
+                if (!refusedForUnreachableDirectory(connection))
+                    connection->sendClientFailResponse(
+                        huxBrokerClientConnection::OutOfResources,
+                        QStringLiteral("Failed to create resource"));
+                connection->closeConnection();
+                return;
+            }
+            process->row = *recorded;
+            const QString startedBy = recorded->startedBy.isEmpty()
+                ? QString()
+                : QStringLiteral(" started by %1").arg(huxLogText::quoted(recorded->startedBy));
+            qCInfo(lcTelvoraCore).noquote()
+                << "New session" << sessionUuid.toString() << recorded->shortId << "of"
+                << huxLogText::quoted(recorded->appType) << "on port"
+                << QString::number(recorded->port) + startedBy;
+            QString host = recorded->hostname;
+            if (host.isEmpty())
+                host = determineServerAddress(connection->peerAddress());
+            connection->setServerDetails(host, recorded->port, sessionUuid, recorded->shortId,
+                                         streamVersion);
+        });
 }
 
-bool huxTelvoraBrokerPrivate::insertSessionRow(huxBrokerDatabase::Session *session)
+bool huxTelvoraBrokerPrivate::refusedForUnreachableDirectory(huxBrokerClientConnection *connection)
 {
-    for (int attempt = 0; attempt < maxShortIdAttempts; ++attempt) {
-        session->shortId = newShortSessionId();
-        session->id = database->insertSession(*session);
-        if (session->id >= 0)
-            return true;
-        // only a shared directory sees short ids taken behind its back
-        if (!directory)
-            return false;
-        directory->reportFailure();
-        if (!directory->isReachable())
-            return false;
-    }
-    return false;
-}
-
-bool huxTelvoraBrokerPrivate::openDatabase(const huxSessionDirectorySettings &settings)
-{
-    if (!settings.shared) {
-        if (!databaseLock.tryLock())
-            return false;
-        // Without its session table the broker could start session servers
-        // but never record them (and refuses each client once the insert
-        // fails), so it does not pretend to be serving.
-        if (!database->initializeDatabase()) {
-            qCCritical(lcTelvoraCore) << "Failed to initialize database";
-            return false;
-        }
-        return true;
-    }
-
-    if (!settings.tlsWarning.isEmpty())
-        qCWarning(lcTelvoraCore).noquote() << settings.tlsWarning;
-    database.reset(new huxBrokerDatabase(settings.connection));
-    database->setBrokerName(settings.brokerName);
-    serverAddress = settings.serverAddress;
-    // the handle said, in one line, where it tried and why it failed
-    if (!database->connectionError().isEmpty())
-        return false;
-    if (!database->initializeDatabase()) {
-        qCCritical(lcTelvoraCore) << "Failed to initialize database";
-        return false;
-    }
-    directory.reset(new huxSessionDirectory(database.data(), settings.brokerName));
-    QObject::connect(directory.data(), &huxSessionDirectory::reconnected, q_ptr,
-                     [this] { reconcileWithDirectory(); });
-    if (!directory->start())
-        return false;
-    qCInfo(lcTelvoraCore).noquote()
-        << QStringLiteral("Sessions go to the shared directory %1 as broker \"%2\"; other hosts "
-                          "reach this host's session servers at %3")
-               .arg(settings.connection.description(), settings.brokerName, serverAddress);
-    return true;
-}
-
-bool huxTelvoraBrokerPrivate::refusedForUnreachableDirectory(huxBrokerClientConnection *connection,
-                                                             bool statementFailed)
-{
-    if (!directory)
-        return false;
-    if (statementFailed)
-        directory->reportFailure();
-    if (directory->isReachable())
+    if (!sessionTable.isShared() || sessionTable.isReachable())
         return false;
     connection->sendClientFailResponse(huxBrokerClientConnection::Rejected,
                                        QLatin1String(directoryUnreachableText));
     return true;
 }
 
+void huxTelvoraBrokerPrivate::refuseForUnansweredTable(huxBrokerClientConnection *connection)
+{
+    connection->sendClientFailResponse(huxBrokerClientConnection::Rejected,
+                                       QLatin1String(directoryUnreachableText));
+}
+
 void huxTelvoraBrokerPrivate::reconcileWithDirectory()
 {
-    bool ok = false;
-    const QList<huxBrokerDatabase::Session> rows = database->ownSessions(&ok);
-    if (!ok)
-        return;
-    QSet<QUuid> recorded;
-    int removed = 0;
-    for (const huxBrokerDatabase::Session &row : rows) {
-        // a session that ended while the directory was away
-        if (!sessionProcesses.contains(row.sessionUid) && !orphans.contains(row.sessionUid)) {
-            if (database->removeSession(row.sessionUid))
-                ++removed;
-            continue;
-        }
-        recorded.insert(row.sessionUid);
-    }
-    int restored = 0;
+    // every server this broker knows of on its host: its own and those an
+    // earlier broker left running
+    QList<huxBrokerDatabase::Session> running;
     for (const SessionProcess &process : qAsConst(sessionProcesses)) {
-        // a session whose row another broker removed while this one's lease had run out
-        if (!recorded.contains(process.sessionUuid) && !process.row.sessionUid.isNull()
-            && database->insertSession(process.row) >= 0)
-            ++restored;
+        if (!process.row.sessionUid.isNull())
+            running.append(process.row);
     }
-    qCInfo(lcTelvoraCore).noquote()
-        << QStringLiteral("Session directory reconciled: %1 rows of ended sessions removed, %2 "
-                          "rows of running sessions put back")
-               .arg(removed)
-               .arg(restored);
+    for (const huxBrokerDatabase::Session &orphan : qAsConst(orphanRows))
+        running.append(orphan);
+    sessionTable.reconcile(running);
 }
 
 QString huxTelvoraBrokerPrivate::determineServerAddress(const QHostAddress &peer) const
@@ -691,7 +652,7 @@ void huxTelvoraBrokerPrivate::endUnreadySession(const QUuid &sessionUuid)
     qCInfo(lcTelvoraCore).noquote()
         << "Session" << sessionUuid.toString() << "is given up before its server was ready";
     abandonSession(sessionUuid);
-    database->removeSession(sessionUuid);
+    sessionTable.remove(sessionUuid);
 }
 
 void huxTelvoraBrokerPrivate::admitJoiningClient(huxBrokerClientConnection *connection,
@@ -981,7 +942,8 @@ bool huxTelvoraBroker::start()
         d->tcpServer->close();
         return false;
     }
-    if (!d->openDatabase(directorySettings)) {
+    d->serverAddress = directorySettings.serverAddress;
+    if (!d->sessionTable.open(directorySettings)) {
         d->tcpServer->close();
         return false;
     }
@@ -1158,10 +1120,7 @@ void huxTelvoraBroker::serveClient(huxBrokerClientConnection *connection, int st
         return;
     }
 
-    bool slotsRead = false;
-    SessionLocation location = d->firstFreeSessionLocation(&slotsRead);
-    if (!slotsRead && d->refusedForUnreachableDirectory(connection, true))
-        return;
+    SessionLocation location = d->firstFreeSessionLocation();
     if (location.port <= 0) {
         connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
                                            QStringLiteral("No free slots."));
@@ -1185,27 +1144,7 @@ void huxTelvoraBroker::serveClient(huxBrokerClientConnection *connection, int st
     session.size = clientSize;
     session.startTime = handshakeTime;
     session.startedBy = connection->userName();
-    if (!d->insertSessionRow(&session)) {
-        // Unrecorded, the session could neither be joined nor keep its slot.
-        qCWarning(lcTelvoraCore) << "Failed to insert new session";
-        d->abandonSession(sessionUuid);
-        if (!d->refusedForUnreachableDirectory(connection))
-            connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
-                                               QStringLiteral("Failed to create resource"));
-        return;
-    }
-    d->sessionProcesses[sessionUuid].row = session;
-    const QString startedBy = session.startedBy.isEmpty()
-        ? QString()
-        : QStringLiteral(" started by %1").arg(huxLogText::quoted(session.startedBy));
-    qCInfo(lcTelvoraCore).noquote() << "New session" << sessionUuid.toString() << session.shortId
-                                    << "of" << huxLogText::quoted(clientIdentifier) << "on port"
-                                    << QString::number(location.port) + startedBy;
-
-    if (location.host.isEmpty())
-        location.host = d->determineServerAddress(connection->peerAddress());
-    connection->setServerDetails(location.host, location.port, sessionUuid, session.shortId,
-                                 streamVersion);
+    d->recordNewSession(connection, session, streamVersion);
 }
 
 void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
@@ -1216,30 +1155,43 @@ void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
     // whatever it asks for, so that guessing ids tells it nothing.
     const QString source = huxPeerSource::of(connection->peerAddress());
     const bool blocked = d->failedJoins.isBlocked(source, shortSessionId);
-    // Sessions of brokers whose lease ran out are no longer joinable: their
-    // servers may be gone with their host.
-    bool read = true;
-    const QList<huxBrokerDatabase::Session> sessions = blocked
-        ? QList<huxBrokerDatabase::Session>()
-        : d->database->joinableSessions(shortSessionId, &read);
-    if (!read && d->refusedForUnreachableDirectory(connection, true))
-        return;
-    if (sessions.isEmpty()) {
-        if (!blocked)
-            d->failedJoins.recordFailure(source, shortSessionId);
-        connection->sendClientFailResponse(
-            huxBrokerClientConnection::SessionNotFound,
-            QStringLiteral("Session Id %1 not found").arg(shortSessionId));
+    const auto answer = [d, connection, source, shortSessionId,
+                         blocked](const QList<huxBrokerDatabase::Session> &sessions) {
+        if (sessions.isEmpty()) {
+            if (!blocked)
+                d->failedJoins.recordFailure(source, shortSessionId);
+            connection->sendClientFailResponse(
+                huxBrokerClientConnection::SessionNotFound,
+                QStringLiteral("Session Id %1 not found").arg(shortSessionId));
+            return;
+        }
+        if (sessions.size() > 1)
+            qCWarning(lcTelvoraCore) << "Duplicate Session Ids" << shortSessionId;
+
+        const huxBrokerDatabase::Session &session = sessions.constFirst();
+        QString host = session.hostname;
+        if (host.isEmpty())
+            host = d->determineServerAddress(connection->peerAddress());
+        d->admitJoiningClient(connection, session, host);
+    };
+    if (blocked) {
+        answer({});
         return;
     }
-    if (sessions.size() > 1)
-        qCWarning(lcTelvoraCore) << "Duplicate Session Ids" << shortSessionId;
-
-    const huxBrokerDatabase::Session &session = sessions.constFirst();
-    QString host = session.hostname;
-    if (host.isEmpty())
-        host = d->determineServerAddress(connection->peerAddress());
-    d->admitJoiningClient(connection, session, host);
+    // Sessions of brokers whose lease ran out are no longer joinable: their
+    // servers may be gone with their host.
+    d->sessionTable.findJoinable(
+        shortSessionId, connection,
+        [d, connection, answer](std::optional<QList<huxBrokerDatabase::Session>> sessions) {
+            // a client that left meanwhile waits for nothing
+            if (connection->state() != huxBrokerClientConnection::HandshakeReceived)
+                return;
+            if (!sessions) {
+                d->refuseForUnansweredTable(connection);
+                return;
+            }
+            answer(*sessions);
+        });
 }
 
 QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
@@ -1326,7 +1278,7 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
 void huxTelvoraBroker::sessionFinished(const QUuid &sessionUuid)
 {
     Q_D(huxTelvoraBroker);
-    d->database->removeSession(sessionUuid);
+    d->sessionTable.remove(sessionUuid);
     d->sessionProcesses.remove(sessionUuid);
 }
 

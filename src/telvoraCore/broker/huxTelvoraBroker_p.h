@@ -9,8 +9,8 @@
 
 #include "huxBrokerDatabase.h"
 #include "huxBrokerTransport.h"
-#include "huxBrokerDatabaseLock.h"
 #include "huxBrokerLogin.h"
+#include "huxBrokerSessionTable.h"
 #include "huxFailureLimiter.h"
 #include "huxLoginCheck.h"
 #include "huxPeerWarningSummary.h"
@@ -31,7 +31,6 @@
 class huxBrokerClientConnection;
 class huxBrokerTcpServer;
 class huxLoginCheckRunner;
-class huxSessionDirectory;
 struct huxSessionDirectorySettings;
 class huxProcessStarter;
 
@@ -97,23 +96,23 @@ public:
     // The source's next connection beyond its limit is warned of again once
     // it holds none.
     void forgetConnectionLimitWarning(const QString &source);
-    // port 0 when every slot is taken; *ok false when the table could not be read
-    SessionLocation firstFreeSessionLocation(bool *ok = nullptr) const;
+    // Port 0 when every slot is taken. The slots this host's servers hold
+    // are known here: those of this broker's sessions and of the servers an
+    // earlier broker left running, and any port another program holds.
+    SessionLocation firstFreeSessionLocation() const;
     // At start: deletes the rows of sessions whose server is gone and keeps
     // those whose server still holds its port, watching them until it ends.
     void reconcileStoredSessions();
-    // a random short id (huxShortSessionId) no row of the table has
-    QString newShortSessionId() const;
-    // Records the session under a short id of its own, taking the next one
-    // when another broker took that one in the meantime; false when it could not.
-    bool insertSessionRow(huxBrokerDatabase::Session *session);
-    // Takes the session directory the settings name; false after a critical
-    // message when it cannot be used.
-    bool openDatabase(const huxSessionDirectorySettings &settings);
-    // A shared directory that does not answer: the client is refused with a
+    // A new session's server runs: its row is written, then the client gets
+    // the session's details (its reply goes once the server is ready).
+    void recordNewSession(huxBrokerClientConnection *connection,
+                          const huxBrokerDatabase::Session &session, int streamVersion);
+    // A session directory that does not answer: the client is refused with a
     // text that says so (true). False when the directory is there.
-    bool refusedForUnreachableDirectory(huxBrokerClientConnection *connection,
-                                        bool statementFailed = false);
+    bool refusedForUnreachableDirectory(huxBrokerClientConnection *connection);
+    // A request that needed the session table got no answer: never "not
+    // found", but the text of a directory that does not answer.
+    void refuseForUnansweredTable(huxBrokerClientConnection *connection);
     // After the directory came back: this broker's rows match its running sessions again.
     void reconcileWithDirectory();
     QString determineServerAddress(const QHostAddress &peer) const;
@@ -165,12 +164,9 @@ public:
                      const QString &detail = QString());
 
     huxTelvoraBroker *q_ptr;
-    QScopedPointer<huxBrokerDatabase> database;
-    // with a shared directory only
-    QScopedPointer<huxSessionDirectory> directory;
     // where other hosts reach this host's session servers (shared directory)
     QString serverAddress;
-    huxBrokerDatabaseLock databaseLock;
+    huxBrokerSessionTable sessionTable;
     huxBrokerTcpServer *tcpServer = nullptr;
     int clientPort;
     QHash<int, QSharedPointer<huxBrokerClientConnection>> connections;
@@ -196,8 +192,9 @@ public:
     std::shared_ptr<const huxLoginCheck> loginCheck;
     // made by start() with the directory login
     QScopedPointer<huxLoginCheckRunner> loginRunner;
-    // servers an earlier broker of this database left running
+    // servers an earlier broker of this database left running, and their rows
     huxOrphanSessionWatch orphans;
+    QHash<QUuid, huxBrokerDatabase::Session> orphanRows;
     huxSessionStartThrottle startThrottle;
     // what peers made the broker warn of, summarized per peer
     huxPeerWarningSummary peerWarnings;

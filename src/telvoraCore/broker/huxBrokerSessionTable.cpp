@@ -1,0 +1,337 @@
+#include "huxBrokerSessionTable.h"
+
+#include "huxBrokerDatabaseLock.h"
+#include "huxBrokerDatabaseWorker.h"
+#include "huxSessionDirectory.h"
+#include "huxSessionDirectorySettings.h"
+#include "huxShortSessionId.h"
+#include "telvoraCoreLogging.h"
+
+#include <QSet>
+
+namespace {
+
+// Inserts of a new session tried with the next short id, when another broker
+// of a shared directory took the one chosen in the meantime.
+constexpr int maxShortIdAttempts = 5;
+// This host's SQLite file answers at once; a disc that hangs gets this long.
+constexpr int localRequestDeadlineMs = 5000;
+// Opening and migrating at the start: the migration may wait for another
+// broker's, which holds its lock no longer than its statements' time-out.
+constexpr int localOpenDeadlineMs = 30000;
+
+// a random short id no row of the table has
+QString newShortSessionId(huxBrokerDatabase &database)
+{
+    for (;;) {
+        const QString candidate = huxShortSessionId::drawn();
+        if (database.activeSessions(candidate).isEmpty())
+            return candidate;
+    }
+}
+
+} // namespace
+
+class huxBrokerSessionTablePrivate
+{
+    Q_DECLARE_PUBLIC(huxBrokerSessionTable)
+public:
+    explicit huxBrokerSessionTablePrivate(huxBrokerSessionTable *q)
+        : q_ptr(q)
+        , database(new huxBrokerDatabase)
+        , databaseLock(database->databaseFilePath())
+    { }
+
+    bool openShared(const huxSessionDirectorySettings &settings);
+    // A request that needed the table failed: said once, and with a shared
+    // directory it counts as unreachable from now on.
+    void reportFailure(const QString &why);
+    template <typename Result>
+    std::optional<Result> runAtStart(std::function<Result(huxBrokerDatabase &)> job)
+    {
+        return worker->runAndWait<Result>(startDeadlineMs, std::move(job));
+    }
+
+    huxBrokerSessionTable *q_ptr;
+    // until open() hands it to the worker
+    QScopedPointer<huxBrokerDatabase> database;
+    huxBrokerDatabaseLock databaseLock;
+    QScopedPointer<huxBrokerDatabaseWorker> worker;
+    // with a shared directory only
+    QScopedPointer<huxSessionDirectory> directory;
+    int requestDeadlineMs = localRequestDeadlineMs;
+    int startDeadlineMs = localOpenDeadlineMs;
+};
+
+bool huxBrokerSessionTablePrivate::openShared(const huxSessionDirectorySettings &settings)
+{
+    Q_Q(huxBrokerSessionTable);
+    if (!settings.tlsWarning.isEmpty())
+        qCWarning(lcTelvoraCore).noquote() << settings.tlsWarning;
+    database.reset(new huxBrokerDatabase(settings.connection));
+    database->setBrokerName(settings.brokerName);
+    const huxSessionDirectory::Deadlines deadlines =
+        huxSessionDirectory::deadlinesFor(settings.connection);
+    requestDeadlineMs = deadlines.requestMs;
+    startDeadlineMs = deadlines.reconnectMs * 2;
+    worker.reset(new huxBrokerDatabaseWorker(database.take(), deadlines.reconnectMs, q));
+
+    // the handle said, in one line, where it tried and why it failed
+    const std::optional<QString> connectionError = runAtStart<QString>(
+        [](huxBrokerDatabase &database) { return database.connectionError(); });
+    if (!connectionError) {
+        qCCritical(lcTelvoraCore).noquote()
+            << QStringLiteral("Cannot reach the session directory, %1: no answer within %2 ms")
+                   .arg(settings.connection.description())
+                   .arg(startDeadlineMs);
+        return false;
+    }
+    if (!connectionError->isEmpty())
+        return false;
+    if (!runAtStart<bool>([](huxBrokerDatabase &database) { return database.initializeDatabase(); })
+             .value_or(false)) {
+        qCCritical(lcTelvoraCore) << "Failed to initialize database";
+        return false;
+    }
+    directory.reset(new huxSessionDirectory(worker.data(), settings.brokerName, deadlines));
+    QObject::connect(directory.data(), &huxSessionDirectory::reconnected, q,
+                     &huxBrokerSessionTable::reconnected);
+    if (!directory->start())
+        return false;
+    qCInfo(lcTelvoraCore).noquote()
+        << QStringLiteral("Sessions go to the shared directory %1 as broker \"%2\"; other hosts "
+                          "reach this host's session servers at %3")
+               .arg(settings.connection.description(), settings.brokerName,
+                    settings.serverAddress);
+    return true;
+}
+
+void huxBrokerSessionTablePrivate::reportFailure(const QString &why)
+{
+    if (directory) {
+        directory->reportFailure(why);
+        return;
+    }
+    qCWarning(lcTelvoraCore).noquote() << "The session table failed:" << why;
+}
+
+huxBrokerSessionTable::huxBrokerSessionTable(QObject *parent)
+    : QObject(parent)
+    , d_ptr(new huxBrokerSessionTablePrivate(this))
+{ }
+
+huxBrokerSessionTable::~huxBrokerSessionTable()
+{
+    Q_D(huxBrokerSessionTable);
+    // the directory uses the worker to its end
+    d->directory.reset();
+}
+
+bool huxBrokerSessionTable::open(const huxSessionDirectorySettings &settings)
+{
+    Q_D(huxBrokerSessionTable);
+    if (settings.shared)
+        return d->openShared(settings);
+    if (!d->databaseLock.tryLock())
+        return false;
+    d->worker.reset(new huxBrokerDatabaseWorker(d->database.take(), localRequestDeadlineMs, this));
+    // Without its session table the broker could start session servers
+    // but never record them (and refuses each client once the insert
+    // fails), so it does not pretend to be serving.
+    if (!d->runAtStart<bool>([](huxBrokerDatabase &database) { return database.initializeDatabase(); })
+             .value_or(false)) {
+        qCCritical(lcTelvoraCore) << "Failed to initialize database";
+        return false;
+    }
+    return true;
+}
+
+void huxBrokerSessionTable::close()
+{
+    Q_D(huxBrokerSessionTable);
+    if (d->directory)
+        d->directory->stop();
+}
+
+bool huxBrokerSessionTable::isShared() const
+{
+    Q_D(const huxBrokerSessionTable);
+    return d->directory != nullptr;
+}
+
+bool huxBrokerSessionTable::isReachable() const
+{
+    Q_D(const huxBrokerSessionTable);
+    return d->worker && (!d->directory || d->directory->isReachable());
+}
+
+int huxBrokerSessionTable::requestDeadlineMs() const
+{
+    Q_D(const huxBrokerSessionTable);
+    return d->requestDeadlineMs;
+}
+
+QList<huxBrokerSessionTable::Session> huxBrokerSessionTable::storedOwnSessions(bool *ok)
+{
+    Q_D(huxBrokerSessionTable);
+    const auto rows = d->runAtStart<std::optional<QList<Session>>>(
+        [](huxBrokerDatabase &database) -> std::optional<QList<Session>> {
+            bool read = false;
+            const QList<Session> rows = database.ownSessions(&read);
+            if (!read)
+                return std::nullopt;
+            return rows;
+        });
+    *ok = rows && *rows;
+    return *ok ? **rows : QList<Session>();
+}
+
+int huxBrokerSessionTable::removeStored(const QList<QUuid> &sessionUids)
+{
+    Q_D(huxBrokerSessionTable);
+    return d
+        ->runAtStart<int>([sessionUids](huxBrokerDatabase &database) {
+            int removed = 0;
+            for (const QUuid &uid : sessionUids)
+                removed += database.removeSession(uid) ? 1 : 0;
+            return removed;
+        })
+        .value_or(0);
+}
+
+void huxBrokerSessionTable::insert(const Session &session, QObject *context,
+                                   std::function<void(std::optional<Session>)> done)
+{
+    Q_D(huxBrokerSessionTable);
+    if (!isReachable()) {
+        done(std::nullopt);
+        return;
+    }
+    const bool shared = isShared();
+    d->worker->submit<std::optional<Session>>(
+        d->requestDeadlineMs, context,
+        [session, shared](huxBrokerDatabase &database) -> std::optional<Session> {
+            Session recorded = session;
+            for (int attempt = 0; attempt < maxShortIdAttempts; ++attempt) {
+                recorded.shortId = newShortSessionId(database);
+                recorded.id = database.insertSession(recorded);
+                if (recorded.id >= 0)
+                    return recorded;
+                // only a shared directory sees short ids taken behind its
+                // back; a directory that does not answer takes none
+                if (!shared || !database.ping())
+                    return std::nullopt;
+            }
+            return std::nullopt;
+        },
+        [this, done](std::optional<std::optional<Session>> inserted) {
+            Q_D(huxBrokerSessionTable);
+            if (!inserted)
+                d->reportFailure(QStringLiteral("a new session's row got no answer within %1 ms")
+                                     .arg(d->requestDeadlineMs));
+            else if (!*inserted && isShared())
+                d->reportFailure(QStringLiteral("a new session's row could not be written"));
+            done(inserted ? *inserted : std::nullopt);
+        },
+        [this](std::optional<Session> lateRow) {
+            // written after the client was refused: no server runs for it
+            if (lateRow)
+                remove(lateRow->sessionUid);
+        });
+}
+
+void huxBrokerSessionTable::findJoinable(const QString &shortId, QObject *context,
+                                         std::function<void(std::optional<QList<Session>>)> done)
+{
+    Q_D(huxBrokerSessionTable);
+    if (!isReachable()) {
+        done(std::nullopt);
+        return;
+    }
+    d->worker->submit<std::optional<QList<Session>>>(
+        d->requestDeadlineMs, context,
+        [shortId](huxBrokerDatabase &database) -> std::optional<QList<Session>> {
+            bool read = false;
+            const QList<Session> rows = database.joinableSessions(shortId, &read);
+            if (!read)
+                return std::nullopt;
+            return rows;
+        },
+        [this, done](std::optional<std::optional<QList<Session>>> rows) {
+            Q_D(huxBrokerSessionTable);
+            // a lookup that failed is never "not found"
+            if (!rows)
+                d->reportFailure(QStringLiteral("a join's lookup got no answer within %1 ms")
+                                     .arg(d->requestDeadlineMs));
+            else if (!*rows)
+                d->reportFailure(QStringLiteral("a join's lookup failed"));
+            done(rows ? *rows : std::nullopt);
+        });
+}
+
+void huxBrokerSessionTable::remove(const QUuid &sessionUid)
+{
+    Q_D(huxBrokerSessionTable);
+    if (!isReachable())
+        return;
+    d->worker->submitTask(
+        d->requestDeadlineMs, this,
+        [sessionUid](huxBrokerDatabase &database) {
+            // no row deleted is no failure when the statement ran: another
+            // broker may have removed it
+            return database.removeSession(sessionUid) || database.ping();
+        },
+        [d, sessionUid] {
+            d->reportFailure(QStringLiteral("the row of ended session %1 could not be deleted")
+                                 .arg(sessionUid.toString()));
+        });
+}
+
+void huxBrokerSessionTable::reconcile(const QList<Session> &running)
+{
+    Q_D(huxBrokerSessionTable);
+    struct Outcome
+    {
+        bool read = false;
+        int removed = 0;
+        int restored = 0;
+    };
+    d->worker->submit<Outcome>(
+        d->requestDeadlineMs * 4, this,
+        [running](huxBrokerDatabase &database) {
+            Outcome outcome;
+            const QList<Session> rows = database.ownSessions(&outcome.read);
+            if (!outcome.read)
+                return outcome;
+            QSet<QUuid> runningUids;
+            for (const Session &session : running)
+                runningUids.insert(session.sessionUid);
+            QSet<QUuid> recorded;
+            for (const Session &row : rows) {
+                // a session that ended while the directory was away
+                if (!runningUids.contains(row.sessionUid)) {
+                    outcome.removed += database.removeSession(row.sessionUid) ? 1 : 0;
+                    continue;
+                }
+                recorded.insert(row.sessionUid);
+            }
+            for (const Session &session : running) {
+                if (!recorded.contains(session.sessionUid)
+                    && database.insertSession(session) >= 0)
+                    ++outcome.restored;
+            }
+            return outcome;
+        },
+        [d](std::optional<Outcome> outcome) {
+            if (!outcome || !outcome->read) {
+                d->reportFailure(QStringLiteral("the rows could not be put in line with the "
+                                                "running sessions"));
+                return;
+            }
+            qCInfo(lcTelvoraCore).noquote()
+                << QStringLiteral("Session directory reconciled: %1 rows of ended sessions "
+                                  "removed, %2 rows of running sessions put back")
+                       .arg(outcome->removed)
+                       .arg(outcome->restored);
+        });
+}

@@ -12,7 +12,11 @@ namespace {
 
 constexpr int LeaseMs = 30000;
 constexpr int RenewIntervalMs = LeaseMs / 3;
-constexpr int ReconnectIntervalMs = 2000;
+// The first attempt at a new connection comes soon; while the directory
+// stays away they come less often, so that a database that is starting up
+// again is not met by every broker of the site at once and over and over.
+constexpr int FirstReconnectIntervalMs = 2000;
+constexpr int LongestReconnectIntervalMs = 10000;
 // a statement that runs into the server's own time-out reports that first;
 // the broker's deadline cuts one whose server no longer answers at all
 constexpr int deadlineMarginMs = 500;
@@ -133,7 +137,8 @@ void huxSessionDirectory::becomeUnreachable(const QString &why)
     m_reachable = false;
     qCWarning(lcTelvoraCore).noquote() << "Session directory unreachable (" + why
             + "): new sessions and joins are refused until it answers again";
-    m_timer.start(ReconnectIntervalMs);
+    m_reconnectIntervalMs = FirstReconnectIntervalMs;
+    m_timer.start(m_reconnectIntervalMs);
 }
 
 void huxSessionDirectory::tick()
@@ -216,8 +221,11 @@ void huxSessionDirectory::reconnect()
         [this](std::optional<Reconnection> reconnection) {
             m_waiting = false;
             if (!reconnection || !reconnection->answered
-                || reconnection->lease == huxBrokerDatabase::Lease::Failed)
+                || reconnection->lease == huxBrokerDatabase::Lease::Failed) {
+                m_reconnectIntervalMs = qMin(2 * m_reconnectIntervalMs, LongestReconnectIntervalMs);
+                m_timer.start(m_reconnectIntervalMs);
                 return;
+            }
             if (reconnection->lease == huxBrokerDatabase::Lease::HeldByOther) {
                 if (!std::exchange(m_heldByOtherReported, true))
                     qCWarning(lcTelvoraCore).noquote()

@@ -32,8 +32,8 @@ struct huxPostgresConnection;
  * a deadline. A request that fails or misses its deadline, or a renewal that
  * does, finds the directory gone; from then on isReachable() is false (the
  * broker refuses new sessions and joins at once, without asking the
- * database) and a fresh connection is tried every 2 s in the background,
- * one attempt at a time. Once one answers, the broker takes its lease again
+ * database) and a fresh connection is tried in the background, one attempt
+ * at a time: 2 s later, then less often (up to every 10 s) while it stays away. Once one answers, the broker takes its lease again
  * and reconnected() tells it to reconcile its rows with the session servers
  * still running. Nothing here waits on the database in the broker's thread,
  * except start() and stop(), bounded.
@@ -81,6 +81,7 @@ private:
     QString m_instance; // this process's claim on the name
     Deadlines m_deadlines;
     QTimer m_timer;
+    int m_reconnectIntervalMs = 0;
     bool m_reachable = false;
     bool m_started = false;
     // a renewal or reconnection whose answer has not come yet

@@ -63,7 +63,10 @@ class huxTelvoraBrokerPrivate;
  * sessionDirectoryEngine says "postgresql", in a session directory the
  * brokers of several hosts share (see huxSessionDirectory).
  *
- * Everything runs in the thread that owns the broker.
+ * Everything runs in the thread that owns the broker, except the database
+ * work, which huxBrokerSessionTable hands to a thread of its own with a
+ * deadline for every request, and the login checks: a database or a
+ * directory that stops answering never stops the broker.
  */
 class TELVORACORE_EXPORT huxTelvoraBroker : public QObject
 {

@@ -3,9 +3,14 @@
 #include "testCertificateAuthority.h"
 #include "testPorts.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
 #include <QProcess>
+#include <QSet>
+#include <QThread>
 #include <QtDebug>
 
 #include <algorithm>
@@ -26,6 +31,12 @@ constexpr int InitMs = 120000;
 constexpr int StartMs = 60000;
 constexpr int StopMs = 30000;
 constexpr int PsqlMs = 30000;
+constexpr int PauseMs = 5000;
+constexpr int BaseBackupMs = 120000;
+constexpr int PromoteMs = 30000;
+// how often a wait for the server's processes or its promotion looks again
+constexpr int LookAgainMs = 5;
+constexpr int PromotionLookAgainMs = 100;
 const char Superuser[] = "telvora_admin";
 
 // Debian's versioned folder of the server programs, the newest first
@@ -66,6 +77,72 @@ QString identifier(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+bool appendToFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append))
+        return false;
+    const QByteArray bytes = text.toUtf8();
+    return file.write(bytes) == bytes.size() && file.flush();
+}
+
+// A process's parent and its state letter (from /proc/<pid>/stat); false when it is gone.
+bool processStatus(qint64 pid, qint64 *parent, char *state)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = file.readAll();
+    // the command name, in parentheses, may hold anything, even ") "
+    const int nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0)
+        return false;
+    const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
+    if (fields.size() < 2 || fields.at(0).isEmpty())
+        return false;
+    *state = fields.at(0).at(0);
+    *parent = fields.at(1).toLongLong();
+    return true;
+}
+
+// Stopped, or no longer there to answer anybody (ended, not yet reaped).
+bool isHalted(qint64 pid)
+{
+    qint64 parent = 0;
+    char state = 0;
+    return !processStatus(pid, &parent, &state) || state == 'T' || state == 't' || state == 'Z'
+        || state == 'X';
+}
+
+QList<qint64> childProcesses(qint64 parent)
+{
+    QList<qint64> children;
+    const QStringList entries =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        qint64 parentOfPid = 0;
+        char state = 0;
+        if (isPid && processStatus(pid, &parentOfPid, &state) && parentOfPid == parent)
+            children.append(pid);
+    }
+    return children;
+}
+
+// Waits until every process is halted; false when the deadline passed first.
+bool waitUntilHalted(const QList<qint64> &processes, const QDeadlineTimer &deadline)
+{
+    forever
+    {
+        if (std::all_of(processes.cbegin(), processes.cend(), isHalted))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(LookAgainMs);
+    }
+}
+
 } // namespace
 
 QString postgresTestServer::missingReason()
@@ -82,8 +159,15 @@ QString postgresTestServer::missingReason()
 
 postgresTestServer::~postgresTestServer()
 {
+    // nothing of the server stays stopped, nor runs on
+    resume();
     if (m_running)
         stop();
+}
+
+QString postgresTestServer::dataPath() const
+{
+    return m_folder.filePath(QStringLiteral("data"));
 }
 
 bool postgresTestServer::run(const QString &program, const QStringList &arguments, int timeoutMs,
@@ -129,7 +213,8 @@ bool postgresTestServer::start()
         m_error = QStringLiteral("no free port");
         return false;
     }
-    const QString data = m_folder.filePath(QStringLiteral("data"));
+    m_caFolder = m_folder.path();
+    const QString data = dataPath();
     if (!run(m_binaries + QStringLiteral("/initdb"),
              { QStringLiteral("-D"), data, QStringLiteral("-U"), QLatin1String(Superuser),
                QStringLiteral("--auth-local=trust"), QStringLiteral("--auth-host=scram-sha-256"),
@@ -137,22 +222,24 @@ bool postgresTestServer::start()
                QStringLiteral("--locale=C") },
              InitMs))
         return false;
-    // the settings go into the configuration, not through a shell
-    QFile configuration(data + QStringLiteral("/postgresql.conf"));
-    if (!configuration.open(QIODevice::Append))
+    // the settings go into the configuration, not through a shell; standbys
+    // stream the changes, taking them over the socket as the superuser
+    const QString settings = QStringLiteral("\nport = %1\n"
+                                            "listen_addresses = '127.0.0.1,127.0.0.2,127.0.0.3'\n"
+                                            "unix_socket_directories = '%2'\n"
+                                            "fsync = off\n"
+                                            "max_connections = 300\n"
+                                            "wal_level = replica\n"
+                                            "max_wal_senders = 5\n")
+                                 .arg(m_port)
+                                 .arg(m_folder.path());
+    const QString replication =
+        QStringLiteral("\nlocal replication %1 trust\n").arg(QLatin1String(Superuser));
+    if (!appendToFile(data + QStringLiteral("/postgresql.conf"), settings)
+        || !appendToFile(data + QStringLiteral("/pg_hba.conf"), replication)) {
+        m_error = QStringLiteral("cannot write the configuration in %1").arg(data);
         return false;
-    const QByteArray settings =
-        QStringLiteral("\nport = %1\n"
-                       "listen_addresses = '127.0.0.1,127.0.0.2,127.0.0.3'\n"
-                       "unix_socket_directories = '%2'\n"
-                       "fsync = off\n"
-                       "max_connections = 300\n")
-            .arg(m_port)
-            .arg(m_folder.path())
-            .toUtf8();
-    if (configuration.write(settings) != settings.size() || !configuration.flush())
-        return false;
-    configuration.close();
+    }
     if (m_tls && !configureTls(data))
         return false;
     return startServer();
@@ -173,7 +260,7 @@ bool postgresTestServer::handOver(const QString &path)
 
 QString postgresTestServer::caCertificateFile() const
 {
-    return m_tls ? testCertificateAuthority(m_folder.path()).caCertificateFile() : QString();
+    return m_tls ? testCertificateAuthority(m_caFolder).caCertificateFile() : QString();
 }
 
 bool postgresTestServer::configureTls(const QString &data)
@@ -189,17 +276,12 @@ bool postgresTestServer::configureTls(const QString &data)
     }
     if (!handOver(authority.keyFile(name)) || !handOver(authority.certificateFile(name)))
         return false;
-    QFile configuration(data + QStringLiteral("/postgresql.conf"));
-    if (!configuration.open(QIODevice::Append))
+    const QString settings = QStringLiteral("ssl = on\n"
+                                            "ssl_cert_file = '%1'\n"
+                                            "ssl_key_file = '%2'\n")
+                                 .arg(authority.certificateFile(name), authority.keyFile(name));
+    if (!appendToFile(data + QStringLiteral("/postgresql.conf"), settings))
         return false;
-    const QByteArray settings = QStringLiteral("ssl = on\n"
-                                               "ssl_cert_file = '%1'\n"
-                                               "ssl_key_file = '%2'\n")
-                                    .arg(authority.certificateFile(name), authority.keyFile(name))
-                                    .toUtf8();
-    if (configuration.write(settings) != settings.size() || !configuration.flush())
-        return false;
-    configuration.close();
 
     // TCP clients over TLS only: initdb's "host" lines become "hostssl" lines
     QFile rules(data + QStringLiteral("/pg_hba.conf"));
@@ -221,7 +303,7 @@ bool postgresTestServer::configureTls(const QString &data)
 
 bool postgresTestServer::startServer()
 {
-    const QString data = m_folder.filePath(QStringLiteral("data"));
+    const QString data = dataPath();
     m_running =
         run(m_binaries + QStringLiteral("/pg_ctl"),
             { QStringLiteral("-D"), data, QStringLiteral("-l"),
@@ -243,26 +325,189 @@ bool postgresTestServer::startAgain()
 
 bool postgresTestServer::stop()
 {
+    return stopServer(QStringLiteral("fast"));
+}
+
+bool postgresTestServer::stopImmediately()
+{
+    return stopServer(QStringLiteral("immediate"));
+}
+
+bool postgresTestServer::stopServer(const QString &mode)
+{
+    // a stopped server would never hear pg_ctl
+    resume();
     if (!m_running)
         return true;
-    const QString data = m_folder.filePath(QStringLiteral("data"));
+    const QString data = dataPath();
     const bool stopped = run(m_binaries + QStringLiteral("/pg_ctl"),
-                             { QStringLiteral("-D"), data, QStringLiteral("-m"),
-                               QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("-t"),
+                             { QStringLiteral("-D"), data, QStringLiteral("-m"), mode,
+                               QStringLiteral("-w"), QStringLiteral("-t"),
                                QString::number(StopMs / 1000), QStringLiteral("stop") },
                              StopMs + 10000);
     if (!stopped) {
-        // the server named in its pid file, killed
-        QFile pidFile(data + QStringLiteral("/postmaster.pid"));
-        if (pidFile.open(QIODevice::ReadOnly)) {
-            const qint64 pid = pidFile.readLine().trimmed().toLongLong();
-            if (pid > 0)
-                ::kill(pid_t(pid), SIGKILL);
-        }
+        const qint64 pid = postmasterProcessId();
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
         qWarning().noquote() << "PostgreSQL did not stop in time, killed:" << m_error;
     }
     m_running = false;
     return stopped;
+}
+
+qint64 postgresTestServer::postmasterProcessId()
+{
+    // the pid file's first line is the postmaster's pid, its second the data folder
+    QFile pidFile(dataPath() + QStringLiteral("/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 pid = pidFile.readLine().trimmed().toLongLong();
+    const QString folder = QString::fromLocal8Bit(pidFile.readLine().trimmed());
+    // a stale file may name a process id that is another program's by now
+    const QFileInfo program(QStringLiteral("/proc/%1/exe").arg(pid));
+    if (pid <= 0 || QFileInfo(folder).canonicalFilePath() != QFileInfo(dataPath()).canonicalFilePath()
+        || program.symLinkTarget() != m_binaries + QStringLiteral("/postgres"))
+        return 0;
+    return pid;
+}
+
+bool postgresTestServer::pause()
+{
+    if (m_paused)
+        return true;
+    const qint64 postmaster = m_running ? postmasterProcessId() : 0;
+    if (postmaster <= 0) {
+        m_error = QStringLiteral("no server runs in %1").arg(dataPath());
+        return false;
+    }
+    if (::kill(pid_t(postmaster), SIGSTOP) != 0) {
+        m_error = QStringLiteral("cannot stop the server: %1").arg(std::strerror(errno));
+        return false;
+    }
+    m_paused = true;
+    const QDeadlineTimer deadline(PauseMs);
+    // Stopped, the postmaster neither starts a process nor reaps one: the
+    // process ids of its children stay theirs while they are stopped too.
+    QList<qint64> halted { postmaster };
+    bool done = waitUntilHalted(halted, deadline);
+    if (done) {
+        const QList<qint64> children = childProcesses(postmaster);
+        for (const qint64 child : children)
+            ::kill(pid_t(child), SIGSTOP);
+        halted += children;
+        done = waitUntilHalted(halted, deadline);
+    }
+    if (!done) {
+        m_error = QStringLiteral("the server's processes did not stop within %1 ms").arg(PauseMs);
+        resume();
+    }
+    return done;
+}
+
+bool postgresTestServer::resume()
+{
+    if (!m_paused)
+        return true;
+    m_paused = false;
+    const qint64 postmaster = postmasterProcessId();
+    if (postmaster <= 0)
+        return false;
+    // the children first, while the stopped postmaster keeps their process ids theirs
+    for (const qint64 child : childProcesses(postmaster))
+        ::kill(pid_t(child), SIGCONT);
+    return ::kill(pid_t(postmaster), SIGCONT) == 0;
+}
+
+bool postgresTestServer::startStandbyOf(const postgresTestServer &primary, const QString &address)
+{
+    if (m_running || !primary.m_running || !m_folder.isValid()
+        || QHostAddress(address).isNull()) {
+        m_error = QStringLiteral("a standby needs a running primary, an address and a folder");
+        return false;
+    }
+    m_binaries = primary.m_binaries;
+    m_user = primary.m_user;
+    m_port = primary.m_port;
+    m_tls = primary.m_tls;
+    m_caFolder = primary.m_caFolder;
+    if (!handOver(m_folder.path()))
+        return false;
+    const QString data = dataPath();
+    // -R: the standby's settings name the primary (its socket) and make it follow it
+    if (!run(m_binaries + QStringLiteral("/pg_basebackup"),
+             { QStringLiteral("-D"), data, QStringLiteral("-R"), QStringLiteral("-X"),
+               QStringLiteral("stream"), QStringLiteral("-c"), QStringLiteral("fast"),
+               QStringLiteral("--no-sync"), QStringLiteral("-h"), primary.m_folder.path(),
+               QStringLiteral("-p"), QString::number(primary.m_port), QStringLiteral("-U"),
+               QLatin1String(Superuser) },
+             BaseBackupMs))
+        return false;
+    // the primary's settings came with its files: the standby's own place on the network
+    QString settings = QStringLiteral("\nlisten_addresses = '%1'\n"
+                                      "unix_socket_directories = '%2'\n")
+                           .arg(address, m_folder.path());
+    if (m_tls && !issueStandbyCertificate(primary, address, &settings))
+        return false;
+    if (!appendToFile(data + QStringLiteral("/postgresql.conf"), settings)) {
+        m_error = QStringLiteral("cannot write the configuration in %1").arg(data);
+        return false;
+    }
+    return startServer();
+}
+
+bool postgresTestServer::issueStandbyCertificate(const postgresTestServer &primary,
+                                                 const QString &address, QString *settings)
+{
+    // signed by the primary's CA, so the clients' one CA file checks both
+    testCertificateAuthority authority(primary.m_caFolder);
+    const QString name = QStringLiteral("standby-") + address;
+    if (!authority.issueServerCertificate(name, { address })) {
+        m_error = authority.error();
+        return false;
+    }
+    const QString certificate = m_folder.filePath(QStringLiteral("server.crt"));
+    const QString key = m_folder.filePath(QStringLiteral("server.key"));
+    // the server reads its key only when it is the key's owner's, 0600
+    if (!QFile::copy(authority.certificateFile(name), certificate)
+        || !QFile::copy(authority.keyFile(name), key)
+        || !QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner)) {
+        m_error = QStringLiteral("cannot copy the standby's certificate into %1")
+                      .arg(m_folder.path());
+        return false;
+    }
+    if (!handOver(certificate) || !handOver(key))
+        return false;
+    *settings += QStringLiteral("ssl_cert_file = '%1'\nssl_key_file = '%2'\n").arg(certificate, key);
+    return true;
+}
+
+bool postgresTestServer::promote()
+{
+    if (!m_running) {
+        m_error = QStringLiteral("no standby runs");
+        return false;
+    }
+    if (!run(m_binaries + QStringLiteral("/pg_ctl"),
+             { QStringLiteral("-D"), dataPath(), QStringLiteral("-w"), QStringLiteral("-t"),
+               QString::number(PromoteMs / 1000), QStringLiteral("promote") },
+             PromoteMs + 10000))
+        return false;
+    // writes are taken once the server no longer recovers
+    const QDeadlineTimer deadline(PromoteMs);
+    forever
+    {
+        bool ok = false;
+        if (psql(QStringLiteral("postgres"), QStringLiteral("SELECT pg_is_in_recovery()"), &ok)
+                == QLatin1String("f")
+            && ok)
+            return true;
+        if (deadline.hasExpired()) {
+            m_error = QStringLiteral("the server still recovers %1 ms after its promotion")
+                          .arg(PromoteMs);
+            return false;
+        }
+        QThread::msleep(PromotionLookAgainMs);
+    }
 }
 
 bool postgresTestServer::createDatabase(const QString &database, const QString &user,

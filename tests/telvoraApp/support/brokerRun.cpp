@@ -4,13 +4,68 @@
 #include "huxTlsFingerprint.h"
 #include "testPorts.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
 
 using namespace testSupport;
 
+namespace {
+
+// a session server's orderly end, before it is killed
+constexpr int ServerEndMs = 10000;
+
+} // namespace
+
+brokerRun::~brokerRun()
+{
+    m_program.terminate();
+    endLeftSessionServers();
+}
+
+void brokerRun::endLeftSessionServers()
+{
+    if (!m_home.isValid())
+        return;
+    // The session servers of every run of this broker inherited its data
+    // folder, a temporary folder of its own, in their environment.
+    const QByteArray mark = "HUX_DATA_DIR=" + QFile::encodeName(dataPath());
+    QList<pid_t> servers;
+    const QStringList entries =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(entry));
+        if (isPid && pid != m_program.processId() && environment.open(QIODevice::ReadOnly)
+            && environment.readAll().split('\0').contains(mark))
+            servers.append(pid_t(pid));
+    }
+    for (const pid_t server : qAsConst(servers))
+        ::kill(server, SIGTERM);
+    const QDeadlineTimer deadline(ServerEndMs);
+    const auto ended = [](pid_t pid) {
+        return !QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+    };
+    while (!std::all_of(servers.cbegin(), servers.cend(), ended) && !deadline.hasExpired())
+        QTest::qWait(20);
+    for (const pid_t server : qAsConst(servers)) {
+        if (!ended(server))
+            ::kill(server, SIGKILL);
+    }
+}
+
 bool brokerRun::start(quint16 firstServerPort, int maxSessions, const QStringList &arguments)
+{
+    return launch(firstServerPort, maxSessions, arguments) && waitUntilServing();
+}
+
+bool brokerRun::launch(quint16 firstServerPort, int maxSessions, const QStringList &arguments)
 {
     if (!m_home.isValid())
         return false;
@@ -60,16 +115,19 @@ bool brokerRun::start(quint16 firstServerPort, int maxSessions, const QStringLis
         environment.insert(QStringLiteral("TELVORA_DEMO_SNAPSHOT"), m_snapshotPath);
     m_program.setEnvironment(environment);
     m_arguments = QStringList { QStringLiteral("--port"), QStringLiteral("0") } + arguments;
-    return startProgram();
+    return launchProgram();
 }
 
-bool brokerRun::startProgram()
+bool brokerRun::launchProgram()
 {
     m_port = 0;
     m_fingerprint.clear();
     m_plain = false;
-    if (!m_program.start(QStringLiteral(TELVORA_BROKER_PROGRAM), m_arguments))
-        return false;
+    return m_program.start(QStringLiteral(TELVORA_BROKER_PROGRAM), m_arguments);
+}
+
+bool brokerRun::waitUntilServing()
+{
     const QRegularExpressionMatch listening = m_program.waitForLine(
         QRegularExpression(QStringLiteral("Broker listening on port (\\d+)")), 20000);
     if (!listening.hasMatch())
@@ -125,7 +183,17 @@ bool brokerRun::kill()
 
 bool brokerRun::restart()
 {
-    return !m_arguments.isEmpty() && !m_program.isRunning() && startProgram();
+    return !m_arguments.isEmpty() && !m_program.isRunning() && launchProgram()
+        && waitUntilServing();
+}
+
+int brokerRun::stop()
+{
+    QProcess &process = m_program.process();
+    if (process.state() == QProcess::NotRunning)
+        return -1;
+    process.terminate();
+    return m_program.waitForExit(30000);
 }
 
 bool brokerRun::startForSnapshots(const QString &snapshotPath, int maxSessions,

@@ -20,13 +20,28 @@
  * (clientTrustArguments(), peerCheck()). With the setting
  * "telvora/plainProtocol" on it speaks the unencrypted protocol, and so do
  * its clients.
+ *
+ * When the object goes, the broker is stopped, and so are the session
+ * servers its earlier runs left running (a run killed with SIGKILL leaves
+ * its servers to go on).
  */
 class brokerRun
 {
 public:
+    brokerRun() = default;
+    ~brokerRun();
+    brokerRun(const brokerRun &) = delete;
+    brokerRun &operator=(const brokerRun &) = delete;
+
     //! Session servers take the ports from firstServerPort on; arguments go to the broker.
     bool start(quint16 firstServerPort, int maxSessions,
                const QStringList &arguments = QStringList());
+    //! Starts the broker as start() does but returns at once, for brokers started side by side;
+    //! waitUntilServing() then waits for it.
+    bool launch(quint16 firstServerPort, int maxSessions,
+                const QStringList &arguments = QStringList());
+    //! Waits until the launched broker listens (20 s at most); false when it ended first.
+    bool waitUntilServing();
     /*!
      * Starts the broker for whole client sessions: its demo session servers
      * take free ports and write their window to snapshotPath when asked
@@ -43,6 +58,9 @@ public:
     bool kill();
     //! Starts the broker again on the same settings and data (its client port may change).
     bool restart();
+    //! Stops the broker with SIGTERM, as a service manager does, and waits for its end
+    //! (30 s at most): its exit code, -1 when it did not end or crashed.
+    int stop();
     //! Variables the broker, and so its session servers, start without (call before start()).
     void removeFromEnvironment(const QStringList &names) { m_removedVariables = names; }
     //! A variable the broker, and so its session servers, start with (call before start()).
@@ -61,6 +79,11 @@ public:
     //! it).
     QString serverProgramPath() const;
     QString output() { return m_program.output(); }
+    //! The first line of this run's output that matches, waiting up to timeoutMs.
+    QRegularExpressionMatch waitForLine(const QRegularExpression &pattern, int timeoutMs)
+    {
+        return m_program.waitForLine(pattern, timeoutMs);
+    }
     //! The broker's exit code once it ended (see huxTestProgram::waitForExit()).
     int waitForExit(int timeoutMs) { return m_program.waitForExit(timeoutMs); }
 
@@ -84,7 +107,8 @@ private:
     QString m_snapshotPath;
     QStringList m_removedVariables;
     QList<QPair<QString, QString>> m_addedVariables;
-    bool startProgram();
+    bool launchProgram();
+    void endLeftSessionServers();
 
     QStringList m_arguments;
     QList<QPair<QString, QVariant>> m_settings;

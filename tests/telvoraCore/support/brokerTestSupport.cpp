@@ -236,6 +236,24 @@ BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &siz
                      userName, password);
 }
 
+namespace {
+
+BrokerAnswer answerOf(const huxClientOfBroker &client, int result)
+{
+    BrokerAnswer answer;
+    answer.result = result;
+    answer.refusal = client.refusalText();
+    if (answer.result == 0) {
+        answer.host = client.telvoraServerHost();
+        answer.port = client.telvoraServerPort();
+        answer.sessionUuid = client.sessionUuid();
+        answer.shortId = client.sessionIdFromBroker();
+    }
+    return answer;
+}
+
+} // namespace
+
 BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
                        const QString &joinedShortId, int timeoutMs, const huxTlsPeerCheck &check,
                        const QString &userName, const QString &password)
@@ -251,18 +269,63 @@ BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &siz
         client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
                                     joinedShortId);
     client.initiateNegotiation();
-    BrokerAnswer answer;
     if (!QTest::qWaitFor([&] { return !finished.isEmpty(); }, timeoutMs))
-        return answer;
-    answer.result = finished.at(0).at(0).toInt();
-    answer.refusal = client.refusalText();
-    if (answer.result == 0) {
-        answer.host = client.telvoraServerHost();
-        answer.port = client.telvoraServerPort();
-        answer.sessionUuid = client.sessionUuid();
-        answer.shortId = client.sessionIdFromBroker();
-    }
-    return answer;
+        return BrokerAnswer();
+    return answerOf(client, finished.at(0).at(0).toInt());
+}
+
+TimedNegotiation::TimedNegotiation(const QString &host, quint16 brokerPort,
+                                   const huxTlsPeerCheck &check, const QSize &size,
+                                   const QMap<QString, QVariant> &options)
+    : m_client(new huxClientOfBroker)
+{
+    m_client->setBrokerAddress(host, brokerPort);
+    m_client->setTlsPeerCheck(check);
+    m_client->setClientDetails(QStringLiteral("telvora-server-desktop"), size);
+    for (auto it = options.cbegin(); it != options.cend(); ++it)
+        m_client->setOptionalParameter(it.key(), it.value());
+    connect(m_client.get(), &huxClientOfBroker::brokerNegotiationFinished, this,
+            [this](int result) {
+                if (isAnswered())
+                    return;
+                m_answeredAfterMs = m_clock.elapsed();
+                m_answer = answerOf(*m_client, result);
+            });
+    m_clock.start();
+    m_client->initiateNegotiation();
+}
+
+TimedNegotiation::~TimedNegotiation() = default;
+
+TimedTlsConnect::TimedTlsConnect(const QString &host, quint16 brokerPort,
+                                 const huxTlsPeerCheck &check)
+    : m_socket(new QSslSocket)
+{
+    m_socket->setSslConfiguration(check.clientConfiguration());
+    connect(m_socket.get(), &QSslSocket::encrypted, this, [this, check] {
+        QString refusal;
+        const bool accepted = check.accepts(*m_socket, &refusal);
+        finish(accepted, refusal);
+    });
+    connect(m_socket.get(), &QAbstractSocket::errorOccurred, this,
+            [this] { finish(false, m_socket->errorString()); });
+    m_clock.start();
+    m_socket->connectToHostEncrypted(host, brokerPort, QStringLiteral("localhost"));
+}
+
+TimedTlsConnect::~TimedTlsConnect()
+{
+    m_socket->disconnect(this);
+    m_socket->abort();
+}
+
+void TimedTlsConnect::finish(bool encrypted, const QString &error)
+{
+    if (isDone())
+        return;
+    m_doneAfterMs = m_clock.elapsed();
+    m_encrypted = encrypted;
+    m_error = error;
 }
 
 QMap<QString, QVariant> clientOptions()

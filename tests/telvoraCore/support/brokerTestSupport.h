@@ -3,6 +3,7 @@
 #include "huxTcpCommandBrokerToClientHandshake.h"
 #include "huxTlsPeerCheck.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QList>
@@ -18,7 +19,9 @@
 
 #include <memory>
 
+class huxClientOfBroker;
 class huxLoginCheck;
+class QSslSocket;
 class huxTcpSocket;
 class huxTelvoraBroker;
 
@@ -142,6 +145,63 @@ BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &siz
 BrokerAnswer negotiate(const QString &host, quint16 brokerPort, const QSize &size,
                        const QString &joinedShortId, int timeoutMs, const huxTlsPeerCheck &check,
                        const QString &userName = QString(), const QString &password = QString());
+
+/*!
+ * A negotiation of huxClientOfBroker with a broker, started at once and
+ * timed from its start to the broker's answer: a test keeps several going,
+ * and its own event loop running, while it watches a broker. The options
+ * go to the broker besides the client's own (its stream versions): a joined
+ * session's "sessionId", an option the broker does not take, another
+ * "clientVersion".
+ */
+class TimedNegotiation : public QObject
+{
+    Q_OBJECT
+public:
+    TimedNegotiation(const QString &host, quint16 brokerPort, const huxTlsPeerCheck &check,
+                     const QSize &size, const QMap<QString, QVariant> &options = {});
+    ~TimedNegotiation() override;
+
+    bool isAnswered() const { return m_answeredAfterMs >= 0; }
+    // from the start to the answer; until now while there is none
+    qint64 elapsedMs() const { return isAnswered() ? m_answeredAfterMs : m_clock.elapsed(); }
+    // result -1 while there is none
+    BrokerAnswer answer() const { return m_answer; }
+
+private:
+    std::unique_ptr<huxClientOfBroker> m_client;
+    QElapsedTimer m_clock;
+    qint64 m_answeredAfterMs = -1;
+    BrokerAnswer m_answer;
+};
+
+/*!
+ * A TLS connection to a broker, started at once and timed from the connect
+ * to the end of the TLS handshake (the broker's certificate checked): what a
+ * broker answers from its event loop alone, without any work of its own.
+ */
+class TimedTlsConnect : public QObject
+{
+    Q_OBJECT
+public:
+    TimedTlsConnect(const QString &host, quint16 brokerPort, const huxTlsPeerCheck &check);
+    ~TimedTlsConnect() override;
+
+    bool isDone() const { return m_doneAfterMs >= 0; }
+    // whether the handshake ended with the broker's certificate accepted
+    bool isEncrypted() const { return m_encrypted; }
+    QString error() const { return m_error; }
+    qint64 elapsedMs() const { return isDone() ? m_doneAfterMs : m_clock.elapsed(); }
+
+private:
+    void finish(bool encrypted, const QString &error);
+
+    std::unique_ptr<QSslSocket> m_socket;
+    QElapsedTimer m_clock;
+    qint64 m_doneAfterMs = -1;
+    bool m_encrypted = false;
+    QString m_error;
+};
 
 // The options a current client sends (stream version 126, accepting 125 on).
 QMap<QString, QVariant> clientOptions();

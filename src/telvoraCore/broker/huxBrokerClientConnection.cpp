@@ -207,15 +207,6 @@ void huxBrokerClientConnection::setServerDetails(const QString &host, int port,
     d->sessionUuid = sessionUuid;
     d->shortSessionId = shortSessionId;
     d->streamVersion = streamVersion;
-    d->detailsPending = false;
-    if (std::exchange(d->readyBeforeDetails, false) && d->state == WaitingForServer)
-        serverIsReady();
-}
-
-void huxBrokerClientConnection::expectServerDetails()
-{
-    Q_D(huxBrokerClientConnection);
-    d->detailsPending = true;
 }
 
 void huxBrokerClientConnection::setStreamVersion(int streamVersion)
@@ -272,10 +263,6 @@ void huxBrokerClientConnection::serverIsReady()
     Q_D(huxBrokerClientConnection);
     if (d->replySent)
         return; // the client has its answer; a repeated marker changes nothing
-    if (d->detailsPending) {
-        d->readyBeforeDetails = true;
-        return;
-    }
     if (d->serverWaitTimer)
         d->serverWaitTimer->stop();
     qCDebug(lcTelvoraCore) << "Server is ready, notifying client";

@@ -113,10 +113,6 @@ public:
     // Called when a session server is started for this client: the reply
     // waits for it, at most 30 s.
     void startWaitingForServer();
-    // The session's details come after its server started (its row is
-    // written meanwhile): a server ready before them waits for
-    // setServerDetails(), which then replies.
-    void expectServerDetails();
 
     void sendClientFailResponse(eClientResponse code, const QString &text);
     // with the stream version set by setServerDetails() or setStreamVersion()

@@ -56,9 +56,5 @@ public:
     int streamVersion = -1;
     QByteArray admissionSecret;
     bool replySent = false;
-    // expectServerDetails() until setServerDetails()
-    bool detailsPending = false;
-    // the server said it is ready while the details were pending
-    bool readyBeforeDetails = false;
     huxPeerWarningSummary *peerWarnings = nullptr; // the broker's; none: every warning is logged
 };

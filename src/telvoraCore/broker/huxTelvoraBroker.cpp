@@ -359,7 +359,10 @@ QString huxTelvoraBrokerPrivate::sessionsPerSourceRefusal(const QString &source)
     const int allowed = limitSetting(huxSettings::Telvora::maxSessionsPerAddress);
     const int running = int(std::count_if(
         sessionProcesses.cbegin(), sessionProcesses.cend(),
-        [&source](const SessionProcess &process) { return process.clientSource == source; }));
+        [&source](const SessionProcess &process) { return process.clientSource == source; }))
+        + int(std::count_if(
+            pendingStarts.cbegin(), pendingStarts.cend(),
+            [&source](const PendingStart &pending) { return pending.clientSource == source; }));
     if (running < allowed)
         return QString();
     return QStringLiteral("Your address %1 has %2 sessions running, as many as this broker "
@@ -388,6 +391,8 @@ SessionLocation huxTelvoraBrokerPrivate::firstFreeSessionLocation() const
         held.insert(process.port);
     for (const huxBrokerDatabase::Session &orphan : orphanRows)
         held.insert(orphan.port);
+    for (const PendingStart &pending : pendingStarts)
+        held.insert(pending.port);
     // Nor may it go to a port another program holds: a server of a broker
     // killed before it could stop them, or anything else. The new server
     // could not listen there and would end at once.
@@ -432,37 +437,52 @@ void huxTelvoraBrokerPrivate::reconcileStoredSessions()
                    .arg(orphanRows.size());
 }
 
-void huxTelvoraBrokerPrivate::recordNewSession(huxBrokerClientConnection *connection,
-                                               const huxBrokerDatabase::Session &session,
-                                               int streamVersion)
+void huxTelvoraBrokerPrivate::startRecordedSession(huxBrokerClientConnection *connection,
+                                                   const huxBrokerDatabase::Session &session,
+                                                   const QString &programPath,
+                                                   const QMap<QString, QVariant> &options,
+                                                   int streamVersion, const QString &clientSource)
 {
+    Q_Q(huxTelvoraBroker);
     const QUuid sessionUuid = session.sessionUid;
-    connection->expectServerDetails();
+    pendingStarts.insert(sessionUuid, { session.port, clientSource });
+    // the broker hears the answer even when the client has left meanwhile,
+    // so that a row nobody will run is deleted again
+    const QPointer<huxBrokerClientConnection> client(connection);
     sessionTable.insert(
-        session, connection,
-        [this, connection, sessionUuid, streamVersion](
-            std::optional<huxBrokerDatabase::Session> recorded) {
-            const auto process = sessionProcesses.find(sessionUuid);
-            if (process == sessionProcesses.end()) {
-                // ended, or given up with its client, while the row was written
+        session, q,
+        [this, q, client, sessionUuid, programPath, options, streamVersion,
+         clientSource](std::optional<huxBrokerDatabase::Session> recorded) {
+            pendingStarts.remove(sessionUuid);
+            const bool waiting =
+                client && connections.value(client->id()).data() == client.data()
+                && client->state() == huxBrokerClientConnection::HandshakeReceived;
+            if (!waiting) {
                 if (recorded)
                     sessionTable.remove(sessionUuid);
                 return;
             }
+            huxBrokerClientConnection *const connection = client.data();
             if (!recorded) {
-                // Unrecorded, the session could neither be joined nor keep its slot.
                 qCWarning(lcTelvoraCore) << "Failed to insert new session";
-                abandonSession(sessionUuid);
-                if (connection->state() != huxBrokerClientConnection::WaitingForServer)
-                    return;
                 if (!refusedForUnreachableDirectory(connection))
                     connection->sendClientFailResponse(
                         huxBrokerClientConnection::OutOfResources,
                         QStringLiteral("Failed to create resource"));
-                connection->closeConnection();
                 return;
             }
-            process->row = *recorded;
+            const QUuid started = q->startSessionServer(
+                connection, sessionUuid, programPath, recorded->appType, recorded->size, options,
+                recorded->port);
+            if (started.isNull()) {
+                sessionTable.remove(sessionUuid);
+                connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
+                                                   QStringLiteral("Failed to create resource"));
+                return;
+            }
+            SessionProcess &process = sessionProcesses[sessionUuid];
+            process.clientSource = clientSource;
+            process.row = *recorded;
             const QString startedBy = recorded->startedBy.isEmpty()
                 ? QString()
                 : QStringLiteral(" started by %1").arg(huxLogText::quoted(recorded->startedBy));
@@ -1127,24 +1147,24 @@ void huxTelvoraBroker::serveClient(huxBrokerClientConnection *connection, int st
         return;
     }
 
-    const QUuid sessionUuid = spawnApplication(connection, clientIdentifier, clientSize, options,
-                                               location.host, location.port);
-    if (sessionUuid.isNull()) {
+    const QString programPath =
+        d->sessionServerProgramPath(clientIdentifier, connection->peerAddress());
+    if (programPath.isEmpty()) {
         connection->sendClientFailResponse(huxBrokerClientConnection::OutOfResources,
                                            QStringLiteral("Failed to create resource"));
         return;
     }
-    d->sessionProcesses[sessionUuid].clientSource = clientSource;
 
     huxBrokerDatabase::Session session;
     session.appType = clientIdentifier;
     session.hostname = location.host;
     session.port = location.port;
-    session.sessionUid = sessionUuid;
+    session.sessionUid = QUuid::createUuid();
     session.size = clientSize;
     session.startTime = handshakeTime;
     session.startedBy = connection->userName();
-    d->recordNewSession(connection, session, streamVersion);
+    d->startRecordedSession(connection, session, programPath, options, streamVersion,
+                            clientSource);
 }
 
 void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
@@ -1201,11 +1221,21 @@ QUuid huxTelvoraBroker::spawnApplication(huxBrokerClientConnection *connection,
 {
     Q_UNUSED(host)
     Q_D(huxTelvoraBroker);
-    const QUuid sessionUuid = QUuid::createUuid();
     const QString programPath =
         d->sessionServerProgramPath(clientIdentifier, connection->peerAddress());
     if (programPath.isEmpty())
         return QUuid();
+    return startSessionServer(connection, QUuid::createUuid(), programPath, clientIdentifier,
+                              clientSize, options, port);
+}
+
+QUuid huxTelvoraBroker::startSessionServer(huxBrokerClientConnection *connection,
+                                           const QUuid &sessionUuid, const QString &programPath,
+                                           const QString &clientIdentifier,
+                                           const QSize &clientSize,
+                                           const QMap<QString, QVariant> &options, int port)
+{
+    Q_D(huxTelvoraBroker);
 
     huxSessionServerCommandLine commandLine(port, d->listenAddress);
     commandLine.setBrokerArguments(QCoreApplication::arguments());

@@ -126,6 +126,13 @@ protected:
     void sessionFinished(const QUuid &sessionUuid);
 
 private:
+    // Starts the program at programPath as the server of the session
+    // sessionUuid on the port; the UUID, or a null UUID when the program is
+    // not running.
+    QUuid startSessionServer(huxBrokerClientConnection *connection, const QUuid &sessionUuid,
+                             const QString &programPath, const QString &clientIdentifier,
+                             const QSize &clientSize, const QMap<QString, QVariant> &options,
+                             int port);
     // Joins the connection's client to the session it names, or starts one
     // for it; its login, if one is asked for, is accepted.
     void serveClient(huxBrokerClientConnection *connection, int streamVersion,

@@ -103,10 +103,16 @@ public:
     // At start: deletes the rows of sessions whose server is gone and keeps
     // those whose server still holds its port, watching them until it ends.
     void reconcileStoredSessions();
-    // A new session's server runs: its row is written, then the client gets
-    // the session's details (its reply goes once the server is ready).
-    void recordNewSession(huxBrokerClientConnection *connection,
-                          const huxBrokerDatabase::Session &session, int streamVersion);
+    /*!
+     * Records a new session, then starts its server for the connection's
+     * client, whose reply goes once the server is ready. Nothing is started
+     * for a session that cannot be recorded: it could neither be joined nor
+     * keep its slot. The slot is held meanwhile.
+     */
+    void startRecordedSession(huxBrokerClientConnection *connection,
+                              const huxBrokerDatabase::Session &session,
+                              const QString &programPath, const QMap<QString, QVariant> &options,
+                              int streamVersion, const QString &clientSource);
     // A session directory that does not answer: the client is refused with a
     // text that says so (true). False when the directory is there.
     bool refusedForUnreachableDirectory(huxBrokerClientConnection *connection);
@@ -171,6 +177,13 @@ public:
     int clientPort;
     QHash<int, QSharedPointer<huxBrokerClientConnection>> connections;
     QHash<QUuid, SessionProcess> sessionProcesses;
+    // sessions whose rows are being written, before their servers start
+    struct PendingStart
+    {
+        int port = 0;
+        QString clientSource;
+    };
+    QHash<QUuid, PendingStart> pendingStarts;
     QString localhostName;
     int nextConnectionId = 0;
     const int maxConnections = 30;

@@ -8,6 +8,7 @@
 #include "huxBrokerTcpServer.h"
 #include "huxBrokerTransport.h"
 #include "huxDisplayCheck.h"
+#include "huxLeaseHolder.h"
 #include "huxListenAddress.h"
 #include "huxLogText.h"
 #include "huxLoginCheckRunner.h"
@@ -177,6 +178,7 @@ huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
                                     .arg(port);
                          orphanRows.remove(sessionUuid);
                          sessionTable.remove(sessionUuid);
+                         saveLocalRecord();
                      });
     QObject::connect(&sessionTable, &huxBrokerSessionTable::reconnected, q,
                      [this] { reconcileWithDirectory(); });
@@ -389,8 +391,8 @@ SessionLocation huxTelvoraBrokerPrivate::firstFreeSessionLocation() const
     QSet<int> held;
     for (const SessionProcess &process : sessionProcesses)
         held.insert(process.port);
-    for (const huxBrokerDatabase::Session &orphan : orphanRows)
-        held.insert(orphan.port);
+    for (const huxLocalSessionRecord::Entry &orphan : orphanRows)
+        held.insert(orphan.session.port);
     for (const PendingStart &pending : pendingStarts)
         held.insert(pending.port);
     // Nor may it go to a port another program holds: a server of a broker
@@ -415,18 +417,43 @@ void huxTelvoraBrokerPrivate::reconcileStoredSessions()
     // and a colleague may still join them, so their rows stay (the port
     // check in firstFreeSessionLocation() keeps their ports from new
     // sessions) until their servers end by themselves.
-    bool read = false;
-    QList<QUuid> gone;
-    for (const huxBrokerDatabase::Session &session : sessionTable.storedOwnSessions(&read)) {
-        if (session.port > 0 && huxSessionPorts::isHeld(session.port)) {
-            orphans.watch(session.sessionUid, session.port);
-            orphanRows.insert(session.sessionUid, session);
-        } else {
-            gone.append(session.sessionUid);
-        }
+    QList<huxLocalSessionRecord::Entry> candidates;
+    if (localRecord) {
+        bool recordRead = false;
+        candidates = localRecord->load(&recordRead);
+        if (!recordRead)
+            qCWarning(lcTelvoraCore).noquote()
+                << QStringLiteral("The broker's record of its session servers %1 is not used: %2")
+                       .arg(huxLogText::quoted(localRecord->path()), localRecord->errorString());
     }
+    bool read = false;
+    const QList<huxBrokerDatabase::Session> rows = sessionTable.storedOwnSessions(&read);
     if (!read)
         qCWarning(lcTelvoraCore) << "The rows an earlier broker left could not be read";
+    QSet<QUuid> recorded;
+    for (const huxLocalSessionRecord::Entry &entry : qAsConst(candidates))
+        recorded.insert(entry.session.sessionUid);
+    for (const huxBrokerDatabase::Session &row : rows) {
+        if (!recorded.contains(row.sessionUid))
+            candidates.append({ row, 0, 0 });
+    }
+
+    QSet<QUuid> kept;
+    for (const huxLocalSessionRecord::Entry &entry : qAsConst(candidates)) {
+        // a server of the record is known by its process; one of a row by its port
+        const bool runs = entry.session.port > 0 && huxSessionPorts::isHeld(entry.session.port)
+            && (entry.serverPid <= 0 || huxLocalSessionRecord::serverStillRuns(entry));
+        if (!runs || kept.contains(entry.session.sessionUid))
+            continue;
+        kept.insert(entry.session.sessionUid);
+        orphans.watch(entry.session.sessionUid, entry.session.port);
+        orphanRows.insert(entry.session.sessionUid, entry);
+    }
+    QList<QUuid> gone;
+    for (const huxBrokerDatabase::Session &row : rows) {
+        if (!kept.contains(row.sessionUid))
+            gone.append(row.sessionUid);
+    }
     const int cleared = gone.isEmpty() ? 0 : sessionTable.removeStored(gone);
     if (cleared > 0)
         qCWarning(lcTelvoraCore) << "Cleared" << cleared << "sessions from table.";
@@ -435,6 +462,34 @@ void huxTelvoraBrokerPrivate::reconcileStoredSessions()
             << QStringLiteral("Kept %1 sessions whose servers still run after an earlier "
                               "broker ended: they stay joinable until their servers end")
                    .arg(orphanRows.size());
+    if (!localRecord)
+        return;
+    saveLocalRecord();
+    // rows another broker removed while this one was away come back
+    if (kept.size() > rows.size() - gone.size())
+        reconcileWithDirectory();
+}
+
+void huxTelvoraBrokerPrivate::saveLocalRecord()
+{
+    if (!localRecord)
+        return;
+    QList<huxLocalSessionRecord::Entry> entries = orphanRows.values();
+    for (const SessionProcess &process : qAsConst(sessionProcesses)) {
+        if (process.row.sessionUid.isNull())
+            continue;
+        huxLocalSessionRecord::Entry entry { process.row, 0, 0 };
+        entry.serverPid = process.starter->processInstance()->processId();
+        if (!huxLeaseHolder::readStartTicks(entry.serverPid, &entry.serverStartTicks))
+            entry.serverPid = 0; // ended meanwhile: known by its port, as a row
+        entries.append(entry);
+    }
+    if (!localRecord->save(entries))
+        qCWarning(lcTelvoraCore).noquote()
+            << QStringLiteral("The broker's record of its session servers %1 could not be "
+                              "written: %2. A broker started after this one ends may not find "
+                              "the servers it leaves running.")
+                   .arg(huxLogText::quoted(localRecord->path()), localRecord->errorString());
 }
 
 void huxTelvoraBrokerPrivate::startRecordedSession(huxBrokerClientConnection *connection,
@@ -495,6 +550,7 @@ void huxTelvoraBrokerPrivate::startRecordedSession(huxBrokerClientConnection *co
                 host = determineServerAddress(connection->peerAddress());
             connection->setServerDetails(host, recorded->port, sessionUuid, recorded->shortId,
                                          streamVersion);
+            saveLocalRecord();
         });
 }
 
@@ -522,8 +578,8 @@ void huxTelvoraBrokerPrivate::reconcileWithDirectory()
         if (!process.row.sessionUid.isNull())
             running.append(process.row);
     }
-    for (const huxBrokerDatabase::Session &orphan : qAsConst(orphanRows))
-        running.append(orphan);
+    for (const huxLocalSessionRecord::Entry &orphan : qAsConst(orphanRows))
+        running.append(orphan.session);
     sessionTable.reconcile(running);
 }
 
@@ -673,6 +729,7 @@ void huxTelvoraBrokerPrivate::endUnreadySession(const QUuid &sessionUuid)
         << "Session" << sessionUuid.toString() << "is given up before its server was ready";
     abandonSession(sessionUuid);
     sessionTable.remove(sessionUuid);
+    saveLocalRecord();
 }
 
 void huxTelvoraBrokerPrivate::admitJoiningClient(huxBrokerClientConnection *connection,
@@ -963,6 +1020,9 @@ bool huxTelvoraBroker::start()
         return false;
     }
     d->serverAddress = directorySettings.serverAddress;
+    if (directorySettings.shared)
+        d->localRecord = std::make_unique<huxLocalSessionRecord>(
+            huxLocalSessionRecord::pathFor(directorySettings.brokerName));
     if (!d->sessionTable.open(directorySettings)) {
         d->tcpServer->close();
         return false;
@@ -1310,6 +1370,7 @@ void huxTelvoraBroker::sessionFinished(const QUuid &sessionUuid)
     Q_D(huxTelvoraBroker);
     d->sessionTable.remove(sessionUuid);
     d->sessionProcesses.remove(sessionUuid);
+    d->saveLocalRecord();
 }
 
 void huxTelvoraBroker::onClientDisconnected(int id)

@@ -12,6 +12,7 @@
 #include "huxBrokerLogin.h"
 #include "huxBrokerSessionTable.h"
 #include "huxFailureLimiter.h"
+#include "huxLocalSessionRecord.h"
 #include "huxLoginCheck.h"
 #include "huxPeerWarningSummary.h"
 #include "huxSessionPortWatch.h"
@@ -100,9 +101,16 @@ public:
     // are known here: those of this broker's sessions and of the servers an
     // earlier broker left running, and any port another program holds.
     SessionLocation firstFreeSessionLocation() const;
-    // At start: deletes the rows of sessions whose server is gone and keeps
-    // those whose server still holds its port, watching them until it ends.
+    /*!
+     * At start: deletes the rows of sessions whose server is gone and keeps
+     * those whose server still holds its port, watching them until it ends.
+     * With a shared directory, the servers of the broker's own record count
+     * as well, their rows put back when another broker removed them.
+     */
     void reconcileStoredSessions();
+    // Writes every session server this broker knows of into its own record
+    // (shared directory only); warns when it cannot.
+    void saveLocalRecord();
     /*!
      * Records a new session, then starts its server for the connection's
      * client, whose reply goes once the server is ready. Nothing is started
@@ -205,9 +213,14 @@ public:
     std::shared_ptr<const huxLoginCheck> loginCheck;
     // made by start() with the directory login
     QScopedPointer<huxLoginCheckRunner> loginRunner;
-    // servers an earlier broker of this database left running, and their rows
+    // servers an earlier broker of this database left running, with their
+    // rows and, where known, their process
     huxOrphanSessionWatch orphans;
-    QHash<QUuid, huxBrokerDatabase::Session> orphanRows;
+    QHash<QUuid, huxLocalSessionRecord::Entry> orphanRows;
+    // With a shared directory: this broker's own note of the session servers
+    // it runs, for its next start, since the directory's rows of a broker
+    // that is away go to the others' clean-up.
+    std::unique_ptr<huxLocalSessionRecord> localRecord;
     huxSessionStartThrottle startThrottle;
     // what peers made the broker warn of, summarized per peer
     huxPeerWarningSummary peerWarnings;

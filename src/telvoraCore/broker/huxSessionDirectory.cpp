@@ -31,7 +31,6 @@ struct Reconnection
 {
     bool answered = false;
     huxBrokerDatabase::Lease lease = huxBrokerDatabase::Lease::Failed;
-    int removed = 0;
 };
 
 void reportRemoved(int removed)
@@ -101,10 +100,7 @@ bool huxSessionDirectory::start()
     }
     m_reachable = true;
     m_started = true;
-    const auto removed = m_worker->runAndWait<int>(
-        m_deadlines.requestMs,
-        [](huxBrokerDatabase &database) { return database.removeExpiredBrokers(); });
-    reportRemoved(removed.value_or(0));
+    m_connectedFor.start();
     m_timer.start(RenewIntervalMs);
     return true;
 }
@@ -160,14 +156,20 @@ void huxSessionDirectory::tick()
 void huxSessionDirectory::renew()
 {
     const QString instance = m_instance;
+    // A broker that was away itself, or has just started, gives the others
+    // one lease period to come back before it removes their rows: after a
+    // fault of the directory every broker's lease may have run out, and
+    // each needs a moment to take it again.
+    const bool mayRemoveOthers = m_connectedFor.elapsed() >= LeaseMs;
     m_waiting = true;
     m_worker->submit<Renewal>(
         m_deadlines.requestMs * 2, this,
-        [instance](huxBrokerDatabase &database) {
+        [instance, mayRemoveOthers](huxBrokerDatabase &database) {
             Renewal renewal;
             if (database.renewLease(instance, LeaseMs)) {
                 renewal.outcome = Renewal::Renewed;
-                renewal.removed = database.removeExpiredBrokers();
+                if (mayRemoveOthers)
+                    renewal.removed = database.removeExpiredBrokers();
             } else {
                 renewal.outcome = database.ping() ? Renewal::Lost : Renewal::Failed;
             }
@@ -214,8 +216,6 @@ void huxSessionDirectory::reconnect()
             if (!reconnection.answered)
                 return reconnection;
             reconnection.lease = database.takeLease(instance, LeaseMs);
-            if (reconnection.lease == huxBrokerDatabase::Lease::Taken)
-                reconnection.removed = database.removeExpiredBrokers();
             return reconnection;
         },
         [this](std::optional<Reconnection> reconnection) {
@@ -236,8 +236,8 @@ void huxSessionDirectory::reconnect()
             }
             m_heldByOtherReported = false;
             qCInfo(lcTelvoraCore) << "Session directory reachable again";
-            reportRemoved(reconnection->removed);
             m_reachable = true;
+            m_connectedFor.start();
             m_timer.start(RenewIntervalMs);
             emit reconnected();
         });

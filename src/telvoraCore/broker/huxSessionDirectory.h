@@ -9,6 +9,7 @@
 
 #include "telvoraCore_export.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -21,7 +22,10 @@ struct huxPostgresConnection;
  *
  * Lease: the broker holds a lease on its name in the directory and renews it
  * every leaseMs() / 3. The rows of a broker whose lease ran out (killed, host
- * lost) are removed by the other brokers, and no join is sent to them. 30 s:
+ * lost) are removed by the other brokers, and no join is sent to them; a
+ * broker that has held its own lease for less than a lease period (just
+ * started, or back after the directory was away, when the others' leases
+ * may have run out for the same reason) leaves them alone. 30 s:
  * three renewals fit in it, so one that comes late (a busy host, a statement
  * that ran into its time-out) costs a live broker nothing, and a viewer
  * asking for a session of a host that died is told "not found" within half a
@@ -81,6 +85,8 @@ private:
     QString m_instance; // this process's claim on the name
     Deadlines m_deadlines;
     QTimer m_timer;
+    // since the lease was last taken: the others' rows wait a lease period
+    QElapsedTimer m_connectedFor;
     int m_reconnectIntervalMs = 0;
     bool m_reachable = false;
     bool m_started = false;

@@ -5,6 +5,8 @@
 #include "huxsqlLogging.h"
 
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 namespace {
@@ -18,6 +20,24 @@ bool isPlainIdentifier(const QString &text)
 } // namespace
 
 huxAbstractDatabaseHandle::~huxAbstractDatabaseHandle() = default;
+
+bool huxAbstractDatabaseHandle::configureSession(QSqlDatabase &database)
+{
+    Q_UNUSED(database)
+    return true;
+}
+
+quintptr huxAbstractDatabaseHandle::sessionMark(const QSqlDatabase &database)
+{
+    if (!database.isOpen())
+        return 0;
+    // the drivers hand their native connection out as a pointer ("sqlite3*", "PGconn*")
+    const QVariant native = database.driver()->handle();
+    const char *type = native.typeName();
+    if (!native.isValid() || !type || !QByteArray(type).endsWith('*'))
+        return 0;
+    return quintptr(*static_cast<void *const *>(native.constData()));
+}
 
 bool huxAbstractDatabaseHandle::addColumn(QSqlQuery &query, const QString &table,
                                           const huxSqlColumn &column)

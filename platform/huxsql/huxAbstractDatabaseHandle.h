@@ -30,6 +30,19 @@ public:
     // A quick consistency check of the database behind the connection.
     virtual bool checkIntegrity(QSqlDatabase &database) = 0;
 
+    // Sets up a session the connection opened with the engine, as
+    // createPersistentDatabaseConnection() does for a new connection (time-outs,
+    // for example). False when a setting could not be made; the caller then
+    // closes the connection. Nothing to set by default.
+    virtual bool configureSession(QSqlDatabase &database);
+    // A value that names the session the open connection holds with the
+    // engine: statements prepared on the server belong to that session only.
+    // It changes whenever the driver opens the connection again, also under
+    // the same name and driver. 0 when the connection is not open. By default
+    // the address of the driver's native connection, which an engine whose
+    // allocator hands the same address out again cannot tell apart.
+    virtual quintptr sessionMark(const QSqlDatabase &database);
+
     // An expression for the database server's clock, in milliseconds since
     // the Unix epoch: the one clock every client of a shared database agrees on.
     virtual QString currentTimeMsExpression() const = 0;

@@ -10,7 +10,10 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <libpq-events.h>
 #include <libpq-fe.h>
+
+#include <atomic>
 
 namespace {
 
@@ -32,6 +35,22 @@ QString quoted(const QString &value)
     text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     text.replace(QLatin1Char('\''), QLatin1String("\\'"));
     return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+// The session marks: libpq keeps one with each connection it was given to,
+// and drops it with the connection.
+std::atomic<quintptr> sessionsMarked { 0 };
+int sessionMarkEvents(PGEventId, void *, void *)
+{
+    return 1; // nothing to do for any event: the mark is a number, not memory
+}
+
+PGconn *nativeConnection(const QSqlDatabase &database)
+{
+    const QVariant native = database.driver() ? database.driver()->handle() : QVariant();
+    if (!native.isValid() || qstrcmp(native.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(native.constData());
 }
 
 } // namespace
@@ -172,14 +191,19 @@ huxPostgresDatabaseHandle::createPersistentDatabaseConnection(const QString &con
         return database;
     }
     m_lastConnectError.clear();
+    if (!configureSession(database))
+        database.close(); // no statement may wait without a deadline
+    return database;
+}
+
+bool huxPostgresDatabaseHandle::configureSession(QSqlDatabase &database)
+{
     QSqlQuery query(database);
     if (!huxSqlDatabaseHelper::execQueryString(
             query,
             QStringLiteral("SET statement_timeout = %1").arg(m_connection.statementTimeoutMs),
-            HUX_SQL_HERE)) {
-        database.close(); // no statement may wait without a deadline
-        return database;
-    }
+            HUX_SQL_HERE))
+        return false;
     // The statements prepared on this connection are small lookups whose
     // best plan does not depend on the values bound: one generic plan each,
     // made at the first execution, instead of a plan made anew at each of the
@@ -188,7 +212,24 @@ huxPostgresDatabaseHandle::createPersistentDatabaseConnection(const QString &con
     if (!query.exec(QStringLiteral("SET plan_cache_mode = force_generic_plan")))
         qCDebug(lcHuxSql) << "The server keeps its own choice of plans:"
                           << query.lastError().text();
-    return database;
+    return true;
+}
+
+quintptr huxPostgresDatabaseHandle::sessionMark(const QSqlDatabase &database)
+{
+    PGconn *connection = database.isOpen() ? nativeConnection(database) : nullptr;
+    if (!connection)
+        return 0;
+    if (void *mark = PQinstanceData(connection, sessionMarkEvents))
+        return quintptr(mark);
+    const quintptr mark = ++sessionsMarked;
+    if (!PQregisterEventProc(connection, sessionMarkEvents, "huxsql session mark", nullptr)
+        || !PQsetInstanceData(connection, sessionMarkEvents, reinterpret_cast<void *>(mark))) {
+        qCWarning(lcHuxSql) << "libpq keeps no mark with the connection: a session it opens again "
+                               "is told from this one by its address only";
+        return huxAbstractDatabaseHandle::sessionMark(database);
+    }
+    return mark;
 }
 
 void huxPostgresDatabaseHandle::optimizeDatabase(QSqlDatabase &database)

@@ -59,6 +59,12 @@ public:
     // Opens the connection and sets the statement time-out on it. A failure
     // is logged once, naming the user, the database, the hosts and the port.
     QSqlDatabase createPersistentDatabaseConnection(const QString &connectionName) override;
+    // the statement time-out and the plan choice, on every new server session
+    bool configureSession(QSqlDatabase &database) override;
+    // A number libpq keeps with the session's connection (from this
+    // process's count of sessions): a connection libpq opens again, even at
+    // the address of the one it closed, carries none until it is asked.
+    quintptr sessionMark(const QSqlDatabase &database) override;
     // nothing to tune
     void optimizeDatabase(QSqlDatabase &database) override;
     // the server keeps its own: a statement that runs is enough

@@ -10,6 +10,8 @@
 #include <QSqlRecord>
 #include <QThread>
 
+#include <utility>
+
 namespace {
 
 const QString versionTable = QStringLiteral("version");
@@ -25,7 +27,24 @@ huxSqlDatabaseBasePrivate::huxSqlDatabaseBasePrivate(bool sanityChecks)
 QString huxSqlDatabaseBasePrivate::connectionNameForThread(const QString &threadId) const
 {
     QMutexLocker lock(&mutex);
-    return connectionNames.value(threadId);
+    return connections.value(threadId).name;
+}
+
+quintptr huxSqlDatabaseBasePrivate::sessionMarkForThread(const QString &threadId) const
+{
+    QMutexLocker lock(&mutex);
+    return connections.value(threadId).sessionMark;
+}
+
+QHash<QString, QSqlQuery> huxSqlDatabaseBasePrivate::takePreparedQueries(const QString &threadId,
+                                                                         quintptr sessionMark)
+{
+    QMutexLocker lock(&mutex);
+    const auto connection = connections.find(threadId);
+    if (connection == connections.end())
+        return {};
+    connection->sessionMark = sessionMark;
+    return std::exchange(connection->preparedQueries, {});
 }
 
 huxSqlDatabaseBase::huxSqlDatabaseBase(bool sanityChecks, QObject *parent)
@@ -37,7 +56,8 @@ huxSqlDatabaseBase::~huxSqlDatabaseBase()
 {
     Q_D(huxSqlDatabaseBase);
     // before the connections they were prepared on go (with the derived class)
-    d->preparedQueries.clear();
+    for (auto &connection : d->connections)
+        connection.preparedQueries.clear();
 }
 
 bool huxSqlDatabaseBase::sanityChecksEnabled() const
@@ -76,17 +96,30 @@ QSqlDatabase huxSqlDatabaseBase::openDatabaseConnectionForThread()
     const QString knownName = d->connectionNameForThread(threadId);
     if (!knownName.isEmpty()) {
         QSqlDatabase database = QSqlDatabase::database(knownName, false);
-        if (database.isValid()) {
-            if (!database.isOpen() && !database.open())
-                qCWarning(lcHuxSql) << "Cannot reopen connection" << knownName;
+        if (database.isValid() && database.isOpen()) {
+            const quintptr mark = databaseHandle()->sessionMark(database);
+            if (mark == d->sessionMarkForThread(threadId))
+                return database;
+            // Opened again by whoever holds it (same name, same driver): a
+            // new session, which knows nothing of what the old one prepared
+            // and needs its settings again.
+            qCDebug(lcHuxSql) << "Connection" << knownName << "holds a new session";
+            d->takePreparedQueries(threadId, mark).clear();
+            if (!databaseHandle()->configureSession(database))
+                database.close(); // as a new connection whose settings failed
             return database;
         }
+        // Closed or gone: made anew, as the derived class makes connections
+        // (with its settings), and without what the old one prepared.
+        database = QSqlDatabase();
+        closeDatabaseConnectionForThread();
     }
 
     QSqlDatabase database = createDatabaseConnection();
     {
         QMutexLocker lock(&d->mutex);
-        d->connectionNames.insert(threadId, database.connectionName());
+        d->connections.insert(
+            threadId, { database.connectionName(), databaseHandle()->sessionMark(database), {} });
     }
     if (d->sanityChecks && database.isOpen())
         databaseHandle()->checkIntegrity(database);
@@ -96,22 +129,20 @@ QSqlDatabase huxSqlDatabaseBase::openDatabaseConnectionForThread()
 void huxSqlDatabaseBase::closeDatabaseConnectionForThread()
 {
     Q_D(huxSqlDatabaseBase);
-    QString name;
-    QHash<QString, QSqlQuery> prepared;
+    huxSqlDatabaseBasePrivate::ThreadConnection connection;
     {
         QMutexLocker lock(&d->mutex);
-        name = d->connectionNames.take(threadIdString());
-        prepared = d->preparedQueries.take(threadIdString());
+        connection = d->connections.take(threadIdString());
     }
     // released on the connection they were prepared on, before it closes
-    prepared.clear();
-    if (name.isEmpty())
+    connection.preparedQueries.clear();
+    if (connection.name.isEmpty())
         return;
     {
-        QSqlDatabase database = QSqlDatabase::database(name, false);
+        QSqlDatabase database = QSqlDatabase::database(connection.name, false);
         database.close();
     }
-    QSqlDatabase::removeDatabase(name);
+    QSqlDatabase::removeDatabase(connection.name);
 }
 
 QString huxSqlDatabaseBase::threadIdString()
@@ -124,27 +155,32 @@ bool huxSqlDatabaseBase::execPrepared(QSqlQuery *query, const QString &statement
                                       const char *file, int line)
 {
     Q_D(huxSqlDatabaseBase);
+    // drops what was prepared on an earlier session of this thread's connection
     QSqlDatabase database = openDatabaseConnectionForThread();
     const QString threadId = threadIdString();
     {
         QMutexLocker lock(&d->mutex);
-        *query = d->preparedQueries.value(threadId).value(statement);
+        *query = d->connections.value(threadId).preparedQueries.value(statement);
     }
-    // none yet (a query without a connection has a driver of its own), or
-    // one of an earlier connection of this thread
+    // none yet (a query without a connection has a driver of its own)
     if (query->driver() != database.driver()) {
         *query = QSqlQuery(database);
         if (!huxSqlDatabaseHelper::prepareQuery(*query, statement, file, line))
             return false;
         QMutexLocker lock(&d->mutex);
-        d->preparedQueries[threadId].insert(statement, *query);
+        const auto connection = d->connections.find(threadId);
+        if (connection != d->connections.end())
+            connection->preparedQueries.insert(statement, *query);
     }
     for (const auto &value : values)
         query->bindValue(value.first, value.second);
     if (huxSqlDatabaseHelper::execQuery(*query, file, line))
         return true;
+    // the caller's copy still holds the query: nothing is released under the lock
     QMutexLocker lock(&d->mutex);
-    d->preparedQueries[threadId].remove(statement);
+    const auto connection = d->connections.find(threadId);
+    if (connection != d->connections.end())
+        connection->preparedQueries.remove(statement);
     return false;
 }
 

@@ -25,13 +25,18 @@ class huxSqlDatabaseBasePrivate;
  * Connections: every thread gets its own connection to the database
  * (openDatabaseConnectionForThread()), made by the derived class's
  * createDatabaseConnection() on first use and kept open until
- * closeDatabaseConnectionForThread() is called from that thread.
+ * closeDatabaseConnectionForThread() is called from that thread. A
+ * connection found closed is made anew the same way.
  *
  * With sanity checks on, every new connection first checks the database's
  * consistency and logs a warning when it finds damage.
  *
  * Statements run often go through execPrepared(): each thread's connection
- * prepares them once and keeps them until it closes.
+ * prepares them once and keeps them as long as the session it holds with
+ * the engine lasts. They go with the connection when it is closed or made
+ * anew, and when whoever holds the connection opens it again (the handle's
+ * sessionMark() changes): that session also gets the handle's settings
+ * (configureSession()) before its next statement.
  */
 class HUXSQL_EXPORT huxSqlDatabaseBase : public QObject
 {
@@ -50,7 +55,7 @@ public:
     // the stored version equals versionOfDbCode()
     bool isValidVersion();
 
-    // this thread's connection, opened on first use
+    // this thread's connection, opened on first use and made anew when found closed
     QSqlDatabase openDatabaseConnectionForThread();
     void closeDatabaseConnectionForThread();
 
@@ -69,7 +74,8 @@ protected:
      * (PostgreSQL) then runs it in one round trip instead of three (prepare,
      * run, release). *query is that query, for reading its rows; call
      * finish() on it once they are read. A statement that fails is logged
-     * with file and line and prepared afresh next time.
+     * with file and line and prepared afresh next time; so is every statement
+     * once the connection holds a new session.
      */
     bool execPrepared(QSqlQuery *query, const QString &statement,
                       const QList<QPair<QString, QVariant>> &values, const char *file, int line);

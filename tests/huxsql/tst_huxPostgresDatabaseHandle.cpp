@@ -1,9 +1,12 @@
 // How the PostgreSQL handle reaches its server over the network: verified
 // TLS with PostgreSQL servers of the test's own (one with TLS, from a test
 // CA, one without), the one line that says why a connection was refused,
-// and an impostor that asks for a plain password.
+// an impostor that asks for a plain password, and the statements a database
+// class prepares on one server session.
 
 #include "huxPostgresDatabaseHandle.h"
+#include "huxSqlDatabaseBase.h"
+#include "huxSqlDatabaseHelper.h"
 #include "loopbackServerThread.h"
 #include "messageRecorder.h"
 #include "postgresTestServer.h"
@@ -130,6 +133,48 @@ private:
     loopbackServerThread m_serving { "plainPasswordImpostor" }; // last: stops first
 };
 
+// A database class on the handle, running statements as the suite's classes do.
+class PostgresTestDatabase : public huxSqlDatabaseBase
+{
+public:
+    explicit PostgresTestDatabase(const huxPostgresConnection &connection)
+        : huxSqlDatabaseBase(false)
+        , m_handle(connection)
+    { }
+    ~PostgresTestDatabase() override { closeDatabaseConnectionForThread(); }
+
+    QPair<int, int> versionOfDbCode() const override { return qMakePair(1, 0); }
+
+    // the first value of the statement's first row, through a prepared query
+    QVariant preparedValue(const QString &statement, const QVariant &value)
+    {
+        QSqlQuery query;
+        if (!execPrepared(&query, statement, { { QStringLiteral(":value"), value } }, HUX_SQL_HERE)
+            || !query.next())
+            return QVariant();
+        const QVariant result = query.value(0);
+        query.finish();
+        return result;
+    }
+    // the same, run without preparing
+    QVariant value(const QString &statement)
+    {
+        QSqlQuery query(openDatabaseConnectionForThread());
+        return query.exec(statement) && query.next() ? query.value(0) : QVariant();
+    }
+
+protected:
+    huxAbstractDatabaseHandle *databaseHandle() override { return &m_handle; }
+    QSqlDatabase createDatabaseConnection() override
+    {
+        return m_handle.createPersistentDatabaseConnection(QStringLiteral("PostgresTest_")
+                                                           + threadIdString());
+    }
+
+private:
+    huxPostgresDatabaseHandle m_handle;
+};
+
 // The servers, started once for the program.
 std::unique_ptr<postgresTestServer> tlsServer;
 std::unique_ptr<postgresTestServer> plainServer;
@@ -150,6 +195,8 @@ private slots:
     void refusedConnectionSaysWhyInOneLine();
     void impostorAskingForPlainPassword_data();
     void impostorAskingForPlainPassword();
+    void preparedStatementsEndWithTheirSession_data();
+    void preparedStatementsEndWithTheirSession();
 
 private:
     huxPostgresConnection connection(const postgresTestServer &server, const QString &hosts,
@@ -366,6 +413,59 @@ void tst_huxPostgresDatabaseHandle::impostorAskingForPlainPassword()
                                       : QStringLiteral("the server does not offer TLS")),
                  qPrintable(error));
     }
+}
+
+void tst_huxPostgresDatabaseHandle::preparedStatementsEndWithTheirSession_data()
+{
+    QTest::addColumn<QString>("reconnection");
+    // the database class opens the connection again on its next statement
+    QTest::newRow("closed") << "close";
+    // whoever holds the connection opens it again: same name, same driver
+    QTest::newRow("opened again on the same connection") << "close and open";
+    // the database class drops the connection and makes a new one
+    QTest::newRow("replaced") << "replace";
+}
+
+// A server session that ends (the server's administrator, a fail-over to a
+// standby) takes the statements prepared on it along: the next session must
+// prepare them again, and gets the session settings of a new connection.
+void tst_huxPostgresDatabaseHandle::preparedStatementsEndWithTheirSession()
+{
+    QFETCH(QString, reconnection);
+    PostgresTestDatabase database(connection(*tlsServer, QStringLiteral("localhost"),
+                                             QStringLiteral("verify-full"),
+                                             tlsServer->caCertificateFile()));
+    const QString first = QStringLiteral("SELECT CAST(:value AS INTEGER) + 1");
+    const QString second = QStringLiteral("SELECT pg_backend_pid() + 0 * CAST(:value AS INTEGER)");
+    QCOMPARE(database.preparedValue(first, 41), QVariant(42));
+    const int backend = database.preparedValue(second, 0).toInt();
+    QVERIFY(backend > 0);
+
+    bool terminated = false;
+    QCOMPARE(tlsServer->psql(Database,
+                             QStringLiteral("SELECT pg_terminate_backend(%1)").arg(backend),
+                             &terminated),
+             QString("t"));
+    QVERIFY(terminated);
+    // the old statements go, and the driver cannot release them on a session that is gone
+    for (int i = 0; i < 2; ++i)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Unable to free statement: "));
+    if (reconnection == QLatin1String("close")) {
+        database.openDatabaseConnectionForThread().close();
+    } else if (reconnection == QLatin1String("close and open")) {
+        QSqlDatabase connection = database.openDatabaseConnectionForThread();
+        connection.close();
+        QVERIFY(connection.open());
+    } else {
+        database.closeDatabaseConnectionForThread();
+    }
+
+    // both statements run on the new session, prepared there
+    QCOMPARE(database.preparedValue(first, 1), QVariant(2));
+    const int newBackend = database.preparedValue(second, 0).toInt();
+    QVERIFY(newBackend > 0);
+    QVERIFY(newBackend != backend);
+    QCOMPARE(database.value(QStringLiteral("SHOW statement_timeout")), QVariant("5s"));
 }
 
 QTEST_GUILESS_MAIN(tst_huxPostgresDatabaseHandle)

@@ -23,6 +23,7 @@ public:
 
     QPair<int, int> versionOfDbCode() const override { return qMakePair(1, 3); }
     using huxSqlDatabaseBase::createVersionTable;
+    using huxSqlDatabaseBase::execPrepared;
     huxSqliteDatabaseHandle *handle() { return &m_handle; }
 
     // runs statements that must succeed
@@ -72,6 +73,8 @@ private slots:
     void addColumn_data();
     void addColumn();
     void connectionPerThread();
+    void preparedStatementsAfterAClose_data();
+    void preparedStatementsAfterAClose();
     void failuresNameTheCaller();
     void endWriteTransaction();
     void sanityCheckFindsDamage();
@@ -217,6 +220,39 @@ void tst_huxSqlDatabaseBase::connectionPerThread()
     // the worker's close left this thread's connection alone
     QVERIFY(m_db->openDatabaseConnectionForThread().isOpen());
     QCOMPARE(m_db->openDatabaseConnectionForThread().connectionName(), mainName);
+}
+
+void tst_huxSqlDatabaseBase::preparedStatementsAfterAClose_data()
+{
+    QTest::addColumn<bool>("replaced");
+    // closed by whoever holds it: opened again on the next statement
+    QTest::newRow("closed") << false;
+    QTest::newRow("replaced") << true;
+}
+
+// The driver finalizes a connection's statements when it closes: the next
+// connection prepares them again.
+void tst_huxSqlDatabaseBase::preparedStatementsAfterAClose()
+{
+    QFETCH(bool, replaced);
+    m_db->exec({ "CREATE TABLE t (a INTEGER)", "INSERT INTO t VALUES (1), (2), (3)" });
+    const auto count = [this](int above) {
+        QSqlQuery query;
+        if (!m_db->execPrepared(&query, "SELECT COUNT(*) FROM t WHERE a > :a", { { ":a", above } },
+                                HUX_SQL_HERE)
+            || !query.next())
+            return -1;
+        const int value = query.value(0).toInt();
+        query.finish();
+        return value;
+    };
+    QCOMPARE(count(1), 2);
+    if (replaced)
+        m_db->closeDatabaseConnectionForThread();
+    else
+        m_db->openDatabaseConnectionForThread().close();
+    QCOMPARE(count(0), 3);
+    QVERIFY(m_db->openDatabaseConnectionForThread().isOpen());
 }
 
 namespace {

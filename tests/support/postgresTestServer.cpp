@@ -510,24 +510,33 @@ bool postgresTestServer::promote()
     }
 }
 
+bool postgresTestServer::createLoginRole(const QString &user, const QString &password,
+                                         const QStringList &groups)
+{
+    // one statement, made by the server from quoted names and values
+    QString body =
+        QStringLiteral("IF EXISTS (SELECT FROM pg_roles WHERE rolname = %1) THEN ALTER ROLE %2 "
+                       "LOGIN PASSWORD %3; ELSE CREATE ROLE %2 LOGIN PASSWORD %3; END IF;")
+            .arg(literal(user), identifier(user), literal(password));
+    for (const QString &group : groups)
+        body += QStringLiteral(" IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = %1) THEN "
+                               "CREATE ROLE %2 NOLOGIN; END IF; GRANT %2 TO %3;")
+                    .arg(literal(group), identifier(group), identifier(user));
+    bool done = false;
+    psql(QStringLiteral("postgres"), QStringLiteral("DO $role$ BEGIN %1 END $role$").arg(body),
+         &done);
+    return done;
+}
+
 bool postgresTestServer::createDatabase(const QString &database, const QString &user,
                                         const QString &password)
 {
-    bool ok = false;
-    const QString role = psql(
-        QStringLiteral("postgres"),
-        QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = %1").arg(literal(user)), &ok);
-    if (!ok)
-        return false;
     const auto execute = [this](const QString &sql) {
         bool done = false;
         psql(QStringLiteral("postgres"), sql, &done);
         return done;
     };
-    const QString roleStatement = role == QLatin1String("0")
-        ? QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD %2")
-        : QStringLiteral("ALTER ROLE %1 LOGIN PASSWORD %2");
-    return execute(roleStatement.arg(identifier(user), literal(password)))
+    return createLoginRole(user, password)
         && execute(
                QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(identifier(database)))
         && execute(QStringLiteral("CREATE DATABASE %1 OWNER %2")

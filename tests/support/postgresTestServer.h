@@ -84,6 +84,13 @@ public:
      * (dropped first when it exists, with every connection to it).
      */
     bool createDatabase(const QString &database, const QString &user, const QString &password);
+    /*!
+     * A role that logs in with the password (made, or given the password
+     * anew), member of the groups: roles that cannot log in, made when
+     * missing. Roles belong to the whole server, not to one database.
+     */
+    bool createLoginRole(const QString &user, const QString &password,
+                         const QStringList &groups = QStringList());
     //! Runs SQL as the superuser in the database: psql's unaligned rows ('|'
     //! between fields), trimmed; "<psql failed>" (and a warning) when it failed.
     QString psql(const QString &database, const QString &sql, bool *ok = nullptr);

@@ -1,6 +1,8 @@
 #include "huxBrokerDatabase.h"
 
+#include "huxBrokerDatabasePrivileges.h"
 #include "huxPostgresDatabaseHandle.h"
+#include "huxSessionDirectorySettingKeys.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
 #include "huxSqlColumn.h"
@@ -12,6 +14,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <atomic>
 
 namespace {
 
@@ -36,6 +40,7 @@ const QString startedBy = QStringLiteral("started_by");
 const QString name = QStringLiteral("name");
 const QString instance = QStringLiteral("instance");
 const QString leaseUntil = QStringLiteral("lease_until");
+const QString address = QStringLiteral("address");
 } // namespace column
 
 bool sanityChecksWanted()
@@ -54,6 +59,46 @@ QString placeholder(const QString &name)
 QString uuidValue(const QUuid &uuid)
 {
     return uuid.toString(QUuid::WithBraces);
+}
+
+QString versionText(const QPair<int, int> &version)
+{
+    return QStringLiteral("%1.%2").arg(version.first).arg(version.second);
+}
+
+// A broker whose role does not own the tables meets a schema older than its own.
+void refuseSchemaChange(const QString &directory, const QPair<int, int> &stored,
+                        const QPair<int, int> &needed,
+                        const huxBrokerDatabasePrivileges::SchemaAccess &access)
+{
+    QString found;
+    if (!access.versionTableExists)
+        found = QStringLiteral("has no broker tables yet");
+    else if (!access.versionReadable)
+        found = QStringLiteral("has tables this broker's role may not read yet (the role \"%1\" "
+                               "has no rights on them)")
+                    .arg(QLatin1String(huxBrokerDatabasePrivileges::BrokerGroup));
+    else
+        found = QStringLiteral("holds schema %1").arg(versionText(stored));
+    qCCritical(lcTelvoraCore).noquote()
+        << QStringLiteral("The session directory (%1) %2, and this broker needs schema %3: only "
+                          "the role that owns its tables, \"%4\", may create or migrate them. "
+                          "Start one broker once as that role (setting %5 and its password "
+                          "file), then this one again.")
+               .arg(directory, found, versionText(needed), access.owner,
+                    huxSettings::Telvora::sessionDirectoryUser.path());
+}
+
+// A broker whose role does not own the tables writes only the rows named as
+// the role: named otherwise, it could write none.
+void refuseBrokerName(const QString &directory, const QString &brokerName,
+                      const huxBrokerDatabasePrivileges::SchemaAccess &access)
+{
+    qCCritical(lcTelvoraCore).noquote()
+        << QStringLiteral("In the session directory (%1) the role \"%2\" may write only the rows "
+                          "of the broker named \"%2\", and this broker is named \"%3\": set %4 "
+                          "to the role's name, or give the broker a role of its name.")
+               .arg(directory, access.role, brokerName, huxSettings::Telvora::brokerName.path());
 }
 
 // One migration step: adds the columns to the table, then records the new
@@ -87,13 +132,20 @@ public:
         : handle(handle)
     { }
 
+    static std::atomic<quint64> objectsMade;
+
     QScopedPointer<huxAbstractDatabaseHandle> handle;
     huxSqliteDatabaseHandle *sqlite = nullptr;
     huxPostgresDatabaseHandle *postgres = nullptr;
+    const quint64 serial = ++objectsMade;
     bool initialized = false;
     // never null: a null text would be bound as NULL, which equals nothing
     QString brokerName { QLatin1String("") };
+    // NULL in the lease until set, so that it equals no session's host
+    QString serverAddress;
 };
+
+std::atomic<quint64> huxBrokerDatabasePrivate::objectsMade { 0 };
 
 huxBrokerDatabase::huxBrokerDatabase(QObject *parent)
     : huxSqlDatabaseBase(sanityChecksWanted(), parent)
@@ -119,12 +171,15 @@ huxBrokerDatabase::~huxBrokerDatabase()
 
 QPair<int, int> huxBrokerDatabase::versionOfDbCode() const
 {
-    return qMakePair(2, 4);
+    return qMakePair(2, 5);
 }
 
-QString huxBrokerDatabase::connectionNameForThread()
+QString huxBrokerDatabase::connectionNameForThread() const
 {
-    return QStringLiteral("BrokerDb_%1").arg(threadIdString());
+    Q_D(const huxBrokerDatabase);
+    // one name per object and thread: two objects on one thread (brokers of
+    // two roles in one program) must not share a connection
+    return QStringLiteral("BrokerDb_%1_%2").arg(d->serial).arg(threadIdString());
 }
 
 huxAbstractDatabaseHandle *huxBrokerDatabase::databaseHandle()
@@ -168,18 +223,26 @@ QString huxBrokerDatabase::connectionError()
 bool huxBrokerDatabase::initializeDatabase()
 {
     Q_D(huxBrokerDatabase);
-    if (!isValidVersion()) {
-        if (versionStoredInDb() == qMakePair(2, 0))
-            updateDb_v2_0_1();
-        if (versionStoredInDb() == qMakePair(2, 1))
-            updateDb_v2_1_2();
-        if (versionStoredInDb() == qMakePair(2, 2))
-            updateDb_v2_2_3();
-        if (versionStoredInDb() == qMakePair(2, 3))
-            updateDb_v2_3_4();
-        createTables();
+    d->initialized = false;
+    QSqlDatabase database = openDatabaseConnectionForThread();
+    if (d->postgres && database.isOpen()) {
+        // Brokers of several hosts may start at once on a database none of
+        // them made: PostgreSQL's CREATE TABLE IF NOT EXISTS and ALTER TABLE
+        // race with each other. The whole check, migration and creation runs
+        // in one transaction under the schema's lock: one broker changes
+        // the schema, the others wait for it and find the current version.
+        huxBrokerDatabasePrivileges privileges(database);
+        const bool locked = database.transaction() && privileges.lockSchema();
+        const SchemaUpdate update = locked ? updateSchema() : SchemaUpdate::Failed;
+        if (update != SchemaUpdate::Done || !database.commit()) {
+            huxSqlDatabaseHelper::endWriteTransaction(database);
+            if (update == SchemaUpdate::Refused)
+                return false;
+        }
+    } else if (database.isOpen()) {
+        // an SQLite file belongs to one broker (huxBrokerDatabaseLock)
+        updateSchema();
     }
-    openDatabaseConnectionForThread();
 
     const QPair<int, int> stored = versionStoredInDb();
     if (stored == versionOfDbCode()) {
@@ -189,6 +252,65 @@ bool huxBrokerDatabase::initializeDatabase()
                                   << "Found:" << stored;
     }
     return d->initialized;
+}
+
+huxBrokerDatabase::SchemaUpdate huxBrokerDatabase::updateSchema()
+{
+    Q_D(huxBrokerDatabase);
+    const QPair<int, int> current = versionOfDbCode();
+    if (!d->postgres) {
+        const QPair<int, int> stored = versionStoredInDb();
+        // a newer broker's schema is left alone
+        if (stored > current)
+            return SchemaUpdate::Failed;
+        return stored == current || migrate(stored) ? SchemaUpdate::Done : SchemaUpdate::Failed;
+    }
+
+    huxBrokerDatabasePrivileges privileges(openDatabaseConnectionForThread());
+    const huxBrokerDatabasePrivileges::SchemaAccess access = privileges.schemaAccess();
+    if (access.rights == huxBrokerDatabasePrivileges::SchemaAccess::Unknown)
+        return SchemaUpdate::Failed;
+    // a version table this role may not read is told as such, not as a failed statement
+    const QPair<int, int> stored = access.versionReadable ? versionStoredInDb() : qMakePair(0, 0);
+    if (stored > current)
+        return SchemaUpdate::Failed;
+    if (access.rights == huxBrokerDatabasePrivileges::SchemaAccess::Other) {
+        if (brokerName() != access.role) {
+            refuseBrokerName(d->postgres->connection().description(), brokerName(), access);
+            return SchemaUpdate::Refused;
+        }
+        if (stored == current)
+            return SchemaUpdate::Done;
+        refuseSchemaChange(d->postgres->connection().description(), stored, current, access);
+        return SchemaUpdate::Refused;
+    }
+    if (stored != current && !migrate(stored))
+        return SchemaUpdate::Failed;
+    // also for a group the site made after the tables, at the owner's next start
+    return privileges.grantToBrokerGroup() ? SchemaUpdate::Done : SchemaUpdate::Failed;
+}
+
+bool huxBrokerDatabase::migrate(QPair<int, int> version)
+{
+    if (version == qMakePair(0, 0))
+        return createTables();
+    using Step = bool (huxBrokerDatabase::*)();
+    const QList<QPair<QPair<int, int>, Step>> steps {
+        { { 2, 0 }, &huxBrokerDatabase::updateDb_v2_0_1 },
+        { { 2, 1 }, &huxBrokerDatabase::updateDb_v2_1_2 },
+        { { 2, 2 }, &huxBrokerDatabase::updateDb_v2_2_3 },
+        { { 2, 3 }, &huxBrokerDatabase::updateDb_v2_3_4 },
+        { { 2, 4 }, &huxBrokerDatabase::updateDb_v2_4_5 },
+    };
+    // each step ends at the next minor version; the first that fails ends the migration
+    for (const auto &step : steps) {
+        if (version != step.first)
+            continue;
+        if (!(this->*step.second)())
+            return false;
+        version.second += 1;
+    }
+    return version == versionOfDbCode();
 }
 
 bool huxBrokerDatabase::createTables()
@@ -214,23 +336,37 @@ bool huxBrokerDatabase::createTables()
         column::broker + text,
         column::startedBy + text,
     };
-    const QStringList brokerColumns {
+    QSqlDatabase database = openDatabaseConnectionForThread();
+    QSqlQuery query(database);
+    if (!huxSqlDatabaseHelper::execQueryString(
+            query,
+            QStringLiteral("CREATE TABLE IF NOT EXISTS ") + sessionsTable + QStringLiteral(" (")
+                + columns.join(QStringLiteral(" , ")) + QStringLiteral(");"),
+            HUX_SQL_HERE)
+        || !createBrokersTable(true))
+        return false;
+    Q_D(huxBrokerDatabase);
+    return !d->postgres
+        || huxBrokerDatabasePrivileges(database).install(handle->currentTimeMsExpression());
+}
+
+bool huxBrokerDatabase::createBrokersTable(bool withAddress)
+{
+    huxAbstractDatabaseHandle *handle = databaseHandle();
+    const QString text = handle->dbTypeName(huxSqlColumn::Text);
+    QStringList brokerColumns {
         column::name + text + QStringLiteral(" PRIMARY KEY"),
         column::instance + text,
-        column::leaseUntil + bigInteger,
+        column::leaseUntil + handle->dbTypeName(huxSqlColumn::BigInteger),
     };
-
+    if (withAddress)
+        brokerColumns << column::address + text;
     QSqlQuery query(openDatabaseConnectionForThread());
     return huxSqlDatabaseHelper::execQueryString(
-               query,
-               QStringLiteral("CREATE TABLE IF NOT EXISTS ") + sessionsTable + QStringLiteral(" (")
-                   + columns.join(QStringLiteral(" , ")) + QStringLiteral(");"),
-               HUX_SQL_HERE)
-        && huxSqlDatabaseHelper::execQueryString(
-               query,
-               QStringLiteral("CREATE TABLE IF NOT EXISTS ") + brokersTable + QStringLiteral(" (")
-                   + brokerColumns.join(QStringLiteral(" , ")) + QStringLiteral(");"),
-               HUX_SQL_HERE);
+        query,
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ") + brokersTable + QStringLiteral(" (")
+            + brokerColumns.join(QStringLiteral(" , ")) + QStringLiteral(");"),
+        HUX_SQL_HERE);
 }
 
 bool huxBrokerDatabase::updateDb_v2_0_1()
@@ -253,8 +389,9 @@ bool huxBrokerDatabase::updateDb_v2_1_2()
 
 bool huxBrokerDatabase::updateDb_v2_2_3()
 {
-    // the brokers table is made with the others
-    return addColumnsAndSetMinorVersion(openDatabaseConnectionForThread(), databaseHandle(),
+    // the brokers table as schema 2.3 had it, which the later steps extend
+    return createBrokersTable(false)
+        && addColumnsAndSetMinorVersion(openDatabaseConnectionForThread(), databaseHandle(),
                                         sessionsTable,
                                         { huxSqlColumn(column::broker, huxSqlColumn::Text) }, 3);
 }
@@ -265,6 +402,19 @@ bool huxBrokerDatabase::updateDb_v2_3_4()
     return addColumnsAndSetMinorVersion(openDatabaseConnectionForThread(), databaseHandle(),
                                         sessionsTable,
                                         { huxSqlColumn(column::startedBy, huxSqlColumn::Text) }, 4);
+}
+
+bool huxBrokerDatabase::updateDb_v2_4_5()
+{
+    // Each broker registers the address of its session servers with its
+    // lease; and a shared directory gets the rules of who writes which rows.
+    Q_D(huxBrokerDatabase);
+    QSqlDatabase database = openDatabaseConnectionForThread();
+    return (!d->postgres
+            || huxBrokerDatabasePrivileges(database).install(
+                databaseHandle()->currentTimeMsExpression()))
+        && addColumnsAndSetMinorVersion(database, databaseHandle(), brokersTable,
+                                        { huxSqlColumn(column::address, huxSqlColumn::Text) }, 5);
 }
 
 QList<huxBrokerDatabase::Session> huxBrokerDatabase::activeSessions(const QString &shortId)
@@ -287,6 +437,12 @@ QString huxBrokerDatabase::brokerName() const
     return d->brokerName;
 }
 
+void huxBrokerDatabase::setServerAddress(const QString &address)
+{
+    Q_D(huxBrokerDatabase);
+    d->serverAddress = address;
+}
+
 QList<huxBrokerDatabase::Session> huxBrokerDatabase::ownSessions(bool *ok)
 {
     // rows written before brokers were named are this host's broker's
@@ -297,13 +453,17 @@ QList<huxBrokerDatabase::Session> huxBrokerDatabase::ownSessions(bool *ok)
 QList<huxBrokerDatabase::Session> huxBrokerDatabase::joinableSessions(const QString &shortId,
                                                                       bool *ok)
 {
-    // the other broker's lease is looked up by its name: no list of all
-    // brokers with a running lease is built for one row
+    // The other broker's lease is looked up by its name: no list of all
+    // brokers with a running lease is built for one row. Its row is returned
+    // only when the row's host is the address that broker registered with
+    // its lease: a row sends viewers nowhere but to the host its broker
+    // stands for.
     const QString condition =
         QStringLiteral("%1 = :short AND (COALESCE(%2, '') IN ('', :me) OR EXISTS (SELECT 1 FROM "
-                       "%4 WHERE %4.%3 = %7.%2 AND %4.%5 >= %6))")
+                       "%4 WHERE %4.%3 = %7.%2 AND %4.%5 >= %6 AND %4.%8 = %7.%9))")
             .arg(column::shortId, column::broker, column::name, brokersTable, column::leaseUntil,
-                 databaseHandle()->currentTimeMsExpression(), sessionsTable);
+                 databaseHandle()->currentTimeMsExpression(), sessionsTable, column::address,
+                 column::hostname);
     return selectSessions(
         condition,
         { { QStringLiteral(":short"), shortId }, { QStringLiteral(":me"), brokerName() } }, ok);
@@ -425,6 +585,22 @@ void huxBrokerDatabase::decreaseViewerCount(const QUuid &sessionUid)
     updateViewerCount(sessionUid, QStringLiteral("- 1"));
 }
 
+bool huxBrokerDatabase::setViewerCount(const QUuid &sessionUid, int count)
+{
+    if (count < 0) {
+        qCWarning(lcTelvoraCore) << "Not writing a negative viewer count" << count;
+        return false;
+    }
+    QSqlQuery query;
+    return execPrepared(&query,
+                        QStringLiteral("UPDATE %1 SET %2 = :count WHERE %3 = :uid")
+                            .arg(sessionsTable, column::viewerCount, column::sessionId),
+                        { { QStringLiteral(":count"), count },
+                          { QStringLiteral(":uid"), uuidValue(sessionUid) } },
+                        HUX_SQL_HERE)
+        && query.numRowsAffected() > 0;
+}
+
 bool huxBrokerDatabase::updateViewerCount(const QUuid &sessionUid, const QString &change)
 {
     QSqlQuery query(openDatabaseConnectionForThread());
@@ -439,51 +615,74 @@ bool huxBrokerDatabase::updateViewerCount(const QUuid &sessionUid, const QString
     return huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE);
 }
 
-huxBrokerDatabase::Lease huxBrokerDatabase::takeLease(const QString &instance, int leaseMs)
+QVariant huxBrokerDatabase::serverAddressValue() const
+{
+    Q_D(const huxBrokerDatabase);
+    // none: NULL, which equals no session's host
+    return d->serverAddress.isEmpty() ? QVariant(QVariant::String) : QVariant(d->serverAddress);
+}
+
+huxBrokerDatabase::Lease
+huxBrokerDatabase::takeLease(const QString &instance, int leaseMs,
+                             const std::function<bool(const QString &holderInstance)> &holderGone)
 {
     const QString now = databaseHandle()->currentTimeMsExpression();
     QSqlDatabase database = openDatabaseConnectionForThread();
     QSqlQuery query(database);
+    const auto run = [&](const QString &statement, const QList<QPair<QString, QVariant>> &values) {
+        if (!huxSqlDatabaseHelper::prepareQuery(query, statement, HUX_SQL_HERE))
+            return false;
+        for (const auto &value : values)
+            query.bindValue(value.first, value.second);
+        return huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE);
+    };
+    const QPair<QString, QVariant> me { QStringLiteral(":me"), brokerName() };
+    const QList<QPair<QString, QVariant>> claim {
+        me,
+        { QStringLiteral(":instance"), instance },
+        { QStringLiteral(":lease"), qint64(leaseMs) },
+        { QStringLiteral(":address"), serverAddressValue() },
+    };
+    const QString takeOver =
+        QStringLiteral("UPDATE %1 SET %2 = :instance, %3 = %4 + :lease, %5 = :address WHERE %6 = "
+                       ":me AND ")
+            .arg(brokersTable, column::instance, column::leaseUntil, now, column::address,
+                 column::name);
+
     // one that ran out, or this process's own, is taken over
-    if (!huxSqlDatabaseHelper::prepareQuery(
-            query,
-            QStringLiteral("UPDATE %1 SET %2 = :instance, %3 = %4 + :lease WHERE %5 = :me AND "
-                           "(%2 = :instance OR %3 < %4)")
-                .arg(brokersTable, column::instance, column::leaseUntil, now, column::name),
-            HUX_SQL_HERE))
-        return Lease::Failed;
-    query.bindValue(QStringLiteral(":instance"), instance);
-    query.bindValue(QStringLiteral(":lease"), qint64(leaseMs));
-    query.bindValue(QStringLiteral(":me"), brokerName());
-    if (!huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE))
+    if (!run(takeOver
+                 + QStringLiteral("(%1 = :instance OR %2 < %3)")
+                       .arg(column::instance, column::leaseUntil, now),
+             claim))
         return Lease::Failed;
     if (query.numRowsAffected() > 0)
         return Lease::Taken;
 
-    // A lease that runs is another broker's of this name; none at all is made
-    // here. (Two brokers of one name starting at once: the second insert fails.)
-    query.clear();
-    if (!huxSqlDatabaseHelper::prepareQuery(query,
-                                            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :me")
-                                                .arg(brokersTable, column::name),
-                                            HUX_SQL_HERE))
+    // A lease that runs is another process's of this name; none at all is
+    // made here. (Two brokers of one name starting at once: the second insert fails.)
+    if (!run(QStringLiteral("SELECT COALESCE(%1, '') FROM %2 WHERE %3 = :me")
+                 .arg(column::instance, brokersTable, column::name),
+             { me }))
         return Lease::Failed;
-    query.bindValue(QStringLiteral(":me"), brokerName());
-    if (!huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE) || !query.next())
-        return Lease::Failed;
-    if (query.value(0).toInt() > 0)
-        return Lease::HeldByOther;
-    query.clear();
-    if (!huxSqlDatabaseHelper::prepareQuery(
-            query,
-            QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:me, :instance, %5 + :lease)")
-                .arg(brokersTable, column::name, column::instance, column::leaseUntil, now),
-            HUX_SQL_HERE))
-        return Lease::Failed;
-    query.bindValue(QStringLiteral(":me"), brokerName());
-    query.bindValue(QStringLiteral(":instance"), instance);
-    query.bindValue(QStringLiteral(":lease"), qint64(leaseMs));
-    if (huxSqlDatabaseHelper::execQuery(query, HUX_SQL_HERE))
+    if (query.next()) {
+        const QString holder = query.value(0).toString();
+        query.finish();
+        if (!holderGone || !holderGone(holder))
+            return Lease::HeldByOther;
+        // Its holder is gone (restarted): taken over only while that holder
+        // still has it, so that of two processes that found it gone, one wins.
+        QList<QPair<QString, QVariant>> values = claim;
+        values.append({ QStringLiteral(":holder"), holder });
+        if (!run(takeOver + QStringLiteral("COALESCE(%1, '') = :holder").arg(column::instance),
+                 values))
+            return Lease::Failed;
+        return query.numRowsAffected() > 0 ? Lease::Taken : Lease::HeldByOther;
+    }
+    if (run(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (:me, :instance, %6 + :lease, "
+                           ":address)")
+                .arg(brokersTable, column::name, column::instance, column::leaseUntil,
+                     column::address, now),
+            claim))
         return Lease::Taken;
     huxSqlDatabaseHelper::endWriteTransaction(database);
     return Lease::HeldByOther;
@@ -495,15 +694,16 @@ bool huxBrokerDatabase::renewLease(const QString &instance, int leaseMs)
     QSqlQuery query;
     // a lease that ran out is not renewed: the others may have removed the
     // rows, which the broker then puts back
-    return execPrepared(
-               &query,
-               QStringLiteral("UPDATE %1 SET %2 = %3 + :lease WHERE %4 = :me AND %5 = "
-                              ":instance AND %2 >= %3")
-                   .arg(brokersTable, column::leaseUntil, now, column::name, column::instance),
-               { { QStringLiteral(":lease"), qint64(leaseMs) },
-                 { QStringLiteral(":me"), brokerName() },
-                 { QStringLiteral(":instance"), instance } },
-               HUX_SQL_HERE)
+    return execPrepared(&query,
+                        QStringLiteral("UPDATE %1 SET %2 = %3 + :lease, %6 = :address WHERE %4 = "
+                                       ":me AND %5 = :instance AND %2 >= %3")
+                            .arg(brokersTable, column::leaseUntil, now, column::name,
+                                 column::instance, column::address),
+                        { { QStringLiteral(":lease"), qint64(leaseMs) },
+                          { QStringLiteral(":address"), serverAddressValue() },
+                          { QStringLiteral(":me"), brokerName() },
+                          { QStringLiteral(":instance"), instance } },
+                        HUX_SQL_HERE)
         && query.numRowsAffected() > 0;
 }
 
@@ -523,6 +723,19 @@ void huxBrokerDatabase::releaseLease(const QString &instance)
 
 int huxBrokerDatabase::removeExpiredBrokers()
 {
+    Q_D(huxBrokerDatabase);
+    if (d->postgres) {
+        // through the function of the tables' owner: a broker's own role
+        // may delete no other broker's rows
+        QSqlQuery query;
+        if (!execPrepared(&query, huxBrokerDatabasePrivileges::removeExpiredBrokersStatement(), {},
+                          HUX_SQL_HERE)
+            || !query.next())
+            return 0;
+        const int removed = query.value(0).toInt();
+        query.finish();
+        return removed;
+    }
     QSqlQuery query(openDatabaseConnectionForThread());
     if (!huxSqlDatabaseHelper::execQueryString(
             query,

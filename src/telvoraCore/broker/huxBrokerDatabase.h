@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+
 class huxBrokerDatabasePrivate;
 struct huxPostgresConnection;
 
@@ -19,14 +21,18 @@ struct huxPostgresConnection;
  * the brokers of several hosts share. Both engines get the same schema, the
  * same version table and the same migrations.
  *
- * Schema version 2.4: the table "sessions" (one row per running session,
+ * Schema version 2.5: the table "sessions" (one row per running session,
  * naming the broker that owns it and the user who started it), the table
- * "brokers" (the lease each broker of a shared directory holds on its name)
- * and the base class's version table. Databases written at 2.0, 2.1, 2.2
- * and 2.3 are migrated by initializeDatabase().
+ * "brokers" (the lease each broker of a shared directory holds on its name,
+ * with the address of its session servers) and the base class's version
+ * table. Databases written at 2.0 to 2.4 are migrated by
+ * initializeDatabase().
  *
  * A broker names its rows with brokerName(): empty on one host, the broker's
- * own name in a shared directory.
+ * own name in a shared directory. On PostgreSQL each broker writes only its
+ * own rows when the site gives it a role of its own, named as the broker
+ * (see huxBrokerDatabasePrivileges); only the role owning the tables
+ * creates and migrates them.
  *
  * Each thread that uses the object gets its own connection; the destructor
  * closes only the calling thread's.
@@ -62,7 +68,12 @@ public:
     QString connectionError();
 
     // Migrates an older schema and creates what is missing; true when the
-    // database is at this code's version afterwards.
+    // database is at this code's version afterwards. On PostgreSQL it runs
+    // in one transaction under the schema's advisory lock, so that brokers
+    // starting at once take turns (each waits at most its statement
+    // time-out); a broker whose role does not own the tables never changes
+    // them, and refuses an older schema with a message that says who must
+    // migrate it.
     bool initializeDatabase();
 
     enum class Lease { Taken, HeldByOther, Failed };
@@ -74,15 +85,25 @@ public:
     // the name this object writes into its rows; empty by default
     void setBrokerName(const QString &name);
     QString brokerName() const;
+    // The address other hosts reach this broker's session servers at
+    // (sessionServerAddress), registered with the lease by takeLease() and
+    // renewLease(); none by default.
+    void setServerAddress(const QString &address);
     // the rows of this broker; *ok tells whether the query ran
     QList<Session> ownSessions(bool *ok = nullptr);
-    // the rows with the short id that may be joined: this broker's, and those
-    // of brokers whose lease runs; *ok tells whether the query ran
+    // The rows with the short id that may be joined: this broker's, and
+    // those of brokers whose lease runs and whose registered address is the
+    // row's host (a row that names another host than its broker's is not
+    // sent to); *ok tells whether the query ran.
     QList<Session> joinableSessions(const QString &shortId, bool *ok = nullptr);
 
     // Leases, by the database server's clock. The instance tells this
-    // process's claim from another process's of the same name.
-    Lease takeLease(const QString &instance, int leaseMs);
+    // process's claim from another process's of the same name. A lease that
+    // still runs is taken over at once when holderGone, given the holder's
+    // instance, says that process is gone (a broker restarted on its host):
+    // of two that try at once, only one takes it.
+    Lease takeLease(const QString &instance, int leaseMs,
+                    const std::function<bool(const QString &holderInstance)> &holderGone = {});
     // false when the lease ran out or went to another instance, or the statement failed
     bool renewLease(const QString &instance, int leaseMs);
     void releaseLease(const QString &instance);
@@ -107,20 +128,31 @@ public:
 
     void increaseViewerCount(const QUuid &sessionUid);
     void decreaseViewerCount(const QUuid &sessionUid);
+    // Writes the number of viewers the session's server reports; false when
+    // no row was written (none of this uid, one another broker's role owns,
+    // a negative count or a failed statement).
+    bool setViewerCount(const QUuid &sessionUid, int count);
 
     QPair<int, int> versionOfDbCode() const override;
 
 private:
+    enum class SchemaUpdate { Done, Failed, Refused };
+
+    SchemaUpdate updateSchema();
+    bool migrate(QPair<int, int> version);
     bool createTables();
+    bool createBrokersTable(bool withAddress);
     bool updateDb_v2_0_1();
     bool updateDb_v2_1_2();
     bool updateDb_v2_2_3();
     bool updateDb_v2_3_4();
+    bool updateDb_v2_4_5();
     QList<Session> selectSessions(const QString &condition,
                                   const QList<QPair<QString, QVariant>> &values, bool *ok);
     bool updateViewerCount(const QUuid &sessionUid, const QString &change);
+    QVariant serverAddressValue() const;
 
-    static QString connectionNameForThread();
+    QString connectionNameForThread() const;
     huxAbstractDatabaseHandle *databaseHandle() override;
     QSqlDatabase createDatabaseConnection() override;
 

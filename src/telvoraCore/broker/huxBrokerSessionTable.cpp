@@ -70,6 +70,7 @@ bool huxBrokerSessionTablePrivate::openShared(const huxSessionDirectorySettings 
         qCWarning(lcTelvoraCore).noquote() << settings.tlsWarning;
     database.reset(new huxBrokerDatabase(settings.connection));
     database->setBrokerName(settings.brokerName);
+    database->setServerAddress(settings.serverAddress);
     const huxSessionDirectory::Deadlines deadlines =
         huxSessionDirectory::deadlinesFor(settings.connection);
     requestDeadlineMs = deadlines.requestMs;

@@ -2,11 +2,11 @@
 
 #include "huxBrokerDatabase.h"
 #include "huxBrokerDatabaseWorker.h"
+#include "huxLeaseHolder.h"
 #include "huxPostgresDatabaseHandle.h"
 #include "huxSessionDirectorySettingKeys.h"
 #include "telvoraCoreLogging.h"
 
-#include <QUuid>
 
 namespace {
 
@@ -61,7 +61,7 @@ huxSessionDirectory::huxSessionDirectory(huxBrokerDatabaseWorker *worker,
     : QObject(parent)
     , m_worker(worker)
     , m_brokerName(brokerName)
-    , m_instance(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_instance(huxLeaseHolder::current())
     , m_deadlines(deadlines)
 {
     connect(&m_timer, &QTimer::timeout, this, &huxSessionDirectory::tick);
@@ -79,15 +79,22 @@ bool huxSessionDirectory::start()
     const QString instance = m_instance;
     const auto lease = m_worker->runAndWait<huxBrokerDatabase::Lease>(
         m_deadlines.reconnectMs,
-        [instance](huxBrokerDatabase &database) { return database.takeLease(instance, LeaseMs); });
+        [instance](huxBrokerDatabase &database) {
+            // a broker of this name restarted on this host takes the lease of
+            // its predecessor that ended at once, instead of waiting for it
+            // to run out
+            return database.takeLease(instance, LeaseMs, &huxLeaseHolder::isGone);
+        });
     switch (lease.value_or(huxBrokerDatabase::Lease::Failed)) {
     case huxBrokerDatabase::Lease::Taken:
         break;
     case huxBrokerDatabase::Lease::HeldByOther:
         qCCritical(lcTelvoraCore).noquote()
-            << QStringLiteral("Another broker named \"%1\" uses the session directory: two brokers "
-                              "of one name would end each other's sessions. Stop that one, or give "
-                              "this one another name (setting %2) if it is another host's broker.")
+            << QStringLiteral("Another broker named \"%1\" holds the lease in the session "
+                              "directory and still runs, or runs on another host (setting %2 names "
+                              "each host's broker): two brokers of one name would end each "
+                              "other's sessions. Stop that one first; a broker of this host that "
+                              "ended is taken over at once.")
                    .arg(m_brokerName, huxSettings::Telvora::brokerName.path());
         return false;
     case huxBrokerDatabase::Lease::Failed:
@@ -215,7 +222,7 @@ void huxSessionDirectory::reconnect()
             reconnection.answered = database.ping();
             if (!reconnection.answered)
                 return reconnection;
-            reconnection.lease = database.takeLease(instance, LeaseMs);
+            reconnection.lease = database.takeLease(instance, LeaseMs, &huxLeaseHolder::isGone);
             return reconnection;
         },
         [this](std::optional<Reconnection> reconnection) {

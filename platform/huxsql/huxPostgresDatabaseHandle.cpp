@@ -23,8 +23,6 @@ constexpr int tcpUserTimeoutMs = 10000;
 constexpr int keepAliveIdleSeconds = 5;
 constexpr int keepAliveIntervalSeconds = 2;
 constexpr int keepAliveCount = 3;
-// libpq waits at least this long per host
-constexpr int minimumConnectTimeoutSeconds = 2;
 // the first libpq that knows "require_auth"
 constexpr int requireAuthLibpqVersion = 160000;
 
@@ -108,7 +106,8 @@ QString huxPostgresDatabaseHandle::connectOptions() const
     // are; values are quoted for libpq.
     QStringList options {
         QStringLiteral("connect_timeout=%1")
-            .arg(qMax(minimumConnectTimeoutSeconds, m_connection.connectTimeoutSeconds)),
+            .arg(qMax(huxPostgresConnection::minimumConnectTimeoutSeconds,
+                      m_connection.connectTimeoutSeconds)),
         QStringLiteral("target_session_attrs=read-write"),
         QStringLiteral("sslmode=%1").arg(quoted(m_connection.sslMode)),
         QStringLiteral("keepalives=1"),

@@ -23,8 +23,11 @@ struct HUXSQL_EXPORT huxPostgresConnection
     QString databaseName;
     QString userName;
     QString password; // empty: none (certificate authentication)
-    int connectTimeoutSeconds = 5; // per host; libpq takes 2 s at least
-    int statementTimeoutMs = 5000;
+    // libpq waits at least this long per host, whatever it is told
+    static constexpr int minimumConnectTimeoutSeconds = 2;
+
+    int connectTimeoutSeconds = 2; // per host
+    int statementTimeoutMs = 2000;
     QString sslMode = QStringLiteral("verify-full");
     QString sslRootCertificate;
 

@@ -15,13 +15,10 @@ bool huxDirectoryLoginSettings::read(huxDirectoryLoginSettings *settings, QStrin
 {
     namespace Telvora = huxSettings::Telvora;
     const huxSettingsManager *store = huxSettingsManager::instance();
-    // A DN or filter written without quotes comes out of the INI file as a
-    // list, split at its commas: it is one text all the same.
+    // a DN or filter written without quotes is one text all the same, and a
+    // port is checked as written (see huxSettingsManager::valueAsString)
     const auto text = [store](const huxSettings::Setting &setting) {
-        const QVariant value = store->value(setting, true);
-        if (value.userType() == QMetaType::QStringList)
-            return value.toStringList().join(QLatin1Char(',')).trimmed();
-        return value.toString().trimmed();
+        return store->valueAsString(setting, true).trimmed();
     };
     const auto refuse = [error](const huxSettings::Setting &setting, const QString &why) {
         *error = QStringLiteral("Setting %1 %2").arg(setting.path(), why);

@@ -20,6 +20,10 @@ HUXCORE_EXPORT extern const Setting sessionDirectoryUser;
 HUXCORE_EXPORT extern const Setting sessionDirectoryPasswordFile;
 HUXCORE_EXPORT extern const Setting sessionDirectorySslMode;
 HUXCORE_EXPORT extern const Setting sessionDirectorySslRootCertificate;
+// seconds: a connection attempt to each host (2 at least, libpq's shortest),
+// and each statement (1 to 600)
+HUXCORE_EXPORT extern const Setting sessionDirectoryConnectTimeout;
+HUXCORE_EXPORT extern const Setting sessionDirectoryStatementTimeout;
 // this broker's name in a shared directory; empty: the host's name
 HUXCORE_EXPORT extern const Setting brokerName;
 // the address other hosts reach this host's session servers at (required

@@ -112,6 +112,11 @@ const Setting sessionDirectorySslMode(telvoraSectionName, QStringLiteral("sessio
                                       QString());
 const Setting sessionDirectorySslRootCertificate(
     telvoraSectionName, QStringLiteral("sessionDirectorySslRootCertificate"), QString());
+const Setting sessionDirectoryConnectTimeout(telvoraSectionName,
+                                             QStringLiteral("sessionDirectoryConnectTimeout"), 2);
+const Setting sessionDirectoryStatementTimeout(telvoraSectionName,
+                                               QStringLiteral("sessionDirectoryStatementTimeout"),
+                                               2);
 const Setting brokerName(telvoraSectionName, QStringLiteral("brokerName"), QString());
 const Setting sessionServerAddress(telvoraSectionName, QStringLiteral("sessionServerAddress"),
                                    QString());

@@ -37,8 +37,20 @@ public:
     Setting::eLevel targetLevel = Setting::UserLevel;
 };
 
+// A text written by hand without quotes comes out of an INI file as a list
+// when it holds a comma ("db1,db2", "/srv/site,b/ca.pem"): it is one text all
+// the same. QSettings drops the spaces around each comma.
+static QString textOf(const QVariant &value)
+{
+    if (value.userType() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
 static QVariant convertedLike(QVariant value, const QVariant &model)
 {
+    if (value.userType() == QMetaType::QStringList && model.userType() == QMetaType::QString)
+        return textOf(value);
     // INI files give strings back for numbers and booleans; hand out the
     // type the setting's default has
     if (value.isValid() && model.isValid() && value.userType() != model.userType()) {
@@ -146,7 +158,14 @@ int huxSettingsManager::valueAsInt(const Setting &setting, bool useDefault) cons
 
 QString huxSettingsManager::valueAsString(const Setting &setting, bool useDefault) const
 {
-    return value(setting, useDefault).toString();
+    Q_D(const huxSettingsManager);
+    QMutexLocker locker(&d->mutex);
+    // the text as stored, not converted to the default's type: a caller that
+    // checks a number sees what the file says
+    const QVariant stored = d->storedValue(setting, d->targetLevel);
+    if (stored.isValid())
+        return textOf(stored);
+    return useDefault ? textOf(setting.defaultValue()) : QString();
 }
 
 bool huxSettingsManager::valueAsBool(const Setting &setting, bool useDefault) const

@@ -43,8 +43,18 @@ public:
     // The stored value converted to the default's type. With useDefault, an
     // unset setting reads as its default; otherwise (or without a default) it
     // reads as an invalid QVariant.
+    //
+    // A text written by hand without quotes and holding a comma comes out of
+    // the INI file as a list of its parts; a setting whose default is a text
+    // reads it as one text again, its parts joined with "," (the spaces
+    // around each comma are lost: quotes keep them). A setting whose default
+    // is a list (sessionServerPrograms) reads the list.
     QVariant value(const huxSettings::Setting &setting, bool useDefault = true) const;
     int valueAsInt(const huxSettings::Setting &setting, bool useDefault = true) const;
+    // The value as the file has it, as text: a list joined with ",", and a
+    // number or flag as written, also where it is none (the caller checks
+    // it; value() would give the default instead). Unset, with useDefault:
+    // the default as text.
     QString valueAsString(const huxSettings::Setting &setting, bool useDefault = true) const;
     bool valueAsBool(const huxSettings::Setting &setting, bool useDefault = true) const;
 

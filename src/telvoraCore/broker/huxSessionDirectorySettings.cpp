@@ -7,6 +7,16 @@
 
 #include <QHostAddress>
 #include <QHostInfo>
+#include <QStringList>
+
+#include <limits>
+
+namespace {
+
+// the longest a site may let one statement run (ten minutes)
+constexpr int maximumStatementTimeoutSeconds = 600;
+
+} // namespace
 
 QString huxSessionDirectorySettings::serverAddressProblem(const QString &address,
                                                           bool loopbackAllowed)
@@ -28,16 +38,30 @@ QString huxSessionDirectorySettings::serverAddressProblem(const QString &address
     return QString();
 }
 
-bool huxSessionDirectorySettings::read(huxSessionDirectorySettings *settings, QString *error)
+bool huxSessionDirectorySettings::read(huxSessionDirectorySettings *settings, QString *error,
+                                       const huxSettingsManager *store)
 {
     namespace Telvora = huxSettings::Telvora;
-    const huxSettingsManager *store = huxSettingsManager::instance();
+    if (!store)
+        store = huxSettingsManager::instance();
+    // as written: a list QSettings split at its commas joined again, a
+    // number not yet converted
     const auto text = [store](const huxSettings::Setting &setting) {
         return store->valueAsString(setting, true).trimmed();
     };
     const auto refuse = [error](const huxSettings::Setting &setting, const QString &why) {
         *error = QStringLiteral("Setting %1 %2").arg(setting.path(), why);
         return false;
+    };
+    // A whole number from lowest to highest; written empty, the default.
+    const auto number = [&text](const huxSettings::Setting &setting, int lowest, int highest,
+                                int *value) {
+        QString written = text(setting);
+        if (written.isEmpty())
+            written = setting.defaultValue().toString();
+        bool isNumber = false;
+        *value = written.toInt(&isNumber);
+        return isNumber && *value >= lowest && *value <= highest;
     };
 
     *settings = huxSessionDirectorySettings();
@@ -51,16 +75,35 @@ bool huxSessionDirectorySettings::read(huxSessionDirectorySettings *settings, QS
     settings->shared = true;
 
     huxPostgresConnection &connection = settings->connection;
-    connection.hosts = text(Telvora::sessionDirectoryHosts);
+    // libpq takes the list without spaces; an empty entry is its default
+    // socket, as libpq has it
+    QStringList hosts = text(Telvora::sessionDirectoryHosts).split(QLatin1Char(','));
+    for (QString &host : hosts)
+        host = host.trimmed();
+    connection.hosts = hosts.join(QLatin1Char(','));
     if (connection.hosts.isEmpty())
         return refuse(Telvora::sessionDirectoryHosts,
                       QStringLiteral("is empty: the session directory's database hosts"));
-    bool portIsNumber = false;
-    connection.port = text(Telvora::sessionDirectoryPort).toInt(&portIsNumber);
-    if (!portIsNumber || connection.port < 1 || connection.port > 65535)
-        return refuse(
-            Telvora::sessionDirectoryPort,
-            QStringLiteral("is \"%1\", no port").arg(text(Telvora::sessionDirectoryPort)));
+    if (!number(Telvora::sessionDirectoryPort, 1, 65535, &connection.port))
+        return refuse(Telvora::sessionDirectoryPort,
+                      QStringLiteral("is \"%1\", no port from 1 to 65535")
+                          .arg(text(Telvora::sessionDirectoryPort)));
+    if (!number(Telvora::sessionDirectoryConnectTimeout,
+                huxPostgresConnection::minimumConnectTimeoutSeconds,
+                std::numeric_limits<int>::max(), &connection.connectTimeoutSeconds))
+        return refuse(Telvora::sessionDirectoryConnectTimeout,
+                      QStringLiteral("is \"%1\", no whole number of seconds from %2 on (libpq "
+                                     "waits %2 s for a host at the least)")
+                          .arg(text(Telvora::sessionDirectoryConnectTimeout))
+                          .arg(huxPostgresConnection::minimumConnectTimeoutSeconds));
+    int statementTimeoutSeconds = 0;
+    if (!number(Telvora::sessionDirectoryStatementTimeout, 1, maximumStatementTimeoutSeconds,
+                &statementTimeoutSeconds))
+        return refuse(Telvora::sessionDirectoryStatementTimeout,
+                      QStringLiteral("is \"%1\", no whole number of seconds from 1 to %2")
+                          .arg(text(Telvora::sessionDirectoryStatementTimeout))
+                          .arg(maximumStatementTimeoutSeconds));
+    connection.statementTimeoutMs = statementTimeoutSeconds * 1000;
     connection.databaseName = text(Telvora::sessionDirectoryDatabase);
     connection.userName = text(Telvora::sessionDirectoryUser);
     if (connection.databaseName.isEmpty() || connection.userName.isEmpty())

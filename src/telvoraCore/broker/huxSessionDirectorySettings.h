@@ -12,6 +12,8 @@
 
 #include <QString>
 
+class huxSettingsManager;
+
 /*!
  * Where the broker keeps its sessions, as the settings say: the embedded
  * SQLite file of this host (the default), or a PostgreSQL database that the
@@ -29,13 +31,18 @@ struct TELVORACORE_TEST_EXPORT huxSessionDirectorySettings
     QString tlsWarning;
 
     /*!
-     * Reads the settings. False, with *error naming the setting and what is
-     * wrong with it, when they cannot work: an unknown engine, no hosts, a
-     * password file that others may read or that cannot be read, an sslmode
-     * or a CA file that cannot work (see huxSessionDirectoryTls), no server
-     * address or a loopback one.
+     * Reads the settings from store (null: the process-wide one), as a site
+     * writes them by hand too: a host list with or without quotes, with
+     * spaces around its commas, is handed on as "db1,db2". False, with
+     * *error naming the setting and what is wrong with it, when they cannot
+     * work: an unknown engine, no hosts, a port or a time-out that is no
+     * whole number in its range (an empty one is the default), a password
+     * file that others may read or that cannot be read, an sslmode or a CA
+     * file that cannot work (see huxSessionDirectoryTls), no server address
+     * or a loopback one.
      */
-    static bool read(huxSessionDirectorySettings *settings, QString *error);
+    static bool read(huxSessionDirectorySettings *settings, QString *error,
+                     const huxSettingsManager *store = nullptr);
 
     /*!
      * Why the address cannot be given to other hosts; empty when it can. A

@@ -249,8 +249,9 @@ void huxTelvoraBrokerPrivate::reportSessionServerSettings() const
 {
     using namespace huxSettings;
     const huxSettingsManager *settings = huxSettingsManager::instance();
+    // as written, for the messages
     const auto text = [settings](const Setting &setting) {
-        return settings->value(setting, true).toString();
+        return settings->valueAsString(setting, true);
     };
     int firstPort = settings->valueAsInt(Telvora::firstTelvoraServerPort, true);
     if (firstPort < 1 || firstPort > highestPort - 1) {

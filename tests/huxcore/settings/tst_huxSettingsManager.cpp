@@ -37,6 +37,8 @@ private slots:
     void roundTripThroughIniFile();
     void iniFileIsReadableByOtherTools();
     void unsetValues();
+    void handWrittenValues_data();
+    void handWrittenValues();
     void changeSignal();
     void systemLevelIsFallbackAndReadOnly();
     void concurrentReadsAndWrites();
@@ -55,6 +57,9 @@ static const Setting intSetting(telvoraSectionName, QStringLiteral("intValue"), 
 static const Setting boolSetting(telvoraSectionName, QStringLiteral("boolValue"), false);
 static const Setting stringSetting(telvoraSectionName, QStringLiteral("stringValue"), QString());
 static const Setting sizeSetting(applicationSectionName, QStringLiteral("sizeValue"));
+static const Setting listSetting(telvoraSectionName, QStringLiteral("listValue"),
+                                 QStringList { QStringLiteral("first") });
+static const Setting textWithoutDefault(telvoraSectionName, QStringLiteral("textValue"));
 
 static Veltaptouch::Parameters sampleParameters()
 {
@@ -179,6 +184,65 @@ void tst_huxSettingsManager::unsetValues()
     huxSettingsManager reader(userFile());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not convert"));
     QCOMPARE(reader.valueAsInt(Telvora::framesPerSecond, true), 30);
+}
+
+void tst_huxSettingsManager::handWrittenValues_data()
+{
+    QTest::addColumn<const Setting *>("setting");
+    QTest::addColumn<QByteArray>("written"); // the value's text in the file
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+
+    // QSettings reads a text with a comma, written without quotes, as a list
+    QTest::newRow("text with a comma")
+        << &stringSetting << QByteArray("db1,db2") << QVariant("db1,db2") << "db1,db2";
+    QTest::newRow("text with spaces around its commas")
+        << &stringSetting << QByteArray("db1 , db2,  db3") << QVariant("db1,db2,db3")
+        << "db1,db2,db3";
+    QTest::newRow("text in quotes")
+        << &stringSetting << QByteArray("\"db1, db2\"") << QVariant("db1, db2") << "db1, db2";
+    QTest::newRow("a path with a comma") << &stringSetting << QByteArray("/srv/a,b/ca.pem")
+                                         << QVariant("/srv/a,b/ca.pem") << "/srv/a,b/ca.pem";
+    QTest::newRow("text with an empty part")
+        << &stringSetting << QByteArray(",db1") << QVariant(",db1") << ",db1";
+    QTest::newRow("text without a default")
+        << &textWithoutDefault << QByteArray("dc=site,dc=example")
+        << QVariant(QStringList { "dc=site", "dc=example" }) << "dc=site,dc=example";
+    // a list stays a list
+    QTest::newRow("list") << &listSetting << QByteArray("a, b")
+                          << QVariant(QStringList { "a", "b" }) << "a,b";
+    QTest::newRow("list of one") << &listSetting << QByteArray("a") << QVariant(QStringList { "a" })
+                                 << "a";
+    QTest::newRow("number") << &intSetting << QByteArray(" 12 ") << QVariant(12) << "12";
+    // the default for value(), what is written for the text
+    QTest::newRow("no number") << &intSetting << QByteArray("abc") << QVariant(7) << "abc";
+    QTest::newRow("list for a number") << &intSetting << QByteArray("1,2") << QVariant(7) << "1,2";
+}
+
+// Values as a site writes them into the file by hand, not through the store.
+void tst_huxSettingsManager::handWrittenValues()
+{
+    QFETCH(const Setting *, setting);
+    QFETCH(QByteArray, written);
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+
+    QFile file(userFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("[" + setting->section().toUtf8() + "]\n" + setting->key().toUtf8() + "="
+                       + written + "\n")
+            > 0);
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+
+    huxSettingsManager reader(userFile());
+    if (setting == &intSetting && value == setting->defaultValue())
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("does not convert"));
+    const QVariant read = reader.value(*setting, true);
+    QCOMPARE(read.userType(), value.userType());
+    QCOMPARE(read, value);
+    QCOMPARE(reader.valueAsString(*setting, true), text);
+    QCOMPARE(reader.valueAsString(*setting, false), text);
 }
 
 // A receiver connected by signature text, as old-style code does.

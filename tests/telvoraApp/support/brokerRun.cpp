@@ -84,8 +84,9 @@ bool brokerRun::launch(quint16 firstServerPort, int maxSessions, const QStringLi
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    const QString settingsFile = settingsDir + QStringLiteral("/settings.ini");
     {
-        huxSettingsManager settings(settingsDir + QStringLiteral("/settings.ini"));
+        huxSettingsManager settings(settingsFile);
         namespace Telvora = huxSettings::Telvora;
         settings.setValue(Telvora::sessionServerDirectory, serverDir, false);
         settings.setValue(Telvora::firstTelvoraServerPort, firstServerPort, false);
@@ -99,6 +100,20 @@ bool brokerRun::launch(quint16 firstServerPort, int maxSessions, const QStringLi
             const int slash = path.indexOf(QLatin1Char('/'));
             settings.setValue(huxSettings::Setting(path.left(slash), path.mid(slash + 1)),
                               setting.second, false);
+        }
+    }
+    // a section written again adds to it, and a key written again wins
+    if (!m_settingTexts.isEmpty()) {
+        QFile file(settingsFile);
+        if (!file.open(QIODevice::Append))
+            return false;
+        for (const auto &setting : qAsConst(m_settingTexts)) {
+            const QString path = setting.first;
+            const int slash = path.indexOf(QLatin1Char('/'));
+            const QByteArray lines = '\n' + QByteArray("[") + path.left(slash).toUtf8() + "]\n"
+                + path.mid(slash + 1).toUtf8() + '=' + setting.second + '\n';
+            if (file.write(lines) != lines.size())
+                return false;
         }
     }
 
@@ -139,8 +154,7 @@ bool brokerRun::waitUntilServing()
         0);
     m_plain = !tls.hasMatch()
         && m_program
-               .waitForLine(QRegularExpression(QStringLiteral("speak the UNENCRYPTED protocol")),
-                            0)
+               .waitForLine(QRegularExpression(QStringLiteral("speak the UNENCRYPTED protocol")), 0)
                .hasMatch();
     m_fingerprint = tls.captured(1);
     if (m_fingerprint.isEmpty() && !m_plain) {

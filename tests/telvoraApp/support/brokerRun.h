@@ -54,6 +54,16 @@ public:
     {
         m_settings.append({ path, value });
     }
+    /*!
+     * A further setting ("section/key") written into the settings file as a
+     * site writes it by hand: the line "key=text" under its section, as it
+     * stands (setSetting() goes through the settings store, which quotes a
+     * text with a comma). It takes the place of a setSetting() of the same key.
+     */
+    void setSettingText(const QString &path, const QByteArray &text)
+    {
+        m_settingTexts.append({ path, text });
+    }
     //! Kills the broker with SIGKILL, as a crash would: its session servers go on.
     bool kill();
     //! Starts the broker again on the same settings and data (its client port may change).
@@ -112,6 +122,7 @@ private:
 
     QStringList m_arguments;
     QList<QPair<QString, QVariant>> m_settings;
+    QList<QPair<QString, QByteArray>> m_settingTexts;
     testSupport::huxTestProgram m_program;
     quint16 m_port = 0;
     QString m_fingerprint;

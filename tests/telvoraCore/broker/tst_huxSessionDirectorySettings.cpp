@@ -1,10 +1,12 @@
-// Where the broker keeps its sessions, as its settings say, and which
-// settings it refuses to start with.
+// Where the broker keeps its sessions, as its settings say (written through
+// the settings store, and by hand into the file as a site writes them), and
+// which settings it refuses to start with.
 
 #include "huxSessionDirectorySettingKeys.h"
 #include "huxSessionDirectorySettings.h"
 #include "huxSettingsManager.h"
 
+#include <QDir>
 #include <QHostInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,6 +24,8 @@ const QList<const huxSettings::Setting *> DirectorySettings {
     &Telvora::sessionDirectoryPasswordFile,
     &Telvora::sessionDirectorySslMode,
     &Telvora::sessionDirectorySslRootCertificate,
+    &Telvora::sessionDirectoryConnectTimeout,
+    &Telvora::sessionDirectoryStatementTimeout,
     &Telvora::brokerName,
     &Telvora::sessionServerAddress,
     &Telvora::sessionServerAddressMayBeLoopback,
@@ -45,7 +49,52 @@ QVariantMap workingSharedSettings()
     };
 }
 
+// What read() made of the settings, by name.
+QVariantMap fieldsOf(const huxSessionDirectorySettings &read)
+{
+    const huxPostgresConnection &connection = read.connection;
+    return {
+        { "shared", read.shared },
+        { "hosts", connection.hosts },
+        { "port", connection.port },
+        { "database", connection.databaseName },
+        { "user", connection.userName },
+        { "password", connection.password },
+        { "sslMode", connection.sslMode },
+        { "caFile", connection.sslRootCertificate },
+        { "brokerName", read.brokerName },
+        { "serverAddress", read.serverAddress },
+        { "connectTimeoutSeconds", connection.connectTimeoutSeconds },
+        { "statementTimeoutMs", connection.statementTimeoutMs },
+    };
+}
+
+// A settings file as a site writes it: "key=text" lines of the section
+// telvora, keyed by key.
+using HandWrittenLines = QMap<QByteArray, QByteArray>;
+
+// A shared directory that works, written by hand: the site's CA, an address
+// other hosts reach.
+HandWrittenLines workingHandWrittenLines()
+{
+    return {
+        { "sessionDirectoryEngine", "postgresql" },
+        { "sessionDirectoryHosts", "db1.site" },
+        { "sessionDirectorySslRootCertificate", "<ca file>" },
+        { "sessionServerAddress", "10.20.30.40" },
+    };
+}
+
+HandWrittenLines withLine(const QByteArray &key, const QByteArray &text)
+{
+    HandWrittenLines lines = workingHandWrittenLines();
+    lines.insert(key, text);
+    return lines;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(HandWrittenLines)
 
 class tst_huxSessionDirectorySettings : public QObject
 {
@@ -60,8 +109,18 @@ private slots:
     void refusesWhatCannotWork();
     void transportSecurity_data();
     void transportSecurity();
+    void handWrittenFile_data();
+    void handWrittenFile();
+    void handWrittenFileRefused_data();
+    void handWrittenFileRefused();
 
 private:
+    // Writes the lines into a settings file of their own and reads it. In a
+    // line, "<ca file>" names a CA file; "<password file>" and "<ca file in
+    // site,files>" name files in a folder whose name holds a comma.
+    bool readHandWritten(const HandWrittenLines &lines, huxSessionDirectorySettings *read,
+                         QString *error);
+    QString handWrittenFolder() const { return m_folder.filePath(QStringLiteral("site,files")); }
     // Writes settings, a password file of mode passwordFileMode (-1: none;
     // "<password file>" in a value names it) and a CA file ("<ca file>"),
     // and reads them back.
@@ -202,8 +261,8 @@ void tst_huxSessionDirectorySettings::refusesWhatCannotWork_data()
                                     << Telvora::sessionDirectoryEngine.path() << "\"mysql\"";
     QTest::newRow("no database hosts") << changed(Telvora::sessionDirectoryHosts, " ") << 0600
                                        << Telvora::sessionDirectoryHosts.path() << "is empty";
-    // (a port that is no number is the settings store's to refuse: it warns
-    // and keeps the default)
+    QTest::newRow("port no number") << changed(Telvora::sessionDirectoryPort, "abc") << 0600
+                                    << Telvora::sessionDirectoryPort.path() << "\"abc\", no port";
     QTest::newRow("port out of range") << changed(Telvora::sessionDirectoryPort, 65536) << 0600
                                        << Telvora::sessionDirectoryPort.path() << "no port";
     QTest::newRow("port 0") << changed(Telvora::sessionDirectoryPort, 0) << 0600
@@ -376,6 +435,178 @@ void tst_huxSessionDirectorySettings::transportSecurity()
                  qPrintable(result.tlsWarning));
     // one line in the log
     QVERIFY(!result.tlsWarning.contains(QLatin1Char('\n')));
+}
+
+bool tst_huxSessionDirectorySettings::readHandWritten(const HandWrittenLines &lines,
+                                                      huxSessionDirectorySettings *result,
+                                                      QString *error)
+{
+    const QString folder = handWrittenFolder();
+    const QString passwordFile = folder + QStringLiteral("/pass,word");
+    const QString caFile = m_folder.filePath(QStringLiteral("site-ca.crt"));
+    const QString caFileWithComma = folder + QStringLiteral("/ca,site.crt");
+    const auto written = [](const QString &path, const QByteArray &text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size()
+            && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    };
+    if (!QDir().mkpath(folder) || !written(passwordFile, "site-password\n")
+        || !written(caFile, "-----BEGIN CERTIFICATE-----\n")
+        || !written(caFileWithComma, "-----BEGIN CERTIFICATE-----\n"))
+        return false;
+
+    QByteArray text = "[telvora]\n";
+    for (auto line = lines.cbegin(); line != lines.cend(); ++line) {
+        QByteArray value = line.value();
+        value.replace("<password file>", passwordFile.toUtf8());
+        value.replace("<ca file in site,files>", caFileWithComma.toUtf8());
+        value.replace("<ca file>", caFile.toUtf8());
+        text += line.key() + '=' + value + '\n';
+    }
+    const QString settingsFile = m_folder.filePath(QStringLiteral("hand-written.ini"));
+    if (!written(settingsFile, text))
+        return false;
+    const huxSettingsManager store(settingsFile);
+    return huxSessionDirectorySettings::read(result, error, &store);
+}
+
+void tst_huxSessionDirectorySettings::handWrittenFile_data()
+{
+    QTest::addColumn<HandWrittenLines>("lines");
+    QTest::addColumn<QVariantMap>("expected"); // fields of fieldsOf(); the others are not looked at
+
+    QTest::newRow("defaults") << workingHandWrittenLines()
+                              << QVariantMap { { "shared", true },
+                                               { "hosts", "db1.site" },
+                                               { "port", 5432 },
+                                               { "database", "telvora" },
+                                               { "user", "telvora" },
+                                               { "password", QString() },
+                                               { "sslMode", "verify-full" },
+                                               { "brokerName", QHostInfo::localHostName() },
+                                               { "serverAddress", "10.20.30.40" },
+                                               { "connectTimeoutSeconds", 2 },
+                                               { "statementTimeoutMs", 2000 } };
+    QTest::newRow("engine sqlite")
+        << withLine("sessionDirectoryEngine", "sqlite") << QVariantMap { { "shared", false } };
+    QTest::newRow("engine, any case")
+        << withLine("sessionDirectoryEngine", "PostgreSQL") << QVariantMap { { "shared", true } };
+
+    // QSettings reads a list of hosts without quotes as a list of texts
+    const QVariantMap twoHosts { { "hosts", "db1.site,db2.site" } };
+    QTest::newRow("hosts") << withLine("sessionDirectoryHosts", "db1.site,db2.site") << twoHosts;
+    QTest::newRow("hosts in quotes")
+        << withLine("sessionDirectoryHosts", "\"db1.site,db2.site\"") << twoHosts;
+    QTest::newRow("hosts with spaces")
+        << withLine("sessionDirectoryHosts", "db1.site, db2.site") << twoHosts;
+    QTest::newRow("hosts with spaces, in quotes")
+        << withLine("sessionDirectoryHosts", "\" db1.site ,  db2.site \"") << twoHosts;
+    QTest::newRow("three hosts with spaces")
+        << withLine("sessionDirectoryHosts", "db1.site , 10.0.0.5,/var/run/postgresql")
+        << QVariantMap { { "hosts", "db1.site,10.0.0.5,/var/run/postgresql" } };
+
+    QTest::newRow("port") << withLine("sessionDirectoryPort", "6432")
+                          << QVariantMap { { "port", 6432 } };
+    QTest::newRow("port written empty")
+        << withLine("sessionDirectoryPort", "") << QVariantMap { { "port", 5432 } };
+    QTest::newRow("database") << withLine("sessionDirectoryDatabase", "sessions")
+                              << QVariantMap { { "database", "sessions" } };
+    QTest::newRow("user") << withLine("sessionDirectoryUser", "broker")
+                          << QVariantMap { { "user", "broker" } };
+    // its folder's name holds a comma
+    QTest::newRow("password file") << withLine("sessionDirectoryPasswordFile", "<password file>")
+                                   << QVariantMap { { "password", "site-password" } };
+    QTest::newRow("password file in quotes")
+        << withLine("sessionDirectoryPasswordFile", "\"<password file>\"")
+        << QVariantMap { { "password", "site-password" } };
+    QTest::newRow("sslmode") << withLine("sessionDirectorySslMode", "Verify-CA")
+                             << QVariantMap { { "sslMode", "verify-ca" } };
+    QTest::newRow("CA file") << workingHandWrittenLines()
+                             << QVariantMap { { "caFile", m_folder.filePath("site-ca.crt") } };
+    QTest::newRow("CA file, a comma in its path")
+        << withLine("sessionDirectorySslRootCertificate", "<ca file in site,files>")
+        << QVariantMap { { "caFile", handWrittenFolder() + "/ca,site.crt" } };
+    QTest::newRow("CA file, a comma in its path, in quotes")
+        << withLine("sessionDirectorySslRootCertificate", "\"<ca file in site,files>\"")
+        << QVariantMap { { "caFile", handWrittenFolder() + "/ca,site.crt" } };
+    QTest::newRow("broker name") << withLine("brokerName", "render-3")
+                                 << QVariantMap { { "brokerName", "render-3" } };
+    QTest::newRow("server address") << withLine("sessionServerAddress", "render-3.site")
+                                    << QVariantMap { { "serverAddress", "render-3.site" } };
+    HandWrittenLines loopback = withLine("sessionServerAddress", "127.0.0.2");
+    loopback.insert("sessionServerAddressMayBeLoopback", "true");
+    QTest::newRow("loopback server address allowed")
+        << loopback << QVariantMap { { "serverAddress", "127.0.0.2" } };
+    QTest::newRow("connect time-out") << withLine("sessionDirectoryConnectTimeout", "10")
+                                      << QVariantMap { { "connectTimeoutSeconds", 10 } };
+    QTest::newRow("connect time-out, the least") << withLine("sessionDirectoryConnectTimeout", "2")
+                                                 << QVariantMap { { "connectTimeoutSeconds", 2 } };
+    QTest::newRow("statement time-out") << withLine("sessionDirectoryStatementTimeout", "30")
+                                        << QVariantMap { { "statementTimeoutMs", 30000 } };
+    QTest::newRow("statement time-out, the least")
+        << withLine("sessionDirectoryStatementTimeout", "1")
+        << QVariantMap { { "statementTimeoutMs", 1000 } };
+    QTest::newRow("statement time-out, the most")
+        << withLine("sessionDirectoryStatementTimeout", "600")
+        << QVariantMap { { "statementTimeoutMs", 600000 } };
+}
+
+void tst_huxSessionDirectorySettings::handWrittenFile()
+{
+    QFETCH(HandWrittenLines, lines);
+    QFETCH(QVariantMap, expected);
+
+    huxSessionDirectorySettings result;
+    QString error;
+    QVERIFY2(readHandWritten(lines, &result, &error), qPrintable(error));
+    const QVariantMap fields = fieldsOf(result);
+    for (auto field = expected.cbegin(); field != expected.cend(); ++field) {
+        QVERIFY2(fields.contains(field.key()), qPrintable(field.key()));
+        QVERIFY2(fields.value(field.key()) == field.value(),
+                 qPrintable(QStringLiteral("%1: %2, not %3")
+                                .arg(field.key(), fields.value(field.key()).toString(),
+                                     field.value().toString())));
+    }
+}
+
+void tst_huxSessionDirectorySettings::handWrittenFileRefused_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("refusal"); // the whole message
+
+    const QString port = QStringLiteral("Setting telvora/sessionDirectoryPort is \"%1\", no port "
+                                        "from 1 to 65535");
+    for (const char *text : { "abc", "0", "65536", "-1", "5432x", "54 32", "5432,5433" })
+        QTest::addRow("port %s", text) << QByteArray("sessionDirectoryPort") << QByteArray(text)
+                                       << port.arg(QLatin1String(text));
+
+    const QString connect =
+        QStringLiteral("Setting telvora/sessionDirectoryConnectTimeout is \"%1\", no whole "
+                       "number of seconds from 2 on (libpq waits 2 s for a host at the least)");
+    for (const char *text : { "1", "0", "-3", "abc", "2.5", "10s" })
+        QTest::addRow("connect time-out %s", text)
+            << QByteArray("sessionDirectoryConnectTimeout") << QByteArray(text)
+            << connect.arg(QLatin1String(text));
+
+    const QString statement = QStringLiteral("Setting telvora/sessionDirectoryStatementTimeout is "
+                                             "\"%1\", no whole number of seconds from 1 to 600");
+    for (const char *text : { "0", "601", "-1", "abc", "0.5", "99999999999" })
+        QTest::addRow("statement time-out %s", text)
+            << QByteArray("sessionDirectoryStatementTimeout") << QByteArray(text)
+            << statement.arg(QLatin1String(text));
+}
+
+void tst_huxSessionDirectorySettings::handWrittenFileRefused()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, refusal);
+
+    huxSessionDirectorySettings result;
+    QString error;
+    QVERIFY(!readHandWritten(withLine(key, text), &result, &error));
+    QCOMPARE(error, refusal);
 }
 
 QTEST_GUILESS_MAIN(tst_huxSessionDirectorySettings)

@@ -13,6 +13,17 @@
 
 using namespace testSupport;
 
+namespace {
+
+// the lines of the broker's output at the critical level
+QStringList criticalLines(const QString &output)
+{
+    return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        .filter(QRegularExpression(QStringLiteral("^\\S+ \\S+ C ")));
+}
+
+} // namespace
+
 class tst_telvoraBrokerCommandLine : public QObject
 {
     Q_OBJECT
@@ -25,6 +36,8 @@ private slots:
     void linesCarryTheBrokersCategory();
     void transportSettingsAreRefused_data();
     void transportSettingsAreRefused();
+    void sessionDirectoryWrittenByHandIsRefused_data();
+    void sessionDirectoryWrittenByHandIsRefused();
 
 private:
     QTemporaryDir m_folder;
@@ -172,15 +185,56 @@ void tst_telvoraBrokerCommandLine::transportSettingsAreRefused()
     QCOMPARE(broker.waitForExit(30000), 1);
     const QString output = broker.output();
     QVERIFY2(!output.contains(QLatin1String("Broker listening")), qPrintable(output));
-    const QStringList critical =
-        output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-            .filter(QRegularExpression(QStringLiteral("^\\S+ \\S+ C ")));
+    const QStringList critical = criticalLines(output);
     QCOMPARE(critical.size(), 1);
     QVERIFY2(critical.first().contains(refusal), qPrintable(output));
     // the key's text never reaches the log
-    const QByteArray keyBody =
-        tlsTest::serverIdentity().privateKey().toPem().split('\n').value(1);
+    const QByteArray keyBody = tlsTest::serverIdentity().privateKey().toPem().split('\n').value(1);
     QVERIFY2(!output.contains(QLatin1String(keyBody)), qPrintable(output));
+}
+
+void tst_telvoraBrokerCommandLine::sessionDirectoryWrittenByHandIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("text"); // as a site writes it into the file
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("port no number")
+        << QByteArray("sessionDirectoryPort") << QByteArray("abc")
+        << "Setting telvora/sessionDirectoryPort is \"abc\", no port from 1 to 65535";
+    // QSettings reads it as a list of two texts
+    QTest::newRow("two ports")
+        << QByteArray("sessionDirectoryPort") << QByteArray("5432, 5433")
+        << "Setting telvora/sessionDirectoryPort is \"5432,5433\", no port from 1 to 65535";
+    QTest::newRow("connect time-out below libpq's least")
+        << QByteArray("sessionDirectoryConnectTimeout") << QByteArray("1")
+        << "Setting telvora/sessionDirectoryConnectTimeout is \"1\", no whole number of seconds "
+           "from 2 on";
+    QTest::newRow("statement time-out no number")
+        << QByteArray("sessionDirectoryStatementTimeout") << QByteArray("2s")
+        << "Setting telvora/sessionDirectoryStatementTimeout is \"2s\", no whole number of "
+           "seconds from 1 to 600";
+}
+
+// A session directory setting the broker cannot use, written into the file
+// by hand, stops its start in one line, before any database is asked.
+void tst_telvoraBrokerCommandLine::sessionDirectoryWrittenByHandIsRefused()
+{
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, text);
+    QFETCH(QString, refusal);
+
+    brokerRun broker;
+    broker.setSettingText(QStringLiteral("telvora/sessionDirectoryEngine"), "postgresql");
+    broker.setSettingText(QStringLiteral("telvora/sessionDirectoryHosts"), "db1.site, db2.site");
+    broker.setSettingText(QStringLiteral("telvora/") + QString::fromLatin1(key), text);
+    QVERIFY(!broker.start(unusedPort(), 1));
+    QCOMPARE(broker.waitForExit(30000), 1);
+    const QString output = broker.output();
+    QVERIFY2(!output.contains(QLatin1String("Broker listening")), qPrintable(output));
+    const QStringList critical = criticalLines(output);
+    QCOMPARE(critical.size(), 1);
+    QVERIFY2(critical.first().contains(refusal), qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(tst_telvoraBrokerCommandLine)

@@ -65,6 +65,7 @@ private slots:
     void killedBrokerLosesItsSessionsToTheLease();
     void directoryAwayRefusesNewSessionsOnly();
     void startNeedsOneWritableHostOfTheList();
+    void settingsWrittenByHand();
     void refusals_data();
     void refusals();
     void hostileShortIdsFindNothing();
@@ -271,6 +272,21 @@ void tst_telvoraBrokerSharedDirectory::startNeedsOneWritableHostOfTheList()
 {
     // nothing listens on 127.0.0.4: libpq goes on to the next host
     auto broker = newBroker(QStringLiteral("host-a"), HostA, QStringLiteral("127.0.0.4,localhost"));
+    QVERIFY2(startBroker(*broker), qPrintable(broker->output()));
+    QCOMPARE(negotiate(HostA, *broker).result, 0);
+}
+
+// The host list as a site writes it into the file, without quotes and with a
+// space after the comma (QSettings reads it as a list), the port and the
+// time-outs as plain text.
+void tst_telvoraBrokerSharedDirectory::settingsWrittenByHand()
+{
+    auto broker = newBroker(QStringLiteral("host-a"), HostA);
+    broker->setSettingText(QStringLiteral("telvora/sessionDirectoryHosts"), "127.0.0.4, localhost");
+    broker->setSettingText(QStringLiteral("telvora/sessionDirectoryPort"),
+                           QByteArray::number(m_postgres->port()));
+    broker->setSettingText(QStringLiteral("telvora/sessionDirectoryConnectTimeout"), "3");
+    broker->setSettingText(QStringLiteral("telvora/sessionDirectoryStatementTimeout"), "5");
     QVERIFY2(startBroker(*broker), qPrintable(broker->output()));
     QCOMPARE(negotiate(HostA, *broker).result, 0);
 }

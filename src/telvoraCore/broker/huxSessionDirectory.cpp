@@ -47,7 +47,9 @@ huxSessionDirectory::deadlinesFor(const huxPostgresConnection &connection)
 {
     // libpq tries the hosts in turn, each within the connect time-out
     const int hosts = qMax(1, int(connection.hosts.count(QLatin1Char(','))) + 1);
-    const int connectMs = qMax(2, connection.connectTimeoutSeconds) * 1000;
+    const int connectMs =
+        qMax(huxPostgresConnection::minimumConnectTimeoutSeconds, connection.connectTimeoutSeconds)
+        * 1000;
     Deadlines deadlines;
     deadlines.requestMs = connection.statementTimeoutMs + deadlineMarginMs;
     deadlines.reconnectMs =

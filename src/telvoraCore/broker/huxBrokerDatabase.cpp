@@ -470,6 +470,20 @@ QList<huxBrokerDatabase::Session> huxBrokerDatabase::joinableSessions(const QStr
 }
 
 QList<huxBrokerDatabase::Session>
+huxBrokerDatabase::sessionsOfAbsentBrokers(const QString &shortId, bool *ok)
+{
+    const QString condition =
+        QStringLiteral("%1 = :short AND COALESCE(%2, '') NOT IN ('', :me) AND EXISTS (SELECT 1 "
+                       "FROM %4 WHERE %4.%3 = %7.%2 AND %4.%5 < %6 AND %4.%8 = %7.%9)")
+            .arg(column::shortId, column::broker, column::name, brokersTable, column::leaseUntil,
+                 databaseHandle()->currentTimeMsExpression(), sessionsTable, column::address,
+                 column::hostname);
+    return selectSessions(
+        condition,
+        { { QStringLiteral(":short"), shortId }, { QStringLiteral(":me"), brokerName() } }, ok);
+}
+
+QList<huxBrokerDatabase::Session>
 huxBrokerDatabase::selectSessions(const QString &condition,
                                   const QList<QPair<QString, QVariant>> &values, bool *ok)
 {

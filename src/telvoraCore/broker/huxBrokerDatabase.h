@@ -96,6 +96,12 @@ public:
     // row's host (a row that names another host than its broker's is not
     // sent to); *ok tells whether the query ran.
     QList<Session> joinableSessions(const QString &shortId, bool *ok = nullptr);
+    // The rows with the short id of other brokers whose lease ran out but
+    // is still in the table (a broker that is away, or coming back after a
+    // fault of the directory): their sessions may well run, so a join is
+    // told to try again rather than that they do not exist. *ok tells
+    // whether the query ran.
+    QList<Session> sessionsOfAbsentBrokers(const QString &shortId, bool *ok = nullptr);
 
     // Leases, by the database server's clock. The instance tells this
     // process's claim from another process's of the same name. A lease that

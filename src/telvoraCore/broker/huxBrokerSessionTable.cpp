@@ -242,31 +242,38 @@ void huxBrokerSessionTable::insert(const Session &session, QObject *context,
 }
 
 void huxBrokerSessionTable::findJoinable(const QString &shortId, QObject *context,
-                                         std::function<void(std::optional<QList<Session>>)> done)
+                                         std::function<void(std::optional<JoinLookup>)> done)
 {
     Q_D(huxBrokerSessionTable);
     if (!isReachable()) {
         done(std::nullopt);
         return;
     }
-    d->worker->submit<std::optional<QList<Session>>>(
+    const bool shared = isShared();
+    d->worker->submit<std::optional<JoinLookup>>(
         d->requestDeadlineMs, context,
-        [shortId](huxBrokerDatabase &database) -> std::optional<QList<Session>> {
+        [shortId, shared](huxBrokerDatabase &database) -> std::optional<JoinLookup> {
+            JoinLookup lookup;
             bool read = false;
-            const QList<Session> rows = database.joinableSessions(shortId, &read);
+            lookup.joinable = database.joinableSessions(shortId, &read);
             if (!read)
                 return std::nullopt;
-            return rows;
+            if (lookup.joinable.isEmpty() && shared) {
+                lookup.brokerAway = !database.sessionsOfAbsentBrokers(shortId, &read).isEmpty();
+                if (!read)
+                    return std::nullopt;
+            }
+            return lookup;
         },
-        [this, done](std::optional<std::optional<QList<Session>>> rows) {
+        [this, done](std::optional<std::optional<JoinLookup>> lookup) {
             Q_D(huxBrokerSessionTable);
             // a lookup that failed is never "not found"
-            if (!rows)
+            if (!lookup)
                 d->reportFailure(QStringLiteral("a join's lookup got no answer within %1 ms")
                                      .arg(d->requestDeadlineMs));
-            else if (!*rows)
+            else if (!*lookup)
                 d->reportFailure(QStringLiteral("a join's lookup failed"));
-            done(rows ? *rows : std::nullopt);
+            done(lookup ? *lookup : std::nullopt);
         });
 }
 

@@ -72,9 +72,16 @@ public:
      */
     void insert(const Session &session, QObject *context,
                 std::function<void(std::optional<Session>)> done);
+    struct JoinLookup
+    {
+        QList<Session> joinable;
+        // none joinable, but a session of that id runs on a host whose
+        // broker's lease ran out: it may be back in a moment
+        bool brokerAway = false;
+    };
     //! The rows a join of shortId may go to; none when they could not be read.
     void findJoinable(const QString &shortId, QObject *context,
-                      std::function<void(std::optional<QList<Session>>)> done);
+                      std::function<void(std::optional<JoinLookup>)> done);
     //! Deletes the row of a session that ended. While the directory is away
     //! nothing is asked: reconcile() removes it later.
     void remove(const QUuid &sessionUid);

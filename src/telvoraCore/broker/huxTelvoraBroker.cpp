@@ -1263,15 +1263,25 @@ void huxTelvoraBroker::connectToExisting(huxBrokerClientConnection *connection,
     // servers may be gone with their host.
     d->sessionTable.findJoinable(
         shortSessionId, connection,
-        [d, connection, answer](std::optional<QList<huxBrokerDatabase::Session>> sessions) {
+        [d, connection, answer,
+         shortSessionId](std::optional<huxBrokerSessionTable::JoinLookup> lookup) {
             // a client that left meanwhile waits for nothing
             if (connection->state() != huxBrokerClientConnection::HandshakeReceived)
                 return;
-            if (!sessions) {
+            if (!lookup) {
                 d->refuseForUnansweredTable(connection);
                 return;
             }
-            answer(*sessions);
+            // not "not found": its host's broker may be back in a moment
+            if (lookup->brokerAway) {
+                connection->sendClientFailResponse(
+                    huxBrokerClientConnection::Rejected,
+                    QStringLiteral("Session Id %1 runs on a host whose broker does not answer "
+                                   "the session directory at the moment: try again shortly")
+                        .arg(shortSessionId));
+                return;
+            }
+            answer(lookup->joinable);
         });
 }
 

@@ -724,10 +724,21 @@ void tst_huxBrokerDatabase::ownRowsAndLeases()
     QVERIFY(ok);
     QCOMPARE(m_db->removeExpiredBrokers(), 0);
 
+    // a running lease's rows are no absent broker's
+    QVERIFY(as("host-a")->sessionsOfAbsentBrokers("00000002", &ok).isEmpty());
+    QVERIFY(ok);
+
     // host-b's lease runs out: its session can no longer be joined, then goes
     sql("UPDATE brokers SET lease_until = lease_until - 120000 WHERE name = 'host-b'");
     QVERIFY(as("host-a")->joinableSessions("00000002", &ok).isEmpty());
     QVERIFY(ok);
+    // until it goes, it is known as the session of a broker that is away;
+    // one that names another host than its broker's is not
+    QCOMPARE(as("host-a")->sessionsOfAbsentBrokers("00000002", &ok).value(0).sessionUid,
+             ofB.sessionUid);
+    QVERIFY(ok);
+    QVERIFY(as("host-a")->sessionsOfAbsentBrokers("00000003", &ok).isEmpty());
+    QVERIFY(as("host-b")->sessionsOfAbsentBrokers("00000002", &ok).isEmpty());
     QVERIFY(!as("host-b")->renewLease("b-1", 60000));
     QCOMPARE(as("host-a")->removeExpiredBrokers(), 2);
     QCOMPARE(sql("SELECT short_id FROM sessions ORDER BY id"), QString("00000001\n00000004"));

@@ -39,7 +39,8 @@ int sessionTimeoutFromMinutes(qint64 minutes)
 
 huxRemoteWindowServerPrivate::huxRemoteWindowServerPrivate(huxRemoteWindowServer *q)
     : q_ptr(q)
-    , peerWarnings(lcTelvoraApp, LoggedRefusalsPerPeer, RefusalSummaryIntervalMs)
+    , peerWarnings(lcTelvoraApp, LoggedRefusalsPerPeer, LoggedRefusalsInTotal,
+                   RefusalSummaryIntervalMs)
 { }
 
 QList<huxRemoteWindowServerClient *> huxRemoteWindowServerPrivate::liveClients()

@@ -81,8 +81,10 @@ constexpr int maxFailedStarts = 3;
 constexpr int firstStartPauseMs = 10000;
 constexpr int longestStartPauseMs = 300000;
 // Of one peer's refusals and closed connections, the first few of each kind
-// are logged, then one line a minute says how many more came.
+// are logged, then one line a minute says how many more came; of all peers'
+// together at most 20 lines a minute, then one line sums the rest up.
 constexpr int loggedPeerWarnings = 5;
+constexpr int loggedPeerWarningsInTotal = 20;
 constexpr int peerWarningIntervalMs = 60000;
 // What a session server exits with, before it is ready, when it refuses the
 // session's values (its size, ...): the request's fault, not the program's.
@@ -171,7 +173,8 @@ huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
     , failedLogins(huxFailureLimiter::logins(), failedLoginLimits)
     , orphans(orphanCheckIntervalMs)
     , startThrottle(maxFailedStarts, firstStartPauseMs, longestStartPauseMs)
-    , peerWarnings(lcTelvoraCore, loggedPeerWarnings, peerWarningIntervalMs)
+    , peerWarnings(lcTelvoraCore, loggedPeerWarnings, loggedPeerWarningsInTotal,
+                   peerWarningIntervalMs)
 {
     QObject::connect(&orphans, &huxOrphanSessionWatch::serverGone, q,
                      [this](const QUuid &sessionUuid, int port) {

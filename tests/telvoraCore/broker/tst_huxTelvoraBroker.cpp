@@ -112,6 +112,7 @@ private slots:
     void patientDataStaysOutOfLogs();
     void peerTextIsEscapedInTheLog();
     void onePeersRefusalsAreSummarized();
+    void refusalsOfManyPeersAreBoundedInTotal();
     void admissionSecretsAreHiddenInEveryLine();
     void handshakeProtocol();
     void connectionCap();
@@ -1220,6 +1221,30 @@ void tst_huxTelvoraBroker::onePeersRefusalsAreSummarized()
     m_broker.reset();
     QCOMPARE(recorder.lines().filter(QStringLiteral(" more ")),
              QStringList { "telvora.core: 7 more refusals from 127.0.0.4 in the last minute" });
+}
+
+// Refusals of many peers, each within its own bound (here a join of an
+// unknown id from each of 100 addresses): 20 lines in full, then one line
+// sums up the rest, instead of a line for each.
+void tst_huxTelvoraBroker::refusalsOfManyPeersAreBoundedInTotal()
+{
+    messageRecorder recorder;
+    for (int address = 1; address <= 100; ++address) {
+        const Reply reply = handshake(joinOptions(QString::number(70000000 + address)),
+                                      QStringLiteral("telvora-server-desktop"),
+                                      QHostAddress(QStringLiteral("127.0.2.%1").arg(address)));
+        QCOMPARE(reply.code, 4);
+        // few held at once: connections beyond half the places are warned of too
+        if (m_clients.size() > 10)
+            m_clients.takeFirst();
+    }
+    QCOMPARE(recorder.lines().filter(QStringLiteral("Refusing client ")).size(), 20);
+
+    m_clients.clear();
+    m_broker.reset();
+    QCOMPARE(recorder.lines().filter(QStringLiteral(" more ")),
+             QStringList { "telvora.core: 80 more warnings from 80 peers in the last minute: 80 "
+                           "refusals" });
 }
 
 // The programs' log handler hides every run of key digits: whatever line an

@@ -12,10 +12,12 @@
 // hand, "--size" and
 // "--admission-file" give the size and the secrets of the clients it admits.
 //
-// Prints the ready marker on standard output once it listens, and
+// Prints the ready marker on standard output once it listens,
 // "TELVORA_CLIENT_ADMITTED <id>" once it has taken the secret of admit
-// message <id>. Exit codes: 0 when the session ends (the inactivity quit,
-// the last client gone, no client in time), 1 for a bad command line (an
+// message <id>, and "TELVORA_VIEWERS <n>" whenever a viewer joins or leaves
+// (n: the clients in the session besides the one that started it). Exit
+// codes: 0 when the session ends (the inactivity quit, the last client
+// gone, no client in time), 1 for a bad command line (an
 // unknown video encoder, an admission file it refuses too), 3 when it cannot
 // listen on the port, 4 when no display is reachable for its window, 5 when
 // the session's values from the broker are refused (none came within 5 s,
@@ -234,6 +236,11 @@ int main(int argc, char *argv[])
                                  .left(12);
                          qInfo().noquote() << "Client asks for a study, fingerprint" << fingerprint;
                      });
+
+    // the broker keeps the session's number of viewers
+    QObject::connect(&server, &huxRemoteWindowServer::viewerCountChanged, &app, [](int viewers) {
+        tellBroker(huxSessionServerChannel::viewersLine(viewers).toLatin1());
+    });
 
     if (!server.listen(arguments.listenAddress(), arguments.port())) {
         qCritical().noquote() << "Cannot listen on port" << arguments.port() << "of"

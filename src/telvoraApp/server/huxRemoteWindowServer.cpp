@@ -39,7 +39,8 @@ int sessionTimeoutFromMinutes(qint64 minutes)
 
 huxRemoteWindowServerPrivate::huxRemoteWindowServerPrivate(huxRemoteWindowServer *q)
     : q_ptr(q)
-    , peerWarnings(lcTelvoraApp, LoggedRefusalsPerPeer, RefusalSummaryIntervalMs)
+    , peerWarnings(lcTelvoraApp, LoggedRefusalsPerPeer, LoggedRefusalsInTotal,
+                   RefusalSummaryIntervalMs)
 { }
 
 QList<huxRemoteWindowServerClient *> huxRemoteWindowServerPrivate::liveClients()
@@ -247,6 +248,12 @@ int huxRemoteWindowServer::sessionTimeoutMs() const
     return d->sessionTimeoutMs;
 }
 
+int huxRemoteWindowServer::viewerCount() const
+{
+    Q_D(const huxRemoteWindowServer);
+    return int(d->announcedViewers.size());
+}
+
 void huxRemoteWindowServer::setTlsIdentity(const huxTlsIdentity &identity)
 {
     Q_D(huxRemoteWindowServer);
@@ -315,6 +322,7 @@ void huxRemoteWindowServer::onClientConnected(QUuid clientId)
         && d->liveClients().contains(client)) {
         d->announcedViewers.insert(clientId);
         d->tellMasterOfViewers(ViewerPacket::ViewerJoined, client->userName());
+        emit viewerCountChanged(viewerCount());
     }
     if (!d->waitForClientTimer)
         return;
@@ -377,8 +385,10 @@ void huxRemoteWindowServer::onClientDisconnected(QUuid clientId)
         tableEmpty = d->clients.isEmpty();
     }
 
-    if (d->announcedViewers.remove(clientId))
+    if (d->announcedViewers.remove(clientId)) {
         d->tellMasterOfViewers(ViewerPacket::ViewerLeft, userName);
+        emit viewerCountChanged(viewerCount());
+    }
 
     if (wasMaster) {
         const QList<huxRemoteWindowServerClient *> others = d->liveClients();

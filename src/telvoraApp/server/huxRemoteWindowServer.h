@@ -33,7 +33,8 @@ class huxRemoteWindowServerPrivate;
  * (quit reason 2). The master is told of every other client (viewer) that
  * joins or leaves, with the number of clients in the session then and the
  * user its login named (a viewer packet, sent to clients of stream version
- * 125 on; the user name to those of 126 on). At most the setting
+ * 125 on; the user name to those of 126 on); the host learns the number of
+ * viewers from viewerCountChanged(). At most the setting
  * maxViewersPerSession clients are in the session at once: a further one is
  * sent quit reason 3 and turned away. A joined viewer's frame-rate and
  * bandwidth wishes are bounded by the settings maxJoinedViewerFramesPerSecond
@@ -76,6 +77,10 @@ public:
 
     int sessionTimeoutMs() const;
 
+    //! The clients in the session besides the master: those the master was
+    //! told of as joined and not yet as gone. GUI thread.
+    int viewerCount() const;
+
     /*!
      * Lets in the client that presents this admission secret (see
      * huxAdmissionSecret) in the headers of its two connections. The server
@@ -107,6 +112,8 @@ signals:
     void clientConnectionFailure();
     void quitReasonRequested(int reason);
     void studyOpenRequested(QString studyUid);
+    //! The number of viewers changed (viewerCount()): a viewer joined or left.
+    void viewerCountChanged(int viewers);
 
 public slots:
     void onClientDisconnected(QUuid clientId);

@@ -78,8 +78,11 @@ public:
     huxAdmissionList admissions;
 
     // Refused connections, as the connection threads warn of them: a peer's
-    // first few in full, then one line a minute. Has a lock of its own.
+    // first few in full, then one line a minute; of all peers together at
+    // most LoggedRefusalsInTotal lines a minute, then one line for the rest.
+    // Has a lock of its own.
     static constexpr int LoggedRefusalsPerPeer = 5;
+    static constexpr int LoggedRefusalsInTotal = 20;
     static constexpr int RefusalSummaryIntervalMs = 60000;
     huxPeerWarningSummary peerWarnings;
 

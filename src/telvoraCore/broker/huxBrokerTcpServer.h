@@ -3,13 +3,15 @@
 #include "huxTlsIdentity.h"
 #include "telvoraCore_export.h"
 
+#include <QHostAddress>
 #include <QTcpServer>
 
 /*!
  * The broker's listening server: a QTcpServer whose accepted connections
  * speak TLS with the broker's identity (the handshake starts at once and
  * runs while the broker holds the connection), or the plain protocol while
- * no identity is set.
+ * no identity is set. Its listen queue holds a site's burst of clients
+ * (listenBacklog()).
  */
 class TELVORACORE_EXPORT huxBrokerTcpServer : public QTcpServer
 {
@@ -17,6 +19,18 @@ class TELVORACORE_EXPORT huxBrokerTcpServer : public QTcpServer
 public:
     explicit huxBrokerTcpServer(QObject *parent = nullptr);
     ~huxBrokerTcpServer() override;
+
+    //! The connections the system queues for the broker before it accepts
+    //! them: SOMAXCONN, within the system's net.core.somaxconn.
+    static int listenBacklog();
+
+    /*!
+     * QTcpServer::listen() (which it hides; Qt 5 has no other way to set the
+     * backlog), with a listen queue of listenBacklog() connections. A queue
+     * that cannot be made longer is warned of; the server listens then with
+     * Qt's 50.
+     */
+    bool listen(const QHostAddress &address = QHostAddress::Any, quint16 port = 0);
 
     void setTlsIdentity(const huxTlsIdentity &identity);
 

@@ -24,8 +24,9 @@ const QString idKey = QStringLiteral("id");
 const QString startedByKey = QStringLiteral("startedBy");
 const QString userNameKey = QStringLiteral("userName");
 const char admittedMarker[] = "TELVORA_CLIENT_ADMITTED";
-
-
+const QString viewersMarker = QStringLiteral("TELVORA_VIEWERS ");
+// as many digits as MaxViewerCount has
+constexpr int maxViewerCountDigits = 5;
 
 // An invalid variant is an option without a value; false for values JSON
 // cannot carry here (lists, maps, ...).
@@ -245,6 +246,31 @@ huxSessionServerChannel::Message huxSessionServerChannel::decode(const QByteArra
 QString huxSessionServerChannel::admittedLine(int admitId)
 {
     return QStringLiteral("%1 %2").arg(QLatin1String(admittedMarker)).arg(admitId);
+}
+
+QString huxSessionServerChannel::viewersLine(int count)
+{
+    return viewersMarker + QString::number(qBound(0, count, int(MaxViewerCount)));
+}
+
+bool huxSessionServerChannel::viewerCountFromLine(const QString &text, int *count)
+{
+    if (!text.startsWith(viewersMarker))
+        return false;
+    const QStringRef digits = text.midRef(viewersMarker.size());
+    if (digits.isEmpty() || digits.size() > maxViewerCountDigits
+        || (digits.size() > 1 && digits.at(0) == QLatin1Char('0')))
+        return false;
+    int value = 0;
+    for (const QChar digit : digits) {
+        if (digit < QLatin1Char('0') || digit > QLatin1Char('9'))
+            return false;
+        value = value * 10 + (digit.unicode() - '0');
+    }
+    if (value > MaxViewerCount)
+        return false;
+    *count = value;
+    return true;
 }
 
 QString huxSessionServerChannel::describeForLog(const Session &session)

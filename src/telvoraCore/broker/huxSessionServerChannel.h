@@ -32,6 +32,11 @@
  *   takes the secret it prints admittedLine(N) on its standard output, and
  *   the broker answers the joining client then.
  *
+ * The server's standard output goes back to the broker, one line each: the
+ * ready marker, admittedLine(N), and viewersLine(n) whenever the number of
+ * viewers in its session changes (a client joins or leaves the session
+ * besides the one that started it).
+ *
  * A user name is at most MaxUserNameLength characters long.
  *
  * A reader skips messages of other types (a later broker's), with a warning.
@@ -43,6 +48,8 @@ public:
     //! The longest side of a client window the channel carries, in pixels.
     static constexpr int MaxSideLength = 8191;
     static constexpr int MaxUserNameLength = 256;
+    //! The most viewers a viewers line carries (a viewer packet's bound).
+    static constexpr int MaxViewerCount = 65535;
 
     struct Session
     {
@@ -87,6 +94,16 @@ public:
 
     //! What the server prints once it has taken the secret of admit message id.
     static QString admittedLine(int admitId);
+
+    //! What the server prints whenever its number of viewers (the clients in
+    //! the session besides the one that started it) changes:
+    //! "TELVORA_VIEWERS <count>", the count bounded to 0..MaxViewerCount.
+    static QString viewersLine(int count);
+    //! Reads a line of the server's (without its line end): true, with *count
+    //! set, for a line viewersLine() makes; false, *count untouched, for any
+    //! other (a sign, a leading zero, a blank before or after, a count above
+    //! MaxViewerCount).
+    static bool viewerCountFromLine(const QString &text, int *count);
 
     //! The session's values for a log: the size, the UUID, the client
     //! options' keys, each value shown as "<hidden>" (they may name patients

@@ -79,8 +79,10 @@ constexpr int maxFailedStarts = 3;
 constexpr int firstStartPauseMs = 10000;
 constexpr int longestStartPauseMs = 300000;
 // Of one peer's refusals and closed connections, the first few of each kind
-// are logged, then one line a minute says how many more came.
+// are logged, then one line a minute says how many more came; of all peers'
+// together at most 20 lines a minute, then one line sums the rest up.
 constexpr int loggedPeerWarnings = 5;
+constexpr int loggedPeerWarningsInTotal = 20;
 constexpr int peerWarningIntervalMs = 60000;
 // What a session server exits with, before it is ready, when it refuses the
 // session's values (its size, ...): the request's fault, not the program's.
@@ -167,7 +169,8 @@ huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
     , failedLogins(huxFailureLimiter::logins(), failedLoginLimits)
     , orphans(orphanCheckIntervalMs)
     , startThrottle(maxFailedStarts, firstStartPauseMs, longestStartPauseMs)
-    , peerWarnings(lcTelvoraCore, loggedPeerWarnings, peerWarningIntervalMs)
+    , peerWarnings(lcTelvoraCore, loggedPeerWarnings, loggedPeerWarningsInTotal,
+                   peerWarningIntervalMs)
 {
     QObject::connect(&orphans, &huxOrphanSessionWatch::serverGone, q,
                      [this](const QUuid &sessionUuid, int port) {
@@ -633,8 +636,12 @@ QString huxTelvoraBrokerPrivate::sessionServerProgramPath(const QString &clientI
 void huxTelvoraBrokerPrivate::takePendingConnections()
 {
     Q_Q(huxTelvoraBroker);
+    // Clients whose handshake waited for a place come before new connections.
+    for (int id = places.nextServedHandshake(); id >= 0; id = places.nextServedHandshake())
+        q->onClientHandshake(id);
     while (tcpServer && tcpServer->hasPendingConnections()) {
-        const int held = connections.size();
+        // Connections still waiting for their handshake hold no client's place.
+        const int held = places.clientsPastHandshake();
         if (held >= maxConnections) {
             // The client waits, accepted but not yet read, until a held
             // connection ends; its own deadline bounds that wait. Once
@@ -676,6 +683,10 @@ void huxTelvoraBrokerPrivate::takePendingConnections()
             delete socket;
             continue;
         }
+        const int longestWaiting = places.makeRoomForConnection();
+        if (const QSharedPointer<huxBrokerClientConnection> given =
+                connections.value(longestWaiting))
+            given->closeConnection();
 
         const int id = chooseConnectionId();
         QSharedPointer<huxBrokerClientConnection> connection(
@@ -683,6 +694,7 @@ void huxTelvoraBrokerPrivate::takePendingConnections()
                 id, QLatin1String(huxTelvoraBroker::TELVORA_SERVER_IS_READY()), q),
             &QObject::deleteLater);
         connections.insert(id, connection);
+        places.addAwaitingHandshake(id);
         connection->setPeerWarnings(&peerWarnings);
         QObject::connect(connection.data(), &huxBrokerClientConnection::clientHandshake, q,
                          &huxTelvoraBroker::onClientHandshake);
@@ -1126,6 +1138,9 @@ void huxTelvoraBroker::onClientHandshake(int id)
         qCWarning(lcTelvoraCore) << "Handshake from unknown connection id" << id;
         return;
     }
+    // served once a client's place is free (takePendingConnections())
+    if (!d->places.takeServedPlace(id))
+        return;
     qCDebug(lcTelvoraCore) << "Broker got handshake from client" << id;
     const QDateTime handshakeTime = QDateTime::currentDateTime();
     const bool loginAsked = d->loginMode == huxBrokerLogin::Mode::Directory;
@@ -1393,13 +1408,14 @@ void huxTelvoraBroker::onClientDisconnected(int id)
         return;
     }
     const QSharedPointer<huxBrokerClientConnection> connection = d->connections.take(id);
+    d->places.remove(id);
     if (!connection)
         qCWarning(lcTelvoraCore) << "Broker connection is bad";
     else if (!d->sourcesAtConnectionLimit.isEmpty())
         d->forgetConnectionLimitWarning(huxPeerSource::of(connection->peerAddress()));
     // A place is free for a client that waits; taken once the connection
     // that ended has finished emitting.
-    if (d->holdingBackClients)
+    if (d->holdingBackClients || d->places.handshakesWaitingForPlace() > 0)
         QMetaObject::invokeMethod(
             this, [d] { d->takePendingConnections(); }, Qt::QueuedConnection);
 }

@@ -47,7 +47,10 @@ class huxTelvoraBrokerPrivate;
  * before anything starts; one address gets at most maxSessionsPerAddress
  * running sessions and holds at most maxConnectionsPerAddress connections
  * (a connection without a handshake is closed after 5 s); failed joins are
- * limited per address, per short id and in total.
+ * limited per address, per short id and in total. Connections waiting for
+ * their handshake have places of their own, apart from the 30 of the clients
+ * past it, and a new one takes the place of the one that has waited longest
+ * (huxBrokerConnectionPlaces): idle connections cannot keep clients waiting.
  *
  * Who may start and join sessions is the setting login's choice: anyone
  * who reaches the broker ("none", the default, allowed only while the broker

@@ -7,6 +7,7 @@
 // This file is not part of the telvoraCore API. It may change without notice.
 //
 
+#include "huxBrokerConnectionPlaces.h"
 #include "huxBrokerDatabase.h"
 #include "huxBrokerTransport.h"
 #include "huxBrokerLogin.h"
@@ -134,7 +135,8 @@ public:
     // an empty text when that program may not be started.
     QString sessionServerProgramPath(const QString &clientIdentifier, const QHostAddress &peer);
     int chooseConnectionId();
-    // Takes accepted clients while fewer than maxConnections are held; the
+    // Serves the handshakes that waited for a place, then takes accepted
+    // clients while fewer than maxConnections are past their handshake; the
     // others wait for a place (onClientDisconnected() calls it again).
     void takePendingConnections();
     // Stops a session's program whose session could not be recorded.
@@ -194,7 +196,14 @@ public:
     QHash<QUuid, PendingStart> pendingStarts;
     QString localhostName;
     int nextConnectionId = 0;
+    // clients past their handshake held at once
     const int maxConnections = 30;
+    // Connections waiting for their handshake have places of their own, so
+    // that idle ones cannot hold the clients' places; a new one takes the
+    // place of the one that has waited longest. 256 keep the descriptors of
+    // every place and queue well within a process's usual 1024.
+    const int maxConnectionsAwaitingHandshake = 256;
+    huxBrokerConnectionPlaces places { maxConnections, maxConnectionsAwaitingHandshake };
     // clients wait in the server's queue for a place
     bool holdingBackClients = false;
     // sources whose connections beyond their limit were warned of

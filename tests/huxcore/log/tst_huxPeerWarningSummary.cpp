@@ -1,5 +1,7 @@
 // One peer's repeated warnings: the first few in full, then one summary line
 // per interval, per peer and kind; a quiet peer has its full lines again.
+// Many peers together: a bounded number of lines per interval, then one line
+// for all of them.
 
 #include "huxPeerWarningSummary.h"
 #include "messageRecorder.h"
@@ -17,7 +19,11 @@ namespace {
 Q_LOGGING_CATEGORY(lcTest, "test.summary")
 
 constexpr int MaxLogged = 3;
+// a bound on all peers' lines that the tests of one peer's never reach
+constexpr int AnyTotal = 1 << 20;
 constexpr int LongIntervalMs = 3600000; // never ends by itself during a test
+// the bound on all peers' lines of the tests of many peers
+constexpr int Total = 10;
 
 // Admits count warnings of a kind from a peer, logging those admitted as a caller does.
 int warn(huxPeerWarningSummary &summary, const QString &peer, const QString &what, int count)
@@ -56,6 +62,9 @@ private slots:
     void theTimerEndsTheInterval();
     void theLastIntervalIsSummarizedAtTheEnd();
     void peersBeyondTheBoundAreCountedTogether();
+    void manyPeersGetBoundedLinesInTotal_data();
+    void manyPeersGetBoundedLinesInTotal();
+    void theTotalBoundIsPerInterval();
     void admitsFromManyThreads();
 };
 
@@ -81,7 +90,7 @@ void tst_huxPeerWarningSummary::firstFewThenOneLinePerInterval()
     QFETCH(int, admitted);
     QFETCH(QStringList, summary);
 
-    huxPeerWarningSummary warnings(lcTest, MaxLogged, 60000);
+    huxPeerWarningSummary warnings(lcTest, MaxLogged, AnyTotal, 60000);
     messageRecorder recorder;
     QCOMPARE(warn(warnings, "192.0.2.7", "bad header packets", count), admitted);
     // another peer and another kind have bounds of their own
@@ -96,7 +105,7 @@ void tst_huxPeerWarningSummary::firstFewThenOneLinePerInterval()
 
 void tst_huxPeerWarningSummary::aPeerThatKeepsOnGetsSummariesOnly()
 {
-    huxPeerWarningSummary warnings(lcTest, MaxLogged, 120000);
+    huxPeerWarningSummary warnings(lcTest, MaxLogged, AnyTotal, 120000);
     messageRecorder recorder;
     QCOMPARE(warn(warnings, "2001:db8::1", "refusals", 10), MaxLogged);
     warnings.endInterval();
@@ -111,7 +120,7 @@ void tst_huxPeerWarningSummary::aPeerThatKeepsOnGetsSummariesOnly()
 
 void tst_huxPeerWarningSummary::aQuietPeerStartsOver()
 {
-    huxPeerWarningSummary warnings(lcTest, MaxLogged, LongIntervalMs);
+    huxPeerWarningSummary warnings(lcTest, MaxLogged, AnyTotal, LongIntervalMs);
     QCOMPARE(warn(warnings, "192.0.2.7", "refusals", 5), MaxLogged);
     warnings.endInterval(); // the interval it warned in
     warnings.endInterval(); // a whole interval without a word from it
@@ -121,7 +130,7 @@ void tst_huxPeerWarningSummary::aQuietPeerStartsOver()
 void tst_huxPeerWarningSummary::theTimerEndsTheInterval()
 {
     constexpr int IntervalMs = 100;
-    huxPeerWarningSummary warnings(lcTest, 1, IntervalMs);
+    huxPeerWarningSummary warnings(lcTest, 1, AnyTotal, IntervalMs);
     messageRecorder recorder;
     warn(warnings, "192.0.2.7", "refusals", 4);
     QTRY_COMPARE_WITH_TIMEOUT(summaries(recorder),
@@ -134,7 +143,7 @@ void tst_huxPeerWarningSummary::theLastIntervalIsSummarizedAtTheEnd()
 {
     messageRecorder recorder;
     {
-        huxPeerWarningSummary warnings(lcTest, MaxLogged, LongIntervalMs);
+        huxPeerWarningSummary warnings(lcTest, MaxLogged, AnyTotal, LongIntervalMs);
         warn(warnings, "192.0.2.7", "refusals", MaxLogged + 2);
     }
     QCOMPARE(summaries(recorder).size(), 1);
@@ -143,7 +152,7 @@ void tst_huxPeerWarningSummary::theLastIntervalIsSummarizedAtTheEnd()
 
 void tst_huxPeerWarningSummary::peersBeyondTheBoundAreCountedTogether()
 {
-    huxPeerWarningSummary warnings(lcTest, 1, LongIntervalMs);
+    huxPeerWarningSummary warnings(lcTest, 1, AnyTotal, LongIntervalMs);
     messageRecorder recorder;
     for (int i = 0; i < huxPeerWarningSummary::MaxKeys; ++i)
         QVERIFY(warnings.admit(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), "refusals"));
@@ -159,13 +168,85 @@ void tst_huxPeerWarningSummary::peersBeyondTheBoundAreCountedTogether()
         "test.summary: 2 more refusals from 10.0.0.1 in the last 60 minutes"));
 }
 
+void tst_huxPeerWarningSummary::manyPeersGetBoundedLinesInTotal_data()
+{
+    QTest::addColumn<int>("peers");
+    QTest::addColumn<QStringList>("kinds"); // each peer warns once of each, in turn
+    QTest::addColumn<int>("rounds");
+    QTest::addColumn<int>("admitted");
+    QTest::addColumn<QStringList>("summary");
+
+    const QStringList refusals { "refusals" };
+    QTest::newRow("few peers, within both bounds") << 3 << refusals << 2 << 6 << QStringList();
+    QTest::newRow("per-peer summaries that fit the bound")
+        << 2 << refusals << 5 << 6
+        << QStringList { "test.summary: 2 more refusals from 192.0.2.1 in the last minute",
+                         "test.summary: 2 more refusals from 192.0.2.2 in the last minute" };
+    QTest::newRow("per-peer summaries that do not fit")
+        << 5 << refusals << 4 << Total
+        << QStringList { "test.summary: 10 more warnings from 5 peers in the last minute: "
+                         "10 refusals" };
+    QTest::newRow("100 peers, one refusal each")
+        << 100 << refusals << 1 << Total
+        << QStringList { "test.summary: 90 more warnings from 90 peers in the last minute: "
+                         "90 refusals" };
+    QTest::newRow("30 peers, two kinds")
+        << 30 << QStringList { "refusals", "bad header packets" } << 1 << Total
+        << QStringList { "test.summary: 50 more warnings from 25 peers in the last minute: "
+                         "25 bad header packets, 25 refusals" };
+}
+
+// However many peers warn, an interval has at most Total + 1 lines: the
+// full lines, then one that sums up what the per-peer summaries would say
+// when those do not fit.
+void tst_huxPeerWarningSummary::manyPeersGetBoundedLinesInTotal()
+{
+    QFETCH(int, peers);
+    QFETCH(QStringList, kinds);
+    QFETCH(int, rounds);
+    QFETCH(int, admitted);
+    QFETCH(QStringList, summary);
+
+    huxPeerWarningSummary warnings(lcTest, MaxLogged, Total, 60000);
+    messageRecorder recorder;
+    int logged = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (int peer = 1; peer <= peers; ++peer) {
+            for (const QString &what : qAsConst(kinds))
+                logged += warn(warnings, QStringLiteral("192.0.2.%1").arg(peer), what, 1);
+        }
+    }
+    QCOMPARE(logged, admitted);
+    warnings.endInterval();
+    QCOMPARE(summaries(recorder), summary);
+    QVERIFY(recorder.messages().size() <= Total + 1);
+}
+
+void tst_huxPeerWarningSummary::theTotalBoundIsPerInterval()
+{
+    huxPeerWarningSummary warnings(lcTest, 1, Total, LongIntervalMs);
+    messageRecorder recorder;
+    for (int peer = 0; peer < 3 * Total; ++peer)
+        warn(warnings, QStringLiteral("10.0.0.%1").arg(peer), "refusals", 1);
+    warnings.endInterval();
+    // the next interval has its full lines again, for peers new and old
+    QCOMPARE(warn(warnings, "192.0.2.1", "refusals", 1), 1);
+    QCOMPARE(warn(warnings, "10.0.0.29", "refusals", 1), 1);
+    QCOMPARE(warn(warnings, "10.0.0.0", "refusals", 1), 0); // its one line is logged
+    warnings.endInterval();
+    QCOMPARE(summaries(recorder),
+             QStringList({ "test.summary: 20 more warnings from 20 peers in the last 60 "
+                           "minutes: 20 refusals",
+                           "test.summary: 1 more refusals from 10.0.0.0 in the last 60 minutes" }));
+}
+
 // Connection threads of a server warn at once: each warning is either logged
 // or counted, never both, never lost.
 void tst_huxPeerWarningSummary::admitsFromManyThreads()
 {
     constexpr int Threads = 8;
     constexpr int PerThread = 2000;
-    huxPeerWarningSummary warnings(lcTest, MaxLogged, LongIntervalMs);
+    huxPeerWarningSummary warnings(lcTest, MaxLogged, AnyTotal, LongIntervalMs);
     std::atomic<int> admitted { 0 };
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < Threads; ++t) {

@@ -634,9 +634,18 @@ void tst_huxRemoteWindowServerSession::endingSessionClosesNewConnections()
     QCOMPARE(ended.count(), 1);
 }
 
+// The master hears of each viewer, and the host learns each new number of
+// viewers (the master not counted) once.
 void tst_huxRemoteWindowServerSession::masterIsToldOfViewersJoiningAndLeaving()
 {
     startServer();
+    QSignalSpy viewerCounts(m_server, &huxRemoteWindowServer::viewerCountChanged);
+    const auto counts = [&viewerCounts] {
+        QList<int> told;
+        for (const QList<QVariant> &arguments : qAsConst(viewerCounts))
+            told << arguments.at(0).toInt();
+        return told;
+    };
     const auto master = pairedClient();
     QVERIFY(master);
     auto first = pairedClient();
@@ -645,17 +654,21 @@ void tst_huxRemoteWindowServerSession::masterIsToldOfViewersJoiningAndLeaving()
     auto second = pairedClient();
     QVERIFY(second);
     QCOMPARE(nextViewerChange(*master), joined(3));
+    QCOMPARE(counts(), QList<int>({ 1, 2 }));
+    QCOMPARE(m_server->viewerCount(), 2);
 
     first->close();
     QCOMPARE(nextViewerChange(*master), left(2));
     second->close();
     QCOMPARE(nextViewerChange(*master), left(1));
+    QCOMPARE(counts(), QList<int>({ 1, 2, 1, 0 }));
 
     // the viewers were told of nobody: the first packet a late one gets is
     // a cursor change, which every client gets
     const auto late = pairedClient();
     QVERIFY(late);
     QCOMPARE(nextViewerChange(*master), joined(2));
+    QCOMPARE(counts(), QList<int>({ 1, 2, 1, 0, 1 }));
     huxCursorManager::instance()->setCursor(huxCursorManager::PanCursor);
     huxCursorManager::instance()->restoreCursor();
     const std::unique_ptr<IPacket> packet = late->nextPacket();

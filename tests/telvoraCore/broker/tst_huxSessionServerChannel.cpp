@@ -56,6 +56,10 @@ private slots:
     void encodeRefusesWhatCannotBeSent_data();
     void encodeRefusesWhatCannotBeSent();
     void logShowsNoValues();
+    void viewersLinesReadBack_data();
+    void viewersLinesReadBack();
+    void viewerCountFromLine_data();
+    void viewerCountFromLine();
     void lineBuffer_data();
     void lineBuffer();
 };
@@ -299,6 +303,69 @@ void tst_huxSessionServerChannel::logShowsNoValues()
                             "\"redirect-annotations-to-file\"=<hidden>, \"roomId\"=<hidden>}")
                  .arg(UuidText));
     QVERIFY(!logged.contains(QLatin1String(SecretText)));
+}
+
+void tst_huxSessionServerChannel::viewersLinesReadBack_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("read");
+
+    QTest::newRow("none") << 0 << "TELVORA_VIEWERS 0" << 0;
+    QTest::newRow("one") << 1 << "TELVORA_VIEWERS 1" << 1;
+    QTest::newRow("the most") << 65535 << "TELVORA_VIEWERS 65535" << 65535;
+    QTest::newRow("beyond the most: bounded") << 70000 << "TELVORA_VIEWERS 65535" << 65535;
+    QTest::newRow("below none: bounded") << -3 << "TELVORA_VIEWERS 0" << 0;
+}
+
+void tst_huxSessionServerChannel::viewersLinesReadBack()
+{
+    QFETCH(int, count);
+    QFETCH(QString, line);
+    QFETCH(int, read);
+
+    QCOMPARE(Channel::viewersLine(count), line);
+    int readBack = -1;
+    QVERIFY(Channel::viewerCountFromLine(Channel::viewersLine(count), &readBack));
+    QCOMPARE(readBack, read);
+}
+
+void tst_huxSessionServerChannel::viewerCountFromLine_data()
+{
+    QTest::addColumn<QString>("text");
+
+    // the server's other lines
+    QTest::newRow("ready marker") << "TELVORA_SERVER_IS_READY";
+    QTest::newRow("admitted") << "TELVORA_CLIENT_ADMITTED 3";
+    QTest::newRow("empty") << "";
+    QTest::newRow("no count") << "TELVORA_VIEWERS ";
+    QTest::newRow("no blank") << "TELVORA_VIEWERS";
+    QTest::newRow("lower case") << "telvora_viewers 2";
+    QTest::newRow("inside a line") << "log: TELVORA_VIEWERS 2";
+    QTest::newRow("two blanks") << "TELVORA_VIEWERS  2";
+    QTest::newRow("trailing blank") << "TELVORA_VIEWERS 2 ";
+    QTest::newRow("line end") << "TELVORA_VIEWERS 2\n";
+    QTest::newRow("carriage return") << "TELVORA_VIEWERS 2\r";
+    QTest::newRow("more words") << "TELVORA_VIEWERS 2 3";
+    QTest::newRow("minus") << "TELVORA_VIEWERS -1";
+    QTest::newRow("plus") << "TELVORA_VIEWERS +1";
+    QTest::newRow("leading zero") << "TELVORA_VIEWERS 02";
+    QTest::newRow("hexadecimal") << "TELVORA_VIEWERS 0x2";
+    QTest::newRow("a fraction") << "TELVORA_VIEWERS 2.0";
+    QTest::newRow("other digits") << QString("TELVORA_VIEWERS \u0662"); // Arabic-Indic two
+    QTest::newRow("beyond the most") << "TELVORA_VIEWERS 65536";
+    QTest::newRow("six digits") << "TELVORA_VIEWERS 100000";
+    QTest::newRow("beyond an int") << "TELVORA_VIEWERS 99999999999999999999";
+}
+
+// Only what viewersLine() makes is read; anything else leaves the count alone.
+void tst_huxSessionServerChannel::viewerCountFromLine()
+{
+    QFETCH(QString, text);
+
+    int count = 42;
+    QVERIFY(!Channel::viewerCountFromLine(text, &count));
+    QCOMPARE(count, 42);
 }
 
 void tst_huxSessionServerChannel::lineBuffer_data()

@@ -17,7 +17,15 @@
 #include <QNetworkInterface>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace testSupport;
 using namespace brokerTest;
@@ -61,6 +69,67 @@ bool acceptsConnections(const QHostAddress &address, quint16 port)
     return socket.waitForConnected(5000);
 }
 
+// The system's bound on a listen queue (net.core.somaxconn); 0 when unknown.
+int systemListenQueueBound()
+{
+    QFile file(QStringLiteral("/proc/sys/net/core/somaxconn"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return file.readAll().trimmed().toInt();
+}
+
+/*!
+ * Opens count TCP connections to the port of 127.0.0.1 at once, without a
+ * turn of the event loop (so a server of this thread accepts none of them
+ * meanwhile), and returns how many were made within timeoutMs: those the
+ * server's listen queue holds; the system drops the others' SYNs.
+ */
+int connectionsMadeAtOnce(quint16 port, int count, int timeoutMs)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> connecting;
+    std::vector<int> made;
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+            made.push_back(fd);
+        else if (errno == EINPROGRESS)
+            connecting.push_back(fd);
+        else
+            ::close(fd);
+    }
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!connecting.empty() && !deadline.hasExpired()) {
+        std::vector<pollfd> polled;
+        for (const int fd : connecting)
+            polled.push_back({ fd, POLLOUT, 0 });
+        if (::poll(polled.data(), nfds_t(polled.size()), 100) < 0 && errno != EINTR)
+            break;
+        connecting.clear();
+        for (const pollfd &entry : polled) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            if (!(entry.revents & (POLLOUT | POLLERR | POLLHUP)))
+                connecting.push_back(entry.fd);
+            else if (::getsockopt(entry.fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+                made.push_back(entry.fd);
+            else
+                ::close(entry.fd);
+        }
+    }
+    const int madeCount = int(made.size());
+    for (const int fd : made)
+        ::close(fd);
+    for (const int fd : connecting)
+        ::close(fd);
+    return madeCount;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QHostAddress)
@@ -94,6 +163,9 @@ private slots:
     void refusedValuesDoNotPauseSessionStarts();
     void sessionsPerAddress();
     void connectionsPerAddress();
+    void idleConnectionsOfManyAddressesDelayNoClient_data();
+    void idleConnectionsOfManyAddressesDelayNoClient();
+    void aBurstOfClientsWaitsInTheListenQueue();
     void shortIdsFollowFromNoUuid();
     void sessionSlots_data();
     void sessionSlots();
@@ -112,6 +184,7 @@ private slots:
     void patientDataStaysOutOfLogs();
     void peerTextIsEscapedInTheLog();
     void onePeersRefusalsAreSummarized();
+    void refusalsOfManyPeersAreBoundedInTotal();
     void admissionSecretsAreHiddenInEveryLine();
     void handshakeProtocol();
     void connectionCap();
@@ -787,6 +860,87 @@ void tst_huxTelvoraBroker::connectionsPerAddress()
     QVERIFY(answered);
 }
 
+void tst_huxTelvoraBroker::idleConnectionsOfManyAddressesDelayNoClient_data()
+{
+    QTest::addColumn<int>("addresses");
+    QTest::addColumn<int>("perAddress");
+
+    QTest::newRow("100 addresses, one connection each") << 100 << 1;
+    QTest::newRow("75 addresses, four each: more than their places") << 75 << 4;
+}
+
+// Connections from many addresses that never send a handshake, each address
+// within its limit, are all held by the broker ahead of a client: the
+// client is answered as fast as ever. Before, the first 30 of them held every
+// place for their 5 s, then the next 30 ...
+void tst_huxTelvoraBroker::idleConnectionsOfManyAddressesDelayNoClient()
+{
+    QFETCH(int, addresses);
+    QFETCH(int, perAddress);
+    // well below the 5 s for which an idle connection held a place, ten
+    // times what the answers take here behind the idle connections
+    constexpr int AnswerBoundMs = 3000;
+
+    useDefaultAddressLimits();
+    const quint16 port = quint16(m_broker->clientPort());
+    const Reply created = handshake(clientOptions());
+    QCOMPARE(created.code, 1);
+    m_clients.clear();
+
+    auto recorder = std::make_unique<messageRecorder>();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    int connected = 0;
+    for (int address = 1; address <= addresses; ++address) {
+        for (int i = 0; i < perAddress; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket *socket = idle.back().get();
+            connect(socket, &QAbstractSocket::connected, [&connected] { ++connected; });
+            QVERIFY(socket->bind(QHostAddress(QStringLiteral("127.0.3.%1").arg(address))));
+            socket->connectToHost(QHostAddress::LocalHost, port);
+        }
+    }
+    // all of them queued for the broker, ahead of the clients below
+    const int total = addresses * perAddress;
+    QTRY_COMPARE_WITH_TIMEOUT(connected, total, 20000);
+
+    QElapsedTimer clock;
+    clock.start();
+    const BrokerAnswer joined = negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768),
+                                          created.shortId, AnswerBoundMs);
+    QCOMPARE(joined.result, 0);
+    const BrokerAnswer started =
+        negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768), QString(), AnswerBoundMs);
+    QCOMPARE(started.result, 0);
+    const qint64 answeredMs = clock.elapsed();
+
+    // beyond their places, the idle connections that waited longest were closed
+    const bool closedForRoom =
+        !recorder
+             ->matching(QtWarningMsg,
+                        QStringLiteral("256 connections are waiting for their handshake; for "
+                                       "each new connection the one waiting longest is closed"))
+             .isEmpty();
+    recorder.reset();
+    qInfo("%d idle connections: both answered within %lld ms", total, answeredMs);
+    QCOMPARE(closedForRoom, total > 256);
+    const int stillOpen = int(std::count_if(idle.cbegin(), idle.cend(), [](const auto &socket) {
+        return socket->state() == QAbstractSocket::ConnectedState;
+    }));
+    QVERIFY2(stillOpen <= 256, qPrintable(QString::number(stillOpen)));
+}
+
+// A site's burst of clients arriving at once waits in the system's listen
+// queue until the broker takes it (Qt 5's own queue of 50 dropped the rest:
+// each such client waited a second or more for its SYN to be sent again).
+void tst_huxTelvoraBroker::aBurstOfClientsWaitsInTheListenQueue()
+{
+    constexpr int Burst = 200;
+    if (systemListenQueueBound() < Burst)
+        QSKIP("the system bounds a listen queue below 200 (net.core.somaxconn)");
+    // the broker runs in this thread: it accepts none of them meanwhile
+    QCOMPARE(connectionsMadeAtOnce(quint16(m_broker->clientPort()), Burst, 5000), Burst);
+}
+
 void tst_huxTelvoraBroker::shortIdsFollowFromNoUuid()
 {
     // Short ids once were qHash(UUID, seed) mod 10^8, the UUID being on the
@@ -1220,6 +1374,30 @@ void tst_huxTelvoraBroker::onePeersRefusalsAreSummarized()
     m_broker.reset();
     QCOMPARE(recorder.lines().filter(QStringLiteral(" more ")),
              QStringList { "telvora.core: 7 more refusals from 127.0.0.4 in the last minute" });
+}
+
+// Refusals of many peers, each within its own bound (here a join of an
+// unknown id from each of 100 addresses): 20 lines in full, then one line
+// sums up the rest, instead of a line for each.
+void tst_huxTelvoraBroker::refusalsOfManyPeersAreBoundedInTotal()
+{
+    messageRecorder recorder;
+    for (int address = 1; address <= 100; ++address) {
+        const Reply reply = handshake(joinOptions(QString::number(70000000 + address)),
+                                      QStringLiteral("telvora-server-desktop"),
+                                      QHostAddress(QStringLiteral("127.0.2.%1").arg(address)));
+        QCOMPARE(reply.code, 4);
+        // few held at once: connections beyond half the places are warned of too
+        if (m_clients.size() > 10)
+            m_clients.takeFirst();
+    }
+    QCOMPARE(recorder.lines().filter(QStringLiteral("Refusing client ")).size(), 20);
+
+    m_clients.clear();
+    m_broker.reset();
+    QCOMPARE(recorder.lines().filter(QStringLiteral(" more ")),
+             QStringList { "telvora.core: 80 more warnings from 80 peers in the last minute: 80 "
+                           "refusals" });
 }
 
 // The programs' log handler hides every run of key digits: whatever line an

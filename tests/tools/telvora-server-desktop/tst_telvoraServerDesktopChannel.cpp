@@ -10,6 +10,7 @@
 
 #include "StudyPacket.h"
 #include "huxAdmissionSecret.h"
+#include "huxSessionServerChannel.h"
 
 #include <QNetworkInterface>
 #include <QtTest>
@@ -62,6 +63,7 @@ private slots:
     void cleanup();
 
     void servesOnlyTheClientsItWasGiven();
+    void tellsTheBrokerItsViewers();
     void skipsWhatItCannotUse();
     void goesOnWhenTheBrokerIsGone();
     void outlivesItsBrokerWhoseEndReadsNothing();
@@ -158,6 +160,32 @@ void tst_telvoraServerDesktopChannel::servesOnlyTheClientsItWasGiven()
     QVERIFY2(output.contains(QLatin1String("client options {\"dpi\"=<hidden>, "
                                            "\"patient-id\"=<hidden>}")),
              qPrintable(output));
+}
+
+// Each viewer that joins or leaves: one line with the number of viewers,
+// which the broker keeps in the session's row.
+void tst_telvoraServerDesktopChannel::tellsTheBrokerItsViewers()
+{
+    QVERIFY(isServed(m_firstSecret));
+    const QByteArray joining = huxAdmissionSecret::generate();
+    m_server->process().write(admitLine(1, joining));
+    QVERIFY(says(QStringLiteral("^TELVORA_CLIENT_ADMITTED 1$")));
+    QVERIFY(isServed(joining));
+    QVERIFY2(says(QStringLiteral("^TELVORA_VIEWERS 1$")), qPrintable(m_server->output()));
+
+    m_clients.back()->close();
+    QVERIFY2(says(QStringLiteral("^TELVORA_VIEWERS 0$")), qPrintable(m_server->output()));
+
+    // on the channel the broker reads, as the broker reads them; the first
+    // client is no viewer
+    QList<int> told;
+    for (const QString &line : m_server->standardOutput().split(QLatin1Char('\n'))) {
+        int viewers = -1;
+        if (huxSessionServerChannel::viewerCountFromLine(line, &viewers))
+            told << viewers;
+    }
+    QCOMPARE(told, QList<int>({ 1, 0 }));
+    QCOMPARE(m_server->output().count(QLatin1String("TELVORA_VIEWERS")), 2);
 }
 
 void tst_telvoraServerDesktopChannel::skipsWhatItCannotUse()

@@ -295,6 +295,24 @@ void huxBrokerSessionTable::remove(const QUuid &sessionUid)
         });
 }
 
+void huxBrokerSessionTable::setViewerCount(const QUuid &sessionUid, int viewers)
+{
+    Q_D(huxBrokerSessionTable);
+    if (!isReachable())
+        return;
+    d->worker->submitTask(
+        d->requestDeadlineMs, this,
+        [sessionUid, viewers](huxBrokerDatabase &database) {
+            // no row written is no failure when the statement ran: the row
+            // may be on its way, or removed by another broker meanwhile
+            return database.setViewerCount(sessionUid, viewers) || database.ping();
+        },
+        [d, sessionUid] {
+            d->reportFailure(QStringLiteral("the viewers of session %1 could not be written")
+                                 .arg(sessionUid.toString()));
+        });
+}
+
 void huxBrokerSessionTable::reconcile(const QList<Session> &running)
 {
     Q_D(huxBrokerSessionTable);
@@ -324,9 +342,12 @@ void huxBrokerSessionTable::reconcile(const QList<Session> &running)
                 recorded.insert(row.sessionUid);
             }
             for (const Session &session : running) {
-                if (!recorded.contains(session.sessionUid)
-                    && database.insertSession(session) >= 0)
-                    ++outcome.restored;
+                if (recorded.contains(session.sessionUid) || database.insertSession(session) < 0)
+                    continue;
+                ++outcome.restored;
+                // a new row has no viewers yet: the last count its server gave
+                if (session.viewerCount > 0)
+                    database.setViewerCount(session.sessionUid, session.viewerCount);
             }
             return outcome;
         },

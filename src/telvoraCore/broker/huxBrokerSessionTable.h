@@ -85,6 +85,9 @@ public:
     //! Deletes the row of a session that ended. While the directory is away
     //! nothing is asked: reconcile() removes it later.
     void remove(const QUuid &sessionUid);
+    //! Writes the number of viewers the session's server reported. While the
+    //! directory is away nothing is asked.
+    void setViewerCount(const QUuid &sessionUid, int viewers);
 
     /*!
      * After the directory came back: this broker's rows match its running

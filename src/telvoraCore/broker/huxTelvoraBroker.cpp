@@ -1354,6 +1354,16 @@ QUuid huxTelvoraBroker::startSessionServer(huxBrokerClientConnection *connection
     keepServerOutput(starter.data(), clientIdentifier, sessionUuid, d->runningSessions());
     connect(starter.data(), &huxProcessStarter::notify, connection,
             &huxBrokerClientConnection::onProcessMsg);
+    // the session's row tells how many viewers it has, as its server says
+    connect(starter.data(), &huxProcessStarter::notify, this, [d, sessionUuid](const QString &text) {
+        int viewers = 0;
+        const auto process = d->sessionProcesses.find(sessionUuid);
+        if (process == d->sessionProcesses.end()
+            || !huxSessionServerChannel::viewerCountFromLine(text, &viewers))
+            return;
+        process->row.viewerCount = viewers;
+        d->sessionTable.setViewerCount(sessionUuid, viewers);
+    });
     // before the ends below, which may end the program at once
     const auto failedStart = d->judgeServerStart(starter.data(), connection, clientIdentifier);
     // A client that leaves or gives up before the program is ready takes

@@ -55,6 +55,7 @@ private slots:
 
     void startClearsStaleRows();
     void rowLivesWithServer();
+    void rowCountsTheViewersItsServerReports();
     void runningServerKeepsItsPortWithoutRow();
     void serverOfAnEarlierBrokerTakesNoViewer();
     void failedInsertStopsServer();
@@ -137,6 +138,24 @@ void tst_huxTelvoraBrokerSessions::rowLivesWithServer()
     QVERIFY(pid > 0);
     QCOMPARE(::kill(pid_t(pid), SIGTERM), 0);
     QTRY_COMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("0"));
+}
+
+void tst_huxTelvoraBrokerSessions::rowCountsTheViewersItsServerReports()
+{
+    const huxTcpCommandBrokerToClientHandshake first = newSession();
+    QCOMPARE(first.responseCode(), 1);
+    QCOMPARE(sqlite3("SELECT COALESCE(viewer_count, 'none') FROM sessions;"),
+             QStringLiteral("none"));
+    for (int viewers = 2; viewers <= 3; ++viewers) {
+        auto joining = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()));
+        m_clients.append(joining);
+        QMap<QString, QVariant> options = clientOptions();
+        options.insert(QStringLiteral("sessionId"), first.shortSessionId());
+        joining->sendHandshake(options);
+        QTRY_COMPARE(joining->replies.size(), 1);
+        QCOMPARE(joining->replies.constFirst().responseCode(), 1);
+        QTRY_COMPARE(sqlite3("SELECT viewer_count FROM sessions;"), QString::number(viewers));
+    }
 }
 
 void tst_huxTelvoraBrokerSessions::runningServerKeepsItsPortWithoutRow()

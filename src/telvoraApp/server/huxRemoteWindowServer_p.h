@@ -82,7 +82,7 @@ public:
     // most LoggedRefusalsInTotal lines a minute, then one line for the rest.
     // Has a lock of its own.
     static constexpr int LoggedRefusalsPerPeer = 5;
-    static constexpr int LoggedRefusalsInTotal = 20;
+    static constexpr int LoggedRefusalsInTotal = 30;
     static constexpr int RefusalSummaryIntervalMs = 60000;
     huxPeerWarningSummary peerWarnings;
 

@@ -79,10 +79,12 @@ constexpr int maxFailedStarts = 3;
 constexpr int firstStartPauseMs = 10000;
 constexpr int longestStartPauseMs = 300000;
 // Of one peer's refusals and closed connections, the first few of each kind
-// are logged, then one line a minute says how many more came; of all peers'
-// together at most 20 lines a minute, then one line sums the rest up.
+// are logged, then one line a minute says how many more came. Of all peers'
+// together at most 30 lines a minute, then one line sums the rest up: more
+// than one peer's burst of malformed connections brings (four kinds, 5 lines
+// and a summary each), so that only many peers together meet that bound.
 constexpr int loggedPeerWarnings = 5;
-constexpr int loggedPeerWarningsInTotal = 20;
+constexpr int loggedPeerWarningsInTotal = 30;
 constexpr int peerWarningIntervalMs = 60000;
 // What a session server exits with, before it is ready, when it refuses the
 // session's values (its size, ...): the request's fault, not the program's.

@@ -1377,7 +1377,7 @@ void tst_huxTelvoraBroker::onePeersRefusalsAreSummarized()
 }
 
 // Refusals of many peers, each within its own bound (here a join of an
-// unknown id from each of 100 addresses): 20 lines in full, then one line
+// unknown id from each of 100 addresses): 30 lines in full, then one line
 // sums up the rest, instead of a line for each.
 void tst_huxTelvoraBroker::refusalsOfManyPeersAreBoundedInTotal()
 {
@@ -1391,12 +1391,12 @@ void tst_huxTelvoraBroker::refusalsOfManyPeersAreBoundedInTotal()
         if (m_clients.size() > 10)
             m_clients.takeFirst();
     }
-    QCOMPARE(recorder.lines().filter(QStringLiteral("Refusing client ")).size(), 20);
+    QCOMPARE(recorder.lines().filter(QStringLiteral("Refusing client ")).size(), 30);
 
     m_clients.clear();
     m_broker.reset();
     QCOMPARE(recorder.lines().filter(QStringLiteral(" more ")),
-             QStringList { "telvora.core: 80 more warnings from 80 peers in the last minute: 80 "
+             QStringList { "telvora.core: 70 more warnings from 70 peers in the last minute: 70 "
                            "refusals" });
 }
 

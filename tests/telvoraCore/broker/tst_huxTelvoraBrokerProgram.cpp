@@ -366,13 +366,14 @@ void tst_huxTelvoraBrokerProgram::joinsBeyondTheConnectionsHeldAreAllAnswered()
     QCOMPARE(created.value("responseCode").toInt(), 1);
     const QString shortId = created.value("shortSessionId").toString();
 
-    // Thirty connections that say nothing fill the broker's places; forty
-    // viewers then join at once and wait until places free up.
-    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    // Thirty clients, answered and left open, fill the broker's places (a
+    // connection that has not sent its handshake holds none); forty viewers
+    // then join at once and wait until places free up.
+    std::vector<std::unique_ptr<HandshakeClient>> held;
     for (int i = 0; i < 30; ++i) {
-        silent.push_back(std::make_unique<QTcpSocket>());
-        silent.back()->connectToHost(QHostAddress::LocalHost, broker.port());
-        QVERIFY(silent.back()->waitForConnected(10000));
+        held.push_back(std::make_unique<HandshakeClient>(broker.port()));
+        held.back()->sendHandshake({ { "clientVersion", 1 } });
+        QTRY_COMPARE(held.back()->replies.size(), 1);
     }
     std::vector<std::unique_ptr<huxClientOfBroker>> viewers;
     std::vector<int> results;
@@ -391,8 +392,8 @@ void tst_huxTelvoraBrokerProgram::joinsBeyondTheConnectionsHeldAreAllAnswered()
     QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains("Too many connections"), 20000);
     QVERIFY(results.empty());
 
-    for (const auto &socket : silent)
-        socket->close();
+    for (const auto &client : held)
+        client->close();
     QTRY_COMPARE_WITH_TIMEOUT(int(results.size()), int(viewers.size()), 25000);
     QCOMPARE(int(std::count(results.cbegin(), results.cend(), 0)), int(viewers.size()));
     for (const auto &viewer : viewers)

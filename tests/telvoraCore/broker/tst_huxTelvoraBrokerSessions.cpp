@@ -146,7 +146,7 @@ void tst_huxTelvoraBrokerSessions::rowCountsTheViewersItsServerReports()
     QCOMPARE(first.responseCode(), 1);
     QCOMPARE(sqlite3("SELECT COALESCE(viewer_count, 'none') FROM sessions;"),
              QStringLiteral("none"));
-    for (int viewers = 2; viewers <= 3; ++viewers) {
+    for (int viewers = 1; viewers <= 2; ++viewers) {
         auto joining = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()));
         m_clients.append(joining);
         QMap<QString, QVariant> options = clientOptions();

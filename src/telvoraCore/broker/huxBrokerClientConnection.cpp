@@ -68,6 +68,8 @@ void huxBrokerClientConnectionPrivate::sendReply(const huxTcpCommand &reply)
     // Whatever the reply, an idle client must not hold its place for ever.
     if (!closeTimer)
         closeTimer = startTimer(&huxBrokerClientConnection::onWaitForCloseTimeout, waitMs);
+    Q_Q(huxBrokerClientConnection);
+    emit q->answered(id);
 }
 
 bool huxBrokerClientConnectionPrivate::mayWarn(const QString &what) const

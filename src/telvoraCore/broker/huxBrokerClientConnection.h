@@ -127,6 +127,8 @@ public:
 signals:
     void clientHandshake(int id);
     void disconnected(int id);
+    // The client has its answer (a refusal or the session's details).
+    void answered(int id);
     void timeoutWaitingForServer(int id);
     // The client closed its side before the session server was ready.
     void leftWhileWaitingForServer(int id);

@@ -60,8 +60,19 @@ int huxBrokerConnectionPlaces::nextServedHandshake()
     return id;
 }
 
+int huxBrokerConnectionPlaces::answered(int id)
+{
+    m_waitingForPlace.removeOne(id);
+    m_served.remove(id);
+    if (m_answered.contains(id))
+        return -1;
+    m_answered.append(id);
+    return m_answered.size() > m_maxAwaitingHandshake ? m_answered.takeFirst() : -1;
+}
+
 void huxBrokerConnectionPlaces::remove(int id)
 {
+    m_answered.removeOne(id);
     m_awaitingHandshake.removeOne(id);
     m_waitingForPlace.removeOne(id);
     m_served.remove(id);

@@ -27,6 +27,12 @@
  * A handshake that comes while every served place is taken waits for one, in
  * the order the handshakes came (takeServedPlace(), nextServedHandshake()).
  *
+ * A client that has its answer gives its served place up at once
+ * (answered()): it only has to read the answer and close, and one that keeps
+ * its connection open instead must not hold a place another client needs.
+ * Answered connections wait for their close in maxAwaitingHandshake places
+ * of their own, the one answered longest ago closed when they are all taken.
+ *
  * Lives in the broker's thread.
  */
 class TELVORACORE_TEST_EXPORT huxBrokerConnectionPlaces
@@ -55,6 +61,13 @@ public:
     //! The handshake that has waited longest for a served place, now served,
     //! when a place is free; -1 when none waits or no place is free.
     int nextServedHandshake();
+    /*!
+     * The connection's client has its answer: its served place is free.
+     * When every place of the answered connections is taken, gives up the
+     * one answered longest ago and returns its id, for the caller to close;
+     * -1 otherwise.
+     */
+    int answered(int id);
     //! The connection ended, whatever place it held.
     void remove(int id);
 
@@ -62,6 +75,7 @@ private:
     const int m_maxServed;
     const int m_maxAwaitingHandshake;
     QList<int> m_awaitingHandshake; // oldest first
+    QList<int> m_answered; // oldest first
     QList<int> m_waitingForPlace; // oldest first
     QSet<int> m_served;
     int m_closedForRoom = 0; // since a connection last found room without that

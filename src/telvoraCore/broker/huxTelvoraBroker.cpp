@@ -702,6 +702,8 @@ void huxTelvoraBrokerPrivate::takePendingConnections()
                          &huxTelvoraBroker::onClientHandshake);
         QObject::connect(connection.data(), &huxBrokerClientConnection::disconnected, q,
                          &huxTelvoraBroker::onClientDisconnected);
+        QObject::connect(connection.data(), &huxBrokerClientConnection::answered, q,
+                         [this](int answeredId) { releaseServedPlace(answeredId); });
         connection->setSocket(socket);
         if (held > maxConnections / 2
             && peerWarnings.admit(connection->peerAddress().toString(),
@@ -718,6 +720,19 @@ int huxTelvoraBrokerPrivate::chooseConnectionId()
         id = id >= highestConnectionId ? 0 : id + 1;
     nextConnectionId = id + 1 > highestConnectionId ? 0 : id + 1;
     return id;
+}
+
+void huxTelvoraBrokerPrivate::releaseServedPlace(int id)
+{
+    Q_Q(huxTelvoraBroker);
+    const int closing = places.answered(id);
+    if (const QSharedPointer<huxBrokerClientConnection> oldest = connections.value(closing))
+        QMetaObject::invokeMethod(
+            oldest.data(), &huxBrokerClientConnection::closeConnection, Qt::QueuedConnection);
+    // a place is free for a handshake that waits, once the reply has gone
+    if (holdingBackClients || places.handshakesWaitingForPlace() > 0)
+        QMetaObject::invokeMethod(
+            q, [this] { takePendingConnections(); }, Qt::QueuedConnection);
 }
 
 void huxTelvoraBrokerPrivate::forgetConnectionLimitWarning(const QString &source)

@@ -95,6 +95,10 @@ public:
     QString sessionsPerSourceRefusal(const QString &source) const;
     // connections held from the source (huxPeerSource)
     int connectionsFrom(const QString &source) const;
+    // A client has its answer: its served place goes to a handshake that
+    // waits; beyond the answered connections' places, the one answered
+    // longest ago is closed.
+    void releaseServedPlace(int id);
     // The source's next connection beyond its limit is warned of again once
     // it holds none.
     void forgetConnectionLimitWarning(const QString &source);

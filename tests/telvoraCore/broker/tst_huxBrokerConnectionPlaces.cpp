@@ -1,6 +1,7 @@
 // The broker's places: connections waiting for their handshake apart from
 // the clients past it, the one waiting longest given up for a new one, and
-// handshakes beyond the clients' places served in turn.
+// handshakes beyond the clients' places served in turn, and answered
+// clients that keep their connection holding none of the clients' places.
 
 #include "huxBrokerConnectionPlaces.h"
 
@@ -14,6 +15,7 @@ private slots:
     void idleConnectionsTakeNoClientsPlace();
     void theLongestWaitingGivesUpItsPlace();
     void handshakesBeyondThePlacesAreServedInTurn();
+    void answeredClientsGiveTheirPlaceUp();
 };
 
 void tst_huxBrokerConnectionPlaces::idleConnectionsTakeNoClientsPlace()
@@ -105,6 +107,35 @@ void tst_huxBrokerConnectionPlaces::handshakesBeyondThePlacesAreServedInTurn()
     QCOMPARE(places.nextServedHandshake(), 6);
     QCOMPARE(places.handshakesWaitingForPlace(), 0);
     QCOMPARE(places.clientsPastHandshake(), 2);
+}
+
+
+void tst_huxBrokerConnectionPlaces::answeredClientsGiveTheirPlaceUp()
+{
+    huxBrokerConnectionPlaces places(2, 3);
+    for (int id = 1; id <= 3; ++id) {
+        places.addAwaitingHandshake(id);
+        places.takeServedPlace(id);
+    }
+    QCOMPARE(places.handshakesWaitingForPlace(), 1);
+    // the first two are answered and keep their connections: the third is served
+    QCOMPARE(places.answered(1), -1);
+    QCOMPARE(places.nextServedHandshake(), 3);
+    QCOMPARE(places.answered(2), -1);
+    QCOMPARE(places.clientsPastHandshake(), 1);
+    // told twice, one place
+    QCOMPARE(places.answered(2), -1);
+    QCOMPARE(places.answered(3), -1);
+    QCOMPARE(places.clientsPastHandshake(), 0);
+    // beyond their places the one answered longest ago goes
+    places.addAwaitingHandshake(4);
+    places.takeServedPlace(4);
+    QCOMPARE(places.answered(4), 1);
+    // one that closed by itself leaves its place
+    places.remove(2);
+    places.addAwaitingHandshake(5);
+    places.takeServedPlace(5);
+    QCOMPARE(places.answered(5), -1);
 }
 
 QTEST_GUILESS_MAIN(tst_huxBrokerConnectionPlaces)

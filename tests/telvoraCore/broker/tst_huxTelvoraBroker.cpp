@@ -1,4 +1,5 @@
 #include "brokerTestSupport.h"
+#include "testPorts.h"
 #include "tlsTestSupport.h"
 
 #include "huxAdmissionSecret.h"
@@ -165,6 +166,7 @@ private slots:
     void connectionsPerAddress();
     void idleConnectionsOfManyAddressesDelayNoClient_data();
     void idleConnectionsOfManyAddressesDelayNoClient();
+    void answeredClientsThatStayDelayNoClient();
     void aBurstOfClientsWaitsInTheListenQueue();
     void shortIdsFollowFromNoUuid();
     void sessionSlots_data();
@@ -929,6 +931,42 @@ void tst_huxTelvoraBroker::idleConnectionsOfManyAddressesDelayNoClient()
     QVERIFY2(stillOpen <= 256, qPrintable(QString::number(stillOpen)));
 }
 
+// Clients of many addresses that got their answer (a refusal of their
+// version) and keep their connections open do not hold the places of the
+// clients after them. Before, 30 such connections held every place for the
+// 30 s the broker waits for a client to close.
+void tst_huxTelvoraBroker::answeredClientsThatStayDelayNoClient()
+{
+    constexpr int AnswerBoundMs = 3000;
+    useDefaultAddressLimits();
+    const quint16 port = quint16(m_broker->clientPort());
+    const Reply created = handshake(clientOptions());
+    QCOMPARE(created.code, 1);
+    m_clients.clear();
+
+    QMap<QString, QVariant> tooOld = clientOptions();
+    tooOld.insert(QStringLiteral("clientVersion"), 100);
+    std::vector<std::shared_ptr<HandshakeClient>> staying;
+    for (int address = 1; address <= 40; ++address) {
+        staying.push_back(std::make_shared<HandshakeClient>(
+            port, QHostAddress(QStringLiteral("127.0.4.%1").arg(address))));
+        staying.back()->sendHandshake(tooOld);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(staying.cbegin(), staying.cend(),
+                                         [](const auto &client) {
+                                             return !client->replies.isEmpty()
+                                                 || client->closedByBroker;
+                                         }),
+                             20000);
+
+    const BrokerAnswer joined = negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768),
+                                          created.shortId, AnswerBoundMs);
+    QCOMPARE(joined.result, 0);
+    const BrokerAnswer started =
+        negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768), QString(), AnswerBoundMs);
+    QCOMPARE(started.result, 0);
+}
+
 // A site's burst of clients arriving at once waits in the system's listen
 // queue until the broker takes it (Qt 5's own queue of 50 dropped the rest:
 // each such client waited a second or more for its SYN to be sent again).
@@ -1439,13 +1477,21 @@ void tst_huxTelvoraBroker::handshakeProtocol()
 
 void tst_huxTelvoraBroker::connectionCap()
 {
-    // Thirty clients whose refusals show the broker holds each of them.
+    // Thirty clients being served: each waits for a session server that
+    // never says it is ready. (A client that has its answer holds no place.)
+    m_broker.reset();
+    const quint16 firstPort = unusedPorts(30);
+    QVERIFY(firstPort);
+    configureBroker(firstPort, 30);
+    m_broker = startedBroker();
+    QVERIFY(m_broker);
+    m_records->setMode(QStringLiteral("silent"));
     QList<std::shared_ptr<HandshakeClient>> held;
     for (int i = 0; i < 30; ++i) {
         held.append(std::make_shared<HandshakeClient>(quint16(m_broker->clientPort())));
-        held.last()->sendHandshake({ { "clientVersion", 1 } });
-        QTRY_COMPARE(held.last()->replies.size(), 1);
+        held.last()->sendHandshake(clientOptions());
     }
+    QTRY_COMPARE(m_records->records().size(), 30);
 
     // Further clients wait for a place, more of them than the broker's own
     // queue holds: none is answered or closed while the thirty stay.
@@ -1461,7 +1507,7 @@ void tst_huxTelvoraBroker::connectionCap()
     for (const auto &client : qAsConst(waiting))
         QVERIFY(client->replies.isEmpty() && !client->closedByBroker);
     for (const auto &client : qAsConst(held))
-        QVERIFY(!client->closedByBroker);
+        QVERIFY(!client->closedByBroker && client->replies.isEmpty());
 
     // The places that free up go to the waiting clients, each answered in
     // turn (each closing once answered, as clients do).

@@ -366,15 +366,26 @@ void tst_huxTelvoraBrokerProgram::joinsBeyondTheConnectionsHeldAreAllAnswered()
     QCOMPARE(created.value("responseCode").toInt(), 1);
     const QString shortId = created.value("shortSessionId").toString();
 
-    // Thirty clients, answered and left open, fill the broker's places (a
-    // connection that has not sent its handshake holds none); forty viewers
-    // then join at once and wait until places free up.
+    // Thirty clients being served fill the broker's places: each waits to
+    // be admitted to a session whose server takes nobody (a connection that
+    // has not sent its handshake, or has its answer, holds none); forty
+    // viewers then join the other session at once and wait until places
+    // free up.
+    m_records->setMode(QStringLiteral("ready-unadmitting"));
+    const QJsonObject deaf = startSession(broker.port());
+    QCOMPARE(deaf.value("responseCode").toInt(), 1);
+    m_records->setMode(QStringLiteral("ready"));
     std::vector<std::unique_ptr<HandshakeClient>> held;
     for (int i = 0; i < 30; ++i) {
         held.push_back(std::make_unique<HandshakeClient>(broker.port()));
-        held.back()->sendHandshake({ { "clientVersion", 1 } });
-        QTRY_COMPARE(held.back()->replies.size(), 1);
+        QMap<QString, QVariant> options = clientOptions();
+        options.insert(QStringLiteral("sessionId"), deaf.value("shortSessionId").toString());
+        held.back()->sendHandshake(options);
     }
+    QTRY_COMPARE(m_records->recordOf(QUuid(deaf.value("sessionUuid").toString()))
+                     .admitMessages()
+                     .size(),
+                 30);
     std::vector<std::unique_ptr<huxClientOfBroker>> viewers;
     std::vector<int> results;
     for (int i = 0; i < 40; ++i) {
@@ -399,7 +410,10 @@ void tst_huxTelvoraBrokerProgram::joinsBeyondTheConnectionsHeldAreAllAnswered()
     for (const auto &viewer : viewers)
         QCOMPARE(viewer->sessionUuid().toString(), created.value("sessionUuid").toString());
     // one admit message each
-    QCOMPARE(m_records->records().constFirst().admitMessages().size(), int(viewers.size()));
+    QCOMPARE(m_records->recordOf(QUuid(created.value("sessionUuid").toString()))
+                 .admitMessages()
+                 .size(),
+             int(viewers.size()));
 }
 
 void tst_huxTelvoraBrokerProgram::handsOnStartupOptions()

@@ -46,12 +46,7 @@ public:
     // the function that removes the rows of brokers whose lease ran out
     static const char RemoveExpiredBrokers[];
 
-    explicit huxBrokerDatabasePrivileges(const QSqlDatabase &database);
-
-    //! Waits for the schema's lock (at most the connection's statement
-    //! time-out) and holds it until the caller's transaction ends.
-    bool lockSchema();
-    //! What this connection's role may do with the schema.
+    // what a connection's role may do with the schema
     struct SchemaAccess
     {
         enum Rights {
@@ -65,6 +60,14 @@ public:
         bool versionTableExists = false;
         bool versionReadable = false; // by this role
     };
+
+    explicit huxBrokerDatabasePrivileges(const QSqlDatabase &database);
+
+    //! Waits for the schema's lock (at most the connection's statement
+    //! time-out) and holds it until the caller's transaction ends.
+    bool lockSchema();
+    //! What this connection's role may do with the schema; rights Unknown
+    //! when the query failed.
     SchemaAccess schemaAccess();
     //! Row-level security and its policies on both tables, and the cleanup
     //! function; once, on tables that have none (new, or migrated to 2.5).

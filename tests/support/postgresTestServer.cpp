@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
-#include <QSet>
 #include <QThread>
 #include <QtDebug>
 
@@ -355,7 +354,7 @@ bool postgresTestServer::stopServer(const QString &mode)
     return stopped;
 }
 
-qint64 postgresTestServer::postmasterProcessId()
+qint64 postgresTestServer::postmasterProcessId() const
 {
     // the pid file's first line is the postmaster's pid, its second the data folder
     QFile pidFile(dataPath() + QStringLiteral("/postmaster.pid"));

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QProcess>
-#include <QSet>
 #include <QThread>
 #include <QtDebug>
 
@@ -340,11 +339,11 @@ bool postgresTestServer::stopServer(const QString &mode)
     if (!m_running)
         return true;
     const QString data = dataPath();
-    const bool stopped = run(m_binaries + QStringLiteral("/pg_ctl"),
-                             { QStringLiteral("-D"), data, QStringLiteral("-m"), mode,
-                               QStringLiteral("-w"), QStringLiteral("-t"),
-                               QString::number(StopMs / 1000), QStringLiteral("stop") },
-                             StopMs + 10000);
+    const bool stopped =
+        run(m_binaries + QStringLiteral("/pg_ctl"),
+            { QStringLiteral("-D"), data, QStringLiteral("-m"), mode, QStringLiteral("-w"),
+              QStringLiteral("-t"), QString::number(StopMs / 1000), QStringLiteral("stop") },
+            StopMs + 10000);
     if (!stopped) {
         const qint64 pid = postmasterProcessId();
         if (pid > 0)
@@ -355,7 +354,7 @@ bool postgresTestServer::stopServer(const QString &mode)
     return stopped;
 }
 
-qint64 postgresTestServer::postmasterProcessId()
+qint64 postgresTestServer::postmasterProcessId() const
 {
     // the pid file's first line is the postmaster's pid, its second the data folder
     QFile pidFile(dataPath() + QStringLiteral("/postmaster.pid"));
@@ -365,7 +364,8 @@ qint64 postgresTestServer::postmasterProcessId()
     const QString folder = QString::fromLocal8Bit(pidFile.readLine().trimmed());
     // a stale file may name a process id that is another program's by now
     const QFileInfo program(QStringLiteral("/proc/%1/exe").arg(pid));
-    if (pid <= 0 || QFileInfo(folder).canonicalFilePath() != QFileInfo(dataPath()).canonicalFilePath()
+    if (pid <= 0
+        || QFileInfo(folder).canonicalFilePath() != QFileInfo(dataPath()).canonicalFilePath()
         || program.symLinkTarget() != m_binaries + QStringLiteral("/postgres"))
         return 0;
     return pid;
@@ -420,8 +420,7 @@ bool postgresTestServer::resume()
 
 bool postgresTestServer::startStandbyOf(const postgresTestServer &primary, const QString &address)
 {
-    if (m_running || !primary.m_running || !m_folder.isValid()
-        || QHostAddress(address).isNull()) {
+    if (m_running || !primary.m_running || !m_folder.isValid() || QHostAddress(address).isNull()) {
         m_error = QStringLiteral("a standby needs a running primary, an address and a folder");
         return false;
     }
@@ -471,13 +470,14 @@ bool postgresTestServer::issueStandbyCertificate(const postgresTestServer &prima
     if (!QFile::copy(authority.certificateFile(name), certificate)
         || !QFile::copy(authority.keyFile(name), key)
         || !QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner)) {
-        m_error = QStringLiteral("cannot copy the standby's certificate into %1")
-                      .arg(m_folder.path());
+        m_error =
+            QStringLiteral("cannot copy the standby's certificate into %1").arg(m_folder.path());
         return false;
     }
     if (!handOver(certificate) || !handOver(key))
         return false;
-    *settings += QStringLiteral("ssl_cert_file = '%1'\nssl_key_file = '%2'\n").arg(certificate, key);
+    *settings +=
+        QStringLiteral("ssl_cert_file = '%1'\nssl_key_file = '%2'\n").arg(certificate, key);
     return true;
 }
 

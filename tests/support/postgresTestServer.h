@@ -102,11 +102,10 @@ private:
     bool stopServer(const QString &mode);
     bool configureTls(const QString &data);
     bool handOver(const QString &path);
-    bool appendSettings(const QString &data, const QString &settings);
     bool issueStandbyCertificate(const postgresTestServer &primary, const QString &address,
                                  QString *settings);
     //! The postmaster's process id from its pid file, checked against /proc; 0 when none runs.
-    qint64 postmasterProcessId();
+    qint64 postmasterProcessId() const;
     QString dataPath() const;
 
     QTemporaryDir m_folder;

@@ -199,8 +199,8 @@ void tcpBlackHoleForwarder::serve(int listener, const std::atomic<bool> &stop)
         if (watched[0].revents & POLLIN) {
             forever
             {
-                const int client = ::accept4(listener, nullptr, nullptr,
-                                             SOCK_CLOEXEC | SOCK_NONBLOCK);
+                const int client =
+                    ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
                 if (client < 0)
                     break;
                 ++m_accepted;

@@ -96,8 +96,8 @@ constexpr int OldClientVersion = 100;
 const QString OldVersionRefusal = QStringLiteral("Client version (100) is too old for server");
 const QString UnknownShortId = QStringLiteral("00000001");
 // the other broker's removal of a killed broker's rows
-const QRegularExpression RowsRemoved(
-    QStringLiteral("Removed \\d+ sessions of brokers whose lease ran out"));
+const QRegularExpression
+    RowsRemoved(QStringLiteral("Removed \\d+ sessions of brokers whose lease ran out"));
 // a lease that ran out, the broker's own or another one's
 const QRegularExpression LeaseRanOut(QStringLiteral("lease[^\\n]*ran out"),
                                      QRegularExpression::CaseInsensitiveOption);
@@ -155,26 +155,23 @@ struct BrokerHost
     brokerRun *broker = nullptr;
 };
 
-// The brokers' outputs in full, for a test about to fail (a failure's own message is cut short).
-void showOutputs(const QList<BrokerHost> &hosts)
+/*!
+ * What a failure says: how many problems there are, and the first. Every
+ * problem and the brokers' outputs go to the test's output beforehand (a
+ * failure's own message is cut short). Empty without problems.
+ */
+QString failureReport(const QStringList &problems, const QList<BrokerHost> &hosts)
 {
+    if (problems.isEmpty())
+        return QString();
     for (const BrokerHost &host : hosts)
         qInfo().noquote() << QStringLiteral("--- output of the broker on %1:\n%2")
                                  .arg(host.address, host.broker->output());
+    qWarning().noquote() << problems.join(QLatin1Char('\n'));
+    return QStringLiteral("%1 problems (listed above), the first: %2")
+        .arg(problems.size())
+        .arg(problems.constFirst());
 }
-
-// Fails the test, naming every problem and showing the brokers' outputs, unless there is none.
-#define verifyNoProblems(problems, hosts)                                                          \
-    do {                                                                                           \
-        if (!(problems).isEmpty()) {                                                               \
-            showOutputs(hosts);                                                                    \
-            qWarning().noquote() << (problems).join(QLatin1Char('\n'));                            \
-        }                                                                                          \
-        QVERIFY2((problems).isEmpty(),                                                             \
-                 qPrintable(QStringLiteral("%1 rules broken (listed above), the first: %2")        \
-                                .arg((problems).size())                                            \
-                                .arg((problems).value(0))));                                       \
-    } while (false)
 
 // A session that runs, started through the broker of hosts[owner].
 struct LiveSession
@@ -217,13 +214,14 @@ BrokerAnswer askWhileUnreachable(const BrokerHost &host, const QString &joinedSh
 QString joinProblem(const BrokerAnswer &answer, const LiveSession &session, int through)
 {
     const bool served = answer.result == 0 && answer.sessionUuid == session.uuid;
-    const bool otherHosts = answer.result == Rejected
-        && answer.refusal == OtherHostsSession.arg(session.shortId);
+    const bool otherHosts =
+        answer.result == Rejected && answer.refusal == OtherHostsSession.arg(session.shortId);
     if (through == session.owner ? served : otherHosts)
         return QString();
     return QStringLiteral("join of %1 through %2: %3")
-        .arg(session.shortId, through == session.owner ? QStringLiteral("its own broker")
-                                                       : QStringLiteral("the other broker"),
+        .arg(session.shortId,
+             through == session.owner ? QStringLiteral("its own broker")
+                                      : QStringLiteral("the other broker"),
              describe(answer));
 }
 
@@ -387,9 +385,9 @@ private:
         {
             brokerTest::TimedTlsConnect handshake(host.address, port, check);
             const bool done = QTest::qWaitFor([&] { return handshake.isDone(); }, QuickAnswerMs);
-            const QString answer = !done     ? QStringLiteral("no answer")
-                : handshake.isEncrypted()    ? QStringLiteral("encrypted")
-                                             : handshake.error();
+            const QString answer = !done  ? QStringLiteral("no answer")
+                : handshake.isEncrypted() ? QStringLiteral("encrypted")
+                                          : handshake.error();
             record(host.address + QStringLiteral(" TLS handshake"), handshake.elapsedMs(), answer,
                    done && handshake.isEncrypted()
                        ? QString()
@@ -521,8 +519,7 @@ private slots:
 private:
     DirectoryPlace ownDirectory() const
     {
-        return { QStringLiteral("localhost"), m_postgres->port(),
-                 m_postgres->caCertificateFile() };
+        return { QStringLiteral("localhost"), m_postgres->port(), m_postgres->caCertificateFile() };
     }
     std::unique_ptr<brokerRun> newBroker(const QString &name, const QString &address,
                                          const DirectoryPlace &directory);
@@ -717,7 +714,7 @@ void tst_telvoraBrokerDirectoryFaults::directoryFaults()
     watch.finish();
     watch.report(fault);
     const QStringList problems = watch.problems() + notRecovered;
-    verifyNoProblems(problems, hosts);
+    QVERIFY2(problems.isEmpty(), qPrintable(failureReport(problems, hosts)));
 }
 
 void tst_telvoraBrokerDirectoryFaults::primaryLostToStandby()
@@ -730,8 +727,8 @@ void tst_telvoraBrokerDirectoryFaults::primaryLostToStandby()
     QVERIFY2(standby.startStandbyOf(primary, StandbyAddress), qPrintable(standby.error()));
 
     // as a site names its database hosts, both on the database's port
-    const DirectoryPlace directory { QStringLiteral("localhost,") + StandbyAddress,
-                                     primary.port(), primary.caCertificateFile() };
+    const DirectoryPlace directory { QStringLiteral("localhost,") + StandbyAddress, primary.port(),
+                                     primary.caCertificateFile() };
     auto first = newBroker(QStringLiteral("host-a"), HostA, directory);
     QVERIFY2(startBroker(*first), qPrintable(first->output()));
     auto second = newBroker(QStringLiteral("host-b"), HostB, directory);
@@ -786,7 +783,7 @@ void tst_telvoraBrokerDirectoryFaults::primaryLostToStandby()
         if (switchMs < LeaseMs && ranOut.hasMatch())
             problems << QStringLiteral("%1: %2").arg(host.address, ranOut.captured(0));
     }
-    verifyNoProblems(problems, hosts);
+    QVERIFY2(problems.isEmpty(), qPrintable(failureReport(problems, hosts)));
 }
 
 void tst_telvoraBrokerDirectoryFaults::killedBrokerRestartsAtOnceWithItsSessions()
@@ -804,9 +801,9 @@ void tst_telvoraBrokerDirectoryFaults::killedBrokerRestartsAtOnceWithItsSessions
     QVERIFY(first->kill());
     QElapsedTimer clock;
     clock.start();
-    QVERIFY2(first->restart(),
-             qPrintable(QStringLiteral("not serving again right after SIGKILL:\n")
-                        + first->output()));
+    QVERIFY2(
+        first->restart(),
+        qPrintable(QStringLiteral("not serving again right after SIGKILL:\n") + first->output()));
     qInfo().noquote() << "Serving again" << clock.elapsed() << "ms after SIGKILL";
     QString problem = foundAgainProblem({ beforeKill }, hostA, hostB);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -867,18 +864,16 @@ void tst_telvoraBrokerDirectoryFaults::brokersStartedTogetherOnAnEmptyDirectory(
         QVERIFY(firstPorts && secondPorts);
         QVERIFY(first->launch(firstPorts, 2));
         QVERIFY(second->launch(secondPorts, 2));
-        const bool firstServes = first->waitUntilServing();
-        const bool secondServes = second->waitUntilServing();
-        if (!firstServes || !secondServes)
-            showOutputs({ { HostA, first.get() }, { HostB, second.get() } });
-        QVERIFY2(firstServes && secondServes,
-                 qPrintable(QStringLiteral("round %1: host-a %2, host-b %3")
-                                .arg(round)
-                                .arg(firstServes ? "serves" : "does not serve",
-                                     secondServes ? "serves" : "does not serve")));
+        QStringList problems;
+        if (!first->waitUntilServing())
+            problems << QStringLiteral("round %1: host-a does not serve").arg(round);
+        if (!second->waitUntilServing())
+            problems << QStringLiteral("round %1: host-b does not serve").arg(round);
+        const QList<BrokerHost> hosts { { HostA, first.get() }, { HostB, second.get() } };
+        QVERIFY2(problems.isEmpty(), qPrintable(failureReport(problems, hosts)));
         // both work on the one directory
-        QCOMPARE(negotiate({ HostA, first.get() }, UnknownShortId).result, NotFound);
-        QCOMPARE(negotiate({ HostB, second.get() }, UnknownShortId).result, NotFound);
+        QCOMPARE(negotiate(hosts[0], UnknownShortId).result, NotFound);
+        QCOMPARE(negotiate(hosts[1], UnknownShortId).result, NotFound);
     }
 }
 

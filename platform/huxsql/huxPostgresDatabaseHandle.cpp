@@ -62,13 +62,7 @@ QString huxPostgresConnection::description() const
 
 int huxPostgresDatabaseHandle::socketOf(const QSqlDatabase &database)
 {
-    if (!database.isOpen() || !database.driver())
-        return -1;
-    // the QPSQL driver hands out its PGconn
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return -1;
-    auto *connection = *static_cast<PGconn *const *>(handle.data());
+    PGconn *connection = database.isOpen() ? nativeConnection(database) : nullptr;
     return connection ? PQsocket(connection) : -1;
 }
 

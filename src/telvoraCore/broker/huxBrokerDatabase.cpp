@@ -143,6 +143,7 @@ public:
     QString brokerName { QLatin1String("") };
     // NULL in the lease until set, so that it equals no session's host
     QString serverAddress;
+    std::function<void(int)> connectionOpened;
 };
 
 std::atomic<quint64> huxBrokerDatabasePrivate::objectsMade { 0 };
@@ -194,6 +195,8 @@ QSqlDatabase huxBrokerDatabase::createDatabaseConnection()
     QSqlDatabase database = d->handle->createPersistentDatabaseConnection(connectionNameForThread());
     if (database.isOpen() && database.isValid())
         d->handle->optimizeDatabase(database);
+    if (d->connectionOpened && d->postgres && database.isOpen())
+        d->connectionOpened(huxPostgresDatabaseHandle::socketOf(database));
     return database;
 }
 
@@ -781,6 +784,12 @@ bool huxBrokerDatabase::ping()
 void huxBrokerDatabase::reconnect()
 {
     closeDatabaseConnectionForThread();
+}
+
+void huxBrokerDatabase::setConnectionOpened(std::function<void(int)> opened)
+{
+    Q_D(huxBrokerDatabase);
+    d->connectionOpened = std::move(opened);
 }
 
 int huxBrokerDatabase::connectionSocket()

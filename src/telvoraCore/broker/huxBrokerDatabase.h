@@ -124,6 +124,9 @@ public:
     // The socket of this thread's open connection to a database server; -1
     // for SQLite or when none is open (nothing is opened here).
     int connectionSocket();
+    // Called, in the thread that opened it, with the socket of each
+    // connection to a database server this object opens.
+    void setConnectionOpened(std::function<void(int socket)> opened);
     // the new row's id, or -1 (for example for a session id or short id
     // already in the table)
     qint64 insertSession(const Session &session);

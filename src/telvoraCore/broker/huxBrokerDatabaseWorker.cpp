@@ -30,14 +30,16 @@ constexpr int afterCutStopMs = 2000;
  * Lets another thread end the statement the worker waits in: a duplicate of
  * the connection's socket, which shutdown() ends for every descriptor of it.
  * The duplicate is the cutter's own, so a connection closed and its number
- * reused meanwhile can never have another socket shut down.
+ * reused meanwhile can never have another socket shut down. A cut is meant
+ * for one job: it does nothing once that job has ended, so that it never
+ * ends the statement of the job after it.
  */
 class huxConnectionCutter
 {
 public:
     ~huxConnectionCutter() { follow(-1); }
 
-    // worker thread: the socket of the connection the next job uses
+    // worker thread: the socket of the connection jobs use from now on
     void follow(int socket)
     {
         QMutexLocker lock(&m_mutex);
@@ -48,13 +50,27 @@ public:
         m_socket = socket >= 0 ? ::fcntl(socket, F_DUPFD_CLOEXEC, 0) : -1;
     }
 
-    // any thread
-    void cut()
+    // worker thread: the job that runs now; null between jobs
+    void setCurrentJob(const void *job)
     {
         QMutexLocker lock(&m_mutex);
-        if (m_socket >= 0)
-            ::shutdown(m_socket, SHUT_RDWR);
-        m_cut = true;
+        m_job = job;
+    }
+
+    // any thread: ends the statement of the job, if it still runs
+    void cut(const void *job)
+    {
+        QMutexLocker lock(&m_mutex);
+        if (job && job == m_job)
+            cutLocked();
+    }
+
+    // any thread: ends whatever statement runs now (the worker is stopping)
+    void cutAny()
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_job)
+            cutLocked();
     }
 
     // worker thread: whether the connection was cut since the last call
@@ -65,6 +81,13 @@ public:
     }
 
 private:
+    void cutLocked()
+    {
+        if (m_socket >= 0)
+            ::shutdown(m_socket, SHUT_RDWR);
+        m_cut = true;
+    }
+
     static bool sameSocket(int a, int b)
     {
         struct stat first = {};
@@ -75,6 +98,7 @@ private:
 
     QMutex m_mutex;
     int m_socket = -1;
+    const void *m_job = nullptr;
     bool m_cut = false;
 };
 
@@ -84,13 +108,17 @@ private:
 // on its own after its front has gone finds all of it still there.
 struct huxBrokerDatabaseWorkerShared
 {
-    // worker thread, before each job: a cut connection is replaced, and the
-    // cutter follows the connection the job will use
-    void prepareConnection()
+    // Worker thread: runs the job unless the worker is stopping. A cut
+    // connection is replaced first, and the cutter follows the connection
+    // the job uses (one it opens is followed as it opens).
+    void run(const Ticket &ticket, const std::function<void(huxBrokerDatabase &)> &job)
     {
         if (cutter.takeCut())
             database->reconnect();
         cutter.follow(database->connectionSocket());
+        cutter.setCurrentJob(&ticket);
+        job(*database);
+        cutter.setCurrentJob(nullptr);
     }
 
     // worker thread: hands the answer to the front, if it is still there
@@ -103,6 +131,8 @@ struct huxBrokerDatabaseWorkerShared
 
     huxBrokerDatabase *database = nullptr; // used in the worker's thread only
     huxConnectionCutter cutter;
+    // set once the front goes: the jobs still queued are not run
+    std::atomic<bool> stopping { false };
     QMutex frontMutex;
     QObject *front = nullptr; // guarded by frontMutex; null once it is gone
 };
@@ -124,7 +154,7 @@ public:
         while (state == Queued || state == Running) {
             if (ticket.compare_exchange_weak(state, Missed)) {
                 if (state == Running)
-                    shared->cutter.cut();
+                    shared->cutter.cut(&ticket);
                 ++missed;
                 return true;
             }
@@ -150,6 +180,8 @@ huxBrokerDatabaseWorker::huxBrokerDatabaseWorker(huxBrokerDatabase *database, in
     d->stopDeadlineMs = stopDeadlineMs;
     d->shared->database = database;
     d->shared->front = this;
+    database->setConnectionOpened(
+        [cutter = &d->shared->cutter](int socket) { cutter->follow(socket); });
     d->thread = new QThread;
     d->thread->setObjectName(QStringLiteral("broker database"));
     d->threadContext = new QObject;
@@ -169,6 +201,8 @@ huxBrokerDatabaseWorker::~huxBrokerDatabaseWorker()
         QMutexLocker lock(&d->shared->frontMutex);
         d->shared->front = nullptr;
     }
+    // only the running job has to end: the queued ones are skipped
+    d->shared->stopping = true;
     // the database closes its connection in the thread that opened it
     d->post([shared = d->shared] {
         delete shared->database;
@@ -176,16 +210,17 @@ huxBrokerDatabaseWorker::~huxBrokerDatabaseWorker()
         QThread::currentThread()->quit();
     });
     if (!d->thread->wait(unsigned(d->stopDeadlineMs))) {
-        d->shared->cutter.cut();
+        d->shared->cutter.cutAny();
         d->thread->wait(unsigned(afterCutStopMs));
     }
     if (d->thread->isFinished()) {
         delete d->thread;
         return;
     }
-    // Stuck in a connection attempt: libpq's own time-out ends it. The
-    // thread, its context and the database are left to the process's end
-    // rather than destroyed under it.
+    // Stuck in a connection attempt (libpq's own time-out ends it) or in a
+    // statement on a connection the cut did not reach. The thread, its
+    // context and the database are left to the process's end rather than
+    // destroyed under it.
     qCWarning(lcTelvoraCore) << "The broker's database thread did not end within"
                              << d->stopDeadlineMs + afterCutStopMs << "ms: left to end on its own";
 }
@@ -196,7 +231,7 @@ void huxBrokerDatabaseWorker::submitErased(int deadlineMs, QObject *context,
                                            std::function<void()> late)
 {
     Q_D(huxBrokerDatabaseWorker);
-    Q_ASSERT(!context || context->thread() == thread());
+    Q_ASSERT(context && context->thread() == thread());
     const auto ticket = std::make_shared<Ticket>(Queued);
     const QPointer<QObject> receiver(context);
     ++d->pending;
@@ -206,10 +241,10 @@ void huxBrokerDatabaseWorker::submitErased(int deadlineMs, QObject *context,
     });
     d->post([shared = d->shared, d, ticket, job, receiver, answer, late] {
         int expected = Queued;
-        const bool started = ticket->compare_exchange_strong(expected, Running);
+        const bool started =
+            !shared->stopping && ticket->compare_exchange_strong(expected, Running);
         if (started) {
-            shared->prepareConnection();
-            job(*shared->database);
+            shared->run(*ticket, job);
             expected = Running;
         }
         const bool inTime = started && ticket->compare_exchange_strong(expected, Done);
@@ -247,10 +282,9 @@ bool huxBrokerDatabaseWorker::runErasedAndWait(int deadlineMs,
     const auto finished = std::make_shared<QSemaphore>(0);
     d->post([shared = d->shared, ticket, finished, job] {
         int expected = Queued;
-        if (!ticket->compare_exchange_strong(expected, Running))
+        if (shared->stopping || !ticket->compare_exchange_strong(expected, Running))
             return;
-        shared->prepareConnection();
-        job(*shared->database);
+        shared->run(*ticket, job);
         expected = Running;
         if (ticket->compare_exchange_strong(expected, Done))
             finished->release();

@@ -7,7 +7,9 @@
 #include "huxShortSessionId.h"
 #include "telvoraCoreLogging.h"
 
+#include <QPointer>
 #include <QSet>
+#include <QStringList>
 
 namespace {
 
@@ -19,6 +21,9 @@ constexpr int localRequestDeadlineMs = 5000;
 // Opening and migrating at the start: the migration may wait for another
 // broker's, which holds its lock no longer than its statements' time-out.
 constexpr int localOpenDeadlineMs = 30000;
+// Requests beyond this many waiting for the database are refused at once: a
+// database that hangs gets no queue that grows with every client.
+constexpr int maxPendingJobs = 256;
 
 // a random short id no row of the table has
 QString newShortSessionId(huxBrokerDatabase &database)
@@ -75,7 +80,7 @@ bool huxBrokerSessionTablePrivate::openShared(const huxSessionDirectorySettings 
         huxSessionDirectory::deadlinesFor(settings.connection);
     requestDeadlineMs = deadlines.requestMs;
     startDeadlineMs = deadlines.reconnectMs * 2;
-    worker.reset(new huxBrokerDatabaseWorker(database.take(), deadlines.reconnectMs, q));
+    worker.reset(new huxBrokerDatabaseWorker(database.take(), deadlines.reconnectMs));
 
     // the handle said, in one line, where it tried and why it failed
     const std::optional<QString> connectionError = runAtStart<QString>(
@@ -135,7 +140,7 @@ bool huxBrokerSessionTable::open(const huxSessionDirectorySettings &settings)
         return d->openShared(settings);
     if (!d->databaseLock.tryLock())
         return false;
-    d->worker.reset(new huxBrokerDatabaseWorker(d->database.take(), localRequestDeadlineMs, this));
+    d->worker.reset(new huxBrokerDatabaseWorker(d->database.take(), localRequestDeadlineMs));
     // Without its session table the broker could start session servers
     // but never record them (and refuses each client once the insert
     // fails), so it does not pretend to be serving.
@@ -204,13 +209,14 @@ void huxBrokerSessionTable::insert(const Session &session, QObject *context,
                                    std::function<void(std::optional<Session>)> done)
 {
     Q_D(huxBrokerSessionTable);
-    if (!isReachable()) {
+    if (!isReachable() || d->worker->pendingJobs() >= maxPendingJobs) {
         done(std::nullopt);
         return;
     }
     const bool shared = isShared();
+    const QPointer<QObject> receiver(context);
     d->worker->submit<std::optional<Session>>(
-        d->requestDeadlineMs, context,
+        d->requestDeadlineMs, this,
         [session, shared](huxBrokerDatabase &database) -> std::optional<Session> {
             Session recorded = session;
             for (int attempt = 0; attempt < maxShortIdAttempts; ++attempt) {
@@ -225,14 +231,17 @@ void huxBrokerSessionTable::insert(const Session &session, QObject *context,
             }
             return std::nullopt;
         },
-        [this, done](std::optional<std::optional<Session>> inserted) {
+        [this, done, receiver](std::optional<std::optional<Session>> inserted) {
             Q_D(huxBrokerSessionTable);
             if (!inserted)
                 d->reportFailure(QStringLiteral("a new session's row got no answer within %1 ms")
                                      .arg(d->requestDeadlineMs));
             else if (!*inserted && isShared())
                 d->reportFailure(QStringLiteral("a new session's row could not be written"));
-            done(inserted ? *inserted : std::nullopt);
+            if (receiver)
+                done(inserted ? *inserted : std::nullopt);
+            else if (inserted && *inserted)
+                remove((*inserted)->sessionUid); // nobody runs its session
         },
         [this](std::optional<Session> lateRow) {
             // written after the client was refused: no server runs for it
@@ -245,13 +254,16 @@ void huxBrokerSessionTable::findJoinable(const QString &shortId, QObject *contex
                                          std::function<void(std::optional<JoinLookup>)> done)
 {
     Q_D(huxBrokerSessionTable);
-    if (!isReachable()) {
+    if (!isReachable() || d->worker->pendingJobs() >= maxPendingJobs) {
         done(std::nullopt);
         return;
     }
     const bool shared = isShared();
+    // the table hears the answer even when the client left meanwhile: a
+    // lookup that failed tells that the directory is away
+    const QPointer<QObject> receiver(context);
     d->worker->submit<std::optional<JoinLookup>>(
-        d->requestDeadlineMs, context,
+        d->requestDeadlineMs, this,
         [shortId, shared](huxBrokerDatabase &database) -> std::optional<JoinLookup> {
             JoinLookup lookup;
             bool read = false;
@@ -265,7 +277,7 @@ void huxBrokerSessionTable::findJoinable(const QString &shortId, QObject *contex
             }
             return lookup;
         },
-        [this, done](std::optional<std::optional<JoinLookup>> lookup) {
+        [this, done, receiver](std::optional<std::optional<JoinLookup>> lookup) {
             Q_D(huxBrokerSessionTable);
             // a lookup that failed is never "not found"
             if (!lookup)
@@ -273,14 +285,16 @@ void huxBrokerSessionTable::findJoinable(const QString &shortId, QObject *contex
                                      .arg(d->requestDeadlineMs));
             else if (!*lookup)
                 d->reportFailure(QStringLiteral("a join's lookup failed"));
-            done(lookup ? *lookup : std::nullopt);
+            if (receiver)
+                done(lookup ? *lookup : std::nullopt);
         });
 }
 
 void huxBrokerSessionTable::remove(const QUuid &sessionUid)
 {
     Q_D(huxBrokerSessionTable);
-    if (!isReachable())
+    // a row left here goes at the next reconciliation or start
+    if (!isReachable() || d->worker->pendingJobs() >= maxPendingJobs)
         return;
     d->worker->submitTask(
         d->requestDeadlineMs, this,
@@ -298,7 +312,7 @@ void huxBrokerSessionTable::remove(const QUuid &sessionUid)
 void huxBrokerSessionTable::setViewerCount(const QUuid &sessionUid, int viewers)
 {
     Q_D(huxBrokerSessionTable);
-    if (!isReachable())
+    if (!isReachable() || d->worker->pendingJobs() >= maxPendingJobs)
         return;
     d->worker->submitTask(
         d->requestDeadlineMs, this,
@@ -321,6 +335,9 @@ void huxBrokerSessionTable::reconcile(const QList<Session> &running)
         bool read = false;
         int removed = 0;
         int restored = 0;
+        // running sessions whose rows could not be put back
+        QStringList notRestored;
+        bool directoryAnswers = true;
     };
     d->worker->submit<Outcome>(
         d->requestDeadlineMs * 4, this,
@@ -342,21 +359,35 @@ void huxBrokerSessionTable::reconcile(const QList<Session> &running)
                 recorded.insert(row.sessionUid);
             }
             for (const Session &session : running) {
-                if (recorded.contains(session.sessionUid) || database.insertSession(session) < 0)
+                if (recorded.contains(session.sessionUid))
                     continue;
+                if (database.insertSession(session) < 0) {
+                    outcome.notRestored << session.shortId;
+                    continue;
+                }
                 ++outcome.restored;
                 // a new row has no viewers yet: the last count its server gave
                 if (session.viewerCount > 0)
                     database.setViewerCount(session.sessionUid, session.viewerCount);
             }
+            // a write that failed on a directory that went away is tried
+            // again at the next reconnection
+            if (!outcome.notRestored.isEmpty())
+                outcome.directoryAnswers = database.ping();
             return outcome;
         },
         [d](std::optional<Outcome> outcome) {
-            if (!outcome || !outcome->read) {
+            if (!outcome || !outcome->read || !outcome->directoryAnswers) {
                 d->reportFailure(QStringLiteral("the rows could not be put in line with the "
                                                 "running sessions"));
                 return;
             }
+            // another broker's session took the short id meanwhile
+            if (!outcome->notRestored.isEmpty())
+                qCWarning(lcTelvoraCore).noquote()
+                    << QStringLiteral("The rows of running sessions %1 could not be put back: "
+                                      "they cannot be joined")
+                           .arg(outcome->notRestored.join(QStringLiteral(", ")));
             qCInfo(lcTelvoraCore).noquote()
                 << QStringLiteral("Session directory reconciled: %1 rows of ended sessions "
                                   "removed, %2 rows of running sessions put back")

@@ -51,7 +51,9 @@ huxSessionDirectory::deadlinesFor(const huxPostgresConnection &connection)
         qMax(huxPostgresConnection::minimumConnectTimeoutSeconds, connection.connectTimeoutSeconds)
         * 1000;
     Deadlines deadlines;
-    deadlines.requestMs = connection.statementTimeoutMs + deadlineMarginMs;
+    // a request runs two statements (a short id looked up, then the row
+    // written; a join's rows, then those of brokers that are away)
+    deadlines.requestMs = 2 * connection.statementTimeoutMs + deadlineMarginMs;
     deadlines.reconnectMs =
         hosts * connectMs + 3 * connection.statementTimeoutMs + deadlineMarginMs;
     return deadlines;
@@ -133,7 +135,8 @@ void huxSessionDirectory::stop()
 
 void huxSessionDirectory::reportFailure(const QString &why)
 {
-    if (m_reachable)
+    // after stop() the lease is given up, and nothing takes it again
+    if (m_reachable && m_started)
         becomeUnreachable(why);
 }
 
@@ -150,7 +153,7 @@ void huxSessionDirectory::tick()
 {
     // One job of the directory's own at a time: a database that does not
     // answer gets no queue of attempts.
-    if (m_waiting)
+    if (m_waiting || !m_started)
         return;
     if (m_reachable) {
         renew();

@@ -61,6 +61,8 @@ private slots:
     void deadlines();
     void answersNothingOnceTheReceiverIsGone();
     void runAndWaitIsBounded();
+    void stopsWithoutTheQueuedJobs();
+    void cutEndsAStatementTheServerDoesNotAnswer_data();
     void cutEndsAStatementTheServerDoesNotAnswer();
 };
 
@@ -169,8 +171,47 @@ void tst_huxBrokerDatabaseWorker::runAndWaitIsBounded()
              std::optional<int>(9));
 }
 
+void tst_huxBrokerDatabaseWorker::stopsWithoutTheQueuedJobs()
+{
+    std::atomic<int> ran { 0 };
+    Gate gate;
+    QElapsedTimer clock;
+    {
+        huxBrokerDatabaseWorker worker(sqliteDatabase(), 200);
+        QObject receiver;
+        worker.submit<int>(AnswerMs, &receiver, gate.job(1), {});
+        for (int i = 0; i < 2; ++i)
+            worker.submit<int>(
+                AnswerMs, &receiver,
+                [&ran](huxBrokerDatabase &) {
+                    ++ran;
+                    return 0;
+                },
+                {});
+        QVERIFY(gate.entered.tryAcquire(1, AnswerMs));
+        // the running job ends a moment after the worker stops waiting for it
+        QTimer::singleShot(300, [&gate] { gate.release.release(); });
+        clock.start();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not end within"));
+    }
+    QVERIFY(clock.elapsed() < AnswerMs);
+    // the queued jobs were skipped: nobody waited for them any more
+    QTest::qWait(500);
+    QCOMPARE(ran.load(), 0);
+}
+
+void tst_huxBrokerDatabaseWorker::cutEndsAStatementTheServerDoesNotAnswer_data()
+{
+    QTest::addColumn<bool>("connectedBefore");
+    // the statement on the connection the worker held
+    QTest::newRow("open connection") << true;
+    // on a connection the job itself opens (the first job, or one after a cut)
+    QTest::newRow("connection the job opens") << false;
+}
+
 void tst_huxBrokerDatabaseWorker::cutEndsAStatementTheServerDoesNotAnswer()
 {
+    QFETCH(bool, connectedBefore);
     const QString missing = postgresTestServer::missingReason();
     if (!missing.isEmpty())
         QSKIP(qPrintable(missing));
@@ -188,9 +229,10 @@ void tst_huxBrokerDatabaseWorker::cutEndsAStatementTheServerDoesNotAnswer()
     // the server would give up on the statement only after a long while
     connection.statementTimeoutMs = 600000;
     huxBrokerDatabaseWorker worker(new huxBrokerDatabase(connection));
-    QVERIFY(worker.runAndWait<bool>(AnswerMs, [](huxBrokerDatabase &database) {
-        return database.ping();
-    }).value_or(false));
+    if (connectedBefore)
+        QVERIFY(worker.runAndWait<bool>(AnswerMs, [](huxBrokerDatabase &database) {
+            return database.ping();
+        }).value_or(false));
 
     // a statement that does not come back, as on a server that stopped
     QObject receiver;

@@ -465,7 +465,9 @@ void tst_huxPostgresDatabaseHandle::preparedStatementsEndWithTheirSession()
     const int newBackend = database.preparedValue(second, 0).toInt();
     QVERIFY(newBackend > 0);
     QVERIFY(newBackend != backend);
-    QCOMPARE(database.value(QStringLiteral("SHOW statement_timeout")), QVariant("5s"));
+    // with the time-out every connection of the handle gets
+    QCOMPARE(database.value(QStringLiteral("SHOW statement_timeout")).toString(),
+             QStringLiteral("%1s").arg(huxPostgresConnection().statementTimeoutMs / 1000));
 }
 
 QTEST_GUILESS_MAIN(tst_huxPostgresDatabaseHandle)

@@ -453,20 +453,25 @@ QList<huxBrokerDatabase::Session> huxBrokerDatabase::ownSessions(bool *ok)
                           { { QStringLiteral(":me"), brokerName() } }, ok);
 }
 
+QString huxBrokerDatabase::leaseOfRowsBroker(const QString &leaseTest)
+{
+    // The other broker's lease is looked up by its name: no list of all
+    // brokers with a running lease is built for one row. Only a row whose
+    // host is the address that broker registered with its lease counts: a
+    // row sends viewers nowhere but to the host its broker stands for.
+    return QStringLiteral("EXISTS (SELECT 1 FROM %2 WHERE %2.%1 = %4.%3 AND %2.%5 %6 %7 AND "
+                          "%2.%8 = %4.%9)")
+        .arg(column::name, brokersTable, column::broker, sessionsTable, column::leaseUntil,
+             leaseTest, databaseHandle()->currentTimeMsExpression(), column::address,
+             column::hostname);
+}
+
 QList<huxBrokerDatabase::Session> huxBrokerDatabase::joinableSessions(const QString &shortId,
                                                                       bool *ok)
 {
-    // The other broker's lease is looked up by its name: no list of all
-    // brokers with a running lease is built for one row. Its row is returned
-    // only when the row's host is the address that broker registered with
-    // its lease: a row sends viewers nowhere but to the host its broker
-    // stands for.
     const QString condition =
-        QStringLiteral("%1 = :short AND (COALESCE(%2, '') IN ('', :me) OR EXISTS (SELECT 1 FROM "
-                       "%4 WHERE %4.%3 = %7.%2 AND %4.%5 >= %6 AND %4.%8 = %7.%9))")
-            .arg(column::shortId, column::broker, column::name, brokersTable, column::leaseUntil,
-                 databaseHandle()->currentTimeMsExpression(), sessionsTable, column::address,
-                 column::hostname);
+        QStringLiteral("%1 = :short AND (COALESCE(%2, '') IN ('', :me) OR %3)")
+            .arg(column::shortId, column::broker, leaseOfRowsBroker(QStringLiteral(">=")));
     return selectSessions(
         condition,
         { { QStringLiteral(":short"), shortId }, { QStringLiteral(":me"), brokerName() } }, ok);
@@ -476,11 +481,8 @@ QList<huxBrokerDatabase::Session>
 huxBrokerDatabase::sessionsOfAbsentBrokers(const QString &shortId, bool *ok)
 {
     const QString condition =
-        QStringLiteral("%1 = :short AND COALESCE(%2, '') NOT IN ('', :me) AND EXISTS (SELECT 1 "
-                       "FROM %4 WHERE %4.%3 = %7.%2 AND %4.%5 < %6 AND %4.%8 = %7.%9)")
-            .arg(column::shortId, column::broker, column::name, brokersTable, column::leaseUntil,
-                 databaseHandle()->currentTimeMsExpression(), sessionsTable, column::address,
-                 column::hostname);
+        QStringLiteral("%1 = :short AND COALESCE(%2, '') NOT IN ('', :me) AND %3")
+            .arg(column::shortId, column::broker, leaseOfRowsBroker(QStringLiteral("<")));
     return selectSessions(
         condition,
         { { QStringLiteral(":short"), shortId }, { QStringLiteral(":me"), brokerName() } }, ok);

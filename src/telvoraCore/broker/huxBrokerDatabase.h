@@ -156,6 +156,9 @@ private:
     bool updateDb_v2_2_3();
     bool updateDb_v2_3_4();
     bool updateDb_v2_4_5();
+    // The condition that a row's broker has a lease whose end passes
+    // leaseTest (">=" now: it runs) and registered the row's host.
+    QString leaseOfRowsBroker(const QString &leaseTest);
     QList<Session> selectSessions(const QString &condition,
                                   const QList<QPair<QString, QVariant>> &values, bool *ok);
     bool updateViewerCount(const QUuid &sessionUid, const QString &change);

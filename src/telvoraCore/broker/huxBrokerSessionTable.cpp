@@ -48,6 +48,47 @@ public:
     { }
 
     bool openShared(const huxSessionDirectorySettings &settings);
+
+    /*!
+     * A client's request of the table: refused at once while a shared
+     * directory is away or too many requests wait, else run on the worker.
+     * The table hears the answer even when the client left meanwhile: a
+     * request that failed or missed its deadline tells that the directory
+     * is away, and a result nobody takes any more (the client gone, or the
+     * deadline passed) goes to unwanted.
+     */
+    template <typename Result>
+    void request(const QString &what, QObject *context,
+                 std::function<std::optional<Result>(huxBrokerDatabase &)> job,
+                 std::function<void(std::optional<Result>)> done,
+                 std::function<void(const Result &)> unwanted = {})
+    {
+        Q_Q(huxBrokerSessionTable);
+        if (!q->isReachable() || worker->pendingJobs() >= maxPendingJobs) {
+            done(std::nullopt);
+            return;
+        }
+        const QPointer<QObject> receiver(context);
+        worker->submit<std::optional<Result>>(
+            requestDeadlineMs, q, std::move(job),
+            [this, what, done, receiver, unwanted](std::optional<std::optional<Result>> answer) {
+                if (!answer)
+                    reportFailure(QStringLiteral("%1 got no answer within %2 ms")
+                                      .arg(what)
+                                      .arg(requestDeadlineMs));
+                else if (!*answer)
+                    reportFailure(QStringLiteral("%1 failed").arg(what));
+                const std::optional<Result> result = answer ? *answer : std::nullopt;
+                if (receiver)
+                    done(result);
+                else if (result && unwanted)
+                    unwanted(*result);
+            },
+            [unwanted](std::optional<Result> late) {
+                if (late && unwanted)
+                    unwanted(*late);
+            });
+    }
     // A request that needed the table failed: said once, and with a shared
     // directory it counts as unreachable from now on.
     void reportFailure(const QString &why);
@@ -209,14 +250,9 @@ void huxBrokerSessionTable::insert(const Session &session, QObject *context,
                                    std::function<void(std::optional<Session>)> done)
 {
     Q_D(huxBrokerSessionTable);
-    if (!isReachable() || d->worker->pendingJobs() >= maxPendingJobs) {
-        done(std::nullopt);
-        return;
-    }
     const bool shared = isShared();
-    const QPointer<QObject> receiver(context);
-    d->worker->submit<std::optional<Session>>(
-        d->requestDeadlineMs, this,
+    d->request<Session>(
+        QStringLiteral("a new session's row"), context,
         [session, shared](huxBrokerDatabase &database) -> std::optional<Session> {
             Session recorded = session;
             for (int attempt = 0; attempt < maxShortIdAttempts; ++attempt) {
@@ -231,39 +267,19 @@ void huxBrokerSessionTable::insert(const Session &session, QObject *context,
             }
             return std::nullopt;
         },
-        [this, done, receiver](std::optional<std::optional<Session>> inserted) {
-            Q_D(huxBrokerSessionTable);
-            if (!inserted)
-                d->reportFailure(QStringLiteral("a new session's row got no answer within %1 ms")
-                                     .arg(d->requestDeadlineMs));
-            else if (!*inserted && isShared())
-                d->reportFailure(QStringLiteral("a new session's row could not be written"));
-            if (receiver)
-                done(inserted ? *inserted : std::nullopt);
-            else if (inserted && *inserted)
-                remove((*inserted)->sessionUid); // nobody runs its session
-        },
-        [this](std::optional<Session> lateRow) {
-            // written after the client was refused: no server runs for it
-            if (lateRow)
-                remove(lateRow->sessionUid);
-        });
+        std::move(done),
+        // written for a client that left or was refused: no server runs for it
+        [this](const Session &unwanted) { remove(unwanted.sessionUid); });
 }
 
 void huxBrokerSessionTable::findJoinable(const QString &shortId, QObject *context,
                                          std::function<void(std::optional<JoinLookup>)> done)
 {
     Q_D(huxBrokerSessionTable);
-    if (!isReachable() || d->worker->pendingJobs() >= maxPendingJobs) {
-        done(std::nullopt);
-        return;
-    }
     const bool shared = isShared();
-    // the table hears the answer even when the client left meanwhile: a
-    // lookup that failed tells that the directory is away
-    const QPointer<QObject> receiver(context);
-    d->worker->submit<std::optional<JoinLookup>>(
-        d->requestDeadlineMs, this,
+    // a lookup that failed is never "not found"
+    d->request<JoinLookup>(
+        QStringLiteral("a join's lookup"), context,
         [shortId, shared](huxBrokerDatabase &database) -> std::optional<JoinLookup> {
             JoinLookup lookup;
             bool read = false;
@@ -277,17 +293,7 @@ void huxBrokerSessionTable::findJoinable(const QString &shortId, QObject *contex
             }
             return lookup;
         },
-        [this, done, receiver](std::optional<std::optional<JoinLookup>> lookup) {
-            Q_D(huxBrokerSessionTable);
-            // a lookup that failed is never "not found"
-            if (!lookup)
-                d->reportFailure(QStringLiteral("a join's lookup got no answer within %1 ms")
-                                     .arg(d->requestDeadlineMs));
-            else if (!*lookup)
-                d->reportFailure(QStringLiteral("a join's lookup failed"));
-            if (receiver)
-                done(lookup ? *lookup : std::nullopt);
-        });
+        std::move(done));
 }
 
 void huxBrokerSessionTable::remove(const QUuid &sessionUid)

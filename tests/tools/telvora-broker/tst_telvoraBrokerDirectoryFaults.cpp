@@ -119,6 +119,15 @@ bool isUnreachable(const BrokerAnswer &answer)
     return answer.result == Rejected && answer.refusal == Unreachable;
 }
 
+// The session's own broker has not taken its lease again yet (its directory
+// was away as well): a refusal that says to try again, never "not found".
+bool isBrokerAway(const BrokerAnswer &answer)
+{
+    return answer.result == Rejected
+        && answer.refusal.contains(QLatin1String("runs on a host whose broker does not answer "
+                                                 "the session directory at the moment"));
+}
+
 // The kind of answer, for the tallies of a fault.
 QString kindOf(const BrokerAnswer &answer)
 {
@@ -128,6 +137,8 @@ QString kindOf(const BrokerAnswer &answer)
         return QStringLiteral("served");
     if (isUnreachable(answer))
         return QStringLiteral("unreachable");
+    if (isBrokerAway(answer))
+        return QStringLiteral("its broker away");
     if (answer.result == NotFound)
         return QStringLiteral("not found");
     if (answer.refusal.contains(QLatin1String("runs on another host")))
@@ -195,14 +206,15 @@ BrokerAnswer negotiate(const BrokerHost &host, const QString &joinedShortId = QS
                                  SessionStartMs, host.broker->peerCheck());
 }
 
-// Asks until the answer is other than the directory's being unreachable, or the deadline passed.
+// Asks until the answer is other than the directory's being unreachable (for
+// this broker or for the session's), or the deadline passed.
 BrokerAnswer askWhileUnreachable(const BrokerHost &host, const QString &joinedShortId,
                                  const QDeadlineTimer &deadline)
 {
     forever
     {
         const BrokerAnswer answer = negotiate(host, joinedShortId);
-        if (!isUnreachable(answer) || deadline.hasExpired())
+        if ((!isUnreachable(answer) && !isBrokerAway(answer)) || deadline.hasExpired())
             return answer;
         QTest::qWait(RetryIntervalMs);
     }
@@ -465,7 +477,7 @@ private:
         QString problem;
         if (ms > DirectoryAnswerMs)
             problem = QStringLiteral("answered after %1 ms").arg(ms);
-        else if (isUnreachable(answer))
+        else if (isUnreachable(answer) || isBrokerAway(answer))
             problem.clear();
         else if (request.session < 0)
             problem = answer.result == 0 ? QString() : describe(answer);

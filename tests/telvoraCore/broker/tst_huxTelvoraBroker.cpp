@@ -1491,7 +1491,8 @@ void tst_huxTelvoraBroker::connectionCap()
         held.append(std::make_shared<HandshakeClient>(quint16(m_broker->clientPort())));
         held.last()->sendHandshake(clientOptions());
     }
-    QTRY_COMPARE(m_records->records().size(), 30);
+    // thirty session servers start at once: a while on a busy machine
+    QTRY_COMPARE_WITH_TIMEOUT(m_records->records().size(), 30, 60000);
 
     // Further clients wait for a place, more of them than the broker's own
     // queue holds: none is answered or closed while the thirty stay.

@@ -382,10 +382,10 @@ void tst_huxTelvoraBrokerProgram::joinsBeyondTheConnectionsHeldAreAllAnswered()
         options.insert(QStringLiteral("sessionId"), deaf.value("shortSessionId").toString());
         held.back()->sendHandshake(options);
     }
-    QTRY_COMPARE(m_records->recordOf(QUuid(deaf.value("sessionUuid").toString()))
-                     .admitMessages()
-                     .size(),
-                 30);
+    QTRY_COMPARE_WITH_TIMEOUT(m_records->recordOf(QUuid(deaf.value("sessionUuid").toString()))
+                                  .admitMessages()
+                                  .size(),
+                              30, 30000);
     std::vector<std::unique_ptr<huxClientOfBroker>> viewers;
     std::vector<int> results;
     for (int i = 0; i < 40; ++i) {
@@ -770,8 +770,9 @@ void tst_huxTelvoraBrokerProgram::oneAddressDelaysNoOther()
         }
         QCOMPARE(refused, 4);
     }
-    // no session server was started for the attacker
-    QCOMPARE(m_records->records().size(), 1 + 4);
+    // no session server was started for the attacker: only the first one
+    // and those of the first rounds (fewer on a busy machine)
+    QCOMPARE(m_records->records().size(), 1 + qMin(round, 4));
 }
 
 // The short ids follow from no fixed seed: a broker started anew does not

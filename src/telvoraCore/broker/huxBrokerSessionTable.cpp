@@ -16,8 +16,10 @@ namespace {
 // Inserts of a new session tried with the next short id, when another broker
 // of a shared directory took the one chosen in the meantime.
 constexpr int maxShortIdAttempts = 5;
-// This host's SQLite file answers at once; a disc that hangs gets this long.
-constexpr int localRequestDeadlineMs = 5000;
+// This host's SQLite file answers at once, but each write waits for the disc
+// (and a burst of new sessions for each other's): a busy disc gets as long as
+// a client waits for its session server anyway; one that hangs gets no more.
+constexpr int localRequestDeadlineMs = 20000;
 // Opening and migrating at the start: the migration may wait for another
 // broker's, which holds its lock no longer than its statements' time-out.
 constexpr int localOpenDeadlineMs = 30000;

@@ -1479,10 +1479,12 @@ void tst_huxTelvoraBroker::connectionCap()
 {
     // Thirty clients being served: each waits for a session server that
     // never says it is ready. (A client that has its answer holds no place.)
+    // (more slots than clients: a test beside this one may take a port
+    // meanwhile, and a slot whose port is held is skipped)
     m_broker.reset();
-    const quint16 firstPort = unusedPorts(30);
+    const quint16 firstPort = unusedPorts(40);
     QVERIFY(firstPort);
-    configureBroker(firstPort, 30);
+    configureBroker(firstPort, 40);
     m_broker = startedBroker();
     QVERIFY(m_broker);
     m_records->setMode(QStringLiteral("silent"));

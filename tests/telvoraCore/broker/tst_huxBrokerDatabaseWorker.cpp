@@ -116,8 +116,6 @@ void tst_huxBrokerDatabaseWorker::deadlines()
     std::optional<int> late;
     if (!startedBeforeTheDeadline)
         worker.submit<int>(AnswerMs * 2, &receiver, gate.job(1), [](std::optional<int>) {});
-    QElapsedTimer clock;
-    clock.start();
     worker.submit<int>(
         200, &receiver,
         [&](huxBrokerDatabase &database) {
@@ -128,8 +126,8 @@ void tst_huxBrokerDatabaseWorker::deadlines()
         [&](int result) { late = result; });
     QVERIFY(gate.entered.tryAcquire(1, AnswerMs));
     QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), AnswerMs);
+    // heard while the job still holds the worker: at the deadline, not at its end
     QVERIFY(!answer->has_value());
-    QVERIFY(clock.elapsed() < AnswerMs);
     QCOMPARE(worker.missedDeadlines(), 1);
 
     gate.release.release();
@@ -161,10 +159,8 @@ void tst_huxBrokerDatabaseWorker::runAndWaitIsBounded()
     QCOMPARE(worker.runAndWait<int>(AnswerMs, [](huxBrokerDatabase &) { return 7; }),
              std::optional<int>(7));
     Gate gate;
-    QElapsedTimer clock;
-    clock.start();
+    // empty while the job still holds the worker: the wait ended at its deadline
     QCOMPARE(worker.runAndWait<int>(100, gate.job(8)), std::nullopt);
-    QVERIFY(clock.elapsed() < AnswerMs);
     gate.release.release();
     // the worker goes on with the next job
     QCOMPARE(worker.runAndWait<int>(AnswerMs, [](huxBrokerDatabase &) { return 9; }),
@@ -174,12 +170,19 @@ void tst_huxBrokerDatabaseWorker::runAndWaitIsBounded()
 void tst_huxBrokerDatabaseWorker::stopsWithoutTheQueuedJobs()
 {
     std::atomic<int> ran { 0 };
+    std::atomic<bool> runningJobEnded { false };
     Gate gate;
-    QElapsedTimer clock;
     {
         huxBrokerDatabaseWorker worker(sqliteDatabase(), 200);
         QObject receiver;
-        worker.submit<int>(AnswerMs, &receiver, gate.job(1), {});
+        worker.submit<int>(
+            AnswerMs, &receiver,
+            [&](huxBrokerDatabase &database) {
+                const int value = gate.job(1)(database);
+                runningJobEnded = true;
+                return value;
+            },
+            {});
         for (int i = 0; i < 2; ++i)
             worker.submit<int>(
                 AnswerMs, &receiver,
@@ -189,12 +192,12 @@ void tst_huxBrokerDatabaseWorker::stopsWithoutTheQueuedJobs()
                 },
                 {});
         QVERIFY(gate.entered.tryAcquire(1, AnswerMs));
-        // the running job ends a moment after the worker stops waiting for it
-        QTimer::singleShot(300, [&gate] { gate.release.release(); });
-        clock.start();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not end within"));
     }
-    QVERIFY(clock.elapsed() < AnswerMs);
+    // the worker is gone while its job still runs: it did not wait for it
+    QVERIFY(!runningJobEnded);
+    gate.release.release();
+    QTRY_VERIFY_WITH_TIMEOUT(runningJobEnded, AnswerMs);
     // the queued jobs were skipped: nobody waited for them any more
     QTest::qWait(500);
     QCOMPARE(ran.load(), 0);

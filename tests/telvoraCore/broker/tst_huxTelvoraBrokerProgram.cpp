@@ -52,6 +52,13 @@ public:
             qWarning() << "The broker did not start:" << m_program.output();
     }
 
+    // a failed test shows what the broker logged up to then
+    ~BrokerProgram()
+    {
+        if (QTest::currentTestFailed())
+            qInfo().noquote() << "The broker logged:\n" << log();
+    }
+
     quint16 port() const { return m_port; }
     QProcess &process() { return m_program.process(); }
     //! Everything it logged so far.
@@ -701,6 +708,7 @@ void tst_huxTelvoraBrokerProgram::oneAddressDelaysNoOther()
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     QList<std::shared_ptr<HandshakeClient>> emptySessions;
     int closedByBroker = 0;
+    int unboundSockets = 0;
     int ticks = 0;
     const auto attack = [&] {
         ++ticks;
@@ -720,7 +728,12 @@ void tst_huxTelvoraBrokerProgram::oneAddressDelaysNoOther()
         for (const auto &socket : idle) {
             if (socket->state() != QAbstractSocket::UnconnectedState)
                 continue;
-            socket->bind(attacker);
+            // a socket that could not take the attacker's address would
+            // connect from 127.0.0.1 and hold the places of its clients
+            if (!socket->bind(attacker)) {
+                ++unboundSockets;
+                continue;
+            }
             socket->connectToHost(QHostAddress::LocalHost, broker.port());
         }
     };
@@ -755,6 +768,7 @@ void tst_huxTelvoraBrokerProgram::oneAddressDelaysNoOther()
     qInfo("%d answers to 127.0.0.1 during the attack, the slowest in %lld ms", round + 4,
           slowest);
 
+    QCOMPARE(unboundSockets, 0);
     if (idleConnections) {
         // all but the four closed at once, those four after the handshake wait, and again
         QVERIFY2(closedByBroker > 200, qPrintable(QString::number(closedByBroker)));

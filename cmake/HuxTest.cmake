@@ -5,6 +5,9 @@
 # test touches a user's files. Tests labelled "gl" need an OpenGL context and
 # run under a private Xvfb server; all others use Qt's offscreen platform.
 #
+# TIMEOUT only guards against a hang: give about ten times what the test
+# takes in a full parallel run, since the suite runs on busy machines.
+#
 # A test whose name ends in _asan is an AddressSanitizer and
 # UndefinedBehaviorSanitizer variant: it runs with the options that make
 # either sanitizer's first report end the test.

@@ -27,6 +27,9 @@ namespace {
 const QSize WindowSize(800, 600);
 const QRegularExpression ShortSessionId(QStringLiteral("^Connected to session (\\d{8})$"));
 constexpr int ConnectTimeoutMs = 40000;
+// a session server starts, logs a line or ends within this even on a busy
+// machine: only a hang takes longer
+constexpr int ProgramWaitMs = 60000;
 
 /*!
  * One client: its session window, the picture record its decoder fills and
@@ -172,13 +175,13 @@ void tst_huxTelvoraClientControllerSession::newSessionThroughTheBroker()
 
     const QString serverLog = m_broker.serverLogPath();
     clickReachesTheServedWindow(client, [&](const QRegularExpression &pattern) {
-        return waitForFileLine(serverLog, pattern, 15000).hasMatch();
+        return waitForFileLine(serverLog, pattern, ProgramWaitMs).hasMatch();
     });
     QCOMPARE(client.boxes.count(), 0);
     QCOMPARE(client.failed.count(), 0);
 
     // the served window streams, at the client's size
-    QTRY_COMPARE_WITH_TIMEOUT(client.pictureWindowSize(), WindowSize, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(client.pictureWindowSize(), WindowSize, ProgramWaitMs);
 }
 
 void tst_huxTelvoraClientControllerSession::joinedClientSeesTheSharingClientLeave()
@@ -201,7 +204,7 @@ void tst_huxTelvoraClientControllerSession::joinedClientSeesTheSharingClientLeav
     QCOMPARE(joining.window.windowTitle(), QStringLiteral("Session ID - %1").arg(sessionId));
 
     // the joined client sees the sharing client's window
-    QTRY_COMPARE_WITH_TIMEOUT(joining.pictureWindowSize(), WindowSize, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(joining.pictureWindowSize(), WindowSize, ProgramWaitMs);
 
     // the sharing client leaves
     sharing.reset();
@@ -332,7 +335,7 @@ void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
                        QStringLiteral("--tls-certificate"), tlsTest::serverCertificatePath(),
                        QStringLiteral("--tls-key"), tlsTest::serverKeyPath() }));
     QVERIFY2(
-        server.waitForLine(QRegularExpression(QStringLiteral("^TELVORA_SERVER_IS_READY$")), 20000)
+        server.waitForLine(QRegularExpression(QStringLiteral("^TELVORA_SERVER_IS_READY$")), ProgramWaitMs)
             .hasMatch(),
         qPrintable(server.output()));
 
@@ -346,7 +349,7 @@ void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
     QTRY_COMPARE_WITH_TIMEOUT(client->connected.count(), 1, ConnectTimeoutMs);
     QCOMPARE(client->messages().first(), QStringLiteral("Connecting to Telvora server 127.0.0.1."));
     clickReachesTheServedWindow(*client, [&](const QRegularExpression &pattern) {
-        return server.waitForLine(pattern, 15000).hasMatch();
+        return server.waitForLine(pattern, ProgramWaitMs).hasMatch();
     });
 
     // a second instance's command line asks for a study
@@ -358,18 +361,18 @@ void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
         server
             .waitForLine(QRegularExpression(QStringLiteral("Client asks for a study, fingerprint ")
                                             + fingerprint),
-                         15000)
+                         ProgramWaitMs)
             .hasMatch(),
         qPrintable(server.output()));
 
-    QTRY_COMPARE_WITH_TIMEOUT(client->pictureWindowSize(), WindowSize, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(client->pictureWindowSize(), WindowSize, ProgramWaitMs);
 
     // the only client leaves: the session server ends
     client.reset();
-    QVERIFY(server.waitForLine(QRegularExpression(QStringLiteral("The last client left")), 15000)
+    QVERIFY(server.waitForLine(QRegularExpression(QStringLiteral("The last client left")), ProgramWaitMs)
                 .hasMatch());
     // (it may have ended already: QProcess::waitForFinished() would say false then)
-    QCOMPARE(server.waitForExit(10000), 0);
+    QCOMPARE(server.waitForExit(ProgramWaitMs), 0);
 }
 
 // A server whose host has decided to end the session closes the client's

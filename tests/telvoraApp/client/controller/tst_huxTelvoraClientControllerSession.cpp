@@ -334,10 +334,11 @@ void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
                        QStringLiteral("--admission-file"), admissionFile.fileName(),
                        QStringLiteral("--tls-certificate"), tlsTest::serverCertificatePath(),
                        QStringLiteral("--tls-key"), tlsTest::serverKeyPath() }));
-    QVERIFY2(
-        server.waitForLine(QRegularExpression(QStringLiteral("^TELVORA_SERVER_IS_READY$")), ProgramWaitMs)
-            .hasMatch(),
-        qPrintable(server.output()));
+    QVERIFY2(server
+                 .waitForLine(QRegularExpression(QStringLiteral("^TELVORA_SERVER_IS_READY$")),
+                              ProgramWaitMs)
+                 .hasMatch(),
+             qPrintable(server.output()));
 
     auto client = std::make_unique<sessionClient>(QStringLiteral("127.0.0.1"), port, true);
     client->controller.setAdmissionSecret(secret);
@@ -369,8 +370,10 @@ void tst_huxTelvoraClientControllerSession::directSessionWithoutBroker()
 
     // the only client leaves: the session server ends
     client.reset();
-    QVERIFY(server.waitForLine(QRegularExpression(QStringLiteral("The last client left")), ProgramWaitMs)
-                .hasMatch());
+    QVERIFY(
+        server
+            .waitForLine(QRegularExpression(QStringLiteral("The last client left")), ProgramWaitMs)
+            .hasMatch());
     // (it may have ended already: QProcess::waitForFinished() would say false then)
     QCOMPARE(server.waitForExit(ProgramWaitMs), 0);
 }

@@ -7,6 +7,7 @@
 #include "huxDeviceWatcher.h"
 #include "huxDriveLogging.h"
 #include "huxFileSystemHelper.h"
+#include "huxFileSystemKey.h"
 #include "huxImportCleanup.h"
 #include "huxSettingsManager.h"
 #include "huxStorage.h"
@@ -219,6 +220,12 @@ void huxCDRomCopyControllerPrivate::createSender()
 void huxCDRomCopyControllerPrivate::stopCopy(const QDeadlineTimer &deadline)
 {
     Q_Q(huxCDRomCopyController);
+    if (waitingCopy) {
+        // nothing of it exists yet: no worker, no thread, no import folder
+        qCDebug(lcHuxDrive) << "Dropping the copy of" << waitingCopy->dicomDir
+                            << "that waited for the previous copy of that disc";
+        waitingCopy.reset();
+    }
     if (!copyThread)
         return;
     if (copyWorker)
@@ -233,23 +240,85 @@ void huxCDRomCopyControllerPrivate::stopCopy(const QDeadlineTimer &deadline)
     copyWorker = nullptr;
 }
 
+void huxCDRomCopyControllerPrivate::requestCopy(const QString &dicomDir)
+{
+    waitingCopy.reset();
+    // found from the mount table alone: the disc itself may not answer
+    const QString fileSystem = huxFileSystemKey::of(dicomDir);
+    if (copiedFileSystems.contains(fileSystem)) {
+        // its import folder is made only once the earlier copy has removed its own
+        qCInfo(lcHuxDrive) << "Waiting for the previous copy of" << QFileInfo(dicomDir).path()
+                           << "to end";
+        waitingCopy = WaitingCopy { dicomDir, fileSystem };
+        return;
+    }
+    startCopyThread(dicomDir, fileSystem);
+}
+
+void huxCDRomCopyControllerPrivate::startCopyThread(const QString &dicomDir,
+                                                    const QString &fileSystem)
+{
+    Q_Q(huxCDRomCopyController);
+    using C = huxCDRomCopyController;
+    using W = huxCDRomCopyWorker;
+    auto *thread = new CDRomCopyThread(q);
+    auto *worker = new huxCDRomCopyWorker;
+    copyThread = thread;
+    copyWorker = worker;
+    worker->moveToThread(thread);
+    worker->initialize(dicomDir, cdromCopyLocation());
+    copiedFileSystems.insert(fileSystem);
+    QObject::connect(thread, &QThread::started, worker, &W::copy);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    // queued: the thread's last signal, after its worker removed a partial import
+    QObject::connect(thread, &QThread::finished, q,
+                     [this, fileSystem] { onCopyThreadEnded(fileSystem); });
+    QObject::connect(worker, &W::success, q, &C::copySuccess);
+    QObject::connect(worker, &W::failure, q, &C::copyError);
+    QObject::connect(worker, &W::progress, q, &C::copyProgress);
+    QObject::connect(worker, &W::success, thread, &QThread::quit);
+    QObject::connect(worker, &W::failure, thread, &QThread::quit);
+    thread->start(QThread::InheritPriority);
+}
+
+void huxCDRomCopyControllerPrivate::onCopyThreadEnded(const QString &fileSystem)
+{
+    copiedFileSystems.remove(fileSystem);
+    if (!waitingCopy || waitingCopy->fileSystem != fileSystem)
+        return;
+    const WaitingCopy waiting = *waitingCopy;
+    waitingCopy.reset();
+    // the host may have moved the machine on by its own triggers meanwhile
+    if (!isActive(copyingState)) {
+        qCDebug(lcHuxDrive) << "Dropping the copy of" << waiting.dicomDir << ": no longer copying";
+        return;
+    }
+    qCDebug(lcHuxDrive) << "The previous copy of" << QFileInfo(waiting.dicomDir).path()
+                        << "ended; starting the copy";
+    startCopyThread(waiting.dicomDir, fileSystem);
+}
+
 void huxCDRomCopyControllerPrivate::requestCheck(huxDiscCheck::Kind kind, const QString &target)
 {
     forgetDiscCheck();
     const int serial = checkSerial;
     checkRunning = true;
-    if (checkedTargets.contains(target)) {
-        // a disc that hangs holds one thread, however often it is asked for
-        qCDebug(lcHuxDrive) << "An earlier check of" << target
+    // found from the mount table alone: the disc itself may not answer
+    const QString fileSystem = huxFileSystemKey::of(target);
+    if (checkedFileSystems.contains(fileSystem)) {
+        // a disc that hangs holds one thread, however often and by whatever
+        // spelling of its folders it is asked for
+        qCDebug(lcHuxDrive) << "An earlier check on the file system of" << target
                             << "has not returned; waiting for it";
-        waitingCheck = WaitingCheck { kind, target, serial };
+        waitingCheck = WaitingCheck { kind, target, fileSystem, serial };
         return;
     }
-    startCheck(kind, target, serial);
+    startCheck(kind, target, fileSystem, serial);
 }
 
 void huxCDRomCopyControllerPrivate::startCheck(huxDiscCheck::Kind kind, const QString &target,
-                                               int serial)
+                                               const QString &fileSystem, int serial)
 {
     Q_Q(huxCDRomCopyController);
     qRegisterMetaType<huxDiscCheck::Result>();
@@ -258,7 +327,7 @@ void huxCDRomCopyControllerPrivate::startCheck(huxDiscCheck::Kind kind, const QS
     // it deletes itself and its thread whenever the disc answers
     auto *thread = new QThread;
     check->moveToThread(thread);
-    checkedTargets.insert(target);
+    checkedFileSystems.insert(fileSystem);
     QObject::connect(thread, &QThread::started, check, &huxDiscCheck::run);
     QObject::connect(check, &huxDiscCheck::finished, thread, &QThread::quit);
     QObject::connect(thread, &QThread::finished, check, &QObject::deleteLater);
@@ -267,8 +336,8 @@ void huxCDRomCopyControllerPrivate::startCheck(huxDiscCheck::Kind kind, const QS
                      [this](int serial) { onCheckListed(serial); });
     QObject::connect(
         check, &huxDiscCheck::finished, q,
-        [this, kind, target](int serial, huxDiscCheck::Result result, const QString &dicomDir) {
-            onCheckReturned(target);
+        [this, kind, fileSystem](int serial, huxDiscCheck::Result result, const QString &dicomDir) {
+            onCheckReturned(fileSystem);
             onDiscChecked(serial, kind, result, dicomDir);
         });
     thread->start(QThread::InheritPriority);
@@ -285,14 +354,14 @@ void huxCDRomCopyControllerPrivate::onCheckListed(int serial)
         readingTimer.start();
 }
 
-void huxCDRomCopyControllerPrivate::onCheckReturned(const QString &target)
+void huxCDRomCopyControllerPrivate::onCheckReturned(const QString &fileSystem)
 {
-    checkedTargets.remove(target);
-    if (!waitingCheck || waitingCheck->target != target)
+    checkedFileSystems.remove(fileSystem);
+    if (!waitingCheck || waitingCheck->fileSystem != fileSystem)
         return;
     const WaitingCheck waiting = *waitingCheck;
     waitingCheck.reset();
-    startCheck(waiting.kind, waiting.target, waiting.serial);
+    startCheck(waiting.kind, waiting.target, waiting.fileSystem, waiting.serial);
 }
 
 void huxCDRomCopyControllerPrivate::forgetDiscCheck()
@@ -440,22 +509,7 @@ void huxCDRomCopyController::copy()
     if (!d->isActive(d->copyReadyState))
         return;
     emit startCopy();
-
-    auto *thread = new CDRomCopyThread(this);
-    auto *worker = new huxCDRomCopyWorker;
-    d->copyThread = thread;
-    d->copyWorker = worker;
-    worker->moveToThread(thread);
-    worker->initialize(d->dicomDirPath, d->cdromCopyLocation());
-    connect(thread, &QThread::started, worker, &huxCDRomCopyWorker::copy);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &huxCDRomCopyWorker::success, this, &huxCDRomCopyController::copySuccess);
-    connect(worker, &huxCDRomCopyWorker::failure, this, &huxCDRomCopyController::copyError);
-    connect(worker, &huxCDRomCopyWorker::progress, this, &huxCDRomCopyController::copyProgress);
-    connect(worker, &huxCDRomCopyWorker::success, thread, &QThread::quit);
-    connect(worker, &huxCDRomCopyWorker::failure, thread, &QThread::quit);
-    thread->start(QThread::InheritPriority);
+    d->requestCopy(d->dicomDirPath);
 }
 
 void huxCDRomCopyController::cancel()

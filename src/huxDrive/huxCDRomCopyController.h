@@ -26,9 +26,13 @@ class huxCDRomCopyControllerPrivate;
  * remote folder: a disc is listed, its DICOMDIR parsed and the room it needs
  * measured in a thread of its own per check (a disc that gives no answer
  * within the 30 s listing or reading time-out is ejected), and the result
- * arrives later as the same triggers; at most one check of a disc or folder
- * runs, a newer request for it waits until it returns. The remote sender
- * makes this machine's folder on the share.
+ * arrives later as the same triggers. A disc that stops answering costs one
+ * thread however it is asked for: at most one check runs per file system
+ * (the mount a disc or folder lies on, found from the mount table alone), a
+ * newer request on it waits until that check returns; and while a copy's
+ * thread is still stuck on a disc, the next copy of that disc shows copying
+ * but waits for it to end before it makes its import folder (cancel() drops
+ * it at once). The remote sender makes this machine's folder on the share.
  *
  * A drive is named by its mount point or its device node, compared as
  * written. Settings (section "cdrom"): drivePath, copyLocation,
@@ -49,10 +53,12 @@ public:
     // creates the import folder and starts the first clean-up; false when
     // the folder cannot be made
     bool initialize();
-    // starts a copy when the machine is in copyReady
+    // starts a copy when the machine is in copyReady; one that follows a copy
+    // still stuck on the same disc waits for it to end
     void copy();
-    // stops a running copy, then emits cancelCopy(); waits 100 ms at most for
-    // the copy's thread, which is otherwise left to end on its own
+    // stops a running copy, or drops one that waits, then emits cancelCopy();
+    // waits 100 ms at most for the copy's thread, which is otherwise left to
+    // end on its own
     void cancel();
     void reset();
 

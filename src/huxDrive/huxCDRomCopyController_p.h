@@ -51,21 +51,31 @@ public:
     void buildStateMachine();
     void createCDRomWatcherThread(const QString &drive);
     void createSender();
-    // Stops the copy: cancels it and waits until the deadline for its thread.
-    // A thread still running then (a read of the disc hangs) is left to end on
-    // its own; its worker removes the partial import when it does, and its
+    // Stops the copy: drops a copy that waits for an earlier one, or cancels
+    // the running one and waits until the deadline for its thread. A thread
+    // still running then (a read of the disc hangs) is left to end on its
+    // own; its worker removes the partial import when it does, and its
     // outcome no longer reaches the controller.
     void stopCopy(const QDeadlineTimer &deadline);
+    // Starts a copy of the DICOMDIR at dicomDir, or, while an earlier copy's
+    // thread on the same file system has not ended (a read of the disc hangs),
+    // has it wait for that thread: a disc holds one copy thread and one
+    // partial import at most, however often its copy is retried.
+    void requestCopy(const QString &dicomDir);
+    void startCopyThread(const QString &dicomDir, const QString &fileSystem);
+    // the copy thread on fileSystem ended: a copy that waited for it starts
+    void onCopyThreadEnded(const QString &fileSystem);
     // Asks for a check of a disc or a folder in a thread of its own; only the
-    // newest request's result counts (onDiscChecked). At most one check of a
-    // disc or folder runs: a newer request for it waits until it returns.
+    // newest request's result counts (onDiscChecked). At most one check per
+    // file system runs: a newer request on it waits until that one returns.
     void requestCheck(huxDiscCheck::Kind kind, const QString &target);
-    void startCheck(huxDiscCheck::Kind kind, const QString &target, int serial);
+    void startCheck(huxDiscCheck::Kind kind, const QString &target, const QString &fileSystem,
+                    int serial);
     void onCheckListed(int serial);
     void onDiscChecked(int serial, huxDiscCheck::Kind kind, huxDiscCheck::Result result,
                        const QString &dicomDir);
-    // the check of target returned: a request that waited for it starts
-    void onCheckReturned(const QString &target);
+    // the check on fileSystem returned: a request that waited for it starts
+    void onCheckReturned(const QString &fileSystem);
     // a check still running is of no more use: the disc went away or another is checked
     void forgetDiscCheck();
     QString cdromCopyLocation();
@@ -102,16 +112,28 @@ public:
     // not answered yet
     int checkSerial = 0;
     bool checkRunning = false;
-    // the discs and folders whose check's thread has not returned
-    QSet<QString> checkedTargets;
-    // the newest request, waiting for an earlier check of its target to return
+    // The file systems (huxFileSystemKey) whose check's thread has not
+    // returned: a disc that hangs holds one check thread, however its folders
+    // are spelled and however often it is asked for.
+    QSet<QString> checkedFileSystems;
+    // the newest request, waiting for an earlier check on its file system to return
     struct WaitingCheck
     {
         huxDiscCheck::Kind kind;
         QString target;
+        QString fileSystem;
         int serial;
     };
     std::optional<WaitingCheck> waitingCheck;
+    // the file systems whose copy thread has not ended, cancelled or not
+    QSet<QString> copiedFileSystems;
+    // a copy the host asked for, waiting for the earlier copy's thread on its file system to end
+    struct WaitingCopy
+    {
+        QString dicomDir;
+        QString fileSystem;
+    };
+    std::optional<WaitingCopy> waitingCopy;
 
     // read once at construction: the retention time (0: keep imports) and the
     // remote folder of this machine's imports (empty: no mirror)

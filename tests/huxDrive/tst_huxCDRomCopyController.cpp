@@ -40,9 +40,12 @@ private slots:
     void discCheckNeverReadsTheDiscInTheHostsThread();
     void hostCallsNeverWaitForAHungDisc_data();
     void hostCallsNeverWaitForAHungDisc();
-    void aHungDiscIsCheckedOnceAtATime();
+    void aHungDiscIsCheckedOncePerFileSystem_data();
+    void aHungDiscIsCheckedOncePerFileSystem();
     void cancelOrDestructionLeavesAHungCopyBehind_data();
     void cancelOrDestructionLeavesAHungCopyBehind();
+    void copyRetriesOnAHungImageHoldOneCopy_data();
+    void copyRetriesOnAHungImageHoldOneCopy();
     void hostEndsWhileItsCopyHangs();
     void driveReportDuringACopyNeverAsksForAnEjection();
     void aShareThatStopsAnsweringNeverHoldsTheHost_data();
@@ -106,6 +109,30 @@ int threadCount()
     return QDir(QStringLiteral("/proc/self/task"))
         .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
         .size();
+}
+
+// n different spellings of one folder: absolute and relative to the working
+// folder, with doubled slashes, "." and ".." components and trailing slashes
+QStringList spellingsOf(const QString &folder, int n)
+{
+    const QString parent = QFileInfo(folder).path();
+    const QString name = QFileInfo(folder).fileName();
+    const QString relative = QDir::current().relativeFilePath(folder);
+    const QStringList bases = { folder,
+                                relative,
+                                QStringLiteral("./") + relative,
+                                parent + QStringLiteral("//") + name,
+                                parent + QStringLiteral("/./") + name,
+                                folder + QStringLiteral("/../") + name };
+    QStringList spellings;
+    for (int i = 0; spellings.size() < n; ++i) {
+        const QString spelling = bases.at(i % bases.size())
+            + QStringLiteral("/.").repeated(i / bases.size())
+            + (i % 2 ? QStringLiteral("/") : QString());
+        if (!spellings.contains(spelling))
+            spellings.append(spelling);
+    }
+    return spellings;
 }
 } // namespace
 
@@ -582,34 +609,79 @@ void tst_huxCDRomCopyController::hostCallsNeverWaitForAHungDisc()
     QVERIFY(host.time("destructor", [&] { controller.reset(); }));
 }
 
-void tst_huxCDRomCopyController::aHungDiscIsCheckedOnceAtATime()
+void tst_huxCDRomCopyController::aHungDiscIsCheckedOncePerFileSystem_data()
 {
+    using huxDiscFixture::StallingMount;
+    QTest::addColumn<int>("stall");
+    // the drive reported again and again, or a folder of it imported by many spellings
+    QTest::addColumn<bool>("asFolder");
+    // what the newest request asks for, relative to the disc's root
+    QTest::addColumn<QString>("newest");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("drive reported again, its DICOMDIR unread")
+        << int(StallingMount::Reads) << false << ""
+        << "copyReady";
+    QTest::newRow("folder spelled 50 ways, its listing hangs")
+        << int(StallingMount::Listings) << true << ""
+        << "copyReady";
+    QTest::newRow("folder spelled 50 ways, every request hangs")
+        << int(StallingMount::Everything) << true << ""
+        << "copyReady";
+    QTest::newRow("folder spelled 50 ways, then another folder of the disc")
+        << int(StallingMount::Listings) << true << "IMAGES"
+        << "notDicomError";
+}
+
+void tst_huxCDRomCopyController::aHungDiscIsCheckedOncePerFileSystem()
+{
+    QFETCH(int, stall);
+    QFETCH(bool, asFolder);
+    QFETCH(QString, newest);
+    QFETCH(QString, state);
     using huxDiscFixture::StallingMount;
     if (!StallingMount::isAvailable())
         QSKIP(qPrintable(StallingMount::unavailableReason()));
     StallingMount disc;
-    QVERIFY(startDisc(disc, QStringLiteral("onceChecked"), StallingMount::Reads));
+    QVERIFY(startDisc(disc, QStringLiteral("onceChecked"), stall));
+    const QStringList spellings = spellingsOf(disc.mountPoint(), 50);
+    QCOMPARE(spellings.size(), 50);
     DriveReportingController controller;
     QVERIFY(waitForState(controller, QStringLiteral("default")));
-    controller.setCurrentDrive(disc.mountPoint());
-    QVERIFY(disc.stall());
-    controller.onDriveAdded(disc.mountPoint());
-    QVERIFY(disc.waitForStalled(QStringLiteral("read /DICOMDIR")));
-
-    // the drive is reported again and again while its DICOMDIR does not answer
+    if (!asFolder)
+        controller.setCurrentDrive(disc.mountPoint());
+    QSignalSpy ready(&controller, &huxCDRomCopyController::copyReadyStateActive);
     const int threadsBefore = threadCount();
-    for (int i = 0; i < 25; ++i) {
+    QVERIFY(disc.stall());
+
+    // the disc is asked for again and again while it does not answer
+    HostCallClock host;
+    if (asFolder) {
+        QVERIFY(host.time("50 onImportFolder", [&] {
+            for (const QString &spelling : spellings)
+                controller.onImportFolder(spelling);
+        }));
+        QVERIFY(disc.waitForStalled());
+        if (!newest.isEmpty())
+            controller.onImportFolder(disc.mountPoint() + QLatin1Char('/') + newest);
+    } else {
         controller.onDriveAdded(disc.mountPoint());
-        controller.checkCurrentDrive();
+        QVERIFY(disc.waitForStalled(QStringLiteral("read /DICOMDIR")));
+        QVERIFY(host.time("50 drive reports", [&] {
+            for (int i = 0; i < 25; ++i) {
+                controller.onDriveAdded(disc.mountPoint());
+                controller.checkCurrentDrive();
+            }
+        }));
     }
     const int threadsAfter = threadCount();
-    QVERIFY2(threadsAfter <= threadsBefore,
+    QVERIFY2(threadsAfter <= threadsBefore + 2,
              qPrintable(QStringLiteral("%1 threads before the checks, %2 after")
                             .arg(threadsBefore)
                             .arg(threadsAfter)));
-    // the newest request is answered once the disc answers
+    // the newest request is answered once the disc answers, and only it
     disc.release();
-    QVERIFY(waitForState(controller, QStringLiteral("copyReady")));
+    QVERIFY(waitForState(controller, state));
+    QCOMPARE(ready.count(), state == QLatin1String("copyReady") ? 1 : 0);
 }
 
 void tst_huxCDRomCopyController::cancelOrDestructionLeavesAHungCopyBehind_data()
@@ -666,6 +738,89 @@ void tst_huxCDRomCopyController::cancelOrDestructionLeavesAHungCopyBehind()
     // a copy given up says nothing to the controller any more
     if (!destroy)
         QCOMPARE(stateOf(*controller), QStringLiteral("copyCancelled"));
+}
+
+void tst_huxCDRomCopyController::copyRetriesOnAHungImageHoldOneCopy_data()
+{
+    QTest::addColumn<bool>("lastCopyCancelled");
+    QTest::newRow("the last copy waits, then runs") << false;
+    QTest::newRow("the last copy waits, then is cancelled") << true;
+}
+
+void tst_huxCDRomCopyController::copyRetriesOnAHungImageHoldOneCopy()
+{
+    QFETCH(bool, lastCopyCancelled);
+    using huxDiscFixture::StallingMount;
+    if (!StallingMount::isAvailable())
+        QSKIP(qPrintable(StallingMount::unavailableReason()));
+    const QString content = m_work.filePath(QStringLiteral("oneHungImage"));
+    QVERIFY(QFileInfo::exists(content) || huxDiscFixture::makeDicomTree(content, 3, 16));
+    StallingMount disc;
+    // the disc's second image cannot be read while the gate is set; the rest can
+    QVERIFY(disc.start(content, StallingMount::Reads, discHoldSeconds,
+                       QStringLiteral("/IMAGES/S1/IM2")));
+    const auto importFolders = [this] {
+        return QDir(m_imports).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    huxCDRomCopyController controller;
+    QVERIFY(waitForState(controller, QStringLiteral("default")));
+    controller.onImportFolder(disc.mountPoint());
+    QVERIFY(waitForState(controller, QStringLiteral("copyReady")));
+    const int threadsBefore = threadCount();
+    QVERIFY(disc.stall());
+
+    // copy, the copy hangs on the image, cancel, check the disc again, copy again
+    HostCallClock host;
+    QString stuckImport;
+    constexpr int rounds = 30;
+    for (int round = 1; round <= rounds; ++round) {
+        if (round > 1)
+            QTest::ignoreMessage(
+                QtInfoMsg, QRegularExpression("^Waiting for the previous copy of .* to end$"));
+        QVERIFY(host.time("copy", [&] { controller.copy(); }));
+        QCOMPARE(stateOf(controller), QStringLiteral("copying"));
+        if (round == 1) {
+            QVERIFY(disc.waitForStalled(QStringLiteral("read /IMAGES/S1/IM2")));
+            stuckImport = importFolders().value(0);
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "The copy thread does not stop; leaving it to end on its own");
+        }
+        // the first copy's thread and partial import, and nothing of the later ones
+        QCOMPARE(importFolders(), QStringList { stuckImport });
+        QTRY_VERIFY2(threadCount() <= threadsBefore + 1,
+                     qPrintable(QStringLiteral("round %1: %2 threads, %3 before the first copy")
+                                    .arg(round)
+                                    .arg(threadCount())
+                                    .arg(threadsBefore)));
+        if (round == rounds)
+            break;
+        QVERIFY(host.time("cancel", [&] { controller.cancel(); }));
+        QCOMPARE(stateOf(controller), QStringLiteral("copyCancelled"));
+        controller.reset();
+        controller.onImportFolder(disc.mountPoint());
+        QVERIFY(waitForState(controller, QStringLiteral("copyReady")));
+    }
+    if (lastCopyCancelled) {
+        QVERIFY(host.time("cancel of the waiting copy", [&] { controller.cancel(); }));
+        QCOMPARE(stateOf(controller), QStringLiteral("copyCancelled"));
+    }
+
+    // the stuck copy ends once the disc answers and removes its partial import;
+    // the copy that waited for it then runs, unless it was cancelled
+    disc.release();
+    if (lastCopyCancelled) {
+        QTRY_VERIFY_WITH_TIMEOUT(importFolders().isEmpty(), 15000);
+        QCOMPARE(stateOf(controller), QStringLiteral("copyCancelled"));
+    } else {
+        QVERIFY(waitForState(controller, QStringLiteral("copySuccess")));
+        const QStringList imports = importFolders();
+        QCOMPARE(imports.size(), 1);
+        QVERIFY(imports.first() != stuckImport);
+        const QString import = m_imports + QLatin1Char('/') + imports.first();
+        QVERIFY(QFileInfo::exists(import + QStringLiteral("/IMAGES/S1/IM3")));
+        QVERIFY(!QFileInfo::exists(import + QStringLiteral("/wbqCdRomLockFile")));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= threadsBefore, 15000);
 }
 
 void tst_huxCDRomCopyController::hostEndsWhileItsCopyHangs()

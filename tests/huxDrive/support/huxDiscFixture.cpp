@@ -232,18 +232,21 @@ QString huxDiscFixture::StallingMount::unavailableReason()
                           : QStringLiteral("no /dev/fuse on this machine: FUSE is not available");
 }
 
-bool huxDiscFixture::StallingMount::start(const QString &source, Stall stall, int limitSeconds)
+bool huxDiscFixture::StallingMount::start(const QString &source, Stall stall, int limitSeconds,
+                                          const QString &onlyPath)
 {
     m_mountPoint = m_work.filePath(QStringLiteral("stalling"));
     m_gate = m_work.filePath(QStringLiteral("gate"));
     QDir().mkpath(m_mountPoint);
     m_process.reset(new QProcess);
-    m_process->start(QStringLiteral(HUX_STALLING_FS),
-                     { source, m_mountPoint, m_gate,
-                       stall == Reads          ? QStringLiteral("reads")
-                           : stall == Listings ? QStringLiteral("listings")
-                                               : QStringLiteral("everything"),
-                       QString::number(limitSeconds) });
+    QStringList arguments = { source, m_mountPoint, m_gate,
+                              stall == Reads          ? QStringLiteral("reads")
+                                  : stall == Listings ? QStringLiteral("listings")
+                                                      : QStringLiteral("everything"),
+                              QString::number(limitSeconds) };
+    if (!onlyPath.isEmpty())
+        arguments.append(onlyPath);
+    m_process->start(QStringLiteral(HUX_STALLING_FS), arguments);
     QDeadlineTimer deadline(10000);
     while (!m_output.contains("ready\n") && !deadline.hasExpired()
            && m_process->state() != QProcess::NotRunning) {

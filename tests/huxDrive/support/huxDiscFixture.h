@@ -89,7 +89,9 @@ public:
     static QString unavailableReason();
 
     // Mirrors source at a new mount point; requests wait at most limitSeconds.
-    bool start(const QString &source, Stall stall, int limitSeconds = 10);
+    // With onlyPath ("/IMAGES/S1/IM2"), only requests on that file wait.
+    bool start(const QString &source, Stall stall, int limitSeconds = 10,
+               const QString &onlyPath = QString());
     QString mountPoint() const { return m_mountPoint; }
     // from now on the chosen requests wait, until release()
     bool stall();

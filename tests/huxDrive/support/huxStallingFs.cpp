@@ -3,13 +3,14 @@
 // is gone. Used by the import tests; run as
 //
 //   huxStallingFs <source folder> <mount point> <gate file> <reads|listings|everything> <limit
-//   seconds>
+//   seconds> [<only path>]
 //
 // While the gate file exists, every read of a file (reads), every listing of a
 // folder (listings) or every request (everything) waits until the gate is removed, or at most the
-// limit, so that a test of code that does wait still ends. Each request that starts waiting prints
-// "stalled <request> <path>" on its own line. Runs in the foreground and
-// unmounts on SIGTERM.
+// limit, so that a test of code that does wait still ends; with an only path ("/IMAGES/S1/IM2"),
+// only the requests on that path wait (one unreadable file). Each request that starts waiting
+// prints "stalled <request> <path>" on its own line. Runs in the foreground and unmounts on
+// SIGTERM.
 
 #define FUSE_USE_VERSION 31
 
@@ -34,6 +35,8 @@ std::string gateFile;
 enum class Stalled { Reads, Listings, Everything };
 Stalled stalled = Stalled::Reads;
 int limitSeconds = 10;
+// when not empty, the only path whose requests wait
+std::string onlyPath;
 
 std::string real(const char *path)
 {
@@ -44,7 +47,7 @@ std::string real(const char *path)
 void stall(const char *request, const char *path, Stalled kind = Stalled::Everything)
 {
     if ((kind != stalled && stalled != Stalled::Everything)
-        || ::access(gateFile.c_str(), F_OK) != 0)
+        || (!onlyPath.empty() && onlyPath != path) || ::access(gateFile.c_str(), F_OK) != 0)
         return;
     char line[4200];
     const int length = std::snprintf(line, sizeof line, "stalled %s %s\n", request, path);
@@ -205,11 +208,11 @@ int onReadlink(const char *path, char *buffer, size_t size)
 
 int main(int argc, char *argv[])
 {
-    if (argc != 6) {
-        std::fprintf(
-            stderr,
-            "usage: %s <source> <mount point> <gate file> <reads|listings|everything> <limit>\n",
-            argv[0]);
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr,
+                     "usage: %s <source> <mount point> <gate file> <reads|listings|everything> "
+                     "<limit> [<only path>]\n",
+                     argv[0]);
         return 2;
     }
     sourceRoot = argv[1];
@@ -219,6 +222,8 @@ int main(int argc, char *argv[])
     else if (std::strcmp(argv[4], "listings") == 0)
         stalled = Stalled::Listings;
     limitSeconds = std::atoi(argv[5]);
+    if (argc == 7)
+        onlyPath = argv[6];
 
     fuse_operations operations = {};
     operations.init = onInit;

@@ -1,5 +1,6 @@
 #include "messageRecorder.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 
 namespace testSupport {
@@ -11,9 +12,12 @@ QList<messageRecorder::message> recorded;
 
 void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 loggedAtMs = clock.msecsSinceReference();
     QMutexLocker locker(&recordedMutex);
     recorded.append({ type, text, QString::fromUtf8(context.file), context.line,
-                      QString::fromUtf8(context.category) });
+                      QString::fromUtf8(context.category), loggedAtMs });
 }
 
 } // namespace

@@ -22,6 +22,9 @@ public:
         QString file;
         int line;
         QString category;
+        // when it was logged, in milliseconds of the monotonic clock
+        // (QElapsedTimer::msecsSinceReference())
+        qint64 loggedAtMs;
     };
 
     messageRecorder();

@@ -216,7 +216,7 @@ void huxVideoThreadWorkerPrivate::sendServerPing()
 {
     Q_Q(huxVideoThreadWorker);
     framesSincePing = 0;
-    pingTimer->start(1000 + frameIntervalMs(frameRate));
+    startPingTimer();
     PingPacket ping;
     ping.setTimestamp(0);
     ping.setServerTimestamp(QDateTime::currentMSecsSinceEpoch());
@@ -227,6 +227,35 @@ void huxVideoThreadWorkerPrivate::sendServerPing()
     emit q->bandwidthUtilization(rateMeter.measure(clock.elapsed()));
 }
 
+void huxVideoThreadWorkerPrivate::startPingTimer()
+{
+    tickCountedSincePingTimer = false;
+    pingTimer->start(1000 + frameIntervalMs(frameRate));
+}
+
+void huxVideoThreadWorkerPrivate::pingTimerRanOut()
+{
+    // A clock that counts its ticks pings before every frameRate-th of them.
+    // When a busy machine makes its ticks late, a second of them takes longer
+    // than this timer, whose ping would cut the second short.
+    if (tickCountedSincePingTimer && clockRuns()) {
+        startPingTimer();
+        return;
+    }
+    sendServerPing();
+}
+
+bool huxVideoThreadWorkerPrivate::clockRuns() const
+{
+    return frameTimer->isActive() || hostTurnTimer->isActive();
+}
+
+void huxVideoThreadWorkerPrivate::countTick()
+{
+    ++framesSincePing;
+    tickCountedSincePingTimer = true;
+}
+
 void huxVideoThreadWorkerPrivate::countTickWithoutFrame()
 {
     // The client shows this picture already. The clock still counts towards
@@ -234,7 +263,7 @@ void huxVideoThreadWorkerPrivate::countTickWithoutFrame()
     // answers going while nothing else is sent.
     if (framesSincePing >= frameRate)
         sendServerPing();
-    ++framesSincePing;
+    countTick();
 }
 
 void huxVideoThreadWorkerPrivate::leaveTextureToHost()
@@ -358,7 +387,7 @@ void huxVideoThreadWorker::initialize()
     connect(d->frameTimer, &QTimer::timeout, this, [d] { d->clockTicked(); });
     d->pingTimer = new QTimer(this);
     d->pingTimer->setSingleShot(true);
-    connect(d->pingTimer, &QTimer::timeout, this, [d] { d->sendServerPing(); });
+    connect(d->pingTimer, &QTimer::timeout, this, [d] { d->pingTimerRanOut(); });
     d->hostTurnTimer = new QTimer(this);
     d->hostTurnTimer->setSingleShot(true);
     d->hostTurnTimer->setTimerType(Qt::PreciseTimer);
@@ -385,7 +414,7 @@ void huxVideoThreadWorker::initialize()
     d->frameTimer->setInterval(intervalMs);
     d->clock.start();
     d->rateMeter.restart(d->clock.elapsed());
-    d->pingTimer->start(1000 + intervalMs);
+    d->startPingTimer();
     // ticks follow the host's drawing; the client gets the picture there is at once
     if (d->sharedTex)
         d->sharedTex->onPictureChanged(this, [d] { d->hostDrew(); });
@@ -526,7 +555,7 @@ void huxVideoThreadWorker::startFrame()
     d->keyFrameRequested = false;
     sendBufferedFrames();
     ++d->frameCounter;
-    ++d->framesSincePing;
+    d->countTick();
     huxCheckGlError(__FILE__, __LINE__);
 }
 

@@ -58,6 +58,15 @@ public:
     // when the encoder failed.
     bool encodeGrabbedPicture();
     void sendServerPing();
+    // (Re)starts pingTimer for a second of frames and one more interval.
+    void startPingTimer();
+    // pingTimer ran out: a ping, unless the frame clock runs and counts its
+    // ticks (see pingTimer).
+    void pingTimerRanOut();
+    // Whether the frame clock runs: its timer, or the pause it holds for the host.
+    bool clockRuns() const;
+    // A tick that counts towards the next ping, with or without a frame.
+    void countTick();
     // A tick whose picture is not sent: pings as if it were.
     void countTickWithoutFrame();
     // After a grab that found the picture unchanged: see hostTurnTimer.
@@ -76,8 +85,10 @@ public:
     // ticks. wakeUp() starts it again when the host draws.
     QTimer *frameTimer = nullptr;
     // Pings the client when no frame brought a ping for a while: a second of
-    // frames and one more interval, so that a steady stream pings before
-    // every frameRate-th frame as ever.
+    // frames and one more interval. While the frame clock runs and counts
+    // ticks, the pings come before every frameRate-th of them however long
+    // that takes (on a busy machine the ticks come late): the timer then only
+    // starts again.
     QTimer *pingTimer = nullptr;
     // The host renders a new picture only while no grab holds the texture's
     // lock. When grabs take longer than the frame interval, the next tick
@@ -98,6 +109,8 @@ public:
 
     // ticks with a grabbed picture since the last ping, sent or not
     int framesSincePing = 0;
+    // a tick counted since pingTimer was started
+    bool tickCountedSincePingTimer = false;
     int framesSinceKeyFrame = 0;
     bool noTextureWarned = false;
     bool encodeFailing = false;

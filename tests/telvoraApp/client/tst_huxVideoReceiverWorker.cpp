@@ -9,6 +9,7 @@
 #include "QuitPacket.h"
 #include "StudyPacket.h"
 #include "WindowPacket.h"
+#include "huxServerConnector.h"
 #include "huxSharedFramePacket.h"
 #include "huxTvrInputSender.h"
 #include "huxVideoReceiverWorker.h"
@@ -229,14 +230,17 @@ void tst_huxVideoReceiverWorker::retriesUntilServerListens()
     m_server->close();
     createClient(IPacket::UseNewestStreamVersion, port);
 
+    messageRecorder messages;
     QElapsedTimer clock;
     clock.start();
     startInput();
-    QTest::qWait(1000);
+    // the first try is refused before the server listens again
+    QTRY_VERIFY(
+        !messages.matching(QtDebugMsg, QStringLiteral("Input socket connect failed")).isEmpty());
     QVERIFY(m_server->listen(port));
 
     // the refused try is followed by a pause of 5 s before the next
-    QTRY_COMPARE_WITH_TIMEOUT(m_log->count("inputConnected"), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->count("inputConnected"), 1, 50000);
     QVERIFY2(clock.elapsed() >= 4500, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(m_log->count("inputFailed"), 0);
     QTRY_VERIFY(m_server->connection(IPacket::InputStreamType));
@@ -249,17 +253,35 @@ void tst_huxVideoReceiverWorker::stopsPromptlyWhenInterrupted()
     const quint16 port = m_server->port();
     m_server->close();
     createClient(IPacket::UseNewestStreamVersion, port);
+    messageRecorder messages;
+    const auto lines = [&messages](const QString &text) {
+        return messages.matching(QtDebugMsg, text);
+    };
     startInput();
     startVideo();
-    QTest::qWait(300); // both are pausing after a refused try
+    // both are pausing after a refused try
+    QTRY_VERIFY(lines(QStringLiteral("Input socket connect failed")).size() == 1
+                && lines(QStringLiteral("Video socket connect failed")).size() == 1);
 
-    // each pause lasts 5 s: a thread that ends well within it was interrupted
-    // (the deadlines only guard against a hang, a loaded machine is slow too)
-    QElapsedTimer clock;
-    clock.start();
-    QVERIFY(stop(m_inputThread.get(), 2000));
-    QVERIFY(stop(m_videoThread.get(), 2000));
-    qInfo("both threads stopped in %lld ms", clock.elapsed());
+    // A thread that ends before its pause has run out was interrupted; it
+    // says it stopped and tries no more. The deadlines only guard against a
+    // hang: ten times the pause.
+    constexpr int PauseMs = huxServerConnector::RetryPauseMs;
+    for (const auto &stream : { qMakePair(QStringLiteral("Input"), m_inputThread.get()),
+                                qMakePair(QStringLiteral("Video"), m_videoThread.get()) }) {
+        QVERIFY(stop(stream.second, 10 * PauseMs));
+        QElapsedTimer now;
+        now.start();
+        const qint64 pauseEndMs =
+            lines(stream.first + QStringLiteral(" socket connect failed")).constFirst().loggedAtMs
+            + PauseMs;
+        QVERIFY2(now.msecsSinceReference() < pauseEndMs,
+                 qPrintable(stream.first
+                            + QStringLiteral(" thread ended %1 ms after its pause")
+                                  .arg(now.msecsSinceReference() - pauseEndMs)));
+        QCOMPARE(lines(stream.first + QStringLiteral(" socket connect stopped")).size(), 1);
+        QCOMPARE(lines(stream.first + QStringLiteral(" socket connect failed")).size(), 1);
+    }
     // a stop is not a failure: the controller asked for it
     QTest::qWait(50);
     QCOMPARE(m_log->count("inputFailed"), 0);

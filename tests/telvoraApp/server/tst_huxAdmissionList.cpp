@@ -9,6 +9,10 @@ namespace {
 constexpr int Input = IPacket::InputStreamType;
 constexpr int Video = IPacket::VideoStreamType;
 
+// A lifetime the tests wait out. The steps that must come within it (an
+// admission, then a look or a claim) take far less even on a busy machine.
+constexpr int ShortLifetimeMs = 1000;
+
 const QUuid clientA = QUuid::fromString(QStringLiteral("{11111111-2222-4333-8444-555555555555}"));
 const QUuid clientB = QUuid::fromString(QStringLiteral("{66666666-7777-4888-9999-aaaaaaaaaaaa}"));
 
@@ -91,21 +95,21 @@ void tst_huxAdmissionList::refusesWhatIsNoSecret()
 
 void tst_huxAdmissionList::forgetsUnusedSecrets()
 {
-    huxAdmissionList list(50);
+    huxAdmissionList list(ShortLifetimeMs);
     const QByteArray secret = huxAdmissionSecret::generate();
     QVERIFY(list.admit(secret));
     QCOMPARE(list.count(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(list.count(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(list.count(), 0, 10 * ShortLifetimeMs);
     QVERIFY(!list.claim(secret, clientA, Input));
 }
 
 void tst_huxAdmissionList::partnerMustComeInTime()
 {
-    huxAdmissionList list(50);
+    huxAdmissionList list(ShortLifetimeMs);
     const QByteArray secret = huxAdmissionSecret::generate();
     QVERIFY(list.admit(secret));
     QVERIFY(list.claim(secret, clientA, Input));
-    QTRY_COMPARE_WITH_TIMEOUT(list.count(), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(list.count(), 0, 10 * ShortLifetimeMs);
     QVERIFY(!list.claim(secret, clientA, Video));
 }
 

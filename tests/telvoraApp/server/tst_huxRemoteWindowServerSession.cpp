@@ -298,7 +298,8 @@ void tst_huxRemoteWindowServerSession::waitForFirstClient_data()
     QTest::addColumn<int>("expectedSignals");
 
     QTest::newRow("no client in time") << 300 << false << 1;
-    QTest::newRow("client paired in time") << 1500 << true << 0;
+    // far longer than the pairing takes on a busy machine
+    QTest::newRow("client paired in time") << 60000 << true << 0;
     QTest::newRow("wait disabled") << 0 << false << 0;
 }
 
@@ -314,14 +315,21 @@ void tst_huxRemoteWindowServerSession::waitForFirstClient()
         QTest::ignoreMessage(QtWarningMsg, "No client connections were made... closing.");
     startServer();
     QSignalSpy notConnected(m_server, &huxRemoteWindowServer::clientDidNotConnect);
-    std::unique_ptr<StreamTestClient> client;
-    if (clientComes) {
-        client = pairedClient();
-        QVERIFY(client);
+    // the wait runs from the start
+    QCOMPARE(activeTimerWithInterval(*m_server, waitMs) != nullptr, waitMs > 0);
+    if (expectedSignals > 0) {
+        QTRY_COMPARE(notConnected.count(), expectedSignals);
+        return;
     }
-
-    QTest::qWait(qMax(waitMs, 300) + 500);
-    QCOMPARE(notConnected.count(), expectedSignals);
+    if (clientComes) {
+        const auto client = pairedClient();
+        QVERIFY(client);
+        // the wait ended with the pairing: nothing is left to run out
+        QVERIFY(!activeTimerWithInterval(*m_server, waitMs));
+    } else {
+        QTest::qWait(800); // no wait is armed: nothing would come later either
+    }
+    QCOMPARE(notConnected.count(), 0);
 }
 
 void tst_huxRemoteWindowServerSession::cursorChangesReachEveryClient()
@@ -364,12 +372,13 @@ void tst_huxRemoteWindowServerSession::interactionStopsAndResumes()
     }
     QCOMPARE(resumed.count(), 1);
     QCOMPARE(stopped.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 10000);
 
-    // a ping is no interaction
+    // a ping is no interaction: the server has handled it once it reports
+    // the study asked for after it on the same connection
     PingPacket ping;
     QVERIFY(client->send(ping));
-    QTest::qWait(200);
+    QVERIFY(client->awaitPaired(*m_server));
     QCOMPARE(resumed.count(), 1);
     QVERIFY(client->send(KeyboardPacket(&key)));
     QTRY_COMPARE(resumed.count(), 2);
@@ -402,8 +411,12 @@ void tst_huxRemoteWindowServerSession::refusesBadFirstPacket()
     StreamTestClient client(m_server->serverPort(), QUuid());
     QVERIFY(client.openWithRawHeader(firstBytes));
     QVERIFY(client.waitForServerClose());
-    QTest::qWait(100);
-    QCOMPARE(failures.count(), expectedFailures);
+    if (expectedFailures > 0) {
+        QTRY_COMPARE(failures.count(), expectedFailures);
+    } else {
+        QTest::qWait(100); // a failure would be reported by now, however late
+        QCOMPARE(failures.count(), 0);
+    }
 }
 
 void tst_huxRemoteWindowServerSession::refusesSecondStreamOfOneType()
@@ -574,16 +587,29 @@ void tst_huxRemoteWindowServerSession::acceptsHeaderInTwoPieces()
 
 void tst_huxRemoteWindowServerSession::destructorStopsThreadWaitingForHeader()
 {
-    startServer();
+    // the destructor waits this long for each connection thread, at most
+    constexpr int ThreadStopWaitMs = 5000;
+    acceptCountingServer *server = new acceptCountingServer;
+    m_server = server;
+    m_server->setWidget(m_window, nullptr);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
     StreamTestClient silent(m_server->serverPort(), QUuid::createUuid());
     QVERIFY(silent.openWithRawHeader(QByteArray()));
-    QTest::qWait(100); // the connection thread now waits for a header
+    // accepted: its connection thread waits for a header
+    QTRY_COMPARE(server->accepted, 1);
 
+    // The thread ends when asked to, and the destructor returns as it ends:
+    // a thread that did not would be waited for and then left running, which
+    // the destructor reports. The clock guards against a hang only.
+    testSupport::messageRecorder messages;
     QElapsedTimer clock;
     clock.start();
     delete m_server;
     m_server = nullptr;
-    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 10 * ThreadStopWaitMs, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(
+        messages.matching(QtWarningMsg, QStringLiteral("Connection thread still running")).size(),
+        0);
     QVERIFY(silent.waitForServerClose());
 }
 

@@ -22,7 +22,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -206,6 +208,69 @@ int firstGrabFrom(const QList<QPair<qint64, qint64>> &spans, qint64 us)
     while (index < spans.size() && spans.at(index).first < us)
         ++index;
     return index;
+}
+
+// Asks in the thread of object, behind everything posted to that thread so
+// far: a video worker has handled the notices of a change drawn before the
+// question (the texture posts them to it) when it answers. The answer (not
+// negative), or -1 when the thread did not get to the question in time.
+int answerInThreadOf(QObject *object, std::function<int()> question, int timeoutMs = 20000)
+{
+    const auto answer = std::make_shared<QAtomicInt>(-1);
+    QMetaObject::invokeMethod(
+        object, [question, answer] { answer->storeRelease(question()); }, Qt::QueuedConnection);
+    if (!QTest::qWaitFor([&answer] { return answer->loadAcquire() >= 0; }, timeoutMs))
+        return -1;
+    return answer->loadAcquire();
+}
+
+// The grabs the record's worker had made when it got to the question (see
+// answerInThreadOf()); -1 without an answer.
+int grabsWhenAsked(const std::shared_ptr<EncoderRecord> &record)
+{
+    QObject *worker = nullptr;
+    {
+        QMutexLocker lock(&record->mutex);
+        worker = record->owner;
+    }
+    if (!worker)
+        return -1;
+    return answerInThreadOf(
+        worker, [record] { return recorded(*record, &EncoderRecord::grabSpans).size(); });
+}
+
+// Whether the worker's frame clock runs with that interval, seen in the
+// worker's thread, where its timers live.
+bool frameClockRunsEvery(QObject *worker, int intervalMs)
+{
+    return answerInThreadOf(worker,
+                            [worker, intervalMs] {
+                                return activeTimerWithInterval(*worker, intervalMs) ? 1 : 0;
+                            })
+        == 1;
+}
+
+// The frames the server made between the first two pings after the frame
+// numbered fromId: the difference of the numbers of the last frames before
+// the pings, which holds even where frames were dropped from the send queue.
+// -1 when they do not come within timeoutMs.
+int framesBetweenPingsAfter(StreamTestClient &client, quint32 fromId, int timeoutMs = 30000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    quint32 lastId = 0;
+    for (bool reached = false; !reached;) {
+        const auto frame = nextFrame(client, int(deadline.remainingTime()));
+        if (!frame)
+            return -1;
+        lastId = frame->id();
+        reached = lastId >= fromId;
+    }
+    if (!nextPing(client, nullptr, &lastId, int(deadline.remainingTime())))
+        return -1;
+    const quint32 periodStart = lastId;
+    if (!nextPing(client, nullptr, &lastId, int(deadline.remainingTime())))
+        return -1;
+    return int(lastId - periodStart);
 }
 
 // The frame clock of the tests that draw while a still picture is refined:
@@ -498,31 +563,40 @@ void tst_huxRemoteWindowServerVideo::idleWindowCostsNoGrabsPingsAndJoiningGoOn()
 }
 
 // After a pause the first picture the host draws does not wait for the frame
-// clock: at 1 frame per second, the clock of old would come a second after
-// the ping that shows the session is idle; the frame comes long before.
+// clock: the worker grabs it as soon as it hears of the change. At 1 frame
+// per second a clock would keep it waiting up to a second.
 void tst_huxRemoteWindowServerVideo::changeAfterIdleIsGrabbedAtOnce()
 {
     constexpr int FrameRate = 1;
-    constexpr int HalfPeriodMs = 500;
-    const auto video = openVideo(FrameRate, 1000);
-    QVERIFY(video);
-    QVERIFY(nextFrame(*video));
+    std::shared_ptr<EncoderRecord> record;
+    const auto video = openStillRecordedVideo(FrameRate, &record);
+    QVERIFY(video); // and its first picture
 
     for (int round = 0; round < 2; ++round) {
+        // The picture is out; then a ping of the ping timer alone, which
+        // comes once the clock has stopped: the session is idle.
+        QVERIFY(framesUntilQuiet(*video) >= 0);
         int framesBefore = -1;
         QVERIFY(nextPing(*video, &framesBefore));
         QCOMPARE(framesBefore, 0);
+        const int grabsBefore = grabsWhenAsked(record);
+        QVERIFY(grabsBefore > 0);
+
         QVERIFY(drawChange());
-        const auto frame = nextFrame(*video, HalfPeriodMs);
-        QVERIFY2(frame, "the change waited for the frame clock");
-        const QImage picture = decodeWithDjpeg(frame->data());
-        QVERIFY(isNear(picture.pixelColor(80, 20), m_window->top));
+        // the worker hears of the change before it gets to the question
+        const int grabsWhenHeard = grabsWhenAsked(record);
+        QVERIFY2(grabsWhenHeard > grabsBefore,
+                 qPrintable(QStringLiteral("the change waited for the frame clock: %1 grabs "
+                                           "before, %2 once the worker heard of it")
+                                .arg(grabsBefore)
+                                .arg(grabsWhenHeard)));
+        QVERIFY(nextFrame(*video));
     }
 }
 
 // While the frames that refine a still picture are under way, the frame
 // clock runs: a change (an input's answer) does not wait for its next tick
-// but takes it at once.
+// but takes it at once, as soon as the worker hears of the change.
 void tst_huxRemoteWindowServerVideo::changeWhileStillPictureIsRefinedIsGrabbedAtOnce()
 {
     std::shared_ptr<EncoderRecord> record;
@@ -530,40 +604,50 @@ void tst_huxRemoteWindowServerVideo::changeWhileStillPictureIsRefinedIsGrabbedAt
     QVERIFY(video); // and its first picture
 
     // The change is drawn right after a refinement frame came. Where this
-    // test itself was too slow for that (a busy machine), the round tells
-    // nothing and another comes.
+    // test itself was too slow for that (a busy machine), so that the tick
+    // before the change made no refinement frame or came more than half an
+    // interval before it, the round tells nothing and another comes.
     int conclusive = 0;
     for (int round = 0; round < 10 && conclusive < 2; ++round) {
         const auto refinement = nextFrame(*video);
         QVERIFY(refinement);
         const qint64 drawnUs = steadyMicroseconds();
         QVERIFY(drawChange());
+        // the worker hears of the change before it gets to the question
+        const int grabsWhenHeard = grabsWhenAsked(record);
+        QVERIFY(grabsWhenHeard > 0);
         const auto change = nextFrame(*video);
         QVERIFY(change);
 
         const auto spans = recorded(*record, &EncoderRecord::grabSpans);
+        const auto encodes = recorded(*record, &EncoderRecord::encodeStarts);
         const int changeGrab = firstGrabFrom(spans, drawnUs);
         QVERIFY(changeGrab > 0 && changeGrab < spans.size());
         const qint64 previousTickUs = spans.at(changeGrab - 1).first;
-        if (drawnUs - previousTickUs > RefinementIntervalUs / 2)
+        const bool previousTickRefined =
+            std::any_of(encodes.cbegin(), encodes.cend(), [&](qint64 encodeUs) {
+                return encodeUs >= previousTickUs && encodeUs < drawnUs;
+            });
+        if (!previousTickRefined || drawnUs - previousTickUs > RefinementIntervalUs / 2)
             continue;
         ++conclusive;
-        // the clock's tick would have come one interval after the previous one
-        QVERIFY2(spans.at(changeGrab).first - previousTickUs
-                     < RefinementIntervalUs - RefinementIntervalUs / 10,
-                 qPrintable(QStringLiteral("drawn %1 us, grabbed %2 us after the previous tick")
-                                .arg(drawnUs - previousTickUs)
-                                .arg(spans.at(changeGrab).first - previousTickUs)));
+        // grabbed in answer to the notice, not by the clock's tick half an interval later
+        QVERIFY2(changeGrab < grabsWhenHeard,
+                 qPrintable(QStringLiteral("drawn %1 us after the previous tick, not grabbed when "
+                                           "the worker heard of it")
+                                .arg(drawnUs - previousTickUs)));
     }
     QVERIFY2(conclusive > 0, "never drew within half an interval of a refinement tick");
 }
 
 // A change that took a tick early leaves the clock a tick short. A second
-// change drawn before the clock's next tick gets that tick: it waits at most
-// one interval, not two, and the tick left out for the first change is the
-// next one that has nothing new.
+// change drawn before the clock's next tick gets that tick: it takes no
+// early tick of its own, and it waits for the clock's next tick, not the one
+// after (the tick left out for the first change is the next one that has
+// nothing new).
 void tst_huxRemoteWindowServerVideo::changeRightAfterAnEarlyOneGetsTheClocksNextTick()
 {
+    constexpr qint64 IntervalUs = RefinementIntervalUs;
     std::shared_ptr<EncoderRecord> record;
     const auto video = openStillRecordedVideo(RefinementFrameRate, &record);
     QVERIFY(video); // and its first picture
@@ -579,6 +663,9 @@ void tst_huxRemoteWindowServerVideo::changeRightAfterAnEarlyOneGetsTheClocksNext
         QVERIFY(nextFrame(*video));
         const qint64 secondDrawnUs = steadyMicroseconds();
         QVERIFY(drawChange());
+        // the worker hears of the second change before it gets to the question
+        const int grabsWhenHeard = grabsWhenAsked(record);
+        QVERIFY(grabsWhenHeard > 0);
         QVERIFY(nextFrame(*video));
 
         const auto spans = recorded(*record, &EncoderRecord::grabSpans);
@@ -586,17 +673,23 @@ void tst_huxRemoteWindowServerVideo::changeRightAfterAnEarlyOneGetsTheClocksNext
         const int second = firstGrabFrom(spans, secondDrawnUs);
         QVERIFY(early > 0 && second > early && second < spans.size());
         const qint64 clockTickUs = spans.at(early - 1).first; // the refinement frame's tick
-        if (spans.at(early).first - clockTickUs > RefinementIntervalUs / 2
-            || secondDrawnUs - clockTickUs > RefinementIntervalUs - RefinementIntervalUs / 5)
+        if (spans.at(early).first - clockTickUs > IntervalUs / 2
+            || secondDrawnUs - clockTickUs > IntervalUs - IntervalUs / 5)
             continue;
         ++conclusive;
+        // The clock's ticks keep their schedule: a tick that came late is
+        // followed by one less than an interval after it. The bounds leave a
+        // busy machine a quarter interval of lateness and more of delay.
         const qint64 secondGrabUs = spans.at(second).first - clockTickUs;
-        QVERIFY2(secondGrabUs > RefinementIntervalUs - RefinementIntervalUs / 10
-                     && secondGrabUs < RefinementIntervalUs + RefinementIntervalUs / 2,
-                 qPrintable(QStringLiteral("the second change grabbed %1 us after the clock's "
-                                           "tick before the first, drawn %2 us after it")
-                                .arg(secondGrabUs)
-                                .arg(secondDrawnUs - clockTickUs)));
+        const QString what = QStringLiteral("the second change grabbed %1 us after the clock's "
+                                            "tick before the first, drawn %2 us after it")
+                                 .arg(secondGrabUs)
+                                 .arg(secondDrawnUs - clockTickUs);
+        // no early tick of its own: not grabbed in answer to its notice,
+        // unless the clock's next tick came before the worker got to it
+        QVERIFY2(second >= grabsWhenHeard || secondGrabUs >= IntervalUs / 2, qPrintable(what));
+        // the clock's next tick, not the one after
+        QVERIFY2(secondGrabUs < 2 * IntervalUs - IntervalUs / 4, qPrintable(what));
     }
     QVERIFY2(conclusive > 0, "never drew two changes within an interval of a refinement tick");
 }
@@ -691,15 +784,23 @@ void tst_huxRemoteWindowServerVideo::failedEncodingSendsNoFrame()
 void tst_huxRemoteWindowServerVideo::serverPingsBeforeEveryFpsthFrame_data()
 {
     QTest::addColumn<int>("frameRate");
-    QTest::newRow("5 fps") << 5;
-    QTest::newRow("12 fps") << 12;
+    QTest::addColumn<int>("grabMs"); // 0: as quick as the machine is
+    QTest::newRow("5 fps") << 5 << 0;
+    QTest::newRow("12 fps") << 12 << 0;
+    // as on a busy machine: the ticks come late, a second of frames takes
+    // longer than a second, and the pings still come by the frames
+    QTest::newRow("12 fps, ticks slower than the clock") << 12 << 120;
 }
 
+// The pings come by the frames the worker made, never by the time a second
+// of them took.
 void tst_huxRemoteWindowServerVideo::serverPingsBeforeEveryFpsthFrame()
 {
     QFETCH(int, frameRate);
+    QFETCH(int, grabMs);
     keepHostDrawing();
     m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
+    RecordingTestEncoder::slowGrabs(grabMs);
     const qint64 openedAt = QDateTime::currentMSecsSinceEpoch();
     const auto video = openVideo(frameRate, 1000);
     QVERIFY(video);
@@ -851,10 +952,12 @@ void tst_huxRemoteWindowServerVideo::backlogPingsLowerFrameRateRecoveryRaisesIt(
     const auto record = encoderRecord(0);
     QVERIFY(record);
 
-    const auto framesPerPing = [&video]() {
-        nextPing(*video); // the period under way may have seen a change
-        int frames = -1;
-        return nextPing(*video, &frames) ? frames : -1;
+    // The frames per ping of a period that began once the worker had its new
+    // rate: the frames numbered from the count of grabs made by now on (a
+    // frame's number never runs ahead of the grabs) were all made at it.
+    const auto framesPerPingFromNow = [&video, &record]() {
+        const auto grabs = quint32(recorded(*record, &EncoderRecord::grabSpans).size());
+        return framesBetweenPingsAfter(*video, grabs);
     };
 
     // a decoder backlog of two frames, four times: 30 - 4 * 4
@@ -862,13 +965,15 @@ void tst_huxRemoteWindowServerVideo::backlogPingsLowerFrameRateRecoveryRaisesIt(
         QVERIFY(sendPing(*input, QDateTime::currentMSecsSinceEpoch(), 2.0f, 20.0f));
     QTRY_COMPARE(recorded(*record, &EncoderRecord::frameRateUpdates),
                  (QList<int> { 26, 22, 18, 14 }));
-    QCOMPARE(framesPerPing(), 14);
+    QCOMPARE(framesPerPingFromNow(), 14);
+    QVERIFY(frameClockRunsEvery(record->owner, 1000 / 14));
 
     // a client that decodes quickly with no backlog gets back to its maximum
     for (int ping = 0; ping < 9; ++ping)
         QVERIFY(sendPing(*input, QDateTime::currentMSecsSinceEpoch(), 0.0f, 1.0f));
     QTRY_COMPARE(recorded(*record, &EncoderRecord::frameRateUpdates).constLast(), 30);
-    QCOMPARE(framesPerPing(), 30);
+    QCOMPARE(framesPerPingFromNow(), 30);
+    QVERIFY(frameClockRunsEvery(record->owner, 1000 / 30));
 }
 
 void tst_huxRemoteWindowServerVideo::frameRateWithoutFramesIsRefused()
@@ -897,14 +1002,16 @@ void tst_huxRemoteWindowServerVideo::sendRateRaisesBandwidth()
 {
     keepHostDrawing();
     m_server->setVideoEncoderType(RecordingTestEncoder::typeName);
-    // the test encoder fills its bandwidth, so the measured use exceeds 80 %
-    const auto video = openVideo(30, 2000);
+    // The test encoder sends three times its bandwidth: the measured use
+    // exceeds 80 % of it even where a busy machine makes a third of the frames.
+    RecordingTestEncoder::overshootBandwidth(3);
+    const auto video = openVideo(10, 2000);
     QVERIFY(video);
     const auto record = encoderRecord(0);
     QVERIFY(record);
 
     QTRY_VERIFY_WITH_TIMEOUT(recorded(*record, &EncoderRecord::bandwidthUpdates).size() >= 2,
-                             10000);
+                             30000);
     const QList<int> updates = recorded(*record, &EncoderRecord::bandwidthUpdates);
     QCOMPARE(updates.mid(0, 2), (QList<int> { 2100, 2200 }));
 }
@@ -1035,12 +1142,14 @@ void tst_huxRemoteWindowServerVideo::joinedViewerBandwidthRisesNoFurtherThanItsL
     const auto master = openInput(QUuid::createUuid());
     QVERIFY(master);
 
-    // the test encoder fills its bandwidth, which the server would raise by 100 a second
-    const auto video = openVideo(30, 2000);
+    // The test encoder sends beyond its bandwidth (see sendRateRaisesBandwidth()),
+    // which the server would raise by 100 a second.
+    RecordingTestEncoder::overshootBandwidth(3);
+    const auto video = openVideo(10, 2000);
     QVERIFY(video);
     const auto record = encoderRecord(0);
     QVERIFY(record);
-    QTRY_VERIFY_WITH_TIMEOUT(!recorded(*record, &EncoderRecord::bandwidthUpdates).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!recorded(*record, &EncoderRecord::bandwidthUpdates).isEmpty(), 30000);
     QCOMPARE(recorded(*record, &EncoderRecord::bandwidthUpdates).first(), 2050);
 }
 

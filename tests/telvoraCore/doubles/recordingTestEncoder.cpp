@@ -18,6 +18,7 @@ QList<std::shared_ptr<EncoderRecord>> registry;
 QAtomicInt pendingFailures;
 QAtomicInt picturesStill;
 QAtomicInt slowGrabMs;
+QAtomicInt bandwidthFactor(1);
 
 qint64 steadyMicroseconds()
 {
@@ -54,6 +55,7 @@ void RecordingTestEncoder::resetRecords()
     pendingFailures.storeRelaxed(0);
     picturesStill.storeRelaxed(0);
     slowGrabMs.storeRelaxed(0);
+    bandwidthFactor.storeRelaxed(1);
 }
 
 void RecordingTestEncoder::keepPicturesStill()
@@ -64,6 +66,11 @@ void RecordingTestEncoder::keepPicturesStill()
 void RecordingTestEncoder::slowGrabs(int milliseconds)
 {
     slowGrabMs.storeRelaxed(milliseconds);
+}
+
+void RecordingTestEncoder::overshootBandwidth(int factor)
+{
+    bandwidthFactor.storeRelaxed(factor);
 }
 
 void RecordingTestEncoder::failNextUpdates(int count)
@@ -125,6 +132,10 @@ bool RecordingTestEncoder::markGrabbedPicture()
 
 int RecordingTestEncoder::update()
 {
+    {
+        QMutexLocker lock(&m_record->mutex);
+        m_record->encodeStarts.append(steadyMicroseconds());
+    }
     for (int left = pendingFailures.loadRelaxed(); left > 0; left = pendingFailures.loadRelaxed()) {
         if (pendingFailures.testAndSetRelaxed(left, left - 1))
             return 1;
@@ -137,7 +148,8 @@ int RecordingTestEncoder::update()
     }
     m_intraRequested = false;
     // kbit/s are 125 bytes/s
-    const int bytes = qMax(1, m_bandwidth * 125 / qMax(1, m_frameRate));
+    const int bytes =
+        qMax(1, bandwidthFactor.loadRelaxed() * m_bandwidth * 125 / qMax(1, m_frameRate));
     m_output = QByteArray(bytes, char(m_frameNumber));
     return 0;
 }

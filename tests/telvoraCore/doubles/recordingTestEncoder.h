@@ -24,6 +24,8 @@ struct EncoderRecord
     QList<quint32> forcedFrames; // numbers of the frames made intra on request
     // start and end of every grab, in microseconds of the steady clock
     QList<QPair<qint64, qint64>> grabSpans;
+    // start of every update() (a grabbed picture encoded), same clock
+    QList<qint64> encodeStarts;
 };
 
 /*!
@@ -32,8 +34,9 @@ struct EncoderRecord
  * bandwidth (bandwidth / frame rate per frame), so the send rate the server
  * measures is what the encoder was given. Every IntraPeriod-th frame and each
  * requested one is intra coded; the first starts the stream. It records the
- * rate changes, key-frame requests and when each grab ran; on demand it fails
- * a given number of updates or makes its grabs slow. Unless the pictures are
+ * rate changes, key-frame requests and when each grab and each encoding ran;
+ * on demand it fails a given number of updates, makes its grabs slow or its
+ * frames larger than the bandwidth. Unless the pictures are
  * to stand still, it marks each grabbed
  * picture with its number, as a window that changes all the time would, so
  * that the server has a new picture to send on every tick.
@@ -57,6 +60,10 @@ public:
     // Every grab takes at least this long, holding the host's texture as a
     // slow copy would (until the reset).
     static void slowGrabs(int milliseconds);
+    // Frames are this many times as large as the bandwidth allows (until the
+    // reset), so that the send rate stays above the bandwidth even when a busy
+    // machine makes fewer frames than the frame rate asks for.
+    static void overshootBandwidth(int factor);
 
     RecordingTestEncoder();
 

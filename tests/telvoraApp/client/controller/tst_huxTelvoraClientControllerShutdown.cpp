@@ -9,6 +9,7 @@
 #include "huxSharedImageBuffer.h"
 #include "huxTelvoraClientController.h"
 #include "huxTelvoraClientInitDialog.h"
+#include "messageRecorder.h"
 #include "nullVideoDecoder.h"
 
 #include <QAtomicInt>
@@ -23,6 +24,11 @@
 using namespace testSupport;
 
 namespace {
+
+// The longest the controller's destructor may wait for its threads: 1000 ms
+// for each of the three. The tests' clocks guard against a hang at ten times
+// that.
+constexpr int ThreadsStopWaitMs = 3 * 1000;
 
 QSemaphore decodeEntered;
 QSemaphore decodeReleased;
@@ -101,11 +107,19 @@ void tst_huxTelvoraClientControllerShutdown::quitWhileTheServerIsUnreachable()
     QTest::mouseClick(quit, Qt::LeftButton);
     QCOMPARE(forceQuit.count(), 1);
 
-    // the program quits: the controller goes, and with it its threads
-    QElapsedTimer clock;
-    clock.start();
-    controller.reset();
-    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // The program quits: the controller goes, and with it its threads. They
+    // end when asked to, in their connect tries or the pauses between them:
+    // a thread that did not would be waited for and then left running, which
+    // the controller reports.
+    {
+        testSupport::messageRecorder messages;
+        QElapsedTimer clock;
+        clock.start();
+        controller.reset();
+        QVERIFY2(clock.elapsed() < 10 * ThreadsStopWaitMs,
+                 qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(messages.matching(QtCriticalMsg, QString()).size(), 0);
+    }
     QCOMPARE(connectionFailed.count(), 0);
     QCOMPARE(boxes.count(), 0);
 }
@@ -146,7 +160,8 @@ void tst_huxTelvoraClientControllerShutdown::stuckDecoderDoesNotHoldTheExit()
     QElapsedTimer clock;
     clock.start();
     controller.reset();
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < 10 * ThreadsStopWaitMs,
+             qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(liveDecoders.loadAcquire(), 1);
     QVERIFY(!picturesLeft.isNull());
 

@@ -1,5 +1,4 @@
 #include "brokerTestSupport.h"
-#include "testPorts.h"
 #include "tlsTestSupport.h"
 
 #include "huxAdmissionSecret.h"
@@ -1475,42 +1474,61 @@ void tst_huxTelvoraBroker::handshakeProtocol()
     QVERIFY(!twice.closedByBroker);
 }
 
+// Thirty clients being served fill the broker's places: each joins a
+// session whose server takes nobody, and waits unanswered to be admitted (a
+// connection that has not sent its handshake, or has its answer, holds no
+// place). Further clients wait until places free up, then each is answered
+// in turn. A join starts no program: while the thirty are held the broker
+// has no slow work to do, so that the test stays well within the 30 s for
+// which the broker waits for an admission also on a busy machine.
 void tst_huxTelvoraBroker::connectionCap()
 {
-    // Thirty clients being served: each waits for a session server that
-    // never says it is ready. (A client that has its answer holds no place.)
-    // (more slots than clients: a test beside this one may take a port
-    // meanwhile, and a slot whose port is held is skipped)
-    m_broker.reset();
-    const quint16 firstPort = unusedPorts(40);
-    QVERIFY(firstPort);
-    configureBroker(firstPort, 40);
-    m_broker = startedBroker();
-    QVERIFY(m_broker);
-    m_records->setMode(QStringLiteral("silent"));
+    m_records->setMode(QStringLiteral("ready-unadmitting"));
+    const Reply deaf = handshake(clientOptions());
+    QCOMPARE(deaf.code, 1);
+    m_clients.clear(); // answered, it leaves
+    const auto admitted = [&] {
+        return int(m_records->recordOf(deaf.sessionUuid).admitMessages().size());
+    };
+
+    // One after the other, each held once the broker has handed its server
+    // the client's secret: a client's handshake comes right after its TLS
+    // handshake, not behind twenty-nine others.
+    QElapsedTimer clock;
+    clock.start();
+    auto recorder = std::make_unique<messageRecorder>();
+    const auto joining = [&recorder] {
+        return int(recorder->matching(QtInfoMsg, QStringLiteral("Client joins session")).size());
+    };
     QList<std::shared_ptr<HandshakeClient>> held;
     for (int i = 0; i < 30; ++i) {
         held.append(std::make_shared<HandshakeClient>(quint16(m_broker->clientPort())));
-        held.last()->sendHandshake(clientOptions());
+        QVERIFY(held.last()->isConnected());
+        held.last()->sendHandshake(joinOptions(deaf.shortId));
+        QVERIFY2(QTest::qWaitFor([&] { return joining() == i + 1; }, 20000),
+                 qPrintable(QStringLiteral("%1 of %2 clients held").arg(joining()).arg(i + 1)));
     }
-    // thirty session servers start at once: a while on a busy machine
-    QTRY_COMPARE_WITH_TIMEOUT(m_records->records().size(), 30, 60000);
 
     // Further clients wait for a place, more of them than the broker's own
     // queue holds: none is answered or closed while the thirty stay.
-    messageRecorder recorder;
     QList<std::shared_ptr<HandshakeClient>> waiting;
     for (int i = 0; i < 40; ++i) {
         waiting.append(std::make_shared<HandshakeClient>(quint16(m_broker->clientPort())));
         QVERIFY(waiting.last()->isConnected());
         waiting.last()->sendHandshake({ { "clientVersion", 1 } });
     }
-    QTRY_VERIFY(
-        !recorder.matching(QtCriticalMsg, QStringLiteral("Too many connections")).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !recorder->matching(QtCriticalMsg, QStringLiteral("Too many connections")).isEmpty(),
+        20000);
     for (const auto &client : qAsConst(waiting))
         QVERIFY(client->replies.isEmpty() && !client->closedByBroker);
+    // (the broker's own wait for an admission ends a held client after 30 s)
     for (const auto &client : qAsConst(held))
-        QVERIFY(!client->closedByBroker && client->replies.isEmpty());
+        QVERIFY2(!client->closedByBroker && client->replies.isEmpty(),
+                 qPrintable(QStringLiteral("a held client was answered after %1 ms")
+                                .arg(clock.elapsed())));
+    recorder.reset();
+    qInfo("30 clients held and 40 waiting after %lld ms", clock.elapsed());
 
     // The places that free up go to the waiting clients, each answered in
     // turn (each closing once answered, as clients do).
@@ -1526,12 +1544,15 @@ void tst_huxTelvoraBroker::connectionCap()
         }
         return answered;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(answeredAndClosed(), waiting.size(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(answeredAndClosed(), waiting.size(), 60000);
     for (const auto &client : qAsConst(waiting)) {
         QCOMPARE(client->replies.size(), 1);
         QCOMPARE(client->replies.constFirst().responseCode(), 6);
         QVERIFY(!client->closedByBroker);
     }
+    // nobody else was let into the session, nor was a program started
+    QTRY_COMPARE_WITH_TIMEOUT(admitted(), 30, 60000);
+    QCOMPARE(m_records->records().size(), 1);
 }
 
 void tst_huxTelvoraBroker::clientResults_data()

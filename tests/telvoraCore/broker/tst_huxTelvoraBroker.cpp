@@ -24,6 +24,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -130,6 +131,68 @@ int connectionsMadeAtOnce(quint16 port, int count, int timeoutMs)
     return madeCount;
 }
 
+/*!
+ * Opens one TCP connection to the port of 127.0.0.1 from each of the local
+ * addresses, sends each the bytes (no TLS ClientHello) and waits, running
+ * the event loop, until the other side has closed every one of them. Returns
+ * how many it closed within timeoutMs.
+ */
+int connectionsClosedByPeer(quint16 port, const QList<QHostAddress> &localAddresses,
+                            const QByteArray &bytes, int timeoutMs)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> open;
+    for (const QHostAddress &local : localAddresses) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        sockaddr_in from {};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(local.toIPv4Address());
+        // blocking: the system's listen queue takes it whatever the broker does
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0
+            || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+            || ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL)
+                != ssize_t(bytes.size())) {
+            ::close(fd);
+            continue;
+        }
+        open.push_back(fd);
+    }
+    int closed = 0;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!open.empty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::vector<int> stillOpen;
+        for (const int fd : open) {
+            pollfd polled { fd, POLLIN, 0 };
+            char byte = 0;
+            if (::poll(&polled, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0) {
+                ::close(fd);
+                ++closed;
+            } else {
+                stillOpen.push_back(fd);
+            }
+        }
+        open.swap(stillOpen);
+    }
+    for (const int fd : open)
+        ::close(fd);
+    return closed;
+}
+
+// The processor time this thread has used, in microseconds.
+qint64 threadCpuMicroseconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000
+        + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QHostAddress)
@@ -163,6 +226,7 @@ private slots:
     void refusedValuesDoNotPauseSessionStarts();
     void sessionsPerAddress();
     void connectionsPerAddress();
+    void connectionsBeyondTheLimitCostLittle();
     void idleConnectionsOfManyAddressesDelayNoClient_data();
     void idleConnectionsOfManyAddressesDelayNoClient();
     void answeredClientsThatStayDelayNoClient();
@@ -255,7 +319,7 @@ Reply tst_huxTelvoraBroker::handshake(const QMap<QString, QVariant> &options,
                           m_withLogin ? QStringLiteral("tester") : QString(),
                           QStringLiteral("tester-pw"));
     if (!QTest::qWaitFor([&] { return !client->replies.isEmpty() || client->closedByBroker; },
-                         10000))
+                         BrokerAnswerBoundMs))
         return reply;
     if (client->replies.isEmpty())
         return reply;
@@ -623,7 +687,8 @@ void tst_huxTelvoraBroker::serverStart()
     QVERIFY(client.isConnected());
     m_records->setMode(fakeMode);
     client.sendHandshake(clientOptions());
-    QTRY_VERIFY_WITH_TIMEOUT(!client.replies.isEmpty() || client.closedByBroker, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!client.replies.isEmpty() || client.closedByBroker,
+                             BrokerAnswerBoundMs);
     // one reply at most, and a failure ends the connection
     QTest::qWait(200);
     QCOMPARE(client.replies.size(), code ? 1 : 0);
@@ -711,7 +776,7 @@ void tst_huxTelvoraBroker::sessionValuesOutOfBoundsStartNothing()
     HandshakeClient client(quint16(m_broker->clientPort()));
     QVERIFY(client.isConnected());
     client.sendHandshake(request, QStringLiteral("telvora-server-desktop"), size);
-    QTRY_COMPARE_WITH_TIMEOUT(client.replies.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(client.replies.size(), 1, BrokerAnswerBoundMs);
     const huxTcpCommandBrokerToClientHandshake &reply = client.replies.constFirst();
     if (refusal.isEmpty()) {
         QCOMPARE(reply.responseCode(), 1);
@@ -861,6 +926,53 @@ void tst_huxTelvoraBroker::connectionsPerAddress()
     QVERIFY(answered);
 }
 
+// The connections of an address beyond its limit are closed as they are
+// accepted, before any work for their TLS, which costs the broker ten times
+// what the rest of taking a connection does: an address that keeps opening
+// them costs it a small part of what as many clients it takes cost (in the
+// processor time of this thread, which the broker's work takes, however
+// busy the machine).
+void tst_huxTelvoraBroker::connectionsBeyondTheLimitCostLittle()
+{
+    constexpr int Count = 200;
+    useDefaultAddressLimits();
+    const quint16 port = quint16(m_broker->clientPort());
+    const QHostAddress crowding("127.0.0.2");
+    QList<std::shared_ptr<HandshakeClient>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.append(std::make_shared<HandshakeClient>(port, crowding));
+        held.last()->sendHandshake({ { "clientVersion", 1 } });
+        QTRY_COMPARE_WITH_TIMEOUT(held.last()->replies.size(), 1, BrokerAnswerBoundMs);
+    }
+    // what no TLS handshake takes: the broker closes them all, those it takes
+    // once their handshake failed
+    const QByteArray notTls("GET / HTTP/1.1\r\n\r\n");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Address 127\\.0\\.0\\.2 holds 4"));
+    QList<QHostAddress> oneAddress;
+    QList<QHostAddress> manyAddresses;
+    for (int i = 0; i < Count; ++i) {
+        oneAddress.append(crowding);
+        manyAddresses.append(QHostAddress(QStringLiteral("127.0.7.%1").arg(i + 1)));
+    }
+    qint64 start = threadCpuMicroseconds();
+    QCOMPARE(connectionsClosedByPeer(port, oneAddress, notTls, BrokerAnswerBoundMs), Count);
+    const qint64 refusedUs = threadCpuMicroseconds() - start;
+
+    auto recorder = std::make_unique<messageRecorder>(); // the failed TLS handshakes
+    start = threadCpuMicroseconds();
+    QCOMPARE(connectionsClosedByPeer(port, manyAddresses, notTls, BrokerAnswerBoundMs), Count);
+    const qint64 takenUs = threadCpuMicroseconds() - start;
+    recorder.reset();
+
+    qInfo("%d connections beyond the limit: %lld us of processor time, %d taken: %lld us", Count,
+          refusedUs, Count, takenUs);
+    // a fifth at most: with their TLS set up first they cost a third or more
+    QVERIFY2(refusedUs * 5 < takenUs,
+             qPrintable(QStringLiteral("%1 us against %2 us").arg(refusedUs).arg(takenUs)));
+    for (const auto &client : qAsConst(held))
+        QVERIFY(!client->closedByBroker);
+}
+
 void tst_huxTelvoraBroker::idleConnectionsOfManyAddressesDelayNoClient_data()
 {
     QTest::addColumn<int>("addresses");
@@ -878,9 +990,12 @@ void tst_huxTelvoraBroker::idleConnectionsOfManyAddressesDelayNoClient()
 {
     QFETCH(int, addresses);
     QFETCH(int, perAddress);
-    // well below the 5 s for which an idle connection held a place, ten
-    // times what the answers take here behind the idle connections
-    constexpr int AnswerBoundMs = 3000;
+    // Thirty at a time for the 5 s of their handshake wait, 100 idle
+    // connections kept the clients behind them waiting for three such waits
+    // at the least. Answers within two tell that the clients were let in
+    // ahead of them, also where a busy machine takes seconds for what takes
+    // a few hundred milliseconds on a quiet one.
+    constexpr int AnswerBoundMs = 10000;
 
     useDefaultAddressLimits();
     const quint16 port = quint16(m_broker->clientPort());
@@ -907,10 +1022,10 @@ void tst_huxTelvoraBroker::idleConnectionsOfManyAddressesDelayNoClient()
     QElapsedTimer clock;
     clock.start();
     const BrokerAnswer joined = negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768),
-                                          created.shortId, AnswerBoundMs);
+                                          created.shortId, BrokerAnswerBoundMs);
     QCOMPARE(joined.result, 0);
-    const BrokerAnswer started =
-        negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768), QString(), AnswerBoundMs);
+    const BrokerAnswer started = negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768),
+                                           QString(), BrokerAnswerBoundMs);
     QCOMPARE(started.result, 0);
     const qint64 answeredMs = clock.elapsed();
 
@@ -923,6 +1038,7 @@ void tst_huxTelvoraBroker::idleConnectionsOfManyAddressesDelayNoClient()
              .isEmpty();
     recorder.reset();
     qInfo("%d idle connections: both answered within %lld ms", total, answeredMs);
+    QVERIFY2(answeredMs < AnswerBoundMs, qPrintable(QString::number(answeredMs)));
     QCOMPARE(closedForRoom, total > 256);
     const int stillOpen = int(std::count_if(idle.cbegin(), idle.cend(), [](const auto &socket) {
         return socket->state() == QAbstractSocket::ConnectedState;
@@ -932,11 +1048,12 @@ void tst_huxTelvoraBroker::idleConnectionsOfManyAddressesDelayNoClient()
 
 // Clients of many addresses that got their answer (a refusal of their
 // version) and keep their connections open do not hold the places of the
-// clients after them. Before, 30 such connections held every place for the
-// 30 s the broker waits for a client to close.
+// clients after them: the clients after them are answered while they all
+// stay. Before, 30 such connections held every place for the 30 s the broker
+// waits for a client to close, and the clients after them were answered only
+// once the broker had closed some of them.
 void tst_huxTelvoraBroker::answeredClientsThatStayDelayNoClient()
 {
-    constexpr int AnswerBoundMs = 3000;
     useDefaultAddressLimits();
     const quint16 port = quint16(m_broker->clientPort());
     const Reply created = handshake(clientOptions());
@@ -956,14 +1073,18 @@ void tst_huxTelvoraBroker::answeredClientsThatStayDelayNoClient()
                                              return !client->replies.isEmpty()
                                                  || client->closedByBroker;
                                          }),
-                             20000);
+                             BrokerAnswerBoundMs);
+    for (const auto &client : staying)
+        QCOMPARE(client->replies.size(), 1);
 
     const BrokerAnswer joined = negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768),
-                                          created.shortId, AnswerBoundMs);
+                                          created.shortId, BrokerAnswerBoundMs);
     QCOMPARE(joined.result, 0);
-    const BrokerAnswer started =
-        negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768), QString(), AnswerBoundMs);
+    const BrokerAnswer started = negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768),
+                                           QString(), BrokerAnswerBoundMs);
     QCOMPARE(started.result, 0);
+    for (const auto &client : staying)
+        QVERIFY2(!client->closedByBroker, "a client that stayed was closed before the answers");
 }
 
 // A site's burst of clients arriving at once waits in the system's listen
@@ -1098,7 +1219,7 @@ void tst_huxTelvoraBroker::join()
     client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
                                 created.shortId);
     client.initiateNegotiation();
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, BrokerAnswerBoundMs);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
     QCOMPARE(client.telvoraServerStreamVersion(), 126);
     QCOMPARE(client.sessionUuid(), created.sessionUuid);
@@ -1467,7 +1588,7 @@ void tst_huxTelvoraBroker::handshakeProtocol()
     HandshakeClient twice(quint16(m_broker->clientPort()));
     twice.sendHandshake(clientOptions());
     twice.sendHandshake(clientOptions());
-    QTRY_COMPARE(twice.replies.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(twice.replies.size(), 1, BrokerAnswerBoundMs);
     QTest::qWait(500);
     QCOMPARE(twice.replies.size(), 1);
     QCOMPARE(m_records->records().size(), 1);
@@ -1603,7 +1724,7 @@ void tst_huxTelvoraBroker::clientResults()
     for (auto it = options.cbegin(); it != options.cend(); ++it)
         client.setOptionalParameter(it.key(), it.value());
     client.initiateNegotiation();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, BrokerAnswerBoundMs);
     QCOMPARE(finished.at(0).at(0).toInt(), result);
 
     if (result == 0) {

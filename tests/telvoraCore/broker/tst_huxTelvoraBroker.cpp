@@ -189,8 +189,8 @@ qint64 threadCpuMicroseconds()
 {
     rusage usage {};
     ::getrusage(RUSAGE_THREAD, &usage);
-    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000
-        + usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec
+        + usage.ru_stime.tv_usec;
 }
 
 } // namespace
@@ -1645,9 +1645,10 @@ void tst_huxTelvoraBroker::connectionCap()
         QVERIFY(client->replies.isEmpty() && !client->closedByBroker);
     // (the broker's own wait for an admission ends a held client after 30 s)
     for (const auto &client : qAsConst(held))
-        QVERIFY2(!client->closedByBroker && client->replies.isEmpty(),
-                 qPrintable(QStringLiteral("a held client was answered after %1 ms")
-                                .arg(clock.elapsed())));
+        QVERIFY2(
+            !client->closedByBroker && client->replies.isEmpty(),
+            qPrintable(
+                QStringLiteral("a held client was answered after %1 ms").arg(clock.elapsed())));
     recorder.reset();
     qInfo("30 clients held and 40 waiting after %lld ms", clock.elapsed());
 

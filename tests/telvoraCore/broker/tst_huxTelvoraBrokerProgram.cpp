@@ -391,8 +391,10 @@ void tst_huxTelvoraBrokerProgram::joinsBeyondTheConnectionsHeldAreAllAnswered()
     for (int i = 0; i < 30; ++i) {
         held.push_back(std::make_unique<HandshakeClient>(broker.port()));
         held.back()->sendHandshake(joinOptions(deafId));
-        const QByteArray admitted =
-            QStringLiteral("Client joins session %1 as viewer %2\n").arg(deafId).arg(i + 1).toUtf8();
+        const QByteArray admitted = QStringLiteral("Client joins session %1 as viewer %2\n")
+                                        .arg(deafId)
+                                        .arg(i + 1)
+                                        .toUtf8();
         QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains(admitted), BrokerAnswerBoundMs);
     }
     std::vector<std::unique_ptr<huxClientOfBroker>> viewers;
@@ -758,9 +760,9 @@ void tst_huxTelvoraBrokerProgram::oneAddressDelaysNoOther()
         QElapsedTimer clock;
         clock.start();
         if (round < 4) {
-            const BrokerAnswer created = negotiate(QStringLiteral("127.0.0.1"), broker.port(),
-                                                   QSize(1024, 768), QString(),
-                                                   BrokerAnswerBoundMs);
+            const BrokerAnswer created =
+                negotiate(QStringLiteral("127.0.0.1"), broker.port(), QSize(1024, 768), QString(),
+                          BrokerAnswerBoundMs);
             QCOMPARE(created.result, 0);
             slowest = qMax(slowest, clock.restart());
         }

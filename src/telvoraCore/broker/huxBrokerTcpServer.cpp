@@ -6,9 +6,24 @@
 #include <QTcpSocket>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+namespace {
+
+// The address of the peer of an accepted connection; null when unknown.
+QHostAddress peerAddressOf(qintptr socketDescriptor)
+{
+    sockaddr_storage address {};
+    socklen_t size = sizeof address;
+    if (::getpeername(int(socketDescriptor), reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        return QHostAddress();
+    return QHostAddress(reinterpret_cast<const sockaddr *>(&address));
+}
+
+} // namespace
 
 huxBrokerTcpServer::huxBrokerTcpServer(QObject *parent)
     : QTcpServer(parent)
@@ -47,8 +62,17 @@ void huxBrokerTcpServer::setTlsIdentity(const huxTlsIdentity &identity)
     m_identity = identity;
 }
 
+void huxBrokerTcpServer::setPeerRefusal(std::function<bool(const QHostAddress &)> refusesPeer)
+{
+    m_refusesPeer = std::move(refusesPeer);
+}
+
 void huxBrokerTcpServer::incomingConnection(qintptr socketDescriptor)
 {
+    if (m_refusesPeer && m_refusesPeer(peerAddressOf(socketDescriptor))) {
+        ::close(int(socketDescriptor));
+        return;
+    }
     QTcpSocket *socket = huxTlsServerSocket::adopt(socketDescriptor, m_identity, this);
     if (!socket) {
         qCWarning(lcTelvoraCore) << "Could not take an accepted connection";

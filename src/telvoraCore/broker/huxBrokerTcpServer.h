@@ -6,12 +6,15 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
+#include <functional>
+
 /*!
  * The broker's listening server: a QTcpServer whose accepted connections
  * speak TLS with the broker's identity (the handshake starts at once and
  * runs while the broker holds the connection), or the plain protocol while
  * no identity is set. Its listen queue holds a site's burst of clients
- * (listenBacklog()).
+ * (listenBacklog()). A connection from a peer the broker refuses is closed
+ * as it is accepted, before any work for its TLS (setPeerRefusal()).
  */
 class TELVORACORE_EXPORT huxBrokerTcpServer : public QTcpServer
 {
@@ -34,9 +37,20 @@ public:
 
     void setTlsIdentity(const huxTlsIdentity &identity);
 
+    /*!
+     * Asked, in the server's thread, for each accepted connection with its
+     * peer's address: true closes the connection at once. Setting up a TLS
+     * connection costs ten times what the rest of taking it does, which an
+     * address that keeps opening connections beyond its limit would make the
+     * broker spend for every other client's time. None set: every
+     * connection is taken.
+     */
+    void setPeerRefusal(std::function<bool(const QHostAddress &peer)> refusesPeer);
+
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
     huxTlsIdentity m_identity;
+    std::function<bool(const QHostAddress &peer)> m_refusesPeer;
 };

@@ -669,18 +669,9 @@ void huxTelvoraBrokerPrivate::takePendingConnections()
             continue;
         }
         // One address must not hold the places every client needs: further
-        // connections from it are closed at once.
-        const QString source = huxPeerSource::of(socket->peerAddress());
-        const int fromSource = connectionsFrom(source);
-        if (fromSource >= limitSetting(huxSettings::Telvora::maxConnectionsPerAddress)) {
-            if (!sourcesAtConnectionLimit.contains(source)) {
-                sourcesAtConnectionLimit.insert(source);
-                qCWarning(lcTelvoraCore).noquote()
-                    << QStringLiteral("Address %1 holds %2 connections, as many as one address "
-                                      "may: its further connections are closed at once")
-                           .arg(source)
-                           .arg(fromSource);
-            }
+        // connections from it are closed at once (most of them as they were
+        // accepted, those that were waiting to be taken here).
+        if (refusesConnectionFrom(huxPeerSource::of(socket->peerAddress()))) {
             socket->abort();
             delete socket;
             continue;
@@ -733,6 +724,22 @@ void huxTelvoraBrokerPrivate::releaseServedPlace(int id)
     if (holdingBackClients || places.handshakesWaitingForPlace() > 0)
         QMetaObject::invokeMethod(
             q, [this] { takePendingConnections(); }, Qt::QueuedConnection);
+}
+
+bool huxTelvoraBrokerPrivate::refusesConnectionFrom(const QString &source)
+{
+    const int fromSource = connectionsFrom(source);
+    if (fromSource < limitSetting(huxSettings::Telvora::maxConnectionsPerAddress))
+        return false;
+    if (!sourcesAtConnectionLimit.contains(source)) {
+        sourcesAtConnectionLimit.insert(source);
+        qCWarning(lcTelvoraCore).noquote()
+            << QStringLiteral("Address %1 holds %2 connections, as many as one address may: its "
+                              "further connections are closed at once")
+                   .arg(source)
+                   .arg(fromSource);
+    }
+    return true;
 }
 
 void huxTelvoraBrokerPrivate::forgetConnectionLimitWarning(const QString &source)
@@ -1012,6 +1019,9 @@ bool huxTelvoraBroker::start()
     // the session table.
     d->tcpServer = new huxBrokerTcpServer(this);
     d->tcpServer->setTlsIdentity(d->transport.identity);
+    d->tcpServer->setPeerRefusal([d](const QHostAddress &peer) {
+        return d->refusesConnectionFrom(huxPeerSource::of(peer));
+    });
     // Clients beyond the connections held wait, accepted, in the server's
     // queue; once that holds as many, the server stops accepting until the
     // broker takes one (see takePendingConnections()).

@@ -95,6 +95,9 @@ public:
     QString sessionsPerSourceRefusal(const QString &source) const;
     // connections held from the source (huxPeerSource)
     int connectionsFrom(const QString &source) const;
+    // Whether the source holds as many connections as one address may, so
+    // that its next one is closed at once; warns once when it reaches that.
+    bool refusesConnectionFrom(const QString &source);
     // A client has its answer: its served place goes to a handshake that
     // waits; beyond the answered connections' places, the one answered
     // longest ago is closed.

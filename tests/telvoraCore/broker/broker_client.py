@@ -23,7 +23,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
 from tcp_frames import IPC_VERSION, frame, read_reply  # noqa: E402
 
 BROKER_TO_CLIENT = 31
-TIMEOUT = 20.0
+# each wait on the socket: beyond the broker's own 30 s for a session server
+# to be ready, after which it answers in any case
+TIMEOUT = 40.0
 
 
 def main():

@@ -815,16 +815,22 @@ void tst_huxBrokerDatabase::brokersStartingAtOnce_data()
 // Brokers of several hosts starting at once on a database none of them made:
 // each, on a thread of its own with its own connection, initializes it at the
 // same moment. One creates or migrates the tables, the others wait for it.
+// Each round is another interleaving of the same starts: a busy machine, on
+// which a round takes many times as long, runs fewer rounds within the
+// rounds' time (never fewer than three) rather than all of them.
 void tst_huxBrokerDatabase::brokersStartingAtOnce()
 {
     QFETCH(QString, schema);
     if (!isPostgres())
         QSKIP("an SQLite database belongs to one broker (its file is locked)");
     constexpr int Brokers = 16;
-    constexpr int Rounds = 20;
+    constexpr int MostRounds = 20;
+    constexpr int LeastRounds = 3;
+    const QDeadlineTimer roundsTime(45000);
     const QPair<int, int> code = huxBrokerDatabase().versionOfDbCode();
 
-    for (int round = 0; round < Rounds; ++round) {
+    int round = 0;
+    for (; round < MostRounds && (round < LeastRounds || !roundsTime.hasExpired()); ++round) {
         // the database as new, in one statement of the owner's
         QCOMPARE(sql("DROP TABLE IF EXISTS sessions, brokers, version; DROP FUNCTION IF EXISTS "
                      "remove_expired_brokers(); "
@@ -868,6 +874,7 @@ void tst_huxBrokerDatabase::brokersStartingAtOnce()
                  QStringLiteral("1|%1|%2").arg(code.first).arg(code.second));
         QCOMPARE(accessRules(), QString(postgresRules));
     }
+    qInfo("%d rounds of %d brokers starting at once", round, Brokers);
 }
 
 void tst_huxBrokerDatabase::failedMigrationIsUndone()

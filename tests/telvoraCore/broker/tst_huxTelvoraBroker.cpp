@@ -1,5 +1,4 @@
 #include "brokerTestSupport.h"
-#include "testPorts.h"
 #include "tlsTestSupport.h"
 
 #include "huxAdmissionSecret.h"
@@ -25,6 +24,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -131,6 +131,68 @@ int connectionsMadeAtOnce(quint16 port, int count, int timeoutMs)
     return madeCount;
 }
 
+/*!
+ * Opens one TCP connection to the port of 127.0.0.1 from each of the local
+ * addresses, sends each the bytes (no TLS ClientHello) and waits, running
+ * the event loop, until the other side has closed every one of them. Returns
+ * how many it closed within timeoutMs.
+ */
+int connectionsClosedByPeer(quint16 port, const QList<QHostAddress> &localAddresses,
+                            const QByteArray &bytes, int timeoutMs)
+{
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> open;
+    for (const QHostAddress &local : localAddresses) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        sockaddr_in from {};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(local.toIPv4Address());
+        // blocking: the system's listen queue takes it whatever the broker does
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&from), sizeof from) != 0
+            || ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+            || ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL)
+                != ssize_t(bytes.size())) {
+            ::close(fd);
+            continue;
+        }
+        open.push_back(fd);
+    }
+    int closed = 0;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!open.empty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::vector<int> stillOpen;
+        for (const int fd : open) {
+            pollfd polled { fd, POLLIN, 0 };
+            char byte = 0;
+            if (::poll(&polled, 1, 0) == 1 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0) {
+                ::close(fd);
+                ++closed;
+            } else {
+                stillOpen.push_back(fd);
+            }
+        }
+        open.swap(stillOpen);
+    }
+    for (const int fd : open)
+        ::close(fd);
+    return closed;
+}
+
+// The processor time this thread has used, in microseconds.
+qint64 threadCpuMicroseconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec
+        + usage.ru_stime.tv_usec;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QHostAddress)
@@ -164,6 +226,7 @@ private slots:
     void refusedValuesDoNotPauseSessionStarts();
     void sessionsPerAddress();
     void connectionsPerAddress();
+    void connectionsBeyondTheLimitCostLittle();
     void idleConnectionsOfManyAddressesDelayNoClient_data();
     void idleConnectionsOfManyAddressesDelayNoClient();
     void answeredClientsThatStayDelayNoClient();
@@ -256,7 +319,7 @@ Reply tst_huxTelvoraBroker::handshake(const QMap<QString, QVariant> &options,
                           m_withLogin ? QStringLiteral("tester") : QString(),
                           QStringLiteral("tester-pw"));
     if (!QTest::qWaitFor([&] { return !client->replies.isEmpty() || client->closedByBroker; },
-                         10000))
+                         BrokerAnswerBoundMs))
         return reply;
     if (client->replies.isEmpty())
         return reply;
@@ -624,7 +687,8 @@ void tst_huxTelvoraBroker::serverStart()
     QVERIFY(client.isConnected());
     m_records->setMode(fakeMode);
     client.sendHandshake(clientOptions());
-    QTRY_VERIFY_WITH_TIMEOUT(!client.replies.isEmpty() || client.closedByBroker, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!client.replies.isEmpty() || client.closedByBroker,
+                             BrokerAnswerBoundMs);
     // one reply at most, and a failure ends the connection
     QTest::qWait(200);
     QCOMPARE(client.replies.size(), code ? 1 : 0);
@@ -712,7 +776,7 @@ void tst_huxTelvoraBroker::sessionValuesOutOfBoundsStartNothing()
     HandshakeClient client(quint16(m_broker->clientPort()));
     QVERIFY(client.isConnected());
     client.sendHandshake(request, QStringLiteral("telvora-server-desktop"), size);
-    QTRY_COMPARE_WITH_TIMEOUT(client.replies.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(client.replies.size(), 1, BrokerAnswerBoundMs);
     const huxTcpCommandBrokerToClientHandshake &reply = client.replies.constFirst();
     if (refusal.isEmpty()) {
         QCOMPARE(reply.responseCode(), 1);
@@ -862,6 +926,53 @@ void tst_huxTelvoraBroker::connectionsPerAddress()
     QVERIFY(answered);
 }
 
+// The connections of an address beyond its limit are closed as they are
+// accepted, before any work for their TLS, which costs the broker ten times
+// what the rest of taking a connection does: an address that keeps opening
+// them costs it a small part of what as many clients it takes cost (in the
+// processor time of this thread, which the broker's work takes, however
+// busy the machine).
+void tst_huxTelvoraBroker::connectionsBeyondTheLimitCostLittle()
+{
+    constexpr int Count = 200;
+    useDefaultAddressLimits();
+    const quint16 port = quint16(m_broker->clientPort());
+    const QHostAddress crowding("127.0.0.2");
+    QList<std::shared_ptr<HandshakeClient>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.append(std::make_shared<HandshakeClient>(port, crowding));
+        held.last()->sendHandshake({ { "clientVersion", 1 } });
+        QTRY_COMPARE_WITH_TIMEOUT(held.last()->replies.size(), 1, BrokerAnswerBoundMs);
+    }
+    // what no TLS handshake takes: the broker closes them all, those it takes
+    // once their handshake failed
+    const QByteArray notTls("GET / HTTP/1.1\r\n\r\n");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Address 127\\.0\\.0\\.2 holds 4"));
+    QList<QHostAddress> oneAddress;
+    QList<QHostAddress> manyAddresses;
+    for (int i = 0; i < Count; ++i) {
+        oneAddress.append(crowding);
+        manyAddresses.append(QHostAddress(QStringLiteral("127.0.7.%1").arg(i + 1)));
+    }
+    qint64 start = threadCpuMicroseconds();
+    QCOMPARE(connectionsClosedByPeer(port, oneAddress, notTls, BrokerAnswerBoundMs), Count);
+    const qint64 refusedUs = threadCpuMicroseconds() - start;
+
+    auto recorder = std::make_unique<messageRecorder>(); // the failed TLS handshakes
+    start = threadCpuMicroseconds();
+    QCOMPARE(connectionsClosedByPeer(port, manyAddresses, notTls, BrokerAnswerBoundMs), Count);
+    const qint64 takenUs = threadCpuMicroseconds() - start;
+    recorder.reset();
+
+    qInfo("%d connections beyond the limit: %lld us of processor time, %d taken: %lld us", Count,
+          refusedUs, Count, takenUs);
+    // a fifth at most: with their TLS set up first they cost a third or more
+    QVERIFY2(refusedUs * 5 < takenUs,
+             qPrintable(QStringLiteral("%1 us against %2 us").arg(refusedUs).arg(takenUs)));
+    for (const auto &client : qAsConst(held))
+        QVERIFY(!client->closedByBroker);
+}
+
 void tst_huxTelvoraBroker::idleConnectionsOfManyAddressesDelayNoClient_data()
 {
     QTest::addColumn<int>("addresses");
@@ -879,9 +990,12 @@ void tst_huxTelvoraBroker::idleConnectionsOfManyAddressesDelayNoClient()
 {
     QFETCH(int, addresses);
     QFETCH(int, perAddress);
-    // well below the 5 s for which an idle connection held a place, ten
-    // times what the answers take here behind the idle connections
-    constexpr int AnswerBoundMs = 3000;
+    // Thirty at a time for the 5 s of their handshake wait, 100 idle
+    // connections kept the clients behind them waiting for three such waits
+    // at the least. Answers within two tell that the clients were let in
+    // ahead of them, also where a busy machine takes seconds for what takes
+    // a few hundred milliseconds on a quiet one.
+    constexpr int AnswerBoundMs = 10000;
 
     useDefaultAddressLimits();
     const quint16 port = quint16(m_broker->clientPort());
@@ -908,10 +1022,10 @@ void tst_huxTelvoraBroker::idleConnectionsOfManyAddressesDelayNoClient()
     QElapsedTimer clock;
     clock.start();
     const BrokerAnswer joined = negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768),
-                                          created.shortId, AnswerBoundMs);
+                                          created.shortId, BrokerAnswerBoundMs);
     QCOMPARE(joined.result, 0);
-    const BrokerAnswer started =
-        negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768), QString(), AnswerBoundMs);
+    const BrokerAnswer started = negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768),
+                                           QString(), BrokerAnswerBoundMs);
     QCOMPARE(started.result, 0);
     const qint64 answeredMs = clock.elapsed();
 
@@ -924,6 +1038,7 @@ void tst_huxTelvoraBroker::idleConnectionsOfManyAddressesDelayNoClient()
              .isEmpty();
     recorder.reset();
     qInfo("%d idle connections: both answered within %lld ms", total, answeredMs);
+    QVERIFY2(answeredMs < AnswerBoundMs, qPrintable(QString::number(answeredMs)));
     QCOMPARE(closedForRoom, total > 256);
     const int stillOpen = int(std::count_if(idle.cbegin(), idle.cend(), [](const auto &socket) {
         return socket->state() == QAbstractSocket::ConnectedState;
@@ -933,11 +1048,12 @@ void tst_huxTelvoraBroker::idleConnectionsOfManyAddressesDelayNoClient()
 
 // Clients of many addresses that got their answer (a refusal of their
 // version) and keep their connections open do not hold the places of the
-// clients after them. Before, 30 such connections held every place for the
-// 30 s the broker waits for a client to close.
+// clients after them: the clients after them are answered while they all
+// stay. Before, 30 such connections held every place for the 30 s the broker
+// waits for a client to close, and the clients after them were answered only
+// once the broker had closed some of them.
 void tst_huxTelvoraBroker::answeredClientsThatStayDelayNoClient()
 {
-    constexpr int AnswerBoundMs = 3000;
     useDefaultAddressLimits();
     const quint16 port = quint16(m_broker->clientPort());
     const Reply created = handshake(clientOptions());
@@ -957,14 +1073,18 @@ void tst_huxTelvoraBroker::answeredClientsThatStayDelayNoClient()
                                              return !client->replies.isEmpty()
                                                  || client->closedByBroker;
                                          }),
-                             20000);
+                             BrokerAnswerBoundMs);
+    for (const auto &client : staying)
+        QCOMPARE(client->replies.size(), 1);
 
     const BrokerAnswer joined = negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768),
-                                          created.shortId, AnswerBoundMs);
+                                          created.shortId, BrokerAnswerBoundMs);
     QCOMPARE(joined.result, 0);
-    const BrokerAnswer started =
-        negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768), QString(), AnswerBoundMs);
+    const BrokerAnswer started = negotiate(QStringLiteral("127.0.0.1"), port, QSize(1024, 768),
+                                           QString(), BrokerAnswerBoundMs);
     QCOMPARE(started.result, 0);
+    for (const auto &client : staying)
+        QVERIFY2(!client->closedByBroker, "a client that stayed was closed before the answers");
 }
 
 // A site's burst of clients arriving at once waits in the system's listen
@@ -1099,7 +1219,7 @@ void tst_huxTelvoraBroker::join()
     client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()),
                                 created.shortId);
     client.initiateNegotiation();
-    QTRY_COMPARE(finished.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, BrokerAnswerBoundMs);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
     QCOMPARE(client.telvoraServerStreamVersion(), 126);
     QCOMPARE(client.sessionUuid(), created.sessionUuid);
@@ -1468,49 +1588,69 @@ void tst_huxTelvoraBroker::handshakeProtocol()
     HandshakeClient twice(quint16(m_broker->clientPort()));
     twice.sendHandshake(clientOptions());
     twice.sendHandshake(clientOptions());
-    QTRY_COMPARE(twice.replies.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(twice.replies.size(), 1, BrokerAnswerBoundMs);
     QTest::qWait(500);
     QCOMPARE(twice.replies.size(), 1);
     QCOMPARE(m_records->records().size(), 1);
     QVERIFY(!twice.closedByBroker);
 }
 
+// Thirty clients being served fill the broker's places: each joins a
+// session whose server takes nobody, and waits unanswered to be admitted (a
+// connection that has not sent its handshake, or has its answer, holds no
+// place). Further clients wait until places free up, then each is answered
+// in turn. A join starts no program: while the thirty are held the broker
+// has no slow work to do, so that the test stays well within the 30 s for
+// which the broker waits for an admission also on a busy machine.
 void tst_huxTelvoraBroker::connectionCap()
 {
-    // Thirty clients being served: each waits for a session server that
-    // never says it is ready. (A client that has its answer holds no place.)
-    // (more slots than clients: a test beside this one may take a port
-    // meanwhile, and a slot whose port is held is skipped)
-    m_broker.reset();
-    const quint16 firstPort = unusedPorts(40);
-    QVERIFY(firstPort);
-    configureBroker(firstPort, 40);
-    m_broker = startedBroker();
-    QVERIFY(m_broker);
-    m_records->setMode(QStringLiteral("silent"));
+    m_records->setMode(QStringLiteral("ready-unadmitting"));
+    const Reply deaf = handshake(clientOptions());
+    QCOMPARE(deaf.code, 1);
+    m_clients.clear(); // answered, it leaves
+    const auto admitted = [&] {
+        return int(m_records->recordOf(deaf.sessionUuid).admitMessages().size());
+    };
+
+    // One after the other, each held once the broker has handed its server
+    // the client's secret: a client's handshake comes right after its TLS
+    // handshake, not behind twenty-nine others.
+    QElapsedTimer clock;
+    clock.start();
+    auto recorder = std::make_unique<messageRecorder>();
+    const auto joining = [&recorder] {
+        return int(recorder->matching(QtInfoMsg, QStringLiteral("Client joins session")).size());
+    };
     QList<std::shared_ptr<HandshakeClient>> held;
     for (int i = 0; i < 30; ++i) {
         held.append(std::make_shared<HandshakeClient>(quint16(m_broker->clientPort())));
-        held.last()->sendHandshake(clientOptions());
+        QVERIFY(held.last()->isConnected());
+        held.last()->sendHandshake(joinOptions(deaf.shortId));
+        QVERIFY2(QTest::qWaitFor([&] { return joining() == i + 1; }, 20000),
+                 qPrintable(QStringLiteral("%1 of %2 clients held").arg(joining()).arg(i + 1)));
     }
-    // thirty session servers start at once: a while on a busy machine
-    QTRY_COMPARE_WITH_TIMEOUT(m_records->records().size(), 30, 60000);
 
     // Further clients wait for a place, more of them than the broker's own
     // queue holds: none is answered or closed while the thirty stay.
-    messageRecorder recorder;
     QList<std::shared_ptr<HandshakeClient>> waiting;
     for (int i = 0; i < 40; ++i) {
         waiting.append(std::make_shared<HandshakeClient>(quint16(m_broker->clientPort())));
         QVERIFY(waiting.last()->isConnected());
         waiting.last()->sendHandshake({ { "clientVersion", 1 } });
     }
-    QTRY_VERIFY(
-        !recorder.matching(QtCriticalMsg, QStringLiteral("Too many connections")).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !recorder->matching(QtCriticalMsg, QStringLiteral("Too many connections")).isEmpty(),
+        20000);
     for (const auto &client : qAsConst(waiting))
         QVERIFY(client->replies.isEmpty() && !client->closedByBroker);
+    // (the broker's own wait for an admission ends a held client after 30 s)
     for (const auto &client : qAsConst(held))
-        QVERIFY(!client->closedByBroker && client->replies.isEmpty());
+        QVERIFY2(
+            !client->closedByBroker && client->replies.isEmpty(),
+            qPrintable(
+                QStringLiteral("a held client was answered after %1 ms").arg(clock.elapsed())));
+    recorder.reset();
+    qInfo("30 clients held and 40 waiting after %lld ms", clock.elapsed());
 
     // The places that free up go to the waiting clients, each answered in
     // turn (each closing once answered, as clients do).
@@ -1526,12 +1666,15 @@ void tst_huxTelvoraBroker::connectionCap()
         }
         return answered;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(answeredAndClosed(), waiting.size(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(answeredAndClosed(), waiting.size(), 60000);
     for (const auto &client : qAsConst(waiting)) {
         QCOMPARE(client->replies.size(), 1);
         QCOMPARE(client->replies.constFirst().responseCode(), 6);
         QVERIFY(!client->closedByBroker);
     }
+    // nobody else was let into the session, nor was a program started
+    QTRY_COMPARE_WITH_TIMEOUT(admitted(), 30, 60000);
+    QCOMPARE(m_records->records().size(), 1);
 }
 
 void tst_huxTelvoraBroker::clientResults_data()
@@ -1582,7 +1725,7 @@ void tst_huxTelvoraBroker::clientResults()
     for (auto it = options.cbegin(); it != options.cend(); ++it)
         client.setOptionalParameter(it.key(), it.value());
     client.initiateNegotiation();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, BrokerAnswerBoundMs);
     QCOMPARE(finished.at(0).at(0).toInt(), result);
 
     if (result == 0) {

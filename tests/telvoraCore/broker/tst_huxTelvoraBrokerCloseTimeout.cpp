@@ -29,7 +29,7 @@ void tst_huxTelvoraBrokerCloseTimeout::idleClientsAreClosed()
 
     HandshakeClient created(port);
     created.sendHandshake(clientOptions());
-    QTRY_COMPARE(created.replies.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(created.replies.size(), 1, BrokerAnswerBoundMs);
     QCOMPARE(created.replies.constFirst().responseCode(), 1);
 
     QElapsedTimer elapsed;
@@ -38,8 +38,8 @@ void tst_huxTelvoraBrokerCloseTimeout::idleClientsAreClosed()
     joined.sendHandshake(joinOptions(created.replies.constFirst().shortSessionId()));
     HandshakeClient refused(port);
     refused.sendHandshake({ { "clientVersion", 122 } });
-    QTRY_COMPARE(joined.replies.size(), 1);
-    QTRY_COMPARE(refused.replies.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(joined.replies.size(), 1, BrokerAnswerBoundMs);
+    QTRY_COMPARE_WITH_TIMEOUT(refused.replies.size(), 1, BrokerAnswerBoundMs);
 
     for (int i = 0; i < 3; ++i)
         QTest::ignoreMessage(QtWarningMsg, "Client did not close connection");

@@ -131,7 +131,7 @@ Reply tst_huxTelvoraBrokerLogin::handshake(const QMap<QString, QVariant> &option
         command.setLogin(userName, password);
     client->send(command);
     if (!QTest::qWaitFor([&] { return !client->replies.isEmpty() || client->closedByBroker; },
-                         20000)
+                         BrokerAnswerBoundMs)
         || client->replies.isEmpty())
         return reply;
     const huxTcpCommandBrokerToClientHandshake &answer = client->replies.constFirst();

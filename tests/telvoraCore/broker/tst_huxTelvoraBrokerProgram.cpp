@@ -320,7 +320,7 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
     for (auto it = options.cbegin(); it != options.cend(); ++it)
         client.setOptionalParameter(it.key(), it.value());
     client.initiateNegotiation();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, BrokerAnswerBoundMs);
     QCOMPARE(finished.at(0).at(0).toInt(), result);
     if (result == 0) {
         // the second session takes the next slot
@@ -357,7 +357,7 @@ void tst_huxTelvoraBrokerProgram::joinFromBothClients()
     client.setBrokerAddress(QStringLiteral("127.0.0.1"), broker.port());
     client.setOptionalParameter(QLatin1String(huxClientOfBroker::OPTPARAM_SESSION_ID()), shortId);
     client.initiateNegotiation();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, BrokerAnswerBoundMs);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
     QCOMPARE(client.telvoraServerStreamVersion(), 126);
     QCOMPARE(client.sessionUuid().toString(), created.value("sessionUuid").toString());
@@ -382,17 +382,21 @@ void tst_huxTelvoraBrokerProgram::joinsBeyondTheConnectionsHeldAreAllAnswered()
     const QJsonObject deaf = startSession(broker.port());
     QCOMPARE(deaf.value("responseCode").toInt(), 1);
     m_records->setMode(QStringLiteral("ready"));
+    // One after the other, each held once the broker has handed the deaf
+    // session's server its secret: a client's handshake comes right after
+    // its TLS handshake, not behind twenty-nine others. The broker waits 30 s
+    // for each admission; the rest of the test takes a few seconds within it.
+    const QString deafId = deaf.value("shortSessionId").toString();
     std::vector<std::unique_ptr<HandshakeClient>> held;
     for (int i = 0; i < 30; ++i) {
         held.push_back(std::make_unique<HandshakeClient>(broker.port()));
-        QMap<QString, QVariant> options = clientOptions();
-        options.insert(QStringLiteral("sessionId"), deaf.value("shortSessionId").toString());
-        held.back()->sendHandshake(options);
+        held.back()->sendHandshake(joinOptions(deafId));
+        const QByteArray admitted = QStringLiteral("Client joins session %1 as viewer %2\n")
+                                        .arg(deafId)
+                                        .arg(i + 1)
+                                        .toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(broker.log().contains(admitted), BrokerAnswerBoundMs);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_records->recordOf(QUuid(deaf.value("sessionUuid").toString()))
-                                  .admitMessages()
-                                  .size(),
-                              30, 30000);
     std::vector<std::unique_ptr<huxClientOfBroker>> viewers;
     std::vector<int> results;
     for (int i = 0; i < 40; ++i) {
@@ -412,7 +416,8 @@ void tst_huxTelvoraBrokerProgram::joinsBeyondTheConnectionsHeldAreAllAnswered()
 
     for (const auto &client : held)
         client->close();
-    QTRY_COMPARE_WITH_TIMEOUT(int(results.size()), int(viewers.size()), 25000);
+    // each viewer within its own 30 s
+    QTRY_COMPARE_WITH_TIMEOUT(int(results.size()), int(viewers.size()), BrokerAnswerBoundMs);
     QCOMPARE(int(std::count(results.cbegin(), results.cend(), 0)), int(viewers.size()));
     for (const auto &viewer : viewers)
         QCOMPARE(viewer->sessionUuid().toString(), created.value("sessionUuid").toString());
@@ -673,7 +678,7 @@ void tst_huxTelvoraBrokerProgram::failingSessionServersAreNotStartedAgainAndAgai
     HandshakeClient joining(broker.port());
     QVERIFY(joining.isConnected());
     joining.sendHandshake(joinOptions(running.value("shortSessionId").toString()));
-    QTRY_VERIFY_WITH_TIMEOUT(!joining.replies.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!joining.replies.isEmpty(), BrokerAnswerBoundMs);
     QCOMPARE(joining.replies.constFirst().responseCode(), 1);
     // the pause is logged once, when it begins
     QTRY_COMPARE_WITH_TIMEOUT(broker.log().count("new sessions are refused for 10 s"), 1, 10000);
@@ -742,10 +747,12 @@ void tst_huxTelvoraBrokerProgram::oneAddressDelaysNoOther()
     attack();
     attackTimer.start(500);
 
-    // the answers wanted, while the attack goes on for longer than the
-    // broker's handshake wait: each within the negotiation's own bound (a
-    // broker the attacker held would leave it unanswered), the slowest
-    // reported; how fast they come is the join benchmark's to measure
+    // The answers wanted, while the attack goes on for longer than the
+    // broker's handshake wait: each within the negotiation's own bound, the
+    // client's 30 s (a broker the attacker held would leave it unanswered),
+    // the slowest reported; how fast they come is the join benchmark's to
+    // measure. The attack ticks on during a round: a slow round ends the
+    // rounds sooner, which take the attack's 14 ticks and one round at most.
     int round = 0;
     qint64 slowest = 0;
     while (ticks < 14) {
@@ -753,13 +760,14 @@ void tst_huxTelvoraBrokerProgram::oneAddressDelaysNoOther()
         QElapsedTimer clock;
         clock.start();
         if (round < 4) {
-            const BrokerAnswer created = negotiate(QStringLiteral("127.0.0.1"), broker.port(),
-                                                   QSize(1024, 768), QString(), 10000);
+            const BrokerAnswer created =
+                negotiate(QStringLiteral("127.0.0.1"), broker.port(), QSize(1024, 768), QString(),
+                          BrokerAnswerBoundMs);
             QCOMPARE(created.result, 0);
             slowest = qMax(slowest, clock.restart());
         }
-        const BrokerAnswer joined =
-            negotiate(QStringLiteral("127.0.0.1"), broker.port(), QSize(1024, 768), shortId, 10000);
+        const BrokerAnswer joined = negotiate(QStringLiteral("127.0.0.1"), broker.port(),
+                                              QSize(1024, 768), shortId, BrokerAnswerBoundMs);
         QCOMPARE(joined.result, 0);
         slowest = qMax(slowest, clock.elapsed());
         ++round;

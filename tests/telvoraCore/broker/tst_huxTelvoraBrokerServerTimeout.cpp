@@ -46,7 +46,7 @@ void tst_huxTelvoraBrokerServerTimeout::serverWaitEnds()
     // a server that does not start: refused at once, and never answered again
     HandshakeClient failedStart(quint16(broker->clientPort()));
     failedStart.sendHandshake(clientOptions(), QStringLiteral("telvora-server-tablet"));
-    QTRY_COMPARE(failedStart.replies.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(failedStart.replies.size(), 1, BrokerAnswerBoundMs);
     QCOMPARE(failedStart.replies.constFirst().error(), QStringLiteral("Failed to create resource"));
 
     QTest::ignoreMessage(QtWarningMsg, "Timed out waiting for server to start");
@@ -61,8 +61,9 @@ void tst_huxTelvoraBrokerServerTimeout::serverWaitEnds()
     QCOMPARE(records.records().size(), 1);
     QTRY_VERIFY(records.wasTerminated(records.records().constFirst().pid));
 
-    // the refused client was closed by its own close wait, with no second reply
-    QTRY_VERIFY_WITH_TIMEOUT(failedStart.closedByBroker, 5000);
+    // the refused client was closed by its own close wait (30 s from its
+    // refusal, a little after the silent one's wait began), with no second reply
+    QTRY_VERIFY_WITH_TIMEOUT(failedStart.closedByBroker, 45000);
     QCOMPARE(failedStart.replies.size(), 1);
 }
 

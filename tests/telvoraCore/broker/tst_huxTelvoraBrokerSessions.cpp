@@ -99,7 +99,7 @@ huxTcpCommandBrokerToClientHandshake tst_huxTelvoraBrokerSessions::newSession()
     m_clients.append(client);
     client->sendHandshake(clientOptions());
     if (!QTest::qWaitFor([&] { return !client->replies.isEmpty() || client->closedByBroker; },
-                         10000))
+                         BrokerAnswerBoundMs))
         qWarning() << "The broker did not answer";
     return client->replies.value(0, huxTcpCommandBrokerToClientHandshake(huxTcpCommand()));
 }
@@ -152,7 +152,7 @@ void tst_huxTelvoraBrokerSessions::rowCountsTheViewersItsServerReports()
         QMap<QString, QVariant> options = clientOptions();
         options.insert(QStringLiteral("sessionId"), first.shortSessionId());
         joining->sendHandshake(options);
-        QTRY_COMPARE(joining->replies.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(joining->replies.size(), 1, BrokerAnswerBoundMs);
         QCOMPARE(joining->replies.constFirst().responseCode(), 1);
         QTRY_COMPARE(sqlite3("SELECT viewer_count FROM sessions;"), QString::number(viewers));
     }
@@ -234,7 +234,7 @@ void tst_huxTelvoraBrokerSessions::clientLeavingBeforeReadyFreesTheSlot()
     auto waiting = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()));
     m_records->setMode(QStringLiteral("silent"));
     waiting->sendHandshake(clientOptions());
-    QTRY_COMPARE(m_records->records().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_records->records().size(), 1, BrokerAnswerBoundMs);
     const qint64 silentPid = m_records->records().constFirst().pid;
     QTRY_COMPARE(sqlite3("SELECT count(*) FROM sessions;"), QStringLiteral("1"));
 
@@ -352,7 +352,7 @@ void tst_huxTelvoraBrokerSessions::serverOutputIsKeptPerSession()
         auto client = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()));
         m_clients.append(client);
         client->sendHandshake(clientOptions());
-        QTRY_COMPARE(client->replies.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(client->replies.size(), 1, BrokerAnswerBoundMs);
         QCOMPARE(client->replies.first().responseCode(), 1);
         replies.append(client->replies.first());
     }
@@ -388,7 +388,7 @@ void tst_huxTelvoraBrokerSessions::shortSessionsLeaveARunningSessionsLog()
             HandshakeClient client(quint16(m_broker->clientPort()));
             client.sendHandshake(clientOptions());
             if (!QTest::qWaitFor([&] { return !client.replies.isEmpty() || client.closedByBroker; },
-                                 10000))
+                                 BrokerAnswerBoundMs))
                 break;
             if (!client.replies.isEmpty() && client.replies.first().responseCode() == 1) {
                 client.close();

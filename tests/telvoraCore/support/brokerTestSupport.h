@@ -27,6 +27,12 @@ class huxTelvoraBroker;
 
 namespace brokerTest {
 
+// How long a test waits for the broker's answer to a client. The broker
+// answers within its own waits (30 s for a session server to be ready, or to
+// admit a joining client), so that a busy machine makes a test slower but
+// never fails it; an answer that is due comes as soon as it is given.
+constexpr int BrokerAnswerBoundMs = 60000;
+
 // The folder holding the fake session server programs.
 QString fakeServerFolder();
 

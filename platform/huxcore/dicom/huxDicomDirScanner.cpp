@@ -593,7 +593,9 @@ bool huxDicomDirScanner::readText(quint32 length, QString &text, Padding padding
         while (value.endsWith('\0') || value.endsWith(' '))
             value.chop(1);
     }
-    text = QString::fromLatin1(value.trimmed());
+    value = value.trimmed();
+    // by its size: the QByteArray overload would stop at a zero byte
+    text = QString::fromLatin1(value.constData(), value.size());
     return true;
 }
 

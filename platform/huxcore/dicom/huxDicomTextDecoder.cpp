@@ -13,6 +13,12 @@ const char *delimitersOf(huxDicomTextDecoder::Kind kind)
     return kind == huxDicomTextDecoder::PersonName ? "\\^=" : "\\";
 }
 
+// every byte, a zero byte too (the QByteArray overload of fromLatin1 stops there)
+QString latin1(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.constData(), bytes.size());
+}
+
 bool isAscii(const QByteArray &bytes)
 {
     return std::none_of(bytes.begin(), bytes.end(),
@@ -47,9 +53,9 @@ QString huxDicomTextDecoder::decode(const QByteArray &bytes, const QString &char
 {
     const QString term = characterSet.trimmed();
     if (term.isEmpty())
-        return QString::fromLatin1(bytes);
+        return latin1(bytes);
     if (isAscii(bytes) && isAsciiCompatible(term))
-        return QString::fromLatin1(bytes);
+        return latin1(bytes);
     DcmSpecificCharacterSet *convert = converter(term);
     OFString utf8;
     if (convert

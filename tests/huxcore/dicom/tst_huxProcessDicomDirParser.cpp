@@ -19,6 +19,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <malloc.h>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -130,6 +131,9 @@ static qint64 peakKilobytes()
 
 static bool resetPeakMemory()
 {
+    // what earlier rows freed goes back to the system first: a row that
+    // reused it would seem to take no memory
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }

@@ -36,6 +36,7 @@ private slots:
     void mountedDisc_data();
     void mountedDisc();
     void linkedDicomDirIsNoDicomDir();
+    void folderWithADicomDirCutShortIsNeverImported();
     void cancelDoesNotWaitForADiscThatHangs();
     void discCheckNeverReadsTheDiscInTheHostsThread();
     void hostCallsNeverWaitForAHungDisc_data();
@@ -58,6 +59,9 @@ private:
         return huxCDRomCopyControllerPrivate::get(&controller)->activeStateName();
     }
     static bool waitForState(huxCDRomCopyController &controller, const QString &state);
+    // Cuts the DICOMDIR of a tree made under folder short between two of its
+    // records, before the fourth; the warning the parser then logs
+    static bool cutDicomDirShort(const QString &folder, QString &warning);
     // mirrors a DICOM tree of three small images, made once under name, on disc
     bool startDisc(huxDiscFixture::StallingMount &disc, const QString &name, int stall);
 
@@ -249,6 +253,23 @@ bool tst_huxCDRomCopyController::startDisc(huxDiscFixture::StallingMount &disc, 
         && disc.start(content, huxDiscFixture::StallingMount::Stall(stall), discHoldSeconds);
 }
 
+bool tst_huxCDRomCopyController::cutDicomDirShort(const QString &folder, QString &warning)
+{
+    QFile dicomDir(folder + QStringLiteral("/DICOMDIR"));
+    if (!dicomDir.open(QIODevice::ReadWrite))
+        return false;
+    // the fourth record's item: its tag, (fffe,e000), in little endian
+    const QByteArray contents = dicomDir.readAll();
+    const QByteArray item("\xfe\xff\x00\xe0", 4);
+    int cut = -1;
+    for (int record = 0; record < 4; ++record)
+        cut = contents.indexOf(item, cut + 1);
+    if (cut <= 0 || !dicomDir.resize(cut))
+        return false;
+    warning = QStringLiteral("the file ends at byte %1 inside a sequence or item").arg(cut);
+    return true;
+}
+
 void tst_huxCDRomCopyController::init()
 {
     // a drive that does not exist: the status watcher reports nothing
@@ -347,6 +368,9 @@ void tst_huxCDRomCopyController::mountedDisc_data()
         << "";
     QTest::newRow("damaged DICOMDIR") << "damaged" << false << "notDicomError"
                                       << "Not a Dicom CD";
+    // the records before the cut would import as a smaller disc
+    QTest::newRow("DICOMDIR cut short between two records") << "cut" << false << "notDicomError"
+                                                            << "Not a Dicom CD";
 }
 
 void tst_huxCDRomCopyController::mountedDisc()
@@ -377,6 +401,12 @@ void tst_huxCDRomCopyController::mountedDisc()
             QVERIFY(huxDiscFixture::replaceReferencedFile(content + QStringLiteral("/DICOMDIR"),
                                                           QStringLiteral("IMAGES\\S1\\IM9"),
                                                           QStringLiteral("..\\..\\ETC\\PWD")));
+        if (disc == QLatin1String("cut")) {
+            QString warning;
+            QVERIFY(cutDicomDirShort(content, warning));
+            // the check says why the disc is no DICOM disc
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+        }
         if (disc == QLatin1String("damaged")) {
             // the length of the patient record's type raised by 0x100
             QFile dicomDir(content + QStringLiteral("/DICOMDIR"));
@@ -448,6 +478,31 @@ void tst_huxCDRomCopyController::linkedDicomDirIsNoDicomDir()
     controller.onImportFolder(folder);
     QVERIFY(waitForState(controller, QStringLiteral("notDicomError")));
     QCOMPARE(errors.value(0).value(0).toString(), QStringLiteral("No DICOMDIR found"));
+}
+
+// A folder's check only finds the DICOMDIR; the copy reads it, refuses it
+// and leaves nothing behind.
+void tst_huxCDRomCopyController::folderWithADicomDirCutShortIsNeverImported()
+{
+    const QString folder = m_work.filePath(QStringLiteral("cutFolder"));
+    QVERIFY(huxDiscFixture::makeDicomTree(folder, 6, 16, 3));
+    QString warning;
+    QVERIFY(cutDicomDirShort(folder, warning));
+
+    huxCDRomCopyController controller;
+    QVERIFY(controller.initialize());
+    QVERIFY(waitForState(controller, QStringLiteral("default")));
+    QSignalSpy errors(&controller, &huxCDRomCopyController::errorStateActive);
+    QSignalSpy successes(&controller, &huxCDRomCopyController::copySuccess);
+    controller.onImportFolder(folder);
+    QVERIFY(waitForState(controller, QStringLiteral("copyReady")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No files found in dicomdir"));
+    controller.copy();
+    QVERIFY(waitForState(controller, QStringLiteral("copyError")));
+    QCOMPARE(errors.value(0).value(0).toString(), QStringLiteral("Cannot copy the CD"));
+    QCOMPARE(successes.count(), 0);
+    QVERIFY(QDir(m_imports).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
 }
 
 void tst_huxCDRomCopyController::cancelDoesNotWaitForADiscThatHangs()

@@ -135,6 +135,9 @@ void tst_huxCDRomCopyWorker::failureRemovesThePartialImport_data()
                               << QStringLiteral("Refusing file reference");
     QTest::newRow("empty component")
         << QStringLiteral("IMAGES\\\\S1\\IM") << QStringLiteral("Refusing file reference");
+    // never read as the shorter path before the zero byte
+    QTest::newRow("zero byte") << QString::fromLatin1("IMAGES\\S1\0IM3", 13)
+                               << QStringLiteral("Refusing file reference");
     // a link is never followed, wherever it leads
     QTest::newRow("link out of the disc")
         << QStringLiteral("IMAGES\\LINK00") << QStringLiteral("\\[Failure\\] copying file");

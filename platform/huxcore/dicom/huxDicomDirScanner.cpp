@@ -5,6 +5,7 @@
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dctag.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <QtEndian>
@@ -32,13 +33,34 @@ bool vrIs(const char vr[2], const char *name)
     return vr[0] == name[0] && vr[1] == name[1];
 }
 
+// the value representations DCMTK tells an explicit data set by
+bool isVr(const char vr[2])
+{
+    static const char *const vrs[] = { "AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL",
+                                       "IS", "LO", "LT", "OB", "OD", "OF", "OL", "OV", "OW",
+                                       "PN", "SH", "SL", "SQ", "SS", "ST", "SV", "TM", "UC",
+                                       "UI", "UL", "UN", "UR", "US", "UT", "UV" };
+    return std::any_of(std::begin(vrs), std::end(vrs),
+                       [vr](const char *candidate) { return vrIs(vr, candidate); });
+}
+
+bool isUpper(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
 // the value representations whose length takes four bytes after two reserved ones
 bool hasLongLength(const char vr[2])
 {
     static const char *const longVrs[] = { "OB", "OD", "OF", "OL", "OV", "OW", "SQ",
                                            "SV", "UC", "UN", "UR", "UT", "UV" };
-    return std::any_of(std::begin(longVrs), std::end(longVrs),
-                       [vr](const char *candidate) { return vrIs(vr, candidate); });
+    if (std::any_of(std::begin(longVrs), std::end(longVrs),
+                    [vr](const char *candidate) { return vrIs(vr, candidate); }))
+        return true;
+    // as DCMTK: a representation it does not know, named by two upper-case
+    // letters, is one to come, and those have the long length; other bytes
+    // have the short one
+    return !isVr(vr) && isUpper(vr[0]) && isUpper(vr[1]);
 }
 
 // which text of a record an element holds; -1: none the parser hands on
@@ -72,21 +94,16 @@ enum RecordElement {
     RootOffsetElement,
 };
 
+bool isUid(int text)
+{
+    return text == huxDicomDirEntry::StudyInstanceUid || text == huxDicomDirEntry::SeriesInstanceUid
+        || text == huxDicomDirEntry::SopInstanceUid;
+}
+
 bool isDecoded(int text)
 {
     return text == huxDicomDirEntry::PatientId || text == huxDicomDirEntry::PatientName
         || text == huxDicomDirEntry::StudyDescription;
-}
-
-// the value representations DCMTK tells an explicit data set by
-bool isVr(const char vr[2])
-{
-    static const char *const vrs[] = { "AE", "AS", "AT", "CS", "DA", "DS", "DT", "FD", "FL",
-                                       "IS", "LO", "LT", "OB", "OD", "OF", "OL", "OV", "OW",
-                                       "PN", "SH", "SL", "SQ", "SS", "ST", "SV", "TM", "UC",
-                                       "UI", "UL", "UN", "UR", "US", "UT", "UV" };
-    return std::any_of(std::begin(vrs), std::end(vrs),
-                       [vr](const char *candidate) { return vrIs(vr, candidate); });
 }
 
 // A record type is a code string: spaces around it are padding, anything
@@ -186,10 +203,12 @@ bool huxDicomDirScanner::readMetaHeader(Coding &dataSetCoding)
                 return inputFailed();
             declaredEnd = m_input.position() + qint64(qFromLittleEndian<quint32>(length));
         } else if (is(header.group, header.element, DCM_MediaStorageSOPClassUID)) {
-            if (header.length > maximumMetaTextBytes || !readText(header.length, storageClass))
+            if (header.length > maximumMetaTextBytes
+                || !readText(header.length, storageClass, UidPadding))
                 return fail(QStringLiteral("damaged meta header"));
         } else if (is(header.group, header.element, DCM_TransferSyntaxUID)) {
-            if (header.length > maximumMetaTextBytes || !readText(header.length, syntax))
+            if (header.length > maximumMetaTextBytes
+                || !readText(header.length, syntax, UidPadding))
                 return fail(QStringLiteral("damaged meta header"));
         } else if (!skipValue(header.length)) {
             return false;
@@ -224,12 +243,12 @@ bool huxDicomDirScanner::readDataSet(const Coding &dataSetCoding, huxDicomDirEnt
 {
     m_records = &result.entries;
     for (;;) {
+        // A sequence or item of defined length holds what starts before its
+        // end: its last element or item is read whole even where it runs
+        // past that end, and the container ends where that one does.
         while (!m_open.isEmpty() && m_open.constLast().end >= 0
-               && m_input.position() >= m_open.constLast().end) {
-            if (m_input.position() > m_open.constLast().end)
-                return fail(QStringLiteral("an element runs past the end of its sequence or item"));
+               && m_input.position() >= m_open.constLast().end)
             closeContainer();
-        }
         if (m_input.atEnd())
             break;
         const Coding coding = m_open.isEmpty() ? dataSetCoding : m_open.constLast().coding;
@@ -244,6 +263,10 @@ bool huxDicomDirScanner::readDataSet(const Coding &dataSetCoding, huxDicomDirEnt
         }
         if (!m_open.isEmpty() && m_open.constLast().kind != Container::Item)
             return fail(QStringLiteral("an element outside an item"));
+        if (!m_open.isEmpty() && runsPastItsItem(header))
+            return fail(QStringLiteral("the value of an element runs past the end of its item "
+                                       "at byte %1")
+                            .arg(m_open.constLast().end));
         const bool topLevel = m_open.isEmpty();
         const bool sequence = !coding.explicitVr || vrIs(header.vr, "SQ");
         // a sequence of unknown type holds implicit little endian items
@@ -254,14 +277,14 @@ bool huxDicomDirScanner::readDataSet(const Coding &dataSetCoding, huxDicomDirEnt
             m_sawRecordSequence = true;
             if (header.length != undefinedLength && !m_input.mayDeliver(header.length))
                 return fail(QStringLiteral("directory record sequence larger than the data"));
-            const qint64 end =
-                header.length == undefinedLength ? -1 : m_input.position() + header.length;
+            const qint64 start = m_input.position();
+            const qint64 end = header.length == undefinedLength ? -1 : start + header.length;
             m_open.append({ Container::Sequence, true,
-                            unknownSequence ? Coding { false, false } : coding, end });
+                            unknownSequence ? Coding { false, false } : coding, start, end });
             ++m_sequences;
             continue;
         }
-        if (header.length == undefinedLength) {
+        if (header.length == undefinedLength || (header.length > 0 && isSequence(header, coding))) {
             if (!openContainer(header, coding))
                 return false;
             continue;
@@ -276,7 +299,7 @@ bool huxDicomDirScanner::readDataSet(const Coding &dataSetCoding, huxDicomDirEnt
         }
         if (topLevel && is(header.group, header.element, DCM_SpecificCharacterSet)
             && !repeated(CharacterSetElement)) {
-            if (!readText(header.length, result.characterSet))
+            if (!readText(header.length, result.characterSet, TextPadding))
                 return false;
             continue;
         }
@@ -284,16 +307,8 @@ bool huxDicomDirScanner::readDataSet(const Coding &dataSetCoding, huxDicomDirEnt
         if (!(inRecord ? recordElement(header, coding) : skipValue(header.length)))
             return false;
     }
-    // A file that ends between two elements where sequences and items of
-    // defined length say more follows is read as far as it goes, as DCMTK
-    // does (one writer's last item is 24 bytes too long). One cut short
-    // inside a sequence or item of undefined length may miss records, and
-    // DCMTK refuses it too.
-    while (!m_open.isEmpty()) {
-        if (m_open.constLast().end < 0)
-            return fail(QStringLiteral("the file ends inside a sequence or item"));
-        closeContainer();
-    }
+    if (!closeAtEndOfFile())
+        return false;
     if (!m_sawRecordSequence)
         return fail(QStringLiteral("no directory record sequence"));
     return true;
@@ -350,27 +365,32 @@ bool huxDicomDirScanner::itemElement(const Header &header, qint64 start)
             m_record = huxDicomDirEntry();
             m_record.offset = quint32(start);
             m_recordSeen = 0;
-            m_open.append({ Container::Item, true, parent->coding,
+            m_open.append({ Container::Item, true, parent->coding, m_input.position(),
                             undefined ? -1 : m_input.position() + header.length });
             return true;
         }
-        if (parent->kind == Container::Fragments && undefined)
-            return fail(QStringLiteral("a fragment of undefined length"));
-        if (!undefined)
+        if (parent->kind == Container::Fragments) {
+            if (undefined)
+                return fail(QStringLiteral("a fragment of undefined length"));
             return skipValue(header.length);
-        m_open.append({ Container::Item, false, parent->coding, -1 });
+        }
+        m_open.append({ Container::Item, false, parent->coding, m_input.position(),
+                        undefined ? -1 : m_input.position() + header.length });
         return true;
     case itemDelimitationTag:
-        if (parent && parent->kind == Container::Item && parent->end < 0)
+        // as for DCMTK: one in an item of defined length, or in the data
+        // set, changes nothing; one where an item should start is an error
+        if (parent && parent->kind != Container::Item)
+            return fail(QStringLiteral("an item delimitation where an item should start"));
+        if (parent && parent->end < 0)
             closeContainer();
-        return true; // one without an open item changes nothing
+        return true;
     case sequenceDelimitationTag:
-        if (parent && parent->kind == Container::Item && parent->end < 0) {
-            closeContainer(); // the item's own delimitation is missing
-            parent = m_open.isEmpty() ? nullptr : &m_open.last();
-        }
-        if (parent && parent->kind != Container::Item && parent->end < 0)
-            closeContainer();
+        // as for DCMTK: ends a sequence of defined length too; in an item
+        // (or the data set) the item's own delimitation is missing
+        if (!parent || parent->kind == Container::Item)
+            return fail(QStringLiteral("a sequence delimitation outside a sequence"));
+        closeContainer();
         return true;
     default:
         if (undefined)
@@ -379,11 +399,37 @@ bool huxDicomDirScanner::itemElement(const Header &header, qint64 start)
     }
 }
 
+bool huxDicomDirScanner::runsPastItsItem(const Header &header) const
+{
+    // Of a directory record, DCMTK reads the element whole; of any other
+    // item, only where the item's end falls inside the element's header.
+    const Container &item = m_open.constLast();
+    const qint64 valueStart = m_input.position();
+    return !item.holdsRecords && item.end >= 0 && header.length != undefinedLength
+        && valueStart <= item.end && valueStart + header.length > item.end;
+}
+
+bool huxDicomDirScanner::isSequence(const Header &header, const Coding &coding)
+{
+    if (coding.explicitVr)
+        return vrIs(header.vr, "SQ");
+    // without value representations, DCMTK takes a tag's from its dictionary
+    const quint32 key = quint32(header.group) << 16 | header.element;
+    auto known = m_sequenceTags.constFind(key);
+    if (known == m_sequenceTags.constEnd())
+        known = m_sequenceTags.insert(
+            key, DcmTag(DcmTagKey(header.group, header.element)).getEVR() == EVR_SQ);
+    return known.value();
+}
+
 bool huxDicomDirScanner::openContainer(const Header &header, const Coding &coding)
 {
-    // closed by a delimitation item
-    Container container { Container::Sequence, false, coding, -1 };
-    if (!coding.explicitVr) {
+    const qint64 start = m_input.position();
+    // of undefined length: closed by a delimitation item
+    Container container { Container::Sequence, false, coding, start, -1 };
+    if (header.length != undefinedLength) {
+        container.end = start + header.length; // a sequence, by isSequence()
+    } else if (!coding.explicitVr) {
         if (is(header.group, header.element, DCM_PixelData))
             container.kind = Container::Fragments;
     } else if (vrIs(header.vr, "UN")) {
@@ -398,6 +444,43 @@ bool huxDicomDirScanner::openContainer(const Header &header, const Coding &codin
         return fail(QStringLiteral("sequences nested more than %1 deep").arg(maximumNesting));
     m_open.append(container);
     return true;
+}
+
+bool huxDicomDirScanner::closeAtEndOfFile()
+{
+    // The file ends between two elements. Of what is still open, DCMTK
+    // reads as whole (and so does this reader): a sequence that the file
+    // ends right after the header of, as an empty one, and an item whose
+    // sequence has reached its own stated end, whatever the item's length
+    // says (one writer's last item is 24 bytes too long) or a delimitation
+    // it lacks. Anything else open was cut short, and records may be missing.
+    const qint64 fileEnd = m_input.position();
+    while (!m_open.isEmpty()) {
+        const Container &open = m_open.constLast();
+        const Container *sequence = m_open.size() > 1 ? &m_open.at(m_open.size() - 2) : nullptr;
+        const bool reachedItsEnd = open.end >= 0 && fileEnd >= open.end;
+        const bool onlyTheHeader = open.kind != Container::Item && open.start == fileEnd;
+        const bool inAWholeSequence = open.kind == Container::Item && sequence && sequence->end >= 0
+            && fileEnd >= sequence->end;
+        if (!reachedItsEnd && !onlyTheHeader && !inAWholeSequence)
+            return fail(cutShort(fileEnd));
+        closeContainer();
+    }
+    return true;
+}
+
+QString huxDicomDirScanner::cutShort(qint64 fileEnd) const
+{
+    qint64 statedEnd = -1;
+    for (const Container &open : m_open)
+        statedEnd = std::max(statedEnd, open.end);
+    if (statedEnd > fileEnd)
+        return QStringLiteral(
+                   "the file ends at byte %1 inside a sequence or item that runs to byte %2")
+            .arg(fileEnd)
+            .arg(statedEnd);
+    return QStringLiteral("the file ends at byte %1 inside a sequence or item of undefined length")
+        .arg(fileEnd);
 }
 
 void huxDicomDirScanner::closeContainer()
@@ -450,7 +533,7 @@ bool huxDicomDirScanner::recordElement(const Header &header, const Coding &codin
     }
     case CharacterSetElement: {
         QString term;
-        if (!readText(header.length, term))
+        if (!readText(header.length, term, TextPadding))
             return false;
         int index = m_result->characterSets.indexOf(term);
         if (index < 0) {
@@ -469,7 +552,7 @@ bool huxDicomDirScanner::recordElement(const Header &header, const Coding &codin
     // Texts to decode are kept as Latin-1, byte for byte, until the whole
     // file is read: the data set's character set comes after the records.
     QString &kept = m_record.texts[text];
-    if (!readText(header.length, kept))
+    if (!readText(header.length, kept, isUid(text) ? UidPadding : TextPadding))
         return false;
     m_keptTextBytes += kept.size();
     if (m_keptTextBytes > m_limits.keptTextBytes)
@@ -497,16 +580,22 @@ bool huxDicomDirScanner::readBytes(quint32 length, QByteArray &value)
     return skipValue(length - kept);
 }
 
-bool huxDicomDirScanner::readText(quint32 length, QString &text)
+bool huxDicomDirScanner::readText(quint32 length, QString &text, Padding padding)
 {
     QByteArray value;
     if (!readBytes(length, value))
         return false;
-    // a UID is padded with a zero byte, text with spaces
-    const int zero = value.indexOf('\0');
-    if (zero >= 0)
-        value.truncate(zero);
-    text = QString::fromLatin1(value.trimmed());
+    // A UID is padded with a zero byte (writers pad with more, or with
+    // spaces), text with spaces. Any other zero byte is part of the value,
+    // as DCMTK keeps it: a file reference that holds one is refused by the
+    // import rather than read as a shorter path.
+    if (padding == UidPadding) {
+        while (value.endsWith('\0') || value.endsWith(' '))
+            value.chop(1);
+    }
+    value = value.trimmed();
+    // by its size: the QByteArray overload would stop at a zero byte
+    text = QString::fromLatin1(value.constData(), value.size());
     return true;
 }
 
@@ -535,8 +624,10 @@ bool huxDicomDirScanner::skipValue(quint32 length)
 
 bool huxDicomDirScanner::inputFailed()
 {
-    return fail(m_input.errorString().isEmpty() ? QStringLiteral("the file ends inside an element")
-                                                : m_input.errorString());
+    if (!m_input.errorString().isEmpty())
+        return fail(m_input.errorString());
+    return fail(
+        QStringLiteral("the file ends at byte %1 inside an element").arg(m_input.position()));
 }
 
 bool huxDicomDirScanner::fail(const QString &reason)

@@ -2,6 +2,7 @@
 
 #include "huxcore_export.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -55,17 +56,31 @@ struct huxDicomDirEntries
  * set's first element shows), keeping only the offset of the first record
  * and, of each directory record, its links, its character set and the texts
  * the parser hands on, decoded once the whole file is read (the data set's
- * character set follows the records). Everything else is skipped by its
- * length. The record sequence may be coded as UN of undefined length with
- * implicit little endian items, as some writers store it. Where an element
- * appears twice in one item, the first counts. A file that ends where a
- * sequence or item of defined length says more follows, but between two
- * elements, is read up to its end. Open sequences
- * and items are kept on a stack of its own, never by recursion, and nest at
- * most maximumNesting sequences deep; a file of more than maximumRecords
- * records is refused. Of a text, at most maximumTextBytes are kept (a
- * DICOMDIR's are far shorter) and the rest is skipped; a file whose records
- * keep more than maximumKeptTextBytes of text is refused.
+ * character set follows the records). Sequences are read item by item
+ * wherever they are (an icon image's too), as DCMTK reads them; everything
+ * else is skipped by its length. The record sequence may be coded as UN of
+ * undefined length with implicit little endian items, as some writers store
+ * it. Where an element appears twice in one item, the first counts.
+ *
+ * Damaged files are read as DCMTK reads them. A sequence or item of defined
+ * length holds what starts before its stated end; its last element or item
+ * is read whole where it runs past that end (an item length a few bytes
+ * short), and the container then ends where that one does. Only in an
+ * item that is no directory record (an icon image's) is an element whose
+ * value, not its header, crosses the item's end refused. An item of
+ * undefined length whose delimitation is missing runs to the file's end.
+ * Where the file ends between two elements, a sequence whose header is the
+ * file's last element reads as empty, and an item whose sequence has
+ * reached its own stated end is taken as whole (one writer's last item is
+ * 24 bytes too long); anything else still open was cut short and the file
+ * is refused, naming the byte it ends at.
+ *
+ * Open sequences and items are kept on a stack of its own, never by
+ * recursion, and nest at most maximumNesting sequences deep; a file of more
+ * than maximumRecords records is refused. Of a text, at most
+ * maximumTextBytes are kept (a DICOMDIR's are far shorter) and the rest is
+ * skipped; a file whose records keep more than maximumKeptTextBytes of text
+ * is refused.
  *
  * The bounds admit the DICOMDIR of the largest disc: a 100 GB BD-XL full of
  * the smallest images discs carry (32 KiB, a 128 x 128 frame of 16 bits)
@@ -118,19 +133,31 @@ private:
         Kind kind;
         bool holdsRecords; // a sequence of directory records, or one of them
         Coding coding; // of what the container holds
-        qint64 end; // -1: closed by a delimitation item
+        qint64 start; // where its value starts
+        qint64 end; // where its length says it ends; -1: closed by a delimitation item
     };
+    // what pads a text: a UID's zero bytes, or spaces
+    enum Padding { UidPadding, TextPadding };
 
     bool readMetaHeader(Coding &dataSetCoding);
     bool readDataSet(const Coding &dataSetCoding, huxDicomDirEntries &result);
     bool readHeader(const Coding &coding, Header &header);
     bool itemElement(const Header &header, qint64 start);
-    // a sequence or encapsulated data of undefined length
+    // whether the value of an element just read runs past the end of its
+    // item, which makes the file damaged
+    bool runsPastItsItem(const Header &header) const;
+    // whether an element of defined length is a sequence
+    bool isSequence(const Header &header, const Coding &coding);
+    // a sequence, or encapsulated data of undefined length
     bool openContainer(const Header &header, const Coding &coding);
     void closeContainer();
+    // closes what is open where the file ends between two elements; false
+    // when something open was cut short
+    bool closeAtEndOfFile();
+    QString cutShort(qint64 fileEnd) const;
     bool recordElement(const Header &header, const Coding &coding);
     bool readBytes(quint32 length, QByteArray &value);
-    bool readText(quint32 length, QString &text);
+    bool readText(quint32 length, QString &text, Padding padding);
     // whether the element was met before in the same item; marks it met
     bool repeated(int element);
     void decodeTexts(huxDicomDirEntries &result) const;
@@ -143,6 +170,8 @@ private:
     huxDicomInput &m_input;
     const Limits m_limits;
     QVector<Container> m_open;
+    // whether a tag is a sequence by DCMTK's dictionary, for the implicit syntax
+    QHash<quint32, bool> m_sequenceTags;
     int m_sequences = 0;
     bool m_sawRecordSequence = false;
     huxDicomDirEntry m_record;

@@ -150,8 +150,9 @@ bool huxDicomInput::fillInflated()
     z_stream &stream = m_inflater->stream;
     compact(m_inflated, m_inflatedBegin);
     while (!m_inflater->finished) {
+        // a stream cut short is damaged, whatever it inflated to, as for DCMTK
         if (m_stored.size() == m_storedBegin && !fillStored())
-            return false; // a stream cut short ends where the file does
+            return fail(QStringLiteral("the deflated data ends before its last block"));
         const qsizetype had = m_inflated.size();
         m_inflated.resize(had + chunkBytes);
         stream.next_in = reinterpret_cast<Bytef *>(m_stored.data() + m_storedBegin);

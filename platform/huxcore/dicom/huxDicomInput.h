@@ -13,7 +13,9 @@ class QIODevice;
  * The bytes of a DICOM file read front to back in small chunks, so that a
  * file is never held whole in memory. From startInflating() on, the rest of
  * the file is a raw deflate stream (the deflated transfer syntax) and the
- * input delivers what it inflates to. position() counts the bytes delivered,
+ * input delivers what it inflates to; a stream that ends before its last
+ * block is damaged, however whole the bytes it inflated to look (DCMTK
+ * refuses such a file too). position() counts the bytes delivered,
  * the way a DICOMDIR's record offsets count them: the stored bytes before the
  * inflation and the inflated ones after it.
  *

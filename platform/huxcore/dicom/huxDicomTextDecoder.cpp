@@ -13,6 +13,12 @@ const char *delimitersOf(huxDicomTextDecoder::Kind kind)
     return kind == huxDicomTextDecoder::PersonName ? "\\^=" : "\\";
 }
 
+// every byte, a zero byte too (the QByteArray overload of fromLatin1 stops there)
+QString latin1(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.constData(), bytes.size());
+}
+
 bool isAscii(const QByteArray &bytes)
 {
     return std::none_of(bytes.begin(), bytes.end(),
@@ -47,9 +53,9 @@ QString huxDicomTextDecoder::decode(const QByteArray &bytes, const QString &char
 {
     const QString term = characterSet.trimmed();
     if (term.isEmpty())
-        return QString::fromLatin1(bytes);
+        return latin1(bytes);
     if (isAscii(bytes) && isAsciiCompatible(term))
-        return QString::fromLatin1(bytes);
+        return latin1(bytes);
     DcmSpecificCharacterSet *convert = converter(term);
     OFString utf8;
     if (convert
@@ -57,12 +63,11 @@ QString huxDicomTextDecoder::decode(const QByteArray &bytes, const QString &char
                .good())
         return QString::fromUtf8(utf8.c_str(), int(utf8.length()));
     noteUnconvertible(term);
-    return readable(bytes, kind);
+    return readable(bytes);
 }
 
-QString huxDicomTextDecoder::readable(const QByteArray &bytes, Kind kind) const
+QString huxDicomTextDecoder::readable(const QByteArray &bytes) const
 {
-    const QByteArray delimiters = QByteArray(delimitersOf(kind)) + "\r\n\f\t";
     QString text;
     text.reserve(bytes.size());
     // whether an escape sequence has put a set of two-byte characters in
@@ -91,9 +96,12 @@ QString huxDicomTextDecoder::readable(const QByteArray &bytes, Kind kind) const
             i = std::min(end, int(bytes.size()) - 1);
             continue;
         }
-        if (delimiters.contains(c))
+        // A two-byte set in G0 uses every byte from 0x21 to 0x7e, the
+        // delimiters' too ("$^" is a kana): only an escape sequence, or a
+        // control character such as a line end, returns to ASCII.
+        if (uchar(c) < 0x20)
             multiByte = false;
-        if ((c & 0x80) != 0 || (multiByte && c != ' ' && !delimiters.contains(c))) {
+        if ((c & 0x80) != 0 || (multiByte && c != ' ')) {
             replaced();
             continue;
         }

@@ -21,8 +21,10 @@ class DcmSpecificCharacterSet;
  *
  * A text in a term the converter refuses, or whose bytes do not convert,
  * stays readable: its ASCII characters are kept, and each run of other
- * bytes, as well as the bytes of an ISO 2022 multi-byte set, becomes one
- * U+FFFD. Such terms are listed by unconvertible(), each once.
+ * bytes becomes one U+FFFD. The bytes of an ISO 2022 two-byte set count as
+ * other bytes where they look like ASCII, delimiters too, up to the escape
+ * sequence (or control character) that returns to ASCII. Such terms are
+ * listed by unconvertible(), each once.
  */
 class HUXCORE_TEST_EXPORT huxDicomTextDecoder
 {
@@ -43,7 +45,7 @@ private:
     Q_DISABLE_COPY(huxDicomTextDecoder)
     // the converter of a term, null when DCMTK cannot convert from it
     DcmSpecificCharacterSet *converter(const QString &characterSet);
-    QString readable(const QByteArray &bytes, Kind kind) const;
+    QString readable(const QByteArray &bytes) const;
     void noteUnconvertible(const QString &characterSet);
 
     QHash<QString, std::shared_ptr<DcmSpecificCharacterSet>> m_converters;

@@ -18,14 +18,15 @@
  * are left out with everything below them. Texts are decoded by the
  * Specific Character Set in force for their record. update() returns 0 on
  * success, 1 without a usable input and 2 when the file cannot be read as a
- * DICOMDIR: a damaged file, one whose sequences nest deeper than a
- * DICOMDIR's ever do, one whose record offsets reach a record twice, one of
- * more than 2 GiB (stored, or once a deflated file is inflated), of more
- * than 4,000,000 records or whose records hold more than 512 MiB of the
- * texts handed on: bounds that admit the DICOMDIR of a 100 GB disc. Of a
- * text longer than 1 KiB only the first KiB is handed on. The parameters
- * "maximumBytes", "maximumRecords" and "maximumKeptTextBytes" tighten these
- * bounds; they never widen them.
+ * DICOMDIR: a damaged file that DCMTK refuses too (one cut short inside its
+ * records, say: the warning names the byte it ends at), one whose sequences
+ * nest deeper than a DICOMDIR's ever do, one whose record offsets reach a
+ * record twice, one of more than 2 GiB (stored, or once a deflated file is
+ * inflated), of more than 4,000,000 records or whose records hold more than
+ * 512 MiB of the texts handed on: bounds that admit the DICOMDIR of a 100 GB
+ * disc. Of a text longer than 1 KiB only the first KiB is handed on. The
+ * parameters "maximumBytes", "maximumRecords" and "maximumKeptTextBytes"
+ * tighten these bounds; they never widen them.
  *
  * The file is read front to back in small chunks and never held whole; its
  * records are linked by their offsets without recursion, so neither deep

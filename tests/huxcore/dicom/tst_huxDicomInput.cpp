@@ -18,6 +18,7 @@ private slots:
     void inflatesNoMoreThanItsBound();
     void readsNoMoreStoredBytesThanItsBound();
     void damagedDeflateDataFails();
+    void deflateDataCutShortFails();
 };
 
 // bytes that differ from one position to the next
@@ -158,6 +159,23 @@ void tst_huxDicomInput::damagedDeflateDataFails()
     QVERIFY(input.startInflating());
     QVERIFY(!input.skip(1));
     QVERIFY2(input.errorString().contains("damaged deflated data"),
+             qPrintable(input.errorString()));
+    QVERIFY(!input.atEnd());
+}
+
+// The last byte of a stream ends its last block: without it every byte
+// may inflate, yet the stream is not whole.
+void tst_huxDicomInput::deflateDataCutShortFails()
+{
+    const QByteArray data = pattern(1000);
+    QBuffer device;
+    device.setData(deflated(data).chopped(1));
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    huxDicomInput input(&device, 10 << 20);
+    QVERIFY(input.startInflating());
+    QByteArray inflated(data.size() + 1, Qt::Uninitialized);
+    QVERIFY(!input.read(inflated.data(), inflated.size()));
+    QVERIFY2(input.errorString().contains("ends before its last block"),
              qPrintable(input.errorString()));
     QVERIFY(!input.atEnd());
 }

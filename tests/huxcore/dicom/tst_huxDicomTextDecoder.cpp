@@ -47,6 +47,14 @@ void tst_huxDicomTextDecoder::decodes_data()
     QTest::newRow("\\ISO 2022 IR 87, not converted")
         << "\\ISO 2022 IR 87" << QByteArray("Yamada=\x1b$B;3ED\x1b(B^\x1b$BB@O:\x1b(B") << true
         << "Yamada=" + replaced + '^' + replaced << false;
+    // hiragana: "$^" is one character, not a delimiter between "$" and ASCII
+    QTest::newRow("\\ISO 2022 IR 87, kana whose bytes look like delimiters")
+        << "\\ISO 2022 IR 87" << QByteArray("=\x1b$B$d$^$@\x1b(B^\x1b$B$?$m$&\x1b(B") << true
+        << "=" + replaced + '^' + replaced << false;
+    // a line end returns to ASCII, even where the escape sequence is missing
+    QTest::newRow("\\ISO 2022 IR 87, a line end in a two-byte run")
+        << "\\ISO 2022 IR 87" << QByteArray("\x1b$B;3ED\r\nAB") << false << replaced + "\r\nAB"
+        << false;
     QTest::newRow("unknown term") << "ISO_IR 999" << QByteArray("M\xfcller\xfc\xfc") << true
                                   << "M" + replaced + "ller" + replaced << false;
     QTest::newRow("ISO_IR 192, a character cut short")

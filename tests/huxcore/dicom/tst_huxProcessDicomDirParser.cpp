@@ -18,6 +18,12 @@
 #include <QVariantMap>
 #include <QtEndian>
 
+#include <algorithm>
+#include <malloc.h>
+#include <memory>
+#include <utility>
+#include <vector>
+
 // The DICOMDIR parser against DICOMDIRs written by DCMTK's dcmmkdir and by
 // tests/fixtures/make_dicomdir.py (from the file layout, read back by DCMTK),
 // and against what DCMTK's dcmdump reads of them.
@@ -40,6 +46,8 @@ private slots:
     void decodesTextsByCharacterSet();
     void readsAsDcmdumpDoes_data();
     void readsAsDcmdumpDoes();
+    void damagedAsDcmdumpReadsThem_data();
+    void damagedAsDcmdumpReadsThem();
     void damagedFilesAreNotDicomDirs_data();
     void damagedFilesAreNotDicomDirs();
     void fuzzSeedsAndRegressions();
@@ -123,6 +131,9 @@ static qint64 peakKilobytes()
 
 static bool resetPeakMemory()
 {
+    // what earlier rows freed goes back to the system first: a row that
+    // reused it would seem to take no memory
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
@@ -308,6 +319,10 @@ void tst_huxProcessDicomDirParser::boundedTimeAndMemory_data()
     QTest::newRow("100000 images in one series")
         << QStringList({ "series", "100000" }) << QVariantMap() << 100000 << QString() << 64
         << 3000;
+    // the README's figure: instance UIDs as long as a UID may be
+    QTest::newRow("100000 images, instance UIDs of 64 characters")
+        << QStringList({ "uids", "100000", "64" }) << QVariantMap() << 100000 << QString() << 96
+        << 3000;
     QTest::newRow("1 MB deflated: one element of 1 GiB, at most 256 MiB")
         << QStringList({ "bomb", gib }) << mib256 << -1 << dataBound << 32 << 5000;
     QTest::newRow("1 MB deflated: 1 GiB in elements of 1 MiB, at most 256 MiB")
@@ -421,6 +436,11 @@ struct Listing
         for (QStringList *level : { &patients, &studies, &series, &files })
             level->sort();
     }
+    bool operator==(const Listing &other) const
+    {
+        return patients == other.patients && studies == other.studies && series == other.series
+            && files == other.files;
+    }
 };
 
 Listing listingOf(const huxDicomDirRecord &record)
@@ -441,28 +461,31 @@ Listing listingOf(const huxDicomDirRecord &record)
     return listing;
 }
 
-/*
- * What DCMTK reads of a DICOMDIR: dcmdump +U8 prints every record of the
- * record sequence (items two spaces in, their elements four) with its texts
- * converted to UTF-8. False when DCMTK refuses the file, or cannot convert
- * its texts: it then reports an error ("E:") or a fatal one ("F:").
- */
-bool dcmdumpListing(const QString &path, Listing &listing)
+// what DCMTK reads of a file as a DICOMDIR
+struct Reading
 {
-    QProcess dump;
-    dump.start(QStringLiteral("dcmdump"),
-               { QStringLiteral("+U8"), QStringLiteral("+L"), QStringLiteral("-Un"), path });
-    if (!dump.waitForFinished(60000) || dump.exitStatus() != QProcess::NormalExit)
-        return false;
-    const QString errors = QString::fromUtf8(dump.readAllStandardError());
-    if (dump.exitCode() != 0
-        || errors.contains(
-            QRegularExpression(QStringLiteral("^[EF]: "), QRegularExpression::MultilineOption)))
-        return false;
+    bool read = false;
+    Listing listing;
+};
+
+/*
+ * A file's part of dcmdump's output: dcmdump +U8 prints every record of the
+ * record sequence (items two spaces in, their elements four) with its texts
+ * converted to UTF-8. Not read when DCMTK refuses the file, or cannot
+ * convert its texts (it then reports an error, "E:", or a fatal one, "F:"),
+ * or when the file has no record sequence.
+ */
+Reading readingOf(const QStringList &lines)
+{
     static const QRegularExpression element(
         QStringLiteral("^    \\(([0-9a-f]{4},[0-9a-f]{4})\\) \\S\\S (.*?) +# +\\d+, +\\d+ \\S+$"));
+    bool refused = false;
+    bool recordSequence = false;
     QVector<QHash<QString, QString>> records;
-    for (const QString &line : QString::fromUtf8(dump.readAllStandardOutput()).split('\n')) {
+    for (const QString &line : lines) {
+        refused = refused || line.startsWith(QLatin1String("E: "))
+            || line.startsWith(QLatin1String("F: "));
+        recordSequence = recordSequence || line.startsWith(QLatin1String("(0004,1220)"));
         if (line.startsWith(QLatin1String("  (fffe,e000)"))) {
             records.append(QHash<QString, QString>());
             continue;
@@ -477,8 +500,10 @@ bool dcmdumpListing(const QString &path, Listing &listing)
             value.clear();
         records.last().insert(match.captured(1), value);
     }
-    listing = Listing();
-    for (const QHash<QString, QString> &record : records) {
+    Reading reading;
+    reading.read = !refused && recordSequence;
+    Listing &listing = reading.listing;
+    for (const QHash<QString, QString> &record : qAsConst(records)) {
         if (record.value(QStringLiteral("0004,1410"), QStringLiteral("65535")) == "0")
             continue;
         const QString type = record.value(QStringLiteral("0004,1430"));
@@ -495,7 +520,110 @@ bool dcmdumpListing(const QString &path, Listing &listing)
             listing.files << texts("0004,1500", "0004,1511");
     }
     listing.sort();
+    return reading;
+}
+
+// dcmdump started on files, each file's dump headed by its number (+F)
+std::unique_ptr<QProcess> startDcmdump(const QStringList &paths)
+{
+    auto dump = std::make_unique<QProcess>();
+    // its messages come in order with the dump: writing one flushes the dump before it
+    dump->setProcessChannelMode(QProcess::MergedChannels);
+    dump->start(QStringLiteral("dcmdump"),
+                QStringList { QStringLiteral("+F"), QStringLiteral("+U8"), QStringLiteral("+L"),
+                              QStringLiteral("-Un") }
+                    + paths);
+    return dump;
+}
+
+/*
+ * Splits the output of a dcmdump run on paths into readings; returns how
+ * many files it read. A file that made dcmdump crash counts as refused;
+ * the files after it were not read. False when the output cannot be told
+ * apart by file.
+ */
+bool takeDcmdump(QProcess &dump, const QStringList &paths, Reading *readings, int &done)
+{
+    done = 0;
+    if (!dump.waitForFinished(300000)) {
+        qWarning() << "dcmdump did not finish:" << dump.errorString();
+        return false;
+    }
+    static const QRegularExpression head(QStringLiteral("^# dcmdump \\((\\d+)/\\d+\\): "));
+    static const QRegularExpression namedFile(QStringLiteral(": reading file: (.*)$"));
+    // values may hold zero bytes, where QString::fromUtf8(QByteArray) stops
+    const QStringList lines =
+        QTextCodec::codecForName("UTF-8")->toUnicode(dump.readAll()).split('\n');
+    int current = -1;
+    QStringList part;
+    const auto close = [&] {
+        if (current >= 0)
+            readings[current] = readingOf(part);
+        part.clear();
+    };
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch file = head.match(line);
+        if (file.hasMatch()) {
+            close();
+            current = file.captured(1).toInt() - 1;
+            if (current != done || current >= paths.size()) {
+                qWarning() << "dcmdump's output holds file" << current + 1 << "after" << done;
+                return false;
+            }
+            ++done;
+            continue;
+        }
+        const QRegularExpressionMatch named = namedFile.match(line);
+        if (named.hasMatch() && (current < 0 || named.captured(1) != paths.at(current))) {
+            qWarning() << "dcmdump's message" << line << "is not in its file's part";
+            return false;
+        }
+        part.append(line);
+    }
+    close();
+    if (dump.exitStatus() == QProcess::CrashExit && current >= 0)
+        readings[current].read = false;
     return true;
+}
+
+/*
+ * What DCMTK reads of each file: dcmdump reads a quarter of them in each of
+ * four runs side by side, since a run per file would take minutes.
+ */
+bool dcmdumpReadings(const QStringList &paths, QVector<Reading> &readings)
+{
+    readings = QVector<Reading>(paths.size());
+    constexpr int runs = 4;
+    const int share = std::max(1, int((paths.size() + runs - 1) / runs));
+    std::vector<std::pair<int, std::unique_ptr<QProcess>>> started;
+    for (int first = 0; first < paths.size(); first += share)
+        started.emplace_back(first, startDcmdump(paths.mid(first, share)));
+    for (auto &run : started) {
+        int first = run.first;
+        int left = std::min(share, int(paths.size()) - first);
+        std::unique_ptr<QProcess> dump = std::move(run.second);
+        for (;;) {
+            int done = 0;
+            if (!takeDcmdump(*dump, paths.mid(first, left), readings.data() + first, done))
+                return false;
+            if (done == left || dump->exitStatus() != QProcess::CrashExit)
+                break;
+            // the rest after the file that made it crash
+            first += done;
+            left -= done;
+            dump = startDcmdump(paths.mid(first, left));
+        }
+    }
+    return true;
+}
+
+bool dcmdumpListing(const QString &path, Listing &listing)
+{
+    QVector<Reading> readings;
+    if (!dcmdumpReadings({ path }, readings))
+        return false;
+    listing = readings.constFirst().listing;
+    return readings.constFirst().read;
 }
 
 // counts the warnings of a test that match a pattern
@@ -510,21 +638,26 @@ public:
     }
     ~WarningCounter() { qInstallMessageHandler(s_previous); }
     int count() const { return s_count; }
+    QString last() const { return s_last; }
 
 private:
     static void count(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
-        if (type == QtWarningMsg && s_pattern.match(message).hasMatch())
+        if (type == QtWarningMsg && s_pattern.match(message).hasMatch()) {
             ++s_count;
-        else
+            s_last = message;
+        } else {
             s_previous(type, context, message);
+        }
     }
     static QRegularExpression s_pattern;
     static int s_count;
+    static QString s_last;
     static QtMessageHandler s_previous;
 };
 QRegularExpression WarningCounter::s_pattern;
 int WarningCounter::s_count = 0;
+QString WarningCounter::s_last;
 QtMessageHandler WarningCounter::s_previous = nullptr;
 } // namespace
 
@@ -551,6 +684,12 @@ void tst_huxProcessDicomDirParser::decodesTextsByCharacterSet_data()
     QTest::newRow("\\ISO 2022 IR 87, not converted")
         << "jis"
         << "Yamada^Tarou=" + replaced + '^' + replaced << replaced << false;
+    // "\u307e" of the phonetic group is coded as "$^", two bytes that look like
+    // ASCII, a delimiter among them
+    QTest::newRow("\\ISO 2022 IR 87 with a phonetic group, not converted")
+        << "jis-kana"
+        << "Yamada^Tarou=" + replaced + '^' + replaced + '=' + replaced + '^' + replaced << replaced
+        << false;
     QTest::newRow("ISO_IR 999, unknown") << "unknown"
                                          << "M" + replaced + "ller^J" + replaced + "rgen"
                                          << "Sch" + replaced + "del" << false;
@@ -627,6 +766,14 @@ void tst_huxProcessDicomDirParser::readsAsDcmdumpDoes_data()
     for (const char *variant :
          { "un-sequence", "no-syntax", "inactive", "overlong-item", "nul-type", "repeated" })
         add(variant, written(QStringLiteral("diff-%1").arg(variant), { "variant", variant }));
+    // damaged as DCMTK reads them: the last item of undefined length runs to
+    // the file's end; a zero byte is part of a text, but for a UID's padding
+    for (const char *variant :
+         { "undefined-last-item", "item-delimitation-in-item", "nul-inside", "nul-padded" })
+        add(variant, written(QStringLiteral("diff-%1").arg(variant), { "variant", variant }));
+    for (const char *variant : { "no-item-delimitation", "item-delimitation-between" })
+        add(variant, written(QStringLiteral("diff-%1").arg(variant), { "variant", variant }),
+            false);
 
     // what DCMTK refuses stays refused: a sequence of undefined length cut
     // short, and a file that ends inside an element
@@ -666,6 +813,136 @@ void tst_huxProcessDicomDirParser::readsAsDcmdumpDoes()
     QCOMPARE(listing.studies, reference.studies);
     QCOMPARE(listing.series, reference.series);
     QCOMPARE(listing.files, reference.files);
+}
+
+// The offsets of the length fields of the items of defined length in a
+// file in explicit little endian, found by walking its elements: into a
+// sequence's or an item's value, over any other's.
+static QVector<int> itemLengthFields(const QByteArray &file)
+{
+    static const QByteArrayList longVrs { "OB", "OD", "OF", "OL", "OV", "OW", "SQ",
+                                          "SV", "UC", "UN", "UR", "UT", "UV" };
+    const auto u16 = [&file](int at) {
+        return qFromLittleEndian<quint16>(file.constData() + at);
+    };
+    const auto u32 = [&file](int at) {
+        return qFromLittleEndian<quint32>(file.constData() + at);
+    };
+    QVector<int> fields;
+    // the data set follows the preamble, "DICM" and the meta header's group
+    int at = 132 + 12 + int(u32(140));
+    while (at + 12 <= file.size()) {
+        if (u16(at) == 0xfffe) {
+            if (u16(at + 2) == 0xe000 && u32(at + 4) != 0xffffffff)
+                fields.append(at + 4);
+            at += 8;
+            continue;
+        }
+        const QByteArray vr = file.mid(at + 4, 2);
+        const bool longLength = longVrs.contains(vr);
+        const quint32 length = longLength ? u32(at + 8) : u16(at + 6);
+        at += longLength ? 12 : 8;
+        if (vr != "SQ" && length != 0xffffffff)
+            at += int(length);
+    }
+    return fields;
+}
+
+void tst_huxProcessDicomDirParser::damagedAsDcmdumpReadsThem_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("damage"); // "cut" at every length; "short": each item 2-8 bytes
+    QTest::addColumn<int>("read"); // of the damaged files, how many DCMTK reads
+    const auto tree = [this](const char *name, int files, int perSeries,
+                             const QStringList &options) {
+        const QString disc = m_work.filePath(QLatin1String(name));
+        return huxDiscFixture::makeDicomTree(disc, files, 16, perSeries, {}, options)
+            ? disc + QStringLiteral("/DICOMDIR")
+            : QString();
+    };
+    // a patient, a study, two series: 2 images and 1. Of the cuts, DCMTK
+    // reads the one right after the record sequence's header (an empty
+    // sequence) and the whole file.
+    QTest::newRow("dcmmkdir, cut at every length") << tree("cut-plain", 3, 2, {}) << "cut" << 2;
+    QTest::newRow("dcmmkdir with undefined lengths, cut at every length")
+        << tree("cut-undefined", 3, 2, { "-e" }) << "cut" << 2;
+    // 17 records: a patient, a study, three series of four images. A record
+    // shows its last element whole where its item ends inside it.
+    QTest::newRow("dcmmkdir, each item 2, 4, 6 and 8 bytes short")
+        << tree("short-twelve", 12, 4, {}) << "short" << 17 * 4;
+    // ... but an icon image's item is damaged where its end falls inside
+    // its pixels: 7 records read, 3 icons refused
+    QTest::newRow("dcmmkdir with icon images, each item 2, 4, 6 and 8 bytes short")
+        << tree("short-icons", 3, 2, { "+X" }) << "short" << 7 * 4;
+}
+
+// A differential over families of damaged files: the parser reads each as
+// DCMTK (dcmdump) reads it, with the same records, or refuses it as DCMTK
+// does; a file cut short is refused naming the byte where it ends, and an
+// item a few bytes short leaves the tree whole.
+void tst_huxProcessDicomDirParser::damagedAsDcmdumpReadsThem()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, damage);
+    QFETCH(int, read);
+    QVERIFY(!path.isEmpty());
+    const QByteArray good = huxFileSystemHelper::readFile(path);
+    const Listing whole = listingOf(parse(path));
+    QVERIFY(!whole.files.isEmpty());
+    QVector<QByteArray> damaged;
+    if (damage == QLatin1String("cut")) {
+        for (int size = 132; size <= good.size(); ++size)
+            damaged.append(good.left(size));
+    } else {
+        const QVector<int> fields = itemLengthFields(good);
+        QVERIFY(!fields.isEmpty());
+        for (const int field : fields) {
+            for (const quint32 shortBy : { 2, 4, 6, 8 }) {
+                QByteArray bytes = good;
+                qToLittleEndian(qFromLittleEndian<quint32>(good.constData() + field) - shortBy,
+                                bytes.data() + field);
+                damaged.append(bytes);
+            }
+        }
+    }
+    const QString folder = m_work.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(QDir().mkpath(folder));
+    QStringList paths;
+    for (int i = 0; i < damaged.size(); ++i) {
+        QFile file(folder + QStringLiteral("/%1").arg(i));
+        QVERIFY(file.open(QIODevice::WriteOnly)
+                && file.write(damaged.at(i)) == damaged.at(i).size());
+        paths.append(file.fileName());
+    }
+    QVector<Reading> dcmtk;
+    QVERIFY(dcmdumpReadings(paths, dcmtk));
+
+    // the record sequence's tag: from there on, a cut that is refused says where the file ends
+    const int records = good.indexOf(QByteArray("\x04\x00\x20\x12SQ", 6));
+    QVERIFY(records > 0);
+    QStringList differences;
+    int readByDcmtk = 0;
+    WarningCounter refusals(QStringLiteral("cannot read"));
+    for (int i = 0; i < paths.size(); ++i) {
+        int status = -1;
+        const Listing listing = listingOf(parse(paths.at(i), &status));
+        const Reading &reference = dcmtk.at(i);
+        readByDcmtk += reference.read ? 1 : 0;
+        const QString size = QString::number(damaged.at(i).size());
+        if ((status == 0) != reference.read || (reference.read && !(listing == reference.listing)))
+            differences << QStringLiteral("%1 bytes: DCMTK %2, the parser %3")
+                               .arg(size, reference.read ? "reads it" : "refuses it",
+                                    status == 0 ? "reads it otherwise" : "refuses it");
+        else if (status == 0 && damage == QLatin1String("short") && !(listing == whole))
+            differences << QStringLiteral("%1: not the whole tree").arg(i);
+        else if (status != 0 && damage == QLatin1String("cut") && damaged.at(i).size() > records
+                 && !refusals.last().contains("the file ends at byte " + size + ' '))
+            differences << QStringLiteral("%1 bytes refused as: %2").arg(size, refusals.last());
+    }
+    QVERIFY2(differences.isEmpty(),
+             qPrintable(QStringLiteral("%1 of %2 files: ").arg(differences.size()).arg(paths.size())
+                        + differences.mid(0, 10).join(QStringLiteral("; "))));
+    QCOMPARE(readByDcmtk, read);
 }
 
 void tst_huxProcessDicomDirParser::damagedFilesAreNotDicomDirs_data()

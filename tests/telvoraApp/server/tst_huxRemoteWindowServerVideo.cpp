@@ -31,6 +31,11 @@ namespace {
 
 const QSize WindowSize(160, 120);
 constexpr int StillFrameRate = 10;
+// The longest wait for the next frame or ping. They come within a second or
+// two even where a busy machine makes the frame clock's ticks late (and
+// with them the pings, which follow the ticks), or the first frame waits for
+// the worker's OpenGL context: ten times that.
+constexpr int PacketWaitMs = 20000;
 
 // A window of two bands: its top half in one colour, its bottom half in another.
 class ColourBandsWindow : public QWidget
@@ -70,7 +75,7 @@ std::unique_ptr<FramePacket> asFrame(std::unique_ptr<IPacket> packet)
 }
 
 // The next frame packet, server pings skipped; null after timeoutMs.
-std::unique_ptr<FramePacket> nextFrame(StreamTestClient &client, int timeoutMs = 5000)
+std::unique_ptr<FramePacket> nextFrame(StreamTestClient &client, int timeoutMs = PacketWaitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
@@ -84,7 +89,7 @@ std::unique_ptr<FramePacket> nextFrame(StreamTestClient &client, int timeoutMs =
 // The next server ping. The frames before it are counted in framesBefore;
 // lastFrameId: the number of the last of them.
 std::unique_ptr<PingPacket> nextPing(StreamTestClient &client, int *framesBefore = nullptr,
-                                     quint32 *lastFrameId = nullptr, int timeoutMs = 5000)
+                                     quint32 *lastFrameId = nullptr, int timeoutMs = PacketWaitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     int frames = 0;
@@ -107,7 +112,7 @@ std::unique_ptr<PingPacket> nextPing(StreamTestClient &client, int *framesBefore
 
 // The frames the server sends until a ping that follows none, or -1 when no
 // such ping comes within timeoutMs.
-int framesUntilQuiet(StreamTestClient &client, int timeoutMs = 20000)
+int framesUntilQuiet(StreamTestClient &client, int timeoutMs = 3 * PacketWaitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     int total = 0;
@@ -214,7 +219,7 @@ int firstGrabFrom(const QList<QPair<qint64, qint64>> &spans, qint64 us)
 // far: a video worker has handled the notices of a change drawn before the
 // question (the texture posts them to it) when it answers. The answer (not
 // negative), or -1 when the thread did not get to the question in time.
-int answerInThreadOf(QObject *object, std::function<int()> question, int timeoutMs = 20000)
+int answerInThreadOf(QObject *object, std::function<int()> question, int timeoutMs = PacketWaitMs)
 {
     const auto answer = std::make_shared<QAtomicInt>(-1);
     QMetaObject::invokeMethod(
@@ -254,7 +259,8 @@ bool frameClockRunsEvery(QObject *worker, int intervalMs)
 // numbered fromId: the difference of the numbers of the last frames before
 // the pings, which holds even where frames were dropped from the send queue.
 // -1 when they do not come within timeoutMs.
-int framesBetweenPingsAfter(StreamTestClient &client, quint32 fromId, int timeoutMs = 30000)
+int framesBetweenPingsAfter(StreamTestClient &client, quint32 fromId,
+                            int timeoutMs = 3 * PacketWaitMs)
 {
     QDeadlineTimer deadline(timeoutMs);
     quint32 lastId = 0;

@@ -791,6 +791,14 @@ void tst_huxProcessDicomDirParser::readsAsDcmdumpDoes_data()
     add("no sequence delimitation", cut("cut-delimitation", good.chopped(8)), false);
     add("no item delimitation", cut("cut-item", good.chopped(16)), false);
     add("overlong item, cut inside an element", cut("cut-element", overlong.chopped(30)), false);
+    // the record sequence's length 8 bytes past the file's end, whose last
+    // item DCMTK then reads as cut short
+    QByteArray longer = overlong;
+    const int sequenceLength = longer.indexOf(QByteArray("\x04\x00\x20\x12SQ\0\0", 8)) + 8;
+    QVERIFY(sequenceLength > 8);
+    qToLittleEndian(qFromLittleEndian<quint32>(longer.constData() + sequenceLength) + 8,
+                    longer.data() + sequenceLength);
+    add("record sequence running past the file's end", cut("sequence-past-end", longer), false);
 }
 
 // A differential table: the parser finds the records, files and texts that

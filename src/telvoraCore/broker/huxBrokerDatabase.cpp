@@ -707,23 +707,24 @@ huxBrokerDatabase::takeLease(const QString &instance, int leaseMs,
     return Lease::HeldByOther;
 }
 
-bool huxBrokerDatabase::renewLease(const QString &instance, int leaseMs)
+huxBrokerDatabase::LeaseRenewal huxBrokerDatabase::renewLease(const QString &instance, int leaseMs)
 {
     const QString now = databaseHandle()->currentTimeMsExpression();
     QSqlQuery query;
     // a lease that ran out is not renewed: the others may have removed the
     // rows, which the broker then puts back
-    return execPrepared(&query,
-                        QStringLiteral("UPDATE %1 SET %2 = %3 + :lease, %6 = :address WHERE %4 = "
-                                       ":me AND %5 = :instance AND %2 >= %3")
-                            .arg(brokersTable, column::leaseUntil, now, column::name,
-                                 column::instance, column::address),
-                        { { QStringLiteral(":lease"), qint64(leaseMs) },
-                          { QStringLiteral(":address"), serverAddressValue() },
-                          { QStringLiteral(":me"), brokerName() },
-                          { QStringLiteral(":instance"), instance } },
-                        HUX_SQL_HERE)
-        && query.numRowsAffected() > 0;
+    if (!execPrepared(&query,
+                      QStringLiteral("UPDATE %1 SET %2 = %3 + :lease, %6 = :address WHERE %4 = "
+                                     ":me AND %5 = :instance AND %2 >= %3")
+                          .arg(brokersTable, column::leaseUntil, now, column::name,
+                               column::instance, column::address),
+                      { { QStringLiteral(":lease"), qint64(leaseMs) },
+                        { QStringLiteral(":address"), serverAddressValue() },
+                        { QStringLiteral(":me"), brokerName() },
+                        { QStringLiteral(":instance"), instance } },
+                      HUX_SQL_HERE))
+        return LeaseRenewal::Failed;
+    return query.numRowsAffected() > 0 ? LeaseRenewal::Renewed : LeaseRenewal::RanOut;
 }
 
 void huxBrokerDatabase::releaseLease(const QString &instance)

@@ -110,8 +110,10 @@ public:
     // of two that try at once, only one takes it.
     Lease takeLease(const QString &instance, int leaseMs,
                     const std::function<bool(const QString &holderInstance)> &holderGone = {});
-    // false when the lease ran out or went to another instance, or the statement failed
-    bool renewLease(const QString &instance, int leaseMs);
+    // RanOut when the lease ran out or went to another instance; Failed when
+    // the statement did not run (the server is gone or refused it)
+    enum class LeaseRenewal { Renewed, RanOut, Failed };
+    LeaseRenewal renewLease(const QString &instance, int leaseMs);
     void releaseLease(const QString &instance);
     // Deletes the leases that ran out and the rows of every broker without a
     // lease; the number of session rows deleted.

@@ -178,12 +178,21 @@ void huxSessionDirectory::renew()
         m_deadlines.requestMs * 2, this,
         [instance, mayRemoveOthers](huxBrokerDatabase &database) {
             Renewal renewal;
-            if (database.renewLease(instance, LeaseMs)) {
+            // A failed statement is no lost lease: the server may have gone
+            // from under the connection, a standby taking over, while the
+            // lease still runs.
+            switch (database.renewLease(instance, LeaseMs)) {
+            case huxBrokerDatabase::LeaseRenewal::Renewed:
                 renewal.outcome = Renewal::Renewed;
                 if (mayRemoveOthers)
                     renewal.removed = database.removeExpiredBrokers();
-            } else {
-                renewal.outcome = database.ping() ? Renewal::Lost : Renewal::Failed;
+                break;
+            case huxBrokerDatabase::LeaseRenewal::RanOut:
+                renewal.outcome = Renewal::Lost;
+                break;
+            case huxBrokerDatabase::LeaseRenewal::Failed:
+                renewal.outcome = Renewal::Failed;
+                break;
             }
             return renewal;
         },

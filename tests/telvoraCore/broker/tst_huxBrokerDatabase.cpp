@@ -683,9 +683,9 @@ void tst_huxBrokerDatabase::ownRowsAndLeases()
              QString("host-a|a-1|10.0.0.1\nhost-b|b-1|10.0.0.2\nhost-c|c-1|NULL"));
     // a second process of one name is refused while the lease runs; the holder renews it
     QCOMPARE(as("host-a")->takeLease("a-2", 60000), huxBrokerDatabase::Lease::HeldByOther);
-    QVERIFY(!as("host-a")->renewLease("a-2", 60000));
+    QCOMPARE(as("host-a")->renewLease("a-2", 60000), huxBrokerDatabase::LeaseRenewal::RanOut);
     sql("UPDATE brokers SET address = NULL WHERE name = 'host-a'");
-    QVERIFY(as("host-a")->renewLease("a-1", 60000));
+    QCOMPARE(as("host-a")->renewLease("a-1", 60000), huxBrokerDatabase::LeaseRenewal::Renewed);
     QCOMPARE(sql("SELECT address FROM brokers WHERE name = 'host-a'"), QString("10.0.0.1"));
 
     const huxBrokerDatabase::Session ofA =
@@ -739,12 +739,26 @@ void tst_huxBrokerDatabase::ownRowsAndLeases()
     QVERIFY(ok);
     QVERIFY(as("host-a")->sessionsOfAbsentBrokers("00000003", &ok).isEmpty());
     QVERIFY(as("host-b")->sessionsOfAbsentBrokers("00000002", &ok).isEmpty());
-    QVERIFY(!as("host-b")->renewLease("b-1", 60000));
+    QCOMPARE(as("host-b")->renewLease("b-1", 60000), huxBrokerDatabase::LeaseRenewal::RanOut);
     QCOMPARE(as("host-a")->removeExpiredBrokers(), 2);
     QCOMPARE(sql("SELECT short_id FROM sessions ORDER BY id"), QString("00000001\n00000004"));
     QCOMPARE(sql("SELECT name FROM brokers ORDER BY name"), QString("host-a\nhost-c"));
     // and takes its name again
     QCOMPARE(as("host-b")->takeLease("b-2", 60000), huxBrokerDatabase::Lease::Taken);
+
+    // a renewal whose statement fails is told from a lease that ran out:
+    // the lease still runs
+    if (isPostgres())
+        sql("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; "
+            "END $$ LANGUAGE plpgsql; CREATE TRIGGER refuse BEFORE UPDATE ON brokers FOR EACH "
+            "ROW EXECUTE FUNCTION refuse();");
+    else
+        sqlite3("CREATE TRIGGER refuse BEFORE UPDATE ON brokers BEGIN SELECT RAISE(ABORT, "
+                "'refused'); END;");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("SQL execution failed at .*refused"));
+    QCOMPARE(as("host-b")->renewLease("b-2", 60000), huxBrokerDatabase::LeaseRenewal::Failed);
+    sql(isPostgres() ? "DROP TRIGGER refuse ON brokers" : "DROP TRIGGER refuse");
+    QCOMPARE(as("host-b")->renewLease("b-2", 60000), huxBrokerDatabase::LeaseRenewal::Renewed);
 
     // a lease given up at a broker's end takes its rows along at the next look
     as("host-a")->releaseLease("a-1");
@@ -799,7 +813,9 @@ void tst_huxBrokerDatabase::leaseOfAGoneHolder()
     QCOMPARE(sql("SELECT instance, address FROM brokers"),
              holder + (holder == "a-1" ? "|10.0.0.1" : "|10.0.0.9"));
     // the process whose lease was taken over has lost it
-    QCOMPARE(m_db->renewLease("a-1", 60000), holder == "a-1");
+    QCOMPARE(m_db->renewLease("a-1", 60000),
+             holder == "a-1" ? huxBrokerDatabase::LeaseRenewal::Renewed
+                             : huxBrokerDatabase::LeaseRenewal::RanOut);
     // a lease that ran out needs nobody to say its holder is gone
     sql("UPDATE brokers SET lease_until = 0");
     QCOMPARE(m_db->takeLease("a-4", 60000), huxBrokerDatabase::Lease::Taken);
@@ -1021,7 +1037,7 @@ void tst_huxBrokerDatabase::brokerRoleThroughTheDatabaseClass()
 
     // its own rows
     QVERIFY(a->setViewerCount(m_sessionOfA.sessionUid, 3));
-    QVERIFY(a->renewLease("host-a-1", 60000));
+    QCOMPARE(a->renewLease("host-a-1", 60000), huxBrokerDatabase::LeaseRenewal::Renewed);
     bool ok = false;
     QCOMPARE(a->ownSessions(&ok).value(0).viewerCount, 3);
 
@@ -1032,7 +1048,7 @@ void tst_huxBrokerDatabase::brokerRoleThroughTheDatabaseClass()
     QCOMPARE(a->insertSession(session("66666666", "x", "6.6.6.6")), -1);
     QVERIFY(!a->removeSession(m_sessionOfB.sessionUid));
     QVERIFY(!a->setViewerCount(m_sessionOfB.sessionUid, 99));
-    QVERIFY(!a->renewLease("host-b-1", 60000));
+    QCOMPARE(a->renewLease("host-b-1", 60000), huxBrokerDatabase::LeaseRenewal::RanOut);
     QCOMPARE(a->takeLease("host-b-2", 60000, [](const QString &) { return true; }),
              huxBrokerDatabase::Lease::HeldByOther);
     a->releaseLease("host-b-1");

@@ -475,8 +475,10 @@ void tst_huxTelvoraBrokerProgram::defaultLogStaysSmallUnderMalformedConnections(
         QByteArray(), // connects and leaves
         WithoutTls + QByteArray("GET / HTTP/1.1\r\nHost: broker\r\n\r\n"), // no TLS at all
     };
+    // Fifty of each kind: ten times what the log tells of a kind, and few
+    // enough TLS handshakes for a machine under load.
     QList<QByteArray> sendings;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < 50 * kinds.size(); ++i)
         sendings.append(kinds.at(i % kinds.size()));
     const int before = broker.log().size();
     // every connection has been closed, by the broker or by the sender
@@ -490,7 +492,7 @@ void tst_huxTelvoraBrokerProgram::defaultLogStaysSmallUnderMalformedConnections(
 
     const QByteArray log = broker.log();
     const int burstBytes = log.size() - before;
-    qInfo("1000 malformed connections: %d bytes, %d lines of log", burstBytes,
+    qInfo("%d malformed connections: %d bytes, %d lines of log", int(sendings.size()), burstBytes,
           int(log.mid(before).count('\n')));
     QVERIFY2(burstBytes < 8 * 1024, log.right(2000).constData());
     QVERIFY2(

@@ -39,7 +39,9 @@ class huxConnectionCutter
 public:
     ~huxConnectionCutter() { follow(-1); }
 
-    // worker thread: the socket of the connection jobs use from now on
+    // Worker thread: the socket of the connection jobs use from now on. A
+    // job cut while it was still opening its connection has the connection
+    // cut as soon as it is open: its statement must not run on unbounded.
     void follow(int socket)
     {
         QMutexLocker lock(&m_mutex);
@@ -48,6 +50,8 @@ public:
         if (m_socket >= 0)
             ::close(m_socket);
         m_socket = socket >= 0 ? ::fcntl(socket, F_DUPFD_CLOEXEC, 0) : -1;
+        if (m_cut && m_job)
+            cutLocked();
     }
 
     // worker thread: the job that runs now; null between jobs

@@ -266,6 +266,9 @@ huxBrokerDatabase *tst_huxBrokerDatabase::newDatabase(const QString &user) const
     connection.password = user == PostgresUser ? PostgresPassword : user;
     connection.sslMode = QStringLiteral("verify-full");
     connection.sslRootCertificate = postgres->caCertificateFile();
+    // Sixteen TLS connections opened at once on a busy machine may take
+    // longer than a site's few seconds; how long is not what is tested here.
+    connection.connectTimeoutSeconds = 30;
     return new huxBrokerDatabase(connection);
 }
 

@@ -231,19 +231,30 @@ void tst_huxBrokerDatabaseWorker::cutEndsAStatementTheServerDoesNotAnswer()
     connection.sslMode = QStringLiteral("prefer");
     // the server would give up on the statement only after a long while
     connection.statementTimeoutMs = 600000;
+    // what the job writes outlives the worker, which may leave it running
+    std::atomic<bool> deadlinePassed { false };
+    std::atomic<qint64> statementMs { -1 };
     huxBrokerDatabaseWorker worker(new huxBrokerDatabase(connection));
-    if (connectedBefore)
-        QVERIFY(worker.runAndWait<bool>(AnswerMs, [](huxBrokerDatabase &database) {
-            return database.ping();
-        }).value_or(false));
+    // The thread is up, and holds a connection or none, before the job
+    // whose short deadline counts from its submission.
+    QVERIFY(worker.runAndWait<bool>(AnswerMs, [connectedBefore](huxBrokerDatabase &database) {
+        return !connectedBefore || database.ping();
+    }).value_or(false));
 
-    // a statement that does not come back, as on a server that stopped
+    // A statement that does not come back, as on a server that stopped.
+    // Without a connection, the job opens one only once its deadline has
+    // passed, as when opening it takes long: the cut came while the
+    // worker had no socket to shut down.
     QObject receiver;
     std::optional<std::optional<bool>> answer;
-    std::atomic<qint64> statementMs { -1 };
     worker.submit<bool>(
         300, &receiver,
-        [&statementMs](huxBrokerDatabase &database) {
+        [&, connectedBefore](huxBrokerDatabase &database) {
+            if (!connectedBefore) {
+                const QDeadlineTimer bound(AnswerMs);
+                while (!deadlinePassed && !bound.hasExpired())
+                    QThread::msleep(5);
+            }
             QElapsedTimer clock;
             clock.start();
             QSqlQuery query(database.openDatabaseConnectionForThread());
@@ -251,7 +262,10 @@ void tst_huxBrokerDatabaseWorker::cutEndsAStatementTheServerDoesNotAnswer()
             statementMs = clock.elapsed();
             return ran;
         },
-        [&](std::optional<bool> result) { answer = result; });
+        [&](std::optional<bool> result) {
+            answer = result;
+            deadlinePassed = true;
+        });
     QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), AnswerMs);
     QVERIFY(!answer->has_value());
     // cut, the statement ended long before the server's time-out

@@ -54,8 +54,10 @@ constexpr int BlackHoleMs = 20000;
 // A fail-over is watched at least this long: the brokers' next lease
 // renewal (every 10 s) meets the lost primary within it.
 constexpr int FailOverWatchMs = 12000;
-// What needs no database is answered in about 100 ms: ten times that is a hang.
-constexpr int QuickAnswerMs = 1000;
+// What needs no database is answered in about 100 ms, in a few hundred on a
+// busy machine. Longer than 2.5 s is a hang; a request held behind the
+// directory would wait for its statements' deadline, about 4.8 s.
+constexpr int QuickAnswerMs = 2500;
 // A join or new session while the directory fails is refused within its
 // statements' 2 s deadline: ten times that.
 constexpr int DirectoryAnswerMs = 20000;

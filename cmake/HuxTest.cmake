@@ -6,7 +6,12 @@
 # run under a private Xvfb server; all others use Qt's offscreen platform.
 #
 # TIMEOUT only guards against a hang: give about ten times what the test
-# takes in a full parallel run, since the suite runs on busy machines.
+# takes in a full parallel run, since the suite runs on busy machines. It is
+# 1500 s when not given. Qt Test's own watchdog is set a little shorter, so
+# that a hung test prints its stack before CTest ends it: left at its
+# default of 300 s, it can end a long test program whose functions each
+# take far less, when a busy machine keeps the watchdog's thread from
+# seeing one function end before the next begins.
 #
 # A test whose name ends in _asan is an AddressSanitizer and
 # UndefinedBehaviorSanitizer variant: it runs with the options that make
@@ -44,9 +49,13 @@ function(hux_add_test name)
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "${env}"
         LABELS "${ARG_LABELS}")
-    if(ARG_TIMEOUT)
-        set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 1500)
     endif()
+    math(EXPR watchdog_ms "${ARG_TIMEOUT} * 900")
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+        "QTEST_FUNCTION_TIMEOUT=${watchdog_ms}")
     if(HUX_SANITIZE STREQUAL "thread")
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
             "TSAN_OPTIONS=ignore_noninstrumented_modules=1 suppressions=${HUX_TSAN_SUPPRESSIONS}")

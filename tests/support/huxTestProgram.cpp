@@ -5,6 +5,9 @@
 #include <QTest>
 #include <QtDebug>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace testSupport {
 
 namespace {
@@ -21,6 +24,12 @@ QRegularExpressionMatch firstMatchingLine(const QString &text, const QRegularExp
 }
 
 } // namespace
+
+void huxChildProcess::setupChildProcess()
+{
+    // in the child, between fork and exec
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
 
 huxTestProgram::~huxTestProgram()
 {

@@ -9,6 +9,17 @@
 namespace testSupport {
 
 /*!
+ * A process that ends with the test that started it: should the test be
+ * killed (its hang guard, a crash), the program gets SIGTERM rather than
+ * living on and holding ports, locks or folders the next test needs.
+ */
+class huxChildProcess : public QProcess
+{
+protected:
+    void setupChildProcess() override;
+};
+
+/*!
  * A program of the tree run by a test: started, watched line by line on its
  * standard output and error, and stopped (terminated, then killed) at the
  * latest when the runner goes.
@@ -50,7 +61,7 @@ private:
     void readOutput();
 
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
-    QProcess m_process;
+    huxChildProcess m_process;
     QString m_output;
     QString m_errors;
 };

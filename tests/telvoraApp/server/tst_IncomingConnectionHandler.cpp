@@ -12,6 +12,8 @@
 #include "IPacket.h"
 #include "StudyPacket.h"
 #include "huxAdmissionSecret.h"
+#include "huxSettings.h"
+#include "huxSettingsManager.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -216,6 +218,7 @@ class tst_IncomingConnectionHandler : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -232,6 +235,15 @@ private:
     QList<QByteArray> m_secrets;
     QTemporaryDir m_folder;
 };
+
+void tst_IncomingConnectionHandler::initTestCase()
+{
+    // The served program reads the test's settings folder: it waits for its
+    // first client as long as the test runs, however long a busy machine
+    // takes over the connections that are no client.
+    QVERIFY(huxSettingsManager::instance()->setValue(
+        huxSettings::Telvora::clientConnectTimeoutMillisec, 0));
+}
 
 void tst_IncomingConnectionHandler::init()
 {

@@ -138,8 +138,12 @@ void huxTelvoraClientGLWidget::paintGL()
     const QMutexLocker lock(&m_sharedTexture->mutex);
     CHECK_GL();
 
+    // The framebuffer's size: Qt rounds the logical size times the ratio,
+    // as the window size the server is told is rounded. Truncated at a
+    // fractional ratio it would be a pixel short, and the picture, drawn from
+    // the top, a row lower than the input maps to.
     const qreal ratio = qApp->devicePixelRatio();
-    const QSize deviceSize(int(width() * ratio), int(height() * ratio));
+    const QSize deviceSize(qRound(width() * ratio), qRound(height() * ratio));
     gl->glViewport(0, 0, deviceSize.width(), deviceSize.height());
     gl->glClear(GL_COLOR_BUFFER_BIT);
 

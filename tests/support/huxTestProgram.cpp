@@ -12,15 +12,22 @@ namespace testSupport {
 
 namespace {
 
-QRegularExpressionMatch firstMatchingLine(const QString &text, const QRegularExpression &pattern)
+QRegularExpressionMatch matchingLine(const QString &text, const QRegularExpression &pattern,
+                                     int number)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
+    int matches = 0;
     for (const QString &line : lines) {
         const QRegularExpressionMatch match = pattern.match(line);
-        if (match.hasMatch())
+        if (match.hasMatch() && ++matches == number)
             return match;
     }
     return QRegularExpressionMatch();
+}
+
+QRegularExpressionMatch firstMatchingLine(const QString &text, const QRegularExpression &pattern)
+{
+    return matchingLine(text, pattern, 1);
 }
 
 } // namespace
@@ -121,13 +128,19 @@ QString huxTestProgram::output()
 QRegularExpressionMatch waitForFileLine(const QString &path, const QRegularExpression &pattern,
                                         int timeoutMs)
 {
+    return waitForFileLine(path, pattern, 1, timeoutMs);
+}
+
+QRegularExpressionMatch waitForFileLine(const QString &path, const QRegularExpression &pattern,
+                                        int number, int timeoutMs)
+{
     const QDeadlineTimer deadline(timeoutMs);
     forever
     {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
             const QRegularExpressionMatch match =
-                firstMatchingLine(QString::fromLocal8Bit(file.readAll()), pattern);
+                matchingLine(QString::fromLocal8Bit(file.readAll()), pattern, number);
             if (match.hasMatch())
                 return match;
         }

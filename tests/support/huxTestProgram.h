@@ -86,5 +86,8 @@ bool runTool(const QString &program, const QStringList &arguments, int timeoutMs
 //! Waits for a line of a text file that matches; no match after the time.
 QRegularExpressionMatch waitForFileLine(const QString &path, const QRegularExpression &pattern,
                                         int timeoutMs);
+//! Waits for the number-th line (from 1) of a text file that matches; no match after the time.
+QRegularExpressionMatch waitForFileLine(const QString &path, const QRegularExpression &pattern,
+                                        int number, int timeoutMs);
 
 } // namespace testSupport

@@ -32,7 +32,18 @@ bool huxD3D9Presenter::present(const QImage &picture)
     QPainter painter(m_store->paintDevice());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(area, picture);
+    // A back buffer of the window's size in device pixels (the client
+    // rectangle rounds as this does) goes on pixel for pixel: scaled into
+    // the logical area at a fractional ratio it would be resampled by the
+    // fraction of a pixel the rounding left, and blurred.
+    const qreal ratio = window->devicePixelRatio();
+    if (picture.size() == area.size() * ratio) {
+        QImage devicePicture = picture;
+        devicePicture.setDevicePixelRatio(ratio);
+        painter.drawImage(QPointF(0, 0), devicePicture);
+    } else {
+        painter.drawImage(area, picture);
+    }
     painter.end();
     m_store->endPaint();
     // a window that is not exposed shows nothing; its next expose paints

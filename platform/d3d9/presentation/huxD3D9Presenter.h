@@ -13,7 +13,9 @@ class QImage;
  * store of its own on the widget's QWindow, the way a Direct3D swap chain
  * draws into a window past the toolkit's painting: a widget that paints on
  * screen (Qt::WA_PaintOnScreen) gets its picture this way, and a grab of its
- * window shows it. The picture is scaled to the window when the sizes differ.
+ * window shows it. A picture of the window's size in device pixels is shown
+ * pixel for pixel, at any device pixel ratio; one of another size is scaled
+ * to the window.
  * GUI thread only.
  */
 class huxD3D9Presenter

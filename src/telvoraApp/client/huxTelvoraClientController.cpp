@@ -238,7 +238,10 @@ void huxTelvoraClientControllerPrivate::createWorkers()
                              q->onVideoConnectionFailed(code);
                      });
     QObject::connect(inputSender, &huxTvrInputSender::quitPacketReceived, q,
-                     &Controller::onQuitPacketReceived);
+                     [q, current](int code) {
+                         if (current())
+                             q->onQuitPacketReceived(code);
+                     });
     QObject::connect(inputSender, &huxTvrInputSender::cursorPacketReceived, q,
                      &Controller::onCursorPacketReceived);
     QObject::connect(inputSender, &huxTvrInputSender::connectionEstablished, q, [q, current] {
@@ -259,6 +262,11 @@ void huxTelvoraClientControllerPrivate::createWorkers()
         if (current())
             onVideoConnectionEnded();
     });
+    QObject::connect(receiver, &huxVideoReceiverWorker::connectionLost, q,
+                     [this, current](int silentMs) {
+                         if (current())
+                             onConnectionLost(silentMs);
+                     });
     QObject::connect(decoderWorker, &huxVideoDecoderWorker::decoderMissing, q,
                      [this](const QString &decoderName) {
                          endSessionWithoutDecoder(
@@ -366,6 +374,9 @@ int huxTelvoraClientControllerPrivate::retryPauseMs() const
 void huxTelvoraClientControllerPrivate::reportServerConnectionFailure(int errorCode)
 {
     Q_Q(huxTelvoraClientController);
+    // the end of the session was told already
+    if (isQuitting)
+        return;
     if (failureReported) {
         qCInfo(lcTelvoraApp) << "The other connection to the Telvora server failed as well";
         return;
@@ -396,17 +407,107 @@ void huxTelvoraClientControllerPrivate::reportServerConnectionFailure(int errorC
 void huxTelvoraClientControllerPrivate::endSessionWithoutDecoder(const QString &reason)
 {
     Q_Q(huxTelvoraClientController);
-    if (isQuitting)
+    // a failed attempt was told already, and the user is back at its start
+    if (isQuitting || failureReported)
         return;
     qCCritical(lcTelvoraApp).noquote() << reason;
     emit q->showMessage(reason);
     emit q->connectionFailed();
-    presentMessageBox(huxClientMessageBox(
+    endSession(huxClientMessageBox(
         huxClientMessageBox::Warning, huxTelvoraClientController::tr("Video decoder unusable"),
         huxTelvoraClientController::tr("%1\nThe pictures of this session cannot be shown, so "
                                        "the session ends.")
             .arg(reason)));
-    q->displayQuitReasonAndExit();
+}
+
+void huxTelvoraClientControllerPrivate::onConnectionLost(int silentMs)
+{
+    if (isQuitting || failureReported)
+        return;
+    const QString server = QStringLiteral("%1:%2").arg(serverHost).arg(serverPort);
+    endSession(huxClientMessageBox(
+        huxClientMessageBox::Warning,
+        huxTelvoraClientController::tr("Connection to Telvora server lost"),
+        huxTelvoraClientController::tr(
+            "Nothing came from the Telvora server %1 for %2 s, so the connection to it is "
+            "lost: the network between this computer and the server may be down, or the "
+            "server stopped answering.")
+            .arg(server)
+            .arg(silentMs / 1000)));
+}
+
+huxClientMessageBox huxTelvoraClientControllerPrivate::sessionEndMessage() const
+{
+    using Controller = huxTelvoraClientController;
+    switch (quitReason) {
+    case QuitPacket::QuitOnInactivity:
+        return huxClientMessageBox(huxClientMessageBox::SessionClosed,
+                                   Controller::tr("Session closed"),
+                                   Controller::tr("Your session has been closed due to long "
+                                                  "inactivity.\nThank you for using Telvora!"));
+    case QuitPacket::QuitOnMasterLeft:
+        return huxClientMessageBox(
+            huxClientMessageBox::SessionClosed, Controller::tr("Session closed"),
+            Controller::tr("Your session has been closed because the person sharing it with you "
+                           "closed it.\nThank you for using Telvora!"));
+    case QuitPacket::QuitOnSessionFull:
+        // the limit is the session server's setting, which the client does not know
+        return huxClientMessageBox(
+            huxClientMessageBox::SessionClosed, Controller::tr("Session full"),
+            Controller::tr("This session already has as many viewers as it can take, so you "
+                           "could not join it.\nPlease try again when one of them has left."));
+    default:
+        break;
+    }
+    // The server closed the connections without a reason: it was stopped
+    // (a broker that stops ends its session servers so), or it failed.
+    const QString server = QStringLiteral("%1:%2").arg(serverHost).arg(serverPort);
+    return huxClientMessageBox(
+        huxClientMessageBox::Warning, Controller::tr("Session ended"),
+        Controller::tr("The Telvora server %1 ended the session without giving a reason: its "
+                       "session server was stopped (as when its broker is shut down) or it "
+                       "failed.")
+            .arg(server));
+}
+
+void huxTelvoraClientControllerPrivate::endSession(const huxClientMessageBox &why)
+{
+    Q_Q(huxTelvoraClientController);
+    // the box below runs an event loop, in which the connections may report
+    // their end once more
+    if (isQuitting)
+        return;
+    isQuitting = true;
+    quitPacketWait->stop();
+    workers.requestStop();
+    // Hidden, not closed: closing the last window shown would end the
+    // program before the user read why, and the user may connect again.
+    if (widget)
+        widget->hide();
+    qCInfo(lcTelvoraApp).noquote()
+        << "Session end shown:"
+        << huxLogText::quoted(why.title() + QStringLiteral(": ") + why.text());
+    emit q->showMessage(why.title());
+    if (dialog)
+        dialog->showFailure(why.title() + QStringLiteral(": ") + why.text());
+    presentMessageBox(why);
+    workers.waitForThreads(SessionEndWaitMs, true);
+    state = Idle;
+    emit q->quitRequested();
+}
+
+void huxTelvoraClientControllerPrivate::endSessionForUser()
+{
+    Q_Q(huxTelvoraClientController);
+    if (isQuitting)
+        return;
+    isQuitting = true;
+    quitPacketWait->stop();
+    workers.requestStop();
+    if (widget)
+        widget->close();
+    workers.waitForThreads(SessionEndWaitMs, true);
+    emit q->forceQuit();
 }
 
 void huxTelvoraClientControllerPrivate::endAttemptWithoutSession()
@@ -1001,6 +1102,9 @@ void huxTelvoraClientController::startThreads()
     d->serverCertificateRefusal.clear();
     d->videoEnded = false;
     d->quitPacketWait->stop();
+    // a session that ended before leaves nothing to this one
+    d->isQuitting = false;
+    d->quitReason = 0;
 
     const QVariant sessionId =
         d->optionalParameters.value(QString::fromLatin1(huxClientOfBroker::OPTPARAM_SESSION_ID()));
@@ -1117,36 +1221,7 @@ void huxTelvoraClientController::onQuitPacketReceived(int code)
 void huxTelvoraClientController::displayQuitReasonAndExit()
 {
     Q_D(huxTelvoraClientController);
-    // the box below runs an event loop, in which the input connection may
-    // report its end once more
-    if (d->isQuitting)
-        return;
-    d->isQuitting = true;
-    d->quitPacketWait->stop();
-    d->workers.requestStop();
-    if (d->widget)
-        d->widget->close();
-
-    QString reasonTitle = tr("Session closed");
-    QString reasonText;
-    if (d->quitReason == QuitPacket::QuitOnInactivity) {
-        reasonText = tr("Your session has been closed due to long inactivity.\n"
-                        "Thank you for using Telvora!");
-    } else if (d->quitReason == QuitPacket::QuitOnMasterLeft) {
-        reasonText = tr("Your session has been closed because the person sharing it with you "
-                        "closed it.\nThank you for using Telvora!");
-    } else if (d->quitReason == QuitPacket::QuitOnSessionFull) {
-        // the limit is the session server's setting, which the client does not know
-        reasonTitle = tr("Session full");
-        reasonText = tr("This session already has as many viewers as it can take, so you "
-                        "could not join it.\nPlease try again when one of them has left.");
-    }
-    if (!reasonText.isEmpty())
-        d->presentMessageBox(
-            huxClientMessageBox(huxClientMessageBox::SessionClosed, reasonTitle, reasonText));
-
-    d->workers.waitForThreads(SessionEndWaitMs, true);
-    emit forceQuit();
+    d->endSession(d->sessionEndMessage());
 }
 
 void huxTelvoraClientController::onTelvoraWindowVisibilityChanged(bool visible)
@@ -1155,7 +1230,7 @@ void huxTelvoraClientController::onTelvoraWindowVisibilityChanged(bool visible)
     if (visible || d->isQuitting)
         return;
     qCDebug(lcTelvoraApp) << "Window has been closed, quitting";
-    displayQuitReasonAndExit();
+    d->endSessionForUser();
 }
 
 void huxTelvoraClientController::raiseWindowToFront()

@@ -26,9 +26,14 @@ class huxTelvoraClientWidgetBase;
  * connect dialog, negotiates a session with the broker (or takes the broker
  * address as the session server's when the broker is bypassed), starts the
  * input, video and decoder threads, which open the two connections to the
- * session server, shows the session window once both are up, applies the
- * server's cursor packets and, when the server ends the session, tells the
- * user why and asks the program to quit (forceQuit()).
+ * session server, shows the session window once both are up and applies the
+ * server's cursor packets. Every end of a session (the server's quit reason,
+ * a server that closed the connections without one, a connection that
+ * brought nothing for huxVideoReceiverWorker::SilenceLimitMs, a decoder that
+ * cannot be used) is told to the user in one box, after which the session
+ * window is hidden and quitRequested() lets the program show the connect
+ * dialog again or quit. The user closing the session window ends the
+ * program (forceQuit()).
  *
  * Lives in the GUI thread; its workers run in their own threads and reach
  * it through queued signals only. Failures that need the user open a modal
@@ -116,7 +121,8 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 signals:
-    //! A negotiation or a server connection failed, after the user closed the box.
+    //! A negotiation or a server connection failed, or the session ended, after the user
+    //! closed the box that says why: the program shows the connect dialog again, or quits.
     void quitRequested();
     //! Leave the program now.
     void forceQuit();

@@ -83,6 +83,17 @@ public:
     // The chosen decoder can show no picture: the user is told why, and the
     // session ends.
     void endSessionWithoutDecoder(const QString &reason);
+    // Nothing came from the server for silentMs: the session ends, lost.
+    void onConnectionLost(int silentMs);
+    // Why the session the server ended is over: its quit reason, or none.
+    huxClientMessageBox sessionEndMessage() const;
+    // The session (or the attempt) is over: the user is told why in one box,
+    // the session window goes, the threads end, and the program goes back to
+    // the connect dialog or quits (quitRequested()). Further news of the
+    // same session's end shows nothing more.
+    void endSession(const huxClientMessageBox &why);
+    // The user closed the session window: the program ends, without a box.
+    void endSessionForUser();
 
     huxTelvoraClientController *q_ptr;
 

@@ -9,6 +9,7 @@
 #include "WheelPacket.h"
 #include "WindowPacket.h"
 #include "huxDesktopWidget.h"
+#include "huxDevicePixelMapping.h"
 #include "huxDocumentationPaths.h"
 #include "huxLogText.h"
 #include "huxSettingValueAs.h"
@@ -357,12 +358,12 @@ void huxTelvoraClientWidgetBase::mousePressEvent(QMouseEvent *event)
     Q_D(huxTelvoraClientWidgetBase);
     d->lastPressPos = event->pos();
     d->inputToPicture.inputSent(d->frameTimer.elapsed());
-    emitInputPacket(new MousePacket(event));
+    emitPacket(devicePixelMapping().mousePacket(*event));
 }
 
 void huxTelvoraClientWidgetBase::mouseReleaseEvent(QMouseEvent *event)
 {
-    emitInputPacket(new MousePacket(event));
+    emitPacket(devicePixelMapping().mousePacket(*event));
 }
 
 void huxTelvoraClientWidgetBase::mouseDoubleClickEvent(QMouseEvent *event)
@@ -370,20 +371,20 @@ void huxTelvoraClientWidgetBase::mouseDoubleClickEvent(QMouseEvent *event)
     Q_D(huxTelvoraClientWidgetBase);
     d->lastPressPos = event->pos();
     d->inputToPicture.inputSent(d->frameTimer.elapsed());
-    emitInputPacket(new MousePacket(event));
+    emitPacket(devicePixelMapping().mousePacket(*event));
 }
 
 void huxTelvoraClientWidgetBase::mouseMoveEvent(QMouseEvent *event)
 {
-    emitInputPacket(new MousePacket(event));
+    emitPacket(devicePixelMapping().mousePacket(*event));
 }
 
 void huxTelvoraClientWidgetBase::wheelEvent(QWheelEvent *event)
 {
     Q_D(huxTelvoraClientWidgetBase);
     d->inputToPicture.inputSent(d->frameTimer.elapsed());
-    // wheel packets keep their positions whatever the mapping
-    emitInputPacket(new WheelPacket(event));
+    // the server scrolls what lies under the position: mapped as a click is
+    emitPacket(devicePixelMapping().wheelPacket(*event));
 }
 
 void huxTelvoraClientWidgetBase::keyPressEvent(QKeyEvent *event)
@@ -479,7 +480,7 @@ void huxTelvoraClientWidgetBase::touchEvent(QTouchEvent *event)
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
     case QEvent::TouchCancel:
-        emitInputPacket(new TouchPacket(event));
+        emitPacket(devicePixelMapping().touchPacket(*event));
         event->accept();
         break;
     default:
@@ -633,6 +634,17 @@ void huxTelvoraClientWidgetBase::emitInputPacket(InputPacket *packet)
     emit sendPacket(shared);
 }
 
+void huxTelvoraClientWidgetBase::emitPacket(InputPacket *mappedPacket)
+{
+    emit sendPacket(IPacketSharedPointer(mappedPacket));
+}
+
+huxDevicePixelMapping huxTelvoraClientWidgetBase::devicePixelMapping() const
+{
+    Q_D(const huxTelvoraClientWidgetBase);
+    return huxDevicePixelMapping(d->contentMapping, QSizeF(size()), d->lastWindowSize);
+}
+
 void huxTelvoraClientWidgetBase::sendTextAsKeys(const QString &text)
 {
     const QVector<uint> codePoints = text.toUcs4();
@@ -655,10 +667,11 @@ void huxTelvoraClientWidgetBase::updateContentScale(const QSize &windowSize,
 {
     Q_D(huxTelvoraClientWidgetBase);
     const qreal ratio = applicationPixelRatio();
-    // Logical positions become device pixels, in whole steps, and those the
-    // served window's pixels: the views draw it at the content scale, so a
-    // click lands where the picture shows it.
-    const double scale = (ratio > 1.0 ? int(ratio) : 1) / d->contentScale;
+    // Logical positions become device pixels by the exact ratio (1.25 and
+    // 1.5 as well as 2), and those the served window's pixels: the views
+    // draw it at the content scale, so a click lands where the picture
+    // shows it.
+    const double scale = ratio / d->contentScale;
     QRectF mapping;
     if (!qFuzzyCompare(scale, 1.0))
         mapping = QRectF(0, 0, scale, scale);

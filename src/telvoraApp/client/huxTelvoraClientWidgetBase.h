@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class InputPacket;
+class huxDevicePixelMapping;
 class QNativeGestureEvent;
 class QTouchEvent;
 class huxTelvoraClientWidgetBasePrivate;
@@ -140,7 +141,12 @@ protected:
     void updateContentSize(const QSize &size);
 
 private:
+    //! Maps the packet's positions through the content mapping, then sends it.
     void emitInputPacket(InputPacket *packet);
+    //! Sends a packet whose positions are mapped already (devicePixelMapping()).
+    void emitPacket(InputPacket *mappedPacket);
+    //! Logical positions of this window to the served window's pixels.
+    huxDevicePixelMapping devicePixelMapping() const;
     void sendTextAsKeys(const QString &text);
     void updateContentScale(const QSize &windowSize, const QSize &contentSize);
     void scheduleFollowingContentSize();

@@ -8,6 +8,7 @@
 #include "telvoraAppLogging.h"
 
 #include <QDateTime>
+#include <QTimer>
 
 #include <memory>
 
@@ -127,6 +128,12 @@ void huxVideoReceiverWorker::setIsFixedBandwidth(bool isFixed)
     d->isFixedBandwidth = isFixed;
 }
 
+void huxVideoReceiverWorker::setSilenceLimit(int ms)
+{
+    Q_D(huxVideoReceiverWorker);
+    d->silenceLimitMs = ms;
+}
+
 int huxVideoReceiverWorker::maxFrameRate() const
 {
     Q_D(const huxVideoReceiverWorker);
@@ -172,6 +179,17 @@ bool huxVideoReceiverWorker::initialize()
 
     d->lastBandwidthTime = QDateTime::currentMSecsSinceEpoch();
     d->receivedBytes = 0;
+    d->silenceTimer = new QTimer(this);
+    d->silenceTimer->setSingleShot(true);
+    d->silenceTimer->setInterval(d->silenceLimitMs);
+    connect(d->silenceTimer, &QTimer::timeout, this, [this, d] {
+        qCWarning(lcTelvoraApp) << "Nothing came from the Telvora server for" << d->silenceLimitMs
+                                << "ms: the connection is lost";
+        emit connectionLost(d->silenceLimitMs);
+    });
+    // once it ended the server is gone, which is no silence of the connection
+    connect(this, &huxVideoReceiverWorker::disconnected, d->silenceTimer, &QTimer::stop);
+    d->silenceTimer->start();
     emit connectionEstablished();
     return true;
 }
@@ -186,6 +204,8 @@ void huxVideoReceiverWorker::readInput()
     std::unique_ptr<IPacket> packet = d->stream.takePacket();
     if (!packet)
         return;
+    if (d->silenceTimer)
+        d->silenceTimer->start();
 
     const qint64 size = packet->packetSizeInBytes(d->stream.streamVersion());
     d->receivedBytes += size;

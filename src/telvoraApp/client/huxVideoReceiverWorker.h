@@ -36,6 +36,12 @@ public:
     static constexpr int BacklogSampleCount = 10;
     //! A backlog sample counts for the mean while it is at most this old.
     static constexpr qint64 BacklogWindowMs = 1000;
+    /*!
+     * A server pings at least once a second, whatever its window does: a
+     * connection that brought nothing for this long is lost (a network that
+     * drops everything, a server that hangs), though no socket says so.
+     */
+    static constexpr int SilenceLimitMs = 20000;
 
     explicit huxVideoReceiverWorker(QObject *parent = nullptr);
     ~huxVideoReceiverWorker() override;
@@ -55,6 +61,8 @@ public:
     //! In kbit/s.
     void setInitialBandwidth(int kiloBitsPerSec);
     void setIsFixedBandwidth(bool isFixed);
+    //! How long the connection may bring nothing before it is lost; SilenceLimitMs unless set.
+    void setSilenceLimit(int ms);
 
     int maxFrameRate() const;
     bool isFixedFrameRate() const;
@@ -84,6 +92,8 @@ signals:
     void packetReady();
     //! The server closed the connection.
     void disconnected();
+    //! Nothing came on the open connection for silentMs (the silence limit): it is lost.
+    void connectionLost(int silentMs);
 
 public slots:
     //! Connects, retrying for up to 30 s; true when the header was written.

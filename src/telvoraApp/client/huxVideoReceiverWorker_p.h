@@ -19,6 +19,7 @@
 #include <array>
 
 class FramePacket;
+class QTimer;
 
 class huxVideoReceiverWorkerPrivate
 {
@@ -51,4 +52,6 @@ public:
     bool isFixedFrameRate = false;
     int initialBandwidth = 6000;
     bool isFixedBandwidth = false;
+    int silenceLimitMs = huxVideoReceiverWorker::SilenceLimitMs;
+    QTimer *silenceTimer = nullptr; // runs while the connection is open, restarted by each packet
 };

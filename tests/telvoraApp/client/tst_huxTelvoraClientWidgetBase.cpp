@@ -15,6 +15,8 @@
 #include <QTouchDevice>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 // A session window that only counts what the base asks of it.
@@ -85,18 +87,18 @@ public:
     }
 };
 
-// Positions of outgoing input are device pixels in whole steps of the ratio.
-int mappingScale()
+// A logical position of outgoing input becomes the device pixel it falls in,
+// by the exact ratio.
+short devicePixel(qreal logical)
 {
-    const qreal ratio = qApp->devicePixelRatio();
-    return ratio > 1.0 ? int(ratio) : 1;
+    return short(std::floor(logical * qApp->devicePixelRatio() + 1e-6));
 }
 
 } // namespace
 
 /*!
  * The session window base turns events into packets. Run once per device
- * pixel ratio: CTest repeats it with QT_SCALE_FACTOR 1.5 and 2.
+ * pixel ratio: CTest repeats it with QT_SCALE_FACTOR 1.25, 1.5, 1.75 and 2.
  */
 class tst_huxTelvoraClientWidgetBase : public QObject
 {
@@ -109,7 +111,9 @@ private slots:
     void reportsDeviceSizeOnce();
     void mouseEventsBecomeMappedPackets_data();
     void mouseEventsBecomeMappedPackets();
-    void wheelPositionIsNotMapped();
+    void everyDevicePixelIsReached();
+    void edgeOfTheWindowMapsInsideIt();
+    void wheelPositionIsMapped();
     void touchSequenceBecomesPackets();
     void keysAreSentUnlessTrapped_data();
     void keysAreSentUnlessTrapped();
@@ -199,11 +203,66 @@ void tst_huxTelvoraClientWidgetBase::mouseEventsBecomeMappedPackets()
     const auto packet =
         m_view->packetsOfType(IPacket::MousePacketType).last().staticCast<MousePacket>();
     QCOMPARE(int(packet->mouseType()), mouseType);
-    QCOMPARE(packet->mouseX(), short(123 * mappingScale()));
-    QCOMPARE(packet->mouseY(), short(45 * mappingScale()));
+    QCOMPARE(packet->mouseX(), devicePixel(123));
+    QCOMPARE(packet->mouseY(), devicePixel(45));
 }
 
-void tst_huxTelvoraClientWidgetBase::wheelPositionIsNotMapped()
+// A native pixel reaches Qt as its logical position, the pixel divided by the
+// ratio: each one, across the whole window, is sent as itself, so a click
+// lands on the pixel of the served window that is drawn there.
+void tst_huxTelvoraClientWidgetBase::everyDevicePixelIsReached()
+{
+    const qreal ratio = qApp->devicePixelRatio();
+    const QSize deviceSize(qRound(m_view->width() * ratio), qRound(m_view->height() * ratio));
+    const int pixels = qMax(deviceSize.width(), deviceSize.height());
+    for (int pixel = 0; pixel < pixels; ++pixel) {
+        const QPointF logical(qMin(pixel, deviceSize.width() - 1) / ratio,
+                              qMin(pixel, deviceSize.height() - 1) / ratio);
+        QMouseEvent move(QEvent::MouseMove, logical, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view.data(), &move);
+    }
+    const QList<IPacketSharedPointer> moves = m_view->packetsOfType(IPacket::MousePacketType);
+    QCOMPARE(moves.size(), pixels);
+    for (int pixel = 0; pixel < pixels; ++pixel) {
+        const auto packet = moves.at(pixel).staticCast<MousePacket>();
+        QCOMPARE(int(packet->mouseX()), qMin(pixel, deviceSize.width() - 1));
+        QCOMPARE(int(packet->mouseY()), qMin(pixel, deviceSize.height() - 1));
+    }
+}
+
+// The window's device size is its logical size times the ratio, rounded, as
+// the server is told: a position on the window's last logical pixel maps
+// inside it, whichever way that size was rounded, and one past the window
+// (a drag that left it) is not held back.
+void tst_huxTelvoraClientWidgetBase::edgeOfTheWindowMapsInsideIt()
+{
+    // odd sizes: at 1.25 and 1.75 their device sizes round down and up
+    m_view->resize(801, 603);
+    QCoreApplication::processEvents();
+    const qreal ratio = qApp->devicePixelRatio();
+    const QSize deviceSize(qRound(801 * ratio), qRound(603 * ratio));
+    const QList<QPointF> positions { QPointF(0, 0), QPointF(800.95, 602.95),
+                                     QPointF(900.5, 700.5) };
+    for (const QPointF &position : positions) {
+        QMouseEvent drag(QEvent::MouseMove, position, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_view.data(), &drag);
+    }
+    const QList<IPacketSharedPointer> moves = m_view->packetsOfType(IPacket::MousePacketType);
+    QCOMPARE(moves.size(), positions.size());
+    const auto at = [&moves](int i) {
+        const auto packet = moves.at(i).staticCast<MousePacket>();
+        return QPoint(packet->mouseX(), packet->mouseY());
+    };
+    QCOMPARE(at(0), QPoint(0, 0));
+    QCOMPARE(at(1),
+             QPoint(qMin(int(devicePixel(800.95)), deviceSize.width() - 1),
+                    qMin(int(devicePixel(602.95)), deviceSize.height() - 1)));
+    QVERIFY(at(1).x() < deviceSize.width() && at(1).y() < deviceSize.height());
+    QCOMPARE(at(2), QPoint(devicePixel(900.5), devicePixel(700.5)));
+}
+
+// The server scrolls what lies under the wheel: its position is mapped as a click's.
+void tst_huxTelvoraClientWidgetBase::wheelPositionIsMapped()
 {
     QWheelEvent wheel(QPointF(30, 40), m_view->mapToGlobal(QPoint(30, 40)), QPoint(),
                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -212,8 +271,8 @@ void tst_huxTelvoraClientWidgetBase::wheelPositionIsNotMapped()
     QCOMPARE(m_view->packets.size(), 1);
     const auto packet = m_view->packets.first().staticCast<WheelPacket>();
     QCOMPARE(packet->type(), int(IPacket::WheelPacketType));
-    QCOMPARE(packet->posX(), short(30));
-    QCOMPARE(packet->posY(), short(40));
+    QCOMPARE(packet->posX(), devicePixel(30));
+    QCOMPARE(packet->posY(), devicePixel(40));
     QCOMPARE(packet->angleDeltaY(), short(120));
 }
 
@@ -232,8 +291,8 @@ void tst_huxTelvoraClientWidgetBase::touchSequenceBecomesPackets()
         QCOMPARE(int(touches.at(i).staticCast<TouchPacket>()->touchType()), types.at(i));
     const TouchPacket::TouchPoint moved =
         touches.at(1).staticCast<TouchPacket>()->touchPoints().first();
-    QCOMPARE(moved.pos.x, short(30 * mappingScale()));
-    QCOMPARE(moved.pos.y, short(40 * mappingScale()));
+    QCOMPARE(moved.pos.x, devicePixel(30));
+    QCOMPARE(moved.pos.y, devicePixel(40));
     QCOMPARE(m_view->packetsOfType(IPacket::MousePacketType).size(), 0);
 }
 
@@ -507,8 +566,8 @@ void tst_huxTelvoraClientWidgetBase::clicksOnTheViewerNoticeReachTheSession()
         const auto packet = mouse.at(i).staticCast<MousePacket>();
         QCOMPARE(int(packet->mouseType()), expectedTypes.at(i));
         QCOMPARE(int(packet->mouseButton()), int(Qt::LeftButton));
-        QCOMPARE(packet->mouseX(), short(inWindow.x() * mappingScale()));
-        QCOMPARE(packet->mouseY(), short(inWindow.y() * mappingScale()));
+        QCOMPARE(packet->mouseX(), devicePixel(inWindow.x()));
+        QCOMPARE(packet->mouseY(), devicePixel(inWindow.y()));
     }
 
     QWheelEvent wheel(QPointF(onNotice), notice->mapToGlobal(onNotice), QPoint(), QPoint(0, 120),
@@ -517,7 +576,8 @@ void tst_huxTelvoraClientWidgetBase::clicksOnTheViewerNoticeReachTheSession()
     const QList<IPacketSharedPointer> wheels = m_view->packetsOfType(IPacket::WheelPacketType);
     QCOMPARE(wheels.size(), 1);
     const auto packet = wheels.first().staticCast<WheelPacket>();
-    QCOMPARE(QPoint(packet->posX(), packet->posY()), inWindow);
+    QCOMPARE(QPoint(packet->posX(), packet->posY()),
+             QPoint(devicePixel(inWindow.x()), devicePixel(inWindow.y())));
     // the notice stays: it goes in its time
     QVERIFY(notice->isVisible());
 }

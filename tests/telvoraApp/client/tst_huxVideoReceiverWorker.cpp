@@ -70,6 +70,7 @@ private slots:
     void overflowAsksForKeyFrame();
     void supersededFramesAreNoLoss();
     void discardsOtherPacketsOnVideo();
+    void silentConnectionIsLost();
 
 private:
     void createClient(int streamVersion, quint16 port);
@@ -455,6 +456,41 @@ void tst_huxVideoReceiverWorker::discardsOtherPacketsOnVideo()
     QTRY_COMPARE(m_log->count("packetReady"), 1);
     QCOMPARE(m_queue->packets.size(), 1);
     QCOMPARE(m_log->count("quit"), 0);
+}
+
+// The server pings at least once a second, whatever its window does: a
+// video connection that brings nothing for the silence limit is lost, and
+// each packet puts that off by a whole limit.
+void tst_huxVideoReceiverWorker::silentConnectionIsLost()
+{
+    constexpr int LimitMs = 2000;
+    constexpr int PingAfterMs = 500;
+    m_server = std::make_unique<scriptedServer>(IPacket::UseNewestStreamVersion);
+    QVERIFY(m_server->listen());
+    createClient(IPacket::UseNewestStreamVersion, m_server->port());
+    m_receiver->setSilenceLimit(LimitMs);
+    m_log->watch(m_receiver.data(), &huxVideoReceiverWorker::connectionLost, "lost");
+    QElapsedTimer sinceConnected;
+    connect(m_receiver, &huxVideoReceiverWorker::connectionEstablished, this,
+            [&sinceConnected] { sinceConnected.start(); });
+    startVideo();
+    QTRY_VERIFY(m_server->connection(IPacket::VideoStreamType) && sinceConnected.isValid());
+
+    QTest::qWait(PingAfterMs);
+    PingPacket ping;
+    ping.setServerTimestamp(1);
+    QVERIFY(m_server->send(IPacket::VideoStreamType, { &ping }));
+    QElapsedTimer sincePing;
+    sincePing.start();
+    if (m_log->count("lost") > 0 || sinceConnected.elapsed() >= LimitMs)
+        QSKIP("the machine took longer than the silence limit to send the ping");
+    QTRY_COMPARE_WITH_TIMEOUT(m_log->count("lost"), 1, 10 * LimitMs);
+    // a coarse timer may run out up to 5 % early; without the ping it would
+    // have run out PingAfterMs before
+    QVERIFY2(sincePing.elapsed() >= LimitMs * 19 / 20,
+             qPrintable(QString::number(sincePing.elapsed())));
+    QCOMPARE(m_log->arguments("lost").first().first().toInt(), LimitMs);
+    QCOMPARE(m_log->count("latency"), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_huxVideoReceiverWorker)

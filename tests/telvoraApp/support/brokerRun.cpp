@@ -28,14 +28,14 @@ brokerRun::~brokerRun()
     endLeftSessionServers();
 }
 
-void brokerRun::endLeftSessionServers()
+QList<qint64> brokerRun::sessionServerProcessIds() const
 {
+    QList<qint64> servers;
     if (!m_home.isValid())
-        return;
+        return servers;
     // The session servers of every run of this broker inherited its data
     // folder, a temporary folder of its own, in their environment.
     const QByteArray mark = "HUX_DATA_DIR=" + QFile::encodeName(dataPath());
-    QList<pid_t> servers;
     const QStringList entries =
         QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
@@ -44,10 +44,31 @@ void brokerRun::endLeftSessionServers()
         QFile environment(QStringLiteral("/proc/%1/environ").arg(entry));
         if (isPid && pid != m_program.processId() && environment.open(QIODevice::ReadOnly)
             && environment.readAll().split('\0').contains(mark))
-            servers.append(pid_t(pid));
+            servers.append(pid);
     }
-    for (const pid_t server : qAsConst(servers))
+    return servers;
+}
+
+int brokerRun::signalSessionServers(int signalNumber)
+{
+    int signalled = 0;
+    for (const qint64 server : sessionServerProcessIds()) {
+        if (::kill(pid_t(server), signalNumber) == 0)
+            ++signalled;
+    }
+    return signalled;
+}
+
+void brokerRun::endLeftSessionServers()
+{
+    QList<pid_t> servers;
+    for (const qint64 server : sessionServerProcessIds())
+        servers.append(pid_t(server));
+    for (const pid_t server : qAsConst(servers)) {
         ::kill(server, SIGTERM);
+        // a server a test stopped takes its end only once it goes on
+        ::kill(server, SIGCONT);
+    }
     const QDeadlineTimer deadline(ServerEndMs);
     const auto ended = [](pid_t pid) {
         return !QFile::exists(QStringLiteral("/proc/%1").arg(pid));

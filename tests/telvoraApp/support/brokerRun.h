@@ -66,6 +66,12 @@ public:
     }
     //! Kills the broker with SIGKILL, as a crash would: its session servers go on.
     bool kill();
+    /*!
+     * Sends the signal (SIGKILL, SIGSTOP, SIGCONT, ...) to the session
+     * servers of this broker's runs, as a crash, a hang or its end would
+     * come to them: how many got it.
+     */
+    int signalSessionServers(int signalNumber);
     //! Starts the broker again on the same settings and data (its client port may change).
     bool restart();
     //! Stops the broker with SIGTERM, as a service manager does, and waits for its end
@@ -119,6 +125,7 @@ private:
     QList<QPair<QString, QString>> m_addedVariables;
     bool launchProgram();
     void endLeftSessionServers();
+    QList<qint64> sessionServerProcessIds() const;
 
     QStringList m_arguments;
     QList<QPair<QString, QVariant>> m_settings;

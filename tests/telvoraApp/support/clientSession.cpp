@@ -20,6 +20,41 @@ clientSession::clientSession(const QSize &sessionSize, const QPoint &windowPosit
 
 bool clientSession::start(const brokerRun &broker, const QStringList &arguments, int timeoutMs)
 {
+    return launch(broker, arguments + QStringList { QStringLiteral("--no-dialog") })
+        && waitForSession(timeoutMs);
+}
+
+bool clientSession::startThroughDialog(const brokerRun &broker, const QStringList &arguments,
+                                       int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    return launch(broker, arguments) && pressConnect(timeoutMs)
+        && waitForSession(int(qMax<qint64>(0, deadline.remainingTime())));
+}
+
+bool clientSession::pressConnect(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    // the program's one visible window before a session
+    m_dialog = waitForWindow(QString(), timeoutMs, m_client.processId());
+    if (!m_dialog) {
+        m_error = QStringLiteral("no connect dialog: ") + m_client.standardError();
+        return false;
+    }
+    // the dialog may take a moment before it takes keys
+    static const QRegularExpression contacting(QStringLiteral("Contacting broker at"));
+    do {
+        if (deadline.hasExpired()) {
+            m_error = QStringLiteral("Connect was not pressed: ") + m_client.standardError();
+            return false;
+        }
+        pressKey(m_dialog, QStringLiteral("Return"));
+    } while (!m_client.waitForLine(contacting, 2000).hasMatch());
+    return true;
+}
+
+bool clientSession::launch(const brokerRun &broker, const QStringList &arguments)
+{
     {
         // the session window where and as large as asked
         QSettings settings(m_home.settingsFile(), QSettings::IniFormat);
@@ -28,14 +63,19 @@ bool clientSession::start(const brokerRun &broker, const QStringList &arguments,
     }
     const QString size =
         QStringLiteral("%1x%2").arg(m_sessionSize.width()).arg(m_sessionSize.height());
-    if (!m_client.start(
-            QStringList { QStringLiteral("--port"), QString::number(broker.port()) }
-            + broker.clientTrustArguments() + arguments
-            + QStringList { QStringLiteral("--size"), size, QStringLiteral("--screen-size"), size,
-                            QStringLiteral("--no-dialog"), QStringLiteral("--no-update-check") })) {
+    if (!m_client.start(QStringList { QStringLiteral("--port"), QString::number(broker.port()) }
+                        + broker.clientTrustArguments() + arguments
+                        + QStringList { QStringLiteral("--size"), size,
+                                        QStringLiteral("--screen-size"), size,
+                                        QStringLiteral("--no-update-check") })) {
         m_error = QStringLiteral("telvora-client did not start");
         return false;
     }
+    return true;
+}
+
+bool clientSession::waitForSession(int timeoutMs)
+{
     if (!m_client.waitForLine(QRegularExpression(QStringLiteral("First frame drawn")), timeoutMs)
              .hasMatch()) {
         m_error = m_client.standardError();

@@ -45,6 +45,22 @@ public:
      * window. False, with error() saying why, when either did not come.
      */
     bool start(const brokerRun &broker, const QStringList &arguments, int timeoutMs);
+    /*!
+     * As start(), but as a user starts the client: its connect dialog
+     * opens, and Return (Connect, the dialog's default button) starts the
+     * session. dialog() is that dialog's window.
+     */
+    bool startThroughDialog(const brokerRun &broker, const QStringList &arguments, int timeoutMs);
+    /*!
+     * The steps of the starts above, for a session that is not to come up:
+     * the program started against the broker with the arguments (add
+     * "--no-dialog" to connect at once); Connect pressed in its dialog, once
+     * the dialog took it; the first frame drawn and the session window found.
+     */
+    bool launch(const brokerRun &broker, const QStringList &arguments);
+    bool pressConnect(int timeoutMs);
+    bool waitForSession(int timeoutMs);
+    qulonglong dialog() const { return m_dialog; }
     QString error() const { return m_error; }
 
     /*!
@@ -63,6 +79,7 @@ private:
     clientProgramHome m_home;
     clientProgramRun m_client;
     qulonglong m_window = 0;
+    qulonglong m_dialog = 0;
     QString m_sessionId;
     QString m_error;
 };

@@ -5,11 +5,11 @@
 
 #include "CursorPacket.h"
 #include "HeaderPacket.h"
-#include "huxAdmissionSecret.h"
 #include "QuitPacket.h"
 #include "StudyPacket.h"
 #include "ViewerPacket.h"
 #include "clientTestSupport.h"
+#include "huxAdmissionSecret.h"
 #include "huxClientOfBroker.h"
 #include "huxCommandLine.h"
 #include "huxCursors.h"
@@ -17,10 +17,12 @@
 #include "huxTelvoraClientController_p.h"
 #include "huxTelvoraClientInitDialog.h"
 #include "huxTvrInputSender.h"
+#include "huxVideoDecoderWorker.h"
 #include "huxVideoReceiverWorker.h"
 
 #include <QFileOpenEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QtTest>
@@ -50,6 +52,8 @@ private slots:
     void cursorPackets();
     void quitReasonShownWhenTheServerClosesVideo_data();
     void quitReasonShownWhenTheServerClosesVideo();
+    void oneBoxForOneEnd_data();
+    void oneBoxForOneEnd();
     void invisibleWindowEndsTheSessionOnce();
     void connectionEndedBeforeTheOtherCameUp_data();
     void connectionEndedBeforeTheOtherCameUp();
@@ -239,7 +243,11 @@ void tst_huxTelvoraClientController::quitReasonShownWhenTheServerClosesVideo_dat
                                   << "This session already has as many viewers as it can take, "
                                      "so you could not join it.\nPlease try again when one of "
                                      "them has left.";
-    QTest::newRow("connection dropped") << 0 << QString() << QString();
+    // the server's address starts the text
+    QTest::newRow("connection dropped")
+        << 0 << QStringLiteral("Session ended")
+        << " ended the session without giving a reason: its session server was stopped (as "
+           "when its broker is shut down) or it failed.";
 }
 
 void tst_huxTelvoraClientController::quitReasonShownWhenTheServerClosesVideo()
@@ -257,25 +265,88 @@ void tst_huxTelvoraClientController::quitReasonShownWhenTheServerClosesVideo()
         QVERIFY(m_server->send(IPacket::InputStreamType, { &quit }));
     }
     // As the server does it, only the video connection ends; that alone ends
-    // the session, with its reason.
+    // the session, with its reason, and the program may show its dialog again.
     m_server->connection(IPacket::VideoStreamType)->disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(forceQuit.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(quitRequested.count(), 1, 10000);
     QVERIFY(!m_window->isVisible());
-    QCOMPARE(quitRequested.count(), 0);
+    QCOMPARE(forceQuit.count(), 0);
 
     // the client closes the input connection; its end starts nothing more
     QTRY_VERIFY(m_server->connection(IPacket::InputStreamType)->state()
                 == QAbstractSocket::UnconnectedState);
     QCoreApplication::processEvents();
-    QCOMPARE(forceQuit.count(), 1);
-    if (text.isEmpty()) {
-        QCOMPARE(m_boxes->count(), 0);
+    QCOMPARE(quitRequested.count(), 1);
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->at(0).title(), title);
+    if (reason == 0) {
+        QCOMPARE(m_boxes->at(0).kind(), huxClientMessageBox::Warning);
+        QCOMPARE(m_boxes->at(0).text(),
+                 QStringLiteral("The Telvora server 127.0.0.1:%1").arg(m_server->port()) + text);
         return;
     }
-    QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->at(0).kind(), huxClientMessageBox::SessionClosed);
-    QCOMPARE(m_boxes->at(0).title(), title);
     QCOMPARE(m_boxes->at(0).text(), text);
+}
+
+void tst_huxTelvoraClientController::oneBoxForOneEnd_data()
+{
+    // the workers' news after the session came up, in the order the controller gets it
+    QTest::addColumn<QStringList>("news");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("silence, then the server's end")
+        << QStringList { "lost", "video ended", "input ended" }
+        << QStringLiteral("Connection to Telvora server lost");
+    QTest::newRow("the server's end, then silence")
+        << QStringList { "input ended", "lost", "video ended" } << QStringLiteral("Session ended");
+    QTest::newRow("an unusable decoder, then the server's end")
+        << QStringList { "no decoder", "input ended", "lost" }
+        << QStringLiteral("Video decoder unusable");
+}
+
+// Whatever ends a session, and whatever reports its end after that, the
+// user sees one box, which says what ended it first; then the controller is
+// ready for a new session, which comes up as the first did.
+void tst_huxTelvoraClientController::oneBoxForOneEnd()
+{
+    QFETCH(QStringList, news);
+    QFETCH(QString, title);
+
+    QVERIFY(connectSession());
+    QSignalSpy forceQuit(m_controller.get(), &huxTelvoraClientController::forceQuit);
+    QSignalSpy quitRequested(m_controller.get(), &huxTelvoraClientController::quitRequested);
+    huxClientWorkerSet &workers =
+        huxTelvoraClientControllerPrivate::get(m_controller.get())->workers;
+    QPointer<huxTvrInputSender> input = workers.inputSender();
+    QPointer<huxVideoReceiverWorker> video = workers.receiver();
+    QPointer<huxVideoDecoderWorker> decoder = workers.decoderWorker();
+    for (const QString &item : qAsConst(news)) {
+        // a worker whose thread ended is gone, and tells nothing more
+        if (item == QLatin1String("lost") && video)
+            emit video->connectionLost(huxVideoReceiverWorker::SilenceLimitMs);
+        else if (item == QLatin1String("video ended") && video)
+            emit video->disconnected();
+        else if (item == QLatin1String("input ended") && input)
+            emit input->disconnected();
+        else if (item == QLatin1String("no decoder") && decoder)
+            emit decoder->streamNeedsOtherDecoder(QStringLiteral("image"));
+    }
+    QTRY_COMPARE(quitRequested.count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(quitRequested.count(), 1);
+    QCOMPARE(forceQuit.count(), 0);
+    QVERIFY(!m_window->isVisible());
+    QCOMPARE(m_boxes->count(), 1);
+    QCOMPARE(m_boxes->at(0).kind(), huxClientMessageBox::Warning);
+    QCOMPARE(m_boxes->at(0).title(), title);
+
+    // the next session, on fresh connections, shows the window again
+    m_server = std::make_unique<scriptedServer>(IPacket::latestStreamVersion());
+    QVERIFY(m_server->listen());
+    m_controller->setBrokerPort(m_server->port());
+    QVERIFY(connectSession());
+    QTRY_VERIFY(m_window->isVisible());
+    QCOMPARE(m_boxes->count(), 1);
 }
 
 void tst_huxTelvoraClientController::invisibleWindowEndsTheSessionOnce()
@@ -341,10 +412,11 @@ void tst_huxTelvoraClientController::connectionEndedBeforeTheOtherCameUp()
     QVERIFY(!m_window->isVisible());
     QCOMPARE(connected.count(), sessionShown ? 1 : 0);
     if (sessionShown) {
-        // the session ended as sessions end, without a box for a dropped connection
-        QCOMPARE(forceQuit.count(), 1);
-        QCOMPARE(quitRequested.count(), 0);
-        QCOMPARE(m_boxes->count(), 0);
+        // the session ended as sessions end, in a box that says so
+        QCOMPARE(forceQuit.count(), 0);
+        QCOMPARE(quitRequested.count(), 1);
+        QCOMPARE(m_boxes->count(), 1);
+        QCOMPARE(m_boxes->at(0).title(), QStringLiteral("Session ended"));
         return;
     }
     // the attempt failed as a connection fails
@@ -369,7 +441,7 @@ void tst_huxTelvoraClientController::fullSessionIsToldBeforeTheSessionCameUp_dat
 
 // A session server turns a client away as soon as the client's header came:
 // the client tells the user why, whether or not its other connection is up,
-// and ends as a session ends.
+// and ends as a session ends (the program may show its dialog again).
 void tst_huxTelvoraClientController::fullSessionIsToldBeforeTheSessionCameUp()
 {
     QFETCH(QStringList, news);
@@ -397,8 +469,8 @@ void tst_huxTelvoraClientController::fullSessionIsToldBeforeTheSessionCameUp()
 
     QVERIFY(!m_window->isVisible());
     QCOMPARE(connected.count(), 0);
-    QCOMPARE(forceQuit.count(), 1);
-    QCOMPARE(quitRequested.count(), 0);
+    QCOMPARE(forceQuit.count(), 0);
+    QCOMPARE(quitRequested.count(), 1);
     QCOMPARE(m_boxes->count(), 1);
     QCOMPARE(m_boxes->at(0).kind(), huxClientMessageBox::SessionClosed);
     QCOMPARE(m_boxes->at(0).title(), QStringLiteral("Session full"));

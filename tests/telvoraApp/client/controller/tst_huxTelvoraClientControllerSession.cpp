@@ -206,9 +206,10 @@ void tst_huxTelvoraClientControllerSession::joinedClientSeesTheSharingClientLeav
     // the joined client sees the sharing client's window
     QTRY_COMPARE_WITH_TIMEOUT(joining.pictureWindowSize(), WindowSize, ProgramWaitMs);
 
-    // the sharing client leaves
+    // the sharing client leaves; the joined one, which came through its dialog, may connect anew
     sharing.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(joining.forceQuit.count(), 1, 40000);
+    QTRY_COMPARE_WITH_TIMEOUT(joining.quitRequested.count(), 1, 40000);
+    QCOMPARE(joining.forceQuit.count(), 0);
     QCOMPARE(joining.boxes.count(), 1);
     QCOMPARE(joining.boxes.at(0).kind(), huxClientMessageBox::SessionClosed);
     QCOMPARE(joining.boxes.at(0).title(), QStringLiteral("Session closed"));
@@ -398,14 +399,16 @@ void tst_huxTelvoraClientControllerSession::endingSessionServerSendsTheClientAwa
     // about the session's end, which the transport does not change
     client.controller.setServerTrust(plainProtocolTrust());
     client.controller.initialize();
-    // Seen up both before either ended, the session simply ends; one seen
-    // ended before the other came up (or not written at all), the attempt
-    // failed. Either way at once, and a window only for the session.
-    QTRY_VERIFY_WITH_TIMEOUT(client.forceQuit.count() + client.quitRequested.count() == 1, 10000);
+    // Seen up both before either ended, the session ends; one seen ended
+    // before the other came up (or not written at all), the attempt failed.
+    // Either way at once, in one box, and a window only for the session.
+    QTRY_COMPARE_WITH_TIMEOUT(client.quitRequested.count(), 1, 10000);
     QVERIFY(!client.window.isVisible());
-    QCOMPARE(client.connected.count(), client.forceQuit.count());
-    if (client.forceQuit.count() == 1)
-        QCOMPARE(client.boxes.count(), 0);
+    QCOMPARE(client.forceQuit.count(), 0);
+    QCOMPARE(client.boxes.count(), 1);
+    QCOMPARE(client.boxes.at(0).title(),
+             client.connected.count() == 1 ? QStringLiteral("Session ended")
+                                           : QStringLiteral("Connection to Telvora server failed"));
 }
 
 void tst_huxTelvoraClientControllerSession::untrustedServerGetsNothing_data()

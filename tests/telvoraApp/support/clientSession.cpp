@@ -20,7 +20,7 @@ clientSession::clientSession(const QSize &sessionSize, const QPoint &windowPosit
 
 bool clientSession::start(const brokerRun &broker, const QStringList &arguments, int timeoutMs)
 {
-    {
+    if (m_storePlacement) {
         // the session window where and as large as asked
         QSettings settings(m_home.settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("application/pos"), m_windowPosition);

@@ -110,11 +110,12 @@ bool noAppCheckRequested()
 
 // One client per user and display: the user's runtime folder, where the
 // instances meet, is shared by all of the user's desktops, and a client
-// started on another one must open its window there.
-QString instanceName()
+// started on another one must open its window there. arguments: as given,
+// with Qt's own "-display" that the application takes out.
+QString instanceName(const QStringList &arguments)
 {
-    const QString display = huxDisplayCheck::displayName(huxDisplayCheck::programEnvironment(
-        QCoreApplication::arguments(), QProcessEnvironment::systemEnvironment()));
+    const QString display = huxDisplayCheck::displayName(
+        huxDisplayCheck::programEnvironment(arguments, QProcessEnvironment::systemEnvironment()));
     return QStringLiteral("%1-%2-%3")
         .arg(QCoreApplication::organizationName(), QCoreApplication::applicationName(), display);
 }
@@ -547,9 +548,10 @@ int runClient(int &argc, char **argv)
 {
     huxApplication::provideRuntimeDirectory();
     huxSharedGlTexture::enableSharedContexts();
+    const QString instance = instanceName(argumentsOf(argc, argv));
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
-    huxSingleApplicationVerifier instanceGuard(noAppCheckRequested(), false, false, instanceName());
+    huxSingleApplicationVerifier instanceGuard(noAppCheckRequested(), false, false, instance);
     if (instanceGuard.anotherInstanceExists())
         return ExitOk;
     setUpFramework(app);

@@ -344,10 +344,11 @@ void tst_telvoraClientCommandLine::oneInstancePerDisplay()
     QVERIFY2(!onOtherDisplay.standardError().contains(QLatin1String("Arguments received")),
              qPrintable(onOtherDisplay.standardError()));
 
-    // and one more on the other display goes to the client there
+    // and one more on the other display goes to the client there, also
+    // when Qt's own option names it
     clientProgramRun secondOnOther(home);
-    secondOnOther.setEnvironmentVariable(QStringLiteral("DISPLAY"), otherDisplay.display());
-    QVERIFY(secondOnOther.start({ QStringLiteral("--no-update-check") }));
+    QVERIFY(secondOnOther.start({ QStringLiteral("-display"), otherDisplay.display(),
+                                  QStringLiteral("--no-update-check") }));
     QCOMPARE(secondOnOther.waitForExit(StartMs), 0);
     QVERIFY(onOtherDisplay
                 .waitForLine(QRegularExpression(

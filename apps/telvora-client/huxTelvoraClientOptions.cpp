@@ -38,6 +38,20 @@ bool hasOption(const huxCommandLine::Parser &commandLine, const char *option)
     return commandLine.isSet(QLatin1String(option));
 }
 
+/*!
+ * Every value given with option, in the order given, and an empty one for
+ * each occurrence without its value (given last, or before another option).
+ * The program takes an option's first value, but checks them all: a bad
+ * value is refused wherever it stands, also after a good one.
+ */
+QStringList givenValues(const huxCommandLine::Parser &commandLine, const QString &option)
+{
+    QStringList values = commandLine.values(option);
+    for (int missing = commandLine.occurrences(option) - values.size(); missing > 0; --missing)
+        values << QStringLiteral("");
+    return values;
+}
+
 int positiveNumber(const QString &text)
 {
     bool isNumber = false;
@@ -125,22 +139,20 @@ int choice(const huxCommandLine::Parser &commandLine, const QString &option, con
     return fallback;
 }
 
-//! Why the value given with option is none of the choices; empty when it is one or absent.
+//! Why a value given with option is none of the choices; empty when each is one, or none is given.
 QString choiceRefusal(const huxCommandLine::Parser &commandLine, const QString &option,
                       const Choices &choices)
 {
-    const QString given = optionValue(commandLine, option);
-    if (given.isNull())
-        return QString();
     QStringList names;
-    for (const auto &entry : choices) {
-        if (entry.first == given)
-            return QString();
+    for (const auto &entry : choices)
         names << entry.first;
+    for (const QString &given : givenValues(commandLine, option)) {
+        if (!names.contains(given))
+            return QCoreApplication::translate("huxTelvoraClientOptions",
+                                               "Unknown value %1 for %2: the values are %3.")
+                .arg(huxLogText::quoted(given), option, names.join(QStringLiteral(", ")));
     }
-    return QCoreApplication::translate("huxTelvoraClientOptions",
-                                       "Unknown value %1 for %2: the values are %3.")
-        .arg(huxLogText::quoted(given), option, names.join(QStringLiteral(", ")));
+    return QString();
 }
 
 // The options QGuiApplication and QApplication read and take out of the command
@@ -232,10 +244,9 @@ QString badPortText(const QString &text, const QString &where)
         .arg(HighestPort);
 }
 
-// The secret of "--admission-file"; empty, and *error says why, when the file cannot be used.
-QByteArray admissionSecret(const huxCommandLine::Parser &commandLine, QString *error)
+// The secret of an admission file; empty, and *error says why, when the file cannot be used.
+QByteArray admissionSecretFrom(const QString &path, QString *error)
 {
-    const QString path = optionValue(commandLine, QStringLiteral("--admission-file"));
     if (path.isEmpty()) {
         *error = QCoreApplication::translate(
             "huxTelvoraClientOptions",
@@ -245,6 +256,12 @@ QByteArray admissionSecret(const huxCommandLine::Parser &commandLine, QString *e
     }
     const QList<QByteArray> secrets = huxAdmissionSecret::readFile(path, error);
     return secrets.value(0);
+}
+
+// The secret of "--admission-file"; empty, and *error says why, when the file cannot be used.
+QByteArray admissionSecret(const huxCommandLine::Parser &commandLine, QString *error)
+{
+    return admissionSecretFrom(optionValue(commandLine, QStringLiteral("--admission-file")), error);
 }
 
 // Why the admission options cannot be used; empty when they can.
@@ -258,8 +275,15 @@ QString admissionRefusal(const huxCommandLine::Parser &commandLine)
                 "--admission-file goes with --no-broker: a broker hands the client its secret.");
         return QString();
     }
-    QString error;
-    return admissionSecret(commandLine, &error).isEmpty() ? error : QString();
+    QStringList paths = givenValues(commandLine, QStringLiteral("--admission-file"));
+    if (paths.isEmpty())
+        paths << QString();
+    for (const QString &path : qAsConst(paths)) {
+        QString error;
+        if (admissionSecretFrom(path, &error).isEmpty())
+            return error;
+    }
+    return QString();
 }
 
 // The certificates of a CA file; empty when it holds none (or cannot be read).
@@ -273,20 +297,22 @@ QList<QSslCertificate> caCertificatesFrom(const QString &path)
 // Why the trust options cannot be used; empty when they can.
 QString trustRefusal(const huxCommandLine::Parser &commandLine)
 {
-    const QString pin = optionValue(commandLine, QStringLiteral("--pin-fingerprint"));
-    const QString ca = optionValue(commandLine, QStringLiteral("--ca-certificate"));
     QStringList reasons;
-    if (hasOption(commandLine, "--pin-fingerprint") && huxTlsFingerprint::fromText(pin).isEmpty())
-        reasons << QCoreApplication::translate(
-                       "huxTelvoraClientOptions",
-                       "--pin-fingerprint %1 is no SHA-256 fingerprint: it takes 64 hexadecimal "
-                       "digits, in pairs joined by colons or not.")
-                       .arg(huxLogText::quoted(pin));
-    if (hasOption(commandLine, "--ca-certificate") && caCertificatesFrom(ca).isEmpty())
-        reasons << QCoreApplication::translate("huxTelvoraClientOptions",
-                                               "--ca-certificate %1 is no readable file of "
-                                               "certificates in PEM.")
-                       .arg(huxLogText::quoted(ca));
+    for (const QString &pin : givenValues(commandLine, QStringLiteral("--pin-fingerprint"))) {
+        if (huxTlsFingerprint::fromText(pin).isEmpty())
+            reasons << QCoreApplication::translate("huxTelvoraClientOptions",
+                                                   "--pin-fingerprint %1 is no SHA-256 "
+                                                   "fingerprint: it takes 64 hexadecimal "
+                                                   "digits, in pairs joined by colons or not.")
+                           .arg(huxLogText::quoted(pin));
+    }
+    for (const QString &ca : givenValues(commandLine, QStringLiteral("--ca-certificate"))) {
+        if (caCertificatesFrom(ca).isEmpty())
+            reasons << QCoreApplication::translate("huxTelvoraClientOptions",
+                                                   "--ca-certificate %1 is no readable file of "
+                                                   "certificates in PEM.")
+                           .arg(huxLogText::quoted(ca));
+    }
     if (hasOption(commandLine, "--plain")
         && (hasOption(commandLine, "--pin-fingerprint") || hasOption(commandLine, "--ca-certificate")))
         reasons << QCoreApplication::translate(
@@ -297,16 +323,21 @@ QString trustRefusal(const huxCommandLine::Parser &commandLine)
     return reasons.value(0);
 }
 
-// The password of "--password-file": null, and *error says why, when the
+// The password of a password file: null, and *error says why, when the
 // file cannot be used (the same rules as an admission file's).
-QString loginPassword(const huxCommandLine::Parser &commandLine, QString *error)
+QString loginPasswordFrom(const QString &path, QString *error)
 {
     QString why;
-    const QString password = huxPrivateFile::readPassword(
-        optionValue(commandLine, QStringLiteral("--password-file")), &why);
+    const QString password = huxPrivateFile::readPassword(path, &why);
     if (password.isNull())
         *error = translated("The password file is refused: %1").arg(why);
     return password;
+}
+
+// The password of "--password-file"; null, and *error says why, when the file cannot be used.
+QString loginPassword(const huxCommandLine::Parser &commandLine, QString *error)
+{
+    return loginPasswordFrom(optionValue(commandLine, QStringLiteral("--password-file")), error);
 }
 
 // Why the login options cannot be used; empty when they can.
@@ -319,14 +350,21 @@ QString loginRefusal(const huxCommandLine::Parser &commandLine)
     if (hasOption(commandLine, "--no-broker"))
         return translated("--user and --password-file are for a broker that asks for a login; "
                           "--no-broker reaches no broker.");
-    if (user && optionValue(commandLine, QStringLiteral("--user")).trimmed().isEmpty())
-        return translated("--user needs the user name to log in with, for example --user jdoe.");
+    for (const QString &userName : givenValues(commandLine, QStringLiteral("--user"))) {
+        if (userName.trimmed().isEmpty())
+            return translated(
+                "--user needs the user name to log in with, for example --user jdoe.");
+    }
     if (!passwordFile)
         return QString();
     if (!user)
         return translated("--password-file goes with --user: it holds that user's password.");
-    QString error;
-    return loginPassword(commandLine, &error).isNull() ? error : QString();
+    for (const QString &path : givenValues(commandLine, QStringLiteral("--password-file"))) {
+        QString error;
+        if (loginPasswordFrom(path, &error).isNull())
+            return error;
+    }
+    return QString();
 }
 
 // The steps of fromArguments, in the order it takes them.
@@ -516,23 +554,52 @@ void readQuery(const huxCommandLine::Parser &commandLine, huxTelvoraClientOption
 QStringList valueRefusals(const huxCommandLine::Parser &commandLine)
 {
     QStringList reasons;
-    const auto given = [&commandLine](const QString &option) {
-        return commandLine.isSet(option) ? optionValue(commandLine, option, QStringLiteral(""))
-                                         : QString();
-    };
     for (const QString &option : { QStringLiteral("--size"), QStringLiteral("--screen-size") }) {
-        const QString text = given(option);
-        if (!text.isNull() && huxTelvoraClientOptions::parseSize(text, InvalidSize) == InvalidSize)
-            reasons << badValueText(option, text, sizeTakes());
+        for (const QString &text : givenValues(commandLine, option)) {
+            if (huxTelvoraClientOptions::parseSize(text, InvalidSize) == InvalidSize)
+                reasons << badValueText(option, text, sizeTakes());
+        }
     }
     for (const QString &option : { QStringLiteral("--fps"), QStringLiteral("--bandwidth") }) {
-        const QString text = given(option);
-        if (!text.isNull() && positiveNumber(text) == 0)
-            reasons << badValueText(option, text, wholeNumberTakes());
+        for (const QString &text : givenValues(commandLine, option)) {
+            if (positiveNumber(text) == 0)
+                reasons << badValueText(option, text, wholeNumberTakes());
+        }
     }
-    const QString dpiText = given(QStringLiteral("--dpi"));
-    if (!dpiText.isNull() && parseDpi(dpiText) == 0)
-        reasons << badValueText(QStringLiteral("--dpi"), dpiText, dpiTakes());
+    for (const QString &text : givenValues(commandLine, QStringLiteral("--dpi"))) {
+        if (parseDpi(text) == 0)
+            reasons << badValueText(QStringLiteral("--dpi"), text, dpiTakes());
+    }
+    return reasons;
+}
+
+// Why the broker's address given on the command line cannot be used; empty
+// when it can. An empty host would be no host at all: the client would go
+// to the one of the settings instead, which nobody asked for.
+QStringList brokerAddressRefusals(const huxCommandLine::Parser &commandLine)
+{
+    QStringList reasons;
+    for (const QString &host : givenValues(commandLine, QStringLiteral("--hostname"))) {
+        if (host.trimmed().isEmpty())
+            reasons << translated("--hostname needs the name or address of the broker's host, "
+                                  "as in --hostname broker.example.org; %1 names none.")
+                           .arg(huxLogText::quoted(host));
+    }
+    // a port that is no port would only fail later, as a socket error
+    for (const QString &portText : givenValues(commandLine, QStringLiteral("--port"))) {
+        int port = 0;
+        if (!parsePort(portText, &port))
+            reasons << badPortText(portText, QStringLiteral("with --port"));
+    }
+    const QString portKey = huxSettings::Telvora::brokerPort.key();
+    for (const QString &query : givenValues(commandLine, QStringLiteral("--query"))) {
+        const QUrlQuery items(QUrl(query, QUrl::TolerantMode));
+        for (const QString &value : items.allQueryItemValues(portKey, QUrl::FullyDecoded)) {
+            int port = 0;
+            if (!parsePort(value, &port))
+                reasons << badPortText(value, QStringLiteral("as %1 in --query").arg(portKey));
+        }
+    }
     return reasons;
 }
 
@@ -629,13 +696,7 @@ QString huxTelvoraClientOptions::commandLineRefusal(const QStringList &arguments
                                              huxCommandLine::FrameworkOptions::ProgramListed);
     QStringList reasons { unknownWordsRefusal(commandLine, known) };
 
-    // a port that is no port would only fail later, as a socket error
-    const QString portText = commandLine.isSet(QStringLiteral("--port"))
-        ? optionValue(commandLine, QStringLiteral("--port"), QStringLiteral(""))
-        : QString();
-    int port = 0;
-    if (!portText.isNull() && !parsePort(portText, &port))
-        reasons << badPortText(portText, QStringLiteral("with --port"));
+    reasons << brokerAddressRefusals(commandLine);
     reasons << valueRefusals(commandLine);
     reasons << loginRefusal(commandLine);
     reasons << admissionRefusal(commandLine);
@@ -645,19 +706,12 @@ QString huxTelvoraClientOptions::commandLineRefusal(const QStringList &arguments
             << choiceRefusal(commandLine, QStringLiteral("--accel"), accelerationChoices())
             << choiceRefusal(commandLine, QStringLiteral("--device"), deviceChoices());
 
-    if (hasOption(commandLine, "--join") && givenJoinSessionId(commandLine).isEmpty())
-        reasons << QCoreApplication::translate(
-            "huxTelvoraClientOptions",
-            "--join needs the id of the session to join, for example --join 12345678.");
-
-    const QString query = optionValue(commandLine, QStringLiteral("--query"));
-    if (!query.isEmpty()) {
-        const QString portKey = huxSettings::Telvora::brokerPort.key();
-        const QUrlQuery items(QUrl(query, QUrl::TolerantMode));
-        for (const QString &value : items.allQueryItemValues(portKey, QUrl::FullyDecoded)) {
-            if (!parsePort(value, &port))
-                reasons << badPortText(value, QStringLiteral("as %1 in --query").arg(portKey));
-        }
+    for (const QString &id : givenValues(commandLine, QStringLiteral("--join"))) {
+        // an option after it is no id
+        if (id.isEmpty() || id.startsWith(QLatin1Char('-')))
+            reasons << QCoreApplication::translate(
+                "huxTelvoraClientOptions",
+                "--join needs the id of the session to join, for example --join 12345678.");
     }
 
     // the first reason found is the one given

@@ -40,7 +40,8 @@ struct huxTelvoraClientOptions
      * (the framework's included), a word where no value belongs, a
      * "--decoder", "--accel" or "--device" that names none of their values, a
      * port that is not a port (1 to 65535: "--port", a broker port in
-     * "--query"), "--join" without a session id, and a "--size",
+     * "--query"), a "--hostname" that names no host (empty or blank),
+     * "--join" without a session id, and a "--size",
      * "--screen-size", "--fps", "--bandwidth" or "--dpi" that is missing or
      * cannot be used (a size with a side outside 1..8191, a rate of 0 ...),
      * "--no-broker" without a usable "--admission-file" and that file without
@@ -48,7 +49,10 @@ struct huxTelvoraClientOptions
      * "--ca-certificate" file without a certificate, "--plain" with either of
      * those, "--user" without a name, "--password-file" without "--user" or
      * with a file it cannot use (one that others may read or write, a link, a
-     * pipe), and either with "--no-broker". Needs no settings and no screen.
+     * pipe), and either with "--no-broker". An option given more than once
+     * is checked in every occurrence (the program takes the first value, but
+     * a bad value is refused wherever it stands). Needs no settings and no
+     * screen.
      */
     static QString commandLineRefusal(const QStringList &arguments);
 

@@ -2,8 +2,9 @@
 // (or a session server straight), shows the served window and sends the
 // user's input back.
 //
-// Exit codes: 0 when another instance runs (it gets this command line) and
-// after the usage text ("--help", printed on the terminal; no window opens);
+// Exit codes: 0 when another instance runs on the same display (it gets this
+// command line) and after the usage text ("--help", printed on the terminal
+// whether or not another instance runs; no window opens);
 // 1 for a bad command line (an unknown option or value, said in one line on
 // standard error), for a start without a reachable display (said the same
 // way) and when the OpenGL view is chosen and no valid shared OpenGL context
@@ -107,6 +108,18 @@ bool noAppCheckRequested()
     return commandLine.isSet(huxCommandLine::opt::noAppCheck());
 }
 
+// One client per user and display: the user's runtime folder, where the
+// instances meet, is shared by all of the user's desktops, and a client
+// started on another one must open its window there. arguments: as given,
+// with Qt's own "-display" that the application takes out.
+QString instanceName(const QStringList &arguments)
+{
+    const QString display = huxDisplayCheck::displayName(
+        huxDisplayCheck::programEnvironment(arguments, QProcessEnvironment::systemEnvironment()));
+    return QStringLiteral("%1-%2-%3")
+        .arg(QCoreApplication::organizationName(), QCoreApplication::applicationName(), display);
+}
+
 // The usage goes to the terminal, where a Linux user looks for it.
 int printUsage()
 {
@@ -119,16 +132,12 @@ int printUsage()
 }
 
 /*!
- * Prints the usage without a window, so that it works without a display too,
- * unless another instance runs: that one is handed the command line instead,
- * as for any other start.
+ * Prints the usage without a window, so that it works without a display too.
+ * The one who asked gets it: it is never handed to a running instance.
  */
 int printUsageWithoutWindow(int &argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    huxSingleApplicationVerifier instanceGuard(noAppCheckRequested(), false, false, QString());
-    if (instanceGuard.anotherInstanceExists())
-        return ExitOk;
     return printUsage();
 }
 
@@ -302,6 +311,8 @@ void configureController(huxTelvoraClientController &controller,
     controller.setLogin(options.userName, options.password);
     // without the dialog nobody is there to compare a fingerprint
     controller.setMayAskUser(options.dialogMode);
+    // without the dialog the command line holds for this run alone
+    controller.setStoresConnectionSettings(options.dialogMode);
     for (const huxTelvoraClientOptions::Parameter &parameter : options.frameworkParameters)
         controller.setOptionalParameter(parameter.first, parameter.second);
     for (const huxTelvoraClientOptions::Parameter &item : options.queryItems)
@@ -434,10 +445,13 @@ bool ClientSession::createView()
 
 void ClientSession::placeView()
 {
-    const QRect primaryGeometry = huxClientScreen::primary().geometry;
+    const huxClientScreen screen = huxClientScreen::primary();
     m_view.widget->setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
     m_view.widget->setWindowTitle(QStringLiteral("Telvora Streaming"));
-    m_view.widget->setGeometry(QRect(primaryGeometry.topLeft(), m_options.clientSize));
+    // as large as the session it asks for (device pixels): the window's
+    // default size, unless the user's own was stored
+    m_view.widget->setGeometry(
+        QRect(screen.geometry.topLeft(), m_options.clientSize / screen.devicePixelRatio));
 }
 
 void ClientSession::attachPictureRecord()
@@ -534,9 +548,10 @@ int runClient(int &argc, char **argv)
 {
     huxApplication::provideRuntimeDirectory();
     huxSharedGlTexture::enableSharedContexts();
+    const QString instance = instanceName(argumentsOf(argc, argv));
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
-    huxSingleApplicationVerifier instanceGuard(noAppCheckRequested(), false, false, QString());
+    huxSingleApplicationVerifier instanceGuard(noAppCheckRequested(), false, false, instance);
     if (instanceGuard.anotherInstanceExists())
         return ExitOk;
     setUpFramework(app);

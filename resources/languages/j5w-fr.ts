@@ -662,12 +662,12 @@ Veuillez réessayer quand l'un d'eux l'aura quittée.</translation>
             <translation>Un spectateur a quitté cette session (%1 en ligne)</translation>
         </message>
         <message>
-            <source>Frames per second:%1
+            <source>Frames per second: %1
 Decode time (ms): %2
 Latency (ms): %3
 Decoder backlog: %4
 Bandwidth: %5 Kbyte/s</source>
-            <translation>Images par seconde :%1
+            <translation>Images par seconde : %1
 Temps de décodage (ms) : %2
 Latence (ms) : %3
 Retard du décodeur : %4

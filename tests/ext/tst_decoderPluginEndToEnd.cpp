@@ -103,13 +103,21 @@ void tst_decoderPluginEndToEnd::missingRuntimeEndsTheSession_data()
 {
     QTest::addColumn<QString>("decoder");
     QTest::addColumn<QString>("missing"); // what the message names
+    QTest::addColumn<QString>("loaderWords"); // the loader's own, in the log alone; empty: none
 
     // the plug-in loads (Debian's dispatcher), the runtime it looks for is absent
     QTest::newRow("Quick Sync") << QStringLiteral("intel")
-                                << QStringLiteral("could not be started: the Intel media runtime");
-    // the plug-in itself cannot load without the driver's libraries
-    QTest::newRow("CUVID") << QStringLiteral("cuda")
-                           << QStringLiteral("is not available: .*lib(cuda|nvcuvid)\\.so\\.1");
+                                << QStringLiteral("could not be started: the Intel media runtime")
+                                << QString();
+    // the plug-in itself cannot load without the driver's libraries: the user
+    // reads what is missing, the log keeps what the loader said
+    QTest::newRow("CUVID")
+        << QStringLiteral("cuda")
+        << QStringLiteral("is not available: the NVIDIA driver \\(libcuda\\.so\\.1, "
+                          "libnvcuvid\\.so\\.1\\) is not installed or not on the library path, "
+                          "so its plug-in cuvidFrameDecoder cannot load\\.$")
+        << QStringLiteral("The plug-in cuvidFrameDecoder is not loaded: .*lib(cuda|nvcuvid)"
+                          "\\.so\\.1: cannot open shared object file");
 }
 
 // Without its runtime a hardware decoder would leave the window white for
@@ -118,6 +126,7 @@ void tst_decoderPluginEndToEnd::missingRuntimeEndsTheSession()
 {
     QFETCH(QString, decoder);
     QFETCH(QString, missing);
+    QFETCH(QString, loaderWords);
 
     clientProgramHome home;
     clientProgramRun client(home);
@@ -131,6 +140,9 @@ void tst_decoderPluginEndToEnd::missingRuntimeEndsTheSession()
     const QRegularExpression message(
         QStringLiteral("The video decoder \"%1\" %2").arg(decoder, missing));
     QVERIFY2(client.waitForLine(message, 10000).hasMatch(), qPrintable(client.standardError()));
+    if (!loaderWords.isEmpty())
+        QVERIFY2(client.waitForLine(QRegularExpression(loaderWords), 10000).hasMatch(),
+                 qPrintable(client.standardError()));
     QVERIFY(pressUntilClosed(box, QStringLiteral("^Video decoder unusable$"),
                              QStringLiteral("Return")));
     QCOMPARE(client.waitForExit(20000), 2); // the session failed

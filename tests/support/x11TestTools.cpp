@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtDebug>
 
@@ -40,6 +42,27 @@ QString windowTitle(qulonglong window)
     if (!query.waitForFinished(10000) || query.exitCode() != 0)
         return QString();
     return QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+}
+
+QSize windowSize(qulonglong window)
+{
+    QProcess query;
+    query.start(QStringLiteral("xdotool"),
+                { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+                  QString::number(window) });
+    if (!query.waitForFinished(10000) || query.exitCode() != 0)
+        return QSize();
+    // WINDOW=..., X=..., Y=..., WIDTH=..., HEIGHT=..., SCREEN=...
+    QSize size;
+    const QStringList lines =
+        QString::fromLocal8Bit(query.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("WIDTH=")))
+            size.setWidth(line.mid(6).toInt());
+        else if (line.startsWith(QLatin1String("HEIGHT=")))
+            size.setHeight(line.mid(7).toInt());
+    }
+    return size;
 }
 
 bool typeText(qulonglong window, const QString &text)
@@ -112,6 +135,49 @@ bool grabWindow(qulonglong window, const QString &pngPath)
                   QStringLiteral("-i"), xwdPath, pngPath });
     QFile::remove(xwdPath);
     return converted;
+}
+
+bool xvfbServer::start(int timeoutMs)
+{
+    // the number comes on standard output once the server takes clients
+    if (!m_server.start(QStringLiteral("Xvfb"),
+                        { QStringLiteral("-displayfd"), QStringLiteral("1"),
+                          QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                          QStringLiteral("-noreset"), QStringLiteral("-screen"),
+                          QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                          QStringLiteral("+extension"), QStringLiteral("GLX") }))
+        return false;
+    const QRegularExpressionMatch number =
+        m_server.waitForLine(QRegularExpression(QStringLiteral("^(\\d+)$")), timeoutMs);
+    if (!number.hasMatch()) {
+        qWarning().noquote() << "Xvfb did not start:" << m_server.output();
+        return false;
+    }
+    m_display = QLatin1Char(':') + number.captured(1);
+    return true;
+}
+
+qulonglong xvfbServer::waitForWindowOf(qint64 pid, int timeoutMs) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    QDeadlineTimer deadline(timeoutMs);
+    forever
+    {
+        QProcess search;
+        search.setProcessEnvironment(environment);
+        search.start(QStringLiteral("xdotool"),
+                     { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                       QStringLiteral("--all"), QStringLiteral("--pid"), QString::number(pid),
+                       QStringLiteral("--name"), QString() });
+        search.waitForFinished(10000);
+        const QString found = QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
+        if (!found.isEmpty())
+            return found.section(QLatin1Char('\n'), 0, 0).toULongLong();
+        if (deadline.hasExpired())
+            return 0;
+        QTest::qWait(100);
+    }
 }
 
 } // namespace testSupport

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "huxTestProgram.h"
+
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,6 +16,8 @@ namespace testSupport {
 qulonglong waitForWindow(const QString &titlePattern, int timeoutMs, qint64 pid = 0);
 //! The window's title; empty when it could not be read.
 QString windowTitle(qulonglong window);
+//! The window's size as the X server has it; invalid when it could not be read.
+QSize windowSize(qulonglong window);
 //! Presses a key in a window (focus moved there first); true when xdotool succeeded.
 bool pressKey(qulonglong window, const QString &key);
 /*!
@@ -46,5 +51,26 @@ bool typeText(qulonglong window, const QString &text);
 bool clickAt(qulonglong window, const QPoint &position);
 //! Saves the window's picture as the X server shows it (xwd, converted by ffmpeg).
 bool grabWindow(qulonglong window, const QString &pngPath);
+
+/*!
+ * An X server of the test's own (Xvfb, with GLX, 1280 x 1024), beside the
+ * one the test runs on: for what a program keeps per display. The server
+ * picks a free display number itself (as cmake/run-gl-test.sh does) and
+ * ends with the object.
+ */
+class xvfbServer
+{
+public:
+    //! False (with a test warning) when it did not come up within timeoutMs.
+    bool start(int timeoutMs = 30000);
+    //! ":N" once started.
+    QString display() const { return m_display; }
+    //! The first visible window of the process on this server; 0 when none came in time.
+    qulonglong waitForWindowOf(qint64 pid, int timeoutMs) const;
+
+private:
+    huxTestProgram m_server;
+    QString m_display;
+};
 
 } // namespace testSupport

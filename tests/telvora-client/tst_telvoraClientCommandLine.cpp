@@ -1,7 +1,8 @@
 // The telvora-client program's start-up, run as a program under Xvfb: the
-// usage text, the single-instance guard, the OpenGL check, the Direct3D
-// stand-in, the update check against a real HTTP server (python3's
-// http.server) and the crash report.
+// usage text, the single-instance guard (per display, with a second Xvfb of
+// the test's own), the OpenGL check, the Direct3D stand-in, the update check
+// against a real HTTP server (python3's http.server), the crash report, the
+// connect dialog at the keyboard and the settings a start leaves behind.
 
 #include "clientProgramRun.h"
 #include "fileModes.h"
@@ -189,6 +190,7 @@ private slots:
     void helpPrintsTheUsage();
     void helpWhileAnotherInstanceRuns();
     void refusalWhileAnotherInstanceRuns();
+    void oneInstancePerDisplay();
     void startsQuietly();
     void noOpenGlEndsWithOne();
     void badCommandLineEndsWithOne_data();
@@ -204,6 +206,9 @@ private slots:
     void noDisplay();
     void startsWithoutRuntimeFolder();
     void heldReturnMakesOneAttempt();
+    void returnAfterAMouseConnectTriesAgain();
+    void noDialogLeavesTheSettingsAlone_data();
+    void noDialogLeavesTheSettingsAlone();
     void failureBoxOutlastsAHeldKey();
     void filesAreTheUsersAlone_data();
     void filesAreTheUsersAlone();
@@ -239,6 +244,8 @@ void tst_telvoraClientCommandLine::helpPrintsTheUsage()
     QCOMPARE(client.standardOutput(), expectedUsage());
 }
 
+// The usage goes to whoever asked for it, also while another client runs,
+// which is told nothing.
 void tst_telvoraClientCommandLine::helpWhileAnotherInstanceRuns()
 {
     clientProgramHome home;
@@ -249,12 +256,21 @@ void tst_telvoraClientCommandLine::helpWhileAnotherInstanceRuns()
     clientProgramRun second(home);
     QVERIFY(second.start({ QStringLiteral("-h") }));
     QCOMPARE(second.waitForExit(StartMs), 0);
-    QCOMPARE(second.standardOutput(), QString()); // no usage
-    QVERIFY(
-        first.waitForLine(QRegularExpression(QStringLiteral("Arguments received:.*\"-h\"")), 10000)
-            .hasMatch());
+    QCOMPARE(second.standardOutput(), expectedUsage());
+
+    // a command line handed over after it reaches the first in its turn
+    clientProgramRun third(home);
+    QVERIFY(third.start({ QStringLiteral("--no-update-check") }));
+    QCOMPARE(third.waitForExit(StartMs), 0);
+    QVERIFY(first
+                .waitForLine(QRegularExpression(
+                                 QStringLiteral("Arguments received:.*\"--no-update-check\"")),
+                             10000)
+                .hasMatch());
+    QVERIFY2(!first.standardError().contains(QLatin1String("\"-h\"")),
+             qPrintable(first.standardError()));
     // the hand-over is told in the suite's line, with its time
-    const QStringList lines = second.standardError().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines = third.standardError().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(!lines.isEmpty());
     for (const QString &line : lines)
         QVERIFY2(line.contains(TimedLine), qPrintable(line));
@@ -278,13 +294,67 @@ void tst_telvoraClientCommandLine::refusalWhileAnotherInstanceRuns()
     QVERIFY2(refusals.first().contains(TimedLine), qPrintable(refusals.first()));
     // a command line handed over after it reaches the first in its turn
     clientProgramRun third(home);
-    QVERIFY(third.start({ QStringLiteral("-h") }));
+    QVERIFY(third.start({ QStringLiteral("--fullscreen") }));
     QCOMPARE(third.waitForExit(StartMs), 0);
     QVERIFY(
-        first.waitForLine(QRegularExpression(QStringLiteral("Arguments received:.*\"-h\"")), 10000)
+        first
+            .waitForLine(
+                QRegularExpression(QStringLiteral("Arguments received:.*\"--fullscreen\"")), 10000)
             .hasMatch());
     QVERIFY2(!first.standardError().contains(QLatin1String("nonsense")),
              qPrintable(first.standardError()));
+}
+
+// All of a user's desktops share the runtime folder where the clients meet:
+// a client started on another display opens its own window there, and only
+// one started on the same display hands its command line over.
+void tst_telvoraClientCommandLine::oneInstancePerDisplay()
+{
+    xvfbServer otherDisplay;
+    QVERIFY(otherDisplay.start());
+    const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    QVERIFY(!display.isEmpty());
+    QVERIFY(otherDisplay.display() != display);
+
+    clientProgramHome home;
+    clientProgramRun first(home);
+    QVERIFY(first.start({ QStringLiteral("--no-update-check") }));
+    QVERIFY(first.waitForLine(EventLoopEntered, StartMs).hasMatch());
+
+    // the same user's client on the other display: a window of its own there
+    clientProgramRun onOtherDisplay(home);
+    onOtherDisplay.setEnvironmentVariable(QStringLiteral("DISPLAY"), otherDisplay.display());
+    QVERIFY(onOtherDisplay.start({ QStringLiteral("--no-update-check") }));
+    QVERIFY2(onOtherDisplay.waitForLine(EventLoopEntered, StartMs).hasMatch(),
+             qPrintable(onOtherDisplay.standardError()));
+    QVERIFY2(otherDisplay.waitForWindowOf(onOtherDisplay.processId(), StartMs),
+             qPrintable(onOtherDisplay.standardError()));
+    QVERIFY(onOtherDisplay.isRunning());
+
+    // a screen of the first display is that display: its client takes the command line
+    clientProgramRun sameDisplay(home);
+    sameDisplay.setEnvironmentVariable(QStringLiteral("DISPLAY"), display + QStringLiteral(".0"));
+    QVERIFY(sameDisplay.start({ QStringLiteral("--fullscreen") }));
+    QCOMPARE(sameDisplay.waitForExit(StartMs), 0);
+    QVERIFY(
+        first
+            .waitForLine(
+                QRegularExpression(QStringLiteral("Arguments received:.*\"--fullscreen\"")), 10000)
+            .hasMatch());
+    QVERIFY2(!onOtherDisplay.standardError().contains(QLatin1String("Arguments received")),
+             qPrintable(onOtherDisplay.standardError()));
+
+    // and one more on the other display goes to the client there, also
+    // when Qt's own option names it
+    clientProgramRun secondOnOther(home);
+    QVERIFY(secondOnOther.start({ QStringLiteral("-display"), otherDisplay.display(),
+                                  QStringLiteral("--no-update-check") }));
+    QCOMPARE(secondOnOther.waitForExit(StartMs), 0);
+    QVERIFY(onOtherDisplay
+                .waitForLine(QRegularExpression(
+                                 QStringLiteral("Arguments received:.*\"--no-update-check\"")),
+                             10000)
+                .hasMatch());
 }
 
 void tst_telvoraClientCommandLine::startsQuietly()
@@ -359,6 +429,14 @@ void tst_telvoraClientCommandLine::badCommandLineEndsWithOne_data()
         << QStringList { "--bandwidth", "-5" } << xvfb << cannotUse.arg("-5", "--bandwidth");
     QTest::newRow("port 0") << QStringList { "--port", "0" } << xvfb
                             << "The port \"0\" given with --port is not a port";
+    // every occurrence of an option counts, not only the one the program takes
+    QTest::newRow("port repeated, the second no port")
+        << QStringList { "--port", "51562", "--port", "70000" } << xvfb
+        << "The port \"70000\" given with --port is not a port";
+    QTest::newRow("empty hostname")
+        << QStringList { "--hostname", "" } << xvfb
+        << "--hostname needs the name or address of the broker's host, as in --hostname "
+           "broker.example.org; \"\" names none.";
     // a trust that cannot be had is refused before anything connects
     QTest::newRow("pinned fingerprint too short")
         << QStringList { "--pin-fingerprint", "AB:CD:EF" } << xvfb
@@ -584,7 +662,17 @@ void tst_telvoraClientCommandLine::noDisplay_data()
 
     QTest::newRow("no display") << QStringList()
                                 << QStringLiteral("No display is reachable: DISPLAY is not set. "
-                                                  "telvora-client shows its window on a display");
+                                                  "telvora-client shows its window on a display: "
+                                                  "start it in a desktop session, or with "
+                                                  "DISPLAY naming a running X server");
+    // what helps a Wayland client: DISPLAY alone does not
+    QTest::newRow("no Wayland display")
+        << QStringList { "-platform", "wayland" }
+        << QStringLiteral("No display is reachable: the Wayland display \"wayland-0\" does not "
+                          "answer. telvora-client shows its window on a display: start it in a "
+                          "Wayland desktop session, with WAYLAND_DISPLAY naming the compositor's "
+                          "display if it is not \"wayland-0\"; or with QT_QPA_PLATFORM=xcb and "
+                          "DISPLAY naming a running X server (Xvfb, for example).");
     // Qt's own option names a platform that needs none
     QTest::newRow("offscreen asked for")
         << QStringList { "-platform", "offscreen", "--directx" } << QString();
@@ -601,6 +689,7 @@ void tst_telvoraClientCommandLine::noDisplay()
     clientProgramHome home;
     clientProgramRun client(home);
     client.setEnvironmentVariable(QStringLiteral("DISPLAY"), QString());
+    client.removeEnvironmentVariable(QStringLiteral("WAYLAND_DISPLAY"));
     QVERIFY(client.start(arguments + QStringList { QStringLiteral("--no-update-check") }));
     if (refusal.isEmpty()) {
         QVERIFY2(client.waitForLine(EventLoopEntered, StartMs).hasMatch(),
@@ -634,10 +723,12 @@ void tst_telvoraClientCommandLine::startsWithoutRuntimeFolder()
 
     clientProgramRun second(home);
     withoutRuntimeFolder(second);
-    QVERIFY(second.start({ QStringLiteral("-h") }));
+    QVERIFY(second.start({ QStringLiteral("--fullscreen") }));
     QCOMPARE(second.waitForExit(StartMs), 0);
     QVERIFY(
-        first.waitForLine(QRegularExpression(QStringLiteral("Arguments received:.*\"-h\"")), 10000)
+        first
+            .waitForLine(
+                QRegularExpression(QStringLiteral("Arguments received:.*\"--fullscreen\"")), 10000)
             .hasMatch());
     for (clientProgramRun *client : { &first, &second })
         QVERIFY2(!client->standardError().contains(QLatin1String("XDG_RUNTIME_DIR")),
@@ -676,6 +767,99 @@ void tst_telvoraClientCommandLine::heldReturnMakesOneAttempt()
         qPrintable(client.standardError()));
     QCOMPARE(client.standardError().count(QStringLiteral("Failure shown:")), 1);
     QVERIFY(client.isRunning());
+}
+
+// Connect clicked with the mouse takes the keyboard focus, which goes on to
+// Quit while Connect is locked: Return must not quit the program then, but
+// try again once Connect takes a press again.
+void tst_telvoraClientCommandLine::returnAfterAMouseConnectTriesAgain()
+{
+    const quint16 closedPort = unusedPort();
+    QVERIFY(closedPort);
+    clientProgramHome home;
+    clientProgramRun client(home);
+    QVERIFY(startAgainstBroker(client, closedPort));
+    const qulonglong dialog = waitForWindow(QString(), StartMs, client.processId());
+    QVERIFY2(dialog, qPrintable(client.standardError()));
+    // Connect is the left one of the two buttons along the dialog's bottom edge
+    QTRY_VERIFY_WITH_TIMEOUT(windowSize(dialog).isValid(), 10000);
+    const QSize size = windowSize(dialog);
+    QVERIFY(clickAt(dialog, QPoint(size.width() / 4, size.height() - 20)));
+    const QString failureTitle = brokerFailureTitle(closedPort);
+    const qulonglong box = waitForWindow(failureTitle, 10000);
+    QVERIFY2(box, qPrintable(client.standardError()));
+    QVERIFY(pressUntilClosed(box, failureTitle, QStringLiteral("Return")));
+    QVERIFY2(
+        client
+            .waitForLine(QRegularExpression(QStringLiteral("Connect can be pressed again in 2 s")),
+                         10000)
+            .hasMatch(),
+        qPrintable(client.standardError()));
+
+    // Return, again and again until Connect takes it: a second attempt, no end
+    qulonglong secondBox = 0;
+    QDeadlineTimer deadline(20000);
+    while (!secondBox && !deadline.hasExpired() && client.isRunning()) {
+        pressKey(dialog, QStringLiteral("Return"));
+        secondBox = waitForWindow(failureTitle, 1000);
+    }
+    QVERIFY2(client.isRunning(), qPrintable(client.standardError()));
+    QVERIFY2(secondBox, qPrintable(client.standardError()));
+    QVERIFY(pressUntilClosed(secondBox, failureTitle, QStringLiteral("Return")));
+    QCOMPARE(client.standardError().count(QStringLiteral("Failure shown:")), 2);
+    QVERIFY(client.isRunning());
+}
+
+void tst_telvoraClientCommandLine::noDialogLeavesTheSettingsAlone_data()
+{
+    QTest::addColumn<bool>("storedBefore"); // the connection settings of an earlier session
+
+    QTest::newRow("nothing stored") << false;
+    QTest::newRow("an earlier session's") << true;
+}
+
+// Without the connect dialog the command line holds for its run alone: it
+// leaves the connection settings (the next start's defaults) as they were,
+// while the window's placement is kept as after any run.
+void tst_telvoraClientCommandLine::noDialogLeavesTheSettingsAlone()
+{
+    QFETCH(bool, storedBefore);
+    const quint16 closedPort = unusedPort();
+    QVERIFY(closedPort);
+    clientProgramHome home;
+    const QStringList connectionKeys {
+        QStringLiteral("telvora/brokerHost"),      QStringLiteral("telvora/brokerPort"),
+        QStringLiteral("telvora/framesPerSecond"), QStringLiteral("telvora/isFixedFramePerSecond"),
+        QStringLiteral("telvora/bandwidth"),       QStringLiteral("telvora/isFixedBandwidth"),
+        QStringLiteral("telvora/loginUserName")
+    };
+    const QVariantList earlier {
+        QStringLiteral("broker.example.org"), 2600, 25, false, 4000, false, QStringLiteral("mroe")
+    };
+    if (storedBefore) {
+        QSettings settings(home.settingsFile(), QSettings::IniFormat);
+        for (int i = 0; i < connectionKeys.size(); ++i)
+            settings.setValue(connectionKeys.at(i), earlier.at(i));
+    }
+
+    clientProgramRun client(home);
+    QVERIFY(startAgainstBroker(client, closedPort,
+                               { QStringLiteral("--no-dialog"), QStringLiteral("--fps"),
+                                 QStringLiteral("20"), QStringLiteral("--fixed-fps"),
+                                 QStringLiteral("--bandwidth"), QStringLiteral("3000") }));
+    const qulonglong box = waitForWindow(brokerFailureTitle(closedPort), StartMs);
+    QVERIFY2(box, qPrintable(client.standardError()));
+    QVERIFY(pressUntilClosed(box, brokerFailureTitle(closedPort), QStringLiteral("Return")));
+    QCOMPARE(client.waitForExit(10000), 2);
+
+    const QSettings settings(home.settingsFile(), QSettings::IniFormat);
+    QVERIFY(settings.contains(QStringLiteral("application/size")));
+    for (int i = 0; i < connectionKeys.size(); ++i) {
+        const QString &key = connectionKeys.at(i);
+        QCOMPARE(settings.contains(key), storedBefore);
+        if (storedBefore)
+            QCOMPARE(settings.value(key).toString(), earlier.at(i).toString());
+    }
 }
 
 // Without the dialog the failure box is the program's last word: a key held
@@ -753,7 +937,7 @@ void tst_telvoraClientCommandLine::filesAreTheUsersAlone()
     clientProgramRun client(home);
     client.setEnvironmentVariable(QStringLiteral("HUX_SETTINGS_DIR"), settingsFolder);
     client.setEnvironmentVariable(QStringLiteral("HUX_LOG_DIR"), logFolder);
-    // connecting writes the connection's settings back
+    // the window's placement is written back at the end
     QVERIFY(startAgainstBroker(client, closedPort,
                                { QStringLiteral("--no-dialog"), QStringLiteral("--patient-id"),
                                  PatientId, QStringLiteral("--study-uid"), StudyUid }));
@@ -766,8 +950,8 @@ void tst_telvoraClientCommandLine::filesAreTheUsersAlone()
     QCOMPARE(int(modeOf(logFolder)), 0700);
     QCOMPARE(int(modeOf(settingsFile)), 0600);
     QCOMPARE(int(modeOf(logFile)), 0600);
-    QVERIFY(QSettings(settingsFile, QSettings::IniFormat)
-                .contains(QStringLiteral("telvora/brokerPort")));
+    QVERIFY(
+        QSettings(settingsFile, QSettings::IniFormat).contains(QStringLiteral("application/size")));
     const QByteArray log = huxFileSystemHelper::readFile(logFile);
     QVERIFY2(log.contains("Connection refused"), log.constData());
     QCOMPARE(log.startsWith("earlier\n"), existing);

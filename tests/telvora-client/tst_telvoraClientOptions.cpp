@@ -305,6 +305,30 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
                                   << badPort.arg("0", "as brokerPort in --query");
     QTest::newRow("join followed by an option") << words("--join -x") << joinWithoutId;
     QTest::newRow("join last") << words("--join") << joinWithoutId;
+    // an empty host is no host: the settings' host would be taken instead
+    const QString noHost = QStringLiteral(
+        "--hostname needs the name or address of the broker's host, as in --hostname "
+        "broker.example.org; \"%1\" names none.");
+    QTest::newRow("hostname empty") << QStringList { "--hostname", "" } << noHost.arg("");
+    QTest::newRow("hostname blank") << QStringList { "--hostname", "  " } << noHost.arg("  ");
+    QTest::newRow("hostname last") << words("--port 4000 --hostname") << noHost.arg("");
+
+    // a repeated option is checked in every occurrence; the first value is taken
+    QTest::newRow("port repeated, the second no port")
+        << words("--port 51562 --port 70000") << badPort.arg("70000", "with --port");
+    QTest::newRow("port repeated, the second without its value")
+        << words("--port 51562 --port") << badPort.arg("", "with --port");
+    QTest::newRow("hostname repeated, the second empty")
+        << QStringList { "--hostname", "broker", "--hostname", "" } << noHost.arg("");
+    QTest::newRow("join repeated, the second without an id")
+        << words("--join 12345678 --join") << joinWithoutId;
+    QTest::newRow("query repeated, the second with a bad port")
+        << QStringList { "--query", "x://y?brokerPort=4000", "--query", "x://y?brokerPort=0" }
+        << badPort.arg("0", "as brokerPort in --query");
+    QTest::newRow("repeated, every value good")
+        << words("--port 51562 --port 4000 --hostname a --hostname b --decoder image --decoder "
+                 "cuda --size 800x600 --size 640x480")
+        << QString();
 
     // how the server is trusted: a fingerprint that is one, a CA file with a
     // certificate in it, and the plain protocol alone
@@ -348,6 +372,13 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
         << QStringList { "--ca-certificate", ca, "--plain" } << plainAlone;
     QTest::newRow("plain with a bad fingerprint: one reason")
         << QStringList { "--plain", "--pin-fingerprint", "AB" } << badPin.arg("AB");
+    QTest::newRow("pinned fingerprint repeated, the second bad")
+        << QStringList { "--pin-fingerprint", Fingerprint, "--pin-fingerprint", "AB" }
+        << badPin.arg("AB");
+    QTest::newRow("CA certificate repeated, the second no certificate")
+        << QStringList { "--ca-certificate", ca, "--ca-certificate", notACertificate() }
+        << QStringLiteral("--ca-certificate \"%1\" is no readable file of certificates in PEM.")
+               .arg(notACertificate());
 
     // a mistyped value is never taken for another
     const QString badValue = QStringLiteral("Unknown value \"%1\" for %2: the values are %3.");
@@ -369,6 +400,10 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
         << words("--accel HW") << badValue.arg("HW", "--accel", "sw, hw, auto");
     QTest::newRow("unknown device")
         << words("--device phone") << badValue.arg("phone", "--device", "desktop, tablet");
+    QTest::newRow("decoder repeated, the second unknown")
+        << words("--decoder image --decoder nonsense")
+        << badValue.arg("nonsense", "--decoder", decoders);
+    QTest::newRow("decoder last") << words("--decoder") << badValue.arg("", "--decoder", decoders);
     QTest::newRow("every value known")
         << words("--device tablet --decoder image --accel sw --no-app-check --room-id R "
                  "--patient-id P --display-list L --fullscreen --no-update-check")
@@ -405,6 +440,12 @@ void tst_telvoraClientOptions::refusedCommandLines_data()
     QTest::newRow("dpi a word") << words("--dpi abc") << badDpi.arg("abc");
     QTest::newRow("dpi 0") << words("--dpi 0") << badDpi.arg("0");
     QTest::newRow("dpi infinite") << words("--dpi inf") << badDpi.arg("inf");
+    QTest::newRow("size repeated, the second too large")
+        << words("--size 800x600 --size 9000x10") << badSize.arg("9000x10", "--size");
+    QTest::newRow("fps repeated, the second 0")
+        << words("--fps 20 --fps=0") << badNumber.arg("0", "--fps");
+    QTest::newRow("dpi repeated, the second a word")
+        << words("--dpi 96 --dpi abc") << badDpi.arg("abc");
     QTest::newRow("every value usable")
         << words("--size 1x8191 --screen-size 1920x1080 --fps 99 --bandwidth 1 --dpi 0.5 "
                  "--port 65535")
@@ -651,6 +692,10 @@ void tst_telvoraClientOptions::loginOptions_data()
                                    << "private"
                                    << "--user needs the user name"
                                    << "";
+    QTest::newRow("a user repeated, the second empty") << "--user jdoe --user"
+                                                       << "private"
+                                                       << "--user needs the user name"
+                                                       << "";
     QTest::newRow("a file others may read") << "--user jdoe --password-file {file}"
                                             << "shared"
                                             << "may be used by others"

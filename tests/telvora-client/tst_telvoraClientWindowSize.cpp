@@ -1,9 +1,10 @@
-// A session window larger than the session, as the client opens it by
-// default (0.9 of the screen), and session windows at the display scales
-// laptops run at (125, 150, 175 %): each view draws the served window as it
-// is, pixel for pixel from the window's top-left corner, and a click lands on
-// what is drawn there. The telvora-broker program starts the demo session
-// server; ffmpeg compares the pictures, xdotool clicks. Runs under Xvfb.
+// A session window larger than the session, as a user may make it, and
+// session windows at the display scales laptops run at (125, 150, 175 %):
+// each view draws the served window as it is, pixel for pixel from the
+// window's top-left corner, and a click lands on what is drawn there. By
+// default the window is as large as the session. The telvora-broker
+// program starts the demo session server; ffmpeg compares the pictures,
+// xdotool clicks. Runs under Xvfb.
 
 #include "clientSession.h"
 #include "controllerTestSupport.h"
@@ -60,6 +61,8 @@ private slots:
     void clickOnDrawnRowSelectsIt();
     void clicksSelectDrawnRowsAtEveryScale_data();
     void clicksSelectDrawnRowsAtEveryScale();
+    void defaultWindowFitsTheSession_data();
+    void defaultWindowFitsTheSession();
 };
 
 void tst_telvoraClientWindowSize::clickOnDrawnRowSelectsIt_data()
@@ -181,6 +184,38 @@ void tst_telvoraClientWindowSize::clicksSelectDrawnRowsAtEveryScale()
                                 .arg(row.y())
                                 .arg(edge, picks.at(i).patient, opened)));
     }
+}
+
+void tst_telvoraClientWindowSize::defaultWindowFitsTheSession_data()
+{
+    clickOnDrawnRowSelectsIt_data();
+}
+
+// Without a placement of the user's, the window is as large as the session
+// it asks for: no black beside the picture.
+void tst_telvoraClientWindowSize::defaultWindowFitsTheSession()
+{
+    QFETCH(QStringList, viewArguments);
+
+    QTemporaryDir pictures;
+    QVERIFY(pictures.isValid());
+    brokerRun broker;
+    QVERIFY2(broker.startForSnapshots(pictures.filePath(QStringLiteral("served.png")), 1),
+             qPrintable(broker.output()));
+    clientSession session(demoSession::size);
+    session.useDefaultPlacement();
+    QVERIFY(session.home().isValid());
+    QVERIFY2(session.start(broker,
+                           QStringList { QStringLiteral("--hostname"), QStringLiteral("127.0.0.1"),
+                                         QStringLiteral("--decoder"), QStringLiteral("image") }
+                               + viewArguments,
+                           demoSession::startMs),
+             qPrintable(session.error()));
+    QCOMPARE(windowSize(session.window()), demoSession::size);
+    const double quality = session.waitForServedPicture(pictures, QStringLiteral("client.png"));
+    QVERIFY2(
+        quality >= demoSession::minimumPsnr,
+        qPrintable(QStringLiteral("PSNR %1 dB; pictures in %2").arg(quality).arg(pictures.path())));
 }
 
 QTEST_GUILESS_MAIN(tst_telvoraClientWindowSize)

@@ -115,6 +115,7 @@ public:
 
     QHash<QString, Kind> kinds; // by name without dashes
     QHash<QString, QStringList> valuesByName; // present options, each with its values
+    QHash<QString, int> occurrences; // how often each present option was given
     QStringList unknownOptions;
     QStringList positionalArguments;
 };
@@ -133,6 +134,7 @@ void ParserPrivate::read(const QStringList &arguments)
         if (kind == Unknown)
             unknownOptions.append(assign < 0 ? argument : argument.left(assign));
         QStringList &values = valuesByName[name];
+        ++occurrences[name];
         if (assign >= 0) {
             if (kind != Switch)
                 values.append(argument.mid(assign + 1));
@@ -183,6 +185,11 @@ QString Parser::firstValue(const QString &option) const
 QStringList Parser::values(const QString &option) const
 {
     return d->valuesByName.value(optionName(option));
+}
+
+int Parser::occurrences(const QString &option) const
+{
+    return d->occurrences.value(optionName(option));
 }
 
 QStringList Parser::unknownOptions() const

@@ -110,6 +110,8 @@ public:
     QString firstValue(const QString &option) const;
     // Every value given for the option, in the order given.
     QStringList values(const QString &option) const;
+    // How often the option was given, with or without its value; 0 when absent.
+    int occurrences(const QString &option) const;
     // The options given that the parser does not know (see FrameworkOptions),
     // as given ("--no-such-option").
     QStringList unknownOptions() const;

@@ -19,6 +19,24 @@ namespace {
 
 constexpr int firstX11Port = 6000;
 
+enum class WindowSystem { X11, Wayland, None };
+
+// Qt's default platform on Linux is X11 ("xcb").
+WindowSystem windowSystemOf(const QProcessEnvironment &environment)
+{
+    const QString platform = environment.value(QStringLiteral("QT_QPA_PLATFORM")).trimmed();
+    if (platform.startsWith(QLatin1String("wayland")))
+        return WindowSystem::Wayland;
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")))
+        return WindowSystem::None; // offscreen, minimal, eglfs, vnc ...: no display needed
+    return WindowSystem::X11;
+}
+
+QString waylandDisplay(const QProcessEnvironment &environment)
+{
+    return environment.value(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+}
+
 // Connects to a local stream socket, in the file system or, for a name
 // starting with '\0', in Linux's abstract namespace. Never waits: a local
 // connection is accepted or refused at once (a full queue counts as there).
@@ -80,8 +98,7 @@ QString x11Reason(const QString &display, int timeoutMs)
 
 QString waylandReason(const QProcessEnvironment &environment)
 {
-    const QString display =
-        environment.value(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-0"));
+    const QString display = waylandDisplay(environment);
     QString path = display;
     if (QDir::isRelativePath(display)) {
         const QString runtimeFolder = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
@@ -98,11 +115,14 @@ QString waylandReason(const QProcessEnvironment &environment)
 
 QString huxDisplayCheck::unreachableReason(const QProcessEnvironment &environment, int timeoutMs)
 {
-    const QString platform = environment.value(QStringLiteral("QT_QPA_PLATFORM")).trimmed();
-    if (platform.startsWith(QLatin1String("wayland")))
+    switch (windowSystemOf(environment)) {
+    case WindowSystem::Wayland:
         return waylandReason(environment);
-    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")))
-        return QString(); // offscreen, minimal, eglfs, vnc ...: no display needed
+    case WindowSystem::None:
+        return QString();
+    case WindowSystem::X11:
+        break;
+    }
     return x11Reason(environment.value(QStringLiteral("DISPLAY")), timeoutMs);
 }
 
@@ -134,15 +154,44 @@ QProcessEnvironment huxDisplayCheck::programEnvironment(const QStringList &argum
     return seen;
 }
 
-QString huxDisplayCheck::startRefusal(const QStringList &arguments, int timeoutMs)
+QString huxDisplayCheck::startRefusal(const QStringList &arguments, int timeoutMs,
+                                      const QProcessEnvironment &environment)
 {
-    const QString reason = unreachableReason(
-        programEnvironment(arguments, QProcessEnvironment::systemEnvironment()), timeoutMs);
+    const QProcessEnvironment seen = programEnvironment(arguments, environment);
+    const QString reason = unreachableReason(seen, timeoutMs);
     if (reason.isEmpty())
         return QString();
     const QString program = QFileInfo(arguments.value(0)).fileName();
+    if (windowSystemOf(seen) == WindowSystem::Wayland)
+        return QStringLiteral("No display is reachable: %1. %2 shows its window on a display: "
+                              "start it in a Wayland desktop session, with WAYLAND_DISPLAY "
+                              "naming the compositor's display if it is not \"wayland-0\"; "
+                              "or with QT_QPA_PLATFORM=xcb and DISPLAY naming a running X "
+                              "server (Xvfb, for example).")
+            .arg(reason, program);
     return QStringLiteral("No display is reachable: %1. %2 shows its window on a display: start "
                           "it in a desktop session, or with DISPLAY naming a running X server "
                           "(Xvfb, for example).")
         .arg(reason, program);
+}
+
+QString huxDisplayCheck::displayName(const QProcessEnvironment &environment)
+{
+    switch (windowSystemOf(environment)) {
+    case WindowSystem::Wayland:
+        return waylandDisplay(environment);
+    case WindowSystem::None:
+        return environment.value(QStringLiteral("QT_QPA_PLATFORM")).trimmed();
+    case WindowSystem::X11:
+        break;
+    }
+    // [host]:number[.screen]: the screens of one display are one desktop
+    static const QRegularExpression form(QStringLiteral("^(.*):(\\d+)(\\.\\d+)?$"));
+    const QString display = environment.value(QStringLiteral("DISPLAY")).trimmed();
+    const QRegularExpressionMatch parts = form.match(display);
+    if (!parts.hasMatch())
+        return display;
+    const QString host = parts.captured(1);
+    return (host == QLatin1String("unix") ? QString() : host) + QLatin1Char(':')
+        + QString::number(parts.captured(2).toInt());
 }

@@ -35,11 +35,25 @@ public:
 
     /*!
      * Why the program started with arguments (the program first) cannot show
-     * its windows, in one line for its log; empty when a display is
-     * reachable. Called before the application object exists, whose window
-     * system would otherwise abort the program.
+     * its windows, in one line for its log, with what to do about it under
+     * the window system it asked for; empty when a display is reachable.
+     * Called before the application object exists, whose window system
+     * would otherwise abort the program.
      */
-    static QString startRefusal(const QStringList &arguments, int timeoutMs);
+    static QString
+    startRefusal(const QStringList &arguments, int timeoutMs,
+                 const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+    /*!
+     * The display a program with this environment (see programEnvironment())
+     * shows its windows on, as a name for what is kept per display: the X
+     * display without its screen (":0" for ":0.1" and "unix:0", "host:10"),
+     * the Wayland display ("wayland-0" unless WAYLAND_DISPLAY names another),
+     * or the platform's name for a platform that needs no display
+     * ("offscreen"). Empty when the X display is not set. Not made safe for a
+     * file name.
+     */
+    static QString displayName(const QProcessEnvironment &environment);
 
 private:
     huxDisplayCheck() = delete;

@@ -108,7 +108,7 @@ QSize devicePixels(const QSize &size, qreal ratio)
 
 // Where one result code stands for several causes, the broker's words tell
 // them apart: the user learns whether to wait or to call for help.
-QString refusalSentence(int statusCode, const QString &refusal)
+QString refusalSentence(int statusCode, const QString &refusal, const QString &sessionServerProgram)
 {
     if (statusCode == huxStandardMessages::BrokerNoFreeSlotError) {
         if (refusal == QLatin1String("Failed to create resource"))
@@ -125,11 +125,15 @@ QString refusalSentence(int statusCode, const QString &refusal)
         return huxTelvoraClientController::tr(
             "The broker cannot reach its session directory just now: it starts and joins no "
             "session until the directory is back. Please try again in a moment.");
+    // the broker keeps a session server's output in a log of its own
     if (statusCode == huxStandardMessages::ServerStartTimeoutError
         && refusal == QLatin1String("Session server ended before it was ready"))
         return huxTelvoraClientController::tr(
-            "The session server could not start: it ended before it was ready. Please tell your "
-            "administrator: the broker's log says why.");
+                   "The session server could not start: it ended before it was ready. Please "
+                   "tell your administrator: the session server's log says why, on the broker's "
+                   "computer, in the broker's log folder (sessions/%1-<session UUID>.log).")
+            .arg(sessionServerProgram.isEmpty() ? QStringLiteral("<program>")
+                                                : sessionServerProgram);
     return huxStandardMessages::errorCodeToString(statusCode);
 }
 
@@ -159,9 +163,10 @@ QString huxTrustedServerName(const QString &host, int port)
 // sentence does not tell (which session was not found, why the broker starts
 // no session server now) is given in the broker's own words; a refused
 // login's sentence says all there is.
-QString brokerFailureText(int statusCode, const QString &refusal, const QString &detail)
+QString brokerFailureText(int statusCode, const QString &refusal, const QString &detail,
+                          const QString &sessionServerProgram)
 {
-    QString text = refusalSentence(statusCode, refusal);
+    QString text = refusalSentence(statusCode, refusal, sessionServerProgram);
     if (!refusal.isEmpty() && !isLoginRefusal(statusCode)
         && text == huxStandardMessages::errorCodeToString(statusCode))
         text +=
@@ -169,18 +174,39 @@ QString brokerFailureText(int statusCode, const QString &refusal, const QString 
     return detail.isEmpty() ? text : QStringLiteral("%1\n%2").arg(text, detail);
 }
 
-// Why the plug-in of a hardware decoder is not there, in the words of its
-// loader: mostly a library it needs that is not on the library path.
+// Why the plug-in of a hardware decoder is not there, in words for the user:
+// mostly a runtime library it needs that is not on the library path. The
+// loader's own words go to the log, for whoever helps the user.
 QString missingPluginReason(const QString &decoderName)
 {
     QString plugin;
-    if (decoderName == QLatin1String("intel"))
+    QStringList runtimeLibraries;
+    QString runtimeMissing;
+    if (decoderName == QLatin1String("intel")) {
         plugin = QStringLiteral("quickSyncDecoder");
-    else if (decoderName == QLatin1String("cuda"))
+        runtimeLibraries = QStringList { QStringLiteral("libmfx"), QStringLiteral("libvpl") };
+        runtimeMissing = huxTelvoraClientController::tr(
+            "the Intel media runtime is not on the library path, so its plug-in %1 cannot load.");
+    } else if (decoderName == QLatin1String("cuda")) {
         plugin = QStringLiteral("cuvidFrameDecoder");
+        runtimeLibraries =
+            QStringList { QStringLiteral("libcuda.so"), QStringLiteral("libnvcuvid.so") };
+        runtimeMissing = huxTelvoraClientController::tr(
+            "the NVIDIA driver (libcuda.so.1, libnvcuvid.so.1) is not installed or not on the "
+            "library path, so its plug-in %1 cannot load.");
+    }
     if (plugin.isEmpty())
         return huxTelvoraClientController::tr("no plug-in of this suite provides it");
-    return huxPluginManager::instance()->loadError(plugin);
+    const QString loadError = huxPluginManager::instance()->loadError(plugin);
+    qCWarning(lcTelvoraApp).noquote()
+        << "The plug-in" << plugin << "is not loaded:" << huxLogText::quoted(loadError);
+    for (const QString &library : qAsConst(runtimeLibraries)) {
+        if (loadError.contains(library))
+            return runtimeMissing.arg(plugin);
+    }
+    return huxTelvoraClientController::tr(
+               "its plug-in %1 could not be loaded (the client's log says why).")
+        .arg(plugin);
 }
 
 // What a hardware decoder needs at its start, which it did not find.
@@ -740,6 +766,12 @@ void huxTelvoraClientController::setMayAskUser(bool mayAsk)
     d->mayAskUser = mayAsk;
 }
 
+void huxTelvoraClientController::setStoresConnectionSettings(bool store)
+{
+    Q_D(huxTelvoraClientController);
+    d->storesConnectionSettings = store;
+}
+
 void huxTelvoraClientController::setQuestionPresenter(huxClientQuestionPresenter presenter)
 {
     Q_D(huxTelvoraClientController);
@@ -830,16 +862,18 @@ void huxTelvoraClientController::onDialogConnectRequest()
     setBrokerPort(dialog->brokerPort());
     setLogin(dialog->userName(), dialog->password());
 
-    namespace Telvora = huxSettings::Telvora;
-    huxSettingsManager *settings = huxSettingsManager::instance();
-    settings->setValue(Telvora::brokerHost, d->brokerHost);
-    settings->setValue(Telvora::brokerPort, d->brokerPort);
-    settings->setValue(Telvora::framesPerSecond, d->workerSettings.maxFrameRate);
-    settings->setValue(Telvora::isFixedFramePerSecond, d->workerSettings.isFixedFrameRate);
-    settings->setValue(Telvora::bandwidth, d->workerSettings.initialBandwidth);
-    settings->setValue(Telvora::isFixedBandwidth, d->workerSettings.isFixedBandwidth);
-    // the user name only: a password is never written
-    settings->setValue(Telvora::loginUserName, d->userName);
+    if (d->storesConnectionSettings) {
+        namespace Telvora = huxSettings::Telvora;
+        huxSettingsManager *settings = huxSettingsManager::instance();
+        settings->setValue(Telvora::brokerHost, d->brokerHost);
+        settings->setValue(Telvora::brokerPort, d->brokerPort);
+        settings->setValue(Telvora::framesPerSecond, d->workerSettings.maxFrameRate);
+        settings->setValue(Telvora::isFixedFramePerSecond, d->workerSettings.isFixedFrameRate);
+        settings->setValue(Telvora::bandwidth, d->workerSettings.initialBandwidth);
+        settings->setValue(Telvora::isFixedBandwidth, d->workerSettings.isFixedBandwidth);
+        // the user name only: a password is never written
+        settings->setValue(Telvora::loginUserName, d->userName);
+    }
 
     setOptionalParameter(QString::fromLatin1(huxClientOfBroker::OPTPARAM_SESSION_ID()),
                          dialog->sessionId());
@@ -1060,10 +1094,10 @@ void huxTelvoraClientController::onBrokerNegotiationFinished(int statusCode)
             tr("Connection to Broker %1 failed")
                 .arg(QStringLiteral("%1:%2").arg(d->brokerHost).arg(d->brokerPort)),
             statusCode == huxStandardMessages::ServerCertificateError
-                ? QStringLiteral("%1\n\n%2").arg(d->brokerClient->errorString(),
-                                                 d->certificateAdvice())
+                ? QStringLiteral("%1\n\n%2")
+                      .arg(d->brokerClient->errorString(), d->certificateAdvice())
                 : brokerFailureText(statusCode, d->brokerClient->refusalText(),
-                                    d->brokerClient->errorString())));
+                                    d->brokerClient->errorString(), d->clientType)));
         emit quitRequested();
         return;
     }

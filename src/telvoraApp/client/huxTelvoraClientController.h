@@ -108,6 +108,14 @@ public:
      * naming its fingerprint, which the caller can then pin.
      */
     void setMayAskUser(bool mayAsk);
+    /*!
+     * Whether Connect writes the connection settings it connects with
+     * (broker host and port, frame rate and bandwidth wishes, the user name)
+     * to the settings store, as the defaults of the next start (true by
+     * default). A client that connects at once, without its connect dialog,
+     * uses them for this run alone.
+     */
+    void setStoresConnectionSettings(bool store);
 
     /*!
      * Replaces the modal box for the messages that need the user; the

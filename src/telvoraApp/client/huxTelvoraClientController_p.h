@@ -113,6 +113,8 @@ public:
     huxClientQuestionPresenter questionPresenter;
     // false: a server met for the first time is refused, not asked about
     bool mayAskUser = true;
+    // false: a connect leaves the stored connection settings as they are
+    bool storesConnectionSettings = true;
 
     // Whom the client trusts as the broker (or the session server it is
     // sent to without one), and how the session's connections check theirs:

@@ -22,6 +22,13 @@ constexpr int NewSessionButtonId = 2;
 constexpr int ExistingSessionButtonId = 1;
 constexpr int HoldTickMs = 250;
 
+// The suite's button pictures look alike whether a button has the keyboard
+// focus or is the one Return presses: the dialog marks both itself.
+const char FocusAndDefaultStyle[] =
+    "\nQPushButton:default { font-weight: bold; }"
+    "\nQPushButton:focus { border-image: none; border: 2px solid steelblue; border-radius: 4px;"
+    " background-color: #315f77; }\n";
+
 QString applicationProperty(const char *name)
 {
     return qApp->property(name).toString();
@@ -84,6 +91,35 @@ void huxTelvoraClientInitDialogPrivate::setUpFailureLine()
     });
 }
 
+void huxTelvoraClientInitDialogPrivate::setUpButtons()
+{
+    // Return presses the default button, or the focused button that may be
+    // one: were Quit such a button, it would become the default as soon as
+    // it took the focus (which it does when Connect is locked), and Return
+    // would end the program. Connect alone is the default, and only while
+    // it can be pressed.
+    ui.connectBt->setAutoDefault(false);
+    ui.quitButton->setAutoDefault(false);
+}
+
+void huxTelvoraClientInitDialogPrivate::setConnectPressable(bool pressable)
+{
+    QWidget *const focus = q_ptr->focusWidget();
+    const bool connectHadFocus = focus == ui.connectBt;
+    ui.connectBt->setEnabled(pressable);
+    ui.connectBt->setDefault(pressable);
+    if (!pressable) {
+        // Qt moved the focus on to the next widget (Quit, mostly)
+        if (connectHadFocus)
+            focusTakenFromConnect = q_ptr->focusWidget();
+        return;
+    }
+    // Connect takes its focus back, unless the user moved it elsewhere meanwhile
+    if (focusTakenFromConnect && q_ptr->focusWidget() == focusTakenFromConnect)
+        ui.connectBt->setFocus(Qt::OtherFocusReason);
+    focusTakenFromConnect.clear();
+}
+
 void huxTelvoraClientInitDialogPrivate::applyStatus()
 {
     const bool idle = status == huxTelvoraClientInitDialog::Idle;
@@ -95,7 +131,7 @@ void huxTelvoraClientInitDialogPrivate::applyStatus()
                                   .arg((holdEnd.remainingTime() + 999) / 1000));
     else
         ui.connectBt->setText(huxTelvoraClientInitDialog::tr("Connect"));
-    ui.connectBt->setEnabled(idle && !held);
+    setConnectPressable(idle && !held);
     ui.connectionTab->setEnabled(idle);
     ui.sessionIdEdit->setReadOnly(!idle);
     ui.userNameEdit->setReadOnly(!idle);
@@ -110,11 +146,15 @@ huxTelvoraClientInitDialog::huxTelvoraClientInitDialog(QWidget *parent)
 {
     Q_D(huxTelvoraClientInitDialog);
     d->ui.setupUi(this);
-    // the suite's style sheet, when its resources are registered
-    setStyleSheet(
-        QString::fromUtf8(huxFileSystemHelper::readFile(QStringLiteral(":/stylesheets.qss"))));
+    // the suite's style sheet, when its resources are registered; without it
+    // the platform's style shows focus and default itself
+    const QString suiteStyle =
+        QString::fromUtf8(huxFileSystemHelper::readFile(QStringLiteral(":/stylesheets.qss")));
+    if (!suiteStyle.isEmpty())
+        setStyleSheet(suiteStyle + QLatin1String(FocusAndDefaultStyle));
     d->setUpLogo();
     d->setUpFailureLine();
+    d->setUpButtons();
 
     d->sessionStartGroup = new QButtonGroup(this);
     d->sessionStartGroup->setExclusive(true);
@@ -124,6 +164,7 @@ huxTelvoraClientInitDialog::huxTelvoraClientInitDialog(QWidget *parent)
     d->setUpAboutText();
     onSessionStartGroupChanged();
     onShowAdvancedToggled(false);
+    d->applyStatus();
 
     connect(d->ui.quitButton, &QPushButton::clicked, this,
             &huxTelvoraClientInitDialog::quitRequest);

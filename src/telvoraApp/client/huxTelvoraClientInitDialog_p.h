@@ -13,6 +13,7 @@
 #include "ui_huxTelvoraClientInitDialog.h"
 
 #include <QDeadlineTimer>
+#include <QPointer>
 
 class QButtonGroup;
 class QLabel;
@@ -28,6 +29,9 @@ public:
     void setUpAboutText();
     void applyStatus();
     void setUpFailureLine();
+    void setUpButtons();
+    //! Connect enabled and the default button while it can be pressed; disabled, no default, else.
+    void setConnectPressable(bool pressable);
 
     huxTelvoraClientInitDialog *q_ptr;
     Ui::huxTelvoraClientInitDialog ui;
@@ -37,4 +41,6 @@ public:
     QTimer *holdTicker = nullptr; //!< counts the held Connect down
     QDeadlineTimer holdEnd { QDeadlineTimer(0) };
     huxHeldKeyFilter heldKeys; //!< a held Return presses Connect once
+    //! Where the focus went when Connect, which had it, could no longer be pressed.
+    QPointer<QWidget> focusTakenFromConnect;
 };

@@ -35,6 +35,8 @@ namespace {
 
 // The statistics look back this far for the frame rate.
 constexpr qint64 FpsWindowMs = 5000;
+// The share of the available area a window takes that was given no size.
+constexpr double DefaultWindowShare = 0.7;
 // The notice's distance from the window's top edge and its text's from its border.
 constexpr int NoticeTopMargin = 12;
 constexpr int NoticeTextMargin = 8;
@@ -58,6 +60,27 @@ huxTelvoraClientWidgetBasePrivate::huxTelvoraClientWidgetBasePrivate(huxTelvoraC
     : q_ptr(q)
 {
     frameTimer.start();
+}
+
+void huxTelvoraClientWidgetBasePrivate::updateSessionTitle()
+{
+    if (sessionId.isEmpty())
+        return;
+    QString title;
+    if (viewMode != huxTelvoraClientWidgetBase::JoinedSession)
+        title = huxTelvoraClientWidgetBase::tr("Session ID - %1").arg(sessionId);
+    else if (!contentSize.isValid())
+        title = huxTelvoraClientWidgetBase::tr(
+                    "Session ID - %1 (joined: the window keeps the shared session's size)")
+                    .arg(sessionId);
+    else
+        title = huxTelvoraClientWidgetBase::tr(
+                    "Session ID - %1 (joined: the window keeps the shared session's size, %2 x "
+                    "%3)")
+                    .arg(sessionId)
+                    .arg(contentSize.width())
+                    .arg(contentSize.height());
+    q_ptr->setWindowTitle(title);
 }
 
 huxTelvoraClientWidgetBase::huxTelvoraClientWidgetBase(QWidget *parent)
@@ -84,6 +107,7 @@ void huxTelvoraClientWidgetBase::setViewMode(ViewMode mode)
 {
     Q_D(huxTelvoraClientWidgetBase);
     d->viewMode = mode;
+    d->updateSessionTitle();
 }
 
 huxTelvoraClientWidgetBase::ViewMode huxTelvoraClientWidgetBase::viewMode() const
@@ -214,9 +238,11 @@ void huxTelvoraClientWidgetBase::setReceivedBytesTotal(qint64 bytes)
 
 void huxTelvoraClientWidgetBase::setSessionID(QString id)
 {
+    Q_D(huxTelvoraClientWidgetBase);
     if (id.isEmpty())
         return;
-    setWindowTitle(tr("Session ID - %1").arg(id));
+    d->sessionId = id;
+    d->updateSessionTitle();
 }
 
 void huxTelvoraClientWidgetBase::setContentMapping(QRectF mapping)
@@ -522,7 +548,14 @@ bool huxTelvoraClientWidgetBase::trapKeyPressEvent(QKeyEvent *event)
 void huxTelvoraClientWidgetBase::restoreAppPosition()
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    QSize size(int(available.width() * 0.9), int(available.height() * 0.9));
+    // A window larger than its session would show black beside the picture:
+    // by default the window keeps the size it was given (the client program
+    // gives it the session's), and one given none takes what the client asks
+    // for by default, 0.7 of the screen.
+    QSize size = testAttribute(Qt::WA_Resized)
+        ? this->size()
+        : QSize(int(available.width() * DefaultWindowShare),
+                int(available.height() * DefaultWindowShare));
     QPoint position(available.x() + available.width() / 2 - size.width() / 2,
                     available.y() + available.height() / 2 - size.height() / 2);
 
@@ -580,7 +613,7 @@ double huxTelvoraClientWidgetBase::fpsAverage() const
 QString huxTelvoraClientWidgetBase::statisticsString() const
 {
     Q_D(const huxTelvoraClientWidgetBase);
-    QString text = tr("Frames per second:%1\nDecode time (ms): %2\nLatency (ms): %3\nDecoder "
+    QString text = tr("Frames per second: %1\nDecode time (ms): %2\nLatency (ms): %3\nDecoder "
                       "backlog: %4\nBandwidth: %5 Kbyte/s")
                        .arg(fpsAverage(), 0, 'f', 1)
                        .arg(double(d->decodeTimeStat), 0, 'f', 1)
@@ -622,6 +655,7 @@ void huxTelvoraClientWidgetBase::updateContentSize(const QSize &size)
     // stored first: following the content resizes the window, and the resize
     // handling must see the new content size, not bounce back to the old one
     d->contentSize = size;
+    d->updateSessionTitle();
     updateContentScale(d->lastWindowSize, size);
 }
 

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSize>
+#include <QString>
 
 class QLabel;
 class QTimer;
@@ -30,8 +31,13 @@ public:
 
     explicit huxTelvoraClientWidgetBasePrivate(huxTelvoraClientWidgetBase *q);
 
+    // The session's id in the title; a joined session's title says too that
+    // the window keeps the shared session's size, which a resize springs back to.
+    void updateSessionTitle();
+
     huxTelvoraClientWidgetBase *q_ptr;
     huxTelvoraClientWidgetBase::ViewMode viewMode = huxTelvoraClientWidgetBase::NewSession;
+    QString sessionId; // shown in the title; empty: none yet
     bool updatePending = false;
     QPointer<QObject> watchedUpdateObject; // updateObject() when it is not the widget
     QSize lastWindowSize; // device pixels

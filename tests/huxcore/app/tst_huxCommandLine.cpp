@@ -75,41 +75,46 @@ void tst_huxCommandLine::programOptions_data()
     QTest::addColumn<QStringList>("unknown");
     QTest::addColumn<QStringList>("positional");
     QTest::addColumn<bool>("programListed"); // only the framework options the program lists
+    QTest::addColumn<int>("portOccurrences"); // with or without a value
 
     const QStringList none;
     QTest::newRow("switch and value") << QStringList { "--verbose", "--port", "80" }
-                                      << QStringList { "80" } << true << none << none << false;
+                                      << QStringList { "80" } << true << none << none << false << 1;
     QTest::newRow("every value in order")
         << QStringList { "--port", "1", "--port=2" } << QStringList { "1", "2" } << false << none
-        << none << false;
+        << none << false << 2;
     QTest::newRow("a known option takes what follows, even a dashed word")
         << QStringList { "--port", "-5", "--verbose" } << QStringList { "-5" } << true << none
-        << none << false;
+        << none << false << 1;
     QTest::newRow("a known option never takes another known option")
-        << QStringList { "--port", "--verbose" } << none << true << none << none << false;
+        << QStringList { "--port", "--verbose" } << none << true << none << none << false << 1;
     QTest::newRow("known option last has no value")
-        << QStringList { "--verbose", "--port" } << none << true << none << none << false;
+        << QStringList { "--verbose", "--port" } << none << true << none << none << false << 1;
     QTest::newRow("single dash names the same option")
         << QStringList { "-verbose", "-port", "3" } << QStringList { "3" } << true << none << none
-        << false;
+        << false << 1;
     QTest::newRow("unknown option takes a plain word")
         << QStringList { "--dpi", "96", "--port", "4" } << QStringList { "4" } << false
-        << QStringList { "--dpi" } << none << false;
+        << QStringList { "--dpi" } << none << false << 1;
     // a client option given as a switch alone must not swallow the next option
     QTest::newRow("unknown option before an option")
         << QStringList { "--flag", "--verbose", "--port", "5" } << QStringList { "5" } << true
-        << QStringList { "--flag" } << none << false;
+        << QStringList { "--flag" } << none << false << 1;
     QTest::newRow("stray words") << QStringList { "stray", "--verbose", "more", "-", "--" } << none
                                  << true << none << QStringList { "stray", "more", "-", "--" }
-                                 << false;
+                                 << false << 0;
     // a program that reads only some of the framework's options
     QTest::newRow("framework option the program lists")
         << QStringList { opt::patientId(), "P1", "--port", "6" } << QStringList { "6" } << false
-        << none << none << true;
+        << none << none << true << 1;
     QTest::newRow("framework option the program does not list")
         << QStringList { opt::debug(), opt::encoder(), "x264", "--port", "7" }
         << QStringList { "7" } << false << QStringList { opt::debug(), opt::encoder() } << none
-        << true;
+        << true << 1;
+    // every occurrence counts, also one whose value is missing
+    QTest::newRow("a port without its value between two with one")
+        << QStringList { "--port", "1", "--port", "--verbose", "-port=3" }
+        << QStringList { "1", "3" } << true << none << none << false << 3;
 }
 
 void tst_huxCommandLine::programOptions()
@@ -124,6 +129,7 @@ void tst_huxCommandLine::programOptions()
     const Parser parser(QStringList { QStringLiteral("program") } + arguments, options,
                         programListed ? FrameworkOptions::ProgramListed : FrameworkOptions::All);
     QTEST(parser.values(QStringLiteral("--port")), "portValues");
+    QTEST(parser.occurrences(QStringLiteral("--port")), "portOccurrences");
     QTEST(parser.isSet(QStringLiteral("--verbose")), "verbose");
     QTEST(parser.unknownOptions(), "unknown");
     QTEST(parser.positionalArguments(), "positional");

@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -34,6 +35,10 @@ private slots:
     void unreachableReason();
     void qtOptionsWinOverTheEnvironment_data();
     void qtOptionsWinOverTheEnvironment();
+    void refusalSaysWhatToDo_data();
+    void refusalSaysWhatToDo();
+    void displayName_data();
+    void displayName();
 };
 
 void tst_huxDisplayCheck::unreachableReason_data()
@@ -102,6 +107,90 @@ void tst_huxDisplayCheck::qtOptionsWinOverTheEnvironment()
         QStringList { QStringLiteral("program") } + arguments, environment);
     QTEST(seen.value(QStringLiteral("QT_QPA_PLATFORM")), "platform");
     QTEST(seen.value(QStringLiteral("DISPLAY")), "display");
+}
+
+void tst_huxDisplayCheck::refusalSaysWhatToDo_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("advice"); // a part of the refusal
+    QTest::addColumn<QString>("notAdvised"); // what does not help there
+
+    QTest::newRow("X11") << QString()
+                         << "start it in a desktop session, or with DISPLAY naming a running X "
+                            "server (Xvfb, for example)."
+                         << "WAYLAND_DISPLAY";
+    // DISPLAY means nothing to a Wayland client
+    QTest::newRow("Wayland")
+        << "wayland"
+        << "start it in a Wayland desktop session, with WAYLAND_DISPLAY naming the compositor's "
+           "display if it is not \"wayland-0\"; or with QT_QPA_PLATFORM=xcb and DISPLAY naming "
+           "a running X server (Xvfb, for example)."
+        << "or with DISPLAY naming";
+}
+
+void tst_huxDisplayCheck::refusalSaysWhatToDo()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, advice);
+    QFETCH(QString, notAdvised);
+
+    QTemporaryDir runtimeFolder; // where no compositor listens
+    QVERIFY(runtimeFolder.isValid());
+    QProcessEnvironment environment;
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder.path());
+    const QString refusal =
+        huxDisplayCheck::startRefusal({ QStringLiteral("/usr/bin/program") }, 5000, environment);
+    QVERIFY2(refusal.startsWith(QStringLiteral("No display is reachable: ")), qPrintable(refusal));
+    QVERIFY2(refusal.contains(QStringLiteral(". program shows its window on a display: ") + advice),
+             qPrintable(refusal));
+    QVERIFY2(!refusal.contains(notAdvised), qPrintable(refusal));
+}
+
+void tst_huxDisplayCheck::displayName_data()
+{
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("display"); // DISPLAY
+    QTest::addColumn<QString>("waylandDisplay"); // WAYLAND_DISPLAY
+    QTest::addColumn<QString>("name");
+
+    const QString none;
+    QTest::newRow("X display") << none << ":57" << none << ":57";
+    QTest::newRow("X display, xcb") << "xcb"
+                                    << ":58"
+                                    << "wayland-1"
+                                    << ":58";
+    // the screens of one X display are one desktop
+    QTest::newRow("a screen of it") << none << ":57.1" << none << ":57";
+    QTest::newRow("its local socket named") << none << "unix:57" << none << ":57";
+    QTest::newRow("on another host")
+        << none << "remote.example:10.0" << none << "remote.example:10";
+    QTest::newRow("no X display") << none << none << none << none;
+    QTest::newRow("Wayland") << "wayland"
+                             << ":57"
+                             << "wayland-1"
+                             << "wayland-1";
+    QTest::newRow("Wayland by default") << "wayland-egl"
+                                        << ":57" << none << "wayland-0";
+    QTest::newRow("no display needed") << "offscreen"
+                                       << ":57" << none << "offscreen";
+}
+
+void tst_huxDisplayCheck::displayName()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QString, waylandDisplay);
+
+    QProcessEnvironment environment;
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    if (!waylandDisplay.isEmpty())
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay);
+    QTEST(huxDisplayCheck::displayName(environment), "name");
 }
 
 QTEST_GUILESS_MAIN(tst_huxDisplayCheck)

@@ -124,6 +124,7 @@ private slots:
     void statisticsText();
     void sessionTotals();
     void sessionIdInTitle();
+    void joinedTitleTellsTheFixedSize();
     void viewerNoticeOverTheWindow_data();
     void viewerNoticeOverTheWindow();
     void viewerNoticeGoesAfterAFewSeconds();
@@ -425,7 +426,7 @@ void tst_huxTelvoraClientWidgetBase::statisticsText()
     m_view->setBandwidthStatistic(6000.f);
     QCOMPARE(m_view->fpsAverage(), -1.0);
     QCOMPARE(m_view->statisticsString(),
-             QStringLiteral("Frames per second:-1.0\nDecode time (ms): 3.5\nLatency (ms): 20.0\n"
+             QStringLiteral("Frames per second: -1.0\nDecode time (ms): 3.5\nLatency (ms): 20.0\n"
                             "Decoder backlog: 1.5\nBandwidth: 750.0 Kbyte/s"));
 }
 
@@ -465,6 +466,34 @@ void tst_huxTelvoraClientWidgetBase::sessionIdInTitle()
     QCOMPARE(m_view->windowTitle(), QStringLiteral("before"));
     m_view->setSessionID(QStringLiteral("12345678"));
     QCOMPARE(m_view->windowTitle(), QStringLiteral("Session ID - 12345678"));
+}
+
+// A joined window springs back to the shared session's size when resized:
+// its title says so, with the size once the first picture told it.
+void tst_huxTelvoraClientWidgetBase::joinedTitleTellsTheFixedSize()
+{
+    m_view->setSessionID(QStringLiteral("12345678"));
+    m_view->updateContentSize(QSize(640, 480));
+    QCOMPARE(m_view->windowTitle(), QStringLiteral("Session ID - 12345678"));
+
+    countingView joined;
+    joined.setViewMode(huxTelvoraClientWidgetBase::JoinedSession);
+    joined.setSessionID(QStringLiteral("87654321"));
+    QCOMPARE(joined.windowTitle(),
+             QStringLiteral("Session ID - 87654321 (joined: the window keeps the shared session's "
+                            "size)"));
+    joined.updateContentSize(QSize(640, 480));
+    QCOMPARE(joined.windowTitle(),
+             QStringLiteral("Session ID - 87654321 (joined: the window keeps the shared session's "
+                            "size, 640 x 480)"));
+    joined.updateContentSize(QSize(700, 500));
+    QCOMPARE(joined.windowTitle(),
+             QStringLiteral("Session ID - 87654321 (joined: the window keeps the shared session's "
+                            "size, 700 x 500)"));
+
+    // a new session of its own again: no such words
+    joined.setViewMode(huxTelvoraClientWidgetBase::NewSession);
+    QCOMPARE(joined.windowTitle(), QStringLiteral("Session ID - 87654321"));
 }
 
 void tst_huxTelvoraClientWidgetBase::viewerNoticeOverTheWindow_data()
@@ -605,15 +634,26 @@ void tst_huxTelvoraClientWidgetBase::geometryIsRestoredAndStored()
     settings->setValue(huxSettings::Application::pos, QVariant(), false);
     settings->setValue(huxSettings::Application::size, QVariant(), false);
 
-    // nothing stored: nine tenths of the available area, centred
+    // Nothing stored: the size the window was given, which the client
+    // program makes the session's, centred; a window given none takes 0.7
+    // of the available area, as the session the program asks for by
+    // default. Never larger than the session: the rest would stay black.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QSize size(int(available.width() * 0.9), int(available.height() * 0.9));
+    const auto centred = [&available](const QSize &size) {
+        return QPoint(available.x() + available.width() / 2 - size.width() / 2,
+                      available.y() + available.height() / 2 - size.height() / 2);
+    };
+    countingView sized;
+    sized.resize(320, 200);
+    sized.readSettings();
+    QCOMPARE(sized.size(), QSize(320, 200));
+    QCOMPARE(sized.pos(), centred(QSize(320, 200)));
+
+    const QSize size(int(available.width() * 0.7), int(available.height() * 0.7));
     countingView fresh;
     fresh.readSettings();
     QCOMPARE(fresh.size(), size);
-    QCOMPARE(fresh.pos(),
-             QPoint(available.x() + available.width() / 2 - size.width() / 2,
-                    available.y() + available.height() / 2 - size.height() / 2));
+    QCOMPARE(fresh.pos(), centred(size));
 
     fresh.resize(300, 200);
     fresh.move(12, 34);

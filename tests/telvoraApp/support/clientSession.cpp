@@ -55,7 +55,7 @@ bool clientSession::pressConnect(int timeoutMs)
 
 bool clientSession::launch(const brokerRun &broker, const QStringList &arguments)
 {
-    {
+    if (m_storePlacement) {
         // the session window where and as large as asked
         QSettings settings(m_home.settingsFile(), QSettings::IniFormat);
         settings.setValue(QStringLiteral("application/pos"), m_windowPosition);

@@ -31,6 +31,9 @@ public:
     explicit clientSession(const QSize &sessionSize, const QPoint &windowPosition = QPoint(0, 0),
                            const QSize &windowSize = QSize());
 
+    //! No placement is stored before start(): the window takes the client's default one.
+    void useDefaultPlacement() { m_storePlacement = false; }
+
     clientProgramHome &home() { return m_home; }
     clientProgramRun &client() { return m_client; }
     qulonglong window() const { return m_window; }
@@ -76,6 +79,7 @@ private:
     QSize m_sessionSize;
     QPoint m_windowPosition;
     QSize m_windowSize;
+    bool m_storePlacement = true;
     clientProgramHome m_home;
     clientProgramRun m_client;
     qulonglong m_window = 0;

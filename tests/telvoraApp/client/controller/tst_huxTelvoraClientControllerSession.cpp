@@ -201,7 +201,12 @@ void tst_huxTelvoraClientControllerSession::joinedClientSeesTheSharingClientLeav
     QTRY_COMPARE_WITH_TIMEOUT(joining.connected.count(), 1, ConnectTimeoutMs);
     QCOMPARE(joining.sessionId(), sessionId);
     QCOMPARE(joining.window.viewMode(), huxTelvoraClientWidgetBase::JoinedSession);
-    QCOMPARE(joining.window.windowTitle(), QStringLiteral("Session ID - %1").arg(sessionId));
+    // the joined window keeps the shared session's size, and says so
+    QVERIFY2(joining.window.windowTitle().startsWith(
+                 QStringLiteral("Session ID - %1 (joined: the window keeps the shared session's "
+                                "size")
+                     .arg(sessionId)),
+             qPrintable(joining.window.windowTitle()));
 
     // the joined client sees the sharing client's window
     QTRY_COMPARE_WITH_TIMEOUT(joining.pictureWindowSize(), WindowSize, ProgramWaitMs);
@@ -265,7 +270,9 @@ void tst_huxTelvoraClientControllerSession::refusalsTellTheirCause_data()
     QTest::newRow("no display for the session server")
         << 1 << true << false
         << QStringLiteral("The session server could not start: it ended before it was ready. "
-                          "Please tell your administrator: the broker's log says why.")
+                          "Please tell your administrator: the session server's log says why, "
+                          "on the broker's computer, in the broker's log folder "
+                          "(sessions/telvora-server-desktop-<session UUID>.log).")
         << QStringLiteral("Session servers need a display, and none is reachable");
 }
 

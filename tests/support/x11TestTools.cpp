@@ -12,8 +12,12 @@
 
 namespace testSupport {
 
-qulonglong waitForWindow(const QString &titlePattern, int timeoutMs, qint64 pid)
+qulonglong waitForWindow(const QString &titlePattern, int timeoutMs, qint64 pid,
+                         const QString &display)
 {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
     QStringList arguments { QStringLiteral("search"), QStringLiteral("--onlyvisible") };
     // xdotool takes a window matching any condition unless told all must hold
     if (pid > 0)
@@ -23,6 +27,7 @@ qulonglong waitForWindow(const QString &titlePattern, int timeoutMs, qint64 pid)
     forever
     {
         QProcess search;
+        search.setProcessEnvironment(environment);
         search.start(QStringLiteral("xdotool"), arguments);
         search.waitForFinished(10000);
         const QString found = QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
@@ -159,25 +164,7 @@ bool xvfbServer::start(int timeoutMs)
 
 qulonglong xvfbServer::waitForWindowOf(qint64 pid, int timeoutMs) const
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_display);
-    QDeadlineTimer deadline(timeoutMs);
-    forever
-    {
-        QProcess search;
-        search.setProcessEnvironment(environment);
-        search.start(QStringLiteral("xdotool"),
-                     { QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                       QStringLiteral("--all"), QStringLiteral("--pid"), QString::number(pid),
-                       QStringLiteral("--name"), QString() });
-        search.waitForFinished(10000);
-        const QString found = QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
-        if (!found.isEmpty())
-            return found.section(QLatin1Char('\n'), 0, 0).toULongLong();
-        if (deadline.hasExpired())
-            return 0;
-        QTest::qWait(100);
-    }
+    return waitForWindow(QString(), timeoutMs, pid, m_display);
 }
 
 } // namespace testSupport

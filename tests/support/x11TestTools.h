@@ -12,8 +12,10 @@ namespace testSupport {
 // Windows of the X server driven by xdotool and grabbed by xwd.
 
 //! The first visible X window whose title matches the pattern, of the process
-//! pid when given; 0 when none came in time.
-qulonglong waitForWindow(const QString &titlePattern, int timeoutMs, qint64 pid = 0);
+//! pid when given, on the display when given (else the test's own); 0 when
+//! none came in time.
+qulonglong waitForWindow(const QString &titlePattern, int timeoutMs, qint64 pid = 0,
+                         const QString &display = QString());
 //! The window's title; empty when it could not be read.
 QString windowTitle(qulonglong window);
 //! The window's size as the X server has it; invalid when it could not be read.

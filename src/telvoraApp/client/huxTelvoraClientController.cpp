@@ -496,16 +496,23 @@ huxClientMessageBox huxTelvoraClientControllerPrivate::sessionEndMessage() const
             .arg(server));
 }
 
+bool huxTelvoraClientControllerPrivate::beginSessionEnd()
+{
+    if (isQuitting)
+        return false;
+    isQuitting = true;
+    quitPacketWait->stop();
+    workers.requestStop();
+    return true;
+}
+
 void huxTelvoraClientControllerPrivate::endSession(const huxClientMessageBox &why)
 {
     Q_Q(huxTelvoraClientController);
     // the box below runs an event loop, in which the connections may report
     // their end once more
-    if (isQuitting)
+    if (!beginSessionEnd())
         return;
-    isQuitting = true;
-    quitPacketWait->stop();
-    workers.requestStop();
     // Hidden, not closed: closing the last window shown would end the
     // program before the user read why, and the user may connect again.
     if (widget)
@@ -525,11 +532,8 @@ void huxTelvoraClientControllerPrivate::endSession(const huxClientMessageBox &wh
 void huxTelvoraClientControllerPrivate::endSessionForUser()
 {
     Q_Q(huxTelvoraClientController);
-    if (isQuitting)
+    if (!beginSessionEnd())
         return;
-    isQuitting = true;
-    quitPacketWait->stop();
-    workers.requestStop();
     if (widget)
         widget->close();
     workers.waitForThreads(SessionEndWaitMs, true);

@@ -94,6 +94,9 @@ public:
     void endSession(const huxClientMessageBox &why);
     // The user closed the session window: the program ends, without a box.
     void endSessionForUser();
+    // The first end of a session stops its threads and the wait for its quit
+    // packet; false for any later one, which has nothing more to do.
+    bool beginSessionEnd();
 
     huxTelvoraClientController *q_ptr;
 

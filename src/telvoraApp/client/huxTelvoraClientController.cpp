@@ -464,24 +464,25 @@ void huxTelvoraClientControllerPrivate::onConnectionLost(int silentMs)
 
 huxClientMessageBox huxTelvoraClientControllerPrivate::sessionEndMessage() const
 {
-    using Controller = huxTelvoraClientController;
     switch (quitReason) {
     case QuitPacket::QuitOnInactivity:
-        return huxClientMessageBox(huxClientMessageBox::SessionClosed,
-                                   Controller::tr("Session closed"),
-                                   Controller::tr("Your session has been closed due to long "
-                                                  "inactivity.\nThank you for using Telvora!"));
+        return huxClientMessageBox(
+            huxClientMessageBox::SessionClosed, huxTelvoraClientController::tr("Session closed"),
+            huxTelvoraClientController::tr("Your session has been closed due to long "
+                                           "inactivity.\nThank you for using Telvora!"));
     case QuitPacket::QuitOnMasterLeft:
         return huxClientMessageBox(
-            huxClientMessageBox::SessionClosed, Controller::tr("Session closed"),
-            Controller::tr("Your session has been closed because the person sharing it with you "
-                           "closed it.\nThank you for using Telvora!"));
+            huxClientMessageBox::SessionClosed, huxTelvoraClientController::tr("Session closed"),
+            huxTelvoraClientController::tr(
+                "Your session has been closed because the person sharing it with you "
+                "closed it.\nThank you for using Telvora!"));
     case QuitPacket::QuitOnSessionFull:
         // the limit is the session server's setting, which the client does not know
         return huxClientMessageBox(
-            huxClientMessageBox::SessionClosed, Controller::tr("Session full"),
-            Controller::tr("This session already has as many viewers as it can take, so you "
-                           "could not join it.\nPlease try again when one of them has left."));
+            huxClientMessageBox::SessionClosed, huxTelvoraClientController::tr("Session full"),
+            huxTelvoraClientController::tr(
+                "This session already has as many viewers as it can take, so you "
+                "could not join it.\nPlease try again when one of them has left."));
     default:
         break;
     }
@@ -489,10 +490,11 @@ huxClientMessageBox huxTelvoraClientControllerPrivate::sessionEndMessage() const
     // (a broker that stops ends its session servers so), or it failed.
     const QString server = QStringLiteral("%1:%2").arg(serverHost).arg(serverPort);
     return huxClientMessageBox(
-        huxClientMessageBox::Warning, Controller::tr("Session ended"),
-        Controller::tr("The Telvora server %1 ended the session without giving a reason: its "
-                       "session server was stopped (as when its broker is shut down) or it "
-                       "failed.")
+        huxClientMessageBox::Warning, huxTelvoraClientController::tr("Session ended"),
+        huxTelvoraClientController::tr(
+            "The Telvora server %1 ended the session without giving a reason: its "
+            "session server was stopped (as when its broker is shut down) or it "
+            "failed.")
             .arg(server));
 }
 

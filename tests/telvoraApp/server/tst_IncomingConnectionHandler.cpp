@@ -340,8 +340,9 @@ void tst_IncomingConnectionHandler::newClientIsServedAmongRenewedIdleConnections
     // connected, is served at once: the server closes the idle connection
     // that waited longest to make its room. That takes a second or two; the
     // deadline leaves room for a busy machine, where the kernel repeats a
-    // connection request that the full listen queue dropped after 1 s and 3 s.
-    constexpr int ServedWithinMs = 10000;
+    // connection request that the full listen queue dropped after 1, 3, 7
+    // and 15 s.
+    constexpr int ServedWithinMs = 30000;
     constexpr int Clients = 3;
     const descriptorLimitRaise limit(IdleCount + 300);
     if (!limit.raised())

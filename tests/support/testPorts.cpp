@@ -29,13 +29,13 @@ int firstEphemeralPort()
     return 32768;
 }
 
-bool nothingListensOn(int port)
+} // namespace
+
+bool nothingListensOn(quint16 port)
 {
     QTcpServer probe;
-    return probe.listen(QHostAddress::Any, quint16(port));
+    return probe.listen(QHostAddress::Any, port);
 }
-
-} // namespace
 
 quint16 unusedPort()
 {
@@ -52,7 +52,7 @@ quint16 unusedPorts(int count)
         const int first = QRandomGenerator::global()->bounded(LowestPort, highest);
         bool allFree = true;
         for (int offset = 0; offset < count && allFree; ++offset)
-            allFree = nothingListensOn(first + offset);
+            allFree = nothingListensOn(quint16(first + offset));
         if (allFree)
             return quint16(first);
     }

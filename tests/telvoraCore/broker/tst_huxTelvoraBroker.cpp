@@ -11,6 +11,7 @@
 #include "huxTcpNode.h"
 #include "huxTelvoraBroker.h"
 #include "messageRecorder.h"
+#include "testPorts.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -699,7 +700,7 @@ void tst_huxTelvoraBroker::serverStart()
     QTRY_COMPARE(client.closedByBroker, closed);
     if (code == 1) {
         const huxTcpCommandBrokerToClientHandshake &reply = client.replies.constFirst();
-        QCOMPARE(reply.port(), 3456);
+        QCOMPARE(reply.port(), freeSlotPort());
         QVERIFY(!reply.sessionUuid().isNull());
         QVERIFY2(QRegularExpression("^[0-9]{8}$").match(reply.shortSessionId()).hasMatch(),
                  qPrintable(reply.shortSessionId()));
@@ -1123,14 +1124,16 @@ void tst_huxTelvoraBroker::sessionSlots_data()
     QTest::addColumn<QList<int>>("ports"); // given out in this order, then "No free slots."
     QTest::addColumn<QString>("warning");
 
-    QTest::newRow("three slots") << 3456 << 3 << QList<int> { 3456, 3457, 3458 } << QString();
+    const int first = freeSlotPort();
+    QTest::newRow("three slots") << first << 3 << QList<int> { first, first + 1, first + 2 }
+                                 << QString();
     QTest::newRow("first port 0") << 0 << 1 << QList<int> { 3456 } << "Using default port";
     QTest::newRow("first port -1") << -1 << 1 << QList<int> { 3456 } << "Using default port";
     QTest::newRow("first port 65535") << 65535 << 1 << QList<int> { 3456 } << "Using default port";
     QTest::newRow("first port 65534") << 65534 << 1 << QList<int> { 65534 } << QString();
     QTest::newRow("count beyond the port range")
         << 65533 << 10 << QList<int> { 65533, 65534 } << "Count is too high";
-    QTest::newRow("no slots") << 3456 << 0 << QList<int>() << "Broker is disabled";
+    QTest::newRow("no slots") << first << 0 << QList<int>() << "Broker is disabled";
 }
 
 void tst_huxTelvoraBroker::sessionSlots()
@@ -1140,6 +1143,10 @@ void tst_huxTelvoraBroker::sessionSlots()
     QFETCH(QList<int>, ports);
     QFETCH(QString, warning);
 
+    // the rows of the default first slot need it free on this machine
+    constexpr quint16 DefaultFirstSlot = 3456;
+    if (ports.contains(DefaultFirstSlot) && !nothingListensOn(DefaultFirstSlot))
+        QSKIP("Port 3456, the default first session slot, is in use on this machine");
     configureBroker(firstPort, count);
     if (!warning.isEmpty())
         QTest::ignoreMessage(QtWarningMsg,
@@ -1715,7 +1722,7 @@ void tst_huxTelvoraBroker::clientResults()
     QFETCH(int, maxSessions);
     QFETCH(int, result);
 
-    configureBroker(3456, maxSessions);
+    configureBroker(freeSlotPort(), maxSessions);
     m_records->setMode(fakeMode);
     huxClientOfBroker client;
     client.setTlsPeerCheck(tlsTest::brokerCheck());
@@ -1731,7 +1738,7 @@ void tst_huxTelvoraBroker::clientResults()
     if (result == 0) {
         // no localhost rule: the client uses the broker's own address
         QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(client.telvoraServerPort(), 3456);
+        QCOMPARE(client.telvoraServerPort(), freeSlotPort());
         QCOMPARE(client.telvoraServerStreamVersion(), 126);
         QCOMPARE(client.sessionIdFromBroker().size(), 8);
         QCOMPARE(recordOf(client.sessionUuid()).sessionMessage().value("clientSize").toArray(),
@@ -1759,7 +1766,7 @@ void tst_huxTelvoraBroker::forceShutdown()
     for (const FakeServerRecord &record : m_records->records())
         QVERIFY(m_records->wasTerminated(record.pid));
     // both slots are free again
-    QCOMPARE(handshake(clientOptions()).port, 3456);
+    QCOMPARE(handshake(clientOptions()).port, freeSlotPort());
 }
 
 QTEST_GUILESS_MAIN(tst_huxTelvoraBroker)

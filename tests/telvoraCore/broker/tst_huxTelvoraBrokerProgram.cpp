@@ -300,7 +300,7 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
     const QJsonObject fields = reply.toObject();
     QCOMPARE(fields.value("responseCode").toInt(), responseCode);
     if (responseCode == 1) {
-        QCOMPARE(fields.value("port").toInt(), 3456);
+        QCOMPARE(fields.value("port").toInt(), freeSlotPort());
         QCOMPARE(fields.value("streamVersion").toInt(), 126);
         QCOMPARE(fields.value("admissionSecret").toString().size(), 64);
         QCOMPARE(fields.value("host").toString(), QString());
@@ -324,7 +324,7 @@ void tst_huxTelvoraBrokerProgram::pythonClientGetsTheSameAnswers()
     QCOMPARE(finished.at(0).at(0).toInt(), result);
     if (result == 0) {
         // the second session takes the next slot
-        QCOMPARE(client.telvoraServerPort(), 3457);
+        QCOMPARE(client.telvoraServerPort(), freeSlotPort() + 1);
         QCOMPARE(client.telvoraServerStreamVersion(), 126);
         QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
     }
@@ -439,9 +439,9 @@ void tst_huxTelvoraBrokerProgram::handsOnStartupOptions()
         m_records->recordOf(QUuid(reply.value("sessionUuid").toString())).arguments;
     // after the switches, in the framework's order; absent options are left out
     QCOMPARE(arguments,
-             QStringList({ "--port", "3456", "--listen-address", "127.0.0.1", "--no-app-check",
-                           "--quiet-app-check", "--app-name", "Velquist Demo", "--db-path",
-                           "/srv/db" })
+             QStringList({ "--port", QString::number(freeSlotPort()), "--listen-address",
+                           "127.0.0.1", "--no-app-check", "--quiet-app-check", "--app-name",
+                           "Velquist Demo", "--db-path", "/srv/db" })
                  + tlsTest::brokerTransportArguments());
 }
 

@@ -81,7 +81,7 @@ void tst_huxTelvoraBrokerSessions::init()
     // a fresh database for every test: nothing a test did to it outlives it
     QFile::remove(databasePath());
     m_records = std::make_unique<FakeServerRecords>();
-    configureBroker(3456, 2);
+    configureBroker(freeSlotPort(), 2);
     m_broker = startedBroker();
     QVERIFY(m_broker);
 }
@@ -107,9 +107,11 @@ huxTcpCommandBrokerToClientHandshake tst_huxTelvoraBrokerSessions::newSession()
 void tst_huxTelvoraBrokerSessions::startClearsStaleRows()
 {
     m_broker.reset();
-    QCOMPARE(sqlite3("INSERT INTO sessions (session_id, short_id, port) "
-                     "VALUES ('{6ba7b810-9dad-11d1-80b4-00c04fd430c8}', '00000001', 3456);"
-                     "SELECT count(*) FROM sessions;"),
+    // a row whose port nothing holds: no server of an earlier run is left
+    QCOMPARE(sqlite3(QStringLiteral("INSERT INTO sessions (session_id, short_id, port) VALUES "
+                                    "('{6ba7b810-9dad-11d1-80b4-00c04fd430c8}', '00000001', %1);"
+                                    "SELECT count(*) FROM sessions;")
+                         .arg(freeSlotPort())),
              QStringLiteral("1"));
     QTest::ignoreMessage(QtWarningMsg, "Cleared 1 sessions from table.");
     m_broker = startedBroker();
@@ -127,8 +129,9 @@ void tst_huxTelvoraBrokerSessions::rowLivesWithServer()
     const QString row = sqlite3("SELECT session_id, short_id, hostname, port, width, height, "
                                 "app_type FROM sessions;");
     QCOMPARE(row,
-             QStringLiteral("%1|%2||3456|1344|756|telvora-server-desktop")
-                 .arg(reply.sessionUuid().toString(QUuid::WithBraces), reply.shortSessionId()));
+             QStringLiteral("%1|%2||%3|1344|756|telvora-server-desktop")
+                 .arg(reply.sessionUuid().toString(QUuid::WithBraces), reply.shortSessionId(),
+                      QString::number(freeSlotPort())));
     const qint64 started = sqlite3("SELECT start_dt FROM sessions;").toLongLong();
     QVERIFY(started >= before.toMSecsSinceEpoch());
     QVERIFY(started <= QDateTime::currentMSecsSinceEpoch());
@@ -161,13 +164,13 @@ void tst_huxTelvoraBrokerSessions::rowCountsTheViewersItsServerReports()
 void tst_huxTelvoraBrokerSessions::runningServerKeepsItsPortWithoutRow()
 {
     const huxTcpCommandBrokerToClientHandshake first = newSession();
-    QCOMPARE(first.port(), 3456);
+    QCOMPARE(first.port(), freeSlotPort());
     QCOMPARE(sqlite3("DELETE FROM sessions; SELECT changes();"), QStringLiteral("1"));
 
-    // the program on 3456 still runs: its port is not handed out again
+    // the program on the first slot still runs: its port is not handed out again
     const huxTcpCommandBrokerToClientHandshake second = newSession();
     QCOMPARE(second.responseCode(), 1);
-    QCOMPARE(second.port(), 3457);
+    QCOMPARE(second.port(), freeSlotPort() + 1);
     QCOMPARE(newSession().error(), QStringLiteral("No free slots."));
 }
 
@@ -211,10 +214,10 @@ void tst_huxTelvoraBrokerSessions::failedInsertStopsServer()
     sqlite3("DROP TRIGGER refuse_sessions;");
     const huxTcpCommandBrokerToClientHandshake accepted = newSession();
     QCOMPARE(accepted.responseCode(), 1);
-    QCOMPARE(accepted.port(), 3456);
+    QCOMPARE(accepted.port(), freeSlotPort());
 
     // The unrecorded program was stopped (it may not even have come to
-    // leave its record), so the one on 3456 is the new session's alone.
+    // leave its record), so the one on the first slot is the new session's alone.
     QTest::qWait(500);
     QList<qint64> running;
     for (const FakeServerRecord &record : m_records->records()) {
@@ -228,7 +231,7 @@ void tst_huxTelvoraBrokerSessions::clientLeavingBeforeReadyFreesTheSlot()
 {
     // one slot, taken by a server that never reports ready
     m_broker.reset();
-    configureBroker(3456, 1);
+    configureBroker(freeSlotPort(), 1);
     m_broker = startedBroker();
     QVERIFY(m_broker);
     auto waiting = std::make_shared<HandshakeClient>(quint16(m_broker->clientPort()));
@@ -245,7 +248,7 @@ void tst_huxTelvoraBrokerSessions::clientLeavingBeforeReadyFreesTheSlot()
     m_records->setMode(QStringLiteral("ready"));
     const huxTcpCommandBrokerToClientHandshake next = newSession();
     QCOMPARE(next.responseCode(), 1);
-    QCOMPARE(next.port(), 3456);
+    QCOMPARE(next.port(), freeSlotPort());
 }
 
 void tst_huxTelvoraBrokerSessions::forceShutdownRemovesRows()

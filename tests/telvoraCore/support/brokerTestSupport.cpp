@@ -1,7 +1,6 @@
 #include "brokerTestSupport.h"
 
 #include "huxClientOfBroker.h"
-#include "tlsTestSupport.h"
 #include "huxLoginCheck.h"
 #include "huxLoginSettingKeys.h"
 #include "huxSettings.h"
@@ -9,6 +8,8 @@
 #include "huxTcpCommandClientToBrokerHandshake.h"
 #include "huxTcpSocket.h"
 #include "huxTelvoraBroker.h"
+#include "testPorts.h"
+#include "tlsTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,12 @@ const char recordsVariable[] = "TELVORA_FAKE_SERVER_RECORDS";
 QString fakeServerFolder()
 {
     return QStringLiteral(BROKER_TEST_FAKE_SERVER_DIR);
+}
+
+int freeSlotPort()
+{
+    static const int first = testSupport::unusedPorts(10);
+    return first;
 }
 
 void configureBroker(int firstPort, int count)

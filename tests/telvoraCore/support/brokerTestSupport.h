@@ -36,13 +36,19 @@ constexpr int BrokerAnswerBoundMs = 60000;
 // The folder holding the fake session server programs.
 QString fakeServerFolder();
 
+// The first of ten session slot ports on which nothing listened when the
+// test program first asked, the same for the whole program: the default
+// first slot (3456) may be held by a broker of the machine or of another
+// test program running beside this one.
+int freeSlotPort();
+
 // Settings for a broker that starts the fake servers on the slots
 // firstPort .. firstPort + count - 1, listening on loopback (the default),
 // without login (the default). Every client of the tests comes from
 // loopback, most from 127.0.0.1: the limits per address are lifted (as a site
 // whose clients all come through one address would), until a test sets them
 // with setAddressLimits().
-void configureBroker(int firstPort = 3456, int count = 10);
+void configureBroker(int firstPort = freeSlotPort(), int count = 10);
 
 // The broker's limits per address: running sessions started for one address,
 // connections held from one address at once.

@@ -1,5 +1,6 @@
 #include "huxTelvoraClientGLWidget.h"
 
+#include "huxFrameTimeLog.h"
 #include "huxGlErrorCheck.h"
 #include "huxSharedClientTexture.h"
 #include "huxTelvoraClientWidget.h"
@@ -50,7 +51,16 @@ constexpr int StatisticsMargin = 2;
 
 huxTelvoraClientGLWidget::huxTelvoraClientGLWidget(huxTelvoraClientWidget *parent)
     : QOpenGLWidget(parent)
-{ }
+{
+    // The picture is on the screen once the window's composition is swapped,
+    // not when paintGL() ends: it draws into the widget's framebuffer only.
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+        if (!m_pictureDrawn)
+            return;
+        m_pictureDrawn = false;
+        clientWidget()->pictureShown(m_drawnFrameId, m_drawStartUs);
+    });
+}
 
 huxTelvoraClientGLWidget::~huxTelvoraClientGLWidget()
 {
@@ -129,6 +139,7 @@ void huxTelvoraClientGLWidget::paintGL()
         return;
     }
 
+    const qint64 drawStartUs = huxFrameTimeLog::nowUs();
     QOpenGLFunctions *gl = context()->functions();
     if (!gl) {
         qCWarning(lcTelvoraClient) << "OpenGL context has invalid functions.";
@@ -158,6 +169,9 @@ void huxTelvoraClientGLWidget::paintGL()
     // without the shader nothing of this paint is a picture
     if (!drawTexture(m_sharedTexture->texture))
         return;
+    m_pictureDrawn = true;
+    m_drawnFrameId = m_sharedTexture->frameId;
+    m_drawStartUs = drawStartUs;
 
     if (parent->isShowingStatistics())
         drawStatistics(deviceSize);

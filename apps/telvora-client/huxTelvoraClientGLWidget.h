@@ -47,6 +47,10 @@ private:
 
     bool m_firstFrameDrawn = false;
     bool m_shaderFailureLogged = false;
+    // the picture the last paint drew, shown once the window is swapped
+    bool m_pictureDrawn = false;
+    quint32 m_drawnFrameId = 0;
+    qint64 m_drawStartUs = 0;
     huxSharedClientTexture *m_sharedTexture = nullptr;
     QScopedPointer<QOpenGLShaderProgram> m_program;
 };

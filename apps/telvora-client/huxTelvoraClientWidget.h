@@ -43,7 +43,7 @@ protected:
     QObject *updateObject() override;
 
 private:
-    friend class huxTelvoraClientGLWidget; // reports the content size and the first frame
+    friend class huxTelvoraClientGLWidget; // reports the content size, first frame, pictures shown
 
     Q_DECLARE_PRIVATE(huxTelvoraClientWidget)
     QScopedPointer<huxTelvoraClientWidgetPrivate> d_ptr;

@@ -1,5 +1,6 @@
 #include "huxWindowTextureFeeder.h"
 
+#include "huxFrameTimeLog.h"
 #include "huxSharedGlTexture.h"
 
 #include <QCoreApplication>
@@ -58,7 +59,15 @@ void huxWindowTextureFeeder::feedIfChanged()
         return;
     const QScopedValueRollback<bool> rendering(m_rendering, true);
     m_sinceFeed.start();
-    if (m_texture->updateFromWidget(m_window))
+    const qint64 startUs = huxFrameTimeLog::isOn() ? huxFrameTimeLog::nowUs() : 0;
+    const bool rendered = m_texture->updateFromWidget(m_window);
+    if (startUs)
+        qCDebug(huxFrameTimeLog::category()).noquote()
+            << QStringLiteral("texture %1 rendered %2 %3")
+                   .arg(m_texture->generation())
+                   .arg(startUs)
+                   .arg(huxFrameTimeLog::nowUs());
+    if (rendered)
         m_changed = false;
     else if (m_following)
         scheduleFeed(); // again after the interval

@@ -2,6 +2,7 @@
 #include "huxDirect3DWidget_p.h"
 
 #include "huxD3DResultName.h"
+#include "huxFrameTimeLog.h"
 #include "huxSharedImageBuffer.h"
 #include "telvoraClientD3DViewLogging.h"
 
@@ -374,7 +375,8 @@ bool huxDirect3DWidgetPrivate::stretchPicture(const QSize &windowSize, const REC
                                          &drawn, D3DTEXF_LINEAR));
 }
 
-bool huxDirect3DWidgetPrivate::takePicture(huxSharedImageBuffer &buffer, QSize *windowSize)
+bool huxDirect3DWidgetPrivate::takePicture(huxSharedImageBuffer &buffer, QSize *windowSize,
+                                           quint32 *frameId)
 {
     // the decoder waits for this mutex: it is held for the copy only
     const QMutexLocker locker(&buffer.mutex);
@@ -385,6 +387,7 @@ bool huxDirect3DWidgetPrivate::takePicture(huxSharedImageBuffer &buffer, QSize *
     if (!copyPicture(buffer))
         return false;
     *windowSize = buffer.windowSize;
+    *frameId = buffer.frameId;
     return true;
 }
 
@@ -443,6 +446,7 @@ void huxDirect3DWidget::customRender()
         qCDebug(lcTelvoraClientD3DView) << "No image data";
         return;
     }
+    const qint64 drawStartUs = huxFrameTimeLog::nowUs();
 
     QSize imageSize;
     {
@@ -472,7 +476,8 @@ void huxDirect3DWidget::customRender()
         return;
 
     QSize windowSize;
-    if (!d->takePicture(*d->sharedImageBuffer, &windowSize))
+    quint32 frameId = 0;
+    if (!d->takePicture(*d->sharedImageBuffer, &windowSize, &frameId))
         return;
     // the served window in logical pixels, as the OpenGL view reports it
     const qreal ratio = qApp->devicePixelRatio();
@@ -480,6 +485,7 @@ void huxDirect3DWidget::customRender()
         QSize(qRound(windowSize.width() / ratio), qRound(windowSize.height() / ratio)));
     if (!d->presentPicture(windowSize, client, contentScale()))
         return;
+    pictureShown(frameId, drawStartUs);
     if (!d->firstFrameDrawn && imageSize.width() >= 0 && imageSize.height() >= 0) {
         qCDebug(lcTelvoraClientD3DView) << "First frame drawn";
         d->firstFrameDrawn = true;

@@ -61,8 +61,8 @@ public:
     //! No picture yet: a white window.
     void presentNoPicture();
     //! Copies the picture into the video surface under the buffer's mutex;
-    //! windowSize is the served window's size that came with it.
-    bool takePicture(huxSharedImageBuffer &buffer, QSize *windowSize);
+    //! windowSize and frameId are the served window's size and the frame that came with it.
+    bool takePicture(huxSharedImageBuffer &buffer, QSize *windowSize, quint32 *frameId);
     //! Draws the video surface's served window at the scale and presents it.
     bool presentPicture(const QSize &windowSize, const RECT &client, double scale);
     bool copyPicture(const huxSharedImageBuffer &buffer);

@@ -11,8 +11,8 @@
  *
  * Every field but mutex is read and written with mutex held; the decoder
  * holds it for the whole copy. pixels holds imageSize as 32-bit B, G, R, A
- * pixels, rows top to bottom without padding. windowSize is written only
- * after a successful copy.
+ * pixels, rows top to bottom without padding. windowSize and frameId are
+ * written only after a successful copy.
  */
 struct huxSharedImageBuffer
 {
@@ -20,4 +20,5 @@ struct huxSharedImageBuffer
     QByteArray pixels;
     QSize imageSize = QSize(-1, -1);
     QSize windowSize = QSize(-1, -1); //!< the served window the newest picture belongs to
+    quint32 frameId = 0; //!< the server's number of the frame the newest picture came in
 };

@@ -11,6 +11,7 @@
 #include "huxDesktopWidget.h"
 #include "huxDevicePixelMapping.h"
 #include "huxDocumentationPaths.h"
+#include "huxFrameTimeLog.h"
 #include "huxLogText.h"
 #include "huxSettingValueAs.h"
 #include "huxSettings.h"
@@ -52,6 +53,25 @@ unsigned char packetModifiers(Qt::KeyboardModifiers modifiers)
 qreal applicationPixelRatio()
 {
     return qApp->devicePixelRatio();
+}
+
+// A key that only changes what other keys mean: the served window shows no answer to it.
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -418,7 +438,9 @@ void huxTelvoraClientWidgetBase::keyPressEvent(QKeyEvent *event)
     Q_D(huxTelvoraClientWidgetBase);
     if (trapKeyPressEvent(event))
         return;
-    d->inputToPicture.inputSent(d->frameTimer.elapsed());
+    // a held key's repeats and a modifier alone get no answer of their own
+    if (!event->isAutoRepeat() && !isModifierKey(event->key()))
+        d->inputToPicture.inputSent(d->frameTimer.elapsed());
     emitInputPacket(new KeyboardPacket(event));
 }
 
@@ -657,6 +679,21 @@ void huxTelvoraClientWidgetBase::updateContentSize(const QSize &size)
     d->contentSize = size;
     d->updateSessionTitle();
     updateContentScale(d->lastWindowSize, size);
+}
+
+void huxTelvoraClientWidgetBase::pictureShown(quint32 frameId, qint64 drawStartUs)
+{
+    Q_D(huxTelvoraClientWidgetBase);
+    const bool logTimes = huxFrameTimeLog::isOn();
+    if (logTimes)
+        qCDebug(huxFrameTimeLog::category()).noquote() << QStringLiteral("frame %1 shown %2 %3")
+                                                              .arg(frameId)
+                                                              .arg(drawStartUs)
+                                                              .arg(huxFrameTimeLog::nowUs());
+    const qint64 inputToPicture = d->inputToPicture.pictureShown(d->frameTimer.elapsed());
+    if (logTimes && inputToPicture >= 0)
+        qCDebug(huxFrameTimeLog::category()).noquote()
+            << QStringLiteral("input to picture %1 ms").arg(inputToPicture);
 }
 
 void huxTelvoraClientWidgetBase::emitInputPacket(InputPacket *packet)

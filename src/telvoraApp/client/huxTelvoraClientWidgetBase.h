@@ -139,6 +139,13 @@ protected:
      * the event loop, never at once: a view may report it while it paints.
      */
     void updateContentSize(const QSize &size);
+    /*!
+     * The subclass's window shows the picture of frame frameId now, drawn
+     * from drawStartUs on (huxFrameTimeLog's clock): an input waiting for
+     * that picture has its answer on the screen. Called once the window
+     * system has the picture, after every drawing of one.
+     */
+    void pictureShown(quint32 frameId, qint64 drawStartUs);
 
 private:
     //! Maps the packet's positions through the content mapping, then sends it.

@@ -3,6 +3,7 @@
 
 #include "FramePacket.h"
 #include "huxAbstractVideoDecoderFactory.h"
+#include "huxFrameTimeLog.h"
 #include "huxGlErrorCheck.h"
 #include "huxSharedClientTexture.h"
 #include "huxSharedFramePacket.h"
@@ -182,7 +183,7 @@ bool huxVideoDecoderWorkerPrivate::makeContextCurrent()
 
 bool huxVideoDecoderWorkerPrivate::renderIntoTexture(huxAbstractVideoDecoder *source,
                                                      const QSize &outputSize,
-                                                     const QSize &windowSize)
+                                                     const QSize &windowSize, quint32 frameId)
 {
     QMutexLocker locker(&sharedTexture->mutex);
     if (!makeContextCurrent())
@@ -206,12 +207,13 @@ bool huxVideoDecoderWorkerPrivate::renderIntoTexture(huxAbstractVideoDecoder *so
     }
     renderFailures.succeed();
     sharedTexture->windowSize = windowSize;
+    sharedTexture->frameId = frameId;
     return true;
 }
 
 bool huxVideoDecoderWorkerPrivate::copyIntoImageBuffer(huxAbstractVideoDecoder *source,
                                                        const QSize &outputSize,
-                                                       const QSize &windowSize)
+                                                       const QSize &windowSize, quint32 frameId)
 {
     QMutexLocker locker(&sharedImageBuffer->mutex);
     if (sharedImageBuffer->imageSize != outputSize) {
@@ -225,6 +227,7 @@ bool huxVideoDecoderWorkerPrivate::copyIntoImageBuffer(huxAbstractVideoDecoder *
     }
     copyFailures.succeed();
     sharedImageBuffer->windowSize = windowSize;
+    sharedImageBuffer->frameId = frameId;
     return true;
 }
 
@@ -336,6 +339,7 @@ void huxVideoDecoderWorker::processPacket()
     if (batch.isEmpty())
         return;
     const QSize windowSize = batch.last()->windowSize();
+    const quint32 frameId = batch.last()->id();
 
     huxAbstractVideoDecoder *lastUsed = nullptr;
     for (const QSharedPointer<FramePacket> &packet : batch) {
@@ -348,12 +352,15 @@ void huxVideoDecoderWorker::processPacket()
     const QSize outputSize = lastUsed->outputSize();
     if (outputSize.isEmpty())
         return;
-    if (d->sharedTexture && !d->renderIntoTexture(lastUsed, outputSize, windowSize))
+    if (d->sharedTexture && !d->renderIntoTexture(lastUsed, outputSize, windowSize, frameId))
         return;
-    if (d->sharedImageBuffer && !d->copyIntoImageBuffer(lastUsed, outputSize, windowSize))
+    if (d->sharedImageBuffer && !d->copyIntoImageBuffer(lastUsed, outputSize, windowSize, frameId))
         return;
 
     const qint64 end = d->frameTimer.nsecsElapsed();
+    if (huxFrameTimeLog::isOn())
+        qCDebug(huxFrameTimeLog::category()).noquote()
+            << QStringLiteral("frame %1 handed over %2").arg(frameId).arg(huxFrameTimeLog::nowUs());
     emit frameUpdate();
     d->reportFrameTime(end - start, end);
 }

@@ -40,9 +40,9 @@ public:
     //! Logs the decoder the frames now go to, when it is another than before.
     void noteDecoderInUse(int type);
     bool renderIntoTexture(huxAbstractVideoDecoder *source, const QSize &outputSize,
-                           const QSize &windowSize);
+                           const QSize &windowSize, quint32 frameId);
     bool copyIntoImageBuffer(huxAbstractVideoDecoder *source, const QSize &outputSize,
-                             const QSize &windowSize);
+                             const QSize &windowSize, quint32 frameId);
     bool makeContextCurrent();
     void reportFrameTime(qint64 batchNanoseconds, qint64 end);
 

@@ -4,6 +4,7 @@
 #include "FramePacket.h"
 #include "HeaderPacket.h"
 #include "PingPacket.h"
+#include "huxFrameTimeLog.h"
 #include "huxSharedFramePacket.h"
 #include "telvoraAppLogging.h"
 
@@ -20,6 +21,10 @@ huxVideoReceiverWorkerPrivate::huxVideoReceiverWorkerPrivate(huxVideoReceiverWor
 void huxVideoReceiverWorkerPrivate::queueFrame(const QSharedPointer<FramePacket> &packet)
 {
     Q_Q(huxVideoReceiverWorker);
+    if (huxFrameTimeLog::isOn())
+        qCDebug(huxFrameTimeLog::category()).noquote() << QStringLiteral("frame %1 received %2")
+                                                              .arg(packet->id())
+                                                              .arg(huxFrameTimeLog::nowUs());
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const huxSharedFramePacket::AppendResult result = sharedFramePacket->append(packet);
     backlogSamples[std::size_t(backlogIndex)] = { now, result.queuedBefore };

@@ -4,6 +4,7 @@
 #include "FramePacket.h"
 #include "PingPacket.h"
 #include "huxAbstractVideoEncoderFactory.h"
+#include "huxFrameTimeLog.h"
 #include "huxGlErrorCheck.h"
 #include "huxSharedGlTexture.h"
 #include "qtImageVideoEncoder.h"
@@ -495,6 +496,8 @@ void huxVideoThreadWorker::startFrame()
         d->frameTimer->stop(); // until the host draws or a key frame is asked for
         return;
     }
+    const bool logTimes = huxFrameTimeLog::isOn();
+    const qint64 grabStartUs = logTimes ? huxFrameTimeLog::nowUs() : 0;
     d->tickStartNs = d->clock.nsecsElapsed();
     d->ticked = true;
     d->lastTickFoundStill = false;
@@ -527,10 +530,12 @@ void huxVideoThreadWorker::startFrame()
         d->leaveTextureToHost();
         return;
     }
+    const qint64 encodeStartUs = logTimes ? huxFrameTimeLog::nowUs() : 0;
     if (!d->encodeGrabbedPicture()) {
         d->retryFrame = true;
         return; // no frame: no number, no ping
     }
+    const qint64 encodeEndUs = logTimes ? huxFrameTimeLog::nowUs() : 0;
     d->settledGeneration = generation;
     d->hasSettledGeneration = true;
     if (!changed && !keyFrame && d->encoder->encodedOutput() == d->lastFrameData) {
@@ -551,6 +556,14 @@ void huxVideoThreadWorker::startFrame()
     if (d->framesSincePing >= d->frameRate)
         d->sendServerPing();
     d->queueFrame(textureSize);
+    if (logTimes)
+        qCDebug(huxFrameTimeLog::category()).noquote()
+            << QStringLiteral("frame %1 of texture %2 grab %3 encode %4 %5")
+                   .arg(d->frameCounter)
+                   .arg(generation)
+                   .arg(grabStartUs)
+                   .arg(encodeStartUs)
+                   .arg(encodeEndUs);
     d->pictureChanges.accept();
     d->keyFrameRequested = false;
     sendBufferedFrames();

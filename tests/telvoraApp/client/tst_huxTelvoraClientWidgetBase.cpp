@@ -25,6 +25,7 @@ class countingView : public huxTelvoraClientWidgetBase
 public:
     using huxTelvoraClientWidgetBase::fpsAverage;
     using huxTelvoraClientWidgetBase::inputMethodQuery;
+    using huxTelvoraClientWidgetBase::pictureShown;
     using huxTelvoraClientWidgetBase::statisticsString;
     using huxTelvoraClientWidgetBase::updateContentSize;
 
@@ -123,6 +124,7 @@ private slots:
     void paintsWhenShown();
     void statisticsText();
     void sessionTotals();
+    void inputToPictureEndsWhenTheAnswerIsShown();
     void sessionIdInTitle();
     void joinedTitleTellsTheFixedSize();
     void viewerNoticeOverTheWindow_data();
@@ -457,6 +459,37 @@ void tst_huxTelvoraClientWidgetBase::sessionTotals()
              qPrintable(match.captured(0)));
     QVERIFY2(bandwidth <= 50 / 0.2 + 0.05 && bandwidth >= 50 / (seconds + 0.05) - 0.05,
              qPrintable(match.captured(0)));
+}
+
+void tst_huxTelvoraClientWidgetBase::inputToPictureEndsWhenTheAnswerIsShown()
+{
+    // pauses on the machine's clock; the figure lies between the answer's
+    // own time and what a modifier pressed before would have added
+    constexpr int RestMs = 200; // longer than a window needs to count as still
+    constexpr int ModifierLeadMs = 1500;
+    constexpr int ArrivalMs = 40;
+    constexpr int DrawingMs = 60;
+    const QRegularExpression figure(QStringLiteral("Input to picture \\(ms\\): ([0-9.]+)$"));
+    m_view->render();
+    QTest::qWait(RestMs);
+    // Shift alone asks the served window for nothing: no answer is waited for
+    QTest::keyPress(m_view.data(), Qt::Key_Shift);
+    QTest::qWait(ModifierLeadMs);
+    QTest::keyPress(m_view.data(), Qt::Key_A, Qt::ShiftModifier);
+    QTest::qWait(ArrivalMs);
+    m_view->render();
+    m_view->countDecodedFrame();
+    QTest::qWait(DrawingMs);
+    // arrived but not yet on the screen
+    QVERIFY2(!figure.match(m_view->statisticsString()).hasMatch(),
+             qPrintable(m_view->statisticsString()));
+    m_view->pictureShown(7, 0);
+    const QRegularExpressionMatch match = figure.match(m_view->statisticsString());
+    QVERIFY2(match.hasMatch(), qPrintable(m_view->statisticsString()));
+    const double ms = match.captured(1).toDouble();
+    QVERIFY2(ms >= ArrivalMs + DrawingMs && ms < ModifierLeadMs, qPrintable(match.captured(0)));
+    QVERIFY(m_view->sessionTotalsString().contains(
+        QStringLiteral("; Input to picture: %1 ms").arg(match.captured(1))));
 }
 
 void tst_huxTelvoraClientWidgetBase::sessionIdInTitle()

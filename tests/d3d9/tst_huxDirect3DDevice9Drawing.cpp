@@ -28,6 +28,8 @@ private slots:
     void drawsTexturedQuad_data();
     void drawsTexturedQuad();
     void culledQuadDrawsNothing();
+    void shortcutsDrawTheSamePixels_data();
+    void shortcutsDrawTheSamePixels();
     void unsupportedDrawingFails_data();
     void unsupportedDrawingFails();
     void presentFollowsTheWindow();
@@ -248,6 +250,152 @@ void tst_huxDirect3DDevice9Drawing::drawsTexturedQuad()
                                      .arg(expected, 8, 16, QLatin1Char('0'))));
         }
     }
+}
+
+void tst_huxDirect3DDevice9Drawing::shortcutsDrawTheSamePixels_data()
+{
+    QTest::addColumn<int>("pictureFormat"); // of the offscreen surface a video picture goes into
+    QTest::addColumn<QSize>("pictureSize");
+    QTest::addColumn<QRect>("stretchedInto"); // the picture's place in the render-target texture
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<int>("textureFormat"); // 0: the quad draws the render-target texture
+    QTest::addColumn<QRectF>("area"); // pixel corners of the quad
+    QTest::addColumn<QRectF>("coordinates"); // (u, v) at the top-left and bottom-right corners
+    QTest::addColumn<int>("alpha"); // of the diffuse colour
+
+    const QRectF view(-0.5, -0.5, 64, 48);
+    const QRectF whole(0, 0, 1, 1);
+    const int x8 = D3DFMT_X8R8G8B8;
+    const int a8 = D3DFMT_A8R8G8B8;
+    // a video view's drawing: the picture copied into the texture at its
+    // size, the texture drawn over the whole back buffer
+    QTest::newRow("video picture") << x8 << QSize(64, 48) << QRect(0, 0, 64, 48)
+                                   << int(D3DTEXF_LINEAR) << 0 << view << whole << 255;
+    QTest::newRow("picture smaller than the window")
+        << x8 << QSize(50, 37) << QRect(0, 0, 50, 37) << int(D3DTEXF_LINEAR) << 0 << view << whole
+        << 255;
+    QTest::newRow("picture with alpha") << a8 << QSize(64, 48) << QRect(0, 0, 64, 48)
+                                        << int(D3DTEXF_LINEAR) << 0 << view << whole << 255;
+    QTest::newRow("picture moved, point filter") << a8 << QSize(40, 30) << QRect(13, 9, 40, 30)
+                                                 << int(D3DTEXF_POINT) << 0 << view << whole << 255;
+    QTest::newRow("picture enlarged") << x8 << QSize(23, 17) << QRect(0, 0, 64, 48)
+                                      << int(D3DTEXF_LINEAR) << 0 << view << whole << 255;
+    // quads over a texture whose texels carry alpha, blended over the back buffer
+    QTest::newRow("half transparent texels") << x8 << QSize(64, 48) << QRect(0, 0, 64, 48)
+                                             << int(D3DTEXF_LINEAR) << a8 << view << whole << 255;
+    QTest::newRow("half transparent quad") << x8 << QSize(64, 48) << QRect(0, 0, 64, 48)
+                                           << int(D3DTEXF_LINEAR) << a8 << view << whole << 0x80;
+    QTest::newRow("repeated") << x8 << QSize(64, 48) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR)
+                              << a8 << view << QRectF(0, 0, 3, 2) << 0xc0;
+    QTest::newRow("mirrored") << x8 << QSize(64, 48) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR)
+                              << x8 << view << QRectF(1, 0, -1, 1) << 255;
+    QTest::newRow("edges between pixel centres")
+        << x8 << QSize(64, 48) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR) << a8
+        << QRectF(3.2, 2.7, 40.6, 29.9) << QRectF(0.25, 0.1, 0.5, 0.7) << 0xc0;
+    QTest::newRow("reaching past the target")
+        << x8 << QSize(64, 48) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR) << x8
+        << QRectF(-10.5, 20.5, 90, 40) << whole << 255;
+}
+
+// The layer's shortcuts (a copy where a stretch keeps the size, texels found
+// per row and column) against working out every pixel on its own: the same
+// pixels, to the bit.
+void tst_huxDirect3DDevice9Drawing::shortcutsDrawTheSamePixels()
+{
+    QFETCH(int, pictureFormat);
+    QFETCH(QSize, pictureSize);
+    QFETCH(QRect, stretchedInto);
+    QFETCH(int, filter);
+    QFETCH(int, textureFormat);
+    QFETCH(QRectF, area);
+    QFETCH(QRectF, coordinates);
+    QFETCH(int, alpha);
+
+    const QSize size(64, 48);
+    huxD3D9TestDevice test(size);
+    QVERIFY(test.create());
+    IDirect3DDevice9 *device = test.device();
+    QVERIFY(test.setVideoStates());
+    QVERIFY(test.setPixelProjection());
+    huxD3D9Out<IDirect3DTexture9> createdTarget;
+    QCOMPARE(device->CreateTexture(UINT(size.width()), UINT(size.height()), 1,
+                                   D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                   createdTarget, nullptr),
+             D3D_OK);
+    const huxD3D9Ref<IDirect3DTexture9> target = createdTarget.take();
+    huxD3D9Out<IDirect3DSurface9> level;
+    QCOMPARE(target->GetSurfaceLevel(0, level), D3D_OK);
+    const huxD3D9Ref<IDirect3DSurface9> targetSurface = level.take();
+    huxD3D9Out<IDirect3DSurface9> createdPicture;
+    QCOMPARE(device->CreateOffscreenPlainSurface(
+                 UINT(pictureSize.width()), UINT(pictureSize.height()), D3DFORMAT(pictureFormat),
+                 D3DPOOL_DEFAULT, createdPicture, nullptr),
+             D3D_OK);
+    const huxD3D9Ref<IDirect3DSurface9> picture = createdPicture.take();
+
+    // every byte of the pictures differs from its neighbours, alpha too
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return D3DCOLOR(seed);
+    };
+    const auto fillRandomly = [&next](void *bits, int pitch, const QSize &pixels) {
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                reinterpret_cast<D3DCOLOR *>(static_cast<char *>(bits) + y * pitch)[x] = next();
+    };
+    D3DLOCKED_RECT locked {};
+    QCOMPARE(picture->LockRect(&locked, nullptr, 0), D3D_OK);
+    fillRandomly(locked.pBits, locked.Pitch, pictureSize);
+    QCOMPARE(picture->UnlockRect(), D3D_OK);
+    huxD3D9Ref<IDirect3DTexture9> texels;
+    if (textureFormat != 0) {
+        huxD3D9Out<IDirect3DTexture9> createdTexels;
+        QCOMPARE(device->CreateTexture(UINT(size.width()), UINT(size.height()), 1, D3DUSAGE_DYNAMIC,
+                                       D3DFORMAT(textureFormat), D3DPOOL_DEFAULT, createdTexels,
+                                       nullptr),
+                 D3D_OK);
+        texels = createdTexels.take();
+        QCOMPARE(texels->LockRect(0, &locked, nullptr, D3DLOCK_DISCARD), D3D_OK);
+        fillRandomly(locked.pBits, locked.Pitch, size);
+        QCOMPARE(texels->UnlockRect(0), D3D_OK);
+    }
+    const float l = float(area.left()), t = float(area.top()), r = float(area.right()),
+                b = float(area.bottom());
+    const float u0 = float(coordinates.left()), v0 = float(coordinates.top());
+    const float u1 = float(coordinates.right()), v1 = float(coordinates.bottom());
+    const D3DCOLOR diffuse = D3DCOLOR_ARGB(alpha, 255, 255, 255);
+    const huxD3D9TestVertex fan[4] = { { l, t, 0, diffuse, u0, v0 },
+                                       { r, t, 0, diffuse, u1, v0 },
+                                       { r, b, 0, diffuse, u1, v1 },
+                                       { l, b, 0, diffuse, u0, v1 } };
+    const huxD3D9Ref<IDirect3DVertexBuffer9> vertices = test.vertexBuffer(fan);
+    QVERIFY(vertices);
+
+    const auto draw = [&](bool perPixel) {
+        huxD3D9SetPerPixelDrawing(perPixel);
+        const RECT into = { stretchedInto.left(), stretchedInto.top(), stretchedInto.right() + 1,
+                            stretchedInto.bottom() + 1 };
+        const bool drawn = device->ColorFill(targetSurface.get(), nullptr, 0xff203040) == D3D_OK
+            && device->StretchRect(picture.get(), nullptr, targetSurface.get(), &into,
+                                   D3DTEXTUREFILTERTYPE(filter))
+                == D3D_OK
+            && device->Clear(0, nullptr, D3DCLEAR_TARGET, clearColour, 1.0f, 0) == D3D_OK
+            && device->BeginScene() == D3D_OK
+            && bindQuad(device, vertices.get(), texels ? texels.get() : target.get())
+            && device->DrawPrimitive(D3DPT_TRIANGLEFAN, 0, 2) == D3D_OK
+            && device->EndScene() == D3D_OK
+            && device->Present(nullptr, nullptr, nullptr, nullptr) == D3D_OK;
+        huxD3D9SetPerPixelDrawing(false);
+        return drawn ? test.grab() : QImage();
+    };
+    const QImage perPixel = draw(true);
+    QVERIFY(!perPixel.isNull());
+    const QImage withShortcuts = draw(false);
+    QVERIFY(!withShortcuts.isNull());
+    QCOMPARE(withShortcuts, perPixel);
+    // the picture is there at all: not only the colours the drawing starts from
+    QVERIFY(perPixel.pixel(size.width() / 2, size.height() / 2) != QRgb(clearColour));
 }
 
 void tst_huxDirect3DDevice9Drawing::culledQuadDrawsNothing()

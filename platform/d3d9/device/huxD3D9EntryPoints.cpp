@@ -1,6 +1,7 @@
 // The exported functions of the layer: Direct3DCreate9 and the test controls.
 
 #include "huxD3D9DeviceLoss.h"
+#include "huxD3D9DrawingMode.h"
 #include "huxD3D9LiveObjects.h"
 #include "huxD3D9PresentProbe.h"
 #include "huxDirect3D9.h"
@@ -48,4 +49,9 @@ int huxD3D9PresentCount()
 void huxD3D9SetPresentObserver(void (*observer)(void *context), void *context)
 {
     huxD3D9PresentProbe::setObserver(observer, context);
+}
+
+void huxD3D9SetPerPixelDrawing(bool on)
+{
+    huxD3D9DrawingMode::setPerPixelOnly(on);
 }

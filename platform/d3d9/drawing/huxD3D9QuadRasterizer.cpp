@@ -1,11 +1,13 @@
 #include "huxD3D9QuadRasterizer.h"
 
+#include "huxD3D9DrawingMode.h"
 #include "huxD3D9PipelineState.h"
 #include "huxD3D9PixelBuffer.h"
 
 #include <QPointF>
 #include <QString>
 #include <QVector4D>
+#include <QVector>
 
 #include <cmath>
 
@@ -163,6 +165,37 @@ bool huxD3D9QuadRasterizer::draw(const huxD3D9QuadVertex (&fan)[vertexCount],
     const int right = qMin(target.size().width(), int(std::ceil(qMax(a.x(), c.x()))));
     const int top = qMax(0, int(std::ceil(qMin(a.y(), c.y()))));
     const int bottom = qMin(target.size().height(), int(std::ceil(qMax(a.y(), c.y()))));
+    if (left >= right || top >= bottom)
+        return true;
+
+    if (m_texture && duDy == 0 && dvDx == 0 && !huxD3D9DrawingMode::perPixelOnly()) {
+        // The texture runs along the target's axes: u follows x alone and v
+        // y alone (the other term adds a zero, which moves no coordinate), so
+        // each column's and each row's texel is found once.
+        const QSize textureSize = m_texture->size();
+        QVector<int> columns(right - left);
+        for (int x = left; x < right; ++x) {
+            const double dx = x - a.x();
+            const double dy = top - a.y();
+            columns[x - left] =
+                wrappedTexel(float(fan[0].u + duDx * dx + duDy * dy), textureSize.width());
+        }
+        for (int y = top; y < bottom; ++y) {
+            const double dx = left - a.x();
+            const double dy = y - a.y();
+            const int textureRow =
+                wrappedTexel(float(fan[0].v + dvDx * dx + dvDy * dy), textureSize.height());
+            for (int x = left; x < right; ++x) {
+                const D3DCOLOR colour =
+                    shade(m_texture->pixel(columns[x - left], textureRow), fan[0].diffuse);
+                target.setPixel(x, y,
+                                m_state.alphaBlending() ? blend(colour, target.pixel(x, y), true)
+                                                        : colour);
+            }
+        }
+        return true;
+    }
+
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
             const double dx = x - a.x();
@@ -170,8 +203,8 @@ bool huxD3D9QuadRasterizer::draw(const huxD3D9QuadVertex (&fan)[vertexCount],
             const D3DCOLOR texel = sample(float(fan[0].u + duDx * dx + duDy * dy),
                                           float(fan[0].v + dvDx * dx + dvDy * dy));
             const D3DCOLOR colour = shade(texel, fan[0].diffuse);
-            target.setPixel(x, y,
-                            m_state.alphaBlending() ? blend(colour, target.pixel(x, y)) : colour);
+            target.setPixel(
+                x, y, m_state.alphaBlending() ? blend(colour, target.pixel(x, y), false) : colour);
         }
     }
     return true;
@@ -219,11 +252,15 @@ D3DCOLOR huxD3D9QuadRasterizer::shade(D3DCOLOR texel, D3DCOLOR diffuse) const
     return (colour & 0x00ffffffu) | (alpha & 0xff000000u);
 }
 
-D3DCOLOR huxD3D9QuadRasterizer::blend(D3DCOLOR source, D3DCOLOR destination) const
+D3DCOLOR huxD3D9QuadRasterizer::blend(D3DCOLOR source, D3DCOLOR destination, bool shortcut) const
 {
     const int sourceAlpha = channel(source, 24);
     const int sourceFactor = blendFactor(m_state.sourceBlend(), sourceAlpha);
     const int destinationFactor = blendFactor(m_state.destinationBlend(), sourceAlpha);
+    // (s * 255 + d * 0 + 127) / 255 is s for every channel: an opaque
+    // source over anything, the usual case of a video picture
+    if (shortcut && sourceFactor == 255 && destinationFactor == 0)
+        return source;
     D3DCOLOR result = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const int value = (channel(source, shift) * sourceFactor

@@ -42,7 +42,8 @@ public:
 private:
     D3DCOLOR sample(float u, float v) const;
     D3DCOLOR shade(D3DCOLOR texel, D3DCOLOR diffuse) const;
-    D3DCOLOR blend(D3DCOLOR source, D3DCOLOR destination) const;
+    // shortcut: return an opaque source at once (the same result, sooner)
+    D3DCOLOR blend(D3DCOLOR source, D3DCOLOR destination, bool shortcut) const;
 
     const huxD3D9PipelineState &m_state;
     const huxD3D9PixelBuffer *m_texture;

@@ -24,3 +24,8 @@ HUXD3D9_EXPORT int huxD3D9PresentCount();
 // Calls observer(context) in every presentation of a device, before the back
 // buffer reaches the window; null stops it. GUI thread.
 HUXD3D9_EXPORT void huxD3D9SetPresentObserver(void (*observer)(void *context), void *context);
+
+// With on, every drawing call works out each pixel on its own (the general
+// way) instead of taking the layer's shortcuts, which must give the same
+// pixels; off again with false.
+HUXD3D9_EXPORT void huxD3D9SetPerPixelDrawing(bool on);

@@ -1,5 +1,7 @@
 #include "huxD3D9PixelBuffer.h"
 
+#include "huxD3D9DrawingMode.h"
+
 #include <QVector>
 
 #include <cmath>
@@ -124,6 +126,17 @@ void huxD3D9PixelBuffer::stretchFrom(const huxD3D9PixelBuffer &source, const QRe
 {
     const int width = destinationArea.width();
     const int height = destinationArea.height();
+    if (sourceArea.size() == destinationArea.size() && !huxD3D9DrawingMode::perPixelOnly()) {
+        // Each destination pixel's centre falls on a source pixel's: both
+        // filters take that pixel alone (the linear one with weights of 0).
+        for (int y = 0; y < height; ++y) {
+            const quint32 *from = source.row(sourceArea.top() + y) + sourceArea.left();
+            quint32 *target = row(destinationArea.top() + y) + destinationArea.left();
+            for (int x = 0; x < width; ++x)
+                target[x] = stored(source.stored(from[x]));
+        }
+        return;
+    }
     if (filter == Filter::Point) {
         const QVector<int> columns = pointTaps(sourceArea.left(), sourceArea.width(), width);
         const QVector<int> rows = pointTaps(sourceArea.top(), sourceArea.height(), height);

@@ -1,0 +1,12 @@
+#pragma once
+
+// Whether the layer draws every pixel the general way, one at a time: the
+// shortcuts it takes otherwise (a copy where a stretch keeps the size, texel
+// rows and columns found once for a quad whose texture runs along its axes)
+// must give the very same pixels, which tests show by drawing both ways.
+class huxD3D9DrawingMode
+{
+public:
+    static bool perPixelOnly();
+    static void setPerPixelOnly(bool on);
+};

@@ -8,7 +8,6 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
-#include <QOpenGLTexture>
 
 #include <algorithm>
 
@@ -22,14 +21,6 @@ const char *const quadVertexShader = "attribute highp vec4 a_vertex;\n"
                                      "    gl_Position = a_vertex;\n"
                                      "    v_textureCoordinate = a_inputTextureCoordinate.xy;\n"
                                      "}\n";
-
-const char *const imageFragmentShader =
-    "uniform sampler2D s_texture;\n"
-    "varying highp vec2 v_textureCoordinate;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_FragColor = texture2D(s_texture, v_textureCoordinate);\n"
-    "}\n";
 
 const char *const nv12ShaderFile = ":/kelvo_telvora_core/nv12ToRGB_fs.glsl";
 
@@ -290,30 +281,20 @@ bool huxAbstractVideoDecoder::renderImageToTexture(unsigned int texture, const Q
         return false;
     }
 
-    QOpenGLTexture source(image, QOpenGLTexture::DontGenerateMipMaps);
-    scopedFramebuffer framebuffer(functions);
-    allocateTargetTexture(functions, texture, GL_NEAREST, image.size());
-    framebuffer.attach(texture);
-    if (framebuffer.status() != GL_FRAMEBUFFER_COMPLETE)
+    // The texture takes the picture's pixels as they are, row 0 first: an
+    // upload, where drawing them through a framebuffer (with a shader program
+    // built for the purpose) gave the same texels many times slower.
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull())
         return false;
-
-    functions->glViewport(0, 0, image.width(), image.height());
-    QOpenGLShaderProgram program;
-    if (!program.addShaderFromSourceCode(QOpenGLShader::Vertex, quadVertexShader)
-        || !program.addShaderFromSourceCode(QOpenGLShader::Fragment, imageFragmentShader)
-        || !program.link() || !program.bind()) {
-        qCWarning(lcTelvoraCore) << "Cannot build shader program" << program.log();
-        return false;
-    }
-    program.setUniformValue("s_texture", 0);
-    functions->glActiveTexture(GL_TEXTURE0);
-    source.bind();
+    functions->glBindTexture(GL_TEXTURE_2D, texture);
+    functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // whole 32-bit pixels: rows without padding meet any unpack alignment
+    functions->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba.width(), rgba.height(), 0, GL_RGBA,
+                            GL_UNSIGNED_BYTE, rgba.constBits());
     huxCheckGlError(__FILE__, __LINE__);
-
-    const GLfloat textureCoordinates[] = { 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f };
-    drawQuad(functions, &program, textureCoordinates);
-    source.release();
-    program.release();
+    functions->glBindTexture(GL_TEXTURE_2D, 0);
     return true;
 }
 

@@ -262,39 +262,53 @@ void tst_huxDirect3DDevice9Drawing::shortcutsDrawTheSamePixels_data()
     QTest::addColumn<QRectF>("area"); // pixel corners of the quad
     QTest::addColumn<QRectF>("coordinates"); // (u, v) at the top-left and bottom-right corners
     QTest::addColumn<int>("alpha"); // of the diffuse colour
+    QTest::addColumn<D3DCOLOR>("tint"); // the diffuse colour's red, green and blue
+    QTest::addColumn<int>("colourOperation"); // of texture stage 0, with the diffuse colour
 
     const QRectF view(-0.5, -0.5, 64, 48);
     const QRectF whole(0, 0, 1, 1);
+    const D3DCOLOR white = 0xffffff;
+    const int select = D3DTOP_SELECTARG1;
     const int x8 = D3DFMT_X8R8G8B8;
     const int a8 = D3DFMT_A8R8G8B8;
     // a video view's drawing: the picture copied into the texture at its
     // size, the texture drawn over the whole back buffer
-    QTest::newRow("video picture") << x8 << QSize(64, 48) << QRect(0, 0, 64, 48)
-                                   << int(D3DTEXF_LINEAR) << 0 << view << whole << 255;
+    QTest::newRow("video picture")
+        << x8 << QSize(64, 48) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR) << 0 << view << whole
+        << 255 << white << select;
     QTest::newRow("picture smaller than the window")
         << x8 << QSize(50, 37) << QRect(0, 0, 50, 37) << int(D3DTEXF_LINEAR) << 0 << view << whole
-        << 255;
-    QTest::newRow("picture with alpha") << a8 << QSize(64, 48) << QRect(0, 0, 64, 48)
-                                        << int(D3DTEXF_LINEAR) << 0 << view << whole << 255;
-    QTest::newRow("picture moved, point filter") << a8 << QSize(40, 30) << QRect(13, 9, 40, 30)
-                                                 << int(D3DTEXF_POINT) << 0 << view << whole << 255;
-    QTest::newRow("picture enlarged") << x8 << QSize(23, 17) << QRect(0, 0, 64, 48)
-                                      << int(D3DTEXF_LINEAR) << 0 << view << whole << 255;
+        << 255 << white << select;
+    QTest::newRow("picture with alpha")
+        << a8 << QSize(64, 48) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR) << 0 << view << whole
+        << 255 << white << select;
+    QTest::newRow("picture moved, point filter")
+        << a8 << QSize(40, 30) << QRect(13, 9, 40, 30) << int(D3DTEXF_POINT) << 0 << view << whole
+        << 255 << white << select;
+    QTest::newRow("picture enlarged")
+        << x8 << QSize(23, 17) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR) << 0 << view << whole
+        << 255 << white << select;
     // quads over a texture whose texels carry alpha, blended over the back buffer
-    QTest::newRow("half transparent texels") << x8 << QSize(64, 48) << QRect(0, 0, 64, 48)
-                                             << int(D3DTEXF_LINEAR) << a8 << view << whole << 255;
-    QTest::newRow("half transparent quad") << x8 << QSize(64, 48) << QRect(0, 0, 64, 48)
-                                           << int(D3DTEXF_LINEAR) << a8 << view << whole << 0x80;
+    QTest::newRow("half transparent texels")
+        << x8 << QSize(64, 48) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR) << a8 << view << whole
+        << 255 << white << select;
+    QTest::newRow("half transparent quad")
+        << x8 << QSize(64, 48) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR) << a8 << view << whole
+        << 0x80 << white << select;
     QTest::newRow("repeated") << x8 << QSize(64, 48) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR)
-                              << a8 << view << QRectF(0, 0, 3, 2) << 0xc0;
+                              << a8 << view << QRectF(0, 0, 3, 2) << 0xc0 << white << select;
     QTest::newRow("mirrored") << x8 << QSize(64, 48) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR)
-                              << x8 << view << QRectF(1, 0, -1, 1) << 255;
+                              << x8 << view << QRectF(1, 0, -1, 1) << 255 << white << select;
     QTest::newRow("edges between pixel centres")
         << x8 << QSize(64, 48) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR) << a8
-        << QRectF(3.2, 2.7, 40.6, 29.9) << QRectF(0.25, 0.1, 0.5, 0.7) << 0xc0;
+        << QRectF(3.2, 2.7, 40.6, 29.9) << QRectF(0.25, 0.1, 0.5, 0.7) << 0xc0 << white << select;
     QTest::newRow("reaching past the target")
         << x8 << QSize(64, 48) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR) << x8
-        << QRectF(-10.5, 20.5, 90, 40) << whole << 255;
+        << QRectF(-10.5, 20.5, 90, 40) << whole << 255 << white << select;
+    // the texel's colour modulated with a diffuse colour: each channel on its own
+    QTest::newRow("tinted") << x8 << QSize(64, 48) << QRect(0, 0, 64, 48) << int(D3DTEXF_LINEAR)
+                            << a8 << view << whole << 0xa0 << D3DCOLOR(0x40c0e0)
+                            << int(D3DTOP_MODULATE);
 }
 
 // The layer's shortcuts (a copy where a stretch keeps the size, texels found
@@ -310,12 +324,16 @@ void tst_huxDirect3DDevice9Drawing::shortcutsDrawTheSamePixels()
     QFETCH(QRectF, area);
     QFETCH(QRectF, coordinates);
     QFETCH(int, alpha);
+    QFETCH(D3DCOLOR, tint);
+    QFETCH(int, colourOperation);
 
     const QSize size(64, 48);
     huxD3D9TestDevice test(size);
     QVERIFY(test.create());
     IDirect3DDevice9 *device = test.device();
     QVERIFY(test.setVideoStates());
+    QCOMPARE(device->SetTextureStageState(0, D3DTSS_COLOROP, DWORD(colourOperation)), D3D_OK);
+    QCOMPARE(device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE), D3D_OK);
     QVERIFY(test.setPixelProjection());
     huxD3D9Out<IDirect3DTexture9> createdTarget;
     QCOMPARE(device->CreateTexture(UINT(size.width()), UINT(size.height()), 1,
@@ -364,7 +382,7 @@ void tst_huxDirect3DDevice9Drawing::shortcutsDrawTheSamePixels()
                 b = float(area.bottom());
     const float u0 = float(coordinates.left()), v0 = float(coordinates.top());
     const float u1 = float(coordinates.right()), v1 = float(coordinates.bottom());
-    const D3DCOLOR diffuse = D3DCOLOR_ARGB(alpha, 255, 255, 255);
+    const D3DCOLOR diffuse = D3DCOLOR(alpha) << 24 | tint;
     const huxD3D9TestVertex fan[4] = { { l, t, 0, diffuse, u0, v0 },
                                        { r, t, 0, diffuse, u1, v0 },
                                        { r, b, 0, diffuse, u1, v1 },

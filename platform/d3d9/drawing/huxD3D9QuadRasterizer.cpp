@@ -173,6 +173,15 @@ bool huxD3D9QuadRasterizer::draw(const huxD3D9QuadVertex (&fan)[vertexCount],
         // y alone (the other term adds a zero, which moves no coordinate), so
         // each column's and each row's texel is found once.
         const QSize textureSize = m_texture->size();
+        // Stage 0 works channel by channel (each argument is the texel, the
+        // quad's one diffuse colour or zero): a table per channel holds its
+        // result for every value of that channel of the texel.
+        D3DCOLOR shaded[4][256];
+        for (int value = 0; value < 256; ++value) {
+            const D3DCOLOR colour = shade(D3DCOLOR(value) * 0x01010101u, fan[0].diffuse);
+            for (int channel = 0; channel < 4; ++channel)
+                shaded[channel][value] = colour & (0xffu << (8 * channel));
+        }
         QVector<int> columns(right - left);
         for (int x = left; x < right; ++x) {
             const double dx = x - a.x();
@@ -186,8 +195,9 @@ bool huxD3D9QuadRasterizer::draw(const huxD3D9QuadVertex (&fan)[vertexCount],
             const int textureRow =
                 wrappedTexel(float(fan[0].v + dvDx * dx + dvDy * dy), textureSize.height());
             for (int x = left; x < right; ++x) {
-                const D3DCOLOR colour =
-                    shade(m_texture->pixel(columns[x - left], textureRow), fan[0].diffuse);
+                const D3DCOLOR texel = m_texture->pixel(columns[x - left], textureRow);
+                const D3DCOLOR colour = shaded[0][texel & 0xff] | shaded[1][(texel >> 8) & 0xff]
+                    | shaded[2][(texel >> 16) & 0xff] | shaded[3][texel >> 24];
                 target.setPixel(x, y,
                                 m_state.alphaBlending() ? blend(colour, target.pixel(x, y), true)
                                                         : colour);

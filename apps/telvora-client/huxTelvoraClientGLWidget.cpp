@@ -4,6 +4,7 @@
 #include "huxGlErrorCheck.h"
 #include "huxSharedClientTexture.h"
 #include "huxTelvoraClientWidget.h"
+#include "huxWindowSystemSync.h"
 #include "telvoraClientProgramLogging.h"
 
 #include <QGuiApplication>
@@ -52,12 +53,14 @@ constexpr int StatisticsMargin = 2;
 huxTelvoraClientGLWidget::huxTelvoraClientGLWidget(huxTelvoraClientWidget *parent)
     : QOpenGLWidget(parent)
 {
-    // The picture is on the screen once the window's composition is swapped,
-    // not when paintGL() ends: it draws into the widget's framebuffer only.
+    // The picture is on the screen once the window's composition is swapped
+    // and the window system has taken it, not when paintGL() ends: that
+    // draws into the widget's framebuffer only.
     connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
         if (!m_pictureDrawn)
             return;
         m_pictureDrawn = false;
+        huxWaitForWindowSystem();
         clientWidget()->pictureShown(m_drawnFrameId, m_drawStartUs);
     });
 }
@@ -175,6 +178,11 @@ void huxTelvoraClientGLWidget::paintGL()
 
     if (parent->isShowingStatistics())
         drawStatistics(deviceSize);
+    // The window's composition reads this framebuffer in another context,
+    // which need not wait for drawing still under way in this one (Mesa's
+    // software rasterizer does not): without the wait it may show the
+    // picture before, and the new one only with some later composition.
+    gl->glFinish();
 
     if (!m_firstFrameDrawn && textureSize.width() >= 0 && textureSize.height() >= 0) {
         qCDebug(lcTelvoraClient) << "First frame drawn";

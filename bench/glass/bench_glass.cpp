@@ -39,6 +39,9 @@
 // runtime). Per view HUX_GLASS_INPUTS inputs (default 100), half keys, half
 // clicks, over HUX_GLASS_ROUNDS rounds (default 2) of a new session per view,
 // the views taking turns, the first changing with every round.
+//
+// The screen is an X server's on this machine, and this program watches it
+// from here: on a busy machine both come late, so it belongs on a quiet one.
 
 #include "brokerRun.h"
 #include "clientSession.h"

@@ -60,7 +60,7 @@ private slots:
     void handsOverDecodedPicture();
 
 private:
-    QImage handedOverPicture(QSize *pictureSize, QSize *windowSize);
+    QImage handedOverPicture(QSize *pictureSize, QSize *windowSize, quint32 *frameId);
 
     QTemporaryDir m_folder;
     QOffscreenSurface m_decoderSurface;
@@ -124,13 +124,15 @@ void tst_huxVideoDecoderWorkerHandOver::cleanup()
     }
 }
 
-QImage tst_huxVideoDecoderWorkerHandOver::handedOverPicture(QSize *pictureSize, QSize *windowSize)
+QImage tst_huxVideoDecoderWorkerHandOver::handedOverPicture(QSize *pictureSize, QSize *windowSize,
+                                                            quint32 *frameId)
 {
     QFETCH_GLOBAL(bool, intoTexture);
     if (!intoTexture) {
         QMutexLocker locker(&m_buffer->mutex);
         *pictureSize = m_buffer->imageSize;
         *windowSize = m_buffer->windowSize;
+        *frameId = m_buffer->frameId;
         return QImage(reinterpret_cast<const uchar *>(m_buffer->pixels.constData()),
                       pictureSize->width(), pictureSize->height(), QImage::Format_ARGB32)
             .copy();
@@ -140,6 +142,7 @@ QImage tst_huxVideoDecoderWorkerHandOver::handedOverPicture(QSize *pictureSize, 
     QMutexLocker locker(&m_texture->mutex);
     *pictureSize = m_texture->textureSize;
     *windowSize = m_texture->windowSize;
+    *frameId = m_texture->frameId;
     if (!m_shareContext.makeCurrent(&m_readSurface))
         return QImage();
     QOpenGLFunctions *functions = m_shareContext.functions();
@@ -181,6 +184,7 @@ void tst_huxVideoDecoderWorkerHandOver::handsOverDecodedPicture()
         packet->setIsIntraCoded(true);
         packet->setFrameSize(source.size());
         packet->setWindowSize(source.size() + QSize(1, 2));
+        packet->setId(quint32(100 + i));
         packet->setData(jpeg);
         m_queue.append(packet);
         QMetaObject::invokeMethod(m_worker, "processPacket");
@@ -188,9 +192,12 @@ void tst_huxVideoDecoderWorkerHandOver::handsOverDecodedPicture()
 
         QSize pictureSize;
         QSize windowSize;
-        const QImage picture = handedOverPicture(&pictureSize, &windowSize);
+        quint32 frameId = 0;
+        const QImage picture = handedOverPicture(&pictureSize, &windowSize, &frameId);
         QCOMPARE(pictureSize, source.size());
         QCOMPARE(windowSize, source.size() + QSize(1, 2));
+        // the view learns which of the server's frames it draws
+        QCOMPARE(frameId, quint32(100 + i));
         const double quality = testSupport::psnr(picture, source);
         QVERIFY2(quality > 35., qPrintable(QString::number(quality)));
     }

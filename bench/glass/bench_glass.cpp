@@ -69,11 +69,9 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -527,32 +525,42 @@ std::string summary(const std::string &name, const std::vector<double> &f)
 /*!
  * Starts an X server of this program's own and points DISPLAY at it: its
  * process id, 0 when it did not start. The server picks a free display
- * itself and names it on the pipe (-displayfd).
+ * itself and names it on the pipe (-displayfd); it ends with this program,
+ * however this program ends.
  */
 pid_t startVirtualScreen()
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // the read end first: it may be descriptor 3 itself
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
-    // it names the displays it finds taken while it looks for a free one
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char *arguments[] = { "Xvfb",         "-displayfd", "3",       "-nolisten",
-                                "tcp",          "-noreset",   "-screen", "0",
-                                "1920x1200x24", "+extension", "GLX",     nullptr };
-    pid_t server = 0;
-    const int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr,
-                                     const_cast<char *const *>(arguments), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    if (spawned != 0) {
+    const pid_t parent = getpid();
+    const pid_t server = fork();
+    if (server < 0) {
         close(pipeEnds[0]);
+        close(pipeEnds[1]);
         return 0;
     }
+    if (server == 0) {
+        // only async-signal-safe calls until exec
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
+        close(pipeEnds[0]);
+        if (pipeEnds[1] != 3) {
+            dup2(pipeEnds[1], 3);
+            close(pipeEnds[1]);
+        }
+        // it names the displays it finds taken while it looks for a free one
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0)
+            dup2(quiet, 2);
+        const char *arguments[] = { "Xvfb",         "-displayfd", "3",       "-nolisten",
+                                    "tcp",          "-noreset",   "-screen", "0",
+                                    "1920x1200x24", "+extension", "GLX",     nullptr };
+        execvp(arguments[0], const_cast<char *const *>(arguments));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
     std::string display;
     char c = 0;
     // the number and a line end, once the server takes connections

@@ -47,6 +47,7 @@
 #include "clientSession.h"
 #include "huxBenchRatioReporter.h"
 #include "huxBenchRestart.h"
+#include "huxFileSystemHelper.h"
 #include "huxGlassFrameLog.h"
 #include "huxGlassProbe.h"
 #include "servedWindowPicture.h"
@@ -290,8 +291,8 @@ private:
     void keepLogs(const QString &serverLines, const QString &clientLines) const
     {
         const QString folder = qEnvironmentVariable("HUX_GLASS_LOG_DIR");
-        if (folder.isEmpty())
-            return;
+        if (folder.isEmpty() || !huxFileSystemHelper::createPrivateFolder(folder))
+            return; // the helper said why
         QString inputs;
         for (std::size_t i = 0; i < m_sent.size(); ++i)
             inputs += QStringLiteral("input %1 sent %2 seen %3\n")
@@ -302,9 +303,14 @@ private:
         for (const auto &file : { std::make_pair(QStringLiteral(".server.log"), serverLines),
                                   std::make_pair(QStringLiteral(".client.log"), clientLines),
                                   std::make_pair(QStringLiteral(".inputs"), inputs) }) {
-            QFile kept(base + file.first);
-            if (!kept.open(QIODevice::WriteOnly) || kept.write(file.second.toUtf8()) < 0)
-                qWarning().noquote() << "Cannot keep" << kept.fileName();
+            const QString path = base + file.first;
+            QFile kept;
+            if (!huxFileSystemHelper::openPrivateFile(path, &kept,
+                                                      QIODevice::WriteOnly | QIODevice::Truncate))
+                continue; // the helper said why
+            const QByteArray bytes = file.second.toUtf8();
+            if (kept.write(bytes) != bytes.size() || !kept.flush())
+                qWarning().noquote() << "Cannot keep" << path << kept.errorString();
         }
     }
 

@@ -117,6 +117,10 @@ void tst_telvoraClientSessionEnd::endIsToldInOneBox()
         QCOMPARE(broker.signalSessionServers(SIGSTOP), 1);
         boxWaitMs = LostConnectionBoxMs;
         break;
+    case DecoderUnusable:
+        // the session's first frame brings the box: it waits for the whole start
+        boxWaitMs = demoSession::startMs;
+        break;
     default:
         break;
     }

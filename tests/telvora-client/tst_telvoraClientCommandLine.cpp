@@ -28,7 +28,7 @@ using namespace testSupport;
 
 namespace {
 
-constexpr int StartMs = 20000;
+constexpr int StartMs = clientProgramStepMs;
 const QRegularExpression EventLoopEntered(QStringLiteral("Entering main event loop"));
 // "2026-12-15 02:48:52.227 C telvora.client: ...", the suite's line
 const QRegularExpression
@@ -385,7 +385,7 @@ void tst_telvoraClientCommandLine::noOpenGlEndsWithOne()
     const qulonglong box = waitForWindow(QStringLiteral("^Invalid OpenGL Capabilities$"), StartMs);
     QVERIFY2(box, qPrintable(client.standardError()));
     QVERIFY(pressKey(box, QStringLiteral("Return")));
-    QCOMPARE(client.waitForExit(10000), 1);
+    QCOMPARE(client.waitForExit(clientProgramStepMs), 1);
     QVERIFY(!client.standardError().contains(EventLoopEntered));
 }
 
@@ -564,7 +564,7 @@ void tst_telvoraClientCommandLine::crashReportOnFatalSignal()
     QVERIFY(client.waitForLine(EventLoopEntered, StartMs).hasMatch());
     const qint64 pid = client.processId();
     QVERIFY(::kill(pid_t(pid), SIGSEGV) == 0);
-    QCOMPARE(client.waitForExit(10000), -1); // ended by the signal
+    QCOMPARE(client.waitForExit(clientProgramStepMs), -1); // ended by the signal
 
     const QStringList reports =
         QDir(home.logFolder()).entryList({ QStringLiteral("crash-telvora-client-*.txt") });
@@ -590,7 +590,7 @@ void tst_telvoraClientCommandLine::noCrashReportWhenTerminated()
     // nothing in the log folder while it runs: the report is made only by a crash
     QCOMPARE(QDir(home.logFolder()).entryList(filter), QStringList());
     client.terminate();
-    QCOMPARE(client.waitForExit(10000), -1); // ended by the signal
+    QCOMPARE(client.waitForExit(clientProgramStepMs), -1); // ended by the signal
     QCOMPARE(QDir(home.logFolder()).entryList(filter), QStringList());
     QCOMPARE(QDir(home.logFolder())
                  .entryList({ QStringLiteral(".crash-*") }, QDir::Hidden | QDir::Files),
@@ -613,7 +613,7 @@ void tst_telvoraClientCommandLine::refusedBrokerEndsAtOnce()
                  .hasMatch(),
              qPrintable(client.standardError()));
     QVERIFY(pressUntilClosed(box, brokerFailureTitle(closedPort), QStringLiteral("Return")));
-    QCOMPARE(client.waitForExit(10000), 2);
+    QCOMPARE(client.waitForExit(clientProgramStepMs), 2);
 }
 
 // With the connect dialog a failed connection ends nothing: the dialog takes
@@ -850,7 +850,7 @@ void tst_telvoraClientCommandLine::noDialogLeavesTheSettingsAlone()
     const qulonglong box = waitForWindow(brokerFailureTitle(closedPort), StartMs);
     QVERIFY2(box, qPrintable(client.standardError()));
     QVERIFY(pressUntilClosed(box, brokerFailureTitle(closedPort), QStringLiteral("Return")));
-    QCOMPARE(client.waitForExit(10000), 2);
+    QCOMPARE(client.waitForExit(clientProgramStepMs), 2);
 
     const QSettings settings(home.settingsFile(), QSettings::IniFormat);
     QVERIFY(settings.contains(QStringLiteral("application/size")));
@@ -890,7 +890,7 @@ void tst_telvoraClientCommandLine::failureBoxOutlastsAHeldKey()
     QCOMPARE(waitForWindow(brokerFailureTitle(port), 0), box);
 
     QVERIFY(pressUntilClosed(box, brokerFailureTitle(port), QStringLiteral("Return")));
-    QCOMPARE(client.waitForExit(10000), 2);
+    QCOMPARE(client.waitForExit(clientProgramStepMs), 2);
 }
 
 namespace {
@@ -944,7 +944,7 @@ void tst_telvoraClientCommandLine::filesAreTheUsersAlone()
     const qulonglong box = waitForWindow(brokerFailureTitle(closedPort), StartMs);
     QVERIFY2(box, qPrintable(client.standardError()));
     QVERIFY(pressUntilClosed(box, brokerFailureTitle(closedPort), QStringLiteral("Return")));
-    QCOMPARE(client.waitForExit(10000), 2);
+    QCOMPARE(client.waitForExit(clientProgramStepMs), 2);
 
     QCOMPARE(int(modeOf(settingsFolder)), 0700);
     QCOMPARE(int(modeOf(logFolder)), 0700);
@@ -983,7 +983,7 @@ void tst_telvoraClientCommandLine::handedOverArgumentsHideThePatient()
                                 "\"--join\" \"12345678\" \"--query=<hidden>\"")),
              qPrintable(received.captured(0)));
     first.terminate();
-    first.waitForExit(10000);
+    first.waitForExit(clientProgramStepMs);
     const QByteArray log = huxFileSystemHelper::readFile(
         QDir(home.logFolder()).filePath(QStringLiteral("telvora-client.log")));
     QVERIFY(log.contains("Arguments received"));

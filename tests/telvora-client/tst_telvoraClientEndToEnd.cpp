@@ -30,7 +30,7 @@ using namespace testSupport;
 
 namespace {
 
-constexpr int StartMs = 20000;
+constexpr int StartMs = clientProgramStepMs;
 
 /*!
  * A man in the middle on loopback: a TLS server with a certificate of its
@@ -226,7 +226,7 @@ void tst_telvoraClientEndToEnd::manInTheMiddleLearnsNothing()
     const qulonglong box = waitForWindow(title, StartMs, client.processId());
     QVERIFY2(box, qPrintable(client.standardError()));
     QVERIFY(pressUntilClosed(box, title, QStringLiteral("Return")));
-    QCOMPARE(client.waitForExit(10000), 2);
+    QCOMPARE(client.waitForExit(clientProgramStepMs), 2);
 
     // The handshake showed the client the impostor's certificate (its log
     // names it); the client closed every connection without a byte of its
@@ -283,7 +283,7 @@ void tst_telvoraClientEndToEnd::unknownServerWithoutDialogIsRefused()
     const qulonglong box = waitForWindow(title, StartMs, client.processId());
     QVERIFY2(box, qPrintable(client.standardError()));
     QVERIFY(pressUntilClosed(box, title, QStringLiteral("Return")));
-    QCOMPARE(client.waitForExit(10000), 2);
+    QCOMPARE(client.waitForExit(clientProgramStepMs), 2);
     // nothing was accepted on the user's behalf, and no session was asked for
     QVERIFY(!QSettings(home.settingsFile(), QSettings::IniFormat)
                  .contains(QStringLiteral("telvora/knownServerFingerprints")));
@@ -341,7 +341,7 @@ void tst_telvoraClientEndToEnd::plainBrokerIsNoTlsServer()
     const qulonglong box = waitForWindow(title, 60000, client.processId());
     QVERIFY2(box, qPrintable(client.standardError()));
     QVERIFY(pressUntilClosed(box, title, QStringLiteral("Return")));
-    QCOMPARE(client.waitForExit(10000), 2);
+    QCOMPARE(client.waitForExit(clientProgramStepMs), 2);
     QVERIFY2(!plain.output().contains(QLatin1String("New session")), qPrintable(plain.output()));
 }
 

@@ -26,7 +26,7 @@ enum SessionEnd {
 
 // The connection counts as lost after 20 s of silence; the box comes then.
 constexpr int LostConnectionBoxMs = 60000;
-constexpr int BoxMs = 20000;
+constexpr int BoxMs = clientProgramStepMs;
 const QRegularExpression SessionEndShown(QStringLiteral("Session end shown:"));
 
 } // namespace

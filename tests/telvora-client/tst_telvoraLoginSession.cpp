@@ -174,7 +174,7 @@ void tst_telvoraLoginSession::refusedLoginsShowTheirOwnMessage()
                  .hasMatch(),
              qPrintable(client.standardError()));
     QVERIFY(pressUntilClosed(box, title, QStringLiteral("Return")));
-    QCOMPARE(client.waitForExit(10000), 2);
+    QCOMPARE(client.waitForExit(clientProgramStepMs), 2);
     if (!password.isEmpty())
         QVERIFY(!client.output().contains(QString::fromUtf8(password)));
 }

@@ -26,6 +26,14 @@ private:
     QTemporaryDir m_home;
 };
 
+/*!
+ * How long a test waits for the program to do what takes it a second or two
+ * on a quiet machine (start and show a box, end once its box is closed or a
+ * signal came): a guard against a hang, generous for the test runs that keep
+ * a machine at a load of 40 and more.
+ */
+constexpr int clientProgramStepMs = 60000;
+
 //! One run of the telvora-client program in a home.
 class clientProgramRun : public testSupport::huxTestProgram
 {

@@ -4,6 +4,7 @@
 #include "huxD3DResultName.h"
 #include "huxFrameTimeLog.h"
 #include "huxSharedImageBuffer.h"
+#include "huxWindowSystemSync.h"
 #include "telvoraClientD3DViewLogging.h"
 
 #include <QGuiApplication>
@@ -207,6 +208,7 @@ void huxDirect3DWidgetPrivate::setTransforms()
 
 bool huxDirect3DWidgetPrivate::CreateVideoSurface(int width, int height, D3DFORMAT format)
 {
+    forgetShownPicture();
     videoSurfaceSize = QSize(width, height);
     videoSurfaceFormat = format;
     videoSurface.reset();
@@ -240,6 +242,7 @@ void huxDirect3DWidgetPrivate::releaseResources()
     device.reset();
     direct3D.reset();
     videoSurfaceSize = QSize(-1, -1);
+    forgetShownPicture();
 }
 
 huxDirect3DWidgetPrivate::DeviceCheck huxDirect3DWidgetPrivate::checkDevice(RECT *client)
@@ -287,6 +290,7 @@ bool huxDirect3DWidgetPrivate::recreate(const QSize &imageSize, RECT *client)
 
 void huxDirect3DWidgetPrivate::presentNoPicture()
 {
+    forgetShownPicture();
     if (succeeded(device->Clear(0, nullptr, D3DCLEAR_TARGET, NoPictureColour, 1.f, 0)))
         succeeded(device->Present(nullptr, nullptr, nullptr, nullptr));
 }
@@ -376,7 +380,7 @@ bool huxDirect3DWidgetPrivate::stretchPicture(const QSize &windowSize, const REC
 }
 
 bool huxDirect3DWidgetPrivate::takePicture(huxSharedImageBuffer &buffer, QSize *windowSize,
-                                           quint32 *frameId)
+                                           quint32 *frameId, quint64 *pictureNumber)
 {
     // the decoder waits for this mutex: it is held for the copy only
     const QMutexLocker locker(&buffer.mutex);
@@ -388,7 +392,19 @@ bool huxDirect3DWidgetPrivate::takePicture(huxSharedImageBuffer &buffer, QSize *
         return false;
     *windowSize = buffer.windowSize;
     *frameId = buffer.frameId;
+    *pictureNumber = buffer.pictureNumber;
     return true;
+}
+
+bool huxDirect3DWidgetPrivate::showsPicture(quint64 pictureNumber, double scale) const
+{
+    return showsKnownPicture && shownPictureNumber == pictureNumber
+        && qFuzzyCompare(shownScale, scale);
+}
+
+void huxDirect3DWidgetPrivate::forgetShownPicture()
+{
+    showsKnownPicture = false;
 }
 
 bool huxDirect3DWidgetPrivate::presentPicture(const QSize &windowSize, const RECT &client,
@@ -449,9 +465,11 @@ void huxDirect3DWidget::customRender()
     const qint64 drawStartUs = huxFrameTimeLog::nowUs();
 
     QSize imageSize;
+    quint64 newestPicture = 0;
     {
         const QMutexLocker locker(&d->sharedImageBuffer->mutex);
         imageSize = d->sharedImageBuffer->imageSize;
+        newestPicture = d->sharedImageBuffer->pictureNumber;
     }
     RECT client = {};
     bool needsDevice = d->device.isEmpty();
@@ -469,6 +487,11 @@ void huxDirect3DWidget::customRender()
             needsDevice = true;
             break;
         case huxDirect3DWidgetPrivate::DeviceCheck::Draw:
+            // A picture drawn already (a frame that changed no pixel, or the
+            // update of a picture an earlier render took) is not drawn again:
+            // a 1080p drawing keeps the GUI thread, and the input, for tens of ms.
+            if (d->showsPicture(newestPicture, contentScale()))
+                return;
             break;
         }
     }
@@ -477,14 +500,21 @@ void huxDirect3DWidget::customRender()
 
     QSize windowSize;
     quint32 frameId = 0;
-    if (!d->takePicture(*d->sharedImageBuffer, &windowSize, &frameId))
+    quint64 pictureNumber = 0;
+    if (!d->takePicture(*d->sharedImageBuffer, &windowSize, &frameId, &pictureNumber))
         return;
     // the served window in logical pixels, as the OpenGL view reports it
     const qreal ratio = qApp->devicePixelRatio();
     updateContentSize(
         QSize(qRound(windowSize.width() / ratio), qRound(windowSize.height() / ratio)));
-    if (!d->presentPicture(windowSize, client, contentScale()))
+    const double scale = contentScale();
+    if (!d->presentPicture(windowSize, client, scale))
         return;
+    d->showsKnownPicture = true;
+    d->shownPictureNumber = pictureNumber;
+    d->shownScale = scale;
+    // the picture is shown once the X server has taken what the presentation sent it
+    huxWaitForWindowSystem();
     pictureShown(frameId, drawStartUs);
     if (!d->firstFrameDrawn && imageSize.width() >= 0 && imageSize.height() >= 0) {
         qCDebug(lcTelvoraClientD3DView) << "First frame drawn";
@@ -502,6 +532,29 @@ void huxDirect3DWidget::onVisibilityChanged(bool vis)
         return;
     qCDebug(lcTelvoraClientD3DView) << "Hidden / Minimized";
     d->releaseResources();
+}
+
+void huxDirect3DWidget::paintEvent(QPaintEvent *event)
+{
+    Q_D(huxDirect3DWidget);
+    // exposed or resized: the window may have lost what was presented
+    d->forgetShownPicture();
+    huxTelvoraClientWidgetBase::paintEvent(event);
+}
+
+bool huxDirect3DWidget::hasNewPicture()
+{
+    Q_D(huxDirect3DWidget);
+    if (!d->sharedImageBuffer)
+        return false;
+    quint64 newest = 0;
+    {
+        const QMutexLocker locker(&d->sharedImageBuffer->mutex);
+        newest = d->sharedImageBuffer->pictureNumber;
+    }
+    const bool isNew = newest != d->arrivedPictureNumber;
+    d->arrivedPictureNumber = newest;
+    return isNew;
 }
 
 void huxDirect3DWidget::hideEvent(QHideEvent *event)

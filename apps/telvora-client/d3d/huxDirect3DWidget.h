@@ -17,6 +17,13 @@ class huxDirect3DWidgetPrivate;
  * reach), and that texture is drawn as a quad over the back buffer and
  * presented.
  *
+ * It draws once per new picture: a picture the same as the one shown (the
+ * record keeps its number then) is neither drawn nor presented, so that the
+ * frames of an H.264 stream that refine a still picture without changing a
+ * pixel keep the GUI thread free for input. A paint event (an expose, a
+ * resize), a new device or a new scale draws the picture again. A picture
+ * counts as shown once the window system has it.
+ *
  * The device is made on the first render, made anew when the client size
  * changes or the device needs a reset, and released when the window is
  * hidden or minimised and when the widget is destroyed. Input, placement
@@ -45,7 +52,8 @@ public:
     QPaintEngine *paintEngine() const override;
 
 public slots:
-    //! Takes the newest picture from the record, draws and presents it.
+    //! Takes the newest picture from the record, draws and presents it,
+    //! unless the window shows that picture already.
     void customRender() override;
     //! Does nothing: this view has no statistics box.
     void toggleStatistics() override;
@@ -56,6 +64,10 @@ protected slots:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    //! The window's content must be drawn again, whether the picture is new or not.
+    void paintEvent(QPaintEvent *event) override;
+    //! Whether the record's picture number moved since the last render().
+    bool hasNewPicture() override;
 
 private:
     Q_DECLARE_PRIVATE(huxDirect3DWidget)

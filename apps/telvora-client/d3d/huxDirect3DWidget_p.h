@@ -61,11 +61,17 @@ public:
     //! No picture yet: a white window.
     void presentNoPicture();
     //! Copies the picture into the video surface under the buffer's mutex;
-    //! windowSize and frameId are the served window's size and the frame that came with it.
-    bool takePicture(huxSharedImageBuffer &buffer, QSize *windowSize, quint32 *frameId);
+    //! windowSize, frameId and pictureNumber are the served window's size, the
+    //! frame that came with it and the record's number of the picture.
+    bool takePicture(huxSharedImageBuffer &buffer, QSize *windowSize, quint32 *frameId,
+                     quint64 *pictureNumber);
     //! Draws the video surface's served window at the scale and presents it.
     bool presentPicture(const QSize &windowSize, const RECT &client, double scale);
     bool copyPicture(const huxSharedImageBuffer &buffer);
+    //! The window shows the record's picture pictureNumber at scale already.
+    bool showsPicture(quint64 pictureNumber, double scale) const;
+    //! What the window shows is not known (a new device or surface, a paint event).
+    void forgetShownPicture();
     bool drawQuad();
     //! The video surface's picture, of which the bottom windowSize rows are the served window.
     bool stretchPicture(const QSize &windowSize, const RECT &client, double scale);
@@ -97,4 +103,10 @@ public:
     int videoSurfaceFormat = 0; // D3DFORMAT
     huxSharedImageBuffer *sharedImageBuffer = nullptr;
     bool firstFrameDrawn = false;
+    // the record's number of the newest picture render() was told of
+    quint64 arrivedPictureNumber = 0;
+    // what the window shows: the record's picture shownPictureNumber at shownScale
+    bool showsKnownPicture = false;
+    quint64 shownPictureNumber = 0;
+    double shownScale = 0.;
 };

@@ -140,9 +140,11 @@ void huxTelvoraClientWidgetBase::render()
 {
     Q_D(huxTelvoraClientWidgetBase);
     d->frameTimes.append(d->frameTimer.elapsed());
-    d->inputToPicture.pictureArrived(d->frameTimes.constLast());
     while (d->frameTimes.size() > huxTelvoraClientWidgetBasePrivate::MaxFrameTimes)
         d->frameTimes.removeFirst();
+    if (!hasNewPicture())
+        return;
+    d->inputToPicture.pictureArrived(d->frameTimes.constLast());
 
     // pictures that come faster than the window paints are merged into one update
     if (d->updatePending)
@@ -601,6 +603,11 @@ void huxTelvoraClientWidgetBase::storeAppPosition()
     settings->setValue(huxSettings::Application::size, size(), true);
     settings->setValue(huxSettings::Application::wasFullScreen,
                        windowState() == Qt::WindowFullScreen, true);
+}
+
+bool huxTelvoraClientWidgetBase::hasNewPicture()
+{
+    return true;
 }
 
 QObject *huxTelvoraClientWidgetBase::updateObject()

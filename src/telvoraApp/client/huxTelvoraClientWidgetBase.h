@@ -66,7 +66,11 @@ signals:
     void visibilityChanged(bool newVisibility);
 
 public slots:
-    //! A new picture is ready: counts it and asks updateObject() for one update.
+    /*!
+     * The decoder handed a picture over: counts it and, when hasNewPicture()
+     * says it differs from the one before, takes it as a picture arriving
+     * for the statistics and asks updateObject() for one update.
+     */
     void render();
     void raiseToFront();
     void setLatencyStatistic(float millisec);
@@ -125,6 +129,13 @@ protected:
     virtual bool trapKeyPressEvent(QKeyEvent *event);
     virtual void restoreAppPosition();
     virtual void storeAppPosition();
+    /*!
+     * Whether the picture record holds a picture other than the one it held
+     * at the last render(); asked once by each render(). A picture the same
+     * as the one before is nothing to draw and no answer to an input. Here
+     * every picture is new.
+     */
+    virtual bool hasNewPicture();
     //! The object that receives the update requests; the widget itself here.
     //! Another object's update requests are handled here too (customRender()).
     virtual QObject *updateObject();

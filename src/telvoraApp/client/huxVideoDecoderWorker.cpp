@@ -5,6 +5,7 @@
 #include "huxAbstractVideoDecoderFactory.h"
 #include "huxFrameTimeLog.h"
 #include "huxGlErrorCheck.h"
+#include "huxImageBufferHandOver.h"
 #include "huxSharedClientTexture.h"
 #include "huxSharedFramePacket.h"
 #include "huxSharedImageBuffer.h"
@@ -215,19 +216,13 @@ bool huxVideoDecoderWorkerPrivate::copyIntoImageBuffer(huxAbstractVideoDecoder *
                                                        const QSize &outputSize,
                                                        const QSize &windowSize, quint32 frameId)
 {
-    QMutexLocker locker(&sharedImageBuffer->mutex);
-    if (sharedImageBuffer->imageSize != outputSize) {
-        sharedImageBuffer->imageSize = outputSize;
-        sharedImageBuffer->pixels.resize(outputSize.width() * outputSize.height() * 4);
-    }
-    if (!source->copyOutputBGRA(
-            reinterpret_cast<unsigned char *>(sharedImageBuffer->pixels.data()))) {
+    // written with the record's mutex free: the view does not wait for the copy
+    if (!source->copyOutputBGRA(imageHandOver->prepare(outputSize))) {
         copyFailures.fail();
         return false;
     }
     copyFailures.succeed();
-    sharedImageBuffer->windowSize = windowSize;
-    sharedImageBuffer->frameId = frameId;
+    imageHandOver->handOver(windowSize, frameId);
     return true;
 }
 
@@ -279,6 +274,7 @@ void huxVideoDecoderWorker::setSharedImageBuffer(huxSharedImageBuffer *buffer)
 {
     Q_D(huxVideoDecoderWorker);
     d->sharedImageBuffer = buffer;
+    d->imageHandOver.reset(buffer ? new huxImageBufferHandOver(buffer) : nullptr);
 }
 
 QString huxVideoDecoderWorker::decoderString(int type)

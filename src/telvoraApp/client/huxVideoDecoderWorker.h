@@ -19,8 +19,9 @@ class huxVideoDecoderWorkerPrivate;
  * sent as images go to an image decoder) and hands the picture of the last
  * frame over: rendered into the shared texture through a context of its own
  * that shares objects with the texture record's share context, or copied as
- * BGRA into the shared image buffer. Once a second it reports the mean time
- * a batch took.
+ * BGRA into the shared image buffer, which keeps its picture (and picture
+ * number) when the new one has the same pixels. Once a second it reports the
+ * mean time a batch took.
  *
  * The decoder in use is logged at the first frame and whenever the frames
  * change it ("using decoder:"): frames sent as images are decoded by an
@@ -65,7 +66,7 @@ public:
     static QString decoderString(int type);
 
 signals:
-    //! A new picture was handed over.
+    //! A picture was decoded and handed over (in the image buffer, maybe the same as before).
     void frameUpdate();
     //! The mean time of a batch over the last second, in milliseconds.
     void updateAverageFrameTime(float u);

@@ -19,6 +19,7 @@
 #include <memory>
 
 class FramePacket;
+class huxImageBufferHandOver;
 class QOpenGLContext;
 class qtImageVideoDecoder;
 
@@ -51,6 +52,7 @@ public:
     std::unique_ptr<qtImageVideoDecoder> imageDecoder;
     huxSharedClientTexture *sharedTexture = nullptr;
     huxSharedImageBuffer *sharedImageBuffer = nullptr;
+    std::unique_ptr<huxImageBufferHandOver> imageHandOver; // writes sharedImageBuffer
     huxSharedFramePacket *sharedFramePacket = nullptr;
     QOpenGLContext *context = nullptr; // child of the worker
     bool contextFailureLogged = false;

@@ -32,6 +32,8 @@ private slots:
     void hideShowAndResizeCyclesReleaseEverything();
     void resumesAfterDeviceLoss();
     void drawsOnlyWhenSomethingChanges();
+    void drawsOncePerNewPicture_data();
+    void drawsOncePerNewPicture();
     void holdsPictureMutexForTheCopyOnly();
     void viewerNoticeShowsOverThePicture();
 
@@ -42,6 +44,7 @@ private:
     void verifyShows(const QImage &expected);
 
     huxSharedImageBuffer m_buffer;
+    std::unique_ptr<d3d9ViewTest::pictureFeed> m_feed;
     std::unique_ptr<huxDirect3DWidget> m_view;
 };
 
@@ -69,7 +72,9 @@ void tst_d3d9ClientView::init()
         m_buffer.pixels.clear();
         m_buffer.imageSize = QSize(-1, -1);
         m_buffer.windowSize = QSize(-1, -1);
+        m_buffer.pictureNumber = 0;
     }
+    m_feed = std::make_unique<d3d9ViewTest::pictureFeed>(m_buffer);
     m_view = std::make_unique<huxDirect3DWidget>();
     m_view->resize(ClientSize);
     m_view->show();
@@ -130,7 +135,7 @@ void tst_d3d9ClientView::showsPicture()
 
     QSignalSpy firstFrame(m_view.get(), &huxTelvoraClientWidgetBase::renderedFirstFrame);
     const QImage picture = d3d9ViewTest::testPicture(pictureSize);
-    d3d9ViewTest::handOver(m_buffer, picture, windowSize);
+    m_feed->handOver(picture, windowSize);
     renderNewest();
     verifyShows(expectedView(picture, windowSize, ClientSize));
     m_view->customRender();
@@ -159,7 +164,7 @@ void tst_d3d9ClientView::eachRenderShowsItsOwnPicture()
 {
     for (int seed = 7; seed < 10; ++seed) {
         const QImage picture = d3d9ViewTest::testPicture(ClientSize, seed);
-        d3d9ViewTest::handOver(m_buffer, picture, ClientSize);
+        m_feed->handOver(picture, ClientSize);
         m_view->customRender();
         verifyShows(picture);
     }
@@ -167,13 +172,13 @@ void tst_d3d9ClientView::eachRenderShowsItsOwnPicture()
 
 void tst_d3d9ClientView::followsPictureSizeChange()
 {
-    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 1), ClientSize);
+    m_feed->handOver(d3d9ViewTest::testPicture(ClientSize, 1), ClientSize);
     renderNewest();
     const int liveObjects = huxD3D9LiveObjectCount();
     QVERIFY(liveObjects > 0);
 
     const QImage padded = d3d9ViewTest::testPicture(QSize(320, 272), 2);
-    d3d9ViewTest::handOver(m_buffer, padded, ClientSize);
+    m_feed->handOver(padded, ClientSize);
     renderNewest();
     verifyShows(expectedView(padded, ClientSize, ClientSize));
     // the video surface of the old size is gone
@@ -186,10 +191,10 @@ void tst_d3d9ClientView::hideShowAndResizeCyclesReleaseEverything()
     int seed = 0;
     for (const QSize &size : sizes) {
         // resized while visible: the next render makes a device of the new size
-        d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, ++seed), ClientSize);
+        m_feed->handOver(d3d9ViewTest::testPicture(ClientSize, ++seed), ClientSize);
         renderNewest();
         const QImage picture = d3d9ViewTest::testPicture(size, ++seed);
-        d3d9ViewTest::handOver(m_buffer, picture, size);
+        m_feed->handOver(picture, size);
         m_view->resize(size);
         renderNewest();
         verifyShows(picture);
@@ -210,13 +215,13 @@ void tst_d3d9ClientView::hideShowAndResizeCyclesReleaseEverything()
 void tst_d3d9ClientView::resumesAfterDeviceLoss()
 {
     const QImage before = d3d9ViewTest::testPicture(ClientSize, 3);
-    d3d9ViewTest::handOver(m_buffer, before, ClientSize);
+    m_feed->handOver(before, ClientSize);
     renderNewest();
     const int liveObjects = huxD3D9LiveObjectCount();
 
     huxD3D9InjectDeviceLost();
     const QImage after = d3d9ViewTest::testPicture(ClientSize, 4);
-    d3d9ViewTest::handOver(m_buffer, after, ClientSize);
+    m_feed->handOver(after, ClientSize);
     QTest::ignoreMessage(QtWarningMsg, "Bad HRESULT code D3DERR_DEVICELOST");
     m_view->customRender();
     verifyShows(before); // nothing is drawn while the device is lost
@@ -232,7 +237,7 @@ void tst_d3d9ClientView::resumesAfterDeviceLoss()
 // resize, and then waits.
 void tst_d3d9ClientView::drawsOnlyWhenSomethingChanges()
 {
-    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 5), ClientSize);
+    m_feed->handOver(d3d9ViewTest::testPicture(ClientSize, 5), ClientSize);
     int presented = huxD3D9PresentCount();
     m_view->render(); // as the decoder thread's frameUpdate() does
     QTRY_VERIFY(huxD3D9PresentCount() > presented);
@@ -241,7 +246,7 @@ void tst_d3d9ClientView::drawsOnlyWhenSomethingChanges()
     runEventLoopTurns();
     QCOMPARE(huxD3D9PresentCount(), presented);
 
-    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 6), ClientSize);
+    m_feed->handOver(d3d9ViewTest::testPicture(ClientSize, 6), ClientSize);
     m_view->render();
     QTRY_VERIFY(huxD3D9PresentCount() > presented);
     runEventLoopTurns();
@@ -255,6 +260,68 @@ void tst_d3d9ClientView::drawsOnlyWhenSomethingChanges()
     presented = huxD3D9PresentCount();
     runEventLoopTurns();
     QCOMPARE(huxD3D9PresentCount(), presented);
+}
+
+void tst_d3d9ClientView::drawsOncePerNewPicture_data()
+{
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<int>("presentations");
+
+    // events: 'a' and 'b' hand two pictures over, 'w' picture a with another
+    // served window size; 'r' the decoder's update request (render()), 'c' a
+    // render called at once, 'p' a paint event
+    QTest::newRow("a new picture each time") << "arbrar" << 3;
+    // an H.264 stream refines a still picture with frames that often change no pixel
+    QTest::newRow("frames that change no pixel") << "ararararar" << 1;
+    // a render took the picture before its update request was handled
+    QTest::newRow("update of a picture drawn already") << "acr" << 1;
+    QTest::newRow("update requests of one picture") << "arrr" << 1;
+    QTest::newRow("same pixels, other served window") << "arwr" << 2;
+    // an expose asks for the picture whether it is new or not
+    QTest::newRow("paint event") << "arpp" << 3;
+}
+
+// A 1920x1080 drawing keeps the GUI thread, and the input waiting in it, for
+// tens of ms: the view draws each picture once, and never one it shows.
+void tst_d3d9ClientView::drawsOncePerNewPicture()
+{
+    QFETCH(QString, events);
+    QFETCH(int, presentations);
+
+    const QImage pictures[] = { d3d9ViewTest::testPicture(ClientSize, 11),
+                                d3d9ViewTest::testPicture(ClientSize, 12) };
+    runEventLoopTurns(); // the paint of the window's showing is not counted
+    const int before = huxD3D9PresentCount();
+    QImage handedOver;
+    QSize windowSize;
+    for (const QChar event : events) {
+        switch (event.toLatin1()) {
+        case 'a':
+        case 'b':
+            handedOver = pictures[event.toLatin1() - 'a'];
+            windowSize = ClientSize;
+            m_feed->handOver(handedOver, windowSize);
+            break;
+        case 'w':
+            handedOver = pictures[0];
+            windowSize = ClientSize - QSize(0, 16);
+            m_feed->handOver(handedOver, windowSize);
+            break;
+        case 'r':
+            m_view->render();
+            runEventLoopTurns();
+            break;
+        case 'c':
+            m_view->customRender();
+            break;
+        default:
+            m_view->repaint();
+            break;
+        }
+    }
+    runEventLoopTurns();
+    QCOMPARE(huxD3D9PresentCount() - before, presentations);
+    verifyShows(expectedView(handedOver, windowSize, ClientSize));
 }
 
 // The decoder thread waits for the picture's mutex: a render holds it for
@@ -277,9 +344,9 @@ void tst_d3d9ClientView::holdsPictureMutexForTheCopyOnly()
                 ++p->whileLocked;
         },
         &probe);
-    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 7), ClientSize);
+    m_feed->handOver(d3d9ViewTest::testPicture(ClientSize, 7), ClientSize);
     renderNewest();
-    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 8), ClientSize);
+    m_feed->handOver(d3d9ViewTest::testPicture(ClientSize, 8), ClientSize);
     renderNewest();
     huxD3D9SetPresentObserver(nullptr, nullptr);
     QCOMPARE(probe.presentations, 2);
@@ -291,7 +358,7 @@ void tst_d3d9ClientView::holdsPictureMutexForTheCopyOnly()
 // the next picture is presented.
 void tst_d3d9ClientView::viewerNoticeShowsOverThePicture()
 {
-    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize), ClientSize);
+    m_feed->handOver(d3d9ViewTest::testPicture(ClientSize), ClientSize);
     renderNewest();
 
     m_view->showViewerChange(ViewerPacket::ViewerJoined, 2);
@@ -308,7 +375,7 @@ void tst_d3d9ClientView::viewerNoticeShowsOverThePicture()
     };
     QTRY_VERIFY(psnr(onScreen(), expected) >= 35.);
 
-    d3d9ViewTest::handOver(m_buffer, d3d9ViewTest::testPicture(ClientSize, 1), ClientSize);
+    m_feed->handOver(d3d9ViewTest::testPicture(ClientSize, 1), ClientSize);
     renderNewest();
     QVERIFY(psnr(onScreen(), expected) >= 35.);
 }

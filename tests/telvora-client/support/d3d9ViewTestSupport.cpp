@@ -3,7 +3,6 @@
 #include "huxSharedImageBuffer.h"
 
 #include <QLinearGradient>
-#include <QMutexLocker>
 #include <QPainter>
 
 #include <cmath>
@@ -33,17 +32,19 @@ QImage testPicture(const QSize &size, int seed)
     return picture;
 }
 
-void handOver(huxSharedImageBuffer &buffer, const QImage &picture, const QSize &windowSize)
+pictureFeed::pictureFeed(huxSharedImageBuffer &buffer)
+    : m_handOver(&buffer)
+{ }
+
+bool pictureFeed::handOver(const QImage &picture, const QSize &windowSize)
 {
     // 0xAARRGGBB pixels are B, G, R, A bytes in memory on a little-endian machine
     const QImage bgra = picture.convertToFormat(QImage::Format_ARGB32);
     const int rowBytes = bgra.width() * 4;
-    QMutexLocker locker(&buffer.mutex);
-    buffer.imageSize = bgra.size();
-    buffer.pixels.resize(rowBytes * bgra.height());
+    unsigned char *pixels = m_handOver.prepare(bgra.size());
     for (int y = 0; y < bgra.height(); ++y)
-        std::memcpy(buffer.pixels.data() + y * rowBytes, bgra.constScanLine(y), size_t(rowBytes));
-    buffer.windowSize = windowSize;
+        std::memcpy(pixels + y * rowBytes, bgra.constScanLine(y), size_t(rowBytes));
+    return m_handOver.handOver(windowSize, ++m_frameId);
 }
 
 } // namespace d3d9ViewTest

@@ -36,6 +36,7 @@ public:
     }
 
     void customRender() override { ++renders; }
+    bool hasNewPicture() override { return newPictures; }
     void toggleStatistics() override { ++statisticsToggles; }
     void showDocumentation() override { ++documentationRequests; }
     void toggleFullScreen() override { ++fullScreenToggles; }
@@ -53,6 +54,7 @@ public:
     QList<IPacketSharedPointer> packets;
     int renders = 0;
     int paints = 0;
+    bool newPictures = true; // what hasNewPicture() says
     int statisticsToggles = 0;
     int documentationRequests = 0;
     int fullScreenToggles = 0;
@@ -125,6 +127,7 @@ private slots:
     void statisticsText();
     void sessionTotals();
     void inputToPictureEndsWhenTheAnswerIsShown();
+    void repeatedPictureIsNoNews();
     void sessionIdInTitle();
     void joinedTitleTellsTheFixedSize();
     void viewerNoticeOverTheWindow_data();
@@ -490,6 +493,35 @@ void tst_huxTelvoraClientWidgetBase::inputToPictureEndsWhenTheAnswerIsShown()
     QVERIFY2(ms >= ArrivalMs + DrawingMs && ms < ModifierLeadMs, qPrintable(match.captured(0)));
     QVERIFY(m_view->sessionTotalsString().contains(
         QStringLiteral("; Input to picture: %1 ms").arg(match.captured(1))));
+}
+
+// A decoded picture the same as the one before is counted, but it is
+// nothing to draw and no answer to an input.
+void tst_huxTelvoraClientWidgetBase::repeatedPictureIsNoNews()
+{
+    const QRegularExpression figure(QStringLiteral("Input to picture \\(ms\\): ([0-9.]+)$"));
+    m_view->hide();
+    QCoreApplication::processEvents();
+    m_view->renders = 0;
+    QTest::keyPress(m_view.data(), Qt::Key_A);
+
+    m_view->newPictures = false;
+    m_view->render();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_view->renders, 0);
+    QVERIFY(m_view->fpsAverage() >= 0);
+    // a repaint of what the window showed before shows no answer
+    m_view->pictureShown(7, 0);
+    QVERIFY2(!figure.match(m_view->statisticsString()).hasMatch(),
+             qPrintable(m_view->statisticsString()));
+
+    m_view->newPictures = true;
+    m_view->render();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_view->renders, 1);
+    m_view->pictureShown(8, 0);
+    QVERIFY2(figure.match(m_view->statisticsString()).hasMatch(),
+             qPrintable(m_view->statisticsString()));
 }
 
 void tst_huxTelvoraClientWidgetBase::sessionIdInTitle()

@@ -147,6 +147,7 @@ private slots:
     void decodesBatch_data();
     void decodesBatch();
     void takesTenFramesPerCall();
+    void pictureLikeTheOneBeforeKeepsTheRecord();
     void imageFramesGoToImageDecoder();
     void decoderInUseFollowsTheFrames_data();
     void decoderInUseFollowsTheFrames();
@@ -177,6 +178,8 @@ void tst_huxVideoDecoderWorker::init()
     m_queue.packets.clear();
     m_buffer.pixels.clear();
     m_buffer.imageSize = m_buffer.windowSize = QSize(-1, -1);
+    m_buffer.frameId = 0;
+    m_buffer.pictureNumber = 0;
 }
 
 void tst_huxVideoDecoderWorker::startWorker(int type)
@@ -306,6 +309,37 @@ void tst_huxVideoDecoderWorker::takesTenFramesPerCall()
     QCOMPARE(decoderCalls.last(), QStringLiteral("ok 20"));
     QCOMPARE(m_buffer.pixels.at(0), char(20));
     QCOMPARE(m_queue.packets.size(), 5);
+}
+
+// Frames that refine a still picture without changing a pixel are decoded
+// and announced, but the record keeps its picture: the view has nothing to draw.
+void tst_huxVideoDecoderWorker::pictureLikeTheOneBeforeKeepsTheRecord()
+{
+    const struct
+    {
+        QByteArray data;
+        QSize windowSize;
+        quint64 pictureNumber;
+        quint32 frameId; // the frame the record's picture came in
+    } steps[] = {
+        { "ok 1", QSize(7, 9), 1, 1 }, { "ok 1", QSize(7, 9), 1, 1 }, { "ok 1", QSize(7, 9), 1, 1 },
+        { "ok 2", QSize(7, 9), 2, 4 }, { "ok 2", QSize(8, 9), 3, 5 }, // the served window changed
+    };
+    startWorker();
+    QSignalSpy updates(m_worker.data(), &huxVideoDecoderWorker::frameUpdate);
+    quint32 id = 0;
+    for (const auto &step : steps) {
+        QSharedPointer<FramePacket> packet = frame({ step.data, small, id == 0 }, step.windowSize);
+        packet->setId(++id);
+        m_queue.packets.append(packet);
+        m_worker->processPacket();
+        QCOMPARE(updates.count(), int(id));
+        QMutexLocker locker(&m_buffer.mutex);
+        QCOMPARE(m_buffer.pictureNumber, step.pictureNumber);
+        QCOMPARE(m_buffer.frameId, step.frameId);
+        QCOMPARE(m_buffer.windowSize, step.windowSize);
+        QCOMPARE(int(m_buffer.pixels.at(0)), step.data.at(3) - '0');
+    }
 }
 
 void tst_huxVideoDecoderWorker::imageFramesGoToImageDecoder()

@@ -189,6 +189,7 @@ bool huxD3D9QuadRasterizer::draw(const huxD3D9QuadVertex (&fan)[vertexCount],
             columns[x - left] =
                 wrappedTexel(float(fan[0].u + duDx * dx + duDy * dy), textureSize.width());
         }
+        const bool blending = m_state.alphaBlending();
         for (int y = top; y < bottom; ++y) {
             const double dx = left - a.x();
             const double dy = y - a.y();
@@ -198,9 +199,7 @@ bool huxD3D9QuadRasterizer::draw(const huxD3D9QuadVertex (&fan)[vertexCount],
                 const D3DCOLOR texel = m_texture->pixel(columns[x - left], textureRow);
                 const D3DCOLOR colour = shaded[0][texel & 0xff] | shaded[1][(texel >> 8) & 0xff]
                     | shaded[2][(texel >> 16) & 0xff] | shaded[3][texel >> 24];
-                target.setPixel(x, y,
-                                m_state.alphaBlending() ? blend(colour, target.pixel(x, y), true)
-                                                        : colour);
+                target.setPixel(x, y, blending ? blend(colour, target.pixel(x, y), true) : colour);
             }
         }
         return true;

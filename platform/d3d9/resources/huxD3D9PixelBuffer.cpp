@@ -8,8 +8,6 @@
 #include <new>
 
 namespace {
-constexpr quint32 opaqueAlpha = 0xff000000u;
-
 // Where one destination column (or row) samples the source for the linear
 // filter: the two neighbours and the weight of the second.
 struct LinearTap
@@ -87,31 +85,6 @@ bool huxD3D9PixelBuffer::allocate(const QSize &size, D3DFORMAT format)
 uchar *huxD3D9PixelBuffer::pixelAddress(const QPoint &position)
 {
     return m_bits.get() + size_t(position.y()) * size_t(m_pitch) + size_t(position.x()) * 4;
-}
-
-const quint32 *huxD3D9PixelBuffer::row(int y) const
-{
-    return reinterpret_cast<const quint32 *>(m_bits.get() + size_t(y) * size_t(m_pitch));
-}
-
-quint32 *huxD3D9PixelBuffer::row(int y)
-{
-    return reinterpret_cast<quint32 *>(m_bits.get() + size_t(y) * size_t(m_pitch));
-}
-
-quint32 huxD3D9PixelBuffer::stored(D3DCOLOR colour) const
-{
-    return m_format == D3DFMT_X8R8G8B8 ? colour | opaqueAlpha : colour;
-}
-
-D3DCOLOR huxD3D9PixelBuffer::pixel(int x, int y) const
-{
-    return stored(row(y)[x]);
-}
-
-void huxD3D9PixelBuffer::setPixel(int x, int y, D3DCOLOR colour)
-{
-    row(y)[x] = stored(colour);
 }
 
 void huxD3D9PixelBuffer::fill(const QRect &area, D3DCOLOR colour)

@@ -56,8 +56,36 @@ private:
     quint32 *row(int y);
     quint32 stored(D3DCOLOR colour) const;
 
+    static constexpr quint32 opaqueAlpha = 0xff000000u;
+
     std::unique_ptr<uchar[]> m_bits;
     QSize m_size;
     D3DFORMAT m_format = D3DFMT_UNKNOWN;
     int m_pitch = 0;
 };
+
+// Inline: the rasterizer calls these for every pixel of a picture.
+inline const quint32 *huxD3D9PixelBuffer::row(int y) const
+{
+    return reinterpret_cast<const quint32 *>(m_bits.get() + size_t(y) * size_t(m_pitch));
+}
+
+inline quint32 *huxD3D9PixelBuffer::row(int y)
+{
+    return reinterpret_cast<quint32 *>(m_bits.get() + size_t(y) * size_t(m_pitch));
+}
+
+inline quint32 huxD3D9PixelBuffer::stored(D3DCOLOR colour) const
+{
+    return m_format == D3DFMT_X8R8G8B8 ? colour | opaqueAlpha : colour;
+}
+
+inline D3DCOLOR huxD3D9PixelBuffer::pixel(int x, int y) const
+{
+    return stored(row(y)[x]);
+}
+
+inline void huxD3D9PixelBuffer::setPixel(int x, int y, D3DCOLOR colour)
+{
+    row(y)[x] = stored(colour);
+}

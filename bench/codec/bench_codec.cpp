@@ -2,14 +2,14 @@
 // reference on the same input in the same iterations, so that the ratio holds
 // on a noisy machine:
 //
-// - JPEG encode: qtImageVideoEncoder::update() (framebuffer read-back and
-//   compression) against glReadPixels() of the same framebuffer and
-//   TurboJPEG's tjCompress2() at the writer's default quality, 75, with the
-//   same 4:2:0 chroma subsampling. As in the server, the texture is grabbed
-//   into the framebuffer before every frame, on both sides and outside the
-//   timed part, so each side reads the grabbed picture back itself. Needs an
-//   OpenGL context: run under xvfb-run -a; without a display the encode
-//   benchmarks are skipped.
+// - JPEG encode: qtImageVideoEncoder::update() (the grabbed picture's
+//   read-back and compression) against the same read-back
+//   (readGrabbedPicture()) and TurboJPEG's tjCompress2() at the writer's
+//   default quality, 75, with the same 4:2:0 chroma subsampling. As in the
+//   server, the texture is grabbed before every frame, on both sides and
+//   outside the timed part, so each side reads the grabbed picture back
+//   itself. Needs an OpenGL context: run under xvfb-run -a; without a display
+//   the encode benchmarks are skipped.
 // - JPEG decode: qtImageVideoDecoder::update() against tjDecompress2() into
 //   32-bit BGRX pixels, on the same JPEG file, the two taking turns at going
 //   first; both must give the same pixels.
@@ -30,7 +30,6 @@
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -115,13 +114,6 @@ struct glEnvironment
 };
 glEnvironment *gl = nullptr;
 
-// Exposes the encoder's framebuffer so the reference reads the same pixels.
-class benchEncoder : public qtImageVideoEncoder
-{
-public:
-    using qtImageVideoEncoder::fbo;
-};
-
 void BM_JpegEncode(benchmark::State &state)
 {
     if (!gl || !gl->ready) {
@@ -142,7 +134,7 @@ void BM_JpegEncode(benchmark::State &state)
                             GL_UNSIGNED_BYTE, rgba.constBits());
     functions->glBindTexture(GL_TEXTURE_2D, 0);
 
-    benchEncoder encoder;
+    qtImageVideoEncoder encoder;
     encoder.initialize(size, 25, 5000);
     encoder.setInput(size, texture);
     if (!encoder.grabInput() || encoder.update() != 0) {
@@ -151,8 +143,10 @@ void BM_JpegEncode(benchmark::State &state)
     }
 
     const tjHandle compressor(tjInitCompress());
-    std::vector<unsigned char> pixels(std::size_t(size.width()) * size.height() * 4);
     std::vector<unsigned char> jpeg(tjBufSize(size.width(), size.height(), TJSAMP_420));
+    // the grabbed picture's ARGB32 words in memory
+    const int pixelFormat =
+        QSysInfo::ByteOrder == QSysInfo::LittleEndian ? int(TJPF_BGRX) : int(TJPF_XRGB);
 
     double oursSeconds = 0;
     double referenceSeconds = 0;
@@ -164,15 +158,12 @@ void BM_JpegEncode(benchmark::State &state)
             return;
         }
         const auto referenceStart = Clock::now();
-        encoder.fbo()->bind();
-        functions->glReadPixels(0, 0, size.width(), size.height(), GL_BGRA, GL_UNSIGNED_BYTE,
-                                pixels.data());
-        encoder.fbo()->release();
+        const QImage picture = encoder.readGrabbedPicture();
         unsigned char *output = jpeg.data();
         unsigned long outputSize = jpeg.size();
-        if (tjCompress2(compressor.handle, pixels.data(), size.width(), 0, size.height(), TJPF_BGRX,
-                        &output, &outputSize, TJSAMP_420, DefaultJpegQuality,
-                        TJFLAG_BOTTOMUP | TJFLAG_NOREALLOC)
+        if (tjCompress2(compressor.handle, picture.constBits(), size.width(),
+                        int(picture.bytesPerLine()), size.height(), pixelFormat, &output,
+                        &outputSize, TJSAMP_420, DefaultJpegQuality, TJFLAG_NOREALLOC)
             != 0) {
             state.SkipWithError(tjGetErrorStr2(compressor.handle));
             return;

@@ -1,6 +1,7 @@
 #include "huxTestPictures.h"
 
 #include <QPainter>
+#include <QRandomGenerator>
 
 #include <cmath>
 #include <limits>
@@ -43,6 +44,15 @@ QImage testPattern(const QSize &size)
     QPainter painter(&image);
     painter.fillRect(QRect(QPoint(size.width() / 4, size.height() / 4), size / 4), Qt::white);
     painter.fillRect(QRect(QPoint(size.width() / 2, size.height() / 2), size / 5), Qt::darkBlue);
+    return image;
+}
+
+QImage noisePicture(const QSize &size, quint32 seed)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < size.height(); ++y)
+        random.fillRange(reinterpret_cast<quint32 *>(image.scanLine(y)), size.width());
     return image;
 }
 

@@ -7,12 +7,7 @@
 #include "telvoraCoreLogging.h"
 
 #include <QImage>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObjectFormat>
-#include <QOpenGLFunctions>
-#include <QOpenGLFunctions_1_4>
 
-#include <algorithm>
 #include <utility>
 
 huxAbstractVideoEncoder::huxAbstractVideoEncoder(QObject *parent)
@@ -44,20 +39,10 @@ bool huxAbstractVideoEncoder::codesPicturesAlike() const
     return false;
 }
 
-QOpenGLFramebufferObject *huxAbstractVideoEncoder::createFbo(const QSize &size)
+bool huxAbstractVideoEncoder::hasGrab() const
 {
-    QOpenGLFramebufferObjectFormat format;
-    format.setAttachment(QOpenGLFramebufferObject::NoAttachment);
-    format.setMipmap(false);
-    format.setTextureTarget(GL_TEXTURE_RECTANGLE);
-    format.setInternalTextureFormat(GL_RGBA8);
-    return new QOpenGLFramebufferObject(size, format);
-}
-
-QOpenGLFramebufferObject *huxAbstractVideoEncoder::fbo()
-{
-    Q_D(huxAbstractVideoEncoder);
-    return d->fbo.get();
+    Q_D(const huxAbstractVideoEncoder);
+    return !d->grabbedSize.isEmpty();
 }
 
 void huxAbstractVideoEncoder::setFlipVerticalWhenGrapping(bool flip)
@@ -70,74 +55,20 @@ bool huxAbstractVideoEncoder::grabInput()
 {
     Q_D(huxAbstractVideoEncoder);
     d->grabbedPictureCurrent = false;
+    d->grabbedSize = QSize();
     huxCheckGlError(__FILE__, __LINE__);
 
-    // The framebuffer object belongs to the current context: look at the
-    // context before anything is made in it.
-    QOpenGLContext *context = QOpenGLContext::currentContext();
-    if (!context) {
-        qCWarning(lcTelvoraCore) << "OpenGL context not valid.";
+    // Nothing is drawn: the texels are copied as they are, and the picture
+    // gets its orientation when they are copied out of the buffer, which
+    // has to happen anyway. A texture larger than the picture is cut.
+    const QSize pictureSize = outputSize();
+    if (pictureSize.isEmpty()) {
+        qCWarning(lcTelvoraCore) << "Cannot grab into a picture of" << pictureSize;
         return false;
     }
-    auto *functions = context->versionFunctions<QOpenGLFunctions_1_4>();
-    if (!functions || !functions->initializeOpenGLFunctions()) {
-        qCWarning(lcTelvoraCore) << "OpenGL context has invalid functions.";
+    if (!d->readBack.start(d->inputTexture, d->inputSize.boundedTo(pictureSize)))
         return false;
-    }
-
-    const QSize targetSize = outputSize();
-    if (d->fbo && d->fbo->size() != targetSize)
-        d->fbo.reset();
-    const bool isNew = !d->fbo;
-    if (isNew)
-        d->fbo.reset(createFbo(targetSize));
-    huxCheckGlError(__FILE__, __LINE__);
-
-    if (!d->fbo || !d->fbo->bind()) {
-        qCWarning(lcTelvoraCore) << "FBO bind failed";
-        return false;
-    }
-    huxCheckGlError(__FILE__, __LINE__);
-
-    if (isNew) {
-        functions->glClearColor(0.f, 0.f, 0.f, 0.f);
-        functions->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        huxCheckGlError(__FILE__, __LINE__);
-    }
-
-    // The input lands in the lower-left corner at its own size; flipped, in
-    // the upper-left corner with its first row at the top.
-    const int originY = d->flipVertical ? targetSize.height() - d->inputSize.height() : 0;
-    const GLfloat bottomT = d->flipVertical ? 1.f : 0.f;
-    const GLfloat topT = d->flipVertical ? 0.f : 1.f;
-    huxCheckGlError(__FILE__, __LINE__);
-
-    functions->glViewport(0, originY, d->inputSize.width(), d->inputSize.height());
-    functions->glMatrixMode(GL_PROJECTION);
-    functions->glLoadIdentity();
-    functions->glOrtho(0., 1., 0., 1., 1., -1.);
-    functions->glMatrixMode(GL_MODELVIEW);
-    functions->glLoadIdentity();
-    huxCheckGlError(__FILE__, __LINE__);
-
-    functions->glEnable(GL_TEXTURE_2D);
-    functions->glBindTexture(GL_TEXTURE_2D, d->inputTexture);
-    huxCheckGlError(__FILE__, __LINE__);
-
-    functions->glBegin(GL_QUADS);
-    functions->glTexCoord2f(0.f, bottomT);
-    functions->glVertex2f(0.f, 0.f);
-    functions->glTexCoord2f(0.f, topT);
-    functions->glVertex2f(0.f, 1.f);
-    functions->glTexCoord2f(1.f, topT);
-    functions->glVertex2f(1.f, 1.f);
-    functions->glTexCoord2f(1.f, bottomT);
-    functions->glVertex2f(1.f, 0.f);
-    functions->glEnd();
-    huxCheckGlError(__FILE__, __LINE__);
-
-    d->fbo->release();
-    huxCheckGlError(__FILE__, __LINE__);
+    d->grabbedSize = pictureSize;
     return true;
 }
 
@@ -145,26 +76,17 @@ QImage huxAbstractVideoEncoder::readGrabbedPicture()
 {
     Q_D(huxAbstractVideoEncoder);
     d->grabbedPictureCurrent = false;
-    QOpenGLContext *context = QOpenGLContext::currentContext();
-    if (!context || !d->fbo || !d->fbo->isValid())
+    if (d->grabbedSize.isEmpty())
         return QImage();
-    // R, G, B rows are what the JPEG writer takes without converting them.
     // Two pictures take turns: while a caller holds the last one (the change
     // check keeps the picture sent last), the one before takes the next.
     QImage &picture = d->grabbedPicture;
     if (!picture.isDetached())
         std::swap(picture, d->sparePicture);
-    const QSize size = d->fbo->size();
-    if (picture.size() != size || !picture.isDetached())
-        picture = QImage(size, QImage::Format_RGB888);
-    if (picture.isNull() || !d->fbo->bind())
+    if (picture.size() != d->grabbedSize || !picture.isDetached())
+        picture = QImage(d->grabbedSize, QImage::Format_ARGB32);
+    if (picture.isNull() || !d->readBack.copyInto(&picture, d->flipVertical))
         return QImage();
-    QOpenGLFunctions *functions = context->functions();
-    functions->glPixelStorei(GL_PACK_ALIGNMENT, 4); // QImage lines are 32-bit aligned
-    functions->glReadPixels(0, 0, size.width(), size.height(), GL_RGB, GL_UNSIGNED_BYTE,
-                            picture.bits());
-    d->fbo->release();
-    huxCheckGlError(__FILE__, __LINE__);
     d->grabbedPictureCurrent = true;
     return picture;
 }

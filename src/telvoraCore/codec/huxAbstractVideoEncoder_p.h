@@ -8,23 +8,24 @@
 //
 
 #include "huxAbstractVideoEncoder.h"
+#include "huxTextureReadBack_p.h"
 
 #include <QImage>
-#include <QOpenGLFramebufferObject>
-
-#include <memory>
 
 class huxAbstractVideoEncoderPrivate
 {
 public:
     unsigned int inputTexture = 0;
     QSize inputSize;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    // the texture's copy in memory, queued by the last grab
+    huxTextureReadBack readBack;
+    // the picture's size at the last grab that succeeded; empty: no picture
+    QSize grabbedSize;
     bool flipVertical = false;
     // The last picture read back, and the one before it; each one's memory
     // is reused while nobody else holds it.
     QImage grabbedPicture;
     QImage sparePicture;
-    // grabbedPicture shows the framebuffer as the last grab left it.
+    // grabbedPicture is the picture of the last grab.
     bool grabbedPictureCurrent = false;
 };

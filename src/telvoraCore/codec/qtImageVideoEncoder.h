@@ -16,7 +16,7 @@ public:
     explicit qtImageVideoEncoder(QObject *parent = nullptr);
     ~qtImageVideoEncoder() override;
 
-    //! 0 when the framebuffer's picture was written as JPEG, 1 otherwise. Needs the grab's context.
+    //! 0 when the grabbed picture was written as JPEG, 1 otherwise. Needs the grab's context.
     int update() override;
     QByteArray encodedOutput() const override;
     QSize outputSize() const override;

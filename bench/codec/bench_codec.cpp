@@ -144,9 +144,6 @@ void BM_JpegEncode(benchmark::State &state)
 
     const tjHandle compressor(tjInitCompress());
     std::vector<unsigned char> jpeg(tjBufSize(size.width(), size.height(), TJSAMP_420));
-    // the grabbed picture's ARGB32 words in memory
-    const int pixelFormat =
-        QSysInfo::ByteOrder == QSysInfo::LittleEndian ? int(TJPF_BGRX) : int(TJPF_XRGB);
 
     double oursSeconds = 0;
     double referenceSeconds = 0;
@@ -159,6 +156,10 @@ void BM_JpegEncode(benchmark::State &state)
         }
         const auto referenceStart = Clock::now();
         const QImage picture = encoder.readGrabbedPicture();
+        // R, G, B, A bytes, or ARGB32 words
+        const int pixelFormat = picture.format() == QImage::Format_RGBA8888 ? int(TJPF_RGBX)
+            : QSysInfo::ByteOrder == QSysInfo::LittleEndian                 ? int(TJPF_BGRX)
+                                                                             : int(TJPF_XRGB);
         unsigned char *output = jpeg.data();
         unsigned long outputSize = jpeg.size();
         if (tjCompress2(compressor.handle, picture.constBits(), size.width(),

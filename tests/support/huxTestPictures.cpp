@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace testSupport {
@@ -54,6 +55,19 @@ QImage noisePicture(const QSize &size, quint32 seed)
     for (int y = 0; y < size.height(); ++y)
         random.fillRange(reinterpret_cast<quint32 *>(image.scanLine(y)), size.width());
     return image;
+}
+
+QImage textureReadBack(const QImage &texels, const QSize &pictureSize, bool upsideDown)
+{
+    const QImage rows = texels.convertToFormat(QImage::Format_ARGB32);
+    QImage expected(pictureSize, QImage::Format_ARGB32);
+    expected.fill(0);
+    const int width = qMin(rows.width(), pictureSize.width());
+    for (int row = 0; row < qMin(rows.height(), pictureSize.height()); ++row) {
+        const int line = upsideDown ? pictureSize.height() - 1 - row : row;
+        std::memcpy(expected.scanLine(line), rows.constScanLine(row), std::size_t(width) * 4);
+    }
+    return expected;
 }
 
 } // namespace testSupport

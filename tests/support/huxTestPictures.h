@@ -19,4 +19,12 @@ QImage testPattern(const QSize &size);
 //! value turns up, so a copy that changes any of them shows.
 QImage noisePicture(const QSize &size, quint32 seed);
 
+/*!
+ * What a read-back of a texture whose rows are texels' (row 0 first) must
+ * give in a picture of pictureSize, as ARGB32: texture row k at row k, or
+ * upside down at row height - 1 - k, cut at the picture's right and bottom
+ * (the texture's top); every other pixel 0.
+ */
+QImage textureReadBack(const QImage &texels, const QSize &pictureSize, bool upsideDown);
+
 } // namespace testSupport

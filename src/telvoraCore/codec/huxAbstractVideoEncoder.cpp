@@ -42,7 +42,7 @@ bool huxAbstractVideoEncoder::codesPicturesAlike() const
 bool huxAbstractVideoEncoder::hasGrab() const
 {
     Q_D(const huxAbstractVideoEncoder);
-    return !d->grabbedSize.isEmpty();
+    return d->readBack.hasStarted();
 }
 
 void huxAbstractVideoEncoder::setFlipVerticalWhenGrapping(bool flip)
@@ -54,47 +54,28 @@ void huxAbstractVideoEncoder::setFlipVerticalWhenGrapping(bool flip)
 bool huxAbstractVideoEncoder::grabInput()
 {
     Q_D(huxAbstractVideoEncoder);
-    d->grabbedPictureCurrent = false;
-    d->grabbedSize = QSize();
     huxCheckGlError(__FILE__, __LINE__);
-
-    // Nothing is drawn: the texels are copied as they are, and the picture
-    // gets its orientation when they are copied out of the buffer, which
-    // has to happen anyway. A texture larger than the picture is cut.
+    // Nothing is drawn: the texels are copied as they are, turned as they
+    // go into the picture. A texture larger than the picture is cut.
     const QSize pictureSize = outputSize();
     if (pictureSize.isEmpty()) {
         qCWarning(lcTelvoraCore) << "Cannot grab into a picture of" << pictureSize;
+        d->readBack.forget();
         return false;
     }
-    if (!d->readBack.start(d->inputTexture, d->inputSize.boundedTo(pictureSize)))
-        return false;
-    d->grabbedSize = pictureSize;
-    return true;
+    return d->readBack.start(d->inputTexture, d->inputSize.boundedTo(pictureSize), pictureSize,
+                             d->flipVertical);
 }
 
 QImage huxAbstractVideoEncoder::readGrabbedPicture()
 {
     Q_D(huxAbstractVideoEncoder);
-    d->grabbedPictureCurrent = false;
-    if (d->grabbedSize.isEmpty())
-        return QImage();
-    // Two pictures take turns: while a caller holds the last one (the change
-    // check keeps the picture sent last), the one before takes the next.
-    QImage &picture = d->grabbedPicture;
-    if (!picture.isDetached())
-        std::swap(picture, d->sparePicture);
-    if (picture.size() != d->grabbedSize || !picture.isDetached())
-        picture = QImage(d->grabbedSize, QImage::Format_ARGB32);
-    if (picture.isNull() || !d->readBack.copyInto(&picture, d->flipVertical))
-        return QImage();
-    d->grabbedPictureCurrent = true;
-    return picture;
+    return d->readBack.hasStarted() ? d->readBack.picture() : QImage();
 }
 
 QImage huxAbstractVideoEncoder::grabbedPicture()
 {
-    Q_D(huxAbstractVideoEncoder);
-    return d->grabbedPictureCurrent ? d->grabbedPicture : readGrabbedPicture();
+    return readGrabbedPicture();
 }
 
 bool huxAbstractVideoEncoder::imageToYuv420(const QImage &image, unsigned char *y,
@@ -111,8 +92,18 @@ bool huxAbstractVideoEncoder::imageToYuv420(const QImage &image, unsigned char *
         qCWarning(lcTelvoraCore) << "Bad pitch";
         return false;
     }
-    if (image.format() != QImage::Format_ARGB32
-        && image.format() != QImage::Format_ARGB32_Premultiplied) {
+    huxRgbToNv12::Channels channels;
+    switch (image.format()) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        channels = huxRgbToNv12::argb32Channels();
+        break;
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBX8888:
+        channels = huxRgbToNv12::rgba8888Channels();
+        break;
+    default:
         qCWarning(lcTelvoraCore) << "Bad image format" << int(image.format()) << image;
         return false;
     }
@@ -125,7 +116,8 @@ bool huxAbstractVideoEncoder::imageToYuv420(const QImage &image, unsigned char *
         unsigned char *yTop = y + std::size_t(top) * pitch;
         unsigned char *yBottom = hasBottom ? yTop + pitch : nullptr;
         unsigned char *uvRow = uv + std::size_t(top / 2) * pitch;
-        huxRgbToNv12::convertRowPair(topPixels, bottomPixels, width, yTop, yBottom, uvRow);
+        huxRgbToNv12::convertRowPair(topPixels, bottomPixels, width, channels, yTop, yBottom,
+                                     uvRow);
     }
     return true;
 }

@@ -57,24 +57,28 @@ public:
 
     /*!
      * The picture of the last grab, with the grab's context current: of
-     * outputSize() at the grab, QImage::Format_ARGB32 (the texels as the
-     * texture holds them, alpha included). Texture row k (OpenGL's row order,
-     * the window's bottom row first) is picture row k, so that the window
-     * stands upside down in the top-left corner; flipped (see
-     * setFlipVerticalWhenGrapping()) it is picture row height - 1 - k, the
-     * window upright in the bottom-left corner. The rest of the picture is
-     * transparent black; a texture larger than the picture is cut at its
-     * right and top. Null when the last grab failed or nothing was grabbed.
-     * Until the next grab, grabbedPicture() gives the same picture without
-     * reading it again.
+     * outputSize() at the grab, its pixels the texels as they are (alpha
+     * included) in the layout the driver keeps them in, so that nothing is
+     * converted on the way: QImage::Format_RGBA8888 (so with Mesa) or
+     * QImage::Format_ARGB32; consumers take either, as imageToYuv420() does.
+     * Texture row k (OpenGL's row order, the window's bottom row first) is
+     * picture row k, so that the window stands upside down in the top-left
+     * corner; flipped (see setFlipVerticalWhenGrapping()) it is picture row
+     * height - 1 - k, the window upright in the bottom-left corner. The rest
+     * of the picture is transparent black; a texture larger than the picture
+     * is cut at its right and top. Null when the last grab failed or nothing
+     * was grabbed. A grab's picture is read once: until the next grab this
+     * and grabbedPicture() give the same one. While anybody holds a picture
+     * it stays as it is; the next grabs take other memory.
      */
     QImage readGrabbedPicture();
 
     /*!
-     * Converts an ARGB32 (or premultiplied) image into NV12 planes: a Y
-     * buffer of height * pitch bytes and a UV buffer of
-     * ((height + 1) / 2) * pitch bytes. A pitch of 0 means the width.
-     * False for another format or a pitch too small for a row.
+     * Converts an ARGB32 or RGBA8888 image (or their premultiplied forms,
+     * RGBX8888; alpha is ignored) into NV12 planes: a Y buffer of
+     * height * pitch bytes and a UV buffer of ((height + 1) / 2) * pitch
+     * bytes. A pitch of 0 means the width. False for another format or a
+     * pitch too small for a row.
      */
     static bool imageToYuv420(const QImage &image, unsigned char *y, unsigned char *uv,
                               unsigned int pitch);
@@ -85,7 +89,7 @@ protected:
 
     //! Whether the last grab succeeded, so that there is a picture to read.
     bool hasGrab() const;
-    //! The picture of the last grab as readGrabbedPicture() gives it, read at most once per grab.
+    //! The picture of the last grab, as readGrabbedPicture() gives it.
     QImage grabbedPicture();
     //! Turns the window upright in the grabbed picture (see readGrabbedPicture()).
     void setFlipVerticalWhenGrapping(bool flip);

@@ -16,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -45,26 +44,18 @@ QImage opaque(const QImage &image)
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// The picture a grab of texture (its row 0 first) must give at pictureSize:
-// texture row k at row k, or flipped at row height - 1 - k; the rest 0.
-QImage expectedGrab(const QImage &texture, const QSize &pictureSize, bool flip)
+// A grabbed picture's pixels as ARGB32, whichever layout the driver reads.
+QImage asArgb32(const QImage &picture)
 {
-    QImage expected(pictureSize, QImage::Format_ARGB32);
-    expected.fill(0);
-    for (int row = 0; row < qMin(texture.height(), pictureSize.height()); ++row) {
-        const int line = flip ? pictureSize.height() - 1 - row : row;
-        std::copy_n(reinterpret_cast<const QRgb *>(texture.constScanLine(row)),
-                    qMin(texture.width(), pictureSize.width()),
-                    reinterpret_cast<QRgb *>(expected.scanLine(line)));
-    }
-    return expected;
+    return picture.convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace
 
-// The OpenGL side of the codec bases: huxAbstractVideoEncoder's grab into its
-// framebuffer object, huxAbstractVideoDecoder's drawing into textures and the
-// OpenGL error check both use.
+// The OpenGL side of the codec bases: huxAbstractVideoEncoder's grab (the
+// texture read back into the picture its encoders take; its two ways are
+// tested with huxTextureReadBack), huxAbstractVideoDecoder's drawing into
+// textures and the OpenGL error check both use.
 class tst_huxAbstractVideoEncoderGl : public QObject
 {
     Q_OBJECT
@@ -314,12 +305,14 @@ void tst_huxAbstractVideoEncoderGl::grab()
     QVERIFY(encoder.hasGrab());
     const QImage grabbed = encoder.readGrabbedPicture();
     QCOMPARE(recorder.messages().size(), 0);
-    QCOMPARE(grabbed.format(), QImage::Format_ARGB32);
+    // the texels as the driver keeps them: nothing converted on the way
+    QVERIFY(grabbed.format() == QImage::Format_RGBA8888
+            || grabbed.format() == QImage::Format_ARGB32);
     // The texture's row 0 comes first, so a window (bottom row first in its
     // texture) stands upside down at the top; flipped, upright at the
     // bottom. A picture larger than the texture is transparent black around
     // it; a smaller one cuts the texture's last rows and columns.
-    QVERIFY(grabbed == expectedGrab(source, outputSize, flip));
+    QVERIFY(asArgb32(grabbed) == testSupport::textureReadBack(source, outputSize, flip));
     // read again: the same picture
     QVERIFY(encoder.readGrabbedPicture() == grabbed);
 }
@@ -372,7 +365,7 @@ void tst_huxAbstractVideoEncoderGl::grabClearsWhatTheWindowLeavesAndKeepsHeldPic
     encoder.setInput(red.size(), uploadTexture(red));
     QVERIFY(encoder.grabInput());
     const QImage first = encoder.readGrabbedPicture();
-    QVERIFY(first == red);
+    QVERIFY(asArgb32(first) == red);
 
     // The window shrank: around it the picture is transparent black, not
     // what the larger window left. The first picture, still held (the
@@ -380,21 +373,21 @@ void tst_huxAbstractVideoEncoderGl::grabClearsWhatTheWindowLeavesAndKeepsHeldPic
     encoder.setInput(blue.size(), uploadTexture(blue));
     QVERIFY(encoder.grabInput());
     const QImage second = encoder.readGrabbedPicture();
-    QVERIFY(second == expectedGrab(blue, QSize(64, 48), false));
-    QVERIFY(first == red);
+    QVERIFY(asArgb32(second) == testSupport::textureReadBack(blue, QSize(64, 48), false));
+    QVERIFY(asArgb32(first) == red);
     QVERIFY(first.constBits() != second.constBits());
 
     // while both are held, a third grab takes memory of its own
     encoder.setInput(red.size(), uploadTexture(red));
     QVERIFY(encoder.grabInput());
     const QImage third = encoder.readGrabbedPicture();
-    QVERIFY(third == red);
-    QVERIFY(second == expectedGrab(blue, QSize(64, 48), false));
+    QVERIFY(asArgb32(third) == red);
+    QVERIFY(asArgb32(second) == testSupport::textureReadBack(blue, QSize(64, 48), false));
 
     // another output size gives pictures of that size
     encoder.initialize(QSize(80, 60), 25, 5000);
     QVERIFY(encoder.grabInput());
-    QVERIFY(encoder.readGrabbedPicture() == expectedGrab(red, QSize(80, 60), false));
+    QVERIFY(asArgb32(encoder.readGrabbedPicture()) == testSupport::textureReadBack(red, QSize(80, 60), false));
 }
 
 void tst_huxAbstractVideoEncoderGl::jpegRoundTripThroughLibjpegTools_data()

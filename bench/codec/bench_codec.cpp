@@ -114,6 +114,15 @@ struct glEnvironment
 };
 glEnvironment *gl = nullptr;
 
+// TurboJPEG's name for the layout of a grabbed picture's pixels.
+int turboJpegPixelFormat(const QImage &picture)
+{
+    if (picture.format() == QImage::Format_RGBA8888)
+        return TJPF_RGBX;
+    // ARGB32 words
+    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+}
+
 void BM_JpegEncode(benchmark::State &state)
 {
     if (!gl || !gl->ready) {
@@ -156,15 +165,11 @@ void BM_JpegEncode(benchmark::State &state)
         }
         const auto referenceStart = Clock::now();
         const QImage picture = encoder.readGrabbedPicture();
-        // R, G, B, A bytes, or ARGB32 words
-        const int pixelFormat = picture.format() == QImage::Format_RGBA8888 ? int(TJPF_RGBX)
-            : QSysInfo::ByteOrder == QSysInfo::LittleEndian                 ? int(TJPF_BGRX)
-                                                                             : int(TJPF_XRGB);
         unsigned char *output = jpeg.data();
         unsigned long outputSize = jpeg.size();
         if (tjCompress2(compressor.handle, picture.constBits(), size.width(),
-                        int(picture.bytesPerLine()), size.height(), pixelFormat, &output,
-                        &outputSize, TJSAMP_420, DefaultJpegQuality, TJFLAG_NOREALLOC)
+                        int(picture.bytesPerLine()), size.height(), turboJpegPixelFormat(picture),
+                        &output, &outputSize, TJSAMP_420, DefaultJpegQuality, TJFLAG_NOREALLOC)
             != 0) {
             state.SkipWithError(tjGetErrorStr2(compressor.handle));
             return;

@@ -98,8 +98,7 @@ bool isUprightWindow(const QImage &picture, const QImage &argbWindow)
     const std::size_t lineBytes = std::size_t(window.width()) * 4;
     const std::vector<uchar> zeros(lineBytes, 0);
     for (int line = 0; line < picture.height(); ++line) {
-        const uchar *expected =
-            line < margin ? zeros.data() : window.constScanLine(line - margin);
+        const uchar *expected = line < margin ? zeros.data() : window.constScanLine(line - margin);
         if (std::memcmp(picture.constScanLine(line), expected, lineBytes) != 0)
             return false;
     }

@@ -8,7 +8,7 @@
 
 #include <QImage>
 
-#include <utility>
+#include <cstddef>
 
 huxAbstractVideoEncoder::huxAbstractVideoEncoder(QObject *parent)
     : QObject(parent)

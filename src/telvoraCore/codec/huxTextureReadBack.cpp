@@ -111,7 +111,8 @@ bool huxTextureReadBack::prepareObjects(QOpenGLContext *context)
         // queries of OpenGL ES 2 and 3, in desktop OpenGL from 4.1 and 3.2 on
         m_canAskLayout = !desktop || version >= qMakePair(4, 1)
             || context->hasExtension(QByteArrayLiteral("GL_ARB_ES2_compatibility"));
-        m_canFence = (!desktop && version >= qMakePair(3, 0)) || (desktop && version >= qMakePair(3, 2))
+        m_canFence = (!desktop && version >= qMakePair(3, 0))
+            || (desktop && version >= qMakePair(3, 2))
             || context->hasExtension(QByteArrayLiteral("GL_ARB_sync"));
         m_canPin = context->hasExtension(QByteArrayLiteral("GL_AMD_pinned_memory"));
         m_canInvert = context->hasExtension(QByteArrayLiteral("GL_MESA_pack_invert"));
@@ -187,8 +188,7 @@ bool huxTextureReadBack::start(unsigned int texture, const QSize &region, const 
         m_upsideDown = upsideDown;
         functions->glPixelStorei(GL_PACK_ALIGNMENT, BytesPerTexel); // rows of whole texels
         const bool intoPicture = m_pinnedAllowed && m_canPin && (!upsideDown || m_canInvert);
-        const int index =
-            intoPicture ? freePicture(pictureSize, m_layout.pictureFormat, true) : -1;
+        const int index = intoPicture ? freePicture(pictureSize, m_layout.pictureFormat, true) : -1;
         queued = index >= 0 ? queueIntoPicture(index) : queueIntoPackBuffer();
         if (!queued)
             m_region = QSize();
@@ -250,8 +250,8 @@ bool huxTextureReadBack::makePinnedPicture(Picture *picture, const QSize &size,
     huxCheckGlError(__FILE__, __LINE__);
     functions->glGenBuffers(1, &picture->buffer);
     functions->glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, picture->buffer);
-    functions->glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, GLsizeiptr(pages),
-                            memory->bytes, GL_STREAM_READ);
+    functions->glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, GLsizeiptr(pages), memory->bytes,
+                            GL_STREAM_READ);
     functions->glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, 0);
     if (functions->glGetError() == GL_NO_ERROR && picture->buffer)
         return true;
@@ -283,9 +283,8 @@ bool huxTextureReadBack::queueIntoPicture(int index)
     // Upside down the driver writes the region's top row first: at the
     // first row below the margin, so that the last texture row lands there
     // and texture row 0 on the picture's last row.
-    const std::size_t offset = m_upsideDown ? std::size_t(m_pictureSize.height() - m_region.height())
-            * std::size_t(picture.image.bytesPerLine())
-                                            : 0;
+    const int rowsAbove = m_upsideDown ? m_pictureSize.height() - m_region.height() : 0;
+    const std::size_t offset = std::size_t(rowsAbove) * std::size_t(picture.image.bytesPerLine());
     functions->glBindBuffer(GL_PIXEL_PACK_BUFFER, picture.buffer);
     functions->glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
     if (m_upsideDown)
@@ -315,8 +314,8 @@ bool huxTextureReadBack::queueIntoPackBuffer()
     if (m_packBuffer.size() != bytes)
         m_packBuffer.allocate(bytes);
     // into the bound pack buffer: queued, not waited for
-    m_context->functions()->glReadPixels(0, 0, m_region.width(), m_region.height(),
-                                         m_layout.format, m_layout.type, nullptr);
+    m_context->functions()->glReadPixels(0, 0, m_region.width(), m_region.height(), m_layout.format,
+                                         m_layout.type, nullptr);
     m_packBuffer.release();
     return huxCheckGlError(__FILE__, __LINE__);
 }
@@ -329,9 +328,9 @@ bool huxTextureReadBack::waitForCopy()
     }
     QOpenGLExtraFunctions *extra = m_context->extraFunctions();
     constexpr GLuint64 NsPerMs = 1000000;
-    const GLenum waited = extra->glClientWaitSync(static_cast<GLsync>(m_fence),
-                                                  GL_SYNC_FLUSH_COMMANDS_BIT,
-                                                  GLuint64(PictureWaitMs) * NsPerMs);
+    const GLenum waited =
+        extra->glClientWaitSync(static_cast<GLsync>(m_fence), GL_SYNC_FLUSH_COMMANDS_BIT,
+                                GLuint64(PictureWaitMs) * NsPerMs);
     extra->glDeleteSync(static_cast<GLsync>(m_fence));
     m_fence = nullptr;
     if (waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED)

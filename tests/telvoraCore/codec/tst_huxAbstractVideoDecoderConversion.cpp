@@ -298,8 +298,8 @@ void tst_huxAbstractVideoDecoderConversion::imageToYuv420FollowsItsArithmeticOnE
         << noise(QSize(1280, 720), QImage::Format_RGBA8888) << 1280u;
     QTest::newRow("R, G, B, A bytes premultiplied, 101 x 9")
         << noise(QSize(101, 9), QImage::Format_RGBA8888_Premultiplied) << 102u;
-    QTest::newRow("R, G, B, X bytes, 333 x 77") << noise(QSize(333, 77), QImage::Format_RGBX8888)
-                                                 << 334u;
+    QTest::newRow("R, G, B, X bytes, 333 x 77")
+        << noise(QSize(333, 77), QImage::Format_RGBX8888) << 334u;
     // every red and green level beside every blue level, row by row
     QImage sweep(256, 256, QImage::Format_ARGB32);
     for (int y = 0; y < 256; ++y)

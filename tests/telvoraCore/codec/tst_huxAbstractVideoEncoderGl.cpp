@@ -387,7 +387,8 @@ void tst_huxAbstractVideoEncoderGl::grabClearsWhatTheWindowLeavesAndKeepsHeldPic
     // another output size gives pictures of that size
     encoder.initialize(QSize(80, 60), 25, 5000);
     QVERIFY(encoder.grabInput());
-    QVERIFY(asArgb32(encoder.readGrabbedPicture()) == testSupport::textureReadBack(red, QSize(80, 60), false));
+    QVERIFY(asArgb32(encoder.readGrabbedPicture())
+            == testSupport::textureReadBack(red, QSize(80, 60), false));
 }
 
 void tst_huxAbstractVideoEncoderGl::jpegRoundTripThroughLibjpegTools_data()

@@ -3,7 +3,6 @@
 
 #include "telvoraCoreLogging.h"
 
-#include <QBuffer>
 #include <QImage>
 
 namespace {
@@ -32,16 +31,10 @@ int qtImageVideoEncoder::update()
     // read once per grab: the server's change check may have read it already
     const QImage picture = grabbedPicture(); // null: reported as a failed encoding below
 
-    d->output.clear();
-    QBuffer buffer(&d->output);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "JPEG", -1)) {
+    if (!d->compressor.compress(picture, &d->output)) {
         qCWarning(lcTelvoraCore) << "encoding image failed.";
-        buffer.close();
-        d->output.clear();
         return 1;
     }
-    buffer.close();
     d->outputSize = picture.size();
     return 0;
 }

@@ -6,8 +6,10 @@
 class qtImageVideoEncoderPrivate;
 
 /*!
- * Encodes every grabbed frame as a self-contained JPEG image with Qt's
- * image writer, so any frame may be dropped or decoded on its own.
+ * Encodes every grabbed frame as a self-contained JPEG image, so any frame
+ * may be dropped or decoded on its own. The picture is compressed in bands
+ * on several cores (huxBandedJpegCompressor) into one baseline file with
+ * restart markers, the picture Qt's JPEG writer makes at its default quality.
  */
 class TELVORACORE_EXPORT qtImageVideoEncoder : public huxAbstractVideoEncoder
 {

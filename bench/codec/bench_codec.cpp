@@ -10,6 +10,13 @@
 //   outside the timed part, so each side reads the grabbed picture back
 //   itself. Needs an OpenGL context: run under xvfb-run -a; without a display
 //   the encode benchmarks are skipped.
+// - JPEG compression: huxBandedJpegCompressor, the encoder's compression
+//   step (bands on the cores, joined with restart markers), against
+//   tjCompress2() on the whole frame in the calling thread, on the same R, G,
+//   B rows, with a window-like frame and with noise over the whole frame;
+//   both files must give the same pixels. Goal: at most 0.35x the time.
+// - H.264 encode: the test encoder's libx264 stream against libx264 called
+//   directly, and against the stream of one slice (h264EncodeBenchmark.cpp).
 // - JPEG decode: qtImageVideoDecoder::update() against tjDecompress2() into
 //   32-bit BGRX pixels, on the same JPEG file, the two taking turns at going
 //   first; both must give the same pixels.
@@ -20,19 +27,22 @@
 //   precision sums scaled by 0.25, so its bytes are not ours: the share that
 //   differs is printed beside its ratio.
 
+#include "h264EncodeBenchmark.h"
 #include "huxAbstractVideoEncoder.h"
+#include "huxBandedJpegCompressor.h"
 #include "huxBenchAlternatingComparison.h"
 #include "huxBenchRatioReporter.h"
 #include "qtImageVideoDecoder.h"
 #include "qtImageVideoEncoder.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 #include <libyuv/convert_from_argb.h>
@@ -58,6 +68,10 @@ using Clock = std::chrono::steady_clock;
 constexpr const char *RatioCounter = "ratio_to_reference";
 constexpr const char *LibyuvRatioCounter = "ratio_to_libyuv";
 constexpr const char *LibyuvDifferingCounter = "libyuv_bytes_differing";
+constexpr const char *BandsCounter = "bands";
+constexpr const char *ThreadsCounter = "threads";
+// the banded compression's time against TurboJPEG's on the whole frame on one core
+constexpr double BandedCompressionGoal = 0.35;
 // the quality Qt's JPEG writer uses when asked for its default (-1)
 constexpr int DefaultJpegQuality = 75;
 
@@ -91,6 +105,21 @@ QImage makeFrame(const QSize &size)
         for (int x = photo.left(); x <= photo.right(); ++x) {
             const int grain = int(random.bounded(48));
             line[x] = qRgb(120 + grain, 80 + (x + y) % 64 + grain / 2, 60 + grain);
+        }
+    }
+    return image;
+}
+
+// The worst case for a JPEG compressor: grain over the whole frame, no flat block anywhere.
+QImage makeNoiseFrame(const QSize &size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    QRandomGenerator random(size.height());
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const quint32 grain = random.generate();
+            line[x] = qRgb(int(grain & 0xFF), int(grain >> 8 & 0xFF), int(grain >> 16 & 0xFF));
         }
     }
     return image;
@@ -200,6 +229,77 @@ void BM_JpegEncode(benchmark::State &state)
 BENCHMARK(BM_JpegEncode)
     ->Args({ 1280, 720 })
     ->Args({ 1920, 1080 })
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The compression alone, without the read-back: huxBandedJpegCompressor (the
+// encoder's compression step, bands on the cores) against tjCompress2() on
+// the whole frame in the calling thread, on the same R, G, B rows the encoder
+// reads back, in the same iterations, taking turns at going first. The
+// reference uses the accurate integer transform that Qt's writer and the
+// banded compressor use, so both make the same picture: both files are
+// decoded before the timing and must give the same pixels.
+void BM_JpegCompress(benchmark::State &state)
+{
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    const bool noisy = state.range(2) != 0;
+    const QImage frame =
+        (noisy ? makeNoiseFrame(size) : makeFrame(size)).convertToFormat(QImage::Format_RGB888);
+
+    const tjHandle compressor(tjInitCompress());
+    std::vector<unsigned char> jpeg(tjBufSize(size.width(), size.height(), TJSAMP_420));
+    unsigned long referenceBytes = 0;
+    const auto reference = [&] {
+        unsigned char *output = jpeg.data();
+        referenceBytes = jpeg.size();
+        return tjCompress2(compressor.handle, frame.constBits(), size.width(),
+                           int(frame.bytesPerLine()), size.height(), TJPF_RGB, &output,
+                           &referenceBytes, TJSAMP_420, DefaultJpegQuality,
+                           TJFLAG_NOREALLOC | TJFLAG_ACCURATEDCT)
+            == 0;
+    };
+    huxBandedJpegCompressor banded(DefaultJpegQuality);
+    QByteArray ours;
+    const auto compressOurs = [&] { return banded.compress(frame, &ours); };
+
+    // the same picture from both files
+    const tjHandle decompressor(tjInitDecompress());
+    const auto decoded = [&](const unsigned char *file, std::size_t bytes) {
+        std::vector<unsigned char> pixels(std::size_t(size.width()) * size.height() * 3);
+        if (tjDecompress2(decompressor.handle, file, static_cast<unsigned long>(bytes),
+                          pixels.data(), size.width(), 0, size.height(), TJPF_RGB, 0)
+            != 0)
+            pixels.clear();
+        return pixels;
+    };
+    if (!reference() || !compressOurs()) {
+        state.SkipWithError("a compression failed");
+        return;
+    }
+    const std::vector<unsigned char> referencePixels = decoded(jpeg.data(), referenceBytes);
+    if (referencePixels.empty()
+        || decoded(reinterpret_cast<const unsigned char *>(ours.constData()),
+                   std::size_t(ours.size()))
+            != referencePixels) {
+        state.SkipWithError("our file does not give TurboJPEG's picture");
+        return;
+    }
+
+    huxBenchCompareAlternately(state, RatioCounter, compressOurs, [&] {
+        if (!reference())
+            state.SkipWithError(tjGetErrorStr2(compressor.handle));
+    });
+    state.counters["our_bytes"] = double(ours.size());
+    state.counters["reference_bytes"] = double(referenceBytes);
+    state.counters[BandsCounter] = banded.lastBandCount();
+    state.counters[ThreadsCounter] = huxBandedJpegCompressor::threadPool()->maxThreadCount();
+}
+BENCHMARK(BM_JpegCompress)
+    ->ArgNames({ "width", "height", "noise" })
+    ->Args({ 1280, 720, 0 })
+    ->Args({ 1920, 1080, 0 })
+    ->Args({ 1280, 720, 1 })
+    ->Args({ 1920, 1080, 1 })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -341,7 +441,8 @@ int main(int argc, char **argv)
     // without a display there is no OpenGL: the encode benchmarks are skipped
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    // the H.264 benchmark paints its pictures with a widget
+    QApplication application(argc, argv);
 
     glEnvironment environment;
     environment.surface.create();
@@ -350,6 +451,15 @@ int main(int argc, char **argv)
     gl = &environment;
 
     huxBenchRatioReporter reporter({
+        h264EncodeSummary(),
+        { { RatioCounter, BandsCounter, ThreadsCounter },
+          [](const std::string &name, const std::vector<double> &figures) {
+              return huxBenchRatioReporter::timeRatioLine(
+                         name, figures.at(0), "TurboJPEG on the whole frame on one core",
+                         BandedCompressionGoal)
+                  + huxBenchRatioReporter::line(" [%.0f bands, %.0f threads]", figures.at(1),
+                                                figures.at(2));
+          } },
         { { RatioCounter, LibyuvRatioCounter, LibyuvDifferingCounter },
           [](const std::string &name, const std::vector<double> &figures) {
               return huxBenchRatioReporter::timeRatioLine(name, figures.at(0), "libswscale", 1.0)

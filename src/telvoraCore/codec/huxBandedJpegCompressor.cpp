@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <pthread.h>
+
 using huxJpegBandCompression::McuSize;
 using huxJpegBandCompression::pixelOrder;
 
@@ -20,6 +22,9 @@ constexpr int BandsPerThread = 3;
 // Each band sets libjpeg up and writes headers, some tens of microseconds:
 // bands of fewer pixels would spend more on that than a thread saves.
 constexpr int MinimumBandPixels = 64 * 1024;
+// The largest width and height libjpeg writes and reads (JPEG_MAX_DIMENSION):
+// each band is lower, but the joined file must be no taller.
+constexpr int MaximumSide = 65500;
 // A restart interval is a 16-bit count of MCUs.
 constexpr int MaximumRestartInterval = 65535;
 // The longest a compression may wait for the bands other threads took, far
@@ -35,6 +40,19 @@ constexpr unsigned char FirstRestart = 0xD0; // RST0; RST7 is 0xD7
 constexpr int RestartMarkers = 8;
 
 Q_GLOBAL_STATIC(QThreadPool, bandPool)
+
+// What the pool's threads are called by the system (15 characters at most),
+// so that a profiler or a benchmark tells their time from the rest.
+constexpr char PoolThreadName[] = "huxJpegBands";
+
+void namePoolThread()
+{
+    thread_local bool named = false;
+    if (!named) {
+        pthread_setname_np(pthread_self(), PoolThreadName);
+        named = true;
+    }
+}
 
 int mcuCount(int pixels)
 {
@@ -242,6 +260,12 @@ bool huxBandedJpegCompressor::compress(const QImage &picture, QByteArray *jpeg)
         jpeg->clear();
         return false;
     }
+    if (picture.width() > MaximumSide || picture.height() > MaximumSide) {
+        qCWarning(lcTelvoraCore) << "Cannot compress a picture of" << picture.size()
+                                 << "as JPEG: the sides are" << MaximumSide << "at most";
+        jpeg->clear();
+        return false;
+    }
     if (!d->prepare(picture)) {
         qCWarning(lcTelvoraCore) << "Cannot compress a picture of format" << int(picture.format());
         jpeg->clear();
@@ -251,7 +275,10 @@ bool huxBandedJpegCompressor::compress(const QImage &picture, QByteArray *jpeg)
     QThreadPool *pool = threadPool();
     const int helpers = pool ? std::min(job->bandCount, pool->maxThreadCount()) - 1 : 0;
     for (int helper = 0; helper < helpers; ++helper)
-        pool->start([job] { job->compressBands(); });
+        pool->start([job] {
+            namePoolThread();
+            job->compressBands();
+        });
     job->compressBands();
     if (!job->finished.tryAcquire(job->bandCount, BandWaitMilliseconds)) {
         qCWarning(lcTelvoraCore) << "JPEG bands not compressed within" << BandWaitMilliseconds

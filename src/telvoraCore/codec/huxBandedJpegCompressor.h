@@ -27,7 +27,8 @@ class huxBandedJpegCompressorPrivate;
  * The bands are compressed in one thread pool that all compressors share,
  * of a thread per core (threadPool()), and in the calling thread, which
  * takes bands too: a busy pool slows a compression down, but never stops it.
- * The number of bands grows with the picture; the threads do not.
+ * The number of bands grows with the picture; the threads do not. The
+ * system knows the pool's threads as "huxJpegBands".
  *
  * A compressor serves one thread at a time.
  */
@@ -50,8 +51,8 @@ public:
      * Compresses picture into *jpeg. RGB888, BGR888 and the 32-bit RGB
      * formats are read as they stand (alpha is left out, as Qt's writer
      * leaves it out); other formats are converted to RGB888 first. False,
-     * with a warning and *jpeg empty, for a null picture or when libjpeg
-     * fails.
+     * with a warning and *jpeg empty, for a null picture, a side over 65500
+     * pixels (the most libjpeg writes) or when libjpeg fails.
      */
     bool compress(const QImage &picture, QByteArray *jpeg);
 

@@ -137,7 +137,8 @@ private slots:
     void readsPixelFormatsAlike_data();
     void readsPixelFormatsAlike();
     void compressorsShareThePool();
-    void refusesNullPicture();
+    void refusesPicturesJpegCannotHold_data();
+    void refusesPicturesJpegCannotHold();
 
 private:
     QImage djpeg(const QByteArray &jpeg);
@@ -305,14 +306,33 @@ void tst_huxBandedJpegCompressor::compressorsShareThePool()
         QVERIFY2(alike[picture], qPrintable(QStringLiteral("picture %1").arg(picture)));
 }
 
-void tst_huxBandedJpegCompressor::refusesNullPicture()
+void tst_huxBandedJpegCompressor::refusesPicturesJpegCannotHold_data()
 {
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("null") << QImage() << QStringLiteral("No picture to compress");
+    // bands of 16 rows compress, but their joined file would be taller than libjpeg reads
+    QImage tall(1, 65501, QImage::Format_RGB888);
+    tall.fill(Qt::gray);
+    QTest::newRow("taller than JPEG allows")
+        << tall << QStringLiteral("Cannot compress a picture of QSize(1, 65501)");
+    QImage wide(65501, 1, QImage::Format_RGB888);
+    wide.fill(Qt::gray);
+    QTest::newRow("wider than JPEG allows")
+        << wide << QStringLiteral("Cannot compress a picture of QSize(65501, 1)");
+}
+
+void tst_huxBandedJpegCompressor::refusesPicturesJpegCannotHold()
+{
+    QFETCH(QImage, picture);
+    QFETCH(QString, warning);
     messageRecorder recorder;
     huxBandedJpegCompressor compressor;
+    compressor.setBandHeight(16);
     QByteArray jpeg("left over");
-    QVERIFY(!compressor.compress(QImage(), &jpeg));
+    QVERIFY(!compressor.compress(picture, &jpeg));
     QVERIFY(jpeg.isEmpty());
-    QCOMPARE(recorder.matching(QtWarningMsg, QStringLiteral("No picture to compress")).size(), 1);
+    QCOMPARE(recorder.matching(QtWarningMsg, warning).size(), 1);
 }
 
 QTEST_MAIN(tst_huxBandedJpegCompressor)

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <dlfcn.h>
 #include <thread>
 
@@ -118,6 +119,7 @@ public:
         params.pUserData = this;
         params.pfnSequenceCallback = &CuvidSession::onSequence;
         params.pfnDecodePicture = &CuvidSession::onDecode;
+        params.pfnDisplayPicture = &CuvidSession::onDisplay;
         return step("cuvidCreateVideoParser", cuvidCreateVideoParser(&parser, &params));
     }
 
@@ -149,6 +151,7 @@ public:
     CUresult failure = Success;
     QVector<CUVIDEOFORMAT> sequences;
     QVector<DecodedFrame> frames;
+    QVector<int> shownPictures; // picture indices, in the order the parser shows them
 
 private:
     bool step(const char *name, CUresult result)
@@ -172,6 +175,13 @@ private:
         if (!session->step("cuvidDecodePicture", cuvidDecodePicture(session->decoder, picture)))
             return 0;
         return session->copyFrames ? session->copyFrame(picture->CurrPicIdx) : 1;
+    }
+
+    static int CUDAAPI onDisplay(void *session, CUVIDPARSERDISPINFO *display)
+    {
+        if (display)
+            static_cast<CuvidSession *>(session)->shownPictures.append(display->picture_index);
+        return 1;
     }
 
     int copyFrame(int pictureIndex)
@@ -210,6 +220,8 @@ private slots:
 
     void decodesLikeFfmpeg_data();
     void decodesLikeFfmpeg();
+    void givesEachPictureAtOnce_data();
+    void givesEachPictureAtOnce();
     void injectedSessionFailures_data();
     void injectedSessionFailures();
     void decodeErrorOnPictureN();
@@ -253,6 +265,23 @@ void tst_cudaStandIn::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY2(makeStream("small", QSize(320, 240), 10), "ffmpeg could not make the 320x240 stream");
     QVERIFY2(makeStream("hd", QSize(1920, 1080), 3), "ffmpeg could not make the 1920x1080 stream");
+
+    // The server's encoder: no B-frames, a slice per encoder thread. The
+    // slices of a picture are decoded side by side; deblocking across their
+    // edges (not in ultrafast) is done once they are all there.
+    const huxH264TestStreamMaker maker(m_dir.path(), huxH264TestStreamMaker::Nv12,
+                                       huxH264TestStreamMaker::Plain);
+    QVERIFY(maker.make("sliced threads", QSize(640, 360), 12,
+                       { "-preset", "ultrafast", "-tune", "zerolatency", "-x264-params",
+                         "sliced-threads=1:threads=4" },
+                       &m_streams["sliced threads"]));
+    QVERIFY(maker.make("deblocked slices", QSize(640, 360), 12,
+                       { "-preset", "veryfast", "-bf", "0", "-x264-params", "slices=6" },
+                       &m_streams["deblocked slices"]));
+    QVERIFY(maker.make("1080p, eight slices", QSize(1920, 1080), 3,
+                       { "-preset", "ultrafast", "-tune", "zerolatency", "-x264-params",
+                         "sliced-threads=1:threads=8" },
+                       &m_streams["1080p, eight slices"]));
 }
 
 void tst_cudaStandIn::init()
@@ -341,6 +370,60 @@ void tst_cudaStandIn::decodesLikeFfmpeg()
         QCOMPARE(huxCudaStandInCounters().mappedFrames, 0);
     }
     QVERIFY(nothingAlive(huxCudaStandInCounters()));
+}
+
+void tst_cudaStandIn::givesEachPictureAtOnce_data()
+{
+    QTest::addColumn<QString>("streamName");
+    QTest::addColumn<int>("slices");
+
+    QTest::newRow("640x360, a slice per encoder thread") << "sliced threads" << 4;
+    QTest::newRow("640x360, six slices, deblocked across them") << "deblocked slices" << 6;
+    QTest::newRow("1920x1080 (coded 1088), eight slices") << "1080p, eight slices" << 8;
+    QTest::newRow("320x240, one slice") << "small" << 1;
+}
+
+void tst_cudaStandIn::givesEachPictureAtOnce()
+{
+    QFETCH(QString, streamName);
+    QFETCH(int, slices);
+    const huxH264TestStream &input = stream(streamName);
+    QCOMPARE(huxH264TestStream::sliceCount(input.accessUnits.at(1)), slices);
+
+    CuvidSession session(input.size);
+    QVERIFY2(session.initialize(), qPrintable(session.failedStep));
+    const int width = input.size.width();
+    const int height = input.size.height();
+    int offset = 0;
+    for (int i = 0; i < input.frameCount(); ++i) {
+        QCOMPARE(session.update(input.bytes.constData() + offset, input.accessUnitSizes.at(i),
+                                CUVID_PKT_TIMESTAMP | CUVID_PKT_ENDOFPICTURE),
+                 Success);
+        offset += input.accessUnitSizes.at(i);
+        // one access unit in, its picture decoded and shown: none is held back
+        QCOMPARE(session.frames.size(), i + 1);
+        QCOMPARE(session.shownPictures.size(), i + 1);
+        QCOMPARE(session.shownPictures.last(), session.frames.last().pictureIndex);
+
+        // the pixels of one thread's decode, as ffmpeg's
+        const DecodedFrame &frame = session.frames.last();
+        const auto *decoded = reinterpret_cast<const uchar *>(frame.nv12.constData());
+        const uchar *decodedChroma = decoded + qsizetype(frame.pitch) * session.alignedSize.height();
+        const uchar *expected = input.nv12Frame(i);
+        const uchar *expectedChroma = expected + qsizetype(width) * height;
+        bool same = true;
+        for (int row = 0; row < height && same; ++row)
+            same = std::memcmp(decoded + qsizetype(row) * frame.pitch,
+                               expected + qsizetype(row) * width, size_t(width))
+                    == 0
+                && (row % 2
+                    || std::memcmp(decodedChroma + qsizetype(row / 2) * frame.pitch,
+                                   expectedChroma + qsizetype(row / 2) * width, size_t(width))
+                        == 0);
+        if (!same)
+            QFAIL(qPrintable(QStringLiteral("picture %1 differs from ffmpeg's").arg(i)));
+    }
+    QCOMPARE(session.failedStep, QString());
 }
 
 void tst_cudaStandIn::injectedSessionFailures_data()

@@ -51,6 +51,8 @@ private slots:
     void readsHeader();
     void decodesLikeFfmpeg_data();
     void decodesLikeFfmpeg();
+    void givesEachPictureAtOnce_data();
+    void givesEachPictureAtOnce();
     void locksSurfacesUntilSynchronised();
     void survivesInjectedFailures_data();
     void survivesInjectedFailures();
@@ -68,6 +70,8 @@ private:
 
     QTemporaryDir m_dir;
     QMap<QString, huxH264TestStream> m_streams;
+    // streams with ffmpeg's own decode as NV12, for the low-latency decoding
+    QMap<QString, huxH264TestStream> m_nv12Streams;
 };
 
 bool tst_mfxStandIn::makeStream(const QString &name, const QSize &size, int frames,
@@ -90,6 +94,26 @@ void tst_mfxStandIn::initTestCase()
     QVERIFY(makeStream("fullhd", QSize(1920, 1080), 3, { "-preset", "ultrafast" }));
     QVERIFY(makeStream("smaller", QSize(176, 144), 2, { "-preset", "ultrafast" }));
     QVERIFY(makeStream("larger", QSize(640, 480), 1, { "-preset", "ultrafast" }));
+
+    // The server's encoder: no B-frames, a slice per encoder thread. The
+    // slices of a picture are decoded side by side; deblocking across their
+    // edges (not in ultrafast) is done once they are all there.
+    const huxH264TestStreamMaker nv12Maker(m_dir.path(), huxH264TestStreamMaker::Nv12,
+                                           huxH264TestStreamMaker::Plain);
+    const QStringList slicedThreads = { "-preset", "ultrafast", "-tune", "zerolatency",
+                                        "-x264-params", "sliced-threads=1:threads=4" };
+    QVERIFY(nv12Maker.make("sliced threads", QSize(640, 360), 12, slicedThreads,
+                           &m_nv12Streams["sliced threads"]));
+    QVERIFY(nv12Maker.make("deblocked slices", QSize(640, 360), 12,
+                           { "-preset", "veryfast", "-bf", "0", "-x264-params", "slices=6" },
+                           &m_nv12Streams["deblocked slices"]));
+    QVERIFY(nv12Maker.make("720p, eight slices", QSize(1280, 720), 4,
+                           { "-preset", "ultrafast", "-tune", "zerolatency", "-x264-params",
+                             "sliced-threads=1:threads=8" },
+                           &m_nv12Streams["720p, eight slices"]));
+    QVERIFY(nv12Maker.make("one slice", QSize(320, 240), 6,
+                           { "-preset", "ultrafast", "-tune", "zerolatency", "-threads", "1" },
+                           &m_nv12Streams["one slice"]));
 }
 
 void tst_mfxStandIn::init()
@@ -272,6 +296,44 @@ void tst_mfxStandIn::decodesLikeFfmpeg()
     }
     QVERIFY(allUnlocked(pipeline.decodeSurfaces()));
     QVERIFY(allUnlocked(pipeline.vppSurfaces()));
+}
+
+void tst_mfxStandIn::givesEachPictureAtOnce_data()
+{
+    QTest::addColumn<QString>("stream");
+    QTest::addColumn<int>("slices");
+
+    QTest::newRow("640x360, a slice per encoder thread") << "sliced threads" << 4;
+    QTest::newRow("640x360, six slices, deblocked across them") << "deblocked slices" << 6;
+    QTest::newRow("1280x720, eight slices") << "720p, eight slices" << 8;
+    QTest::newRow("320x240, one slice") << "one slice" << 1;
+}
+
+void tst_mfxStandIn::givesEachPictureAtOnce()
+{
+    QFETCH(QString, stream);
+    QFETCH(int, slices);
+    const huxH264TestStream &input = m_nv12Streams[stream];
+    QCOMPARE(huxH264TestStream::sliceCount(input.accessUnits.at(1)), slices);
+
+    huxMfxTestPipeline pipeline;
+    QCOMPARE(pipeline.openStatus(), MFX_ERR_NONE);
+    const qsizetype frameBytes = qsizetype(input.size.width()) * input.size.height() * 3 / 2;
+    for (int i = 0; i < input.frameCount(); ++i) {
+        pipeline.append(input.accessUnits.at(i));
+        if (i == 0)
+            QCOMPARE(pipeline.setUp(), MFX_ERR_NONE);
+        // one access unit in, its picture out: no picture is held back
+        QCOMPARE(pipeline.decodeNv12Picture(), MFX_ERR_NONE);
+        QCOMPARE(pipeline.bitstream().DataLength, 0u);
+        QCOMPARE(pipeline.decodedSurface()->Data.FrameOrder, mfxU32(i));
+        // the pixels of one thread's decode, as ffmpeg's
+        const QByteArray expected(reinterpret_cast<const char *>(input.nv12Frame(i)), frameBytes);
+        const QByteArray decoded = pipeline.decodedNv12();
+        if (decoded != expected)
+            QFAIL(qPrintable(QStringLiteral("picture %1 differs from ffmpeg's").arg(i)));
+    }
+    QVERIFY(allUnlocked(pipeline.decodeSurfaces()));
 }
 
 void tst_mfxStandIn::locksSurfacesUntilSynchronised()

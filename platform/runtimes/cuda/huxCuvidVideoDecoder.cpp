@@ -232,7 +232,8 @@ void huxCuvidVideoDecoderPrivate::render(const huxCuvidDecodeSurface &surface,
 
     unsigned char *chroma = output + static_cast<size_t>(pitch) * targetHeight();
     unsigned char *targetLuma = output + static_cast<size_t>(target.top) * pitch + target.left;
-    unsigned char *targetChroma = chroma + static_cast<size_t>(target.top / 2) * pitch + target.left;
+    unsigned char *targetChroma =
+        chroma + static_cast<size_t>(target.top / 2) * pitch + target.left;
     const int sourceWidth = source.right - source.left;
     const int sourceHeight = source.bottom - source.top;
     const int targetRectWidth = target.right - target.left;
@@ -254,8 +255,8 @@ void huxCuvidVideoDecoderPrivate::render(const huxCuvidDecodeSurface &surface,
     unsigned char *surfaceLuma = scalingSource.get();
     unsigned char *surfaceChroma = surfaceLuma + codedPitch * codedHeight();
     writeNv12(*surface.picture,
-              { 0, 0, static_cast<int>(codedWidth()), static_cast<int>(codedHeight()),
-                surfaceLuma, surfaceChroma, codedPitch });
+              { 0, 0, static_cast<int>(codedWidth()), static_cast<int>(codedHeight()), surfaceLuma,
+                surfaceChroma, codedPitch });
     const uint8_t *const sourcePlanes[4] = { surfaceLuma + source.top * codedPitch + source.left,
                                              surfaceChroma + source.top / 2 * codedPitch
                                                  + source.left };

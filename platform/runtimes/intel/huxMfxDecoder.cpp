@@ -1,11 +1,11 @@
 #include "huxMfxDecoder.h"
 
+#include "huxLowLatencyH264Decoder.h"
 #include "huxMfxCounters.h"
 #include "huxMfxFrameConverter.h"
 #include "huxMfxH264Parser.h"
 #include "huxMfxSurface.h"
 #include "huxMfxTaskQueue.h"
-#include "huxLowLatencyH264Decoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

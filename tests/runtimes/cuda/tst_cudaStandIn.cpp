@@ -1,6 +1,7 @@
 #include "huxCudaApi.h"
 #include "huxCudaStandInCounters.h"
 #include "huxCudaStandInSwitches.h"
+#include "huxCuvidTestSession.h"
 #include "huxH264TestStream.h"
 
 #include <QProcess>
@@ -26,15 +27,9 @@ constexpr int ContextIsDestroyed = 709;
 constexpr int LaunchFailed = 719;
 constexpr int UnknownError = 999;
 
-struct DecodedFrame
-{
-    int pictureIndex;
-    unsigned int pitch;
-    QByteArray nv12;
-};
-
 // PSNR of the visible part of a pitched NV12 frame against packed NV12
-double psnr(const DecodedFrame &frame, const uchar *reference, QSize size, int codedHeight)
+double psnr(const huxCuvidTestSession::Frame &frame, const uchar *reference, QSize size,
+            int codedHeight)
 {
     const auto *decoded = reinterpret_cast<const uchar *>(frame.nv12.constData());
     const uchar *decodedChroma = decoded + static_cast<qsizetype>(frame.pitch) * codedHeight;
@@ -62,150 +57,6 @@ bool nothingAlive(const HuxCudaStandInCounters &counters)
         && counters.allocatedBytes == 0 && counters.contextLocks == 0 && counters.decoders == 0
         && counters.parsers == 0 && counters.mappedFrames == 0;
 }
-
-// The decoder plug-in's calls in its order: initialisation, then per access
-// unit push, parse (the callbacks decode, map, copy the whole pitched frame
-// in one block and unmap), pop. The destructor releases what was created.
-class CuvidSession
-{
-public:
-    explicit CuvidSession(QSize frameSize)
-        : frameSize(frameSize)
-        , alignedSize((frameSize.width() + 15) / 16 * 16, (frameSize.height() + 15) / 16 * 16)
-    { }
-
-    ~CuvidSession()
-    {
-        if (parser)
-            cuvidDestroyVideoParser(parser);
-        if (decoder)
-            cuvidDestroyDecoder(decoder);
-        if (lock)
-            cuvidCtxLockDestroy(lock);
-        if (context)
-            cuCtxDestroy_v2(context);
-    }
-
-    bool initialize()
-    {
-        CUdevice device = 0;
-        if (!step("cuInit", cuInit(0)) || !step("cuDeviceGet", cuDeviceGet(&device, 0))
-            || !step("cuCtxCreate", cuCtxCreate_v2(&context, CU_CTX_SCHED_BLOCKING_SYNC, device))
-            || !step("cuvidCtxLockCreate", cuvidCtxLockCreate(&lock, context)))
-            return false;
-
-        CUVIDDECODECREATEINFO info;
-        memset(&info, 0, sizeof info);
-        info.ulWidth = info.ulTargetWidth = static_cast<unsigned long>(alignedSize.width());
-        info.ulHeight = info.ulTargetHeight = static_cast<unsigned long>(alignedSize.height());
-        info.ulNumDecodeSurfaces = 16;
-        info.CodecType = cudaVideoCodec_H264;
-        info.ChromaFormat = cudaVideoChromaFormat_420;
-        info.display_area.right = info.target_rect.right = static_cast<short>(alignedSize.width());
-        info.display_area.bottom = info.target_rect.bottom =
-            static_cast<short>(alignedSize.height());
-        info.OutputFormat = cudaVideoSurfaceFormat_NV12;
-        info.DeinterlaceMode = cudaVideoDeinterlaceMode_Weave;
-        info.ulNumOutputSurfaces = 2;
-        info.vidLock = lock;
-        if (!step("cuvidCreateDecoder", cuvidCreateDecoder(&decoder, &info)))
-            return false;
-
-        CUVIDPARSERPARAMS params;
-        memset(&params, 0, sizeof params);
-        params.CodecType = cudaVideoCodec_H264;
-        params.ulMaxNumDecodeSurfaces = 16;
-        params.ulErrorThreshold = 100;
-        params.pUserData = this;
-        params.pfnSequenceCallback = &CuvidSession::onSequence;
-        params.pfnDecodePicture = &CuvidSession::onDecode;
-        params.pfnDisplayPicture = &CuvidSession::onDisplay;
-        return step("cuvidCreateVideoParser", cuvidCreateVideoParser(&parser, &params));
-    }
-
-    CUresult update(const char *data, int size, unsigned long flags = CUVID_PKT_TIMESTAMP)
-    {
-        if (!step("cuCtxPushCurrent", cuCtxPushCurrent_v2(context)))
-            return failure;
-        CUVIDSOURCEDATAPACKET packet;
-        memset(&packet, 0, sizeof packet);
-        packet.flags = flags;
-        packet.payload = reinterpret_cast<const unsigned char *>(data);
-        packet.payload_size = static_cast<unsigned long>(size);
-        const CUresult parsed = cuvidParseVideoData(parser, &packet);
-        cuCtxPopCurrent_v2(nullptr);
-        step("cuvidParseVideoData", parsed);
-        return parsed;
-    }
-
-    CUresult endStream() { return update(nullptr, 0, CUVID_PKT_ENDOFSTREAM); }
-
-    const QSize frameSize;
-    const QSize alignedSize;
-    bool copyFrames = true; // else the decode callback only decodes
-    CUcontext context = nullptr;
-    CUvideoctxlock lock = nullptr;
-    CUvideodecoder decoder = nullptr;
-    CUvideoparser parser = nullptr;
-    QString failedStep; // the first step that failed, and its result
-    CUresult failure = Success;
-    QVector<CUVIDEOFORMAT> sequences;
-    QVector<DecodedFrame> frames;
-    QVector<int> shownPictures; // picture indices, in the order the parser shows them
-
-private:
-    bool step(const char *name, CUresult result)
-    {
-        if (result != Success && failedStep.isEmpty()) {
-            failedStep = QString::fromLatin1(name);
-            failure = result;
-        }
-        return result == Success;
-    }
-
-    static int CUDAAPI onSequence(void *session, CUVIDEOFORMAT *format)
-    {
-        static_cast<CuvidSession *>(session)->sequences.append(*format);
-        return 1;
-    }
-
-    static int CUDAAPI onDecode(void *user, CUVIDPICPARAMS *picture)
-    {
-        auto *session = static_cast<CuvidSession *>(user);
-        if (!session->step("cuvidDecodePicture", cuvidDecodePicture(session->decoder, picture)))
-            return 0;
-        return session->copyFrames ? session->copyFrame(picture->CurrPicIdx) : 1;
-    }
-
-    static int CUDAAPI onDisplay(void *session, CUVIDPARSERDISPINFO *display)
-    {
-        if (display)
-            static_cast<CuvidSession *>(session)->shownPictures.append(display->picture_index);
-        return 1;
-    }
-
-    int copyFrame(int pictureIndex)
-    {
-        CUVIDPROCPARAMS processing;
-        memset(&processing, 0, sizeof processing);
-        processing.progressive_frame = 1;
-        unsigned long long pointer = 0;
-        unsigned int pitch = 0;
-        if (!step("cuvidMapVideoFrame64",
-                  cuvidMapVideoFrame64(decoder, pictureIndex, &pointer, &pitch, &processing)))
-            return 0;
-        const int height = alignedSize.height();
-        DecodedFrame frame { pictureIndex, pitch,
-                             QByteArray((height + (height + 1) / 2) * pitch, 0) };
-        const bool copied =
-            step("cuMemcpyDtoH", cuMemcpyDtoH_v2(frame.nv12.data(), pointer, frame.nv12.size()));
-        const bool unmapped =
-            step("cuvidUnmapVideoFrame64", cuvidUnmapVideoFrame64(decoder, pointer));
-        if (copied)
-            frames.append(frame);
-        return copied && unmapped ? 1 : 0;
-    }
-};
 
 } // namespace
 
@@ -245,7 +96,7 @@ private:
     {
         return *m_streams.constFind(name);
     }
-    static void feed(CuvidSession &session, const huxH264TestStream &stream, int pieceSize,
+    static void feed(huxCuvidTestSession &session, const huxH264TestStream &stream, int pieceSize,
                      unsigned long flags, int expectedDelay);
 
     QTemporaryDir m_dir;
@@ -301,8 +152,8 @@ void tst_cudaStandIn::cleanup()
 
 // Gives the session the stream in pieces (0: one access unit per call) and
 // checks that each call delivered all pictures but the last expectedDelay.
-void tst_cudaStandIn::feed(CuvidSession &session, const huxH264TestStream &stream, int pieceSize,
-                           unsigned long flags, int expectedDelay)
+void tst_cudaStandIn::feed(huxCuvidTestSession &session, const huxH264TestStream &stream,
+                           int pieceSize, unsigned long flags, int expectedDelay)
 {
     int offset = 0;
     for (int unit = 0; offset < stream.bytes.size(); ++unit) {
@@ -339,7 +190,7 @@ void tst_cudaStandIn::decodesLikeFfmpeg()
     QFETCH(int, expectedDelay);
     const huxH264TestStream &input = stream(streamName);
     {
-        CuvidSession session(input.size);
+        huxCuvidTestSession session(input.size);
         QVERIFY2(session.initialize(), qPrintable(session.failedStep));
         feed(session, input, pieceSize, flags, expectedDelay);
         QCOMPARE(session.endStream(), Success);
@@ -359,7 +210,7 @@ void tst_cudaStandIn::decodesLikeFfmpeg()
 
         QCOMPARE(session.frames.size(), input.frameCount());
         for (int i = 0; i < session.frames.size(); ++i) {
-            const DecodedFrame &frame = session.frames.at(i);
+            const huxCuvidTestSession::Frame &frame = session.frames.at(i);
             QCOMPARE(frame.pictureIndex, i % 16);
             QVERIFY(frame.pitch > unsigned(session.alignedSize.width()));
             const double quality =
@@ -390,10 +241,8 @@ void tst_cudaStandIn::givesEachPictureAtOnce()
     const huxH264TestStream &input = stream(streamName);
     QCOMPARE(huxH264TestStream::sliceCount(input.accessUnits.at(1)), slices);
 
-    CuvidSession session(input.size);
+    huxCuvidTestSession session(input.size);
     QVERIFY2(session.initialize(), qPrintable(session.failedStep));
-    const int width = input.size.width();
-    const int height = input.size.height();
     int offset = 0;
     for (int i = 0; i < input.frameCount(); ++i) {
         QCOMPARE(session.update(input.bytes.constData() + offset, input.accessUnitSizes.at(i),
@@ -406,21 +255,9 @@ void tst_cudaStandIn::givesEachPictureAtOnce()
         QCOMPARE(session.shownPictures.last(), session.frames.last().pictureIndex);
 
         // the pixels of one thread's decode, as ffmpeg's
-        const DecodedFrame &frame = session.frames.last();
-        const auto *decoded = reinterpret_cast<const uchar *>(frame.nv12.constData());
-        const uchar *decodedChroma = decoded + qsizetype(frame.pitch) * session.alignedSize.height();
-        const uchar *expected = input.nv12Frame(i);
-        const uchar *expectedChroma = expected + qsizetype(width) * height;
-        bool same = true;
-        for (int row = 0; row < height && same; ++row)
-            same = std::memcmp(decoded + qsizetype(row) * frame.pitch,
-                               expected + qsizetype(row) * width, size_t(width))
-                    == 0
-                && (row % 2
-                    || std::memcmp(decodedChroma + qsizetype(row / 2) * frame.pitch,
-                                   expectedChroma + qsizetype(row / 2) * width, size_t(width))
-                        == 0);
-        if (!same)
+        const QByteArray expected(reinterpret_cast<const char *>(input.nv12Frame(i)),
+                                  qsizetype(input.size.width()) * input.size.height() * 3 / 2);
+        if (session.frames.last().packedNv12(input.size, session.alignedSize.height()) != expected)
             QFAIL(qPrintable(QStringLiteral("picture %1 differs from ffmpeg's").arg(i)));
     }
     QCOMPARE(session.failedStep, QString());
@@ -460,7 +297,7 @@ void tst_cudaStandIn::injectedSessionFailures()
     const huxH264TestStream &input = stream("small");
     qputenv("HUX_CUDA_STANDIN_" + switchName, value);
     {
-        CuvidSession session(input.size);
+        huxCuvidTestSession session(input.size);
         if (session.initialize()) {
             session.update(input.bytes.constData(), input.accessUnitSizes.first());
             // the context is popped again whatever the parse gave
@@ -478,7 +315,7 @@ void tst_cudaStandIn::decodeErrorOnPictureN()
     const huxH264TestStream &input = stream("small");
     qputenv("HUX_CUDA_STANDIN_FAIL_DECODE", "CUDA_ERROR_LAUNCH_FAILED");
     qputenv("HUX_CUDA_STANDIN_FAIL_DECODE_AT", "3");
-    CuvidSession session(input.size);
+    huxCuvidTestSession session(input.size);
     QVERIFY(session.initialize());
     int offset = 0;
     QVector<int> results;
@@ -518,7 +355,7 @@ void tst_cudaStandIn::frameStepFailures()
     const huxH264TestStream &input = stream("small");
     qputenv("HUX_CUDA_STANDIN_" + switchName, "CUDA_ERROR_LAUNCH_FAILED");
     {
-        CuvidSession session(input.size);
+        huxCuvidTestSession session(input.size);
         QVERIFY(session.initialize());
         QCOMPARE(int(session.update(input.bytes.constData(), input.accessUnitSizes.first(),
                                     CUVID_PKT_ENDOFPICTURE)),
@@ -534,7 +371,7 @@ void tst_cudaStandIn::frameStepFailures()
 void tst_cudaStandIn::mappedFramesNeedUnmapping()
 {
     const huxH264TestStream &input = stream("small");
-    CuvidSession session(input.size);
+    huxCuvidTestSession session(input.size);
     session.copyFrames = false;
     QVERIFY(session.initialize());
     int offset = 0;
@@ -566,7 +403,7 @@ void tst_cudaStandIn::mappedFramesNeedUnmapping()
     // an unmapped frame's memory is gone
     QByteArray bytes(16, 0);
     QCOMPARE(int(cuMemcpyDtoH_v2(bytes.data(), frames[0], bytes.size())), InvalidValue);
-    DecodedFrame third { 2, pitch, QByteArray((240 + 120) * pitch, 0) };
+    huxCuvidTestSession::Frame third { 2, pitch, QByteArray((240 + 120) * pitch, 0) };
     QCOMPARE(cuMemcpyDtoH_v2(third.nv12.data(), frames[2], third.nv12.size()), Success);
     QVERIFY(psnr(third, input.nv12Frame(2), input.size, 240) >= 40.0);
     // one byte more than the frame is refused
@@ -633,10 +470,10 @@ void tst_cudaStandIn::contextStacksPerThread()
 void tst_cudaStandIn::reinitialisationsLeaveOneContext()
 {
     const huxH264TestStream &input = stream("small");
-    std::unique_ptr<CuvidSession> session;
+    std::unique_ptr<huxCuvidTestSession> session;
     for (int i = 0; i < 100; ++i) {
         session.reset(); // releases the previous parser, decoder, lock and context
-        session = std::make_unique<CuvidSession>(input.size);
+        session = std::make_unique<huxCuvidTestSession>(input.size);
         QVERIFY(session->initialize());
     }
     QCOMPARE(session->update(input.bytes.constData(), input.accessUnitSizes.first(),

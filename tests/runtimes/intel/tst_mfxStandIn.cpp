@@ -100,8 +100,9 @@ void tst_mfxStandIn::initTestCase()
     // edges (not in ultrafast) is done once they are all there.
     const huxH264TestStreamMaker nv12Maker(m_dir.path(), huxH264TestStreamMaker::Nv12,
                                            huxH264TestStreamMaker::Plain);
-    const QStringList slicedThreads = { "-preset", "ultrafast", "-tune", "zerolatency",
-                                        "-x264-params", "sliced-threads=1:threads=4" };
+    const QStringList slicedThreads = {
+        "-preset", "ultrafast", "-tune", "zerolatency", "-x264-params", "sliced-threads=1:threads=4"
+    };
     QVERIFY(nv12Maker.make("sliced threads", QSize(640, 360), 12, slicedThreads,
                            &m_nv12Streams["sliced threads"]));
     QVERIFY(nv12Maker.make("deblocked slices", QSize(640, 360), 12,

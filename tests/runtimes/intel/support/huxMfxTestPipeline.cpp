@@ -212,12 +212,12 @@ QByteArray huxMfxTestPipeline::decodedNv12() const
     QByteArray packed;
     packed.reserve(info.CropW * info.CropH * 3 / 2);
     for (int row = 0; row < info.CropH; ++row)
-        packed.append(reinterpret_cast<const char *>(data.Y + (info.CropY + row) * data.Pitch
-                                                     + info.CropX),
-                      info.CropW);
+        packed.append(
+            reinterpret_cast<const char *>(data.Y + (info.CropY + row) * data.Pitch + info.CropX),
+            info.CropW);
     for (int row = 0; row < (info.CropH + 1) / 2; ++row)
-        packed.append(reinterpret_cast<const char *>(
-                          data.UV + (info.CropY / 2 + row) * data.Pitch + (info.CropX & ~1)),
+        packed.append(reinterpret_cast<const char *>(data.UV + (info.CropY / 2 + row) * data.Pitch
+                                                     + (info.CropX & ~1)),
                       (info.CropW + 1) & ~1);
     return packed;
 }

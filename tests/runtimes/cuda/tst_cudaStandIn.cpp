@@ -9,9 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <numeric>
 #include <thread>
 
 using namespace testSupport;
@@ -55,7 +57,7 @@ bool nothingAlive(const HuxCudaStandInCounters &counters)
 {
     return counters.contexts == 0 && counters.contextStackDepth == 0 && counters.allocations == 0
         && counters.allocatedBytes == 0 && counters.contextLocks == 0 && counters.decoders == 0
-        && counters.parsers == 0 && counters.mappedFrames == 0;
+        && counters.parsers == 0 && counters.mappedFrames == 0 && counters.orderingDecoders == 0;
 }
 
 } // namespace
@@ -73,6 +75,7 @@ private slots:
     void decodesLikeFfmpeg();
     void givesEachPictureAtOnce_data();
     void givesEachPictureAtOnce();
+    void showsPicturesAcrossSequenceChanges();
     void injectedSessionFailures_data();
     void injectedSessionFailures();
     void decodeErrorOnPictureN();
@@ -129,6 +132,8 @@ void tst_cudaStandIn::initTestCase()
     QVERIFY(maker.make("deblocked slices", QSize(640, 360), 12,
                        { "-preset", "veryfast", "-bf", "0", "-x264-params", "slices=6" },
                        &m_streams["deblocked slices"]));
+    QVERIFY(maker.make("reordered", QSize(320, 240), 10, { "-preset", "veryfast", "-bf", "2" },
+                       &m_streams["reordered"]));
     QVERIFY(maker.make("1080p, eight slices", QSize(1920, 1080), 3,
                        { "-preset", "ultrafast", "-tune", "zerolatency", "-x264-params",
                          "sliced-threads=1:threads=8" },
@@ -261,6 +266,56 @@ void tst_cudaStandIn::givesEachPictureAtOnce()
             QFAIL(qPrintable(QStringLiteral("picture %1 differs from ffmpeg's").arg(i)));
     }
     QCOMPARE(session.failedStep, QString());
+}
+
+void tst_cudaStandIn::showsPicturesAcrossSequenceChanges()
+{
+    // B-frames (shown in another order than decoded), none (shown as decoded
+    // without a second decoder for the order), B-frames again: each starts
+    // with its sequence header and a key frame
+    const QVector<const huxH264TestStream *> parts = { &stream("reordered"), &stream("small"),
+                                                       &stream("reordered") };
+    huxCuvidTestSession session(QSize(320, 240));
+    // the stand-in decoder gives a B-frame stream's pictures out later than
+    // their decode callbacks: nothing is mapped here
+    session.copyFrames = false;
+    QVERIFY2(session.initialize(), qPrintable(session.failedStep));
+    long long decoded = 0;
+    QVector<long long> firstOfPart;
+    for (const huxH264TestStream *part : parts) {
+        firstOfPart.append(decoded);
+        const bool inDecodingOrder = part == &stream("small");
+        for (const QByteArray &unit : part->accessUnits) {
+            const int shownBefore = session.shownTimestamps.size();
+            QCOMPARE(session.update(unit.constData(), unit.size(),
+                                    CUVID_PKT_TIMESTAMP | CUVID_PKT_ENDOFPICTURE, decoded),
+                     Success);
+            if (inDecodingOrder)
+                QCOMPARE(session.shownTimestamps.last(), decoded);
+            else
+                QVERIFY(session.shownTimestamps.size() - shownBefore <= 1);
+            // the second decoder that finds the display order runs for the B-frames only
+            QCOMPARE(huxCudaStandInCounters().orderingDecoders, inDecodingOrder ? 0 : 1);
+            ++decoded;
+        }
+    }
+    QCOMPARE(session.endStream(), Success);
+    QCOMPARE(session.failedStep, QString());
+    firstOfPart.append(decoded);
+
+    // every picture shown once, each part's before the next part's
+    const QVector<long long> &shown = session.shownTimestamps;
+    QCOMPARE(shown.size(), int(decoded));
+    for (int part = 0; part < parts.size(); ++part) {
+        QVector<long long> partShown = shown.mid(
+            int(firstOfPart.at(part)), int(firstOfPart.at(part + 1) - firstOfPart.at(part)));
+        const bool reordered = !std::is_sorted(partShown.begin(), partShown.end());
+        QCOMPARE(reordered, parts.at(part) == &stream("reordered"));
+        std::sort(partShown.begin(), partShown.end());
+        QVector<long long> partDecoded(partShown.size());
+        std::iota(partDecoded.begin(), partDecoded.end(), firstOfPart.at(part));
+        QCOMPARE(partShown, partDecoded);
+    }
 }
 
 void tst_cudaStandIn::injectedSessionFailures_data()

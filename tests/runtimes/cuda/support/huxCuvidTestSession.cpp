@@ -71,7 +71,8 @@ bool huxCuvidTestSession::initialize()
     return step("cuvidCreateVideoParser", cuvidCreateVideoParser(&parser, &params));
 }
 
-CUresult huxCuvidTestSession::update(const char *data, int size, unsigned long flags)
+CUresult huxCuvidTestSession::update(const char *data, int size, unsigned long flags,
+                                     long long timestamp)
 {
     if (!step("cuCtxPushCurrent", cuCtxPushCurrent_v2(context)))
         return failure;
@@ -80,6 +81,7 @@ CUresult huxCuvidTestSession::update(const char *data, int size, unsigned long f
     packet.flags = flags;
     packet.payload = reinterpret_cast<const unsigned char *>(data);
     packet.payload_size = static_cast<unsigned long>(size);
+    packet.timestamp = timestamp;
     const CUresult parsed = cuvidParseVideoData(parser, &packet);
     cuCtxPopCurrent_v2(nullptr);
     step("cuvidParseVideoData", parsed);
@@ -111,8 +113,10 @@ int CUDAAPI huxCuvidTestSession::onDecode(void *user, CUVIDPICPARAMS *picture)
 
 int CUDAAPI huxCuvidTestSession::onDisplay(void *session, CUVIDPARSERDISPINFO *display)
 {
-    if (display)
+    if (display) {
         static_cast<huxCuvidTestSession *>(session)->shownPictures.append(display->picture_index);
+        static_cast<huxCuvidTestSession *>(session)->shownTimestamps.append(display->timestamp);
+    }
     return 1;
 }
 

@@ -34,7 +34,8 @@ public:
     huxCuvidTestSession &operator=(const huxCuvidTestSession &) = delete;
 
     bool initialize();
-    CUresult update(const char *data, int size, unsigned long flags = CUVID_PKT_TIMESTAMP);
+    CUresult update(const char *data, int size, unsigned long flags = CUVID_PKT_TIMESTAMP,
+                    long long timestamp = 0);
     CUresult endStream() { return update(nullptr, 0, CUVID_PKT_ENDOFSTREAM); }
 
     const QSize frameSize;
@@ -50,6 +51,7 @@ public:
     QVector<CUVIDEOFORMAT> sequences;
     QVector<Frame> frames;
     QVector<int> shownPictures; // picture indices, in the order the parser shows them
+    QVector<long long> shownTimestamps; // their time stamps
 
 private:
     bool step(const char *name, CUresult result);

@@ -1,7 +1,11 @@
 #include "huxTestPictures.h"
 
+#include "huxTestProgram.h"
+
+#include <QFile>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 
 #include <cmath>
 #include <cstring>
@@ -68,6 +72,21 @@ QImage textureReadBack(const QImage &texels, const QSize &pictureSize, bool upsi
         std::memcpy(expected.scanLine(line), rows.constScanLine(row), std::size_t(width) * 4);
     }
     return expected;
+}
+
+QByteArray cjpeg(const QImage &image, const QStringList &options, const QString &folder)
+{
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    QTemporaryFile input(folder + QStringLiteral("/cjpeg-XXXXXX") + (grey ? ".pgm" : ".ppm"));
+    QTemporaryFile output(folder + QStringLiteral("/cjpeg-XXXXXX.jpg"));
+    if (!input.open() || !output.open() || !image.save(&input, grey ? "PGM" : "PPM"))
+        return QByteArray();
+    input.close();
+    if (!runTool(QStringLiteral("cjpeg"),
+                 options + QStringList { "-outfile", output.fileName(), input.fileName() }))
+        return QByteArray();
+    QFile written(output.fileName());
+    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
 }
 
 } // namespace testSupport

@@ -283,16 +283,23 @@ bool huxAbstractVideoDecoder::renderImageToTexture(unsigned int texture, const Q
 
     // The texture takes the picture's pixels as they are, row 0 first: an
     // upload, where drawing them through a framebuffer (with a shader program
-    // built for the purpose) gave the same texels many times slower.
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    if (rgba.isNull())
+    // built for the purpose) gave the same texels many times slower. Desktop
+    // OpenGL reads the B, G, R, A bytes of a 32-bit picture (0xAARRGGBB on a
+    // little-endian machine, as the decoders make them) itself; anything
+    // else is converted to R, G, B, A bytes first, which gives the same texels.
+    const bool bgraBytes = Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        && !QOpenGLContext::currentContext()->isOpenGLES()
+        && (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
+        && image.bytesPerLine() == qsizetype(image.width()) * 4;
+    const QImage pixels = bgraBytes ? image : image.convertToFormat(QImage::Format_RGBA8888);
+    if (pixels.isNull())
         return false;
     functions->glBindTexture(GL_TEXTURE_2D, texture);
     functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     // whole 32-bit pixels: rows without padding meet any unpack alignment
-    functions->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba.width(), rgba.height(), 0, GL_RGBA,
-                            GL_UNSIGNED_BYTE, rgba.constBits());
+    functions->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixels.width(), pixels.height(), 0,
+                            bgraBytes ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, pixels.constBits());
     huxCheckGlError(__FILE__, __LINE__);
     functions->glBindTexture(GL_TEXTURE_2D, 0);
     return true;

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -69,6 +70,7 @@ private slots:
     void checkReportsErrorAtCallersLine();
     void checkWithoutContext();
 
+    void renderImageToTexture_data();
     void renderImageToTexture();
     void renderYuv420MatchesProcessor_data();
     void renderYuv420MatchesProcessor();
@@ -175,18 +177,47 @@ void tst_huxAbstractVideoEncoderGl::checkWithoutContext()
     QCOMPARE(recorder.messages().first().line, 7);
 }
 
+void tst_huxAbstractVideoEncoderGl::renderImageToTexture_data()
+{
+    QTest::addColumn<QImage>("source");
+
+    // 32-bit pictures go up as their bytes lie, the rest converted first:
+    // the texels are those of the picture converted to R, G, B, A bytes
+    const QImage pattern = testSupport::testPattern(QSize(64, 48));
+    QTest::newRow("ARGB32, 64 x 48") << pattern;
+    QTest::newRow("RGB32, 33 x 17")
+        << testSupport::testPattern(QSize(33, 17)).convertToFormat(QImage::Format_RGB32);
+    QImage translucent = pattern;
+    for (int y = 0; y < translucent.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(translucent.scanLine(y));
+        for (int x = 0; x < translucent.width(); ++x)
+            line[x] = (line[x] & 0xFFFFFFu) | uint((x * 5 + y) & 0xFF) << 24;
+    }
+    QTest::newRow("translucent ARGB32") << translucent;
+    QTest::newRow("premultiplied ARGB32")
+        << translucent.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("grey-scale") << pattern.convertToFormat(QImage::Format_Grayscale8);
+    QTest::newRow("RGBA8888") << pattern.convertToFormat(QImage::Format_RGBA8888);
+    // rows further apart than their pixels
+    static std::vector<uchar> padded(std::size_t(48) * 70 * 4);
+    QImage spaced(padded.data(), 64, 48, 70 * 4, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        std::memcpy(spaced.scanLine(y), pattern.constScanLine(y), 64 * 4);
+    QTest::newRow("RGB32 rows with padding") << spaced;
+}
+
 void tst_huxAbstractVideoEncoderGl::renderImageToTexture()
 {
+    QFETCH(QImage, source);
     drawingDecoder decoder;
     GLuint texture = uploadTexture(QImage(QSize(4, 4), QImage::Format_ARGB32));
-    for (const QSize &size : { QSize(64, 48), QSize(33, 17) }) {
-        const QImage source = testSupport::testPattern(size);
-        const messageRecorder recorder;
-        QVERIFY(decoder.renderImageToTexture(texture, source));
-        QCOMPARE(recorder.messages().size(), 0);
-        // the texture is resized to the image and holds its rows from row 0 on
-        QCOMPARE(opaque(readTexture(texture, size)), opaque(source));
-    }
+    const messageRecorder recorder;
+    QVERIFY(decoder.renderImageToTexture(texture, source));
+    QCOMPARE(recorder.messages().size(), 0);
+    // the texture is resized to the image and holds its rows from row 0 on
+    QCOMPARE(
+        readTexture(texture, source.size()),
+        source.convertToFormat(QImage::Format_RGBA8888).convertToFormat(QImage::Format_ARGB32));
 }
 
 void tst_huxAbstractVideoEncoderGl::renderYuv420MatchesProcessor_data()

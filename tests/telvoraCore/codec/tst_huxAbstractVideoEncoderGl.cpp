@@ -255,7 +255,10 @@ void tst_huxAbstractVideoEncoderGl::renderYuv420MatchesProcessor()
     const GLuint texture = uploadTexture(QImage(QSize(4, 4), QImage::Format_ARGB32));
     const messageRecorder recorder;
     QVERIFY(decoder.renderYuv420ToTexture(texture, y.data(), uv.data(), pitch, size));
-    // twice: the shader built on the first call serves the second
+    // again after a picture of another size: the shader and the plane
+    // textures made on the first call serve the others, resized as needed
+    const QSize smaller(size.width() / 2, size.height() / 2);
+    QVERIFY(decoder.renderYuv420ToTexture(texture, y.data(), uv.data(), pitch, smaller));
     QVERIFY(decoder.renderYuv420ToTexture(texture, y.data(), uv.data(), pitch, size));
     QCOMPARE(recorder.messages().size(), 0);
 

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 using namespace testSupport;
@@ -54,6 +56,7 @@ private slots:
     void givesEachPictureAtOnce_data();
     void givesEachPictureAtOnce();
     void locksSurfacesUntilSynchronised();
+    void convertsRowBandsAlike();
     void survivesInjectedFailures_data();
     void survivesInjectedFailures();
     void keptLockedSurfaces_data();
@@ -381,6 +384,69 @@ void tst_mfxStandIn::locksSurfacesUntilSynchronised()
     QCOMPARE(pipeline.session().SyncOperation(decodeDone, 0), MFX_ERR_NONE);
     QCOMPARE(counters().pendingTasks, int64_t(0));
     QCOMPARE(counters().surfaceLocks, int64_t(0));
+}
+
+void tst_mfxStandIn::convertsRowBandsAlike()
+{
+    // A tall picture is converted to RGB4 in bands of rows side by side, a
+    // short one on one thread. Each row depends on the rows around it only:
+    // every row of the tall picture, converted whole, must equal the same row
+    // of a short crop around it converted alone.
+    constexpr int width = 1920, height = 1088, window = 96, margin = 8;
+    MFXVideoSession session;
+    mfxVersion version {};
+    version.Major = 1;
+    QCOMPARE(session.Init(MFX_IMPL_SOFTWARE, &version), MFX_ERR_NONE);
+    MFXVideoVPP vpp(session);
+    mfxVideoParam params {};
+    params.IOPattern = MFX_IOPATTERN_IN_SYSTEM_MEMORY | MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
+    for (mfxFrameInfo *info : { &params.vpp.In, &params.vpp.Out }) {
+        info->FourCC = info == &params.vpp.In ? mfxU32(MFX_FOURCC_NV12) : mfxU32(MFX_FOURCC_RGB4);
+        info->ChromaFormat = MFX_CHROMAFORMAT_YUV420;
+        info->Width = info->CropW = width;
+        info->Height = info->CropH = height;
+        info->FrameRateExtN = 30;
+        info->FrameRateExtD = 1;
+        info->PicStruct = MFX_PICSTRUCT_PROGRESSIVE;
+    }
+    QCOMPARE(vpp.Init(&params), MFX_ERR_NONE);
+
+    QByteArray nv12(width * height * 3 / 2, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (char &byte : nv12)
+        byte = char(random.bounded(256));
+    mfxFrameSurface1 input {};
+    input.Info = params.vpp.In;
+    input.Data.Y = reinterpret_cast<mfxU8 *>(nv12.data());
+    input.Data.UV = input.Data.Y + width * height;
+    input.Data.Pitch = width;
+    QByteArray whole(width * height * 4, '\0'), part(width * height * 4, '\0');
+    mfxFrameSurface1 output {};
+    output.Info = params.vpp.Out;
+    output.Data.Pitch = width * 4;
+    const auto convert = [&](QByteArray *into, int firstRow, int rows) {
+        input.Info.CropY = mfxU16(firstRow);
+        input.Info.CropH = output.Info.CropH = mfxU16(rows);
+        output.Data.B = reinterpret_cast<mfxU8 *>(into->data());
+        mfxSyncPoint done = nullptr;
+        return vpp.RunFrameVPPAsync(&input, &output, nullptr, &done) == MFX_ERR_NONE
+            && session.SyncOperation(done, 60000) == MFX_ERR_NONE;
+    };
+    QVERIFY(convert(&whole, 0, height));
+    // windows starting on even rows (whole chroma rows) covering every row
+    // of the picture away from their own edges, or on the picture's edges
+    for (int first = 0; first < height; first += window - 2 * margin) {
+        const int top = qMin(first, height - window);
+        QVERIFY(convert(&part, top, window));
+        const int checkedFrom = top == 0 ? 0 : top + margin;
+        const int checkedTo = top + window == height ? height : top + window - margin;
+        for (int row = checkedFrom; row < checkedTo; ++row) {
+            if (std::memcmp(whole.constData() + row * width * 4,
+                            part.constData() + (row - top) * width * 4, width * 4)
+                != 0)
+                QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(row)));
+        }
+    }
 }
 
 void tst_mfxStandIn::survivesInjectedFailures_data()

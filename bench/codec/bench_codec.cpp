@@ -20,6 +20,14 @@
 // - JPEG decode: qtImageVideoDecoder::update() against tjDecompress2() into
 //   32-bit BGRX pixels, on the same JPEG file, the two taking turns at going
 //   first; both must give the same pixels.
+// - JPEG decode in bands: a file as a banded encoder writes it (restart
+//   markers every row of MCUs, or one per eighth of the picture, libjpeg's
+//   4:2:0 at quality 75), of the window-like frame and of noise, decoded by
+//   qtImageVideoDecoder::update() on several cores against libavcodec's
+//   MJPEG decoder with 8 threads as "ffmpeg -threads 8" opens it (its IDCT
+//   is not libjpeg's, so its pixels are not compared); our pixels must be
+//   tjDecompress2()'s of the whole file, whose time on one core is printed
+//   beside. Goal: at most 1.2 times libavcodec's time.
 // - NV12: huxAbstractVideoEncoder::imageToYuv420() against libswscale's
 //   RGB32-to-NV12 conversion, and libyuv's ARGBToNV12() in the same
 //   iterations, the three taking turns at going first. libyuv rounds its
@@ -49,12 +57,16 @@
 #include <turbojpeg.h>
 
 extern "C" {
+#include <jpeglib.h>
+#include <libavcodec/avcodec.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,6 +84,9 @@ constexpr const char *BandsCounter = "bands";
 constexpr const char *ThreadsCounter = "threads";
 // the banded compression's time against TurboJPEG's on the whole frame on one core
 constexpr double BandedCompressionGoal = 0.35;
+constexpr const char *LibavcodecRatioCounter = "ratio_to_libavcodec";
+// as "ffmpeg -threads 8"
+constexpr int ReferenceThreads = 8;
 // the quality Qt's JPEG writer uses when asked for its default (-1)
 constexpr int DefaultJpegQuality = 75;
 
@@ -356,6 +371,165 @@ BENCHMARK(BM_JpegDecode)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// A JPEG file of a BGRX picture as libjpeg writes it at quality 75 (4:2:0),
+// with a restart marker every restartRows rows of MCUs.
+QByteArray compressWithRestarts(const QImage &frame, int restartRows)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char *bytes = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &bytes, &size);
+    info.image_width = JDIMENSION(frame.width());
+    info.image_height = JDIMENSION(frame.height());
+    info.input_components = 4;
+    info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, DefaultJpegQuality, TRUE);
+    info.restart_in_rows = restartRows;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uchar *>(frame.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    const QByteArray jpeg(reinterpret_cast<const char *>(bytes), int(size));
+    std::free(bytes);
+    return jpeg;
+}
+
+// libavcodec's MJPEG decoder with the threads ffmpeg's -threads gives it.
+class libavcodecJpegDecoder
+{
+public:
+    explicit libavcodecJpegDecoder(int threads)
+    {
+        const AVCodec *mjpeg = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+        m_codec = mjpeg ? avcodec_alloc_context3(mjpeg) : nullptr;
+        m_packet = av_packet_alloc();
+        m_picture = av_frame_alloc();
+        if (m_codec)
+            m_codec->thread_count = threads;
+        m_open = m_codec && m_packet && m_picture && avcodec_open2(m_codec, mjpeg, nullptr) == 0;
+    }
+    ~libavcodecJpegDecoder()
+    {
+        av_frame_free(&m_picture);
+        av_packet_free(&m_packet);
+        avcodec_free_context(&m_codec);
+    }
+    libavcodecJpegDecoder(const libavcodecJpegDecoder &) = delete;
+    libavcodecJpegDecoder &operator=(const libavcodecJpegDecoder &) = delete;
+
+    bool decode(const QByteArray &jpeg)
+    {
+        if (!m_open || av_new_packet(m_packet, jpeg.size()) < 0)
+            return false;
+        std::copy(jpeg.begin(), jpeg.end(), m_packet->data);
+        const bool sent = avcodec_send_packet(m_codec, m_packet) == 0;
+        av_packet_unref(m_packet);
+        if (!sent || avcodec_receive_frame(m_codec, m_picture) != 0)
+            return false;
+        av_frame_unref(m_picture);
+        return true;
+    }
+
+private:
+    AVCodecContext *m_codec = nullptr;
+    AVPacket *m_packet = nullptr;
+    AVFrame *m_picture = nullptr;
+    bool m_open = false;
+};
+
+// args: width, height, rows of MCUs between restart markers (0: an eighth
+// of the picture's), noise (0 or 1)
+void BM_JpegDecodeBands(benchmark::State &state)
+{
+    const QSize size(int(state.range(0)), int(state.range(1)));
+    const int mcuRows = (size.height() + 15) / 16;
+    const int restartRows = state.range(2) > 0 ? int(state.range(2)) : (mcuRows + 7) / 8;
+    QImage frame = makeFrame(size);
+    if (state.range(3) != 0) {
+        QRandomGenerator random(uint(size.width()));
+        for (int y = 0; y < size.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
+        }
+    }
+    const QByteArray jpeg = compressWithRestarts(frame, restartRows);
+
+    // our pixels are TurboJPEG's of the whole file
+    const tjHandle decompressor(tjInitDecompress());
+    std::vector<unsigned char> whole(std::size_t(size.width()) * size.height() * 4);
+    const auto turboJpeg = [&] {
+        return tjDecompress2(decompressor.handle,
+                             reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                             static_cast<unsigned long>(jpeg.size()), whole.data(), size.width(), 0,
+                             size.height(), TJPF_BGRX, 0)
+            == 0;
+    };
+    qtImageVideoDecoder decoder;
+    decoder.initialize(size);
+    const auto ours = [&] {
+        decoder.setInput(jpeg, 0);
+        return decoder.update() == 0;
+    };
+    std::vector<unsigned char> oursPixels(whole.size());
+    if (!turboJpeg() || !ours() || !decoder.copyOutputBGRA(oursPixels.data())
+        || oursPixels != whole) {
+        state.SkipWithError("our decoder does not give TurboJPEG's pixels");
+        return;
+    }
+    libavcodecJpegDecoder reference(ReferenceThreads);
+    if (!reference.decode(jpeg)) {
+        state.SkipWithError("libavcodec does not decode the file");
+        return;
+    }
+
+    // 0 ours, 1 libavcodec with 8 threads, 2 TurboJPEG on one core, each taking its turn at going
+    // first
+    const std::function<bool()> decoders[3] = { ours, [&] { return reference.decode(jpeg); },
+                                                turboJpeg };
+    double seconds[3] = {};
+    int first = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 3; ++turn) {
+            const int side = (first + turn) % 3;
+            const auto start = Clock::now();
+            if (!decoders[side]()) {
+                state.SkipWithError("a decoder failed");
+                return;
+            }
+            const double taken = secondsBetween(start, Clock::now());
+            seconds[side] += taken;
+            if (side == 0)
+                state.SetIterationTime(taken);
+        }
+        first = (first + 1) % 3;
+    }
+    const double frames = double(state.iterations());
+    state.counters[LibavcodecRatioCounter] = seconds[0] / seconds[1];
+    state.counters["ms_ours"] = seconds[0] * 1000 / frames;
+    state.counters["ms_libavcodec_8_threads"] = seconds[1] * 1000 / frames;
+    state.counters["ms_turbojpeg_whole"] = seconds[2] * 1000 / frames;
+    state.counters["kib_file"] = jpeg.size() / 1024.0;
+}
+BENCHMARK(BM_JpegDecodeBands)
+    ->ArgNames({ "width", "height", "restart_rows", "noise" })
+    ->Args({ 1280, 720, 1, 0 })
+    ->Args({ 1280, 720, 0, 0 })
+    ->Args({ 1280, 720, 1, 1 })
+    ->Args({ 1920, 1080, 1, 0 })
+    ->Args({ 1920, 1080, 0, 0 })
+    ->Args({ 1920, 1080, 1, 1 })
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 void BM_Nv12Conversion(benchmark::State &state)
 {
     const QSize size(int(state.range(0)), int(state.range(1)));
@@ -459,6 +633,17 @@ int main(int argc, char **argv)
                          BandedCompressionGoal)
                   + huxBenchRatioReporter::line(" [%.0f bands, %.0f threads]", figures.at(1),
                                                 figures.at(2));
+            } },
+        { { LibavcodecRatioCounter, "ms_ours", "ms_libavcodec_8_threads", "ms_turbojpeg_whole",
+            "kib_file" },
+          [](const std::string &name, const std::vector<double> &figures) {
+              return huxBenchRatioReporter::line(
+                         "%s: %.2f ms per frame (%.0f KiB), %.2fx the time of libavcodec with %d "
+                         "threads (%.2f ms; goal: at most 1.2x; TurboJPEG on the whole file: "
+                         "%.2f ms)",
+                         name.c_str(), figures.at(1), figures.at(4), figures.at(0),
+                         ReferenceThreads, figures.at(2), figures.at(3))
+                  + huxBenchRatioReporter::missedMark(figures.at(0) <= 1.2);
           } },
         { { RatioCounter, LibyuvRatioCounter, LibyuvDifferingCounter },
           [](const std::string &name, const std::vector<double> &figures) {

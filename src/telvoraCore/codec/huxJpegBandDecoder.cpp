@@ -166,11 +166,14 @@ public:
     }
 
     int maximumBands = 1;
-    QThreadPool helpers;
     std::vector<std::unique_ptr<bandDecompressor>> decompressors;
     std::vector<bandPlan> plan;
     std::atomic<int> nextBand { 0 };
     std::atomic<bool> failed { false };
+    // released by each helper once it has found no band left
+    QSemaphore helpersDone;
+    // last: destroyed first, it waits for its threads before what they use goes
+    QThreadPool helpers;
 };
 
 huxJpegBandDecoder::huxJpegBandDecoder(int maximumBands)
@@ -203,16 +206,15 @@ bool huxJpegBandDecoder::decode(const huxJpegRestartLayout &layout, QImage *pict
     uchar *pixels = picture->bits(); // detached here, before any thread writes
     const int pitch = int(picture->bytesPerLine());
     const int helpers = int(d->plan.size()) - 1;
-    QSemaphore helpersDone;
     for (int i = 0; i < helpers; ++i) {
-        d->helpers.start([this, &layout, pixels, pitch, &helpersDone] {
+        d->helpers.start([this, &layout, pixels, pitch] {
             d->decodeBands(layout, pixels, pitch);
-            helpersDone.release();
+            d->helpersDone.release();
         });
     }
     d->decodeBands(layout, pixels, pitch);
     // Every band is taken: what is left to wait for is helpers decoding a
     // band each, or finding none left; work that ends.
-    helpersDone.acquire(helpers);
+    d->helpersDone.acquire(helpers);
     return !d->failed;
 }

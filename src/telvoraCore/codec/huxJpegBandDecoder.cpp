@@ -2,16 +2,18 @@
 
 #include "huxJpegRestartLayout.h"
 
-#include <QRunnable>
-#include <QSemaphore>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -150,6 +152,86 @@ std::vector<bandPlan> planBands(const huxJpegRestartLayout &layout, int maximumB
     return plan;
 }
 
+// Threads kept from frame to frame that run a frame's work beside the
+// calling thread. The hand-over goes through a mutex and condition variables:
+// the work and the rows it writes are the helpers' from their start to their
+// finish, and the caller's again once the last has finished.
+class helperThreads
+{
+public:
+    explicit helperThreads(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { serve(); });
+    }
+    ~helperThreads()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+    helperThreads(const helperThreads &) = delete;
+    helperThreads &operator=(const helperThreads &) = delete;
+
+    int count() const { return int(m_threads.size()); }
+
+    // Runs work on `helpers` threads and on the calling thread; returns once
+    // every one of them has finished it.
+    void run(int helpers, const std::function<void()> &work)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_work = &work;
+            m_wanted = std::min(helpers, count());
+            m_started = m_finished = 0;
+            ++m_generation;
+        }
+        m_wake.notify_all();
+        work();
+        // what is left is helpers finishing work that ends: pixel work, no waiting
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_finished == m_wanted; });
+        m_work = nullptr;
+    }
+
+private:
+    void serve()
+    {
+        std::uint64_t served = 0;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] {
+                return m_stopping || (m_generation != served && m_started < m_wanted);
+            });
+            if (m_stopping)
+                return;
+            served = m_generation;
+            ++m_started;
+            const std::function<void()> &work = *m_work;
+            lock.unlock();
+            work();
+            lock.lock();
+            if (++m_finished == m_wanted)
+                m_done.notify_one();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    const std::function<void()> *m_work = nullptr;
+    std::uint64_t m_generation = 0;
+    int m_wanted = 0;
+    int m_started = 0;
+    int m_finished = 0;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads; // last: started once the rest is set up
+};
+
 } // namespace
 
 class huxJpegBandDecoderPrivate
@@ -170,17 +252,14 @@ public:
     std::vector<bandPlan> plan;
     std::atomic<int> nextBand { 0 };
     std::atomic<bool> failed { false };
-    // released by each helper once it has found no band left
-    QSemaphore helpersDone;
-    // last: destroyed first, it waits for its threads before what they use goes
-    QThreadPool helpers;
+    // started with the first file cut into bands; last: destroyed first
+    std::unique_ptr<helperThreads> helpers;
 };
 
 huxJpegBandDecoder::huxJpegBandDecoder(int maximumBands)
     : d(new huxJpegBandDecoderPrivate)
 {
     d->maximumBands = std::max(1, maximumBands > 0 ? maximumBands : QThread::idealThreadCount());
-    d->helpers.setMaxThreadCount(std::max(1, d->maximumBands - 1));
 }
 
 huxJpegBandDecoder::~huxJpegBandDecoder() = default;
@@ -205,16 +284,9 @@ bool huxJpegBandDecoder::decode(const huxJpegRestartLayout &layout, QImage *pict
     // the rows go to the threads band by band: none is written twice
     uchar *pixels = picture->bits(); // detached here, before any thread writes
     const int pitch = int(picture->bytesPerLine());
-    const int helpers = int(d->plan.size()) - 1;
-    for (int i = 0; i < helpers; ++i) {
-        d->helpers.start([this, &layout, pixels, pitch] {
-            d->decodeBands(layout, pixels, pitch);
-            d->helpersDone.release();
-        });
-    }
-    d->decodeBands(layout, pixels, pitch);
-    // Every band is taken: what is left to wait for is helpers decoding a
-    // band each, or finding none left; work that ends.
-    d->helpersDone.acquire(helpers);
+    if (!d->helpers)
+        d->helpers = std::make_unique<helperThreads>(d->maximumBands - 1);
+    d->helpers->run(int(d->plan.size()) - 1,
+                    [this, &layout, pixels, pitch] { d->decodeBands(layout, pixels, pitch); });
     return !d->failed;
 }

@@ -23,7 +23,8 @@ class huxJpegRestartLayout;
  * by side: decode() declines.
  *
  * The calling thread decodes bands too, and waits for the bands the helper
- * threads (one fewer than the bands) have begun. One caller at a time.
+ * threads (one fewer than the bands, started with the first file cut into
+ * bands and kept) have begun. One caller at a time.
  */
 class huxJpegBandDecoder
 {

@@ -13,7 +13,7 @@
 // - JPEG compression: huxBandedJpegCompressor, the encoder's compression
 //   step (bands on the cores, joined with restart markers), against
 //   tjCompress2() on the whole frame in the calling thread, on the same R, G,
-//   B rows, with a window-like frame and with noise over the whole frame;
+//   B, A bytes, with a window-like frame and with noise over the whole frame;
 //   both files must give the same pixels. Goal: at most 0.35x the time.
 // - H.264 encode: the test encoder's libx264 stream against libx264 called
 //   directly, and against the stream of one slice (h264EncodeBenchmark.cpp).
@@ -249,8 +249,9 @@ BENCHMARK(BM_JpegEncode)
 
 // The compression alone, without the read-back: huxBandedJpegCompressor (the
 // encoder's compression step, bands on the cores) against tjCompress2() on
-// the whole frame in the calling thread, on the same R, G, B rows the encoder
-// reads back, in the same iterations, taking turns at going first. The
+// the whole frame in the calling thread, on the same R, G, B, A bytes the
+// grab reads back (Mesa's layout of the host's texture), in the same
+// iterations, taking turns at going first. The
 // reference uses the accurate integer transform that Qt's writer and the
 // banded compressor use, so both make the same picture: both files are
 // decoded before the timing and must give the same pixels.
@@ -259,7 +260,7 @@ void BM_JpegCompress(benchmark::State &state)
     const QSize size(int(state.range(0)), int(state.range(1)));
     const bool noisy = state.range(2) != 0;
     const QImage frame =
-        (noisy ? makeNoiseFrame(size) : makeFrame(size)).convertToFormat(QImage::Format_RGB888);
+        (noisy ? makeNoiseFrame(size) : makeFrame(size)).convertToFormat(QImage::Format_RGBA8888);
 
     const tjHandle compressor(tjInitCompress());
     std::vector<unsigned char> jpeg(tjBufSize(size.width(), size.height(), TJSAMP_420));
@@ -268,7 +269,7 @@ void BM_JpegCompress(benchmark::State &state)
         unsigned char *output = jpeg.data();
         referenceBytes = jpeg.size();
         return tjCompress2(compressor.handle, frame.constBits(), size.width(),
-                           int(frame.bytesPerLine()), size.height(), TJPF_RGB, &output,
+                           int(frame.bytesPerLine()), size.height(), TJPF_RGBX, &output,
                            &referenceBytes, TJSAMP_420, DefaultJpegQuality,
                            TJFLAG_NOREALLOC | TJFLAG_ACCURATEDCT)
             == 0;

@@ -10,8 +10,10 @@
 // to the host), against libavcodec decoding the same access units in the
 // same process with 8 threads as "ffmpeg -threads 8" does (frame and slice
 // threads, pictures held back as long as its threads want). The stream is
-// the server encoder's: ultrafast, zerolatency, a slice per each of 8 sliced
-// threads, constant quality 23 capped at 20 Mbit/s, at 1280x720 and
+// the server encoder's: ultrafast, zerolatency, sliced threads cutting each
+// picture into as many slices as the test encoder does
+// (huxX264PictureEncoder::slicesFor(): 4 at 1280x720 and 6 at 1920x1080 on 8
+// cores), constant quality 23 capped at 20 Mbit/s, at 1280x720 and
 // 1920x1080, of a moving test pattern and of that pattern under noise that
 // changes every picture (the worst case: every macroblock coded anew). Each
 // side opens its decoder once and decodes the whole stream in every
@@ -51,6 +53,7 @@
 #include "huxCuvidTestSession.h"
 #include "huxH264TestStream.h"
 #include "huxMfxTestPipeline.h"
+#include "huxX264PictureEncoder.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -547,13 +550,15 @@ bool makeDecodeStreams(const QString &folder, std::map<decodeStreamKey, huxH264T
 {
     const huxH264TestStreamMaker maker(folder, huxH264TestStreamMaker::NoReference,
                                        huxH264TestStreamMaker::Plain);
-    const QStringList serverEncoder = {
-        "-preset",     "ultrafast",    "-tune",
-        "zerolatency", "-crf",         "23",
-        "-maxrate",    "20000k",       "-bufsize",
-        "10000k",      "-x264-params", "sliced-threads=1:threads=8:keyint=250:repeat-headers=1"
-    };
     for (const auto &[width, height] : { std::pair(1280, 720), std::pair(1920, 1080) }) {
+        // with sliced threads libx264 cuts each picture into a slice per thread
+        const int slices = huxX264PictureEncoder::slicesFor(QSize(width, height));
+        const QString x264Parameters =
+            QStringLiteral("sliced-threads=1:threads=%1:keyint=250:repeat-headers=1").arg(slices);
+        const QStringList serverEncoder = {
+            "-preset",  "ultrafast", "-tune",    "zerolatency", "-crf",         "23",
+            "-maxrate", "20000k",    "-bufsize", "10000k",      "-x264-params", x264Parameters
+        };
         for (const bool noisy : { false, true }) {
             const QString source = QStringLiteral("testsrc2=size=%1x%2:rate=25%3")
                                        .arg(width)

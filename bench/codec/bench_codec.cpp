@@ -276,7 +276,9 @@ void BM_JpegCompress(benchmark::State &state)
     };
     huxBandedJpegCompressor banded(DefaultJpegQuality);
     QByteArray ours;
-    const auto compressOurs = [&] { return banded.compress(frame, &ours); };
+    const auto compressOurs = [&] {
+        return banded.compress(frame, &ours);
+    };
 
     // the same picture from both files
     const tjHandle decompressor(tjInitDecompress());
@@ -634,7 +636,7 @@ int main(int argc, char **argv)
                          BandedCompressionGoal)
                   + huxBenchRatioReporter::line(" [%.0f bands, %.0f threads]", figures.at(1),
                                                 figures.at(2));
-            } },
+          } },
         { { LibavcodecRatioCounter, "ms_ours", "ms_libavcodec_8_threads", "ms_turbojpeg_whole",
             "kib_file" },
           [](const std::string &name, const std::vector<double> &figures) {

@@ -194,9 +194,10 @@ streamQuality measureStream(const QList<QByteArray> &accessUnits,
     streamQuality quality;
     const AVCodec *h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
     std::unique_ptr<AVCodecContext, void (*)(AVCodecContext *)> codec(
-        avcodec_alloc_context3(h264), [](AVCodecContext *context) { avcodec_free_context(&context); });
-    std::unique_ptr<AVPacket, void (*)(AVPacket *)> packet(
-        av_packet_alloc(), [](AVPacket *p) { av_packet_free(&p); });
+        avcodec_alloc_context3(h264),
+        [](AVCodecContext *context) { avcodec_free_context(&context); });
+    std::unique_ptr<AVPacket, void (*)(AVPacket *)> packet(av_packet_alloc(),
+                                                           [](AVPacket *p) { av_packet_free(&p); });
     std::unique_ptr<AVFrame, void (*)(AVFrame *)> frame(av_frame_alloc(),
                                                         [](AVFrame *f) { av_frame_free(&f); });
     if (!codec || !packet || !frame)
@@ -217,8 +218,8 @@ streamQuality measureStream(const QList<QByteArray> &accessUnits,
             return quality;
         std::copy(unit.begin(), unit.end(), packet->data);
         if (avcodec_send_packet(codec.get(), packet.get()) != 0
-            || avcodec_receive_frame(codec.get(), frame.get()) != 0
-            || frame->width != size.width() || frame->height != size.height())
+            || avcodec_receive_frame(codec.get(), frame.get()) != 0 || frame->width != size.width()
+            || frame->height != size.height())
             return quality;
         const nv12Picture &input = inputs[std::size_t(i)];
         for (int y = 0; y < size.height(); ++y)
@@ -352,7 +353,8 @@ BENCHMARK(BM_H264Encode)
 huxBenchRatioReporter::Summary h264EncodeSummary()
 {
     return { { RatioCounter, MillisecondsCounter, OneSliceMillisecondsCounter, BitRateCounter,
-               OneSliceBitRateCounter, PsnrCounter, OneSlicePsnrCounter, HeightCounter, SlicesCounter },
+               OneSliceBitRateCounter, PsnrCounter, OneSlicePsnrCounter, HeightCounter,
+               SlicesCounter },
              [](const std::string &name, const std::vector<double> &figures) {
                  const double milliseconds = figures.at(1);
                  const bool fullHd = figures.at(7) >= 1080;

@@ -763,10 +763,10 @@ int main(int argc, char **argv)
         [](const std::string &name, const std::vector<double> &values) {
             return huxBenchRatioReporter::line(
                        "%s: a frame over TLS takes %.2fx the server CPU time of one over the "
-                       "plain protocol (%.2f against %.2f ms of the video and band threads per frame sent, "
-                       "%.0f frames of %.0f KB on average each over %.0f new connections, window "
-                       "changing every frame, client pinned to the server's certificate; goal: at "
-                       "most %.2fx)",
+                       "plain protocol (%.2f against %.2f ms of the video and band threads per "
+                       "frame sent, %.0f frames of %.0f KB on average each over %.0f new "
+                       "connections, window changing every frame, client pinned to the server's "
+                       "certificate; goal: at most %.2fx)",
                        name.c_str(), values.at(0), values.at(1), values.at(2), values.at(3),
                        values.at(5), values.at(4), MostTlsCpuRatio)
                 + huxBenchRatioReporter::missedMark(values.at(0) <= MostTlsCpuRatio);

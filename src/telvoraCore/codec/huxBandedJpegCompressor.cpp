@@ -154,8 +154,9 @@ bool huxBandedJpegCompressorPrivate::prepare(const QImage &source)
         QThreadPool *pool = huxBandedJpegCompressor::threadPool();
         const int threads = pool ? pool->maxThreadCount() : 1;
         const int fewestRows = MinimumBandPixels / (mcusPerRow * McuSize * McuSize);
-        bandMcuRows = std::max((mcuRows + threads * BandsPerThread - 1) / (threads * BandsPerThread),
-                               std::max(1, fewestRows));
+        bandMcuRows =
+            std::max((mcuRows + threads * BandsPerThread - 1) / (threads * BandsPerThread),
+                     std::max(1, fewestRows));
     }
     bandMcuRows = std::min({ bandMcuRows, mcuRows, MaximumRestartInterval / mcusPerRow });
 
@@ -206,7 +207,8 @@ bool huxBandedJpegCompressorPrivate::join(QByteArray *jpeg) const
             return false;
         }
         // the first band with its headers; the others' data after a restart marker
-        total += band == 0 ? layouts[band].dataEnd : 2 + layouts[band].dataEnd - layouts[band].dataStart;
+        total +=
+            band == 0 ? layouts[band].dataEnd : 2 + layouts[band].dataEnd - layouts[band].dataStart;
     }
     total += 2; // EOI
 

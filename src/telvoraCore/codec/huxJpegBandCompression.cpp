@@ -4,6 +4,7 @@
 #include <cstdio> // before jpeglib.h, which uses FILE
 
 #include <jpeglib.h>
+
 #include <jerror.h> // after jpeglib.h
 
 namespace huxJpegBandCompression {

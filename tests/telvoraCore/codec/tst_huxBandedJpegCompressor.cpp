@@ -106,7 +106,8 @@ QList<int> markersOf(const QByteArray &jpeg)
             continue;
         }
         markers << marker;
-        const bool standalone = marker == 0xD8 || marker == 0xD9 || (marker >= 0xD0 && marker <= 0xD7);
+        const bool standalone =
+            marker == 0xD8 || marker == 0xD9 || (marker >= 0xD0 && marker <= 0xD7);
         if (standalone) {
             at += 2;
         } else {
@@ -273,7 +274,8 @@ void tst_huxBandedJpegCompressor::readsPixelFormatsAlike()
 void tst_huxBandedJpegCompressor::compressorsShareThePool()
 {
     // several threads compress at once, each with its own compressor, through the one pool
-    const QList<QSize> sizes { QSize(1920, 1080), QSize(1280, 720), QSize(801, 601), QSize(333, 999) };
+    const QList<QSize> sizes { QSize(1920, 1080), QSize(1280, 720), QSize(801, 601),
+                               QSize(333, 999) };
     QList<QImage> pictures;
     QList<QByteArray> alone;
     for (const QSize &size : sizes) {

@@ -39,14 +39,13 @@
 #include "huxAbstractVideoEncoder.h"
 #include "huxBandedJpegCompressor.h"
 #include "huxBenchAlternatingComparison.h"
+#include "huxBenchOffscreenGl.h"
 #include "huxBenchRatioReporter.h"
 #include "qtImageVideoDecoder.h"
 #include "qtImageVideoEncoder.h"
 
 #include <QApplication>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -150,13 +149,7 @@ struct tjHandle
 };
 
 // The OpenGL context of the encode benchmarks, when the platform has one.
-struct glEnvironment
-{
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    bool ready = false;
-};
-glEnvironment *gl = nullptr;
+huxBenchOffscreenGl *gl = nullptr;
 
 // TurboJPEG's name for the layout of a grabbed picture's pixels.
 int turboJpegPixelFormat(const QImage &picture)
@@ -169,13 +162,13 @@ int turboJpegPixelFormat(const QImage &picture)
 
 void BM_JpegEncode(benchmark::State &state)
 {
-    if (!gl || !gl->ready) {
+    if (!gl || !gl->isReady()) {
         state.SkipWithError("no OpenGL context (run under xvfb-run -a)");
         return;
     }
     const QSize size(int(state.range(0)), int(state.range(1)));
     const QImage frame = makeFrame(size);
-    QOpenGLFunctions *functions = gl->context.functions();
+    QOpenGLFunctions *functions = gl->context().functions();
 
     GLuint texture = 0;
     const QImage rgba = frame.convertToFormat(QImage::Format_RGBA8888);
@@ -616,15 +609,11 @@ BENCHMARK(BM_Nv12Conversion)
 int main(int argc, char **argv)
 {
     // without a display there is no OpenGL: the encode benchmarks are skipped
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    huxBenchOffscreenGl::useOffscreenPlatformWithoutDisplay();
     // the H.264 benchmark paints its pictures with a widget
     QApplication application(argc, argv);
 
-    glEnvironment environment;
-    environment.surface.create();
-    environment.ready =
-        environment.context.create() && environment.context.makeCurrent(&environment.surface);
+    huxBenchOffscreenGl environment;
     gl = &environment;
 
     huxBenchRatioReporter reporter({

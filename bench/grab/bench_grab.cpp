@@ -24,13 +24,12 @@
 // end with an error.
 
 #include "huxBenchAlternatingComparison.h"
+#include "huxBenchOffscreenGl.h"
 #include "huxBenchRatioReporter.h"
 #include "qtImageVideoEncoder.h"
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QOffscreenSurface>
-#include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QRandomGenerator>
 
@@ -49,13 +48,7 @@ constexpr const char *ReferenceCounter = "memcpy_ms";
 constexpr double MostRatio = 2.0;
 
 // The OpenGL context of the benchmarks, when the platform has one.
-struct glEnvironment
-{
-    QOffscreenSurface surface;
-    QOpenGLContext context;
-    bool ready = false;
-};
-glEnvironment *gl = nullptr;
+huxBenchOffscreenGl *gl = nullptr;
 
 // Random bytes, opaque: the host's window.
 QImage makeWindow(const QSize &size)
@@ -107,11 +100,11 @@ bool isUprightWindow(const QImage &picture, const QImage &argbWindow)
 
 void BM_Grab(benchmark::State &state, QSize windowSize, QSize pictureSize)
 {
-    if (!gl || !gl->ready) {
+    if (!gl || !gl->isReady()) {
         state.SkipWithError("no OpenGL context (run under xvfb-run -a)");
         return;
     }
-    QOpenGLFunctions *functions = gl->context.functions();
+    QOpenGLFunctions *functions = gl->context().functions();
     const QImage window = makeWindow(windowSize);
     const GLuint texture = uploadAsHost(functions, window);
 
@@ -186,14 +179,10 @@ void registerBenchmarks()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    huxBenchOffscreenGl::useOffscreenPlatformWithoutDisplay();
     QGuiApplication application(argc, argv);
 
-    glEnvironment environment;
-    environment.surface.create();
-    environment.ready =
-        environment.context.create() && environment.context.makeCurrent(&environment.surface);
+    huxBenchOffscreenGl environment;
     gl = &environment;
     registerBenchmarks();
 

@@ -1,6 +1,7 @@
 #include "huxBandedJpegCompressor.h"
 #include "huxBandedJpegCompressor_p.h"
 
+#include "huxJpegMarkers.h"
 #include "telvoraCoreLogging.h"
 
 #include <QThreadPool>
@@ -12,6 +13,13 @@
 
 using huxJpegBandCompression::McuSize;
 using huxJpegBandCompression::pixelOrder;
+using huxJpegMarkers::BaselineFrame;
+using huxJpegMarkers::EndOfImage;
+using huxJpegMarkers::FirstRestart;
+using huxJpegMarkers::MarkerStart;
+using huxJpegMarkers::RestartMarkers;
+using huxJpegMarkers::StartOfImage;
+using huxJpegMarkers::StartOfScan;
 
 namespace {
 
@@ -30,14 +38,6 @@ constexpr int MaximumRestartInterval = 65535;
 // The longest a compression may wait for the bands other threads took, far
 // beyond any picture's compression (a few milliseconds) on a busy machine.
 constexpr int BandWaitMilliseconds = 10000;
-
-constexpr unsigned char MarkerStart = 0xFF;
-constexpr unsigned char StartOfImage = 0xD8;
-constexpr unsigned char EndOfImage = 0xD9;
-constexpr unsigned char StartOfScan = 0xDA;
-constexpr unsigned char BaselineFrame = 0xC0;
-constexpr unsigned char FirstRestart = 0xD0; // RST0; RST7 is 0xD7
-constexpr int RestartMarkers = 8;
 
 Q_GLOBAL_STATIC(QThreadPool, bandPool)
 

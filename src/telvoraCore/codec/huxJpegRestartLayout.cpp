@@ -1,26 +1,14 @@
 #include "huxJpegRestartLayout.h"
 
+#include "huxJpegMarkers.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-// marker codes, the byte after 0xFF
-constexpr unsigned char StartOfImage = 0xD8;
-constexpr unsigned char EndOfImage = 0xD9;
-constexpr unsigned char FirstRestart = 0xD0;
-constexpr unsigned char LastRestart = 0xD7;
-constexpr unsigned char BaselineFrame = 0xC0;
-constexpr unsigned char ExtendedFrame = 0xC1;
-constexpr unsigned char HuffmanTables = 0xC4;
-constexpr unsigned char ArithmeticConditioning = 0xCC;
-constexpr unsigned char StartOfScan = 0xDA;
-constexpr unsigned char RestartInterval = 0xDD;
-constexpr unsigned char FirstApplication = 0xE0;
-constexpr unsigned char LastApplication = 0xEF;
-constexpr unsigned char QuantisationTables = 0xDB;
-constexpr unsigned char Comment = 0xFE;
-constexpr int RestartMarkers = 8;
+using namespace huxJpegMarkers;
+
 constexpr int MaximumComponents = 4;
 
 int bigEndian16(const unsigned char *bytes)

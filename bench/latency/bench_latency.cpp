@@ -27,6 +27,12 @@
 // with T the frame period of the highest rate the client asks for: p50
 // within floor + T / 2; p99 within floor + T + 5 ms.
 //
+// Beside those, an absolute budget on the input-to-picture times without the
+// host's repaint (the served application's own drawing: the render the input
+// caused is taken off that input's time; it is still printed as a stage):
+// p50 at most 25 ms at 1280 x 720, JPEG and H.264; at 1920 x 1080 at most
+// 33 ms for JPEG and 40 ms for H.264; p99 at most twice that p50.
+//
 // Configurations: 1280 x 720 and 1920 x 1080; JPEG images (image decoder) and
 // H.264 from the test encoder decoded by both decoder plug-ins on the
 // stand-in runtimes. 300 inputs in each state, except H.264 after idle: the
@@ -407,15 +413,25 @@ struct Codec
     int decoderType;
     const char *plugin; // loaded for the decoder, or null
     bool refinesStillPictures; // a second of frames after each change
+    // the most the p50 without the repaint may be, in ms, at 1280 x 720 and at 1920 x 1080
+    double p50Budget720Ms;
+    double p50Budget1080Ms;
+
+    double p50BudgetMs(const QSize &size) const
+    {
+        return size.height() > 720 ? p50Budget1080Ms : p50Budget720Ms;
+    }
 };
 
 const Codec Codecs[] = {
-    { "jpeg", TimedJpegEncoder, huxVideoDecoderWorker::ImageDecoder, nullptr, false },
+    { "jpeg", TimedJpegEncoder, huxVideoDecoderWorker::ImageDecoder, nullptr, false, 25, 33 },
     { "h264-quicksync", TimedX264Encoder, huxVideoDecoderWorker::IntelDecoder, "quickSyncDecoder",
-      true },
-    { "h264-cuvid", TimedX264Encoder, huxVideoDecoderWorker::CudaDecoder, "cuvidFrameDecoder",
-      true },
+      true, 25, 40 },
+    { "h264-cuvid", TimedX264Encoder, huxVideoDecoderWorker::CudaDecoder, "cuvidFrameDecoder", true,
+      25, 40 },
 };
+// the most the p99 without the repaint may be, as a multiple of the p50 without it
+constexpr double MostP99ToP50 = 2.0;
 
 // What the decoder thread's watch writes and the GUI thread reads. Shared by
 // the watch itself: a decoder thread given up at the end of a run may still
@@ -639,6 +655,9 @@ bool openGlAvailable = false;
 struct InputResults
 {
     std::vector<double> latencies; // ms from input to picture
+    // the same without the host's repaint of the window (the served
+    // application's own drawing), for the absolute budget
+    std::vector<double> withoutRepaint;
     // of the inputs whose frames were told apart: without the wait for the frame clock's tick
     std::vector<double> withoutTickWait;
     Stages stages;
@@ -811,6 +830,11 @@ public:
             return false;
         }
         results->latencies.push_back(msBetween(sent, seen));
+        // the render the input caused starts after it; any other is not its own
+        const double repaint = m_host.lastRenderStart >= sent
+            ? msBetween(m_host.lastRenderStart, m_host.lastRenderEnd)
+            : 0.0;
+        results->withoutRepaint.push_back(results->latencies.back() - repaint);
         // The picture came from the last packet before it, and that
         // packet is the frame encoded last before it came: the one
         // grabbed after the host rendered the change.
@@ -890,6 +914,9 @@ void BM_Latency(benchmark::State &state, QSize size, const Codec *codec, bool af
     state.counters["inputs"] = double(latencies.size());
     state.counters["unmatched"] = double(results.unmatched);
     state.counters["reduced"] = afterIdle && codec->refinesStillPictures ? 1 : 0;
+    state.counters["p50_without_repaint_ms"] = percentile(results.withoutRepaint, 50);
+    state.counters["p99_without_repaint_ms"] = percentile(results.withoutRepaint, 99);
+    state.counters["p50_budget_ms"] = codec->p50BudgetMs(size);
 }
 
 /*!
@@ -979,6 +1006,22 @@ void BM_LatencyTlsCost(benchmark::State &state, QSize size)
     state.counters["unmatched"] = double(tls.unmatched + plain.unmatched);
 }
 
+/*!
+ * The absolute budget of a configuration, on the latencies without the
+ * host's repaint: "; without the repaint p50 ... (budget ...), p99 ...",
+ * each figure that misses its budget marked.
+ */
+std::string budgetLine(double p50, double p99, double p50Budget)
+{
+    const double p99Budget = MostP99ToP50 * p50;
+    return huxBenchRatioReporter::line(
+               "; without the repaint: p50 %.1f ms (budget: at most %.0f ms)", p50, p50Budget)
+        + huxBenchRatioReporter::missedMark(p50 <= p50Budget)
+        + huxBenchRatioReporter::line(", p99 %.1f ms (budget: at most %.0fx the p50, %.1f ms)", p99,
+                                      MostP99ToP50, p99Budget)
+        + huxBenchRatioReporter::missedMark(p99 <= p99Budget);
+}
+
 void registerBenchmarks()
 {
     for (const QSize size : { QSize(1280, 720), QSize(1920, 1080) }) {
@@ -1022,7 +1065,8 @@ int main(int argc, char **argv)
 
     const huxBenchRatioReporter::Summary againstFloor {
         { "p50_ms", "p95_ms", "p99_ms", "floor_ms", "repaint_ms", "grab_ms", "encode_ms", "send_ms",
-          "decode_ms", "p50_to_goal", "p99_to_goal", "inputs", "unmatched", "reduced" },
+          "decode_ms", "p50_to_goal", "p99_to_goal", "inputs", "unmatched", "reduced",
+          "p50_without_repaint_ms", "p99_without_repaint_ms", "p50_budget_ms" },
         [](const std::string &name, const std::vector<double> &f) {
             const double period = 1000.0 / ClientFrameRate;
             const bool met = f.at(9) <= 1.0 && f.at(10) <= 1.0;
@@ -1041,7 +1085,7 @@ int main(int argc, char **argv)
                        name.c_str(), f.at(0), f.at(1), f.at(2), f.at(11), f.at(3), f.at(4), f.at(5),
                        f.at(6), f.at(7), f.at(8), notes.c_str(), f.at(9), period / 2, f.at(10),
                        period + 5)
-                + huxBenchRatioReporter::missedMark(met);
+                + huxBenchRatioReporter::missedMark(met) + budgetLine(f.at(14), f.at(15), f.at(16));
         }
     };
     const huxBenchRatioReporter::Summary tlsCost {

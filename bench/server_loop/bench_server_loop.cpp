@@ -21,8 +21,9 @@
 //
 // A third holds the loop over TLS against the same loop over the plain
 // protocol, at 1280 x 720 and 1920 x 1080: the CPU time the server's video
-// thread (grab, encode, send, and over TLS encrypt) takes per frame the
-// client receives, from the scheduler's count for that thread. The server
+// thread (grab, encode, send, and over TLS encrypt) and the JPEG encoder's
+// band threads (the compression the video thread hands them) take per frame
+// the client receives, from the scheduler's count for those threads. The server
 // shows the tests' self-signed identity, the client is pinned to its
 // certificate, as a client of a broker with a self-signed certificate is.
 // Rounds of TlsCostRoundPairs per protocol take turns, each on a new server
@@ -57,6 +58,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
@@ -513,22 +515,35 @@ BENCHMARK(BM_ServerLoopWithRefusedPeers)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
-// The server's connection threads running in this process now: QThreads of
-// the class IncomingConnectionHandler, which Linux names after the first 15
-// characters of their class. Each runs one connection's worker; with one
-// video client, the video worker: grab, encode and send (and encrypt, over
-// TLS, since the socket lives in that thread).
-QStringList serverConnectionThreads()
+// The threads of this process that Linux knows by name now (the first 15
+// characters of it).
+QStringList threadsNamed(const QByteArray &name)
 {
-    static const QByteArray threadName = QByteArrayLiteral("IncomingConnectionHandler").left(15);
+    const QByteArray comm = name.left(15);
     const QDir tasks(QStringLiteral("/proc/self/task"));
     QStringList threads;
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
-        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == threadName)
+        QFile file(tasks.filePath(task + QStringLiteral("/comm")));
+        if (file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == comm)
             threads.append(task);
     }
     return threads;
+}
+
+// The server's connection threads running in this process now: QThreads of
+// the class IncomingConnectionHandler, which Linux names after their class.
+// Each runs one connection's worker; with one video client, the video
+// worker: grab, encode and send (and encrypt, over TLS, since the socket
+// lives in that thread).
+QStringList serverConnectionThreads()
+{
+    return threadsNamed(QByteArrayLiteral("IncomingConnectionHandler"));
+}
+
+// The JPEG encoder's band threads, which compress most of each frame for the video thread.
+QStringList jpegBandThreads()
+{
+    return threadsNamed(QByteArrayLiteral("huxJpegBands"));
 }
 
 // The CPU time a thread of this process has taken so far, in seconds, as the
@@ -544,6 +559,28 @@ double threadCpuSeconds(const QString &thread)
     return isNumber ? double(ns) / 1e9 : -1;
 }
 
+// The CPU time each of the band threads has taken so far, by thread; a thread
+// that ended in between is left out (one that started has taken nothing before).
+QHash<QString, double> bandThreadCpuSeconds()
+{
+    QHash<QString, double> seconds;
+    for (const QString &thread : jpegBandThreads()) {
+        const double taken = threadCpuSeconds(thread);
+        if (taken >= 0)
+            seconds.insert(thread, taken);
+    }
+    return seconds;
+}
+
+double bandCpuSecondsBetween(const QHash<QString, double> &before,
+                             const QHash<QString, double> &after)
+{
+    double seconds = 0;
+    for (auto thread = after.cbegin(); thread != after.cend(); ++thread)
+        seconds += thread.value() - before.value(thread.key(), 0.);
+    return seconds;
+}
+
 struct ServerCpu
 {
     double seconds = 0;
@@ -556,8 +593,9 @@ struct ServerCpu
 /*!
  * One round of the loop on a new server and a new connection (a TLS
  * handshake of its own, nothing to resume): the CPU time the server's video
- * thread takes while the client receives CpuFramesPerRound frames after the
- * warm-up, added to *total. False, with *error, when the round failed.
+ * thread and the JPEG band threads take while the client receives
+ * CpuFramesPerRound frames after the warm-up, added to *total. False, with
+ * *error, when the round failed.
  */
 bool measureServerCpu(Host &served, bool overTls, ServerCpu *total, QString *error)
 {
@@ -598,17 +636,19 @@ bool measureServerCpu(Host &served, bool overTls, ServerCpu *total, QString *err
     const quint32 droppedBefore = client.framesSkipped();
     const quint64 bytesBefore = client.frameBytes();
     const double cpuBefore = threadCpuSeconds(threads.front());
+    const QHash<QString, double> bandCpuBefore = bandThreadCpuSeconds();
     frame += CpuFramesPerRound - 1;
     if (!client.awaitFrame(frame, &arrival)) {
         *error = QStringLiteral("the connection ended or the frames stopped");
         return false;
     }
     const double cpuAfter = threadCpuSeconds(threads.front());
+    const QHash<QString, double> bandCpuAfter = bandThreadCpuSeconds();
     if (cpuBefore < 0 || cpuAfter < 0) {
         *error = QStringLiteral("no CPU time of the server's thread (/proc/self/task/*/schedstat)");
         return false;
     }
-    total->seconds += cpuAfter - cpuBefore;
+    total->seconds += cpuAfter - cpuBefore + bandCpuSecondsBetween(bandCpuBefore, bandCpuAfter);
     total->frames += CpuFramesPerRound;
     total->dropped += client.framesSkipped() - droppedBefore;
     total->bytes += client.frameBytes() - bytesBefore;
@@ -723,10 +763,10 @@ int main(int argc, char **argv)
         [](const std::string &name, const std::vector<double> &values) {
             return huxBenchRatioReporter::line(
                        "%s: a frame over TLS takes %.2fx the server CPU time of one over the "
-                       "plain protocol (%.2f against %.2f ms of the video thread per frame sent, "
-                       "%.0f frames of %.0f KB on average each over %.0f new connections, window "
-                       "changing every frame, client pinned to the server's certificate; goal: at "
-                       "most %.2fx)",
+                       "plain protocol (%.2f against %.2f ms of the video and band threads per "
+                       "frame sent, %.0f frames of %.0f KB on average each over %.0f new "
+                       "connections, window changing every frame, client pinned to the server's "
+                       "certificate; goal: at most %.2fx)",
                        name.c_str(), values.at(0), values.at(1), values.at(2), values.at(3),
                        values.at(5), values.at(4), MostTlsCpuRatio)
                 + huxBenchRatioReporter::missedMark(values.at(0) <= MostTlsCpuRatio);

@@ -21,7 +21,7 @@ bool nothingAlive(const HuxCudaStandInCounters &counters)
 {
     return counters.contexts == 0 && counters.contextStackDepth == 0 && counters.allocations == 0
         && counters.contextLocks == 0 && counters.decoders == 0 && counters.parsers == 0
-        && counters.mappedFrames == 0;
+        && counters.mappedFrames == 0 && counters.orderingDecoders == 0;
 }
 
 std::unique_ptr<huxAbstractVideoDecoder> newDecoder()

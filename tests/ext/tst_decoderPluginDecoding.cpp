@@ -46,7 +46,8 @@ counterValues cudaCounters()
              { "contextLocks", counters.contextLocks },
              { "decoders", counters.decoders },
              { "parsers", counters.parsers },
-             { "mappedFrames", counters.mappedFrames } };
+             { "mappedFrames", counters.mappedFrames },
+             { "orderingDecoders", counters.orderingDecoders } };
 }
 
 void clearMfxSwitches()

@@ -37,16 +37,28 @@ void huxGlTestContext::clearErrors()
 
 GLuint huxGlTestContext::uploadTexture(const QImage &picture)
 {
-    QOpenGLFunctions *gl = functions();
     const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    return upload(rgba, GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
+}
+
+GLuint huxGlTestContext::uploadHostTexture(const QImage &picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    return upload(argb, GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV);
+}
+
+GLuint huxGlTestContext::upload(const QImage &texels, GLint internalFormat, GLenum format,
+                                GLenum type)
+{
+    QOpenGLFunctions *gl = functions();
     GLuint texture = 0;
     gl->glGenTextures(1, &texture);
     gl->glBindTexture(GL_TEXTURE_2D, texture);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba.width(), rgba.height(), 0, GL_RGBA,
-                     GL_UNSIGNED_BYTE, rgba.constBits());
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, texels.width(), texels.height(), 0, format,
+                     type, texels.constBits());
     gl->glBindTexture(GL_TEXTURE_2D, 0);
     m_textures.push_back(texture);
     return texture;

@@ -13,7 +13,8 @@ namespace testSupport {
 /*!
  * An OpenGL context current on an offscreen surface of its own, for tests
  * that draw: create() in initTestCase(), makeCurrent() in init(). Textures
- * made by uploadTexture() are deleted with the context holder.
+ * made by uploadTexture() and uploadHostTexture() are deleted with the context
+ * holder.
  */
 class huxGlTestContext
 {
@@ -37,11 +38,17 @@ public:
     //! A new RGBA texture of the picture with nearest filtering; row 0 of
     //! the texture is the picture's first row.
     GLuint uploadTexture(const QImage &picture);
+    //! The same, filled as a host fills its shared texture: RGBA8 texels
+    //! from the picture's 32-bit words as B, G, R, A (GL_BGRA,
+    //! GL_UNSIGNED_INT_8_8_8_8_REV), which drivers may keep as they come.
+    GLuint uploadHostTexture(const QImage &picture);
     //! The texture's pixels as ARGB32; row 0 of the result is row 0 of the texture.
     QImage readTexture(GLuint texture, const QSize &size);
 
 private:
     Q_DISABLE_COPY(huxGlTestContext)
+    GLuint upload(const QImage &texels, GLint internalFormat, GLenum format, GLenum type);
+
     QOffscreenSurface m_surface;
     QOpenGLContext m_context;
     std::vector<GLuint> m_textures;

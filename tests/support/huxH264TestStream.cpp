@@ -14,6 +14,19 @@ const uchar *huxH264TestStream::nv12Frame(int index) const
     return reinterpret_cast<const uchar *>(nv12Reference.constData()) + index * frameBytes;
 }
 
+int huxH264TestStream::sliceCount(const QByteArray &accessUnit)
+{
+    // a start code 00 00 01, then the NAL header: type 1 (slice) or 5 (IDR slice)
+    const QByteArray startCode("\0\0\1", 3);
+    int slices = 0;
+    for (int at = accessUnit.indexOf(startCode); at >= 0 && at + 3 < accessUnit.size();
+         at = accessUnit.indexOf(startCode, at + 3)) {
+        const int type = accessUnit.at(at + 3) & 0x1F;
+        slices += type == 1 || type == 5;
+    }
+    return slices;
+}
+
 huxH264TestStreamMaker::huxH264TestStreamMaker(const QString &folder, Reference reference,
                                                Keying keying)
     : m_folder(folder)

@@ -26,6 +26,8 @@ struct huxH264TestStream
     QByteArray nv12Reference;
 
     int frameCount() const { return accessUnits.size(); }
+    //! The slices (coded slice NAL units) of an Annex B access unit.
+    static int sliceCount(const QByteArray &accessUnit);
     //! Picture index of the NV12 reference: width x height luma, then the
     //! interleaved chroma of half the height.
     const uchar *nv12Frame(int index) const;

@@ -1,8 +1,14 @@
 #include "huxTestPictures.h"
 
+#include "huxTestProgram.h"
+
+#include <QFile>
 #include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace testSupport {
@@ -44,6 +50,43 @@ QImage testPattern(const QSize &size)
     painter.fillRect(QRect(QPoint(size.width() / 4, size.height() / 4), size / 4), Qt::white);
     painter.fillRect(QRect(QPoint(size.width() / 2, size.height() / 2), size / 5), Qt::darkBlue);
     return image;
+}
+
+QImage noisePicture(const QSize &size, quint32 seed)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < size.height(); ++y)
+        random.fillRange(reinterpret_cast<quint32 *>(image.scanLine(y)), size.width());
+    return image;
+}
+
+QImage textureReadBack(const QImage &texels, const QSize &pictureSize, bool upsideDown)
+{
+    const QImage rows = texels.convertToFormat(QImage::Format_ARGB32);
+    QImage expected(pictureSize, QImage::Format_ARGB32);
+    expected.fill(0);
+    const int width = qMin(rows.width(), pictureSize.width());
+    for (int row = 0; row < qMin(rows.height(), pictureSize.height()); ++row) {
+        const int line = upsideDown ? pictureSize.height() - 1 - row : row;
+        std::memcpy(expected.scanLine(line), rows.constScanLine(row), std::size_t(width) * 4);
+    }
+    return expected;
+}
+
+QByteArray cjpeg(const QImage &image, const QStringList &options, const QString &folder)
+{
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    QTemporaryFile input(folder + QStringLiteral("/cjpeg-XXXXXX") + (grey ? ".pgm" : ".ppm"));
+    QTemporaryFile output(folder + QStringLiteral("/cjpeg-XXXXXX.jpg"));
+    if (!input.open() || !output.open() || !image.save(&input, grey ? "PGM" : "PPM"))
+        return QByteArray();
+    input.close();
+    if (!runTool(QStringLiteral("cjpeg"),
+                 options + QStringList { "-outfile", output.fileName(), input.fileName() }))
+        return QByteArray();
+    QFile written(output.fileName());
+    return written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
 }
 
 } // namespace testSupport

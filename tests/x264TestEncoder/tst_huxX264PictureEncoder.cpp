@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <limits>
@@ -33,12 +34,12 @@ struct nv12Picture
 };
 
 // the test pattern moving right by four pixels a frame: smooth, like a screen
-QImage movingPattern(int frame)
+QImage movingPattern(int frame, const QSize &size = pictureSize)
 {
-    QImage image(pictureSize, QImage::Format_ARGB32);
+    QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::black);
     QPainter painter(&image);
-    painter.drawImage(QPoint(frame * 4, 0), testSupport::testPattern(pictureSize));
+    painter.drawImage(QPoint(frame * 4, 0), testSupport::testPattern(size));
     return image;
 }
 
@@ -73,6 +74,7 @@ class tst_huxX264PictureEncoder : public QObject
     Q_OBJECT
 private slots:
     void keyFramesCarryParameterSets();
+    void decodesToInputPictures_data();
     void decodesToInputPictures();
     void bandwidthCapsTheStream_data();
     void bandwidthCapsTheStream();
@@ -125,19 +127,35 @@ void tst_huxX264PictureEncoder::keyFramesCarryParameterSets()
     }
 }
 
+void tst_huxX264PictureEncoder::decodesToInputPictures_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("one slice") << pictureSize;
+    // slices coded side by side, in threads of the stream's own
+    QTest::newRow("several slices") << QSize(1280, 720);
+}
+
 void tst_huxX264PictureEncoder::decodesToInputPictures()
 {
+    QFETCH(QSize, size);
+    const int slices = huxX264PictureEncoder::slicesFor(size);
+    if (size.height() >= 720 && QThread::idealThreadCount() > 1)
+        QVERIFY2(slices > 1, qPrintable(QString::number(slices)));
     huxX264PictureEncoder encoder;
-    QVERIFY(encoder.open(pictureSize, 30, 6000));
+    QVERIFY(encoder.open(size, 30, 6000));
     QList<QByteArray> units;
     QList<QImage> inputs;
     for (int i = 0; i < 5; ++i) {
-        inputs.append(movingPattern(i));
+        inputs.append(movingPattern(i, size));
         const nv12Picture picture = toNv12(inputs.last());
+        // one picture in, its whole access unit out: every slice of it, and nothing else
         QVERIFY(encoder.encode(picture.y.data(), picture.uv.data(), picture.pitch));
+        const QList<int> types = h264StreamCheck::nalUnitTypes(encoder.accessUnit());
+        QCOMPARE(types.count(i == 0 ? 5 : 1), slices);
+        QCOMPARE(types.count(i == 0 ? 1 : 5), 0);
         units.append(encoder.accessUnit());
     }
-    const QList<QImage> decoded = h264StreamCheck::decode(m_folder.path(), units, pictureSize);
+    const QList<QImage> decoded = h264StreamCheck::decode(m_folder.path(), units, size);
     QCOMPARE(decoded.size(), inputs.size());
     for (int i = 0; i < inputs.size(); ++i) {
         const double quality = testSupport::psnr(decoded.at(i), inputs.at(i));

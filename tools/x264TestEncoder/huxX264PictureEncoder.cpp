@@ -4,6 +4,7 @@
 #include "x264TestEncoderLogging.h"
 
 #include <QString>
+#include <QThread>
 
 #include <climits>
 #include <cstdarg>
@@ -14,6 +15,13 @@ namespace {
 constexpr int keyFrameIntervalSeconds = 10;
 // constant quality, capped by the bandwidth
 constexpr float rateFactor = 23.f;
+// Slices of fewer macroblock rows cost picture quality: under the bandwidth
+// cap each slice's row-by-row rate control may use only its share of the
+// buffer's slack, which codes large pictures (key frames above all) coarser.
+// Ten rows (160 pixel rows) keep the stream's bit rate and PSNR within a few
+// per cent and tenths of a dB of one slice's, at 720p and 1080p alike.
+constexpr int minimumSliceRows = 10;
+constexpr int macroblockSize = 16;
 // the buffer verifier holds half a second of the bandwidth: a key frame may
 // exceed one frame's share that much, and no more
 constexpr int bufferMilliseconds = 500;
@@ -87,6 +95,12 @@ bool huxX264PictureEncoderPrivate::encodePicture(x264_picture_t *picture)
     return true;
 }
 
+int huxX264PictureEncoder::slicesFor(const QSize &size)
+{
+    const int macroblockRows = (size.height() + macroblockSize - 1) / macroblockSize;
+    return qBound(1, macroblockRows / minimumSliceRows, QThread::idealThreadCount());
+}
+
 huxX264PictureEncoder::huxX264PictureEncoder()
     : d_ptr(new huxX264PictureEncoderPrivate)
 { }
@@ -109,7 +123,13 @@ bool huxX264PictureEncoder::open(const QSize &size, int frameRate, int bandwidth
         return false;
     parameters.pf_log = forwardLog;
     parameters.i_log_level = X264_LOG_WARNING;
-    parameters.i_threads = 1; // one slice per picture; the encoder runs in the video thread
+    // Sliced threads: the slices of a picture are coded side by side, so the
+    // picture comes out as soon as the cores allow, and still at once (frame
+    // threads would hold pictures back).
+    parameters.i_threads = slicesFor(size);
+    parameters.b_sliced_threads = 1;
+    parameters.rc.i_lookahead = 0;
+    parameters.i_sync_lookahead = 0;
     parameters.i_width = size.width();
     parameters.i_height = size.height();
     parameters.i_csp = X264_CSP_NV12;

@@ -10,7 +10,9 @@ class huxX264PictureEncoderPrivate;
  * Encodes NV12 pictures into a low-latency H.264 stream with libx264.
  *
  * Each encode() gives the whole access unit of its picture at once, in
- * Annex-B form: no B-frames and no look-ahead, so nothing is held back. Key
+ * Annex-B form: no B-frames and no look-ahead, so nothing is held back. The
+ * picture is cut into slices (slicesFor()) that libx264 codes side by side in
+ * threads of the stream's own. Key
  * frames are IDR pictures that carry the sequence and picture parameter sets
  * before them, so a decoder can start at any of them.
  *
@@ -31,6 +33,11 @@ public:
      * values libx264 refuses.
      */
     bool open(const QSize &size, int frameRate, int bandwidth);
+    /*!
+     * The slices, and threads, a picture of size is coded in: one per core,
+     * each of ten macroblock rows at the least (6 at 1080p, 4 at 720p).
+     */
+    static int slicesFor(const QSize &size);
     void close();
     bool isOpen() const;
     QSize size() const;

@@ -2,12 +2,9 @@
 #include "huxX264TestEncoder_p.h"
 
 #include "huxAbstractVideoEncoderFactory.h"
-#include "huxGlErrorCheck.h"
 #include "x264TestEncoderLogging.h"
 
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
-#include <QOpenGLFunctions>
+#include <QImage>
 
 namespace {
 
@@ -25,31 +22,7 @@ huxAbstractVideoEncoder *createEncoder()
 
 } // namespace
 
-bool huxX264TestEncoderPrivate::readFramebuffer(QOpenGLFramebufferObject *framebuffer)
-{
-    QOpenGLContext *context = QOpenGLContext::currentContext();
-    if (!context) {
-        qCWarning(lcX264TestEncoder) << "OpenGL context not valid.";
-        return false;
-    }
-    if (picture.size() != framebuffer->size())
-        picture = QImage(framebuffer->size(), QImage::Format_ARGB32);
-    if (picture.isNull() || !framebuffer->bind()) {
-        qCWarning(lcX264TestEncoder) << "Cannot read the grabbed picture";
-        return false;
-    }
-    // The grab flips the window, so OpenGL's bottom row, read first, is the
-    // window's top row. BGRA read as reversed 32-bit words is ARGB32 on any
-    // byte order.
-    QOpenGLFunctions *functions = context->functions();
-    functions->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    functions->glReadPixels(0, 0, picture.width(), picture.height(), GL_BGRA,
-                            GL_UNSIGNED_INT_8_8_8_8_REV, picture.bits());
-    framebuffer->release();
-    return huxCheckGlError(__FILE__, __LINE__);
-}
-
-bool huxX264TestEncoderPrivate::convertToNv12()
+bool huxX264TestEncoderPrivate::convertToNv12(const QImage &picture)
 {
     const size_t pitch = size_t(picture.width());
     luma.resize(pitch * size_t(picture.height()));
@@ -85,18 +58,25 @@ int huxX264TestEncoder::update()
     d->output.clear();
     d->intraFrame = false;
     d->firstFrame = false;
-    QOpenGLFramebufferObject *framebuffer = fbo();
-    if (!framebuffer) {
+    if (!hasGrab()) {
         qCWarning(lcX264TestEncoder) << "Input is not set";
         return 1;
     }
-    if (!d->stream.isOpen() || framebuffer->size() != d->stream.size()) {
-        qCWarning(lcX264TestEncoder) << "The encoder is not initialized for" << framebuffer->size();
+    // The grab flips the window, so its picture has the window's top row
+    // first; ARGB32 is what the NV12 conversion reads. Read once per grab:
+    // the server's change check may have read it already.
+    const QImage picture = grabbedPicture();
+    if (picture.isNull()) {
+        qCWarning(lcX264TestEncoder) << "Cannot read the grabbed picture";
         return 1;
     }
-    if (!d->readFramebuffer(framebuffer) || !d->convertToNv12())
+    if (!d->stream.isOpen() || picture.size() != d->stream.size()) {
+        qCWarning(lcX264TestEncoder) << "The encoder is not initialized for" << picture.size();
         return 1;
-    if (!d->stream.encode(d->luma.data(), d->chroma.data(), d->picture.width()))
+    }
+    if (!d->convertToNv12(picture))
+        return 1;
+    if (!d->stream.encode(d->luma.data(), d->chroma.data(), picture.width()))
         return 1;
     d->output = d->stream.accessUnit();
     d->intraFrame = d->stream.isKeyFrame();

@@ -9,21 +9,17 @@
 
 #include "huxX264PictureEncoder.h"
 
-#include <QImage>
-
 #include <vector>
 
-class QOpenGLFramebufferObject;
+class QImage;
 
 class huxX264TestEncoderPrivate
 {
 public:
-    // Reads the framebuffer into picture, the bottom row of OpenGL's first.
-    bool readFramebuffer(QOpenGLFramebufferObject *framebuffer);
-    bool convertToNv12();
+    // Converts the grabbed picture (ARGB32) into luma and chroma.
+    bool convertToNv12(const QImage &picture);
 
     huxX264PictureEncoder stream;
-    QImage picture; // the grabbed framebuffer, reused from frame to frame
     std::vector<unsigned char> luma;
     std::vector<unsigned char> chroma;
     QByteArray output; // the access unit of the last frame; empty after a failure

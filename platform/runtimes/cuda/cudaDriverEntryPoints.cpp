@@ -20,7 +20,7 @@
 namespace {
 
 std::atomic<bool> driverInitialized { false };
-std::atomic<int> liveObjects[HuxCudaStandInMappedFrame + 1];
+std::atomic<int> liveObjects[HuxCudaStandInOrderingDecoder + 1];
 
 // CU_CTX_SCHED_* (low three bits), CU_CTX_MAP_HOST, CU_CTX_LMEM_RESIZE_TO_MAX
 constexpr unsigned int contextFlagMask = 0x1f;
@@ -251,6 +251,7 @@ HuxCudaStandInCounters huxCudaStandInCounters(void)
     counters.decoders = liveObjects[HuxCudaStandInDecoder];
     counters.parsers = liveObjects[HuxCudaStandInParser];
     counters.mappedFrames = liveObjects[HuxCudaStandInMappedFrame];
+    counters.orderingDecoders = liveObjects[HuxCudaStandInOrderingDecoder];
     return counters;
 }
 

@@ -19,6 +19,7 @@ typedef struct HuxCudaStandInCounters
     int decoders; // live CUVID decoders
     int parsers; // live CUVID video parsers
     int mappedFrames; // frames mapped and not yet unmapped
+    int orderingDecoders; // H.264 decoders the parsers run to find the display order
 } HuxCudaStandInCounters;
 
 HuxCudaStandInCounters huxCudaStandInCounters(void);

@@ -22,7 +22,8 @@ typedef enum HuxCudaStandInObject {
     HuxCudaStandInContextLock,
     HuxCudaStandInDecoder,
     HuxCudaStandInParser,
-    HuxCudaStandInMappedFrame
+    HuxCudaStandInMappedFrame,
+    HuxCudaStandInOrderingDecoder
 } HuxCudaStandInObject;
 
 // The context on top of the calling thread's stack.

@@ -3,6 +3,7 @@
 
 #include "huxCudaResults.h"
 #include "huxCudaStandIn_p.h"
+#include "huxLowLatencyH264Decoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -65,32 +67,6 @@ void fillBlack(unsigned char *nv12, unsigned int pitch, unsigned int height)
                 static_cast<size_t>(pitch) * height / 2);
 }
 
-// Black outside the picture's width x height in an NV12 surface whose pitch is its width.
-void fillBlackAround(unsigned char *nv12, unsigned int pitch, unsigned int height,
-                     unsigned int pictureWidth, unsigned int pictureHeight)
-{
-    auto fillPlane = [&](unsigned char *plane, unsigned int rows, unsigned int pictureRows,
-                         unsigned int pictureBytes, unsigned char value) {
-        for (unsigned int row = 0; row < pictureRows; ++row)
-            std::memset(plane + static_cast<size_t>(row) * pitch + pictureBytes, value,
-                        pitch - pictureBytes);
-        std::memset(plane + static_cast<size_t>(pictureRows) * pitch, value,
-                    static_cast<size_t>(rows - pictureRows) * pitch);
-    };
-    fillPlane(nv12, height, pictureHeight, pictureWidth, blackLuma);
-    // chroma pairs cover two columns and two rows each
-    fillPlane(nv12 + static_cast<size_t>(pitch) * height, height / 2, (pictureHeight + 1) / 2,
-              (pictureWidth + 1) & ~1u, neutralChroma);
-}
-
-void copyRows(const unsigned char *source, size_t sourcePitch, unsigned char *target,
-              size_t targetPitch, int width, int rows)
-{
-    for (int row = 0; row < rows; ++row)
-        std::memcpy(target + row * targetPitch, source + row * sourcePitch,
-                    static_cast<size_t>(width));
-}
-
 // holds the decoder's context lock, when it has one, for one operation
 class ContextLockHolder
 {
@@ -114,6 +90,22 @@ private:
 };
 
 } // namespace
+
+huxCuvidDecodeSurface::huxCuvidDecodeSurface() = default;
+
+huxCuvidDecodeSurface::~huxCuvidDecodeSurface()
+{
+    av_frame_free(&picture);
+}
+
+huxCuvidDecodeSurface::huxCuvidDecodeSurface(huxCuvidDecodeSurface &&other) noexcept
+    : state(other.state)
+    , serial(other.serial)
+    , picture(other.picture)
+{
+    other.picture = nullptr;
+    other.state = State::Empty;
+}
 
 huxCuvidVideoDecoderPrivate::huxCuvidVideoDecoderPrivate(const CUVIDDECODECREATEINFO &createInfo,
                                                          CUcontext decoderContext,
@@ -154,7 +146,7 @@ CUresult huxCuvidVideoDecoderPrivate::receivePictures()
         for (huxCuvidDecodeSurface &surface : surfaces) {
             if (surface.state == huxCuvidDecodeSurface::State::Pending
                 && surface.serial == picture->pts) {
-                const CUresult stored = store(*picture, surface);
+                const CUresult stored = store(picture, surface);
                 if (stored != CUDA_SUCCESS && result == CUDA_SUCCESS)
                     result = stored;
             }
@@ -164,38 +156,67 @@ CUresult huxCuvidVideoDecoderPrivate::receivePictures()
     return result;
 }
 
-CUresult huxCuvidVideoDecoderPrivate::store(const AVFrame &decoded, huxCuvidDecodeSurface &surface)
+CUresult huxCuvidVideoDecoderPrivate::store(AVFrame *decoded, huxCuvidDecodeSurface &surface)
 {
     surface.state = huxCuvidDecodeSurface::State::Empty;
+    if (surface.picture)
+        av_frame_unref(surface.picture);
     // full range 4:2:0 has the same layout; the values are copied as they are
     const bool planar420 =
-        decoded.format == AV_PIX_FMT_YUV420P || decoded.format == AV_PIX_FMT_YUVJ420P;
+        decoded->format == AV_PIX_FMT_YUV420P || decoded->format == AV_PIX_FMT_YUVJ420P;
     if (!planar420)
         return huxCudaResult::NotSupported;
-    const unsigned int width = static_cast<unsigned int>(decoded.width);
-    const unsigned int height = static_cast<unsigned int>(decoded.height);
-    if (width > codedWidth() || height > codedHeight())
+    if (decoded->width <= 0 || decoded->height <= 0
+        || static_cast<unsigned int>(decoded->width) > codedWidth()
+        || static_cast<unsigned int>(decoded->height) > codedHeight())
         return huxCudaResult::InvalidValue;
 
-    if (!surface.nv12)
-        surface.nv12.reset(new (
-            std::nothrow) unsigned char[static_cast<size_t>(codedWidth()) * codedHeight() * 3 / 2]);
-    if (!surface.nv12)
+    // a reference, not a copy: libavcodec never writes a picture it gave out
+    if (!surface.picture)
+        surface.picture = av_frame_alloc();
+    if (!surface.picture || av_frame_ref(surface.picture, decoded) < 0)
         return huxCudaResult::OutOfMemory;
-    if (width < codedWidth() || height < codedHeight())
-        fillBlackAround(surface.nv12.get(), codedWidth(), codedHeight(), width, height);
-    surfaceConverter = sws_getCachedContext(surfaceConverter, decoded.width, decoded.height,
-                                            AV_PIX_FMT_YUV420P, decoded.width, decoded.height,
-                                            AV_PIX_FMT_NV12, SWS_POINT, nullptr, nullptr, nullptr);
-    if (!surfaceConverter)
-        return huxCudaResult::OutOfMemory;
-    // libswscale reads four plane pointers and strides
-    uint8_t *planes[4] = { surface.nv12.get(),
-                           surface.nv12.get() + static_cast<size_t>(codedWidth()) * codedHeight() };
-    const int strides[4] = { static_cast<int>(codedWidth()), static_cast<int>(codedWidth()) };
-    sws_scale(surfaceConverter, decoded.data, decoded.linesize, 0, decoded.height, planes, strides);
     surface.state = huxCuvidDecodeSurface::State::Ready;
     return CUDA_SUCCESS;
+}
+
+void huxCuvidVideoDecoderPrivate::writeNv12(const AVFrame &decoded, const huxCuvidNv12Area &area)
+{
+    // the part of the area the picture covers, from the area's top-left corner
+    const int covered = std::max(0, std::min(area.width, decoded.width - area.x));
+    const int coveredRows = std::max(0, std::min(area.height, decoded.height - area.y));
+    const auto fillPlane = [&](unsigned char *plane, int rows, int pictureRows, int pictureBytes,
+                               int rowBytes, unsigned char value) {
+        if (pictureBytes < rowBytes) {
+            for (int row = 0; row < pictureRows; ++row)
+                std::memset(plane + static_cast<size_t>(row) * area.pitch + pictureBytes, value,
+                            static_cast<size_t>(rowBytes - pictureBytes));
+        }
+        for (int row = pictureRows; row < rows; ++row)
+            std::memset(plane + static_cast<size_t>(row) * area.pitch, value,
+                        static_cast<size_t>(rowBytes));
+    };
+    fillPlane(area.luma, area.height, coveredRows, covered, area.width, blackLuma);
+    // chroma pairs cover two columns and two rows each
+    fillPlane(area.chroma, area.height / 2, (coveredRows + 1) / 2, (covered + 1) & ~1, area.width,
+              neutralChroma);
+    if (covered == 0 || coveredRows == 0)
+        return;
+
+    // libswscale lays the planes out as NV12 as they are (no filtering)
+    surfaceConverter =
+        sws_getCachedContext(surfaceConverter, covered, coveredRows, AV_PIX_FMT_YUV420P, covered,
+                             coveredRows, AV_PIX_FMT_NV12, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!surfaceConverter)
+        return;
+    const uint8_t *const source[4] = {
+        decoded.data[0] + static_cast<ptrdiff_t>(area.y) * decoded.linesize[0] + area.x,
+        decoded.data[1] + static_cast<ptrdiff_t>(area.y / 2) * decoded.linesize[1] + area.x / 2,
+        decoded.data[2] + static_cast<ptrdiff_t>(area.y / 2) * decoded.linesize[2] + area.x / 2
+    };
+    uint8_t *const target[4] = { area.luma, area.chroma };
+    const int targetStrides[4] = { static_cast<int>(area.pitch), static_cast<int>(area.pitch) };
+    sws_scale(surfaceConverter, source, decoded.linesize, 0, coveredRows, target, targetStrides);
 }
 
 void huxCuvidVideoDecoderPrivate::render(const huxCuvidDecodeSurface &surface,
@@ -209,32 +230,39 @@ void huxCuvidVideoDecoderPrivate::render(const huxCuvidDecodeSurface &surface,
     if (!coversOutput)
         fillBlack(output, pitch, targetHeight());
 
-    const size_t codedPitch = codedWidth();
-    const unsigned char *sourceLuma = surface.nv12.get();
-    const unsigned char *sourceChroma = sourceLuma + codedPitch * codedHeight();
-    const uint8_t *const sourcePlanes[4] = { sourceLuma + source.top * codedPitch + source.left,
-                                             sourceChroma + source.top / 2 * codedPitch
-                                                 + source.left };
-    const int sourceStrides[4] = { static_cast<int>(codedPitch), static_cast<int>(codedPitch) };
-
     unsigned char *chroma = output + static_cast<size_t>(pitch) * targetHeight();
-    uint8_t *const targetPlanes[4] = {
-        output + static_cast<size_t>(target.top) * pitch + target.left,
-        chroma + static_cast<size_t>(target.top / 2) * pitch + target.left
-    };
-    const int targetStrides[4] = { static_cast<int>(pitch), static_cast<int>(pitch) };
-
+    unsigned char *targetLuma = output + static_cast<size_t>(target.top) * pitch + target.left;
+    unsigned char *targetChroma =
+        chroma + static_cast<size_t>(target.top / 2) * pitch + target.left;
     const int sourceWidth = source.right - source.left;
     const int sourceHeight = source.bottom - source.top;
     const int targetRectWidth = target.right - target.left;
     const int targetRectHeight = target.bottom - target.top;
     if (sourceWidth == targetRectWidth && sourceHeight == targetRectHeight) {
-        // libswscale's unscaled NV12 to NV12 path drops the chroma plane
-        copyRows(sourcePlanes[0], codedPitch, targetPlanes[0], pitch, sourceWidth, sourceHeight);
-        copyRows(sourcePlanes[1], codedPitch, targetPlanes[1], pitch, sourceWidth,
-                 sourceHeight / 2);
+        // the display area goes into the output as it is: in one pass
+        writeNv12(*surface.picture,
+                  { source.left, source.top, sourceWidth, sourceHeight, targetLuma, targetChroma,
+                    pitch });
         return;
     }
+
+    // scaled: from the whole surface as NV12, with the coded width as pitch
+    const size_t codedPitch = codedWidth();
+    if (!scalingSource)
+        scalingSource.reset(new (std::nothrow) unsigned char[codedPitch * codedHeight() * 3 / 2]);
+    if (!scalingSource)
+        return;
+    unsigned char *surfaceLuma = scalingSource.get();
+    unsigned char *surfaceChroma = surfaceLuma + codedPitch * codedHeight();
+    writeNv12(*surface.picture,
+              { 0, 0, static_cast<int>(codedWidth()), static_cast<int>(codedHeight()), surfaceLuma,
+                surfaceChroma, codedPitch });
+    const uint8_t *const sourcePlanes[4] = { surfaceLuma + source.top * codedPitch + source.left,
+                                             surfaceChroma + source.top / 2 * codedPitch
+                                                 + source.left };
+    const int sourceStrides[4] = { static_cast<int>(codedPitch), static_cast<int>(codedPitch) };
+    uint8_t *const targetPlanes[4] = { targetLuma, targetChroma };
+    const int targetStrides[4] = { static_cast<int>(pitch), static_cast<int>(pitch) };
     outputScaler = sws_getCachedContext(outputScaler, sourceWidth, sourceHeight, AV_PIX_FMT_NV12,
                                         targetRectWidth, targetRectHeight, AV_PIX_FMT_NV12,
                                         SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -272,21 +300,16 @@ huxCuvidVideoDecoder::~huxCuvidVideoDecoder() = default;
 
 CUresult huxCuvidVideoDecoder::open()
 {
-    const AVCodec *h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
-    if (!h264)
+    // one picture out per picture in, in decoding order; the whole coded
+    // picture, as a hardware decode surface holds it; its slices decoded on
+    // the machine's cores
+    d->codec = huxLowLatencyH264Decoder::open(huxLowLatencyH264Decoder::DecodingOrder);
+    if (!d->codec)
         return huxCudaResult::NotSupported;
-    d->codec = avcodec_alloc_context3(h264);
     d->packet = av_packet_alloc();
     d->picture = av_frame_alloc();
-    if (!d->codec || !d->packet || !d->picture)
+    if (!d->packet || !d->picture)
         return huxCudaResult::OutOfMemory;
-    // one picture out per picture in: no frame threads, no output delay; the
-    // whole coded picture, as a hardware decode surface holds it
-    d->codec->thread_count = 1;
-    d->codec->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    d->codec->apply_cropping = 0;
-    if (avcodec_open2(d->codec, h264, nullptr) < 0)
-        return huxCudaResult::Unknown;
     return CUDA_SUCCESS;
 }
 

@@ -23,16 +23,37 @@ struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 
-// One decode surface: the NV12 picture of one picture index, at the
-// decoder's coded size with the coded width as pitch. Its memory is taken on
-// first use and not cleared: every picture stored writes all of it.
+// One decode surface: the picture of one picture index, at the decoder's
+// coded size, black where the picture is smaller. It holds libavcodec's
+// decoded picture by reference, as libavcodec gave it out (planar 4:2:0);
+// mapping writes it as NV12 straight into the output surface.
 struct huxCuvidDecodeSurface
 {
     enum class State { Empty, Pending, Ready };
 
+    huxCuvidDecodeSurface();
+    ~huxCuvidDecodeSurface();
+    huxCuvidDecodeSurface(huxCuvidDecodeSurface &&other) noexcept;
+    huxCuvidDecodeSurface(const huxCuvidDecodeSurface &) = delete;
+    huxCuvidDecodeSurface &operator=(const huxCuvidDecodeSurface &) = delete;
+
     State state = State::Empty;
     std::int64_t serial = -1; // decoding-order number of the picture it waits for
-    std::unique_ptr<unsigned char[]> nv12;
+    AVFrame *picture = nullptr; // a reference to the decoded picture while Ready
+};
+
+// The area of the coded surface [x, x + width) x [y, y + height) (even
+// edges) as NV12 rows pitch bytes apart: the picture where it lies, black
+// elsewhere.
+struct huxCuvidNv12Area
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    unsigned char *luma = nullptr;
+    unsigned char *chroma = nullptr;
+    size_t pitch = 0;
 };
 
 class huxCuvidVideoDecoderPrivate
@@ -50,10 +71,12 @@ public:
 
     // stores every picture libavcodec gives out in the surface waiting for it
     CUresult receivePictures();
-    CUresult store(const AVFrame &picture, huxCuvidDecodeSurface &surface);
+    CUresult store(AVFrame *picture, huxCuvidDecodeSurface &surface);
     // the display area of a surface, scaled into the target rectangle of an
     // output surface
     void render(const huxCuvidDecodeSurface &surface, unsigned char *output);
+    // writes an area of a surface's picture as NV12, black around the picture
+    void writeNv12(const AVFrame &picture, const huxCuvidNv12Area &area);
 
     CUVIDDECODECREATEINFO info; // with display area and target rectangle filled in
     const CUcontext context;
@@ -66,6 +89,8 @@ public:
     AVFrame *picture = nullptr;
     SwsContext *surfaceConverter = nullptr;
     SwsContext *outputScaler = nullptr;
+    // the whole coded surface as NV12, for a display area that is scaled
+    std::unique_ptr<unsigned char[]> scalingSource;
     std::vector<huxCuvidDecodeSurface> surfaces;
     std::set<CUdeviceptr> mappedFrames;
     std::int64_t nextSerial = 0;

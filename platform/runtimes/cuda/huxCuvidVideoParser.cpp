@@ -2,6 +2,8 @@
 #include "huxCuvidVideoParser_p.h"
 
 #include "huxCudaResults.h"
+#include "huxCudaStandIn_p.h"
+#include "huxH264SequenceOrder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -84,6 +86,8 @@ bool huxCuvidVideoParserPrivate::openOrderer()
 {
     const AVCodec *h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
     orderer = h264 ? avcodec_alloc_context3(h264) : nullptr;
+    if (orderer)
+        huxCudaStandInTrack(HuxCudaStandInOrderingDecoder, 1);
     orderPacket = av_packet_alloc();
     orderedPicture = av_frame_alloc();
     if (!orderer || !orderPacket || !orderedPicture)
@@ -98,6 +102,8 @@ bool huxCuvidVideoParserPrivate::openOrderer()
 
 void huxCuvidVideoParserPrivate::closeOrderer()
 {
+    if (orderer)
+        huxCudaStandInTrack(HuxCudaStandInOrderingDecoder, -1);
     av_frame_free(&orderedPicture);
     av_packet_free(&orderPacket);
     avcodec_free_context(&orderer);
@@ -126,6 +132,10 @@ void huxCuvidVideoParserPrivate::showOrderedPictures()
 void huxCuvidVideoParserPrivate::order(const unsigned char *accessUnit, int size,
                                        const CUVIDPARSERDISPINFO &display)
 {
+    if (!orderer) {
+        show(display); // no orderer could be made: the picture is shown where it stands
+        return;
+    }
     const std::int64_t number = decodedPictures++;
     if (av_new_packet(orderPacket, size) < 0)
         return fail(huxCudaResult::OutOfMemory);
@@ -148,7 +158,7 @@ void huxCuvidVideoParserPrivate::order(const unsigned char *accessUnit, int size
 
 void huxCuvidVideoParserPrivate::flushOrderer()
 {
-    if (avcodec_send_packet(orderer, nullptr) == 0)
+    if (orderer && avcodec_send_packet(orderer, nullptr) == 0)
         showOrderedPictures();
 }
 
@@ -311,7 +321,28 @@ void huxCuvidVideoParserPrivate::deliver(const unsigned char *accessUnit, int si
     display.top_field_first =
         parser->field_order == AV_FIELD_TT || parser->field_order == AV_FIELD_TB;
     display.timestamp = timestamp == AV_NOPTS_VALUE ? 0 : timestamp;
-    order(accessUnit, size, display);
+    const huxH264SequenceOrder::Order sequenceOrder =
+        huxH264SequenceOrder::ofAccessUnit(accessUnit, static_cast<size_t>(size));
+    if (sequenceOrder != huxH264SequenceOrder::NoSequenceHeader)
+        useDecodingOrder(sequenceOrder == huxH264SequenceOrder::DecodingOrder);
+    if (decodingOrder)
+        show(display);
+    else
+        order(accessUnit, size, display);
+}
+
+void huxCuvidVideoParserPrivate::useDecodingOrder(bool inDecodingOrder)
+{
+    if (inDecodingOrder == decodingOrder)
+        return;
+    decodingOrder = inDecodingOrder;
+    if (inDecodingOrder) {
+        // the pictures the orderer holds back come before the new sequence's
+        flushOrderer();
+        closeOrderer();
+    } else if (!openOrderer()) {
+        fail(huxCudaResult::OutOfMemory);
+    }
 }
 
 void huxCuvidVideoParserPrivate::fail(CUresult failure)
@@ -354,6 +385,7 @@ CUresult huxCuvidVideoParser::parse(const CUVIDSOURCEDATAPACKET &packet)
         d->flushOrderer();
         d->closeParser();
         d->closeOrderer();
+        d->decodingOrder = false;
         if (!d->openParser() || !d->openOrderer())
             d->fail(huxCudaResult::OutOfMemory);
         if ((packet.flags & CUVID_PKT_NOTIFY_EOS) && d->params.pfnDisplayPicture)

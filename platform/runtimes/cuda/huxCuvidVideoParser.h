@@ -16,7 +16,10 @@ class huxCuvidVideoParserPrivate;
 // picture in display order as soon as the stream's reordering lets it go
 // (0 from either fails the parse). The display order is the one libavcodec's
 // H.264 decoder gives out, which the parser runs beside the callbacks for
-// nothing else. A picture is complete when the next one starts, so without
+// nothing else; a sequence whose picture order follows its frame numbers
+// (pic_order_cnt_type 2, as encoders write it for streams without B-frames)
+// shows each picture right after its decode callback, without that second
+// decoder. A picture is complete when the next one starts, so without
 // CUVID_PKT_ENDOFPICTURE a picture is delivered by the call that brings the
 // start of the following one; CUVID_PKT_ENDOFSTREAM delivers the last
 // picture, shows every picture still held back and starts a new stream.

@@ -33,6 +33,8 @@ public:
     void order(const unsigned char *accessUnit, int size, const CUVIDPARSERDISPINFO &display);
     // shows every picture the orderer still holds back
     void flushOrderer();
+    // shows the pictures in decoding order, without the orderer, or with it
+    void useDecodingOrder(bool inDecodingOrder);
     void showOrderedPictures();
     void show(CUVIDPARSERDISPINFO display);
     // runs libavcodec's parser over the bytes, delivering every picture it completes
@@ -58,5 +60,8 @@ public:
     AVFrame *orderedPicture = nullptr;
     std::int64_t decodedPictures = 0; // decoding-order number of the next picture
     std::map<std::int64_t, CUVIDPARSERDISPINFO> waitingForDisplay; // by decoding-order number
+    // The sequence shows its pictures as they are decoded: the orderer, which
+    // would decode every picture a second time, is not needed.
+    bool decodingOrder = false;
     CUresult result = CUDA_SUCCESS; // the first failure of the running parse
 };

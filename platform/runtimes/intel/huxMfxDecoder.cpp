@@ -1,5 +1,6 @@
 #include "huxMfxDecoder.h"
 
+#include "huxLowLatencyH264Decoder.h"
 #include "huxMfxCounters.h"
 #include "huxMfxFrameConverter.h"
 #include "huxMfxH264Parser.h"
@@ -169,18 +170,16 @@ mfxStatus huxMfxDecoder::init(const mfxVideoParam *params)
     if (status != MFX_ERR_NONE)
         return status;
 
-    const AVCodec *h264 = avcodec_find_decoder(AV_CODEC_ID_H264);
-    m_codec = h264 ? avcodec_alloc_context3(h264) : nullptr;
+    // a picture leaves as soon as the stream's own order lets it; its
+    // slices are decoded on the machine's cores
+    m_codec = huxLowLatencyH264Decoder::open(huxLowLatencyH264Decoder::DisplayOrder);
     if (!m_codec)
         return MFX_ERR_UNSUPPORTED;
-    m_codec->thread_count = 1; // no frame threading: it would delay every picture
-    m_codec->apply_cropping = 0; // pictures keep their coded size and report the crop
     m_packet = av_packet_alloc();
     m_received = av_frame_alloc();
     m_parser = std::make_unique<huxMfxH264Parser>();
     m_converter = std::make_shared<huxMfxFrameConverter>(huxMfxFrameConverter::Rearrange);
-    if (avcodec_open2(m_codec, h264, nullptr) < 0 || !m_packet || !m_received
-        || !m_parser->isValid()) {
+    if (!m_packet || !m_received || !m_parser->isValid()) {
         avcodec_free_context(&m_codec);
         av_packet_free(&m_packet);
         av_frame_free(&m_received);

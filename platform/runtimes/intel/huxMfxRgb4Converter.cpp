@@ -1,5 +1,7 @@
 #include "huxMfxRgb4Converter.h"
 
+#include "huxMfxRowBands.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -16,6 +18,8 @@ constexpr int16_t greenFromU = 100; // 0.391762 / 16
 constexpr int16_t greenFromV = 208; // 0.812968 / 16
 constexpr int16_t blueFromU = 516; // 2.017232 / 16
 constexpr int chromaZero = 128 * 16;
+// rows worth a thread of their own
+constexpr int minimumRowsPerBand = 64;
 
 // The cubic convolution filter (a = -0.6) for a sample a quarter of a chroma
 // step before a chroma sample: the weights of the chroma samples at -2, -1,
@@ -121,7 +125,8 @@ void convertPixels(const uint8_t *__restrict luma, const int16_t *__restrict u,
     && !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void convertRows(const huxMfxImage &source, const huxMfxImage &destination)
+void convertRows(const huxMfxImage &source, const huxMfxImage &destination, int firstRow,
+                 int endRow)
 {
     const int lastChromaRow = (source.height + 1) / 2 - 1;
     auto chromaLine = [&](int row) {
@@ -129,7 +134,7 @@ void convertRows(const huxMfxImage &source, const huxMfxImage &destination)
             + size_t(std::min(std::max(row, 0), lastChromaRow)) * size_t(source.strides[1]);
     };
     chromaRow chroma(source.width);
-    for (int row = 0; row < source.height; ++row) {
+    for (int row = firstRow; row < endRow; ++row) {
         // chroma samples sit midway between two luma rows: an even row lies a
         // quarter of a chroma step before its chroma row, an odd one after
         const int k = row / 2;
@@ -160,6 +165,8 @@ bool huxMfxRgb4Converter::convert(const huxMfxImage &source, const huxMfxImage &
 {
     if (!accepts(source, destination))
         return false;
-    convertRows(source, destination);
+    // every row is converted from the source alone: bands of rows go side by side
+    huxMfxRowBands::run(source.height, minimumRowsPerBand,
+                        [&](int first, int end) { convertRows(source, destination, first, end); });
     return true;
 }

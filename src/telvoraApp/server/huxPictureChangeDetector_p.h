@@ -34,6 +34,9 @@ public:
     bool grabbedPictureChanged(huxAbstractVideoEncoder *encoder, const QSize &windowSize);
     //! The picture compared last is now the one the client has.
     void accept();
+    //! Lets go of a picture compared and not accepted, before the next grab:
+    //! that grab may then take its memory.
+    void forgetUnaccepted() { m_grabbed = QImage(); }
 
 private:
     QImage m_grabbed; // null: none, or it could not be read

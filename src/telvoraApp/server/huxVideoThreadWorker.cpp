@@ -503,6 +503,8 @@ void huxVideoThreadWorker::startFrame()
     d->lastTickFoundStill = false;
     QSize textureSize;
     quint64 generation = 0;
+    // the grab writes into a picture nobody holds
+    d->pictureChanges.forgetUnaccepted();
     const bool grabbed = d->grabTexture(&textureSize, &generation);
     d->grabbedGeneration = generation;
     if (!grabbed) {

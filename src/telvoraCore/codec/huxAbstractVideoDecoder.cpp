@@ -90,34 +90,6 @@ private:
     GLuint m_id = 0;
 };
 
-// A texture on one texture unit holding one plane of a picture, deleted with the object.
-class scopedPlaneTexture
-{
-public:
-    scopedPlaneTexture(QOpenGLFunctions *functions, GLenum unit, GLint internalFormat, int width,
-                       int height, GLenum format, const unsigned char *pixels)
-        : m_functions(functions)
-    {
-        m_functions->glActiveTexture(unit);
-        m_functions->glGenTextures(1, &m_id);
-        m_functions->glBindTexture(GL_TEXTURE_2D, m_id);
-        m_functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        m_functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        // the default repeat would blend the far edge into the first column and row
-        m_functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        m_functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        m_functions->glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format,
-                                  GL_UNSIGNED_BYTE, pixels);
-        huxCheckGlError(__FILE__, __LINE__);
-    }
-    ~scopedPlaneTexture() { m_functions->glDeleteTextures(1, &m_id); }
-
-private:
-    Q_DISABLE_COPY(scopedPlaneTexture)
-    QOpenGLFunctions *m_functions;
-    GLuint m_id = 0;
-};
-
 // Rows of the planes are pitch bytes apart, which need not be a multiple of 4;
 // only the visible part of each row is uploaded, so that filtering at the
 // right edge never reaches the padding behind it.
@@ -185,6 +157,53 @@ huxAbstractVideoDecoderPrivate::huxAbstractVideoDecoderPrivate(huxAbstractVideoD
     : q_ptr(q)
 { }
 
+void huxAbstractVideoDecoderPrivate::uploadPlane(QOpenGLFunctions *functions, int plane,
+                                                 GLint internalFormat, const QSize &size,
+                                                 GLenum format, const unsigned char *pixels)
+{
+    // textures of a context that shares nothing with the current one are not ours to use
+    QOpenGLContext *current = QOpenGLContext::currentContext();
+    if (planeContext != current
+        && !(planeContext && QOpenGLContext::areSharing(planeContext, current))) {
+        planeTextures[0] = planeTextures[1] = 0;
+        planeSizes[0] = planeSizes[1] = QSize();
+        planeContext = current;
+    }
+    GLuint &texture = planeTextures[plane];
+    functions->glActiveTexture(GL_TEXTURE0 + GLenum(plane));
+    if (texture == 0) {
+        functions->glGenTextures(1, &texture);
+        functions->glBindTexture(GL_TEXTURE_2D, texture);
+        functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        // the default repeat would blend the far edge into the first column and row
+        functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        functions->glBindTexture(GL_TEXTURE_2D, texture);
+    }
+    // the texture keeps its storage from picture to picture of one size
+    if (planeSizes[plane] == size) {
+        functions->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.width(), size.height(), format,
+                                   GL_UNSIGNED_BYTE, pixels);
+    } else {
+        functions->glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, size.width(), size.height(), 0,
+                                format, GL_UNSIGNED_BYTE, pixels);
+        planeSizes[plane] = size;
+    }
+    huxCheckGlError(__FILE__, __LINE__);
+}
+
+void huxAbstractVideoDecoderPrivate::deletePlaneTextures()
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!context || !planeContext || (planeTextures[0] == 0 && planeTextures[1] == 0)
+        || !(context == planeContext || QOpenGLContext::areSharing(context, planeContext)))
+        return; // gone with their context, or in one that is not current
+    context->functions()->glDeleteTextures(2, planeTextures);
+    planeTextures[0] = planeTextures[1] = 0;
+}
+
 bool huxAbstractVideoDecoderPrivate::prepareNv12Program()
 {
     Q_Q(huxAbstractVideoDecoder);
@@ -216,7 +235,12 @@ huxAbstractVideoDecoder::huxAbstractVideoDecoder(QObject *parent)
     , d_ptr(new huxAbstractVideoDecoderPrivate(this))
 { }
 
-huxAbstractVideoDecoder::~huxAbstractVideoDecoder() = default;
+huxAbstractVideoDecoder::~huxAbstractVideoDecoder()
+{
+    Q_D(huxAbstractVideoDecoder);
+    // in the context that made them, which the decoder's owner makes current
+    d->deletePlaneTextures();
+}
 
 void huxAbstractVideoDecoder::setAccelerationType(AccelerationType type)
 {
@@ -283,16 +307,23 @@ bool huxAbstractVideoDecoder::renderImageToTexture(unsigned int texture, const Q
 
     // The texture takes the picture's pixels as they are, row 0 first: an
     // upload, where drawing them through a framebuffer (with a shader program
-    // built for the purpose) gave the same texels many times slower.
-    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-    if (rgba.isNull())
+    // built for the purpose) gave the same texels many times slower. Desktop
+    // OpenGL reads the B, G, R, A bytes of a 32-bit picture (0xAARRGGBB on a
+    // little-endian machine, as the decoders make them) itself; anything
+    // else is converted to R, G, B, A bytes first, which gives the same texels.
+    const bool bgraBytes = Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        && !QOpenGLContext::currentContext()->isOpenGLES()
+        && (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)
+        && image.bytesPerLine() == qsizetype(image.width()) * 4;
+    const QImage pixels = bgraBytes ? image : image.convertToFormat(QImage::Format_RGBA8888);
+    if (pixels.isNull())
         return false;
     functions->glBindTexture(GL_TEXTURE_2D, texture);
     functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     // whole 32-bit pixels: rows without padding meet any unpack alignment
-    functions->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba.width(), rgba.height(), 0, GL_RGBA,
-                            GL_UNSIGNED_BYTE, rgba.constBits());
+    functions->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixels.width(), pixels.height(), 0,
+                            bgraBytes ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, pixels.constBits());
     huxCheckGlError(__FILE__, __LINE__);
     functions->glBindTexture(GL_TEXTURE_2D, 0);
     return true;
@@ -338,12 +369,12 @@ bool huxAbstractVideoDecoder::renderYuv420ToTexture(unsigned int texture, const 
     {
         scopedUnpackLayout layout(functions, pitch);
         layout.setRowLength(int(pitch));
-        const scopedPlaneTexture luma(functions, GL_TEXTURE0, GL_LUMINANCE, size.width(),
-                                      size.height(), GL_RED, y);
+        d->uploadPlane(functions, 0, GL_LUMINANCE, size, GL_RED, y);
         // two bytes (U, V) per chroma pixel
         layout.setRowLength(int(pitch / 2));
-        const scopedPlaneTexture chroma(functions, GL_TEXTURE1, GL_RG, (size.width() + 1) / 2,
-                                        huxNv12Layout::chromaRows(size.height()), GL_RG, uv);
+        d->uploadPlane(functions, 1, GL_RG,
+                       QSize((size.width() + 1) / 2, huxNv12Layout::chromaRows(size.height())),
+                       GL_RG, uv);
         const GLfloat textureCoordinates[] = { 0.f, 0.f, 0.f, 1.f, 1.f, 1.f, 1.f, 0.f };
         drawQuad(functions, d->nv12Program, textureCoordinates);
     }

@@ -7,13 +7,8 @@
 #include "telvoraCoreLogging.h"
 
 #include <QImage>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObjectFormat>
-#include <QOpenGLFunctions>
-#include <QOpenGLFunctions_1_4>
 
-#include <algorithm>
-#include <utility>
+#include <cstddef>
 
 huxAbstractVideoEncoder::huxAbstractVideoEncoder(QObject *parent)
     : QObject(parent)
@@ -44,20 +39,10 @@ bool huxAbstractVideoEncoder::codesPicturesAlike() const
     return false;
 }
 
-QOpenGLFramebufferObject *huxAbstractVideoEncoder::createFbo(const QSize &size)
+bool huxAbstractVideoEncoder::hasGrab() const
 {
-    QOpenGLFramebufferObjectFormat format;
-    format.setAttachment(QOpenGLFramebufferObject::NoAttachment);
-    format.setMipmap(false);
-    format.setTextureTarget(GL_TEXTURE_RECTANGLE);
-    format.setInternalTextureFormat(GL_RGBA8);
-    return new QOpenGLFramebufferObject(size, format);
-}
-
-QOpenGLFramebufferObject *huxAbstractVideoEncoder::fbo()
-{
-    Q_D(huxAbstractVideoEncoder);
-    return d->fbo.get();
+    Q_D(const huxAbstractVideoEncoder);
+    return d->readBack.hasStarted();
 }
 
 void huxAbstractVideoEncoder::setFlipVerticalWhenGrapping(bool flip)
@@ -69,110 +54,28 @@ void huxAbstractVideoEncoder::setFlipVerticalWhenGrapping(bool flip)
 bool huxAbstractVideoEncoder::grabInput()
 {
     Q_D(huxAbstractVideoEncoder);
-    d->grabbedPictureCurrent = false;
     huxCheckGlError(__FILE__, __LINE__);
-
-    // The framebuffer object belongs to the current context: look at the
-    // context before anything is made in it.
-    QOpenGLContext *context = QOpenGLContext::currentContext();
-    if (!context) {
-        qCWarning(lcTelvoraCore) << "OpenGL context not valid.";
+    // Nothing is drawn: the texels are copied as they are, turned as they
+    // go into the picture. A texture larger than the picture is cut.
+    const QSize pictureSize = outputSize();
+    if (pictureSize.isEmpty()) {
+        qCWarning(lcTelvoraCore) << "Cannot grab into a picture of" << pictureSize;
+        d->readBack.forget();
         return false;
     }
-    auto *functions = context->versionFunctions<QOpenGLFunctions_1_4>();
-    if (!functions || !functions->initializeOpenGLFunctions()) {
-        qCWarning(lcTelvoraCore) << "OpenGL context has invalid functions.";
-        return false;
-    }
-
-    const QSize targetSize = outputSize();
-    if (d->fbo && d->fbo->size() != targetSize)
-        d->fbo.reset();
-    const bool isNew = !d->fbo;
-    if (isNew)
-        d->fbo.reset(createFbo(targetSize));
-    huxCheckGlError(__FILE__, __LINE__);
-
-    if (!d->fbo || !d->fbo->bind()) {
-        qCWarning(lcTelvoraCore) << "FBO bind failed";
-        return false;
-    }
-    huxCheckGlError(__FILE__, __LINE__);
-
-    if (isNew) {
-        functions->glClearColor(0.f, 0.f, 0.f, 0.f);
-        functions->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        huxCheckGlError(__FILE__, __LINE__);
-    }
-
-    // The input lands in the lower-left corner at its own size; flipped, in
-    // the upper-left corner with its first row at the top.
-    const int originY = d->flipVertical ? targetSize.height() - d->inputSize.height() : 0;
-    const GLfloat bottomT = d->flipVertical ? 1.f : 0.f;
-    const GLfloat topT = d->flipVertical ? 0.f : 1.f;
-    huxCheckGlError(__FILE__, __LINE__);
-
-    functions->glViewport(0, originY, d->inputSize.width(), d->inputSize.height());
-    functions->glMatrixMode(GL_PROJECTION);
-    functions->glLoadIdentity();
-    functions->glOrtho(0., 1., 0., 1., 1., -1.);
-    functions->glMatrixMode(GL_MODELVIEW);
-    functions->glLoadIdentity();
-    huxCheckGlError(__FILE__, __LINE__);
-
-    functions->glEnable(GL_TEXTURE_2D);
-    functions->glBindTexture(GL_TEXTURE_2D, d->inputTexture);
-    huxCheckGlError(__FILE__, __LINE__);
-
-    functions->glBegin(GL_QUADS);
-    functions->glTexCoord2f(0.f, bottomT);
-    functions->glVertex2f(0.f, 0.f);
-    functions->glTexCoord2f(0.f, topT);
-    functions->glVertex2f(0.f, 1.f);
-    functions->glTexCoord2f(1.f, topT);
-    functions->glVertex2f(1.f, 1.f);
-    functions->glTexCoord2f(1.f, bottomT);
-    functions->glVertex2f(1.f, 0.f);
-    functions->glEnd();
-    huxCheckGlError(__FILE__, __LINE__);
-
-    d->fbo->release();
-    huxCheckGlError(__FILE__, __LINE__);
-    return true;
+    return d->readBack.start(d->inputTexture, d->inputSize.boundedTo(pictureSize), pictureSize,
+                             d->flipVertical);
 }
 
 QImage huxAbstractVideoEncoder::readGrabbedPicture()
 {
     Q_D(huxAbstractVideoEncoder);
-    d->grabbedPictureCurrent = false;
-    QOpenGLContext *context = QOpenGLContext::currentContext();
-    if (!context || !d->fbo || !d->fbo->isValid())
-        return QImage();
-    // R, G, B rows are what the JPEG writer takes without converting them.
-    // Two pictures take turns: while a caller holds the last one (the change
-    // check keeps the picture sent last), the one before takes the next.
-    QImage &picture = d->grabbedPicture;
-    if (!picture.isDetached())
-        std::swap(picture, d->sparePicture);
-    const QSize size = d->fbo->size();
-    if (picture.size() != size || !picture.isDetached())
-        picture = QImage(size, QImage::Format_RGB888);
-    if (picture.isNull() || !d->fbo->bind())
-        return QImage();
-    QOpenGLFunctions *functions = context->functions();
-    functions->glPixelStorei(GL_PACK_ALIGNMENT, 4); // QImage lines are 32-bit aligned
-    functions->glReadPixels(0, 0, size.width(), size.height(), GL_RGB, GL_UNSIGNED_BYTE,
-                            picture.bits());
-    d->fbo->release();
-    huxCheckGlError(__FILE__, __LINE__);
-    d->grabbedPictureCurrent = true;
-    return picture;
+    return d->readBack.hasStarted() ? d->readBack.picture() : QImage();
 }
 
 QImage huxAbstractVideoEncoder::grabbedPicture()
 {
-    Q_D(huxAbstractVideoEncoder);
-    return d->grabbedPictureCurrent ? d->grabbedPicture : readGrabbedPicture();
+    return readGrabbedPicture();
 }
 
 bool huxAbstractVideoEncoder::imageToYuv420(const QImage &image, unsigned char *y,
@@ -189,8 +92,18 @@ bool huxAbstractVideoEncoder::imageToYuv420(const QImage &image, unsigned char *
         qCWarning(lcTelvoraCore) << "Bad pitch";
         return false;
     }
-    if (image.format() != QImage::Format_ARGB32
-        && image.format() != QImage::Format_ARGB32_Premultiplied) {
+    huxRgbToNv12::Channels channels;
+    switch (image.format()) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        channels = huxRgbToNv12::argb32Channels();
+        break;
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBX8888:
+        channels = huxRgbToNv12::rgba8888Channels();
+        break;
+    default:
         qCWarning(lcTelvoraCore) << "Bad image format" << int(image.format()) << image;
         return false;
     }
@@ -203,7 +116,8 @@ bool huxAbstractVideoEncoder::imageToYuv420(const QImage &image, unsigned char *
         unsigned char *yTop = y + std::size_t(top) * pitch;
         unsigned char *yBottom = hasBottom ? yTop + pitch : nullptr;
         unsigned char *uvRow = uv + std::size_t(top / 2) * pitch;
-        huxRgbToNv12::convertRowPair(topPixels, bottomPixels, width, yTop, yBottom, uvRow);
+        huxRgbToNv12::convertRowPair(topPixels, bottomPixels, width, channels, yTop, yBottom,
+                                     uvRow);
     }
     return true;
 }

@@ -8,23 +8,15 @@
 //
 
 #include "huxAbstractVideoEncoder.h"
-
-#include <QImage>
-#include <QOpenGLFramebufferObject>
-
-#include <memory>
+#include "huxTextureReadBack_p.h"
 
 class huxAbstractVideoEncoderPrivate
 {
 public:
     unsigned int inputTexture = 0;
     QSize inputSize;
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
     bool flipVertical = false;
-    // The last picture read back, and the one before it; each one's memory
-    // is reused while nobody else holds it.
-    QImage grabbedPicture;
-    QImage sparePicture;
-    // grabbedPicture shows the framebuffer as the last grab left it.
-    bool grabbedPictureCurrent = false;
+    // The copy of the texture queued by the last grab, and its pictures:
+    // each is reused once nobody else holds it.
+    huxTextureReadBack readBack;
 };

@@ -4,33 +4,38 @@
 
 namespace {
 
+using huxRgbToNv12::Channels;
+
 inline float channel(quint32 pixel, int shift)
 {
     return float((pixel >> shift) & 0xFF);
 }
 
-inline float lumaOf(quint32 pixel)
+inline float lumaOf(quint32 pixel, Channels at)
 {
-    const float r = channel(pixel, 16), g = channel(pixel, 8), b = channel(pixel, 0);
+    const float r = channel(pixel, at.red), g = channel(pixel, at.green),
+                b = channel(pixel, at.blue);
     return 0.257f * r + 0.504f * g + 0.098f * b + 16.f;
 }
 
-inline float chromaUOf(quint32 pixel)
+inline float chromaUOf(quint32 pixel, Channels at)
 {
-    const float r = channel(pixel, 16), g = channel(pixel, 8), b = channel(pixel, 0);
+    const float r = channel(pixel, at.red), g = channel(pixel, at.green),
+                b = channel(pixel, at.blue);
     return -0.148f * r - 0.291f * g + 0.439f * b + 128.f;
 }
 
-inline double chromaVOf(quint32 pixel)
+inline double chromaVOf(quint32 pixel, Channels at)
 {
-    const float r = channel(pixel, 16), g = channel(pixel, 8), b = channel(pixel, 0);
+    const float r = channel(pixel, at.red), g = channel(pixel, at.green),
+                b = channel(pixel, at.blue);
     return 0.439f * r - 0.368f * g - 0.071 * b + 128.0;
 }
 
 // The V sum after one more pixel: added in double precision, kept in single.
-inline float addChromaV(float sum, quint32 pixel)
+inline float addChromaV(float sum, quint32 pixel, Channels at)
 {
-    return float(double(sum) + chromaVOf(pixel));
+    return float(double(sum) + chromaVOf(pixel, at));
 }
 
 inline uchar clampToByte(float value)
@@ -49,23 +54,25 @@ inline uchar clampToByte(float value)
 #endif
 
 HUX_PIXEL_LOOP
-void lumaRow(const quint32 *__restrict pixels, int width, uchar *__restrict y)
+void lumaRow(const quint32 *__restrict pixels, int width, Channels at, uchar *__restrict y)
 {
     for (int x = 0; x < width; ++x)
-        y[x] = clampToByte(lumaOf(pixels[x]));
+        y[x] = clampToByte(lumaOf(pixels[x], at));
 }
 
 // the whole 2 x 2 blocks of a row pair, their pixels summed top left, top
 // right, bottom left, bottom right
 HUX_PIXEL_LOOP
 void chromaRowPair(const quint32 *__restrict top, const quint32 *__restrict bottom, int blocks,
-                   uchar *__restrict uv)
+                   Channels at, uchar *__restrict uv)
 {
     for (int block = 0; block < blocks; ++block) {
         const quint32 p00 = top[2 * block], p01 = top[2 * block + 1];
         const quint32 p10 = bottom[2 * block], p11 = bottom[2 * block + 1];
-        const float u = chromaUOf(p00) + chromaUOf(p01) + chromaUOf(p10) + chromaUOf(p11);
-        const float v = addChromaV(addChromaV(addChromaV(float(chromaVOf(p00)), p01), p10), p11);
+        const float u =
+            chromaUOf(p00, at) + chromaUOf(p01, at) + chromaUOf(p10, at) + chromaUOf(p11, at);
+        const float v = addChromaV(
+            addChromaV(addChromaV(float(chromaVOf(p00, at)), p01, at), p10, at), p11, at);
         uv[2 * block] = clampToByte(u * 0.25f);
         uv[2 * block + 1] = clampToByte(v * 0.25f);
     }
@@ -73,12 +80,12 @@ void chromaRowPair(const quint32 *__restrict top, const quint32 *__restrict bott
 
 // the whole 1 x 2 blocks of a last row alone
 HUX_PIXEL_LOOP
-void chromaRow(const quint32 *__restrict top, int blocks, uchar *__restrict uv)
+void chromaRow(const quint32 *__restrict top, int blocks, Channels at, uchar *__restrict uv)
 {
     for (int block = 0; block < blocks; ++block) {
         const quint32 p00 = top[2 * block], p01 = top[2 * block + 1];
-        const float u = chromaUOf(p00) + chromaUOf(p01);
-        const float v = addChromaV(float(chromaVOf(p00)), p01);
+        const float u = chromaUOf(p00, at) + chromaUOf(p01, at);
+        const float v = addChromaV(float(chromaVOf(p00, at)), p01, at);
         uv[2 * block] = clampToByte(u * 0.25f);
         uv[2 * block + 1] = clampToByte(v * 0.25f);
     }
@@ -86,26 +93,26 @@ void chromaRow(const quint32 *__restrict top, int blocks, uchar *__restrict uv)
 
 } // namespace
 
-void huxRgbToNv12::convertRowPair(const quint32 *top, const quint32 *bottom, int width, uchar *yTop,
-                                  uchar *yBottom, uchar *uvRow)
+void huxRgbToNv12::convertRowPair(const quint32 *top, const quint32 *bottom, int width,
+                                  Channels channels, uchar *yTop, uchar *yBottom, uchar *uvRow)
 {
     // A sum starts at zero: 0 + U is U, and 0 + V rounded to single precision
     // is V rounded, so the first pixel of a block is taken as it is.
-    lumaRow(top, width, yTop);
+    lumaRow(top, width, channels, yTop);
     if (bottom) {
-        lumaRow(bottom, width, yBottom);
-        chromaRowPair(top, bottom, width / 2, uvRow);
+        lumaRow(bottom, width, channels, yBottom);
+        chromaRowPair(top, bottom, width / 2, channels, uvRow);
     } else {
-        chromaRow(top, width / 2, uvRow);
+        chromaRow(top, width / 2, channels, uvRow);
     }
     if (width % 2) {
         // the last column: a block of one or two pixels
         const int x = width - 1;
-        float u = chromaUOf(top[x]);
-        float v = float(chromaVOf(top[x]));
+        float u = chromaUOf(top[x], channels);
+        float v = float(chromaVOf(top[x], channels));
         if (bottom) {
-            u += chromaUOf(bottom[x]);
-            v = addChromaV(v, bottom[x]);
+            u += chromaUOf(bottom[x], channels);
+            v = addChromaV(v, bottom[x], channels);
         }
         uvRow[x] = clampToByte(u * 0.25f);
         uvRow[x + 1] = clampToByte(v * 0.25f);

@@ -1,5 +1,7 @@
 #include "huxTurboJpegReader.h"
 
+#include "huxJpegRestartLayout.h"
+
 #include <turbojpeg.h>
 
 #include <utility>
@@ -50,6 +52,13 @@ bool huxTurboJpegReader::read(const QByteArray &jpeg, QImage *picture)
         target = QImage(m_size, QImage::Format_RGB32);
     if (target.isNull())
         return false;
+    // bands of a banded encoder's file on several cores; a band that fails
+    // or warns leaves the file to the whole decoding, which decides
+    const huxJpegRestartLayout layout(jpeg);
+    if (layout.size() == m_size && m_bands.decode(layout, &target)) {
+        *picture = std::move(target);
+        return true;
+    }
     // A warning (data that ends early, a bad code) fails too: Qt's reader decides then.
     const int failed =
         tjDecompress2(m_handle, reinterpret_cast<const unsigned char *>(jpeg.constData()),

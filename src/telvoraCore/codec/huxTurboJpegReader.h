@@ -1,5 +1,7 @@
 #pragma once
 
+#include "huxJpegBandDecoder.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -13,6 +15,10 @@
  * frame. Anything else (grey or four-component files, damaged data, which
  * libjpeg only warns about) it leaves to Qt's reader, so what the decoder
  * shows never depends on which of the two read a file.
+ *
+ * A file whose restart markers cut it into bands of whole rows, as a banded
+ * encoder writes it, is decoded band by band on several cores
+ * (huxJpegBandDecoder), with the pixels of the whole file's decoding.
  */
 class huxTurboJpegReader
 {
@@ -34,6 +40,7 @@ public:
 
 private:
     void *m_handle = nullptr;
+    huxJpegBandDecoder m_bands;
     QSize m_size;
     bool m_colour = false;
 };

@@ -1,12 +1,9 @@
 #include "qtImageVideoEncoder.h"
 #include "qtImageVideoEncoder_p.h"
 
-#include "huxGlErrorCheck.h"
 #include "telvoraCoreLogging.h"
 
-#include <QBuffer>
 #include <QImage>
-#include <QOpenGLFramebufferObject>
 
 namespace {
 // the encoding a frame packet carries for JPEG frames
@@ -17,10 +14,8 @@ qtImageVideoEncoder::qtImageVideoEncoder(QObject *parent)
     : huxAbstractVideoEncoder(parent)
     , d_ptr(new qtImageVideoEncoderPrivate)
 {
-    // The host's texture holds the window bottom row first. Grabbed upside
-    // down, the framebuffer's bottom row is the window's top row, so the
-    // picture read back, bottom row first, is the window as it stands and
-    // goes to the JPEG writer without being mirrored.
+    // The host's texture holds the window bottom row first: flipped, the
+    // grabbed picture shows it upright and goes to the JPEG writer as it is.
     setFlipVerticalWhenGrapping(true);
 }
 
@@ -29,25 +24,17 @@ qtImageVideoEncoder::~qtImageVideoEncoder() = default;
 int qtImageVideoEncoder::update()
 {
     Q_D(qtImageVideoEncoder);
-    QOpenGLFramebufferObject *framebuffer = fbo();
-    if (!framebuffer) {
+    if (!hasGrab()) {
         qCWarning(lcTelvoraCore) << "Input is not set";
         return 1;
     }
     // read once per grab: the server's change check may have read it already
     const QImage picture = grabbedPicture(); // null: reported as a failed encoding below
-    huxCheckGlError(__FILE__, __LINE__);
 
-    d->output.clear();
-    QBuffer buffer(&d->output);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "JPEG", -1)) {
+    if (!d->compressor.compress(picture, &d->output)) {
         qCWarning(lcTelvoraCore) << "encoding image failed.";
-        buffer.close();
-        d->output.clear();
         return 1;
     }
-    buffer.close();
     d->outputSize = picture.size();
     return 0;
 }

@@ -6,8 +6,10 @@
 class qtImageVideoEncoderPrivate;
 
 /*!
- * Encodes every grabbed frame as a self-contained JPEG image with Qt's
- * image writer, so any frame may be dropped or decoded on its own.
+ * Encodes every grabbed frame as a self-contained JPEG image, so any frame
+ * may be dropped or decoded on its own. The picture is compressed in bands
+ * on several cores (huxBandedJpegCompressor) into one baseline file with
+ * restart markers, the picture Qt's JPEG writer makes at its default quality.
  */
 class TELVORACORE_EXPORT qtImageVideoEncoder : public huxAbstractVideoEncoder
 {
@@ -16,7 +18,7 @@ public:
     explicit qtImageVideoEncoder(QObject *parent = nullptr);
     ~qtImageVideoEncoder() override;
 
-    //! 0 when the framebuffer's picture was written as JPEG, 1 otherwise. Needs the grab's context.
+    //! 0 when the grabbed picture was written as JPEG, 1 otherwise. Needs the grab's context.
     int update() override;
     QByteArray encodedOutput() const override;
     QSize outputSize() const override;

@@ -1,6 +1,7 @@
 #include "huxCudaApi.h"
 #include "huxCudaStandInCounters.h"
 #include "huxCudaStandInSwitches.h"
+#include "huxCuvidTestSession.h"
 #include "huxH264TestStream.h"
 
 #include <QProcess>
@@ -8,8 +9,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <dlfcn.h>
+#include <numeric>
 #include <thread>
 
 using namespace testSupport;
@@ -25,15 +29,9 @@ constexpr int ContextIsDestroyed = 709;
 constexpr int LaunchFailed = 719;
 constexpr int UnknownError = 999;
 
-struct DecodedFrame
-{
-    int pictureIndex;
-    unsigned int pitch;
-    QByteArray nv12;
-};
-
 // PSNR of the visible part of a pitched NV12 frame against packed NV12
-double psnr(const DecodedFrame &frame, const uchar *reference, QSize size, int codedHeight)
+double psnr(const huxCuvidTestSession::Frame &frame, const uchar *reference, QSize size,
+            int codedHeight)
 {
     const auto *decoded = reinterpret_cast<const uchar *>(frame.nv12.constData());
     const uchar *decodedChroma = decoded + static_cast<qsizetype>(frame.pitch) * codedHeight;
@@ -59,143 +57,8 @@ bool nothingAlive(const HuxCudaStandInCounters &counters)
 {
     return counters.contexts == 0 && counters.contextStackDepth == 0 && counters.allocations == 0
         && counters.allocatedBytes == 0 && counters.contextLocks == 0 && counters.decoders == 0
-        && counters.parsers == 0 && counters.mappedFrames == 0;
+        && counters.parsers == 0 && counters.mappedFrames == 0 && counters.orderingDecoders == 0;
 }
-
-// The decoder plug-in's calls in its order: initialisation, then per access
-// unit push, parse (the callbacks decode, map, copy the whole pitched frame
-// in one block and unmap), pop. The destructor releases what was created.
-class CuvidSession
-{
-public:
-    explicit CuvidSession(QSize frameSize)
-        : frameSize(frameSize)
-        , alignedSize((frameSize.width() + 15) / 16 * 16, (frameSize.height() + 15) / 16 * 16)
-    { }
-
-    ~CuvidSession()
-    {
-        if (parser)
-            cuvidDestroyVideoParser(parser);
-        if (decoder)
-            cuvidDestroyDecoder(decoder);
-        if (lock)
-            cuvidCtxLockDestroy(lock);
-        if (context)
-            cuCtxDestroy_v2(context);
-    }
-
-    bool initialize()
-    {
-        CUdevice device = 0;
-        if (!step("cuInit", cuInit(0)) || !step("cuDeviceGet", cuDeviceGet(&device, 0))
-            || !step("cuCtxCreate", cuCtxCreate_v2(&context, CU_CTX_SCHED_BLOCKING_SYNC, device))
-            || !step("cuvidCtxLockCreate", cuvidCtxLockCreate(&lock, context)))
-            return false;
-
-        CUVIDDECODECREATEINFO info;
-        memset(&info, 0, sizeof info);
-        info.ulWidth = info.ulTargetWidth = static_cast<unsigned long>(alignedSize.width());
-        info.ulHeight = info.ulTargetHeight = static_cast<unsigned long>(alignedSize.height());
-        info.ulNumDecodeSurfaces = 16;
-        info.CodecType = cudaVideoCodec_H264;
-        info.ChromaFormat = cudaVideoChromaFormat_420;
-        info.display_area.right = info.target_rect.right = static_cast<short>(alignedSize.width());
-        info.display_area.bottom = info.target_rect.bottom =
-            static_cast<short>(alignedSize.height());
-        info.OutputFormat = cudaVideoSurfaceFormat_NV12;
-        info.DeinterlaceMode = cudaVideoDeinterlaceMode_Weave;
-        info.ulNumOutputSurfaces = 2;
-        info.vidLock = lock;
-        if (!step("cuvidCreateDecoder", cuvidCreateDecoder(&decoder, &info)))
-            return false;
-
-        CUVIDPARSERPARAMS params;
-        memset(&params, 0, sizeof params);
-        params.CodecType = cudaVideoCodec_H264;
-        params.ulMaxNumDecodeSurfaces = 16;
-        params.ulErrorThreshold = 100;
-        params.pUserData = this;
-        params.pfnSequenceCallback = &CuvidSession::onSequence;
-        params.pfnDecodePicture = &CuvidSession::onDecode;
-        return step("cuvidCreateVideoParser", cuvidCreateVideoParser(&parser, &params));
-    }
-
-    CUresult update(const char *data, int size, unsigned long flags = CUVID_PKT_TIMESTAMP)
-    {
-        if (!step("cuCtxPushCurrent", cuCtxPushCurrent_v2(context)))
-            return failure;
-        CUVIDSOURCEDATAPACKET packet;
-        memset(&packet, 0, sizeof packet);
-        packet.flags = flags;
-        packet.payload = reinterpret_cast<const unsigned char *>(data);
-        packet.payload_size = static_cast<unsigned long>(size);
-        const CUresult parsed = cuvidParseVideoData(parser, &packet);
-        cuCtxPopCurrent_v2(nullptr);
-        step("cuvidParseVideoData", parsed);
-        return parsed;
-    }
-
-    CUresult endStream() { return update(nullptr, 0, CUVID_PKT_ENDOFSTREAM); }
-
-    const QSize frameSize;
-    const QSize alignedSize;
-    bool copyFrames = true; // else the decode callback only decodes
-    CUcontext context = nullptr;
-    CUvideoctxlock lock = nullptr;
-    CUvideodecoder decoder = nullptr;
-    CUvideoparser parser = nullptr;
-    QString failedStep; // the first step that failed, and its result
-    CUresult failure = Success;
-    QVector<CUVIDEOFORMAT> sequences;
-    QVector<DecodedFrame> frames;
-
-private:
-    bool step(const char *name, CUresult result)
-    {
-        if (result != Success && failedStep.isEmpty()) {
-            failedStep = QString::fromLatin1(name);
-            failure = result;
-        }
-        return result == Success;
-    }
-
-    static int CUDAAPI onSequence(void *session, CUVIDEOFORMAT *format)
-    {
-        static_cast<CuvidSession *>(session)->sequences.append(*format);
-        return 1;
-    }
-
-    static int CUDAAPI onDecode(void *user, CUVIDPICPARAMS *picture)
-    {
-        auto *session = static_cast<CuvidSession *>(user);
-        if (!session->step("cuvidDecodePicture", cuvidDecodePicture(session->decoder, picture)))
-            return 0;
-        return session->copyFrames ? session->copyFrame(picture->CurrPicIdx) : 1;
-    }
-
-    int copyFrame(int pictureIndex)
-    {
-        CUVIDPROCPARAMS processing;
-        memset(&processing, 0, sizeof processing);
-        processing.progressive_frame = 1;
-        unsigned long long pointer = 0;
-        unsigned int pitch = 0;
-        if (!step("cuvidMapVideoFrame64",
-                  cuvidMapVideoFrame64(decoder, pictureIndex, &pointer, &pitch, &processing)))
-            return 0;
-        const int height = alignedSize.height();
-        DecodedFrame frame { pictureIndex, pitch,
-                             QByteArray((height + (height + 1) / 2) * pitch, 0) };
-        const bool copied =
-            step("cuMemcpyDtoH", cuMemcpyDtoH_v2(frame.nv12.data(), pointer, frame.nv12.size()));
-        const bool unmapped =
-            step("cuvidUnmapVideoFrame64", cuvidUnmapVideoFrame64(decoder, pointer));
-        if (copied)
-            frames.append(frame);
-        return copied && unmapped ? 1 : 0;
-    }
-};
 
 } // namespace
 
@@ -210,6 +73,9 @@ private slots:
 
     void decodesLikeFfmpeg_data();
     void decodesLikeFfmpeg();
+    void givesEachPictureAtOnce_data();
+    void givesEachPictureAtOnce();
+    void showsPicturesAcrossSequenceChanges();
     void injectedSessionFailures_data();
     void injectedSessionFailures();
     void decodeErrorOnPictureN();
@@ -233,7 +99,7 @@ private:
     {
         return *m_streams.constFind(name);
     }
-    static void feed(CuvidSession &session, const huxH264TestStream &stream, int pieceSize,
+    static void feed(huxCuvidTestSession &session, const huxH264TestStream &stream, int pieceSize,
                      unsigned long flags, int expectedDelay);
 
     QTemporaryDir m_dir;
@@ -253,6 +119,25 @@ void tst_cudaStandIn::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY2(makeStream("small", QSize(320, 240), 10), "ffmpeg could not make the 320x240 stream");
     QVERIFY2(makeStream("hd", QSize(1920, 1080), 3), "ffmpeg could not make the 1920x1080 stream");
+
+    // The server's encoder: no B-frames, a slice per encoder thread. The
+    // slices of a picture are decoded side by side; deblocking across their
+    // edges (not in ultrafast) is done once they are all there.
+    const huxH264TestStreamMaker maker(m_dir.path(), huxH264TestStreamMaker::Nv12,
+                                       huxH264TestStreamMaker::Plain);
+    QVERIFY(maker.make("sliced threads", QSize(640, 360), 12,
+                       { "-preset", "ultrafast", "-tune", "zerolatency", "-x264-params",
+                         "sliced-threads=1:threads=4" },
+                       &m_streams["sliced threads"]));
+    QVERIFY(maker.make("deblocked slices", QSize(640, 360), 12,
+                       { "-preset", "veryfast", "-bf", "0", "-x264-params", "slices=6" },
+                       &m_streams["deblocked slices"]));
+    QVERIFY(maker.make("reordered", QSize(320, 240), 10, { "-preset", "veryfast", "-bf", "2" },
+                       &m_streams["reordered"]));
+    QVERIFY(maker.make("1080p, eight slices", QSize(1920, 1080), 3,
+                       { "-preset", "ultrafast", "-tune", "zerolatency", "-x264-params",
+                         "sliced-threads=1:threads=8" },
+                       &m_streams["1080p, eight slices"]));
 }
 
 void tst_cudaStandIn::init()
@@ -272,8 +157,8 @@ void tst_cudaStandIn::cleanup()
 
 // Gives the session the stream in pieces (0: one access unit per call) and
 // checks that each call delivered all pictures but the last expectedDelay.
-void tst_cudaStandIn::feed(CuvidSession &session, const huxH264TestStream &stream, int pieceSize,
-                           unsigned long flags, int expectedDelay)
+void tst_cudaStandIn::feed(huxCuvidTestSession &session, const huxH264TestStream &stream,
+                           int pieceSize, unsigned long flags, int expectedDelay)
 {
     int offset = 0;
     for (int unit = 0; offset < stream.bytes.size(); ++unit) {
@@ -310,7 +195,7 @@ void tst_cudaStandIn::decodesLikeFfmpeg()
     QFETCH(int, expectedDelay);
     const huxH264TestStream &input = stream(streamName);
     {
-        CuvidSession session(input.size);
+        huxCuvidTestSession session(input.size);
         QVERIFY2(session.initialize(), qPrintable(session.failedStep));
         feed(session, input, pieceSize, flags, expectedDelay);
         QCOMPARE(session.endStream(), Success);
@@ -330,7 +215,7 @@ void tst_cudaStandIn::decodesLikeFfmpeg()
 
         QCOMPARE(session.frames.size(), input.frameCount());
         for (int i = 0; i < session.frames.size(); ++i) {
-            const DecodedFrame &frame = session.frames.at(i);
+            const huxCuvidTestSession::Frame &frame = session.frames.at(i);
             QCOMPARE(frame.pictureIndex, i % 16);
             QVERIFY(frame.pitch > unsigned(session.alignedSize.width()));
             const double quality =
@@ -341,6 +226,96 @@ void tst_cudaStandIn::decodesLikeFfmpeg()
         QCOMPARE(huxCudaStandInCounters().mappedFrames, 0);
     }
     QVERIFY(nothingAlive(huxCudaStandInCounters()));
+}
+
+void tst_cudaStandIn::givesEachPictureAtOnce_data()
+{
+    QTest::addColumn<QString>("streamName");
+    QTest::addColumn<int>("slices");
+
+    QTest::newRow("640x360, a slice per encoder thread") << "sliced threads" << 4;
+    QTest::newRow("640x360, six slices, deblocked across them") << "deblocked slices" << 6;
+    QTest::newRow("1920x1080 (coded 1088), eight slices") << "1080p, eight slices" << 8;
+    QTest::newRow("320x240, one slice") << "small" << 1;
+}
+
+void tst_cudaStandIn::givesEachPictureAtOnce()
+{
+    QFETCH(QString, streamName);
+    QFETCH(int, slices);
+    const huxH264TestStream &input = stream(streamName);
+    QCOMPARE(huxH264TestStream::sliceCount(input.accessUnits.at(1)), slices);
+
+    huxCuvidTestSession session(input.size);
+    QVERIFY2(session.initialize(), qPrintable(session.failedStep));
+    int offset = 0;
+    for (int i = 0; i < input.frameCount(); ++i) {
+        QCOMPARE(session.update(input.bytes.constData() + offset, input.accessUnitSizes.at(i),
+                                CUVID_PKT_TIMESTAMP | CUVID_PKT_ENDOFPICTURE),
+                 Success);
+        offset += input.accessUnitSizes.at(i);
+        // one access unit in, its picture decoded and shown: none is held back
+        QCOMPARE(session.frames.size(), i + 1);
+        QCOMPARE(session.shownPictures.size(), i + 1);
+        QCOMPARE(session.shownPictures.last(), session.frames.last().pictureIndex);
+
+        // the pixels of one thread's decode, as ffmpeg's
+        const QByteArray expected(reinterpret_cast<const char *>(input.nv12Frame(i)),
+                                  qsizetype(input.size.width()) * input.size.height() * 3 / 2);
+        if (session.frames.last().packedNv12(input.size, session.alignedSize.height()) != expected)
+            QFAIL(qPrintable(QStringLiteral("picture %1 differs from ffmpeg's").arg(i)));
+    }
+    QCOMPARE(session.failedStep, QString());
+}
+
+void tst_cudaStandIn::showsPicturesAcrossSequenceChanges()
+{
+    // B-frames (shown in another order than decoded), none (shown as decoded
+    // without a second decoder for the order), B-frames again: each starts
+    // with its sequence header and a key frame
+    const QVector<const huxH264TestStream *> parts = { &stream("reordered"), &stream("small"),
+                                                       &stream("reordered") };
+    huxCuvidTestSession session(QSize(320, 240));
+    // the stand-in decoder gives a B-frame stream's pictures out later than
+    // their decode callbacks: nothing is mapped here
+    session.copyFrames = false;
+    QVERIFY2(session.initialize(), qPrintable(session.failedStep));
+    long long decoded = 0;
+    QVector<long long> firstOfPart;
+    for (const huxH264TestStream *part : parts) {
+        firstOfPart.append(decoded);
+        const bool inDecodingOrder = part == &stream("small");
+        for (const QByteArray &unit : part->accessUnits) {
+            const int shownBefore = session.shownTimestamps.size();
+            QCOMPARE(session.update(unit.constData(), unit.size(),
+                                    CUVID_PKT_TIMESTAMP | CUVID_PKT_ENDOFPICTURE, decoded),
+                     Success);
+            if (inDecodingOrder)
+                QCOMPARE(session.shownTimestamps.last(), decoded);
+            else
+                QVERIFY(session.shownTimestamps.size() - shownBefore <= 1);
+            // the second decoder that finds the display order runs for the B-frames only
+            QCOMPARE(huxCudaStandInCounters().orderingDecoders, inDecodingOrder ? 0 : 1);
+            ++decoded;
+        }
+    }
+    QCOMPARE(session.endStream(), Success);
+    QCOMPARE(session.failedStep, QString());
+    firstOfPart.append(decoded);
+
+    // every picture shown once, each part's before the next part's
+    const QVector<long long> &shown = session.shownTimestamps;
+    QCOMPARE(shown.size(), int(decoded));
+    for (int part = 0; part < parts.size(); ++part) {
+        QVector<long long> partShown = shown.mid(
+            int(firstOfPart.at(part)), int(firstOfPart.at(part + 1) - firstOfPart.at(part)));
+        const bool reordered = !std::is_sorted(partShown.begin(), partShown.end());
+        QCOMPARE(reordered, parts.at(part) == &stream("reordered"));
+        std::sort(partShown.begin(), partShown.end());
+        QVector<long long> partDecoded(partShown.size());
+        std::iota(partDecoded.begin(), partDecoded.end(), firstOfPart.at(part));
+        QCOMPARE(partShown, partDecoded);
+    }
 }
 
 void tst_cudaStandIn::injectedSessionFailures_data()
@@ -377,7 +352,7 @@ void tst_cudaStandIn::injectedSessionFailures()
     const huxH264TestStream &input = stream("small");
     qputenv("HUX_CUDA_STANDIN_" + switchName, value);
     {
-        CuvidSession session(input.size);
+        huxCuvidTestSession session(input.size);
         if (session.initialize()) {
             session.update(input.bytes.constData(), input.accessUnitSizes.first());
             // the context is popped again whatever the parse gave
@@ -395,7 +370,7 @@ void tst_cudaStandIn::decodeErrorOnPictureN()
     const huxH264TestStream &input = stream("small");
     qputenv("HUX_CUDA_STANDIN_FAIL_DECODE", "CUDA_ERROR_LAUNCH_FAILED");
     qputenv("HUX_CUDA_STANDIN_FAIL_DECODE_AT", "3");
-    CuvidSession session(input.size);
+    huxCuvidTestSession session(input.size);
     QVERIFY(session.initialize());
     int offset = 0;
     QVector<int> results;
@@ -435,7 +410,7 @@ void tst_cudaStandIn::frameStepFailures()
     const huxH264TestStream &input = stream("small");
     qputenv("HUX_CUDA_STANDIN_" + switchName, "CUDA_ERROR_LAUNCH_FAILED");
     {
-        CuvidSession session(input.size);
+        huxCuvidTestSession session(input.size);
         QVERIFY(session.initialize());
         QCOMPARE(int(session.update(input.bytes.constData(), input.accessUnitSizes.first(),
                                     CUVID_PKT_ENDOFPICTURE)),
@@ -451,7 +426,7 @@ void tst_cudaStandIn::frameStepFailures()
 void tst_cudaStandIn::mappedFramesNeedUnmapping()
 {
     const huxH264TestStream &input = stream("small");
-    CuvidSession session(input.size);
+    huxCuvidTestSession session(input.size);
     session.copyFrames = false;
     QVERIFY(session.initialize());
     int offset = 0;
@@ -483,7 +458,7 @@ void tst_cudaStandIn::mappedFramesNeedUnmapping()
     // an unmapped frame's memory is gone
     QByteArray bytes(16, 0);
     QCOMPARE(int(cuMemcpyDtoH_v2(bytes.data(), frames[0], bytes.size())), InvalidValue);
-    DecodedFrame third { 2, pitch, QByteArray((240 + 120) * pitch, 0) };
+    huxCuvidTestSession::Frame third { 2, pitch, QByteArray((240 + 120) * pitch, 0) };
     QCOMPARE(cuMemcpyDtoH_v2(third.nv12.data(), frames[2], third.nv12.size()), Success);
     QVERIFY(psnr(third, input.nv12Frame(2), input.size, 240) >= 40.0);
     // one byte more than the frame is refused
@@ -550,10 +525,10 @@ void tst_cudaStandIn::contextStacksPerThread()
 void tst_cudaStandIn::reinitialisationsLeaveOneContext()
 {
     const huxH264TestStream &input = stream("small");
-    std::unique_ptr<CuvidSession> session;
+    std::unique_ptr<huxCuvidTestSession> session;
     for (int i = 0; i < 100; ++i) {
         session.reset(); // releases the previous parser, decoder, lock and context
-        session = std::make_unique<CuvidSession>(input.size);
+        session = std::make_unique<huxCuvidTestSession>(input.size);
         QVERIFY(session->initialize());
     }
     QCOMPARE(session->update(input.bytes.constData(), input.accessUnitSizes.first(),

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 using namespace testSupport;
@@ -51,7 +53,10 @@ private slots:
     void readsHeader();
     void decodesLikeFfmpeg_data();
     void decodesLikeFfmpeg();
+    void givesEachPictureAtOnce_data();
+    void givesEachPictureAtOnce();
     void locksSurfacesUntilSynchronised();
+    void convertsRowBandsAlike();
     void survivesInjectedFailures_data();
     void survivesInjectedFailures();
     void keptLockedSurfaces_data();
@@ -68,6 +73,8 @@ private:
 
     QTemporaryDir m_dir;
     QMap<QString, huxH264TestStream> m_streams;
+    // streams with ffmpeg's own decode as NV12, for the low-latency decoding
+    QMap<QString, huxH264TestStream> m_nv12Streams;
 };
 
 bool tst_mfxStandIn::makeStream(const QString &name, const QSize &size, int frames,
@@ -90,6 +97,27 @@ void tst_mfxStandIn::initTestCase()
     QVERIFY(makeStream("fullhd", QSize(1920, 1080), 3, { "-preset", "ultrafast" }));
     QVERIFY(makeStream("smaller", QSize(176, 144), 2, { "-preset", "ultrafast" }));
     QVERIFY(makeStream("larger", QSize(640, 480), 1, { "-preset", "ultrafast" }));
+
+    // The server's encoder: no B-frames, a slice per encoder thread. The
+    // slices of a picture are decoded side by side; deblocking across their
+    // edges (not in ultrafast) is done once they are all there.
+    const huxH264TestStreamMaker nv12Maker(m_dir.path(), huxH264TestStreamMaker::Nv12,
+                                           huxH264TestStreamMaker::Plain);
+    const QStringList slicedThreads = {
+        "-preset", "ultrafast", "-tune", "zerolatency", "-x264-params", "sliced-threads=1:threads=4"
+    };
+    QVERIFY(nv12Maker.make("sliced threads", QSize(640, 360), 12, slicedThreads,
+                           &m_nv12Streams["sliced threads"]));
+    QVERIFY(nv12Maker.make("deblocked slices", QSize(640, 360), 12,
+                           { "-preset", "veryfast", "-bf", "0", "-x264-params", "slices=6" },
+                           &m_nv12Streams["deblocked slices"]));
+    QVERIFY(nv12Maker.make("720p, eight slices", QSize(1280, 720), 4,
+                           { "-preset", "ultrafast", "-tune", "zerolatency", "-x264-params",
+                             "sliced-threads=1:threads=8" },
+                           &m_nv12Streams["720p, eight slices"]));
+    QVERIFY(nv12Maker.make("one slice", QSize(320, 240), 6,
+                           { "-preset", "ultrafast", "-tune", "zerolatency", "-threads", "1" },
+                           &m_nv12Streams["one slice"]));
 }
 
 void tst_mfxStandIn::init()
@@ -274,6 +302,44 @@ void tst_mfxStandIn::decodesLikeFfmpeg()
     QVERIFY(allUnlocked(pipeline.vppSurfaces()));
 }
 
+void tst_mfxStandIn::givesEachPictureAtOnce_data()
+{
+    QTest::addColumn<QString>("stream");
+    QTest::addColumn<int>("slices");
+
+    QTest::newRow("640x360, a slice per encoder thread") << "sliced threads" << 4;
+    QTest::newRow("640x360, six slices, deblocked across them") << "deblocked slices" << 6;
+    QTest::newRow("1280x720, eight slices") << "720p, eight slices" << 8;
+    QTest::newRow("320x240, one slice") << "one slice" << 1;
+}
+
+void tst_mfxStandIn::givesEachPictureAtOnce()
+{
+    QFETCH(QString, stream);
+    QFETCH(int, slices);
+    const huxH264TestStream &input = m_nv12Streams[stream];
+    QCOMPARE(huxH264TestStream::sliceCount(input.accessUnits.at(1)), slices);
+
+    huxMfxTestPipeline pipeline;
+    QCOMPARE(pipeline.openStatus(), MFX_ERR_NONE);
+    const qsizetype frameBytes = qsizetype(input.size.width()) * input.size.height() * 3 / 2;
+    for (int i = 0; i < input.frameCount(); ++i) {
+        pipeline.append(input.accessUnits.at(i));
+        if (i == 0)
+            QCOMPARE(pipeline.setUp(), MFX_ERR_NONE);
+        // one access unit in, its picture out: no picture is held back
+        QCOMPARE(pipeline.decodeNv12Picture(), MFX_ERR_NONE);
+        QCOMPARE(pipeline.bitstream().DataLength, 0u);
+        QCOMPARE(pipeline.decodedSurface()->Data.FrameOrder, mfxU32(i));
+        // the pixels of one thread's decode, as ffmpeg's
+        const QByteArray expected(reinterpret_cast<const char *>(input.nv12Frame(i)), frameBytes);
+        const QByteArray decoded = pipeline.decodedNv12();
+        if (decoded != expected)
+            QFAIL(qPrintable(QStringLiteral("picture %1 differs from ffmpeg's").arg(i)));
+    }
+    QVERIFY(allUnlocked(pipeline.decodeSurfaces()));
+}
+
 void tst_mfxStandIn::locksSurfacesUntilSynchronised()
 {
     huxMfxTestPipeline pipeline;
@@ -318,6 +384,69 @@ void tst_mfxStandIn::locksSurfacesUntilSynchronised()
     QCOMPARE(pipeline.session().SyncOperation(decodeDone, 0), MFX_ERR_NONE);
     QCOMPARE(counters().pendingTasks, int64_t(0));
     QCOMPARE(counters().surfaceLocks, int64_t(0));
+}
+
+void tst_mfxStandIn::convertsRowBandsAlike()
+{
+    // A tall picture is converted to RGB4 in bands of rows side by side, a
+    // short one on one thread. Each row depends on the rows around it only:
+    // every row of the tall picture, converted whole, must equal the same row
+    // of a short crop around it converted alone.
+    constexpr int width = 1920, height = 1088, window = 96, margin = 8;
+    MFXVideoSession session;
+    mfxVersion version {};
+    version.Major = 1;
+    QCOMPARE(session.Init(MFX_IMPL_SOFTWARE, &version), MFX_ERR_NONE);
+    MFXVideoVPP vpp(session);
+    mfxVideoParam params {};
+    params.IOPattern = MFX_IOPATTERN_IN_SYSTEM_MEMORY | MFX_IOPATTERN_OUT_SYSTEM_MEMORY;
+    for (mfxFrameInfo *info : { &params.vpp.In, &params.vpp.Out }) {
+        info->FourCC = info == &params.vpp.In ? mfxU32(MFX_FOURCC_NV12) : mfxU32(MFX_FOURCC_RGB4);
+        info->ChromaFormat = MFX_CHROMAFORMAT_YUV420;
+        info->Width = info->CropW = width;
+        info->Height = info->CropH = height;
+        info->FrameRateExtN = 30;
+        info->FrameRateExtD = 1;
+        info->PicStruct = MFX_PICSTRUCT_PROGRESSIVE;
+    }
+    QCOMPARE(vpp.Init(&params), MFX_ERR_NONE);
+
+    QByteArray nv12(width * height * 3 / 2, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (char &byte : nv12)
+        byte = char(random.bounded(256));
+    mfxFrameSurface1 input {};
+    input.Info = params.vpp.In;
+    input.Data.Y = reinterpret_cast<mfxU8 *>(nv12.data());
+    input.Data.UV = input.Data.Y + width * height;
+    input.Data.Pitch = width;
+    QByteArray whole(width * height * 4, '\0'), part(width * height * 4, '\0');
+    mfxFrameSurface1 output {};
+    output.Info = params.vpp.Out;
+    output.Data.Pitch = width * 4;
+    const auto convert = [&](QByteArray *into, int firstRow, int rows) {
+        input.Info.CropY = mfxU16(firstRow);
+        input.Info.CropH = output.Info.CropH = mfxU16(rows);
+        output.Data.B = reinterpret_cast<mfxU8 *>(into->data());
+        mfxSyncPoint done = nullptr;
+        return vpp.RunFrameVPPAsync(&input, &output, nullptr, &done) == MFX_ERR_NONE
+            && session.SyncOperation(done, 60000) == MFX_ERR_NONE;
+    };
+    QVERIFY(convert(&whole, 0, height));
+    // windows starting on even rows (whole chroma rows) covering every row
+    // of the picture away from their own edges, or on the picture's edges
+    for (int first = 0; first < height; first += window - 2 * margin) {
+        const int top = qMin(first, height - window);
+        QVERIFY(convert(&part, top, window));
+        const int checkedFrom = top == 0 ? 0 : top + margin;
+        const int checkedTo = top + window == height ? height : top + window - margin;
+        for (int row = checkedFrom; row < checkedTo; ++row) {
+            if (std::memcmp(whole.constData() + row * width * 4,
+                            part.constData() + (row - top) * width * 4, width * 4)
+                != 0)
+                QFAIL(qPrintable(QStringLiteral("row %1 differs").arg(row)));
+        }
+    }
 }
 
 void tst_mfxStandIn::survivesInjectedFailures_data()

@@ -194,6 +194,13 @@ void tst_huxAbstractVideoDecoderConversion::imageToYuv420_data()
     premultiplied = premultiplied.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QTest::newRow("premultiplied")
         << premultiplied << 2u << QByteArray("\x10\x10\x10\x10", 4) << QByteArray("\x80\x80", 2);
+    // the grab's pictures come as R, G, B, A bytes where the driver keeps them so
+    QTest::newRow("red in R, G, B, A bytes")
+        << filled(QSize(2, 2), 0xFFFF0000).convertToFormat(QImage::Format_RGBA8888) << 2u
+        << QByteArray("\x51\x51\x51\x51", 4) << QByteArray("\x5A\xEF", 2);
+    QTest::newRow("blue in R, G, B, X bytes: Y 40.99, U 239.945, V 109.895")
+        << filled(QSize(2, 2), 0xFF0000FF).convertToFormat(QImage::Format_RGBX8888) << 2u
+        << QByteArray("\x28\x28\x28\x28", 4) << QByteArray("\xEF\x6D", 2);
 }
 
 void tst_huxAbstractVideoDecoderConversion::imageToYuv420()
@@ -212,11 +219,27 @@ void tst_huxAbstractVideoDecoderConversion::imageToYuv420()
              expectedUV.toHex());
 }
 
+// The same pixels as 32-bit ARGB words, premultiplied or not as they were.
+static QImage asArgbWords(const QImage &image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGBA8888:
+        return image.convertToFormat(QImage::Format_ARGB32);
+    case QImage::Format_RGBA8888_Premultiplied:
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    case QImage::Format_RGBX8888:
+        return image.convertToFormat(QImage::Format_RGB32);
+    default:
+        return image;
+    }
+}
+
 // The conversion's arithmetic written out pixel by pixel, as plainly as it
 // reads: single precision, the blue term of V and the V sum in double
 // precision, each block's sums scaled by 0.25 and truncated.
-static void convertPixelByPixel(const QImage &image, nv12Frame *frame)
+static void convertPixelByPixel(const QImage &picture, nv12Frame *frame)
 {
+    const QImage image = asArgbWords(picture);
     const auto clamped = [](float value) {
         return static_cast<unsigned char>(std::min(std::max(value, 0.f), 255.f));
     };
@@ -267,6 +290,16 @@ void tst_huxAbstractVideoDecoderConversion::imageToYuv420FollowsItsArithmeticOnE
     QTest::newRow("1280 x 720") << noise(QSize(1280, 720), QImage::Format_ARGB32) << 1280u;
     QTest::newRow("premultiplied, 333 x 77")
         << noise(QSize(333, 77), QImage::Format_ARGB32_Premultiplied) << 334u;
+    // R, G, B, A bytes, as the grab gives them where the driver keeps them so
+    for (int width = 2; width <= 19; ++width)
+        QTest::addRow("R, G, B, A bytes, %d x 3", width)
+            << noise(QSize(width, 3), QImage::Format_RGBA8888) << 2u * ((uint(width) + 1u) / 2u);
+    QTest::newRow("R, G, B, A bytes, 1280 x 720")
+        << noise(QSize(1280, 720), QImage::Format_RGBA8888) << 1280u;
+    QTest::newRow("R, G, B, A bytes premultiplied, 101 x 9")
+        << noise(QSize(101, 9), QImage::Format_RGBA8888_Premultiplied) << 102u;
+    QTest::newRow("R, G, B, X bytes, 333 x 77")
+        << noise(QSize(333, 77), QImage::Format_RGBX8888) << 334u;
     // every red and green level beside every blue level, row by row
     QImage sweep(256, 256, QImage::Format_ARGB32);
     for (int y = 0; y < 256; ++y)

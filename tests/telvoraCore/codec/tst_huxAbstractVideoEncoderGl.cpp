@@ -10,13 +10,13 @@
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -32,11 +32,11 @@ public:
     using huxAbstractVideoDecoder::renderYuv420ToTexture;
 };
 
-// Exposes the encoder base's framebuffer object and flip flag.
+// Exposes the encoder base's flip flag and whether it holds a grab.
 class grabbingEncoder : public qtImageVideoEncoder
 {
 public:
-    using qtImageVideoEncoder::fbo;
+    using qtImageVideoEncoder::hasGrab;
     using qtImageVideoEncoder::setFlipVerticalWhenGrapping;
 };
 
@@ -45,11 +45,18 @@ QImage opaque(const QImage &image)
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// A grabbed picture's pixels as ARGB32, whichever layout the driver reads.
+QImage asArgb32(const QImage &picture)
+{
+    return picture.convertToFormat(QImage::Format_ARGB32);
+}
+
 } // namespace
 
-// The OpenGL side of the codec bases: huxAbstractVideoEncoder's grab into its
-// framebuffer object, huxAbstractVideoDecoder's drawing into textures and the
-// OpenGL error check both use.
+// The OpenGL side of the codec bases: huxAbstractVideoEncoder's grab (the
+// texture read back into the picture its encoders take; its two ways are
+// tested with huxTextureReadBack), huxAbstractVideoDecoder's drawing into
+// textures and the OpenGL error check both use.
 class tst_huxAbstractVideoEncoderGl : public QObject
 {
     Q_OBJECT
@@ -63,6 +70,7 @@ private slots:
     void checkReportsErrorAtCallersLine();
     void checkWithoutContext();
 
+    void renderImageToTexture_data();
     void renderImageToTexture();
     void renderYuv420MatchesProcessor_data();
     void renderYuv420MatchesProcessor();
@@ -70,7 +78,9 @@ private slots:
 
     void grab_data();
     void grab();
-    void grabReusesFramebufferUntilSizeChanges();
+    void grabFailure_data();
+    void grabFailure();
+    void grabClearsWhatTheWindowLeavesAndKeepsHeldPictures();
     void jpegRoundTripThroughLibjpegTools_data();
     void jpegRoundTripThroughLibjpegTools();
     void jpegFramesShowTheLatestGrab_data();
@@ -167,18 +177,47 @@ void tst_huxAbstractVideoEncoderGl::checkWithoutContext()
     QCOMPARE(recorder.messages().first().line, 7);
 }
 
+void tst_huxAbstractVideoEncoderGl::renderImageToTexture_data()
+{
+    QTest::addColumn<QImage>("source");
+
+    // 32-bit pictures go up as their bytes lie, the rest converted first:
+    // the texels are those of the picture converted to R, G, B, A bytes
+    const QImage pattern = testSupport::testPattern(QSize(64, 48));
+    QTest::newRow("ARGB32, 64 x 48") << pattern;
+    QTest::newRow("RGB32, 33 x 17")
+        << testSupport::testPattern(QSize(33, 17)).convertToFormat(QImage::Format_RGB32);
+    QImage translucent = pattern;
+    for (int y = 0; y < translucent.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(translucent.scanLine(y));
+        for (int x = 0; x < translucent.width(); ++x)
+            line[x] = (line[x] & 0xFFFFFFu) | uint((x * 5 + y) & 0xFF) << 24;
+    }
+    QTest::newRow("translucent ARGB32") << translucent;
+    QTest::newRow("premultiplied ARGB32")
+        << translucent.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QTest::newRow("grey-scale") << pattern.convertToFormat(QImage::Format_Grayscale8);
+    QTest::newRow("RGBA8888") << pattern.convertToFormat(QImage::Format_RGBA8888);
+    // rows further apart than their pixels
+    static std::vector<uchar> padded(std::size_t(48) * 70 * 4);
+    QImage spaced(padded.data(), 64, 48, 70 * 4, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+        std::memcpy(spaced.scanLine(y), pattern.constScanLine(y), 64 * 4);
+    QTest::newRow("RGB32 rows with padding") << spaced;
+}
+
 void tst_huxAbstractVideoEncoderGl::renderImageToTexture()
 {
+    QFETCH(QImage, source);
     drawingDecoder decoder;
     GLuint texture = uploadTexture(QImage(QSize(4, 4), QImage::Format_ARGB32));
-    for (const QSize &size : { QSize(64, 48), QSize(33, 17) }) {
-        const QImage source = testSupport::testPattern(size);
-        const messageRecorder recorder;
-        QVERIFY(decoder.renderImageToTexture(texture, source));
-        QCOMPARE(recorder.messages().size(), 0);
-        // the texture is resized to the image and holds its rows from row 0 on
-        QCOMPARE(opaque(readTexture(texture, size)), opaque(source));
-    }
+    const messageRecorder recorder;
+    QVERIFY(decoder.renderImageToTexture(texture, source));
+    QCOMPARE(recorder.messages().size(), 0);
+    // the texture is resized to the image and holds its rows from row 0 on
+    QCOMPARE(
+        readTexture(texture, source.size()),
+        source.convertToFormat(QImage::Format_RGBA8888).convertToFormat(QImage::Format_ARGB32));
 }
 
 void tst_huxAbstractVideoEncoderGl::renderYuv420MatchesProcessor_data()
@@ -216,7 +255,10 @@ void tst_huxAbstractVideoEncoderGl::renderYuv420MatchesProcessor()
     const GLuint texture = uploadTexture(QImage(QSize(4, 4), QImage::Format_ARGB32));
     const messageRecorder recorder;
     QVERIFY(decoder.renderYuv420ToTexture(texture, y.data(), uv.data(), pitch, size));
-    // twice: the shader built on the first call serves the second
+    // again after a picture of another size: the shader and the plane
+    // textures made on the first call serve the others, resized as needed
+    const QSize smaller(size.width() / 2, size.height() / 2);
+    QVERIFY(decoder.renderYuv420ToTexture(texture, y.data(), uv.data(), pitch, smaller));
     QVERIFY(decoder.renderYuv420ToTexture(texture, y.data(), uv.data(), pitch, size));
     QCOMPARE(recorder.messages().size(), 0);
 
@@ -254,79 +296,133 @@ void tst_huxAbstractVideoEncoderGl::renderYuv420RefusesBadPitch()
 void tst_huxAbstractVideoEncoderGl::grab_data()
 {
     QTest::addColumn<bool>("flip");
+    QTest::addColumn<bool>("hostLayout");
     QTest::addColumn<QSize>("inputSize");
     QTest::addColumn<QSize>("outputSize");
 
-    QTest::newRow("same size") << false << QSize(64, 48) << QSize(64, 48);
-    QTest::newRow("same size, flipped") << true << QSize(64, 48) << QSize(64, 48);
-    QTest::newRow("larger output") << false << QSize(40, 30) << QSize(64, 48);
-    QTest::newRow("larger output, flipped") << true << QSize(40, 30) << QSize(64, 48);
+    for (const bool flip : { false, true }) {
+        for (const bool host : { false, true }) {
+            const QString kind = QString(flip ? ", flipped" : "")
+                + QString(host ? ", texture filled as the host does" : "");
+            const auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(QString::fromLatin1(name) + kind)) << flip << host;
+            };
+            row("same size") << QSize(64, 48) << QSize(64, 48);
+            row("larger output") << QSize(40, 30) << QSize(64, 48);
+            row("odd sizes") << QSize(33, 17) << QSize(35, 20);
+            row("texture larger than the picture") << QSize(80, 60) << QSize(64, 48);
+            row("texture wider, picture taller") << QSize(80, 30) << QSize(64, 48);
+        }
+    }
+    QTest::newRow("1920 x 1080 in whole macroblocks, flipped, texture filled as the host does")
+        << true << true << QSize(1920, 1080) << QSize(1920, 1088);
 }
 
 void tst_huxAbstractVideoEncoderGl::grab()
 {
     QFETCH(bool, flip);
+    QFETCH(bool, hostLayout);
     QFETCH(QSize, inputSize);
     QFETCH(QSize, outputSize);
 
-    const QImage source = testSupport::testPattern(inputSize);
+    // every byte random, alpha too: the grab copies the texels as they are
+    const QImage source = testSupport::noisePicture(inputSize, quint32(inputSize.width()));
     grabbingEncoder encoder;
     encoder.initialize(outputSize, 25, 5000);
     encoder.setFlipVerticalWhenGrapping(flip);
-    encoder.setInput(inputSize, uploadTexture(source));
+    QVERIFY(!encoder.hasGrab());
+    QVERIFY(encoder.readGrabbedPicture().isNull());
+    encoder.setInput(inputSize,
+                     hostLayout ? m_gl.uploadHostTexture(source) : uploadTexture(source));
     const messageRecorder recorder;
     QVERIFY(encoder.grabInput());
+    QVERIFY(encoder.hasGrab());
+    const QImage grabbed = encoder.readGrabbedPicture();
     QCOMPARE(recorder.messages().size(), 0);
-    QVERIFY(encoder.fbo());
-    QCOMPARE(encoder.fbo()->size(), outputSize);
-    QCOMPARE(int(encoder.fbo()->format().textureTarget()), GL_TEXTURE_RECTANGLE);
-
-    // The texture's row 0 sits at the bottom of the framebuffer, so in a picture
-    // read top row first it comes out upside down; flipped, the input keeps its
-    // orientation and moves to the top. A new framebuffer starts transparent black.
-    QImage expected(outputSize, QImage::Format_ARGB32_Premultiplied);
-    expected.fill(Qt::transparent);
-    QPainter painter(&expected);
-    if (flip)
-        painter.drawImage(QPoint(0, 0), source);
-    else
-        painter.drawImage(QPoint(0, outputSize.height() - inputSize.height()), source.mirrored());
-    painter.end();
-    QCOMPARE(opaque(encoder.fbo()->toImage()), expected);
+    // the texels as the driver keeps them: nothing converted on the way
+    QVERIFY(grabbed.format() == QImage::Format_RGBA8888
+            || grabbed.format() == QImage::Format_ARGB32);
+    // The texture's row 0 comes first, so a window (bottom row first in its
+    // texture) stands upside down at the top; flipped, upright at the
+    // bottom. A picture larger than the texture is transparent black around
+    // it; a smaller one cuts the texture's last rows and columns.
+    QVERIFY(asArgb32(grabbed) == testSupport::textureReadBack(source, outputSize, flip));
+    // read again: the same picture
+    QVERIFY(encoder.readGrabbedPicture() == grabbed);
 }
 
-void tst_huxAbstractVideoEncoderGl::grabReusesFramebufferUntilSizeChanges()
+void tst_huxAbstractVideoEncoderGl::grabFailure_data()
 {
-    QImage red(QSize(64, 48), QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    QImage blue(QSize(32, 24), QImage::Format_ARGB32);
-    blue.fill(Qt::blue);
+    QTest::addColumn<QSize>("outputSize");
+    QTest::addColumn<bool>("withTexture");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("no picture size") << QSize() << true << "Cannot grab into a picture of";
+    QTest::newRow("no texture") << QSize(64, 48) << false << "Cannot read from texture";
+}
+
+void tst_huxAbstractVideoEncoderGl::grabFailure()
+{
+    QFETCH(QSize, outputSize);
+    QFETCH(bool, withTexture);
+    QFETCH(QString, warning);
+
+    const QImage source = testSupport::testPattern(QSize(64, 48));
+    const GLuint texture = uploadTexture(source);
+    grabbingEncoder encoder;
+    encoder.initialize(source.size(), 25, 5000);
+    encoder.setInput(source.size(), texture);
+    QVERIFY(encoder.grabInput());
+    QVERIFY(!encoder.readGrabbedPicture().isNull());
+
+    // A failed grab leaves no picture, not the one before: the server must
+    // not send an old picture as the new one.
+    encoder.initialize(outputSize, 25, 5000);
+    encoder.setInput(source.size(), withTexture ? texture : 0);
+    const messageRecorder recorder;
+    QVERIFY(!encoder.grabInput());
+    QCOMPARE(recorder.matching(QtWarningMsg, warning).size(), 1);
+    QVERIFY(!encoder.hasGrab());
+    QVERIFY(encoder.readGrabbedPicture().isNull());
+    QVERIFY(encoder.update() != 0);
+    m_gl.clearErrors();
+}
+
+void tst_huxAbstractVideoEncoderGl::grabClearsWhatTheWindowLeavesAndKeepsHeldPictures()
+{
+    const QImage red = testSupport::noisePicture(QSize(64, 48), 1);
+    const QImage blue = testSupport::noisePicture(QSize(32, 24), 2);
 
     grabbingEncoder encoder;
     encoder.initialize(QSize(64, 48), 25, 5000);
     encoder.setFlipVerticalWhenGrapping(false);
     encoder.setInput(red.size(), uploadTexture(red));
     QVERIFY(encoder.grabInput());
-    const GLuint firstHandle = encoder.fbo()->handle();
+    const QImage first = encoder.readGrabbedPicture();
+    QVERIFY(asArgb32(first) == red);
 
-    // same size: the same framebuffer, not cleared, so red stays around the blue input
+    // The window shrank: around it the picture is transparent black, not
+    // what the larger window left. The first picture, still held (the
+    // server's change check keeps the picture it sent), stays as it was.
     encoder.setInput(blue.size(), uploadTexture(blue));
     QVERIFY(encoder.grabInput());
-    QCOMPARE(encoder.fbo()->handle(), firstHandle);
-    QImage grabbed = encoder.fbo()->toImage();
-    QCOMPARE(grabbed.pixel(0, 47), qRgb(0, 0, 255));
-    QCOMPARE(grabbed.pixel(31, 24), qRgb(0, 0, 255));
-    QCOMPARE(grabbed.pixel(32, 47), qRgb(255, 0, 0));
-    QCOMPARE(grabbed.pixel(0, 0), qRgb(255, 0, 0));
+    const QImage second = encoder.readGrabbedPicture();
+    QVERIFY(asArgb32(second) == testSupport::textureReadBack(blue, QSize(64, 48), false));
+    QVERIFY(asArgb32(first) == red);
+    QVERIFY(first.constBits() != second.constBits());
 
-    // another output size replaces it with a cleared one
+    // while both are held, a third grab takes memory of its own
+    encoder.setInput(red.size(), uploadTexture(red));
+    QVERIFY(encoder.grabInput());
+    const QImage third = encoder.readGrabbedPicture();
+    QVERIFY(asArgb32(third) == red);
+    QVERIFY(asArgb32(second) == testSupport::textureReadBack(blue, QSize(64, 48), false));
+
+    // another output size gives pictures of that size
     encoder.initialize(QSize(80, 60), 25, 5000);
     QVERIFY(encoder.grabInput());
-    QCOMPARE(encoder.fbo()->size(), QSize(80, 60));
-    grabbed = encoder.fbo()->toImage();
-    QCOMPARE(grabbed.pixel(0, 59), qRgb(0, 0, 255));
-    QCOMPARE(grabbed.pixel(32, 59), qRgba(0, 0, 0, 0));
-    QCOMPARE(grabbed.pixel(0, 0), qRgba(0, 0, 0, 0));
+    QVERIFY(asArgb32(encoder.readGrabbedPicture())
+            == testSupport::textureReadBack(red, QSize(80, 60), false));
 }
 
 void tst_huxAbstractVideoEncoderGl::jpegRoundTripThroughLibjpegTools_data()

@@ -36,7 +36,10 @@ private slots:
     void encoderWithoutGrab();
 
 private:
-    QByteArray cjpeg(const QImage &image, const QStringList &options);
+    QByteArray cjpeg(const QImage &image, const QStringList &options) const
+    {
+        return testSupport::cjpeg(image, options, m_folder.path());
+    }
     QImage djpeg(const QByteArray &jpeg);
 
     static QImage readWithQt(const QByteArray &jpeg);
@@ -44,19 +47,6 @@ private:
     QTemporaryDir m_folder;
     int m_fileNumber = 0;
 };
-
-QByteArray tst_qtImageVideoDecoder::cjpeg(const QImage &image, const QStringList &options)
-{
-    const QString stem = m_folder.filePath(QString::number(m_fileNumber++));
-    const bool grey = image.format() == QImage::Format_Grayscale8;
-    const QString input = stem + (grey ? ".pgm" : ".ppm");
-    if (!image.save(input, grey ? "PGM" : "PPM"))
-        return QByteArray();
-    if (!runTool("cjpeg", options + QStringList { "-outfile", stem + ".jpg", input }))
-        return QByteArray();
-    QFile file(stem + ".jpg");
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QImage tst_qtImageVideoDecoder::djpeg(const QByteArray &jpeg)
 {
@@ -187,7 +177,18 @@ void tst_qtImageVideoDecoder::decoderGivesQtReadersPixels_data()
     QTest::newRow("4:2:2") << cjpeg(colour, { "-sample", "2x1" });
     QTest::newRow("4:4:4") << cjpeg(colour, { "-sample", "1x1" });
     QTest::newRow("progressive") << cjpeg(colour, { "-progressive" });
-    QTest::newRow("restart markers") << cjpeg(colour, { "-restart", "1" });
+    // a restart marker every row of MCUs: decoded in bands on several cores
+    const QByteArray banded = cjpeg(colour, { "-restart", "1" });
+    QTest::newRow("restart markers") << banded;
+    QTest::newRow("4:4:4, restart markers") << cjpeg(colour, { "-sample", "1x1", "-restart", "1" });
+    QTest::newRow("restart markers too far apart for bands") << cjpeg(colour, { "-restart", "3" });
+    QByteArray damagedBand = banded;
+    const int thirdRestart = banded.indexOf("\xFF\xD2");
+    QVERIFY(thirdRestart > 0);
+    for (int i = thirdRestart + 12; i < thirdRestart + 40; i += 5)
+        damagedBand[i] = char(damagedBand[i] ^ 0x5A);
+    QTest::newRow("a damaged band") << damagedBand;
+    QTest::newRow("a restart marker missing") << QByteArray(banded).remove(thirdRestart, 2);
     QTest::newRow("RGB components") << cjpeg(colour, { "-rgb" });
     QTest::newRow("fast transform, quality 30")
         << cjpeg(colour, { "-dct", "fast", "-quality", "30" });

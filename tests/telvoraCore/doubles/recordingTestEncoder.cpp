@@ -5,7 +5,6 @@
 #include <QAtomicInt>
 #include <QMutexLocker>
 #include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QThread>
 
@@ -109,25 +108,28 @@ bool RecordingTestEncoder::grabInput()
     return grabbed;
 }
 
+void RecordingTestEncoder::setInput(const QSize &size, unsigned int texture)
+{
+    huxAbstractVideoEncoder::setInput(size, texture);
+    m_texture = texture;
+}
+
 bool RecordingTestEncoder::markGrabbedPicture()
 {
-    if (!huxAbstractVideoEncoder::grabInput())
-        return false;
     QOpenGLContext *context = QOpenGLContext::currentContext();
-    QOpenGLFramebufferObject *framebuffer = fbo();
-    if (picturesStill.loadRelaxed() || !context || !framebuffer || !framebuffer->bind())
-        return true;
-    // the grab's number in the lower-left pixel, one byte per colour channel
-    const quint32 number = ++m_grabCount;
-    QOpenGLFunctions *functions = context->functions();
-    functions->glEnable(GL_SCISSOR_TEST);
-    functions->glScissor(0, 0, 1, 1);
-    functions->glClearColor(float(number & 0xFF) / 255.f, float((number >> 8) & 0xFF) / 255.f,
-                            float((number >> 16) & 0xFF) / 255.f, 1.f);
-    functions->glClear(GL_COLOR_BUFFER_BIT);
-    functions->glDisable(GL_SCISSOR_TEST);
-    framebuffer->release();
-    return true;
+    if (!picturesStill.loadRelaxed() && context && m_texture) {
+        // The grab's number in the texture's first texel (the window's
+        // lower-left pixel), one byte per colour channel, before the base
+        // reads it: the grab holds the texture's lock.
+        const quint32 number = ++m_grabCount;
+        const quint32 texel = 0xFF000000u | (number & 0xFFFFFFu);
+        QOpenGLFunctions *functions = context->functions();
+        functions->glBindTexture(GL_TEXTURE_2D, m_texture);
+        functions->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_BGRA,
+                                   GL_UNSIGNED_INT_8_8_8_8_REV, &texel);
+        functions->glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    return huxAbstractVideoEncoder::grabInput();
 }
 
 int RecordingTestEncoder::update()

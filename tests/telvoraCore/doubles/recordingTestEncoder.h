@@ -37,9 +37,9 @@ struct EncoderRecord
  * rate changes, key-frame requests and when each grab and each encoding ran;
  * on demand it fails a given number of updates, makes its grabs slow or its
  * frames larger than the bandwidth. Unless the pictures are
- * to stand still, it marks each grabbed
- * picture with its number, as a window that changes all the time would, so
- * that the server has a new picture to send on every tick.
+ * to stand still, it marks the host's texture with the number of each grab
+ * just before the grab reads it, as a window that changes all the time
+ * would, so that the server has a new picture to send on every tick.
  */
 class RecordingTestEncoder : public huxAbstractVideoEncoder
 {
@@ -67,6 +67,7 @@ public:
 
     RecordingTestEncoder();
 
+    void setInput(const QSize &size, unsigned int texture) override;
     bool grabInput() override;
     int update() override;
     QByteArray encodedOutput() const override { return m_output; }
@@ -79,7 +80,7 @@ public:
     void forceIntraFrame(int bandwidth) override;
 
 private:
-    // The base's grab, the picture then marked with the grab's number.
+    // The input texture marked with the grab's number, then the base's grab.
     bool markGrabbedPicture();
 
     std::shared_ptr<EncoderRecord> m_record;
@@ -89,6 +90,7 @@ private:
     quint32 m_frameNumber = 0; // of the last frame made
     quint32 m_nextFrameNumber = 0;
     quint32 m_grabCount = 0;
+    unsigned int m_texture = 0; // the input texture
     bool m_intraRequested = false;
     bool m_isIntra = false;
     QByteArray m_output;

@@ -126,20 +126,20 @@ int huxMfxTestPipeline::freeSurface(const std::vector<mfxFrameSurface1> &surface
     return -1;
 }
 
-mfxStatus huxMfxTestPipeline::decodePicture(bool drain)
+mfxStatus huxMfxTestPipeline::decode(bool drain, mfxSyncPoint *syncPoint)
 {
     m_output = nullptr;
     for (;;) {
         const int index = freeSurface(m_decodeSurfaces);
         if (index < 0)
             return MFX_ERR_NOT_FOUND;
-        mfxSyncPoint syncPoint = nullptr;
+        *syncPoint = nullptr;
         mfxStatus status;
         for (;;) {
             status = m_decoder->DecodeFrameAsync(drain ? nullptr : &m_bitstream,
                                                  &m_decodeSurfaces[size_t(index)], &m_decoded,
-                                                 &syncPoint);
-            if (status != MFX_WRN_DEVICE_BUSY || syncPoint)
+                                                 syncPoint);
+            if (status != MFX_WRN_DEVICE_BUSY || *syncPoint)
                 break;
             ++m_busyAnswers;
             QThread::msleep(1);
@@ -148,10 +148,26 @@ mfxStatus huxMfxTestPipeline::decodePicture(bool drain)
             ++m_moreSurfaceAnswers;
             continue;
         }
-        if (status < MFX_ERR_NONE || !syncPoint)
-            return status;
-        return process();
+        return status;
     }
+}
+
+mfxStatus huxMfxTestPipeline::decodePicture(bool drain)
+{
+    mfxSyncPoint syncPoint = nullptr;
+    const mfxStatus status = decode(drain, &syncPoint);
+    if (status < MFX_ERR_NONE || !syncPoint)
+        return status;
+    return process();
+}
+
+mfxStatus huxMfxTestPipeline::decodeNv12Picture(bool drain)
+{
+    mfxSyncPoint syncPoint = nullptr;
+    const mfxStatus status = decode(drain, &syncPoint);
+    if (status < MFX_ERR_NONE || !syncPoint)
+        return status;
+    return m_session.SyncOperation(syncPoint, 60000);
 }
 
 mfxStatus huxMfxTestPipeline::process()
@@ -185,4 +201,23 @@ QImage huxMfxTestPipeline::outputPicture() const
     const mfxFrameData &data = m_output->Data;
     const uchar *start = data.B + info.CropY * data.Pitch + info.CropX * 4;
     return QImage(start, info.CropW, info.CropH, data.Pitch, QImage::Format_ARGB32).copy();
+}
+
+QByteArray huxMfxTestPipeline::decodedNv12() const
+{
+    if (!m_decoded)
+        return QByteArray();
+    const mfxFrameInfo &info = m_decoded->Info;
+    const mfxFrameData &data = m_decoded->Data;
+    QByteArray packed;
+    packed.reserve(info.CropW * info.CropH * 3 / 2);
+    for (int row = 0; row < info.CropH; ++row)
+        packed.append(
+            reinterpret_cast<const char *>(data.Y + (info.CropY + row) * data.Pitch + info.CropX),
+            info.CropW);
+    for (int row = 0; row < (info.CropH + 1) / 2; ++row)
+        packed.append(reinterpret_cast<const char *>(data.UV + (info.CropY / 2 + row) * data.Pitch
+                                                     + (info.CropX & ~1)),
+                      (info.CropW + 1) & ~1);
+    return packed;
 }

@@ -33,6 +33,8 @@ public:
     mfxStatus setUp(); // header, surfaces, decoder and processing
     // one picture; MFX_ERR_NOT_FOUND when no unlocked surface is left
     mfxStatus decodePicture(bool drain = false);
+    // one picture into an NV12 surface, waited for without the processing
+    mfxStatus decodeNv12Picture(bool drain = false);
     // converts the last decoded picture once more into a free processing surface
     mfxStatus processAgain() { return m_decoded ? process() : MFX_ERR_NOT_INITIALIZED; }
 
@@ -43,12 +45,17 @@ public:
     mfxFrameSurface1 *decodedSurface() const { return m_decoded; }
     mfxFrameSurface1 *output() const { return m_output; }
     QImage outputPicture() const; // the crop rectangle of the output, as ARGB32
+    // the crop rectangle of the last decoded surface as packed NV12: its
+    // luma rows, then its interleaved chroma rows, without padding
+    QByteArray decodedNv12() const;
 
     int busyAnswers() const { return m_busyAnswers; }
     int moreSurfaceAnswers() const { return m_moreSurfaceAnswers; }
 
 private:
     static int freeSurface(const std::vector<mfxFrameSurface1> &surfaces);
+    // a picture into a free decode surface; its sync point, null without one
+    mfxStatus decode(bool drain, mfxSyncPoint *syncPoint);
     mfxStatus process();
 
     MFXVideoSession m_session;

@@ -31,10 +31,9 @@
 // measuring CpuFramesPerRound frames after the warm-up. Goal: over TLS at
 // most 1.05x the plain protocol's CPU time per frame.
 //
-// The goal is a loop at 0.8 of the codec limit or more. The window is large
-// enough that the codec, not the highest frame rate a client may ask for,
-// bounds the loop; where a machine encodes faster than that rate, the rate's
-// timer would be measured instead, and the result says so. Needs OpenGL:
+// The goal is a loop at 0.95 of its bound or more: the codec limit, or the
+// highest frame rate a client may ask for where the codec outruns that rate
+// (the loop sends no faster than its clients ask); the result says which. Needs OpenGL:
 // scripts/bench runs it under xvfb-run -a without a display; run alone
 // without one, it reports that it skipped the loop.
 
@@ -91,6 +90,8 @@ constexpr int CodecFramesPerMeasurement = 40;
 constexpr int WarmUpFrames = 10;
 constexpr int FrameTimeoutMs = 10000;
 constexpr double Goal = 0.8;
+// the loop against its bound: grab, encode and send leave it next to nothing
+constexpr double LoopGoal = 0.95;
 
 // peers without a secret that try the server at once
 constexpr int RefusedPeerCount = 30;
@@ -454,9 +455,12 @@ void BM_ServerLoop(benchmark::State &state)
     const double codecSeconds = codecAfter > 0 ? (codecBefore + codecAfter) / 2 : codecBefore;
     const double deliveredFps = double(frames) / loopSeconds;
     const double limitFps = 1.0 / codecSeconds;
+    // the loop sends no faster than its clients ask for, however fast the codec
+    const double boundFps =
+        std::min(limitFps, double(huxRemoteWindowServerClient::MaxFrameRateWish));
     state.counters[DeliveredCounter] = deliveredFps;
     state.counters[LimitCounter] = limitFps;
-    state.counters[RatioCounter] = deliveredFps / limitFps;
+    state.counters[RatioCounter] = deliveredFps / boundFps;
 }
 BENCHMARK(BM_ServerLoop)->UseManualTime()->MinTime(3.0)->Unit(benchmark::kMillisecond);
 
@@ -745,16 +749,17 @@ int main(int argc, char **argv)
         [](const std::string &name, const std::vector<double> &values) {
             const int highestWish = huxRemoteWindowServerClient::MaxFrameRateWish;
             // a codec faster than the clients' highest rate is not what bounds the loop
-            const char *bound = values.at(1) < highestWish
-                ? ""
-                : "; NOT CODEC-BOUND: the codec outruns the clients' highest rate";
+            const bool codecBound = values.at(1) < highestWish;
             return huxBenchRatioReporter::line(
-                       "%s: delivers %.2fx the codec limit (%.1f of %.1f frames/s; clients ask "
-                       "for at most %d; window changing every frame, %d x %d%s; goal: at least "
-                       "%.2fx)",
-                       name.c_str(), values.at(2), values.at(0), values.at(1), highestWish,
-                       ServedSize.width(), ServedSize.height(), bound, Goal)
-                + huxBenchRatioReporter::missedMark(values.at(2) >= Goal);
+                       "%s: delivers %.2fx %s (%.1f frames/s; the codec's limit %.1f; clients "
+                       "ask for at most %d; window changing every frame, %d x %d; goal: at "
+                       "least %.2fx)",
+                       name.c_str(), values.at(2),
+                       codecBound ? "the codec limit"
+                                  : "the clients' highest rate, which the codec outruns",
+                       values.at(0), values.at(1), highestWish, ServedSize.width(),
+                       ServedSize.height(), LoopGoal)
+                + huxBenchRatioReporter::missedMark(values.at(2) >= LoopGoal);
         }
     };
     const huxBenchRatioReporter::Summary tlsCost {

@@ -270,8 +270,9 @@ endfunction()
 # hux_check_link_aliases()
 #
 # Fails the configuration when a target of the project links one of the
-# project's own targets by its plain name instead of its hux:: alias. Call it
-# once, at the end of the top-level CMakeLists.txt.
+# project's own targets by its plain name instead of its hux:: alias, or
+# through an alias other than hux::<the target's own name>. Call it once, at
+# the end of the top-level CMakeLists.txt.
 function(hux_check_link_aliases)
     set(directories "${PROJECT_SOURCE_DIR}")
     set(offenders)
@@ -288,12 +289,18 @@ function(hux_check_link_aliases)
                 string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
                 if(TARGET "${item}" AND NOT item MATCHES "::")
                     list(APPEND offenders "${target} links ${item}")
+                elseif(TARGET "${item}" AND item MATCHES "^hux::(.+)$")
+                    set(alias_name "${CMAKE_MATCH_1}")
+                    get_target_property(aliased "${item}" ALIASED_TARGET)
+                    if(aliased AND NOT aliased STREQUAL alias_name)
+                        list(APPEND offenders "${target} links ${item}, an alias of ${aliased}")
+                    endif()
                 endif()
             endforeach()
         endforeach()
     endwhile()
     if(offenders)
         list(JOIN offenders "\n  " text)
-        message(SEND_ERROR "Link the project's own targets through their hux:: aliases:\n  ${text}")
+        message(SEND_ERROR "Link the project's own targets through their aliases hux::<target>:\n  ${text}")
     endif()
 endfunction()

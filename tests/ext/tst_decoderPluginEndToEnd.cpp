@@ -139,13 +139,16 @@ void tst_decoderPluginEndToEnd::missingRuntimeEndsTheSession()
     QVERIFY2(box, qPrintable(client.standardError()));
     const QRegularExpression message(
         QStringLiteral("The video decoder \"%1\" %2").arg(decoder, missing));
-    QVERIFY2(client.waitForLine(message, 10000).hasMatch(), qPrintable(client.standardError()));
+    QVERIFY2(client.waitForLine(message, clientProgramStepMs).hasMatch(),
+             qPrintable(client.standardError()));
     if (!loaderWords.isEmpty())
-        QVERIFY2(client.waitForLine(QRegularExpression(loaderWords), 10000).hasMatch(),
-                 qPrintable(client.standardError()));
+        QVERIFY2(
+            client.waitForLine(QRegularExpression(loaderWords), clientProgramStepMs).hasMatch(),
+            qPrintable(client.standardError()));
     QVERIFY(pressUntilClosed(box, QStringLiteral("^Video decoder unusable$"),
                              QStringLiteral("Return")));
-    QCOMPARE(client.waitForExit(20000), 2); // the session failed
+    // the session failed
+    QVERIFY2(client.waitForExit(clientProgramStepMs) == 2, qPrintable(client.standardError()));
 }
 
 // The image decoder cannot read H.264: rather than a white window for ever,
@@ -164,12 +167,13 @@ void tst_decoderPluginEndToEnd::imageDecoderEndsTheH264Session()
                  .waitForLine(QRegularExpression(QStringLiteral(
                                   "The session sends an H.264 video stream, which the video "
                                   "decoder \"image\" cannot decode")),
-                              10000)
+                              clientProgramStepMs)
                  .hasMatch(),
              qPrintable(client.standardError()));
     QVERIFY(pressUntilClosed(box, QStringLiteral("^Video decoder unusable$"),
                              QStringLiteral("Return")));
-    QCOMPARE(client.waitForExit(20000), 2); // the session failed
+    // the session failed
+    QVERIFY2(client.waitForExit(clientProgramStepMs) == 2, qPrintable(client.standardError()));
     // no frame went to the image decoder
     const QString log = client.standardError();
     QVERIFY2(!log.contains(QStringLiteral("Image read failed")), qPrintable(log));

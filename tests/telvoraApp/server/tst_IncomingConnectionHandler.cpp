@@ -44,6 +44,8 @@ const QSize ServedSize(320, 240);
 struct processFigures
 {
     int descriptors = -1;
+    //! Without the JPEG band helpers: that pool starts and ends its threads
+    //! with the pictures' work, whatever the connections do.
     int threads = -1;
     qint64 residentKb = -1;
     qint64 peakResidentKb = -1;
@@ -61,12 +63,18 @@ processFigures figuresOf(qint64 pid)
     for (const QString &line : lines) {
         const QString value =
             line.section(QLatin1Char(':'), 1).trimmed().section(QLatin1Char(' '), 0, 0);
-        if (line.startsWith(QLatin1String("Threads:")))
-            figures.threads = value.toInt();
-        else if (line.startsWith(QLatin1String("VmRSS:")))
+        if (line.startsWith(QLatin1String("VmRSS:")))
             figures.residentKb = value.toLongLong();
         else if (line.startsWith(QLatin1String("VmHWM:")))
             figures.peakResidentKb = value.toLongLong();
+    }
+    figures.threads = 0;
+    const QStringList tasks = QDir(folder + QStringLiteral("/task"))
+                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &task : tasks) {
+        QFile name(folder + QStringLiteral("/task/") + task + QStringLiteral("/comm"));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() != "huxJpegBands")
+            ++figures.threads;
     }
     return figures;
 }

@@ -69,8 +69,8 @@ processFigures figuresOf(qint64 pid)
             figures.peakResidentKb = value.toLongLong();
     }
     figures.threads = 0;
-    const QStringList tasks = QDir(folder + QStringLiteral("/task"))
-                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList tasks =
+        QDir(folder + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &task : tasks) {
         QFile name(folder + QStringLiteral("/task/") + task + QStringLiteral("/comm"));
         if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() != "huxJpegBands")

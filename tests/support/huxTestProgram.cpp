@@ -30,6 +30,26 @@ QRegularExpressionMatch firstMatchingLine(const QString &text, const QRegularExp
     return matchingLine(text, pattern, 1);
 }
 
+// What each thread of a running process is doing, from gdb; empty without gdb.
+QString threadStacks(qint64 processId)
+{
+    QProcess gdb;
+    gdb.start(QStringLiteral("gdb"),
+              { QStringLiteral("-p"), QString::number(processId), QStringLiteral("-batch"),
+                QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30") });
+    if (!gdb.waitForFinished(60000)) {
+        gdb.kill();
+        gdb.waitForFinished(5000);
+    }
+    return QString::fromLocal8Bit(gdb.readAllStandardOutput());
+}
+
+QString lastLines(const QString &text, int count)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    return lines.mid(qMax(0, lines.size() - count)).join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 void huxChildProcess::setupChildProcess()
@@ -90,7 +110,17 @@ int huxTestProgram::waitForExit(int timeoutMs)
     while (m_process.state() != QProcess::NotRunning && !deadline.hasExpired())
         QTest::qWait(20);
     readOutput();
-    if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit)
+    if (m_process.state() != QProcess::NotRunning) {
+        if (timeoutMs <= 0)
+            return -1;
+        // a test message is cut short: what the program was doing goes to the log
+        qWarning().noquote() << m_process.program() << "did not end within" << timeoutMs
+                             << "ms. Its last output:\n"
+                             << lastLines(m_errors, 60) << "\nIts threads:\n"
+                             << threadStacks(m_process.processId());
+        return -1;
+    }
+    if (m_process.exitStatus() != QProcess::NormalExit)
         return -1;
     return m_process.exitCode();
 }

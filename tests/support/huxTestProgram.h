@@ -45,7 +45,8 @@ public:
     //! no match when the deadline passed or the program ended without one.
     QRegularExpressionMatch waitForLine(const QRegularExpression &pattern, int timeoutMs);
     //! Waits for the program to end; its exit code, or -1 when it did not end
-    //! in time or crashed.
+    //! in time or crashed. A wait that runs out logs the program's last output
+    //! and its threads' stacks; a wait of 0 only asks whether it still runs.
     int waitForExit(int timeoutMs);
     void terminate();
 

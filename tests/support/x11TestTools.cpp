@@ -10,7 +10,37 @@
 #include <QTest>
 #include <QtDebug>
 
+#include <optional>
+
 namespace testSupport {
+
+namespace {
+
+// What one xdotool search answered: the windows found (an empty text: none),
+// or nothing when it could not tell. A window that vanishes while xdotool
+// walks the tree ends it with an X error, status 1 and no output, as "none
+// found" does, yet says nothing of the window sought; a busy machine may keep
+// it from ending in time.
+std::optional<QString> searchWindows(const QStringList &arguments,
+                                     const QProcessEnvironment &environment)
+{
+    QProcess search;
+    search.setProcessEnvironment(environment);
+    search.start(QStringLiteral("xdotool"), arguments);
+    if (!search.waitForFinished(10000) || search.exitStatus() != QProcess::NormalExit) {
+        search.kill();
+        search.waitForFinished(5000);
+        return std::nullopt;
+    }
+    const QString found = QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
+    if (!found.isEmpty())
+        return found;
+    if (search.exitCode() == 1 && search.readAllStandardError().trimmed().isEmpty())
+        return QString();
+    return std::nullopt;
+}
+
+} // namespace
 
 qulonglong waitForWindow(const QString &titlePattern, int timeoutMs, qint64 pid,
                          const QString &display)
@@ -23,17 +53,16 @@ qulonglong waitForWindow(const QString &titlePattern, int timeoutMs, qint64 pid,
     if (pid > 0)
         arguments << QStringLiteral("--all") << QStringLiteral("--pid") << QString::number(pid);
     arguments << QStringLiteral("--name") << titlePattern;
-    QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
+    // "none" is told only by a search that could tell, also when the caller
+    // looks just once (a deadline of 0), within this much past the deadline
+    const QDeadlineTimer answerDeadline(qMax(timeoutMs, 0) + 30000);
     forever
     {
-        QProcess search;
-        search.setProcessEnvironment(environment);
-        search.start(QStringLiteral("xdotool"), arguments);
-        search.waitForFinished(10000);
-        const QString found = QString::fromLocal8Bit(search.readAllStandardOutput()).trimmed();
-        if (!found.isEmpty())
-            return found.section(QLatin1Char('\n'), 0, 0).toULongLong();
-        if (deadline.hasExpired())
+        const std::optional<QString> found = searchWindows(arguments, environment);
+        if (found && !found->isEmpty())
+            return found->section(QLatin1Char('\n'), 0, 0).toULongLong();
+        if (found ? deadline.hasExpired() : answerDeadline.hasExpired())
             return 0;
         QTest::qWait(100);
     }

@@ -240,12 +240,14 @@ int main(int argc, char *argv[])
     broker.setClientPort(port);
     broker.setVideoEncoder(encoder);
     broker.setLoginCheck(loginCheck);
-    if (!broker.start())
-        return ExitNotServing;
-    // after the broker, which it reads, and gone before it
+    // After the broker, which it reads, and gone before it. It listens
+    // first: a port it cannot have ends the broker before the broker takes
+    // its session table; until the broker serves, /healthz says so.
     huxBrokerMonitoring monitoring(&broker);
     if (monitoringPort != huxBrokerMonitoring::Off
         && !monitoring.start(monitoringAddress, monitoringPort))
+        return ExitNotServing;
+    if (!broker.start())
         return ExitNotServing;
     qCInfo(lcTelvoraBroker) << "Broker listening on port" << broker.clientPort();
 

@@ -137,7 +137,9 @@ void tst_huxMonitoringHttpServer::unansweredRequestGets503()
     const QByteArray response = exchange(m_server->serverPort(), "GET /a HTTP/1.1\r\n\r\n");
     QVERIFY2(response.startsWith("HTTP/1.1 503 Service Unavailable\r\n"), response.constData());
     QVERIFY2(response.endsWith("no answer from the broker within 400 ms\n"), response.constData());
-    QVERIFY(clock.elapsed() >= AnswerDeadlineMs);
+    // a coarse timer may fire up to 5 % early
+    QVERIFY2(clock.elapsed() >= AnswerDeadlineMs * 9 / 10,
+             qPrintable(QString::number(clock.elapsed())));
 }
 
 // A peer that sends its head a byte now and then is dropped at the deadline

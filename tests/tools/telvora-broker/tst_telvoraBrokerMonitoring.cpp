@@ -198,8 +198,9 @@ void tst_telvoraBrokerMonitoring::healthAndMetrics()
     const HttpAnswer after = curl(m_monitoringPort, QStringLiteral("/metrics"));
     QCOMPARE(after.status, 200);
     QCOMPARE(seriesValue(after.body, NotFoundSeries), 1.0);
-    // the short id asked for is nowhere in the metrics
-    QVERIFY(!after.body.contains(UnknownShortId.toUtf8()));
+    // nothing the client sent labels a series: the labels are the code's and the buckets'
+    QVERIFY(!QString::fromUtf8(after.body)
+                 .contains(QRegularExpression(QStringLiteral("\\{(?!code=\"[a-z_]+\"\\}|le=)"))));
 
     const HttpAnswer missing = curl(m_monitoringPort, QStringLiteral("/nothing"));
     QCOMPARE(missing.status, 404);
@@ -257,43 +258,38 @@ void tst_telvoraBrokerMonitoring::abusivePeersAreRefusedWithoutHurtingTheBroker(
     }
 
     // Idle peers take every monitoring place; those beyond are closed at
-    // once, and the broker's clients are served meanwhile.
-    QElapsedTimer clock;
-    clock.start();
+    // once, before any read deadline could have passed, and the broker's
+    // clients are served meanwhile.
     std::vector<std::unique_ptr<QTcpSocket>> idle;
     for (int i = 0; i < MaxMonitoringConnections + 4; ++i) {
         idle.push_back(std::make_unique<QTcpSocket>());
-        idle.back()->connectToHost(QHostAddress::LocalHost, m_monitoringPort);
-        QVERIFY(idle.back()->waitForConnected(HttpBoundMs));
+        QTcpSocket &socket = *idle.back();
+        QElapsedTimer sinceConnect;
+        sinceConnect.start();
+        socket.connectToHost(QHostAddress::LocalHost, m_monitoringPort);
+        QVERIFY(socket.waitForConnected(HttpBoundMs));
+        if (i < MaxMonitoringConnections)
+            continue;
+        QVERIFY(socket.state() == QAbstractSocket::UnconnectedState
+                || socket.waitForDisconnected(HttpBoundMs));
+        QVERIFY2(sinceConnect.elapsed() < ReadDeadlineMs * 9 / 10,
+                 qPrintable(QStringLiteral("a connection beyond the cap closed after %1 ms")
+                                .arg(sinceConnect.elapsed())));
     }
     const brokerTest::BrokerAnswer served = askForUnknownSession(*m_broker);
     QCOMPARE(served.result, int(huxStandardMessages::SessionNotFoundError));
-    qint64 beyondClosedMs = 0;
-    for (int i = MaxMonitoringConnections; i < MaxMonitoringConnections + 4; ++i) {
-        QTcpSocket &beyond = *idle[size_t(i)];
-        QVERIFY(beyond.state() == QAbstractSocket::UnconnectedState
-                || beyond.waitForDisconnected(HttpBoundMs));
-        beyondClosedMs = clock.elapsed();
-    }
-    // the held ones at their read deadline, after those beyond the cap
-    for (int i = 0; i < MaxMonitoringConnections; ++i) {
-        QTcpSocket &held = *idle[size_t(i)];
-        QVERIFY(held.state() == QAbstractSocket::UnconnectedState
-                || held.waitForDisconnected(HttpBoundMs));
-        if (i == 0)
-            QVERIFY2(beyondClosedMs < clock.elapsed(),
-                     qPrintable(QStringLiteral("closed beyond the cap after %1 ms, the first "
-                                               "held one after %2 ms")
-                                    .arg(beyondClosedMs)
-                                    .arg(clock.elapsed())));
-    }
+    // the held ones go at their read deadline
+    for (const auto &socket : idle)
+        QVERIFY(socket->state() == QAbstractSocket::UnconnectedState
+                || socket->waitForDisconnected(HttpBoundMs));
 
     // A peer that sends a byte every half second is dropped at the read
     // deadline, counted from its connect.
     QTcpSocket slow;
     slow.connectToHost(QHostAddress::LocalHost, m_monitoringPort);
     QVERIFY(slow.waitForConnected(HttpBoundMs));
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
     const QDeadlineTimer bound(ReadDeadlineMs * 10);
     while (slow.state() != QAbstractSocket::UnconnectedState && !bound.hasExpired()) {
         slow.write("x");

@@ -10,6 +10,11 @@
 // against the directory its settings name (huxDirectoryLoginCheck); settings
 // that cannot work end it with 1, said in one line.
 //
+// The broker answers health checks and metrics requests over HTTP on the
+// settings monitoringAddress (127.0.0.1) and monitoringPort (3480), which
+// "--monitoring-port" overrides ("off": none); a monitoring endpoint that
+// cannot listen ends it with 1, as the clients' port does.
+//
 // Any peer can make the broker log, so by default it logs informational
 // messages and problems only: a line per session start, end and refusal.
 // "--debug" or the logging rules (QT_LOGGING_RULES) ask for debug messages.
@@ -20,8 +25,11 @@
 
 #include "huxAbstractVideoEncoderFactory.h"
 #include "huxApplication.h"
+#include "huxBrokerMonitoring.h"
 #include "huxCommandLine.h"
+#include "huxLogText.h"
 #include "huxLoginSettingKeys.h"
+#include "huxMonitoringSettingKeys.h"
 #include "huxSettingsManager.h"
 #include "huxTelvoraBroker.h"
 #include "huxX264TestEncoder.h"
@@ -37,6 +45,7 @@ namespace {
 using huxCommandLine::Option;
 
 const QString PortOption = QStringLiteral("--port");
+const QString MonitoringPortOption = QStringLiteral("--monitoring-port");
 constexpr int ExitServed = 0;
 // the one code of every start that does not serve
 constexpr int ExitNotServing = 1;
@@ -61,6 +70,13 @@ QList<Option> brokerOptions()
             PortOption, QStringLiteral("port"),
             QStringLiteral("Port clients contact, 0 to 65535 (default %1; 0 picks a free port).")
                 .arg(huxTelvoraBroker::defaultPort())),
+        Option::valueOption(
+            MonitoringPortOption, QStringLiteral("port"),
+            QStringLiteral("Port of the HTTP monitoring endpoint (/healthz, /metrics), 0 to 65535 "
+                           "(0 picks a free port), or off; in place of the setting "
+                           "monitoringPort (default %1, on the address of the setting "
+                           "monitoringAddress, 127.0.0.1).")
+                .arg(huxBrokerMonitoring::defaultPort())),
         Option::valueOption(
             opt::encoder(), QStringLiteral("type"),
             QStringLiteral("Video encoder every session server uses: %1 (H.264, for the "
@@ -128,6 +144,12 @@ QString commandLineError(const huxCommandLine::Parser &commandLine, const QList<
             return QStringLiteral("Invalid port '%1': a port is a whole number from 0 to 65535.")
                 .arg(portText);
     }
+    if (commandLine.isSet(MonitoringPortOption)
+        && huxBrokerMonitoring::portFromText(commandLine.value(MonitoringPortOption))
+            == huxBrokerMonitoring::Invalid)
+        return QStringLiteral("Invalid monitoring port '%1': a whole number from 0 to 65535, or "
+                              "off.")
+            .arg(commandLine.value(MonitoringPortOption));
     return QString();
 }
 
@@ -195,10 +217,36 @@ int main(int argc, char *argv[])
     if (!makeLoginCheck(&loginCheck))
         return ExitNotServing;
 
+    const QString monitoringPortText = commandLine.isSet(MonitoringPortOption)
+        ? commandLine.value(MonitoringPortOption)
+        : huxBrokerMonitoring::portSetting();
+    const int monitoringPort = huxBrokerMonitoring::portFromText(monitoringPortText);
+    if (monitoringPort == huxBrokerMonitoring::Invalid) {
+        qCCritical(lcTelvoraBroker).noquote()
+            << QStringLiteral("Setting %1 is %2, which is no port: it takes a whole number from 0 "
+                              "to 65535, or off")
+                   .arg(huxSettings::Telvora::monitoringPort.path(),
+                        huxLogText::quoted(monitoringPortText));
+        return ExitNotServing;
+    }
+    QHostAddress monitoringAddress;
+    if (monitoringPort != huxBrokerMonitoring::Off) {
+        monitoringAddress = huxBrokerMonitoring::addressFromSettings();
+        if (monitoringAddress.isNull())
+            return ExitNotServing;
+    }
+
     huxTelvoraBroker broker;
     broker.setClientPort(port);
     broker.setVideoEncoder(encoder);
     broker.setLoginCheck(loginCheck);
+    // After the broker, which it reads, and gone before it. It listens
+    // first: a port it cannot have ends the broker before the broker takes
+    // its session table; until the broker serves, /healthz says so.
+    huxBrokerMonitoring monitoring(&broker);
+    if (monitoringPort != huxBrokerMonitoring::Off
+        && !monitoring.start(monitoringAddress, monitoringPort))
+        return ExitNotServing;
     if (!broker.start())
         return ExitNotServing;
     qCInfo(lcTelvoraBroker) << "Broker listening on port" << broker.clientPort();

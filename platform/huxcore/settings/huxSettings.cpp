@@ -1,5 +1,6 @@
 #include "huxSettings.h"
 #include "huxLoginSettingKeys.h"
+#include "huxMonitoringSettingKeys.h"
 #include "huxSessionDirectorySettingKeys.h"
 
 #include "huxSettingsSections.h"
@@ -123,6 +124,11 @@ const Setting sessionServerAddress(telvoraSectionName, QStringLiteral("sessionSe
 const Setting sessionServerAddressMayBeLoopback(telvoraSectionName,
                                                 QStringLiteral("sessionServerAddressMayBeLoopback"),
                                                 false);
+const Setting monitoringAddress(telvoraSectionName, QStringLiteral("monitoringAddress"),
+                                QStringLiteral("127.0.0.1"));
+// a text: "off" is a value too
+const Setting monitoringPort(telvoraSectionName, QStringLiteral("monitoringPort"),
+                             QStringLiteral("3480"));
 } // namespace Telvora
 
 namespace Application {

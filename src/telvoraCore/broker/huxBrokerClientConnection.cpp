@@ -52,12 +52,13 @@ void huxBrokerClientConnectionPrivate::stopTimers()
     }
 }
 
-void huxBrokerClientConnectionPrivate::sendReply(const huxTcpCommand &reply)
+bool huxBrokerClientConnectionPrivate::sendReply(const huxTcpCommand &reply,
+                                                 huxBrokerClientConnection::eClientResponse code)
 {
     if (state != huxBrokerClientConnection::HandshakeReceived
         && state != huxBrokerClientConnection::WaitingForServer) {
         qCWarning(lcTelvoraCore) << "Bad client state" << state;
-        return;
+        return false;
     }
     socket->writeCommand(reply, true);
     replySent = true;
@@ -69,7 +70,10 @@ void huxBrokerClientConnectionPrivate::sendReply(const huxTcpCommand &reply)
     if (!closeTimer)
         closeTimer = startTimer(&huxBrokerClientConnection::onWaitForCloseTimeout, waitMs);
     Q_Q(huxBrokerClientConnection);
+    if (code != huxBrokerClientConnection::Success)
+        emit q->refused(id, code);
     emit q->answered(id);
+    return true;
 }
 
 bool huxBrokerClientConnectionPrivate::mayWarn(const QString &what) const
@@ -248,7 +252,7 @@ void huxBrokerClientConnection::sendClientFailResponse(eClientResponse code, con
                                                .arg(int(code))
                                                .arg(huxLogText::quoted(text));
     }
-    d->sendReply(huxTcpCommandBrokerToClientHandshake(code, text));
+    d->sendReply(huxTcpCommandBrokerToClientHandshake(code, text), code);
 }
 
 void huxBrokerClientConnection::sendClientSuccessResponse(const QString &host, int port,
@@ -257,7 +261,8 @@ void huxBrokerClientConnection::sendClientSuccessResponse(const QString &host, i
 {
     Q_D(huxBrokerClientConnection);
     d->sendReply(huxTcpCommandBrokerToClientHandshake(host, port, sessionUuid, shortSessionId,
-                                                      d->streamVersion, d->admissionSecret));
+                                                      d->streamVersion, d->admissionSecret),
+                 Success);
 }
 
 void huxBrokerClientConnection::serverIsReady()

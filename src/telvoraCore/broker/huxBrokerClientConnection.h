@@ -129,6 +129,8 @@ signals:
     void disconnected(int id);
     // The client has its answer (a refusal or the session's details).
     void answered(int id);
+    // The answer was a refusal with that code (emitted before answered()).
+    void refused(int id, huxBrokerClientConnection::eClientResponse code);
     void timeoutWaitingForServer(int id);
     // The client closed its side before the session server was ready.
     void leftWhileWaitingForServer(int id);

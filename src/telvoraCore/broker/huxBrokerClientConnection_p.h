@@ -26,9 +26,11 @@ public:
     // a started single-shot timer, child of the connection
     QTimer *startTimer(void (huxBrokerClientConnection::*onTimeout)(), int intervalMs);
     void stopTimers();
-    // Sends one reply in state 2 or 3. Afterwards no server wait can send
-    // another, and the client has 30 s to close its side.
-    void sendReply(const huxTcpCommand &reply);
+    // Sends one reply in state 2 or 3 (a refusal with its code, Success
+    // otherwise), emitting refused() for a refusal and answered(); false
+    // in any other state. Afterwards no server wait can send another, and
+    // the client has 30 s to close its side.
+    bool sendReply(const huxTcpCommand &reply, huxBrokerClientConnection::eClientResponse code);
     // Whether a warning of the kind what (in the plural) about this peer is
     // logged: the broker summarizes each peer's run of them.
     bool mayWarn(const QString &what) const;

@@ -3,6 +3,7 @@
 #include "huxBrokerDatabase.h"
 #include "telvoraCoreLogging.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QSemaphore>
 #include <QThread>
@@ -121,7 +122,11 @@ struct huxBrokerDatabaseWorkerShared
             database->reconnect();
         cutter.follow(database->connectionSocket());
         cutter.setCurrentJob(&ticket);
+        QElapsedTimer clock;
+        clock.start();
         job(*database);
+        if (jobTimer)
+            jobTimer(double(clock.nsecsElapsed()) / 1e9);
         cutter.setCurrentJob(nullptr);
     }
 
@@ -134,6 +139,7 @@ struct huxBrokerDatabaseWorkerShared
     }
 
     huxBrokerDatabase *database = nullptr; // used in the worker's thread only
+    std::function<void(double seconds)> jobTimer; // the worker's thread only
     huxConnectionCutter cutter;
     // set once the front goes: the jobs still queued are not run
     std::atomic<bool> stopping { false };
@@ -297,6 +303,12 @@ bool huxBrokerDatabaseWorker::runErasedAndWait(int deadlineMs,
         return true;
     // the job may end between the wait and the miss: then it counts
     return !d->miss(*ticket);
+}
+
+void huxBrokerDatabaseWorker::setJobTimer(std::function<void(double)> timer)
+{
+    Q_D(huxBrokerDatabaseWorker);
+    d->post([shared = d->shared, timer = std::move(timer)] { shared->jobTimer = timer; });
 }
 
 int huxBrokerDatabaseWorker::pendingJobs() const

@@ -98,6 +98,13 @@ public:
         return *result;
     }
 
+    /*!
+     * Called on the worker's thread with the time each job that runs after
+     * this call took (runAndWait()'s included), in seconds. Handed to that
+     * thread as a job of its own, so that only that thread ever reads it.
+     */
+    void setJobTimer(std::function<void(double seconds)> timer);
+
     //! Jobs submitted and not yet answered (missed ones included until they end).
     int pendingJobs() const;
 

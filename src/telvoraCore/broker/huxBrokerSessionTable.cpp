@@ -109,6 +109,7 @@ public:
     QScopedPointer<huxSessionDirectory> directory;
     int requestDeadlineMs = localRequestDeadlineMs;
     int startDeadlineMs = localOpenDeadlineMs;
+    std::function<void(double seconds)> statementTimer;
 };
 
 bool huxBrokerSessionTablePrivate::openShared(const huxSessionDirectorySettings &settings)
@@ -124,6 +125,8 @@ bool huxBrokerSessionTablePrivate::openShared(const huxSessionDirectorySettings 
     requestDeadlineMs = deadlines.requestMs;
     startDeadlineMs = deadlines.reconnectMs * 2;
     worker.reset(new huxBrokerDatabaseWorker(database.take(), deadlines.reconnectMs));
+    if (statementTimer)
+        worker->setJobTimer(statementTimer);
 
     // the handle said, in one line, where it tried and why it failed
     const std::optional<QString> connectionError = runAtStart<QString>(
@@ -145,6 +148,8 @@ bool huxBrokerSessionTablePrivate::openShared(const huxSessionDirectorySettings 
     directory.reset(new huxSessionDirectory(worker.data(), settings.brokerName, deadlines));
     QObject::connect(directory.data(), &huxSessionDirectory::reconnected, q,
                      &huxBrokerSessionTable::reconnected);
+    QObject::connect(directory.data(), &huxSessionDirectory::reachableChanged, q,
+                     &huxBrokerSessionTable::reachableChanged);
     if (!directory->start())
         return false;
     qCInfo(lcTelvoraCore).noquote()
@@ -184,6 +189,8 @@ bool huxBrokerSessionTable::open(const huxSessionDirectorySettings &settings)
     if (!d->databaseLock.tryLock())
         return false;
     d->worker.reset(new huxBrokerDatabaseWorker(d->database.take(), localRequestDeadlineMs));
+    if (d->statementTimer)
+        d->worker->setJobTimer(d->statementTimer);
     // Without its session table the broker could start session servers
     // but never record them (and refuses each client once the insert
     // fails), so it does not pretend to be serving.
@@ -212,6 +219,47 @@ bool huxBrokerSessionTable::isReachable() const
 {
     Q_D(const huxBrokerSessionTable);
     return d->worker && (!d->directory || d->directory->isReachable());
+}
+
+void huxBrokerSessionTable::ping(int deadlineMs, QObject *context,
+                                 std::function<void(bool, const QString &)> done)
+{
+    Q_D(huxBrokerSessionTable);
+    if (!d->worker) {
+        done(false, QStringLiteral("session directory not open"));
+        return;
+    }
+    if (!isReachable()) {
+        done(false, QStringLiteral("session directory unreachable"));
+        return;
+    }
+    if (d->worker->pendingJobs() >= maxPendingJobs) {
+        done(false, QStringLiteral("session directory has too many requests waiting"));
+        return;
+    }
+    const int deadline = qMin(deadlineMs, d->requestDeadlineMs);
+    const QPointer<QObject> receiver(context);
+    d->worker->submit<bool>(
+        deadline, this, [](huxBrokerDatabase &database) { return database.ping(); },
+        [d, deadline, receiver, done](std::optional<bool> answer) {
+            QString problem;
+            if (!answer)
+                problem =
+                    QStringLiteral("session directory did not answer within %1 ms").arg(deadline);
+            else if (!*answer)
+                problem = QStringLiteral("session directory failed a statement");
+            // a deadline shorter than the requests' says nothing of theirs
+            if (!problem.isEmpty() && (answer || deadline == d->requestDeadlineMs))
+                d->reportFailure(QStringLiteral("a health check: %1").arg(problem));
+            if (receiver)
+                done(problem.isEmpty(), problem);
+        });
+}
+
+void huxBrokerSessionTable::setStatementTimer(std::function<void(double)> timer)
+{
+    Q_D(huxBrokerSessionTable);
+    d->statementTimer = std::move(timer);
 }
 
 int huxBrokerSessionTable::requestDeadlineMs() const

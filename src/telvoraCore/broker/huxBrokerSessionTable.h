@@ -97,9 +97,28 @@ public:
      */
     void reconcile(const QList<Session> &running);
 
+    /*!
+     * A cheap statement on the database worker, as a health check: done
+     * gets, in context's thread, whether it answered within deadlineMs (the
+     * requests' deadline when that is shorter) and, when not, why in a few
+     * words. Answered at once, false, while a shared directory is
+     * unreachable or too many requests wait. A statement that failed, or
+     * that missed the requests' own deadline, counts as a request's would.
+     */
+    void ping(int deadlineMs, QObject *context,
+              std::function<void(bool answered, const QString &problem)> done);
+
+    /*!
+     * Called with the time each database job took (a statement or a few),
+     * in seconds, on the database worker's thread; set before open().
+     */
+    void setStatementTimer(std::function<void(double seconds)> timer);
+
 signals:
     //! A shared directory answers again after it was unreachable.
     void reconnected();
+    //! isReachable() of a shared directory changed.
+    void reachableChanged(bool reachable);
 
 private:
     Q_DECLARE_PRIVATE(huxBrokerSessionTable)

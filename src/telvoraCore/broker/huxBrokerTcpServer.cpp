@@ -79,4 +79,13 @@ void huxBrokerTcpServer::incomingConnection(qintptr socketDescriptor)
         return;
     }
     addPendingConnection(socket);
+    ++m_pending;
+}
+
+QTcpSocket *huxBrokerTcpServer::nextPendingConnection()
+{
+    QTcpSocket *socket = QTcpServer::nextPendingConnection();
+    if (socket)
+        --m_pending;
+    return socket;
 }

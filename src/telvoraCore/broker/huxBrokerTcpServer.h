@@ -47,10 +47,15 @@ public:
      */
     void setPeerRefusal(std::function<bool(const QHostAddress &peer)> refusesPeer);
 
+    //! Connections accepted and not yet taken by nextPendingConnection().
+    int pendingConnectionCount() const { return m_pending; }
+    QTcpSocket *nextPendingConnection() override;
+
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
     huxTlsIdentity m_identity;
     std::function<bool(const QHostAddress &peer)> m_refusesPeer;
+    int m_pending = 0;
 };

@@ -147,6 +147,7 @@ void huxSessionDirectory::becomeUnreachable(const QString &why)
             + "): new sessions and joins are refused until it answers again";
     m_reconnectIntervalMs = FirstReconnectIntervalMs;
     m_timer.start(m_reconnectIntervalMs);
+    emit reachableChanged(false);
 }
 
 void huxSessionDirectory::tick()
@@ -260,6 +261,7 @@ void huxSessionDirectory::reconnect()
             m_reachable = true;
             m_connectedFor.start();
             m_timer.start(RenewIntervalMs);
+            emit reachableChanged(true);
             emit reconnected();
         });
 }

@@ -72,6 +72,8 @@ public:
     void reportFailure(const QString &why);
 
 signals:
+    //! isReachable() changed, after the start (emitted before reconnected()).
+    void reachableChanged(bool reachable);
     void reconnected();
 
 private:

@@ -187,6 +187,11 @@ huxTelvoraBrokerPrivate::huxTelvoraBrokerPrivate(huxTelvoraBroker *q)
                      });
     QObject::connect(&sessionTable, &huxBrokerSessionTable::reconnected, q,
                      [this] { reconcileWithDirectory(); });
+    QObject::connect(&sessionTable, &huxBrokerSessionTable::reachableChanged, q,
+                     [this](bool reachable) { metrics->setDirectoryUp(reachable); });
+    // called in the database worker's thread: the registry's values are atomic
+    sessionTable.setStatementTimer(
+        [metrics = metrics](double seconds) { metrics->observeDirectoryStatement(seconds); });
 }
 
 huxTelvoraBrokerPrivate::~huxTelvoraBrokerPrivate()
@@ -695,6 +700,10 @@ void huxTelvoraBrokerPrivate::takePendingConnections()
                          &huxTelvoraBroker::onClientDisconnected);
         QObject::connect(connection.data(), &huxBrokerClientConnection::answered, q,
                          [this](int answeredId) { releaseServedPlace(answeredId); });
+        QObject::connect(connection.data(), &huxBrokerClientConnection::refused, q,
+                         [this](int, huxBrokerClientConnection::eClientResponse code) {
+                             metrics->recordRefusal(code);
+                         });
         connection->setSocket(socket);
         if (held > maxConnections / 2
             && peerWarnings.admit(connection->peerAddress().toString(),
@@ -811,11 +820,13 @@ void huxTelvoraBrokerPrivate::admitJoiningClient(huxBrokerClientConnection *conn
     const auto answered = std::make_shared<bool>(false);
     const QString admitted = huxSessionServerChannel::admittedLine(admit.id);
     QObject::connect(starter, &huxProcessStarter::notify, connection,
-                     [connection, session, host, admitted, answered](const QString &text) {
+                     [connection, session, host, admitted, answered,
+                      metrics = metrics](const QString &text) {
                          if (*answered || text.trimmed() != admitted
                              || connection->state() != huxBrokerClientConnection::WaitingForServer)
                              return;
                          *answered = true;
+                         metrics->recordJoin();
                          connection->sendClientSuccessResponse(host, session.port,
                                                                session.sessionUid, session.shortId);
                      });
@@ -914,8 +925,10 @@ std::function<void(const QString &reason)> huxTelvoraBrokerPrivate::judgeServerS
     // a program terminated after its wait ran out ends as well: the first verdict counts
     const auto judged = std::make_shared<bool>(false);
     const auto fail = [this, judged](const QString &reason) {
-        if (!std::exchange(*judged, true))
+        if (!std::exchange(*judged, true)) {
             startThrottle.recordFailure(reason);
+            metrics->recordSessionStartFailure();
+        }
     };
     QObject::connect(connection, &huxBrokerClientConnection::leftWhileWaitingForServer, q,
                      [judged] { *judged = true; });
@@ -927,8 +940,10 @@ std::function<void(const QString &reason)> huxTelvoraBrokerPrivate::judgeServerS
                      });
     QObject::connect(starter, &huxProcessStarter::notify, q, [this, judged](const QString &text) {
         if (text.contains(QLatin1String(huxTelvoraBroker::TELVORA_SERVER_IS_READY()))
-            && !std::exchange(*judged, true))
+            && !std::exchange(*judged, true)) {
             startThrottle.recordReady();
+            metrics->recordSessionStart();
+        }
     });
     QObject::connect(
         starter, &huxProcessStarter::finished, q, [fail, judged, program](int exitCode) {
@@ -1068,6 +1083,7 @@ bool huxTelvoraBroker::start()
         return false;
     }
     d->reconcileStoredSessions();
+    d->metrics->setDirectoryUp(d->sessionTable.isReachable());
     qCInfo(lcTelvoraCore).noquote()
         << QStringLiteral("The broker and its session servers listen on %1 (setting %2)")
                .arg(listenText, huxSettings::Telvora::listenAddress.path());
@@ -1148,6 +1164,38 @@ void huxTelvoraBroker::forceShutdown()
     }
     for (const QSharedPointer<huxProcessStarter> &starter : qAsConst(starters))
         starter->stop();
+}
+
+void huxTelvoraBroker::checkHealth(int deadlineMs, QObject *context,
+                                   std::function<void(bool, const QString &)> done)
+{
+    Q_D(huxTelvoraBroker);
+    if (!d->tcpServer || !d->tcpServer->isListening()) {
+        done(false, QStringLiteral("the broker does not listen for clients"));
+        return;
+    }
+    const std::shared_ptr<huxBrokerMetrics> metrics = d->metrics;
+    d->sessionTable.ping(deadlineMs, context,
+                         [metrics, done](bool answered, const QString &problem) {
+                             // what the directory last showed, unreachable included
+                             metrics->setDirectoryUp(answered);
+                             done(answered, answered ? QStringLiteral("ok") : problem);
+                         });
+}
+
+QByteArray huxTelvoraBroker::metricsExposition()
+{
+    Q_D(huxTelvoraBroker);
+    d->publishGauges();
+    return d->metrics->exposition();
+}
+
+void huxTelvoraBrokerPrivate::publishGauges()
+{
+    metrics->setSessionsRunning(runningSessions().size());
+    const int accepted = tcpServer ? tcpServer->pendingConnectionCount() : 0;
+    metrics->setClientConnections(connections.size(),
+                                  places.handshakesWaitingForPlace() + accepted);
 }
 
 void huxTelvoraBroker::onNewConnection()

@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QDateTime;
@@ -112,6 +113,19 @@ public:
 
     // Stops every session server program; the sessions end as they do.
     void forceShutdown();
+
+    /*!
+     * Whether the broker serves: it listens for clients and its session
+     * directory answers a cheap statement within deadlineMs (on the
+     * directory's own worker thread: this thread never waits). done gets the
+     * verdict and, in one line, why (or "ok"), in this thread, unless context
+     * is gone by then; it may be called before this returns.
+     */
+    void checkHealth(int deadlineMs, QObject *context,
+                     std::function<void(bool healthy, const QString &reason)> done);
+    //! The broker's metrics (see huxBrokerMetrics), its gauges as they are now,
+    //! in the Prometheus text exposition format.
+    QByteArray metricsExposition();
 
 protected slots:
     void onNewConnection();

@@ -9,9 +9,10 @@
 
 #include "huxBrokerConnectionPlaces.h"
 #include "huxBrokerDatabase.h"
-#include "huxBrokerTransport.h"
 #include "huxBrokerLogin.h"
+#include "huxBrokerMetrics.h"
 #include "huxBrokerSessionTable.h"
+#include "huxBrokerTransport.h"
 #include "huxFailureLimiter.h"
 #include "huxLocalSessionRecord.h"
 #include "huxLoginCheck.h"
@@ -185,6 +186,8 @@ public:
     void refuseLogin(huxBrokerClientConnection *connection,
                      huxBrokerClientConnection::eClientResponse code, bool counted,
                      const QString &detail = QString());
+    // Sets the metrics' gauges to the sessions and connections as they are.
+    void publishGauges();
 
     huxTelvoraBroker *q_ptr;
     // where other hosts reach this host's session servers (shared directory)
@@ -240,4 +243,8 @@ public:
     huxSessionStartThrottle startThrottle;
     // what peers made the broker warn of, summarized per peer
     huxPeerWarningSummary peerWarnings;
+    // Written in this thread and, the statements' times, in the database
+    // worker's; read in the monitoring's. Shared: the worker's thread may
+    // outlive the broker.
+    const std::shared_ptr<huxBrokerMetrics> metrics = std::make_shared<huxBrokerMetrics>();
 };

@@ -1,5 +1,6 @@
 #include "brokerRun.h"
 
+#include "huxMonitoringSettingKeys.h"
 #include "huxSettingsManager.h"
 #include "huxTlsFingerprint.h"
 #include "testPorts.h"
@@ -116,6 +117,9 @@ bool brokerRun::launch(quint16 firstServerPort, int maxSessions, const QStringLi
         // one address would; a test may set the limits per address again
         settings.setValue(Telvora::maxSessionsPerAddress, 1000, false);
         settings.setValue(Telvora::maxConnectionsPerAddress, 1000, false);
+        // no monitoring endpoint on its fixed default port, which brokers run
+        // side by side would share; a test asks for one with setSetting()
+        settings.setValue(Telvora::monitoringPort, QStringLiteral("off"), false);
         for (const auto &setting : qAsConst(m_settings)) {
             const QString path = setting.first;
             const int slash = path.indexOf(QLatin1Char('/'));

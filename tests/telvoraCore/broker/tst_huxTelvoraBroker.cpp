@@ -237,6 +237,8 @@ private slots:
     void sessionSlots();
     void slotIsFreeAgainWhenServerEnds();
     void join();
+    void metricsCountWhatClientsMet();
+    void healthCheckAnswersWithoutWaiting();
     void joinUnknownSession();
     void failedJoinsAreLimitedPerPeer();
     void failedJoinsFromManyAddressesAreLimitedInTotal();
@@ -1234,6 +1236,73 @@ void tst_huxTelvoraBroker::join()
     QCOMPARE(client.telvoraServerPort(), created.port);
     QCOMPARE(client.telvoraServerHost(), QStringLiteral("127.0.0.1"));
     QCOMPARE(m_records->recordOf(created.sessionUuid).admitMessages().size(), 3);
+}
+
+// The value of one series of the broker's metrics; NaN without it.
+static double seriesValue(huxTelvoraBroker &broker, const QByteArray &series)
+{
+    for (const QByteArray &line : broker.metricsExposition().split('\n')) {
+        if (line.startsWith(series + ' '))
+            return line.mid(series.size() + 1).toDouble();
+    }
+    return qQNaN();
+}
+
+void tst_huxTelvoraBroker::metricsCountWhatClientsMet()
+{
+    huxTelvoraBroker &broker = *m_broker;
+    QCOMPARE(seriesValue(broker, "telvora_broker_sessions_running"), 0.0);
+    QCOMPARE(seriesValue(broker, "telvora_broker_directory_up"), 1.0);
+    const Reply created = handshake(clientOptions());
+    QCOMPARE(created.code, 1);
+    QCOMPARE(seriesValue(broker, "telvora_broker_session_starts_total"), 1.0);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(handshake(joinOptions(created.shortId)).code, 1);
+    QCOMPARE(seriesValue(broker, "telvora_broker_joins_total"), 2.0);
+    QCOMPARE(handshake(joinOptions(QStringLiteral("00000001"))).code, 4);
+    QCOMPARE(seriesValue(broker, "telvora_broker_refusals_total{code=\"session_not_found\"}"), 1.0);
+    // a server that ends before it is ready: a failed start, the client refused as timed out
+    m_records->setMode(QStringLiteral("exit1"));
+    QCOMPARE(handshake(clientOptions()).code, 5);
+    QTRY_COMPARE(seriesValue(broker, "telvora_broker_session_start_failures_total"), 1.0);
+    QCOMPARE(seriesValue(broker, "telvora_broker_refusals_total{code=\"timeout\"}"), 1.0);
+    QCOMPARE(seriesValue(broker, "telvora_broker_session_starts_total"), 1.0);
+    QCOMPARE(seriesValue(broker, "telvora_broker_sessions_running"), 1.0);
+    // a new idle connection is held besides the answered ones; none waits for a place
+    const double held = seriesValue(broker, "telvora_broker_client_connections_held");
+    HandshakeClient idle(quint16(broker.clientPort()));
+    QTRY_COMPARE(seriesValue(broker, "telvora_broker_client_connections_held"), held + 1);
+    QCOMPARE(seriesValue(broker, "telvora_broker_client_connections_waiting"), 0.0);
+    // each of the table's statements was timed
+    QVERIFY(seriesValue(broker, "telvora_broker_directory_statement_duration_seconds_count") >= 3);
+}
+
+void tst_huxTelvoraBroker::healthCheckAnswersWithoutWaiting()
+{
+    QObject context;
+    int answers = 0;
+    bool healthy = false;
+    QString reason;
+    m_broker->checkHealth(4000, &context, [&](bool isHealthy, const QString &why) {
+        ++answers;
+        healthy = isHealthy;
+        reason = why;
+    });
+    // the statement runs on the database's thread: the answer comes later
+    QCOMPARE(answers, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(answers, 1, BrokerAnswerBoundMs);
+    QVERIFY(healthy);
+    QCOMPARE(reason, QStringLiteral("ok"));
+    // a broker that does not serve is not healthy, and says so at once
+    huxTelvoraBroker stopped;
+    stopped.checkHealth(4000, &context, [&](bool isHealthy, const QString &why) {
+        ++answers;
+        healthy = isHealthy;
+        reason = why;
+    });
+    QCOMPARE(answers, 2);
+    QVERIFY(!healthy);
+    QCOMPARE(reason, QStringLiteral("the broker does not listen for clients"));
 }
 
 void tst_huxTelvoraBroker::joinUnknownSession()

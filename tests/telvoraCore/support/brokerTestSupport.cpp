@@ -3,6 +3,7 @@
 #include "huxClientOfBroker.h"
 #include "huxLoginCheck.h"
 #include "huxLoginSettingKeys.h"
+#include "huxMonitoringSettingKeys.h"
 #include "huxSettings.h"
 #include "huxSettingsManager.h"
 #include "huxTcpCommandClientToBrokerHandshake.h"
@@ -49,6 +50,8 @@ void configureBroker(int firstPort, int count)
     setAddressLimits(1000, 1000);
     settings->setValue(huxSettings::Telvora::listenAddress,
                        huxSettings::Telvora::listenAddress.defaultValue(), true);
+    // the broker programs of tests run side by side would share the default port
+    settings->setValue(huxSettings::Telvora::monitoringPort, QStringLiteral("off"), true);
     useDirectoryLogin(false);
 }
 

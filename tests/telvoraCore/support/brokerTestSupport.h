@@ -47,7 +47,7 @@ int freeSlotPort();
 // without login (the default). Every client of the tests comes from
 // loopback, most from 127.0.0.1: the limits per address are lifted (as a site
 // whose clients all come through one address would), until a test sets them
-// with setAddressLimits().
+// with setAddressLimits(). No monitoring endpoint (monitoringPort "off").
 void configureBroker(int firstPort = freeSlotPort(), int count = 10);
 
 // The broker's limits per address: running sessions started for one address,

@@ -72,6 +72,15 @@ void tst_telvoraBrokerCommandLine::commandLine_data()
         << QStringLiteral("Invalid port '70000'");
     QTest::newRow("broker port without value") << QStringList { QStringLiteral("--port") } << 1
                                                << QStringLiteral("Missing value after '--port'.");
+    QTest::newRow("broker --help names the monitoring port")
+        << QStringList { QStringLiteral("--help") } << 0
+        << QStringLiteral("Port of the HTTP monitoring endpoint (/healthz, /metrics)");
+    QTest::newRow("monitoring port not a number")
+        << QStringList { QStringLiteral("--monitoring-port"), QStringLiteral("on") } << 1
+        << QStringLiteral("Invalid monitoring port 'on': a whole number from 0 to 65535, or off.");
+    QTest::newRow("monitoring port too high")
+        << QStringList { QStringLiteral("--monitoring-port"), QStringLiteral("65536") } << 1
+        << QStringLiteral("Invalid monitoring port '65536'");
 }
 
 void tst_telvoraBrokerCommandLine::commandLine()

@@ -17,18 +17,15 @@
 #include "clientProgramRun.h"
 #include "controllerTestSupport.h"
 #include "huxBenchRatioReporter.h"
+#include "huxBenchRestart.h"
+#include "processFigures.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 using namespace testSupport;
@@ -38,42 +35,6 @@ namespace {
 constexpr int measuredSeconds = 10;
 constexpr int settleMs = 2000; // start-up work of the client after its first picture
 const QSize sessionSize(800, 600);
-
-// user and system CPU time of a process, in seconds; negative when unknown
-double cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray line = stat.readAll();
-    // the fields after the command name, which is in parentheses
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
-
-// The broker's session server: its child process (the broker starts it
-// through a script that execs it); 0 when there is none.
-qint64 sessionServerOf(qint64 brokerPid)
-{
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool isPid = false;
-        const qint64 pid = entry.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields.at(1).toLongLong() == brokerPid)
-            return pid;
-    }
-    return 0;
-}
 
 struct SessionCpu
 {
@@ -113,7 +74,8 @@ SessionCpu sessionCpuSeconds(bool changingWindow, QString *error)
         return {};
     }
     QThread::msleep(settleMs);
-    const qint64 server = sessionServerOf(broker.processId());
+    const QList<qint64> servers = broker.sessionServerProcessIds();
+    const qint64 server = servers.size() == 1 ? servers.first() : 0;
     const double clientStart = cpuSeconds(client.processId());
     const double serverStart = server ? cpuSeconds(server) : -1;
     QThread::sleep(measuredSeconds);
@@ -171,29 +133,12 @@ void BM_IdleSession(benchmark::State &state)
 }
 BENCHMARK(BM_IdleSession)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// The client program needs a display.
-void useDisplay(char **argv)
-{
-    if (std::getenv("DISPLAY"))
-        return;
-    std::vector<char *> arguments { const_cast<char *>("xvfb-run"), const_cast<char *>("-a") };
-    // this program's own path: /proc/self/exe would be xvfb-run's
-    char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
-        return;
-    arguments.push_back(self);
-    for (char **argument = argv + 1; *argument; ++argument)
-        arguments.push_back(*argument);
-    arguments.push_back(nullptr);
-    execvp("xvfb-run", arguments.data());
-    std::perror("bench_client_idle: cannot start xvfb-run");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    useDisplay(argv);
+    // the client program needs a display
+    huxBenchRestartWithDisplay(argv);
     QGuiApplication application(argc, argv);
     huxBenchRatioReporter reporter(std::vector<huxBenchRatioReporter::Summary> {
         { { "ratio", "cpu_still_percent", "cpu_changing_percent" },

@@ -9,6 +9,12 @@
 
 namespace {
 
+// This program's own path: under xvfb-run, /proc/self/exe would be xvfb-run's.
+bool ownPath(char (&self)[4096])
+{
+    return readlink("/proc/self/exe", self, sizeof self - 1) > 0;
+}
+
 bool hasLibrary(const char *soname)
 {
     void *library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
@@ -31,9 +37,8 @@ void huxBenchRestartWithStandInRuntimes(char **argv, const char *marker, const c
         path += std::string(":") + previous;
     setenv("LD_LIBRARY_PATH", path.c_str(), 1);
     setenv(marker, "1", 1);
-    // this program's own path: under xvfb-run, /proc/self/exe would be xvfb-run's
     char self[4096] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
+    if (!ownPath(self))
         return;
     std::vector<char *> arguments;
     if (withDisplay && !std::getenv("DISPLAY")) {
@@ -46,4 +51,20 @@ void huxBenchRestartWithStandInRuntimes(char **argv, const char *marker, const c
     arguments.push_back(nullptr);
     execvp(arguments.front(), arguments.data());
     std::perror("cannot start the benchmark again");
+}
+
+void huxBenchRestartWithDisplay(char **argv)
+{
+    if (std::getenv("DISPLAY"))
+        return;
+    char self[4096] = {};
+    if (!ownPath(self))
+        return;
+    std::vector<char *> arguments { const_cast<char *>("xvfb-run"), const_cast<char *>("-a"),
+                                    self };
+    for (char **argument = argv + 1; *argument; ++argument)
+        arguments.push_back(*argument);
+    arguments.push_back(nullptr);
+    execvp(arguments.front(), arguments.data());
+    std::perror("cannot start the benchmark again under xvfb-run");
 }

@@ -12,3 +12,10 @@
  */
 void huxBenchRestartWithStandInRuntimes(char **argv, const char *marker, const char *mfxStandInDir,
                                         const char *cudaStandInDir, bool withDisplay);
+
+/*!
+ * Starts the benchmark program again under xvfb-run -a when there is no
+ * DISPLAY, for the programs that show windows (the session servers it
+ * starts); returns only when the program was not started again.
+ */
+void huxBenchRestartWithDisplay(char **argv);

@@ -7,27 +7,26 @@
 #include <QImage>
 #include <QMutexLocker>
 #include <QOpenGLFunctions>
+#include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QWidget>
+
+#include <cstring>
 
 namespace {
 
-// The widget's picture in a layout the texture takes as it is: 32-bit pixels
-// (B, G, R, A bytes on little-endian machines, read as whole 32-bit words
-// below) with the bottom row first.
-QImage bottomUpPicture(QWidget *widget)
+constexpr int BytesPerPixel = 4;
+// what QWidget::grab() renders
+constexpr QWidget::RenderFlags GrabFlags(QWidget::DrawWindowBackground | QWidget::DrawChildren
+                                         | QWidget::IgnoreMask);
+
+// The formats the texture takes as they are: 32-bit pixels (B, G, R, A bytes
+// on little-endian machines, read as whole 32-bit words).
+bool isTextureFormat(QImage::Format format)
 {
-    QImage picture = widget->grab().toImage();
-    switch (picture.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        break;
-    default:
-        picture = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        break;
-    }
-    return std::move(picture).mirrored(false, true);
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+        || format == QImage::Format_ARGB32_Premultiplied;
 }
 
 } // namespace
@@ -74,7 +73,7 @@ void huxSharedGlTexturePrivate::restoreCurrent()
     previousSurface = nullptr;
 }
 
-bool huxSharedGlTexturePrivate::upload(const QImage &bottomUp)
+bool huxSharedGlTexturePrivate::upload(const QImage &bottomUp, int first, int count)
 {
     QOpenGLFunctions *const gl = context->functions();
     while (gl->glGetError() != GL_NO_ERROR) { } // not ours to report
@@ -98,9 +97,10 @@ bool huxSharedGlTexturePrivate::upload(const QImage &bottomUp)
     if (bottomUp.size() != size) {
         gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bottomUp.width(), bottomUp.height(), 0,
                          GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.constBits());
-    } else {
-        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, bottomUp.width(), bottomUp.height(), GL_BGRA,
-                            GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.constBits());
+    } else if (count > 0) {
+        // whole rows, which lie one after the other in the picture
+        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, bottomUp.width(), count, GL_BGRA,
+                            GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.constScanLine(first));
     }
     gl->glBindTexture(GL_TEXTURE_2D, 0);
     // Readers draw from the texture in their own contexts as soon as the lock
@@ -116,6 +116,57 @@ bool huxSharedGlTexturePrivate::upload(const QImage &bottomUp)
     }
     size = bottomUp.size();
     return true;
+}
+
+bool huxSharedGlTexturePrivate::renderIntoPicture(QWidget *widget, const QRegion &changed)
+{
+    // A grab at another pixel ratio is larger than the widget; a picture
+    // converted from the grab's format is not what a rendering gives.
+    if (grabbed.isNull() || pictureWidget != widget || grabbed.size() != widget->size()
+        || widget->devicePixelRatioF() != 1.0 || !isTextureFormat(grabbed.format())
+        || size != grabbed.size() || !texture)
+        return false;
+    if (changed.isEmpty())
+        return true;
+    // As grab() renders the whole widget, onto a picture of the whole
+    // widget's size, clipped to the region: transparent first where the
+    // widget is not opaque.
+    if (grabbed.hasAlphaChannel()) {
+        QPainter painter(&grabbed);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &rect : changed)
+            painter.fillRect(rect, Qt::transparent);
+    }
+    // render() puts the region's top-left corner at the offset given
+    const QRect rows = changed.boundingRect();
+    widget->render(&grabbed, rows.topLeft(), changed, GrabFlags);
+    turnRows(rows.top(), rows.height());
+    return true;
+}
+
+void huxSharedGlTexturePrivate::turnRows(int top, int count)
+{
+    const int height = grabbed.height();
+    const std::size_t rowBytes = std::size_t(grabbed.width()) * BytesPerPixel;
+    for (int y = top; y < top + count; ++y)
+        std::memcpy(picture.scanLine(height - 1 - y), grabbed.constScanLine(y), rowBytes);
+}
+
+bool huxSharedGlTexturePrivate::uploadPicture(int first, int count)
+{
+    bool uploaded = false;
+    {
+        QMutexLocker lock(&mutex);
+        if (!makeCurrent()) {
+            restoreCurrent();
+            return false;
+        }
+        uploaded = upload(picture, first, count);
+        ++generation; // a failed upload deleted the texture: a change too
+        restoreCurrent();
+    }
+    emit notifier.pictureChanged();
+    return uploaded;
 }
 
 void huxSharedGlTexturePrivate::deleteTexture()
@@ -189,25 +240,37 @@ bool huxSharedGlTexture::updateFromWidget(QWidget *widget)
     }
     // Rendering the widget does not touch the texture: readers may go on
     // meanwhile.
-    const QImage picture = bottomUpPicture(widget);
-    if (picture.isNull()) {
+    d->grabbed = widget->grab().toImage();
+    d->pictureWidget = widget;
+    if (d->grabbed.isNull()) {
         qCWarning(lcHuxGui) << "Cannot render" << widget << "into the shared texture";
         return false;
     }
-
-    bool uploaded = false;
-    {
-        QMutexLocker lock(&d->mutex);
-        if (!d->makeCurrent()) {
-            d->restoreCurrent();
-            return false;
-        }
-        uploaded = d->upload(picture);
-        ++d->generation; // a failed upload deleted the texture: a change too
-        d->restoreCurrent();
+    if (!isTextureFormat(d->grabbed.format())) {
+        d->picture =
+            d->grabbed.convertToFormat(QImage::Format_ARGB32_Premultiplied).mirrored(false, true);
+        return d->uploadPicture(0, d->picture.height());
     }
-    emit d->notifier.pictureChanged();
-    return uploaded;
+    // bottom row first, into the picture kept for that (nobody else holds it)
+    if (d->picture.size() != d->grabbed.size() || d->picture.format() != d->grabbed.format())
+        d->picture = QImage(d->grabbed.size(), d->grabbed.format());
+    d->turnRows(0, d->grabbed.height());
+    return d->uploadPicture(0, d->picture.height());
+}
+
+bool huxSharedGlTexture::updateFromWidget(QWidget *widget, const QRegion &changed)
+{
+    Q_D(huxSharedGlTexture);
+    if (!widget)
+        return updateFromWidget(widget);
+    const QRegion part = changed & widget->rect();
+    if (!d->renderIntoPicture(widget, part))
+        return updateFromWidget(widget);
+    if (part.isEmpty())
+        return true; // the texture shows the widget already
+    // texture rows count from the widget's bottom row
+    const QRect rows = part.boundingRect();
+    return d->uploadPicture(d->picture.height() - 1 - rows.bottom(), rows.height());
 }
 
 void huxSharedGlTexture::clear()

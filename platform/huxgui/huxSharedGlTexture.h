@@ -11,6 +11,7 @@
 class QMutex;
 class QObject;
 class QOpenGLContext;
+class QRegion;
 class QWidget;
 class huxSharedGlTexturePrivate;
 
@@ -76,6 +77,19 @@ public:
      * texture then keeps what it had.
      */
     bool updateFromWidget(QWidget *widget);
+    /*!
+     * As updateFromWidget(widget), for a widget of which only the changed
+     * region (in its own coordinates) may look different since the last
+     * update: only that region is rendered again, over the picture of the
+     * last update, as grab() renders the whole widget, and only the rows
+     * around it are uploaded. The texture then holds what
+     * updateFromWidget(widget) would upload. The
+     * whole widget is rendered when the texture holds no picture of this
+     * widget at its size, or a part cannot be rendered as the whole widget
+     * is (at a device pixel ratio other than 1). An empty region changes
+     * nothing. GUI thread.
+     */
+    bool updateFromWidget(QWidget *widget, const QRegion &changed);
     //! Deletes the texture; textureId() is 0 afterwards. GUI thread.
     void clear();
 

@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QAtomicInt>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMutexLocker>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions_1_4>
 #include <QPainter>
+#include <QRegion>
 #include <QScopeGuard>
+#include <QTableWidget>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -37,6 +41,48 @@ protected:
     }
 };
 
+// A window of stock widgets beside a quadrant widget that counts its paints.
+class FormWidget : public QWidget
+{
+public:
+    class CountingQuadrants : public QuadrantWidget
+    {
+    public:
+        using QuadrantWidget::QuadrantWidget;
+        int paints = 0;
+
+    protected:
+        void paintEvent(QPaintEvent *event) override
+        {
+            ++paints;
+            QuadrantWidget::paintEvent(event);
+        }
+    };
+
+    explicit FormWidget(bool translucent)
+    {
+        if (translucent)
+            setAttribute(Qt::WA_TranslucentBackground);
+        resize(320, 240);
+        status = new QLabel(QStringLiteral("Ready"), this);
+        status->setGeometry(8, 210, 200, 22);
+        edit = new QLineEdit(QStringLiteral("search"), this);
+        edit->setGeometry(8, 8, 150, 24);
+        table = new QTableWidget(3, 2, this);
+        table->setGeometry(8, 40, 220, 160);
+        for (int row = 0; row < 3; ++row)
+            table->setItem(row, 0, new QTableWidgetItem(QStringLiteral("row %1").arg(row)));
+        quadrants = new CountingQuadrants;
+        quadrants->setParent(this);
+        quadrants->setGeometry(240, 8, 72, 72);
+    }
+
+    QLabel *status;
+    QLineEdit *edit;
+    QTableWidget *table;
+    CountingQuadrants *quadrants;
+};
+
 } // namespace
 
 // The host side of the shared texture, read the way the server's video
@@ -55,6 +101,8 @@ private slots:
     void clearRemovesTexture();
     void refusesNullWidget();
     void changesCountAndReachReadersThreads();
+    void partialUpdateGivesWholePicture_data();
+    void partialUpdateGivesWholePicture();
 
 private:
     // The texture drawn into a framebuffer of its size by the reader context.
@@ -215,6 +263,61 @@ void tst_huxSharedGlTexture::changesCountAndReachReadersThreads()
     QCOMPARE(texture.generation(), 3u);
     QTRY_COMPARE(calls.loadAcquire(), 3);
     QCOMPARE(inReaderThread.loadAcquire(), 3);
+}
+
+void tst_huxSharedGlTexture::partialUpdateGivesWholePicture_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("translucent");
+    QTest::addColumn<bool>("wholeRender"); // the change needs the whole window rendered
+    QTest::newRow("label text") << "label" << false << false;
+    QTest::newRow("child hidden") << "hide" << false << false;
+    QTest::newRow("two children apart") << "label and cell" << false << false;
+    QTest::newRow("label text, translucent window") << "label" << true << false;
+    QTest::newRow("nothing") << "nothing" << false << false;
+    QTest::newRow("window resized, a label named") << "resize and label" << false << true;
+}
+
+// Only the changed part of a window is rendered again and uploaded, and the
+// texture holds the picture a whole render gives, pixel for pixel.
+void tst_huxSharedGlTexture::partialUpdateGivesWholePicture()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, translucent);
+    QFETCH(bool, wholeRender);
+    FormWidget form(translucent);
+    huxSharedGlTexture texture;
+    QVERIFY(texture.updateFromWidget(&form));
+    const quint64 generation = texture.generation();
+
+    QRegion changed;
+    if (change.startsWith(QLatin1String("resize")))
+        form.resize(360, 250);
+    if (change.contains(QLatin1String("label"))) {
+        form.status->setText(QStringLiteral("12:34:56.789 and a longer text"));
+        changed += form.status->geometry();
+    }
+    if (change.endsWith(QLatin1String("cell"))) {
+        form.table->item(1, 0)->setText(QStringLiteral("changed"));
+        changed += QRect(form.table->viewport()->mapTo(&form, QPoint(0, 0)),
+                         form.table->viewport()->size());
+    }
+    if (change == QLatin1String("hide")) {
+        changed += form.edit->geometry();
+        form.edit->hide();
+    }
+    form.quadrants->paints = 0;
+    QVERIFY(texture.updateFromWidget(&form, changed));
+
+    // the quadrants lie outside every change: painted again only for a whole render
+    QCOMPARE(form.quadrants->paints, wholeRender ? 1 : 0);
+    QCOMPARE(texture.generation(), generation + (changed.isEmpty() ? 0 : 1));
+    const QImage drawn = drawnByReader(texture);
+    const QImage whole = form.grab().toImage();
+    QCOMPARE(drawn.size(), whole.size());
+    const QImage::Format format =
+        translucent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QCOMPARE(drawn.convertToFormat(format), whole.convertToFormat(format));
 }
 
 int main(int argc, char *argv[])

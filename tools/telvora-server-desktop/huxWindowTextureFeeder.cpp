@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QScopedValueRollback>
 #include <QWidget>
 
@@ -38,6 +39,12 @@ bool huxWindowTextureFeeder::eventFilter(QObject *watched, QEvent *event)
 {
     if (!m_rendering && (event->type() == QEvent::Paint || event->type() == QEvent::Resize)
         && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == m_window) {
+        auto *widget = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Paint)
+            m_painted += static_cast<QPaintEvent *>(event)->region().translated(
+                widget->mapTo(m_window, QPoint(0, 0)));
+        else
+            m_painted = m_window->rect(); // a resize renders the window whole
         m_changed = true;
         scheduleFeed();
     }
@@ -60,15 +67,18 @@ void huxWindowTextureFeeder::feedIfChanged()
     const QScopedValueRollback<bool> rendering(m_rendering, true);
     m_sinceFeed.start();
     const qint64 startUs = huxFrameTimeLog::isOn() ? huxFrameTimeLog::nowUs() : 0;
-    const bool rendered = m_texture->updateFromWidget(m_window);
+    // the first feed renders the whole window, later ones what was painted since
+    const bool rendered = m_following ? m_texture->updateFromWidget(m_window, m_painted)
+                                      : m_texture->updateFromWidget(m_window);
     if (startUs)
         qCDebug(huxFrameTimeLog::category()).noquote()
             << QStringLiteral("texture %1 rendered %2 %3")
                    .arg(m_texture->generation())
                    .arg(startUs)
                    .arg(huxFrameTimeLog::nowUs());
-    if (rendered)
+    if (rendered) {
         m_changed = false;
-    else if (m_following)
+        m_painted = QRegion();
+    } else if (m_following)
         scheduleFeed(); // again after the interval
 }

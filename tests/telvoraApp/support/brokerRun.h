@@ -72,6 +72,8 @@ public:
      * come to them: how many got it.
      */
     int signalSessionServers(int signalNumber);
+    //! The process ids of the session servers of this broker's runs that are running now.
+    QList<qint64> sessionServerProcessIds() const;
     //! Starts the broker again on the same settings and data (its client port may change).
     bool restart();
     //! Stops the broker with SIGTERM, as a service manager does, and waits for its end
@@ -125,7 +127,6 @@ private:
     QList<QPair<QString, QString>> m_addedVariables;
     bool launchProgram();
     void endLeftSessionServers();
-    QList<qint64> sessionServerProcessIds() const;
 
     QStringList m_arguments;
     QList<QPair<QString, QVariant>> m_settings;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace testSupport {
+
+/*!
+ * What /proc tells of a running process, for the tests and benchmarks that
+ * watch the programs they started.
+ */
+//! User and system CPU time of the process (all its threads), in seconds; -1 when unknown.
+double cpuSeconds(qint64 pid);
+//! The process's resident memory (VmRSS) in bytes; -1 when unknown.
+qint64 residentBytes(qint64 pid);
+
+} // namespace testSupport

@@ -23,10 +23,12 @@ file(RELATIVE_PATH HUX_LIBDIR_FROM_PLUGINDIR
     "/${HUX_INSTALL_PLUGINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
 file(RELATIVE_PATH HUX_RUNTIMEDIR_FROM_PLUGINDIR
     "/${HUX_INSTALL_PLUGINDIR}" "/${HUX_INSTALL_RUNTIMEDIR}")
+file(RELATIVE_PATH HUX_RUNTIMEDIR_FROM_BINDIR
+    "/${CMAKE_INSTALL_BINDIR}" "/${HUX_INSTALL_RUNTIMEDIR}")
 file(RELATIVE_PATH HUX_LIBDIR_FROM_RUNTIMEDIR
     "/${HUX_INSTALL_RUNTIMEDIR}/runtime" "/${CMAKE_INSTALL_LIBDIR}")
 foreach(variable HUX_LIBDIR_FROM_BINDIR HUX_PLUGINDIR_FROM_BINDIR HUX_LIBDIR_FROM_PLUGINDIR
-        HUX_RUNTIMEDIR_FROM_PLUGINDIR HUX_LIBDIR_FROM_RUNTIMEDIR)
+        HUX_RUNTIMEDIR_FROM_PLUGINDIR HUX_RUNTIMEDIR_FROM_BINDIR HUX_LIBDIR_FROM_RUNTIMEDIR)
     string(REGEX REPLACE "/$" "" ${variable} "${${variable}}")
 endforeach()
 # The stand-ins carry the vendor runtimes' file names, and the installed
@@ -141,12 +143,28 @@ function(hux_install_runtime_library name)
     install(TARGETS ${name} LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" NAMELINK_SKIP)
 endfunction()
 
-# hux_install_program(<name>)
+# hux_install_program(<name> [RUNTIMES <runtime> ...])
 #
 # Installs the program <name> into bin; it finds the suite's libraries in lib
 # by its run path relative to itself.
+#
+# RUNTIMES adds the folders of those installed stand-in runtimes (see
+# hux_install_standin_runtime()) to the program's run path, as an old-style
+# DT_RPATH: a vendor dispatcher that loads its runtime with dlopen() searches
+# the DT_RPATH of the objects that loaded it and of the program, never a
+# DT_RUNPATH. The decoder plug-in's own run path serves only while the
+# plug-in is what brings the dispatcher in; another library may have loaded
+# it before (libavcodec links the Intel dispatcher too).
 function(hux_install_program name)
-    set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN/${HUX_LIBDIR_FROM_BINDIR}")
+    cmake_parse_arguments(ARG "" "" "RUNTIMES" ${ARGN})
+    set(rpath "$ORIGIN/${HUX_LIBDIR_FROM_BINDIR}")
+    if(ARG_RUNTIMES AND HUX_INSTALL_STANDIN_RUNTIMES)
+        foreach(runtime IN LISTS ARG_RUNTIMES)
+            list(APPEND rpath "$ORIGIN/${HUX_RUNTIMEDIR_FROM_BINDIR}/${runtime}")
+        endforeach()
+        target_link_options(${name} PRIVATE -Wl,--disable-new-dtags)
+    endif()
+    set_target_properties(${name} PROPERTIES INSTALL_RPATH "${rpath}")
     install(TARGETS ${name} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 endfunction()
 

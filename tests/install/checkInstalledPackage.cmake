@@ -1,6 +1,6 @@
 # cmake -D BUILD_DIR=... -D SOURCE_DIR=... -D CONSUMER_DIR=... -D WORK_DIR=... -D GENERATOR=...
 #       -D SESSION_TEST=... -D GL_TEST_RUNNER=... -D BINDIR=... -D LIBDIR=... -D PLUGINDIR=...
-#       -D RUNTIMEDIR=... -D DOCDIR=... -P checkInstalledPackage.cmake
+#       -D RUNTIMEDIR=... -D DOCDIR=... -D STANDINS=ON|OFF -P checkInstalledPackage.cmake
 #
 # Installs the build into WORK_DIR/prefix and checks the installed tree:
 # every part of the suite is there; every installed library has a versioned
@@ -12,6 +12,7 @@
 # source or build tree), and its program runs. WORK_DIR stays for a look when
 # a step fails and is removed when all pass (it holds a copy of every
 # installed library and the consumer's build).
+cmake_minimum_required(VERSION 3.19)
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 
@@ -24,14 +25,18 @@ endfunction()
 
 run("Installing" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
 
-# the programs, the resource library, the plug-ins, the stand-ins and the README
-foreach(file
-        "${BINDIR}/telvora-client" "${BINDIR}/telvora-broker" "${BINDIR}/telvora-server-desktop"
-        "${LIBDIR}/libhuxRsc.so.1" "${LIBDIR}/libtelvoraApp.so.1"
-        "${PLUGINDIR}/quickSyncDecoder.so" "${PLUGINDIR}/cuvidFrameDecoder.so"
-        "${RUNTIMEDIR}/intel/libmfx-gen.so.1.2" "${RUNTIMEDIR}/cuda/libcuda.so.1"
-        "${RUNTIMEDIR}/cuda/libnvcuvid.so.1" "${DOCDIR}/README.md")
-    if(NOT EXISTS "${prefix}/${file}")
+# the programs, the resource library, the plug-ins, the stand-ins (unless
+# left out) and the README
+set(expected
+    "${BINDIR}/telvora-client" "${BINDIR}/telvora-broker" "${BINDIR}/telvora-server-desktop"
+    "${LIBDIR}/libhuxRsc.so.1" "${LIBDIR}/libtelvoraApp.so.1"
+    "${PLUGINDIR}/quickSyncDecoder.so" "${PLUGINDIR}/cuvidFrameDecoder.so" "${DOCDIR}/README.md")
+set(standIns "${RUNTIMEDIR}/intel/libmfx-gen.so.1.2" "${RUNTIMEDIR}/cuda/libcuda.so.1"
+    "${RUNTIMEDIR}/cuda/libnvcuvid.so.1")
+foreach(file IN LISTS expected standIns)
+    if(EXISTS "${prefix}/${file}" AND NOT STANDINS AND file IN_LIST standIns)
+        message(FATAL_ERROR "${file} is installed, though the stand-ins were left out")
+    elseif(NOT EXISTS "${prefix}/${file}" AND (STANDINS OR NOT file IN_LIST standIns))
         message(FATAL_ERROR "${file} is not installed under ${prefix}")
     endif()
 endforeach()
@@ -101,6 +106,10 @@ foreach(file IN LISTS installed)
     endforeach()
     execute_process(COMMAND "${CMAKE_COMMAND}" -E env --unset=LD_LIBRARY_PATH ldd "${file}"
         OUTPUT_VARIABLE linked ERROR_VARIABLE lddErrors RESULT_VARIABLE result)
+    # without the stand-ins the CUDA plug-in needs the vendor's runtime
+    if(NOT STANDINS AND file MATCHES "/cuvidFrameDecoder\\.so$")
+        string(REGEX REPLACE "\t(libcuda|libnvcuvid)\\.so\\.1 => not found\n" "" linked "${linked}")
+    endif()
     if(NOT result EQUAL 0 OR linked MATCHES "not found")
         message(FATAL_ERROR "ldd on ${file} without LD_LIBRARY_PATH (${result}):\n${linked}${lddErrors}")
     endif()

@@ -119,6 +119,8 @@ void tst_installedSession::sessionDrawsFromTheInstalledTree()
     QFETCH(QStringList, brokerArguments);
     QFETCH(QString, decoder);
     QFETCH(QStringList, clientFiles);
+    if (!HUX_INSTALLED_STANDINS && decoder != QLatin1String("image"))
+        QSKIP("installed without the stand-ins of the hardware runtimes");
 
     QTemporaryDir pictures;
     QVERIFY(pictures.isValid());

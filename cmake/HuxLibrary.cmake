@@ -5,6 +5,37 @@ include(GNUInstallDirs)
 # <hux/huxcvMasks.h> and <huxcvMasks.h> both work.
 set(HUX_INSTALL_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}/hux")
 set(HUX_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/hux")
+# The installed suite: programs in bin, libraries (the resource library huxRsc
+# among them) in lib, the decoder plug-ins and the stand-ins of the hardware
+# runtimes in a folder of the suite's own below lib, the README in
+# share/doc/telvora.
+set(HUX_INSTALL_PLUGINDIR "${CMAKE_INSTALL_LIBDIR}/telvora/plugins")
+set(HUX_INSTALL_RUNTIMEDIR "${CMAKE_INSTALL_LIBDIR}/telvora/runtimes")
+set(HUX_INSTALL_DOCDIR "${CMAKE_INSTALL_DATADIR}/doc/telvora")
+# The installed tree finds its own files by their place relative to the
+# program, never through LD_LIBRARY_PATH nor an absolute path: it can be
+# installed under any prefix and moved as a whole.
+file(RELATIVE_PATH HUX_LIBDIR_FROM_BINDIR
+    "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+file(RELATIVE_PATH HUX_PLUGINDIR_FROM_BINDIR
+    "/${CMAKE_INSTALL_BINDIR}" "/${HUX_INSTALL_PLUGINDIR}")
+file(RELATIVE_PATH HUX_LIBDIR_FROM_PLUGINDIR
+    "/${HUX_INSTALL_PLUGINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+file(RELATIVE_PATH HUX_RUNTIMEDIR_FROM_PLUGINDIR
+    "/${HUX_INSTALL_PLUGINDIR}" "/${HUX_INSTALL_RUNTIMEDIR}")
+file(RELATIVE_PATH HUX_RUNTIMEDIR_FROM_BINDIR
+    "/${CMAKE_INSTALL_BINDIR}" "/${HUX_INSTALL_RUNTIMEDIR}")
+file(RELATIVE_PATH HUX_LIBDIR_FROM_RUNTIMEDIR
+    "/${HUX_INSTALL_RUNTIMEDIR}/runtime" "/${CMAKE_INSTALL_LIBDIR}")
+foreach(variable HUX_LIBDIR_FROM_BINDIR HUX_PLUGINDIR_FROM_BINDIR HUX_LIBDIR_FROM_PLUGINDIR
+        HUX_RUNTIMEDIR_FROM_PLUGINDIR HUX_RUNTIMEDIR_FROM_BINDIR HUX_LIBDIR_FROM_RUNTIMEDIR)
+    string(REGEX REPLACE "/$" "" ${variable} "${${variable}}")
+endforeach()
+# The stand-ins carry the vendor runtimes' file names, and the installed
+# plug-ins find them before the machine's own runtimes: a site with the real
+# devices installs without them.
+option(HUX_INSTALL_STANDIN_RUNTIMES
+    "Install the stand-ins of the hardware decoders' runtimes for the installed plug-ins" ON)
 # What builds code for AddressSanitizer and UndefinedBehaviorSanitizer: the
 # sanitized library variants and the tests built against them.
 set(HUX_ASAN_UBSAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all
@@ -104,6 +135,55 @@ function(hux_install_library name)
         LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 endfunction()
 
+# hux_install_runtime_library(<name>)
+#
+# Installs the shared library <name> for the installed programs alone: no
+# headers, no link for building against it, not in the package "hux".
+function(hux_install_runtime_library name)
+    install(TARGETS ${name} LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" NAMELINK_SKIP)
+endfunction()
+
+# hux_install_program(<name> [RUNTIMES <runtime> ...])
+#
+# Installs the program <name> into bin; it finds the suite's libraries in lib
+# by its run path relative to itself.
+#
+# RUNTIMES adds the folders of those installed stand-in runtimes (see
+# hux_install_standin_runtime()) to the program's run path, as an old-style
+# DT_RPATH: a vendor dispatcher that loads its runtime with dlopen() searches
+# the DT_RPATH of the objects that loaded it and of the program, never a
+# DT_RUNPATH. The decoder plug-in's own run path serves only while the
+# plug-in is what brings the dispatcher in; another library may have loaded
+# it before (libavcodec links the Intel dispatcher too).
+function(hux_install_program name)
+    cmake_parse_arguments(ARG "" "" "RUNTIMES" ${ARGN})
+    set(rpath "$ORIGIN/${HUX_LIBDIR_FROM_BINDIR}")
+    if(ARG_RUNTIMES AND HUX_INSTALL_STANDIN_RUNTIMES)
+        foreach(runtime IN LISTS ARG_RUNTIMES)
+            list(APPEND rpath "$ORIGIN/${HUX_RUNTIMEDIR_FROM_BINDIR}/${runtime}")
+        endforeach()
+        target_link_options(${name} PRIVATE -Wl,--disable-new-dtags)
+    endif()
+    set_target_properties(${name} PROPERTIES INSTALL_RPATH "${rpath}")
+    install(TARGETS ${name} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+endfunction()
+
+# hux_install_standin_runtime(<name> <runtime>)
+#
+# Installs the stand-in library <name> of a hardware runtime into the folder
+# <runtime> of the installed stand-ins, under its vendor file name (no link
+# for building against it), unless HUX_INSTALL_STANDIN_RUNTIMES is off.
+function(hux_install_standin_runtime name runtime)
+    if(NOT HUX_INSTALL_STANDIN_RUNTIMES)
+        return()
+    endif()
+    # the other stand-ins of the same runtime lie beside it
+    set_target_properties(${name} PROPERTIES
+        INSTALL_RPATH "$ORIGIN;$ORIGIN/${HUX_LIBDIR_FROM_RUNTIMEDIR}")
+    install(TARGETS ${name}
+        LIBRARY DESTINATION "${HUX_INSTALL_RUNTIMEDIR}/${runtime}" NAMELINK_SKIP)
+endfunction()
+
 # hux_add_library_sources(<name> [SOURCES ...] [PUBLIC_HEADERS ...])
 #
 # Called from a concern folder of library <name>: adds the folder's sources,
@@ -193,12 +273,20 @@ function(hux_add_shared_code name)
     endif()
 endfunction()
 
-# hux_add_plugin(<name> SOURCES ... [LIBS ...] [OUTPUT_DIRECTORY dir])
+# hux_add_plugin(<name> SOURCES ... [LIBS ...] [OUTPUT_DIRECTORY dir]
+#                [INSTALL [RUNTIMES <runtime> ...]])
 #
 # A Qt plug-in loaded by huxPluginManager: a module without the "lib" prefix,
 # so that its file base name is the name the white list holds.
+#
+# INSTALL installs it into the plug-in folder of the installed suite, with a
+# run path to the installed libraries and to the folders of the stand-in
+# runtimes it names (see hux_install_standin_runtime()). The run path is an
+# old-style DT_RPATH: a vendor dispatcher that the plug-in links and that
+# loads its runtime with dlopen() searches the DT_RPATH of the objects that
+# loaded it, never their DT_RUNPATH.
 function(hux_add_plugin name)
-    cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "INSTALL" "OUTPUT_DIRECTORY" "SOURCES;LIBS;RUNTIMES" ${ARGN})
     add_library(${name} MODULE ${ARG_SOURCES})
     if(NOT ARG_OUTPUT_DIRECTORY)
         set(ARG_OUTPUT_DIRECTORY "${HUX_PLUGIN_OUTPUT_DIRECTORY}")
@@ -208,6 +296,17 @@ function(hux_add_plugin name)
         LIBRARY_OUTPUT_DIRECTORY "${ARG_OUTPUT_DIRECTORY}")
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    if(ARG_INSTALL)
+        set(rpath "$ORIGIN/${HUX_LIBDIR_FROM_PLUGINDIR}")
+        if(HUX_INSTALL_STANDIN_RUNTIMES)
+            foreach(runtime IN LISTS ARG_RUNTIMES)
+                list(APPEND rpath "$ORIGIN/${HUX_RUNTIMEDIR_FROM_PLUGINDIR}/${runtime}")
+            endforeach()
+        endif()
+        set_target_properties(${name} PROPERTIES INSTALL_RPATH "${rpath}")
+        target_link_options(${name} PRIVATE -Wl,--disable-new-dtags)
+        install(TARGETS ${name} LIBRARY DESTINATION "${HUX_INSTALL_PLUGINDIR}")
+    endif()
 endfunction()
 
 # hux_add_sanitized_variant(<library>)

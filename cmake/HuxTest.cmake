@@ -25,13 +25,7 @@ set(HUX_TSAN_SUPPRESSIONS "${CMAKE_CURRENT_LIST_DIR}/qt.tsan-suppressions")
 
 function(hux_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
-    target_compile_definitions(${name} PRIVATE QT_FORCE_ASSERTS
-        HUX_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-        HUX_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-    set_target_properties(${name} PROPERTIES
-        RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
+    hux_add_test_program(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
 
     if("gl" IN_LIST ARG_LABELS)
         add_test(NAME ${name} COMMAND "${HUX_GL_TEST_RUNNER}" $<TARGET_FILE:${name}>)
@@ -72,4 +66,20 @@ function(hux_add_test name)
     # the private runtime folder must exist and belong to the user alone
     file(MAKE_DIRECTORY "${home}/run")
     file(CHMOD "${home}/run" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()
+
+# hux_add_test_program(<name> SOURCES ... [LIBS ...])
+#
+# Builds the Qt Test program <name> as hux_add_test() does, without
+# registering it with CTest: for a program that a test's script runs as one
+# of its steps.
+function(hux_add_test_program name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE QT_FORCE_ASSERTS
+        HUX_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+        HUX_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    set_target_properties(${name} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()

@@ -123,6 +123,13 @@ QString huxStorage::pluginDirectory()
 {
     if (isSet("HUX_PLUGIN_PATH"))
         return fromEnvironment("HUX_PLUGIN_PATH");
+    // An installed program finds the suite's plug-in folder below the library
+    // folder, by its place relative to the program's folder; in the build
+    // tree, which has no such folder, the plug-ins lie beside the programs.
+    const QString installed = QDir::cleanPath(appDirPath() + QLatin1Char('/')
+                                              + QStringLiteral(HUX_PLUGINDIR_FROM_BINDIR));
+    if (QFileInfo(installed).isDir())
+        return installed;
     return appDirPath() + QStringLiteral("/plugins");
 }
 

@@ -26,7 +26,12 @@ public:
     static QString settingsDirectory();
     // folder of the read-only settings file shared by every user
     static QString systemSettingsDirectory();
-    // folder that the plug-in manager scans
+    /*!
+     * Folder that the plug-in manager scans: HUX_PLUGIN_PATH; else the
+     * installed suite's plug-in folder (lib/telvora/plugins beside the
+     * program's bin folder) when there is one; else "plugins" in the
+     * program's folder, as in the build tree.
+     */
     static QString pluginDirectory();
     /*!
      * The user's runtime folder, for sockets and locks that only the user may

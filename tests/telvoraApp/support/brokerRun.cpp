@@ -96,21 +96,28 @@ bool brokerRun::launch(quint16 firstServerPort, int maxSessions, const QStringLi
     if (!QDir().mkpath(settingsDir) || !QDir().mkpath(serverDir))
         return false;
 
-    // the demo server under the name the client asks for, its errors kept in a file
-    QFile script(serverProgramPath());
-    if (!script.open(QIODevice::WriteOnly))
-        return false;
-    script.write(QStringLiteral("#!/bin/sh\nexec '%1' \"$@\" 2>>'%2'\n")
-                     .arg(QStringLiteral(TELVORA_SERVER_PROGRAM), serverLogPath())
-                     .toLocal8Bit());
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // the demo server under the name the client asks for, its errors kept in a
+    // file; an installed broker starts the server installed beside it
+    const bool installed = !m_binDirectory.isEmpty();
+    if (!installed) {
+        QFile script(serverProgramPath());
+        if (!script.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray text = QStringLiteral("#!/bin/sh\nexec '%1' \"$@\" 2>>'%2'\n")
+                                    .arg(QStringLiteral(TELVORA_SERVER_PROGRAM), serverLogPath())
+                                    .toLocal8Bit();
+        if (script.write(text) != text.size() || !script.flush())
+            return false;
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 
     const QString settingsFile = settingsDir + QStringLiteral("/settings.ini");
     {
         huxSettingsManager settings(settingsFile);
         namespace Telvora = huxSettings::Telvora;
-        settings.setValue(Telvora::sessionServerDirectory, serverDir, false);
+        if (!installed)
+            settings.setValue(Telvora::sessionServerDirectory, serverDir, false);
         settings.setValue(Telvora::firstTelvoraServerPort, firstServerPort, false);
         settings.setValue(Telvora::maxSessions, maxSessions, false);
         // the tests' clients all come from 127.0.0.1, as a site's from behind
@@ -163,7 +170,14 @@ bool brokerRun::launchProgram()
     m_port = 0;
     m_fingerprint.clear();
     m_plain = false;
-    return m_program.start(QStringLiteral(TELVORA_BROKER_PROGRAM), m_arguments);
+    return m_program.start(program(), m_arguments);
+}
+
+QString brokerRun::program() const
+{
+    if (m_binDirectory.isEmpty())
+        return QStringLiteral(TELVORA_BROKER_PROGRAM);
+    return QDir(m_binDirectory).filePath(QStringLiteral("telvora-broker"));
 }
 
 bool brokerRun::waitUntilServing()

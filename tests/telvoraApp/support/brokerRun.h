@@ -24,6 +24,9 @@
  * When the object goes, the broker is stopped, and so are the session
  * servers its earlier runs left running (a run killed with SIGKILL leaves
  * its servers to go on).
+ *
+ * useInstalledPrograms() runs an installed broker instead, which starts the
+ * session server installed beside it, as a site's broker does.
  */
 class brokerRun
 {
@@ -79,6 +82,15 @@ public:
     //! Stops the broker with SIGTERM, as a service manager does, and waits for its end
     //! (30 s at most): its exit code, -1 when it did not end or crashed.
     int stop();
+    /*!
+     * Runs the broker of an installed suite, binDirectory/telvora-broker, with
+     * the setting of the session servers' folder left out: it starts
+     * binDirectory/telvora-server-desktop, found beside itself, and keeps its
+     * output in the log folder as it keeps any server's (call before start()).
+     */
+    void useInstalledPrograms(const QString &binDirectory) { m_binDirectory = binDirectory; }
+    //! The broker program that start() runs.
+    QString program() const;
     //! Variables the broker, and so its session servers, start without (call before start()).
     void removeFromEnvironment(const QStringList &names) { m_removedVariables = names; }
     //! A variable the broker, and so its session servers, start with (call before start()).
@@ -128,6 +140,7 @@ private:
     bool launchProgram();
     void endLeftSessionServers();
 
+    QString m_binDirectory;
     QStringList m_arguments;
     QList<QPair<QString, QVariant>> m_settings;
     QList<QPair<QString, QByteArray>> m_settingTexts;

@@ -52,5 +52,7 @@ void clientProgramRun::removeEnvironmentVariable(const QString &name)
 
 bool clientProgramRun::start(const QStringList &arguments)
 {
-    return huxTestProgram::start(QStringLiteral(TELVORA_CLIENT_PROGRAM), arguments);
+    return huxTestProgram::start(m_programPath.isEmpty() ? QStringLiteral(TELVORA_CLIENT_PROGRAM)
+                                                         : m_programPath,
+                                 arguments);
 }

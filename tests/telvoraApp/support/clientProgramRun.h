@@ -44,5 +44,10 @@ public:
     void setEnvironmentVariable(const QString &name, const QString &value);
     //! A variable the program starts without, before start().
     void removeEnvironmentVariable(const QString &name);
+    //! Runs that program (an installed telvora-client) instead of the build tree's, before start().
+    void setProgram(const QString &path) { m_programPath = path; }
     bool start(const QStringList &arguments);
+
+private:
+    QString m_programPath;
 };

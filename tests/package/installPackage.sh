@@ -148,9 +148,12 @@ PY
 }
 
 # --- 1. the package -----------------------------------------------------------
-log "building the package (scripts/package, build folder $work/build)"
+# TELVORA_PACKAGE_BUILD_DIR: the build folder of scripts/package to use
+# (build-package after a scripts/package of one's own), else one of the test's
+package_build=${TELVORA_PACKAGE_BUILD_DIR:-"$work/build"}
+log "building the package (scripts/package, build folder $package_build)"
 package_log="$run/package.log"
-if ! BUILD_DIR="$work/build" JOBS="${JOBS:-4}" "$src/scripts/package" >"$package_log" 2>&1; then
+if ! BUILD_DIR="$package_build" JOBS="${JOBS:-4}" "$src/scripts/package" >"$package_log" 2>&1; then
     fail "scripts/package failed" "$package_log"
 fi
 deb=$(tail -n 1 "$package_log")
@@ -173,7 +176,7 @@ for file in ./usr/bin/telvora-broker ./usr/bin/telvora-client ./usr/bin/telvora-
     ./usr/share/doc/telvora/changelog.Debian.gz; do
     grep -qxF "$file" <<<"$contents" || fail "the package holds no $file"
 done
-grep -q '^ *conffiles' <<<"$info" || fail "the package has no conffiles"
+grep -qE '^ *[0-9]+ bytes, +[0-9]+ lines +conffiles' <<<"$info" || fail "the package has no conffiles"
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xOf - ./conffiles)" = /etc/telvora/settings.ini ] \
     || fail "the conffiles are not /etc/telvora/settings.ini alone"
 for script in postinst prerm postrm; do

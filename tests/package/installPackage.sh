@@ -19,7 +19,7 @@
 #        script runs;
 #   4. the display and the broker start as their units say (ExecStart=,
 #      User=, Environment=, the state folders systemd would make), the broker
-#      reads its port from the site's settings file and migrates a session
+#      reads its session slots from the site's settings file and migrates a session
 #      directory of schema 2.0 it finds in its state folder, the installed
 #      client joins a session on a display of its own and shows the served
 #      picture;
@@ -55,6 +55,7 @@ chmod 755 "$work"
 run=$(mktemp -d "$work/run.XXXXXX")
 chmod 755 "$run"
 root=""
+prefix=""
 mounts=()
 pids=()
 keep=0
@@ -72,18 +73,23 @@ fail() {
     exit 1
 }
 
-# Processes whose root is the chroot (whatever started them), then ours.
+# Processes whose root is the chroot, or whose program lies in the scratch
+# prefix (session servers the broker started, whatever became of it), then ours.
 stop_everything() {
     local pid
-    if [ -n "$root" ] && [ "$chroot_mode" = 1 ]; then
-        for pid in /proc/[0-9]*; do
-            [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ] && kill -KILL "${pid#/proc/}" 2>/dev/null
-        done
-    fi
-    for pid in "${pids[@]}"; do
-        kill -KILL "$pid" 2>/dev/null || true
+    # bash reports each job it reaps as killed: not a failure here
+    exec 3>&2 2>/dev/null
+    for pid in /proc/[0-9]*; do
+        if { [ -n "$root" ] && [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ]; } ||
+            { [ -n "${prefix:-}" ] && [[ "$(readlink "$pid/exe" 2>/dev/null)" == "$prefix"/* ]]; }; then
+            kill -KILL "${pid#/proc/}" 2>/dev/null || true
+        fi
     done
-    wait 2>/dev/null || true
+    for pid in "${pids[@]}"; do
+        kill -KILL "$pid" || true
+        wait "$pid" || true
+    done
+    exec 2>&3 3>&-
 }
 cleanup() {
     local status=$?
@@ -191,7 +197,7 @@ if [ "$chroot_mode" = 1 ]; then
     # the mirror this machine's apt uses
     mirror=$(sed -n 's/^URIs: *\(http[^ ]*\/debian\)\/* *$/\1/p; s/^deb \[*[^]]*\]* *\(http[^ ]*\/debian\)\/* bookworm .*/\1/p' \
         /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources \
-        2>/dev/null | head -n 1)
+        2>/dev/null | head -n 1 || true)
     mirror=${mirror:-http://deb.debian.org/debian}
     base="$cache/bookworm-minbase.tar"
     if [ ! -f "$base" ]; then
@@ -213,33 +219,35 @@ if [ "$chroot_mode" = 1 ]; then
     printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
     chmod 755 "$root/usr/sbin/policy-rc.d"
     cp "$deb" "$root/tmp/"
-    in_root() { chroot "$root" "$@"; }
+    in_root=(chroot "$root")
     log "dpkg -i in a fresh bookworm root (its dependencies are missing yet)"
-    in_root dpkg -i "/tmp/$(basename "$deb")" >"$run/dpkg.log" 2>&1 || true
+    "${in_root[@]}" dpkg -i "/tmp/$(basename "$deb")" >"$run/dpkg.log" 2>&1 || true
     log "apt-get install -f (the dependencies; x11-apps for the test's screenshot)"
     export DEBIAN_FRONTEND=noninteractive
     { timeout 600 chroot "$root" apt-get update -q &&
         timeout 900 chroot "$root" apt-get install -f -y -q --no-install-recommends &&
         timeout 600 chroot "$root" apt-get install -y -q --no-install-recommends x11-apps; } \
         >>"$run/dpkg.log" 2>&1 || fail "apt-get in the root failed" "$run/dpkg.log"
-    [ "$(in_root dpkg-query -W -f='${Status}' telvora)" = "install ok installed" ] \
+    [ "$("${in_root[@]}" dpkg-query -W -f='${Status}' telvora)" = "install ok installed" ] \
         || fail "telvora is not installed in the root" "$run/dpkg.log"
     grep -q "systemd does not run here" "$run/dpkg.log" \
         || fail "postinst did not say that it enables nothing without systemd" "$run/dpkg.log"
 
     # what postinst made
-    user_line=$(in_root getent passwd telvora) || fail "postinst made no user telvora"
+    user_line=$("${in_root[@]}" getent passwd telvora) || fail "postinst made no user telvora"
     uid=$(cut -d: -f3 <<<"$user_line")
     [ "$uid" -lt 1000 ] || fail "the user telvora is no system user (uid $uid)"
-    [ "$(stat -c '%a %U %G' "$root/etc/telvora")" = "750 root telvora" ] \
-        || fail "/etc/telvora is $(stat -c '%a %U %G' "$root/etc/telvora"), not 750 root telvora"
-    [ "$(stat -c '%a %U %G' "$root/etc/telvora/settings.ini")" = "640 root telvora" ] \
-        || fail "the settings file is not 640 root telvora"
+    # owners by the root's names
+    for expected in "750 root telvora /etc/telvora" "640 root telvora /etc/telvora/settings.ini"; do
+        path=${expected##* }
+        found="$("${in_root[@]}" stat -c '%a %U %G' "$path") $path"
+        [ "$found" = "$expected" ] || fail "postinst left $found, not $expected"
+    done
     if [ -n "$(find "$root/etc/systemd/system" -name 'telvora-*' 2>/dev/null)" ]; then
         fail "postinst enabled a unit where systemd does not run"
     fi
     prefix=""
-    as_service() { chroot --userspec=telvora:telvora "$root" "$@"; }
+    as_service=(chroot --userspec=telvora:telvora "$root")
     service_user=telvora
     host_path() { printf '%s%s\n' "$root" "$1"; }
 else
@@ -250,9 +258,8 @@ else
     dpkg-deb -x "$deb" "$prefix"
     chmod 755 "$prefix"
     service_user=nobody
-    service_group=$(id -gn nobody)
-    as_service() { setpriv --reuid=nobody --regid="$service_group" --clear-groups -- "$@"; }
-    in_root() { "$@"; }
+    as_service=(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups --)
+    in_root=()
     host_path() { printf '%s%s\n' "$prefix" "$1"; }
 fi
 units=$(host_path /usr/lib/systemd/system)
@@ -268,7 +275,9 @@ display_exec=$(unit_values telvora-display.service ExecStart)
 
 # The service's environment: what systemd gives a service with User= and
 # the unit's Environment=; below the prefix in a scratch installation.
-home=$(in_root getent passwd "$service_user" | cut -d: -f6)
+home=$("${in_root[@]}" getent passwd "$service_user" | cut -d: -f6)
+# the owner by number: the root's names are not this machine's
+service_owner="$("${in_root[@]}" id -u "$service_user"):$("${in_root[@]}" id -g "$service_user")"
 service_env=(PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
     "HOME=$home" "USER=$service_user" "LOGNAME=$service_user" SHELL=/usr/sbin/nologin)
 display=""
@@ -287,7 +296,7 @@ done < <(unit_values telvora-broker.service Environment | tr ' ' '\n')
 for folder in /var/lib/telvora /var/log/telvora /run/telvora /var/cache/telvora; do
     path=$(host_path "$folder")
     mkdir -p "$path"
-    chown "$service_user:$(in_root id -gn "$service_user")" "$path"
+    chown "$service_owner" "$path"
     chmod 700 "$path"
 done
 
@@ -295,7 +304,6 @@ read -r session_port broker_port monitoring_port <<<"$(free_ports)"
 settings=$(host_path /etc/telvora/settings.ini)
 # the package's file, with the ports of this run (its last section is [telvora])
 cat >>"$settings" <<EOF
-brokerPort=$broker_port
 firstTelvoraServerPort=$session_port
 maxSessions=2
 monitoringPort=$monitoring_port
@@ -311,7 +319,7 @@ sqlite3 "$state_db" \
          hostname TEXT , port INTEGER , width INTEGER , height INTEGER , app_type TEXT);
      INSERT INTO sessions VALUES (7, '{11111111-2222-3333-4444-555555555555}', 1000, 'ws', 3456,
          640, 480, 'telvora-server-desktop');" || fail "no session directory of schema 2.0"
-chown "$service_user:$(in_root id -gn "$service_user")" "$state_db"
+chown "$service_owner" "$state_db"
 chmod 600 "$state_db"
 
 # the display, as its unit starts it (a free display number on this machine)
@@ -330,7 +338,7 @@ for n in range(150, 400):
     display=":$display_number"
 fi
 log "display: ${display_argv[*]}"
-as_service "${display_argv[@]}" >"$run/display.log" 2>&1 &
+"${as_service[@]}" "${display_argv[@]}" >"$run/display.log" 2>&1 &
 pids+=($!)
 display_pid=$!
 socket=$(host_path "/tmp/.X11-unix/X${display#:}")
@@ -342,20 +350,23 @@ until [ -S "$socket" ]; do
     sleep 0.2
 done
 
-# the broker, as its unit starts it
+# the broker, as its unit starts it; on a free port, as a site's drop-in
+# would give it (the default 2562 may be taken on this machine)
 read -r -a broker_argv <<<"$broker_exec"
 [ "$chroot_mode" = 0 ] && broker_argv[0]="$prefix${broker_argv[0]}"
+broker_argv+=(--port "$broker_port")
 log "broker: ${broker_argv[*]} as $service_user with ${service_env[*]}"
 broker_log="$run/broker.log"
-as_service env -i "${service_env[@]}" "${broker_argv[@]}" >"$broker_log" 2>&1 &
+"${as_service[@]}" env -i "${service_env[@]}" "${broker_argv[@]}" >"$broker_log" 2>&1 &
 pids+=($!)
 broker_pid=$!
 wait_for_line "$broker_log" 60 'Broker listening on port [0-9]+' "$broker_pid" \
     || fail "the broker did not listen within 60 s" "$broker_log"
-listening=$(grep -oE 'Broker listening on port [0-9]+' "$broker_log" | grep -oE '[0-9]+$')
-[ "$listening" = "$broker_port" ] \
-    || fail "the broker listens on $listening, not on the port of /etc/telvora/settings.ini ($broker_port)" \
-        "$broker_log"
+grep -q "Broker listening on port $broker_port\$" "$broker_log" \
+    || fail "the broker does not listen on port $broker_port" "$broker_log"
+# the session slots of /etc/telvora/settings.ini
+grep -q "Session slots: 2 on the ports $session_port to $((session_port + 1))\$" "$broker_log" \
+    || fail "the broker did not take its session slots from /etc/telvora/settings.ini" "$broker_log"
 fingerprint=$(grep -oE 'SHA-256 fingerprint ([0-9A-F]{2}:){31}[0-9A-F]{2}' "$broker_log" \
     | grep -oE '([0-9A-F]{2}:){31}[0-9A-F]{2}' | head -n 1 || true)
 [ -n "$fingerprint" ] || fail "the broker logged no certificate fingerprint" "$broker_log"
@@ -364,7 +375,7 @@ schema=$(sqlite3 "$state_db" "SELECT major_version || '.' || minor_version FROM 
 [ "$schema" = 2.5 ] || fail "the session directory has schema $schema after the start, not 2.5" \
     "$broker_log"
 log "the session directory of schema 2.0 in /var/lib/telvora migrated to $schema"
-log "broker listening on $broker_port (from /etc/telvora/settings.ini), certificate $fingerprint"
+log "broker listening on $broker_port, session slots from /etc/telvora/settings.ini, certificate $fingerprint"
 
 # the user's display and the installed client
 client_home=$(host_path /tmp/client)
@@ -375,7 +386,7 @@ cat >"$client_home/settings/settings.ini" <<'EOF'
 pos=@Point(0 0)
 size=@Size(640 480)
 EOF
-in_root Xvfb -displayfd 1 -nolisten tcp -nolisten local -screen 0 640x480x24 \
+"${in_root[@]}" Xvfb -displayfd 1 -nolisten tcp -nolisten local -screen 0 640x480x24 \
     >"$run/user-display.number" 2>"$run/user-display.log" &
 pids+=($!)
 deadline=$((SECONDS + 30))
@@ -387,7 +398,7 @@ user_display=":$(head -n 1 "$run/user-display.number")"
 client_dir=${client_home#"$root"}
 client_log="$client_home/log/telvora-client.log"
 log "client on the user's display $user_display"
-in_root env -i PATH=/usr/bin:/bin HOME="$client_dir" DISPLAY="$user_display" \
+"${in_root[@]}" env -i PATH=/usr/bin:/bin HOME="$client_dir" DISPLAY="$user_display" \
     HUX_SETTINGS_DIR="$client_dir/settings" HUX_DATA_DIR="$client_dir/data" \
     HUX_LOG_DIR="$client_dir/log" XDG_RUNTIME_DIR="$client_dir/run" \
     "$prefix/usr/bin/telvora-client" --hostname 127.0.0.1 --port "$broker_port" \
@@ -400,12 +411,13 @@ wait_for_line "$client_log" 120 'First frame drawn' "$client_pid" \
         "$(host_path /var/log/telvora)"/sessions/*.log
 log "the client drew the session's first frame"
 # what the user sees: the served window, many colours, not an empty screen
-in_root xwd -root -silent -display "$user_display" >"$run/client.xwd" \
+"${in_root[@]}" xwd -root -silent -display "$user_display" >"$run/client.xwd" \
     || fail "no screenshot of the user's display"
 colours=$(ffmpeg -loglevel error -i "$run/client.xwd" -f rawvideo -pix_fmt rgb24 - \
     | python3 -c 'import sys; d=sys.stdin.buffer.read(); print(len({d[i:i+3] for i in range(0, len(d), 3)}))')
 [ "$colours" -ge 16 ] || fail "the client's screen holds $colours colours: no served picture"
-log "the user's screen shows the served window ($colours colours)"
+ffmpeg -loglevel error -y -i "$run/client.xwd" "$work/client.png" || true
+log "the user's screen shows the served window ($colours colours; $work/client.png)"
 
 # --- 5. health and metrics ----------------------------------------------------
 if grep -aq '/healthz' "$(host_path /usr/bin/telvora-broker)" \
@@ -444,9 +456,9 @@ pids=()
 
 # --- 7. purge and a second installation (chroot) ----------------------------
 if [ "$chroot_mode" = 1 ]; then
-    in_root dpkg -i "/tmp/$(basename "$deb")" >"$run/reinstall.log" 2>&1 \
+    "${in_root[@]}" dpkg -i "/tmp/$(basename "$deb")" >"$run/reinstall.log" 2>&1 \
         || fail "a second dpkg -i over the first failed" "$run/reinstall.log"
-    in_root dpkg --purge telvora >"$run/purge.log" 2>&1 || fail "dpkg --purge failed" "$run/purge.log"
+    "${in_root[@]}" dpkg --purge telvora >"$run/purge.log" 2>&1 || fail "dpkg --purge failed" "$run/purge.log"
     for folder in /var/lib/telvora /var/log/telvora /var/cache/telvora /etc/telvora /usr/bin/telvora-broker; do
         [ ! -e "$root$folder" ] || fail "$folder is left after the purge" "$run/purge.log"
     done

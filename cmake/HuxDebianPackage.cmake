@@ -19,8 +19,11 @@ if(HUX_DEBIAN_PACKAGE)
 endif()
 
 set(HUX_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
-# the display the broker's session servers draw on; the two units name it
-set(HUX_SERVICE_DISPLAY 99)
+# The display the broker's session servers draw on; the two units name it.
+# An X client tries the abstract socket of its display number first, which
+# any X server of the host's network namespace may hold (xvfb-run's begin at
+# :99): an unusual number keeps the session servers off a foreign server.
+set(HUX_SERVICE_DISPLAY 2562)
 set(HUX_UNIT_DOCDIR "${CMAKE_INSTALL_FULL_DOCDIR}")
 set(HUX_SITE_SETTINGS_DIR "${CMAKE_INSTALL_FULL_SYSCONFDIR}/telvora")
 set(HUX_UNITS telvora-broker.service telvora-display.service)

@@ -327,7 +327,7 @@ read -r -a display_argv <<<"$display_exec"
 if [ "$chroot_mode" = 0 ]; then
     display_number=$(python3 -c '
 import os
-for n in range(150, 400):
+for n in range(2600, 2900):
     if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
         print(n); break')
     for i in "${!display_argv[@]}"; do

@@ -322,33 +322,53 @@ sqlite3 "$state_db" \
 chown "$service_owner" "$state_db"
 chmod 600 "$state_db"
 
-# the display, as its unit starts it (a free display number on this machine)
-read -r -a display_argv <<<"$display_exec"
-if [ "$chroot_mode" = 0 ]; then
-    display_number=$(python3 -c '
-import os
-for n in range(2600, 2900):
-    if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-        print(n); break')
-    for i in "${!display_argv[@]}"; do
-        [ "${display_argv[$i]}" = "$display" ] && display_argv[$i]=":$display_number"
+# Whether display number $1 is free: no X server holds it, neither by a
+# socket file (here and in the root) nor by an abstract socket, which an X
+# client tries first and which this machine's network namespace shares with
+# the root and the service.
+display_free() {
+    local n=$1
+    [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ] &&
+        [ ! -e "$(host_path "/tmp/.X$n-lock")" ] && [ ! -e "$(host_path "/tmp/.X11-unix/X$n")" ] &&
+        ! grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix
+}
+free_display() {
+    local n
+    for n in $(seq "$1" $(($1 + 300))); do
+        display_free "$n" && { echo "$n"; return 0; }
     done
-    log "the display on :$display_number in place of the unit's $display (this machine's)"
-    service_env=("${service_env[@]/#DISPLAY=*/DISPLAY=:$display_number}")
-    display=":$display_number"
+    return 1
+}
+# Starts an X server (arguments: the command) and waits for its socket.
+start_display() {
+    local number=$1 name=$2
+    shift 2
+    "$@" >"$run/$name.log" 2>&1 &
+    pids+=($!)
+    local pid=$! deadline=$((SECONDS + 30))
+    # the root's /tmp, or this machine's for a scratch prefix
+    local socket="${root:-}/tmp/.X11-unix/X$number"
+    until [ -S "$socket" ]; do
+        kill -0 "$pid" 2>/dev/null || fail "the $name ended" "$run/$name.log"
+        [ $SECONDS -lt $deadline ] || fail "the $name made no socket in 30 s" "$run/$name.log"
+        sleep 0.2
+    done
+}
+
+# the display, as its unit starts it, on another number when this machine
+# has a server on the unit's
+read -r -a display_argv <<<"$display_exec"
+if ! display_free "${display#:}"; then
+    number=$(free_display 2600) || fail "no free display number"
+    for i in "${!display_argv[@]}"; do
+        [ "${display_argv[$i]}" = "$display" ] && display_argv[$i]=":$number"
+    done
+    log "the display on :$number in place of the unit's $display, which this machine uses"
+    service_env=("${service_env[@]/#DISPLAY=*/DISPLAY=:$number}")
+    display=":$number"
 fi
 log "display: ${display_argv[*]}"
-"${as_service[@]}" "${display_argv[@]}" >"$run/display.log" 2>&1 &
-pids+=($!)
-display_pid=$!
-socket=$(host_path "/tmp/.X11-unix/X${display#:}")
-[ "$chroot_mode" = 0 ] && socket="/tmp/.X11-unix/X${display#:}"
-deadline=$((SECONDS + 30))
-until [ -S "$socket" ]; do
-    kill -0 "$display_pid" 2>/dev/null || fail "the display ended" "$run/display.log"
-    [ $SECONDS -lt $deadline ] || fail "the display made no socket in 30 s" "$run/display.log"
-    sleep 0.2
-done
+start_display "${display#:}" display "${as_service[@]}" "${display_argv[@]}"
 
 # the broker, as its unit starts it; on a free port, as a site's drop-in
 # would give it (the default 2562 may be taken on this machine)
@@ -386,15 +406,10 @@ cat >"$client_home/settings/settings.ini" <<'EOF'
 pos=@Point(0 0)
 size=@Size(640 480)
 EOF
-"${in_root[@]}" Xvfb -displayfd 1 -nolisten tcp -nolisten local -screen 0 640x480x24 \
-    >"$run/user-display.number" 2>"$run/user-display.log" &
-pids+=($!)
-deadline=$((SECONDS + 30))
-until [ -s "$run/user-display.number" ]; do
-    [ $SECONDS -lt $deadline ] || fail "the user's display did not start" "$run/user-display.log"
-    sleep 0.2
-done
-user_display=":$(head -n 1 "$run/user-display.number")"
+number=$(free_display 2900) || fail "no free display number for the user"
+start_display "$number" user-display \
+    "${in_root[@]}" Xvfb ":$number" -nolisten tcp -nolisten local -screen 0 640x480x24
+user_display=":$number"
 client_dir=${client_home#"$root"}
 client_log="$client_home/log/telvora-client.log"
 log "client on the user's display $user_display"
@@ -413,8 +428,11 @@ log "the client drew the session's first frame"
 # what the user sees: the served window, many colours, not an empty screen
 "${in_root[@]}" xwd -root -silent -display "$user_display" >"$run/client.xwd" \
     || fail "no screenshot of the user's display"
-colours=$(ffmpeg -loglevel error -i "$run/client.xwd" -f rawvideo -pix_fmt rgb24 - \
-    | python3 -c 'import sys; d=sys.stdin.buffer.read(); print(len({d[i:i+3] for i in range(0, len(d), 3)}))')
+# the colours of the user's 640x480 screen ("0": a screen of another size)
+colours=$(ffmpeg -loglevel error -i "$run/client.xwd" -f rawvideo -pix_fmt rgb24 - | python3 -c '
+import sys
+d = sys.stdin.buffer.read()
+print(len({d[i:i + 3] for i in range(0, len(d), 3)}) if len(d) == 640 * 480 * 3 else 0)')
 [ "$colours" -ge 16 ] || fail "the client's screen holds $colours colours: no served picture"
 ffmpeg -loglevel error -y -i "$run/client.xwd" "$work/client.png" || true
 log "the user's screen shows the served window ($colours colours; $work/client.png)"

@@ -41,7 +41,7 @@ skip() {
     exit 77
 }
 [ "$(id -u)" = 0 ] || skip "installing a package and running the broker as its user needs root"
-for tool in lintian dpkg-deb Xvfb curl setpriv python3 xwd ffmpeg pgrep sqlite3; do
+for tool in lintian dpkg-deb Xvfb curl setpriv python3 xwd xwininfo ffmpeg pgrep sqlite3; do
     command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-deps installs it)"
 done
 chroot_mode=0
@@ -222,11 +222,11 @@ if [ "$chroot_mode" = 1 ]; then
     in_root=(chroot "$root")
     log "dpkg -i in a fresh bookworm root (its dependencies are missing yet)"
     "${in_root[@]}" dpkg -i "/tmp/$(basename "$deb")" >"$run/dpkg.log" 2>&1 || true
-    log "apt-get install -f (the dependencies; x11-apps for the test's screenshot)"
+    log "apt-get install -f (the dependencies; x11-apps and x11-utils for the test's screenshot)"
     export DEBIAN_FRONTEND=noninteractive
     { timeout 600 chroot "$root" apt-get update -q &&
         timeout 900 chroot "$root" apt-get install -f -y -q --no-install-recommends &&
-        timeout 600 chroot "$root" apt-get install -y -q --no-install-recommends x11-apps; } \
+        timeout 600 chroot "$root" apt-get install -y -q --no-install-recommends x11-apps x11-utils; } \
         >>"$run/dpkg.log" 2>&1 || fail "apt-get in the root failed" "$run/dpkg.log"
     [ "$("${in_root[@]}" dpkg-query -W -f='${Status}' telvora)" = "install ok installed" ] \
         || fail "telvora is not installed in the root" "$run/dpkg.log"
@@ -425,17 +425,27 @@ wait_for_line "$client_log" 120 'First frame drawn' "$client_pid" \
     || fail "the client drew no picture within 120 s" "$client_log" "$run/client.out" "$broker_log" \
         "$(host_path /var/log/telvora)"/sessions/*.log
 log "the client drew the session's first frame"
-# what the user sees: the served window, many colours, not an empty screen
-"${in_root[@]}" xwd -root -silent -display "$user_display" >"$run/client.xwd" \
-    || fail "no screenshot of the user's display"
-# the colours of the user's 640x480 screen ("0": a screen of another size)
+# what the user sees: the session's window ("Session ID - <short id>"),
+# showing the served window in many colours, not an empty picture
+deadline=$((SECONDS + 30))
+until window=$("${in_root[@]}" xwininfo -root -tree -display "$user_display" 2>/dev/null \
+    | sed -n 's/^ *\(0x[0-9a-f]*\) "Session ID - [0-9]\{8\}".*/\1/p' | head -n 1) && [ -n "$window" ]; do
+    if [ $SECONDS -ge $deadline ]; then
+        "${in_root[@]}" xwininfo -root -tree -display "$user_display" >"$run/windows.txt" 2>&1 || true
+        fail "the client shows no session window" "$client_log" "$run/windows.txt"
+    fi
+    sleep 0.2
+done
+"${in_root[@]}" xwd -id "$window" -silent -display "$user_display" >"$run/client.xwd" \
+    || fail "no screenshot of the session window"
+# its colours, at the session's size 640x480 ("0": a window of another size)
 colours=$(ffmpeg -loglevel error -i "$run/client.xwd" -f rawvideo -pix_fmt rgb24 - | python3 -c '
 import sys
 d = sys.stdin.buffer.read()
 print(len({d[i:i + 3] for i in range(0, len(d), 3)}) if len(d) == 640 * 480 * 3 else 0)')
-[ "$colours" -ge 16 ] || fail "the client's screen holds $colours colours: no served picture"
+[ "$colours" -ge 16 ] || fail "the session window holds $colours colours: no served picture"
 ffmpeg -loglevel error -y -i "$run/client.xwd" "$work/client.png" || true
-log "the user's screen shows the served window ($colours colours; $work/client.png)"
+log "the session window shows the served window ($colours colours; $work/client.png)"
 
 # --- 5. health and metrics ----------------------------------------------------
 if grep -aq '/healthz' "$(host_path /usr/bin/telvora-broker)" \

@@ -21,8 +21,10 @@
 #      User=, Environment=, the state folders systemd would make), the broker
 #      reads its session slots from the site's settings file and migrates a session
 #      directory of schema 2.0 it finds in its state folder, the installed
-#      client joins a session on a display of its own and shows the served
-#      picture;
+#      client joins a session on a display of its own and its session window
+#      shows the served window (PSNR against the session server's own picture
+#      of it, TELVORA_DEMO_SNAPSHOT being the test's one addition to the
+#      unit's environment);
 #   5. the broker's /healthz and /metrics answer (skipped, saying so, when
 #      the installed broker has no such endpoint);
 #   6. SIGTERM ends the broker with exit code 0 and its session server with it.
@@ -41,7 +43,7 @@ skip() {
     exit 77
 }
 [ "$(id -u)" = 0 ] || skip "installing a package and running the broker as its user needs root"
-for tool in lintian dpkg-deb Xvfb curl setpriv python3 xwd xwininfo ffmpeg pgrep sqlite3; do
+for tool in lintian dpkg-deb Xvfb curl setpriv python3 xwd xwininfo ffmpeg ffprobe pgrep sqlite3; do
     command -v "$tool" >/dev/null || skip "$tool is missing (scripts/install-deps installs it)"
 done
 chroot_mode=0
@@ -377,7 +379,11 @@ read -r -a broker_argv <<<"$broker_exec"
 broker_argv+=(--port "$broker_port")
 log "broker: ${broker_argv[*]} as $service_user with ${service_env[*]}"
 broker_log="$run/broker.log"
-"${as_service[@]}" env -i "${service_env[@]}" "${broker_argv[@]}" >"$broker_log" 2>&1 &
+# the test's one addition to the unit's environment: the demo session server
+# writes a picture of its window on request (TELVORA_DEMO_SNAPSHOT)
+served="$prefix/run/telvora/served.png"
+"${as_service[@]}" env -i "${service_env[@]}" TELVORA_DEMO_SNAPSHOT="$served" \
+    "${broker_argv[@]}" >"$broker_log" 2>&1 &
 pids+=($!)
 broker_pid=$!
 wait_for_line "$broker_log" 60 'Broker listening on port [0-9]+' "$broker_pid" \
@@ -425,27 +431,43 @@ wait_for_line "$client_log" 120 'First frame drawn' "$client_pid" \
     || fail "the client drew no picture within 120 s" "$client_log" "$run/client.out" "$broker_log" \
         "$(host_path /var/log/telvora)"/sessions/*.log
 log "the client drew the session's first frame"
-# what the user sees: the session's window ("Session ID - <short id>"),
-# showing the served window in many colours, not an empty picture
+# What the user sees: the session's window ("Session ID - <short id>"),
+# as the end-to-end tests find it, shows the served window: its picture
+# against the one the session server takes of its own window, at least
+# 35 dB PSNR of the luma (tries for 30 s while the first pictures come).
+served_host=$(host_path /run/telvora/served.png)
 deadline=$((SECONDS + 30))
-until window=$("${in_root[@]}" xwininfo -root -tree -display "$user_display" 2>/dev/null \
-    | sed -n 's/^ *\(0x[0-9a-f]*\) "Session ID - [0-9]\{8\}".*/\1/p' | head -n 1) && [ -n "$window" ]; do
+psnr=""
+while :; do
+    window=$("${in_root[@]}" xwininfo -root -tree -display "$user_display" 2>/dev/null \
+        | sed -n 's/^ *\(0x[0-9a-f]*\) "Session ID - [0-9]\{8\} .*/\1/p' | head -n 1 || true)
+    if [ -n "$window" ]; then
+        rm -f "$served_host"
+        touch "$served_host.request"
+        for _ in $(seq 50); do
+            [ -e "$served_host.request" ] || break
+            sleep 0.2
+        done
+        if [ -f "$served_host" ] &&
+            "${in_root[@]}" xwd -id "$window" -silent -display "$user_display" >"$run/client.xwd"; then
+            ffmpeg -loglevel error -y -i "$run/client.xwd" "$work/client.png" || true
+            cp "$served_host" "$work/served.png" || true
+            size=$(ffprobe -v error -show_entries stream=width,height -of csv=p=0:s=x "$served_host")
+            psnr=$(ffmpeg -hide_banner -i "$work/client.png" -i "$served_host" -filter_complex \
+                "[0:v]crop=${size/x/:}:0:0,format=yuv444p[a];[1:v]format=yuv444p[b];[a][b]psnr" \
+                -f null - 2>&1 | sed -n 's/.*PSNR y:\([0-9.]*\|inf\).*/\1/p' | head -n 1)
+            [ "$psnr" = inf ] && psnr=1000
+            [ -n "$psnr" ] && python3 -c "import sys; sys.exit(0 if float('$psnr') >= 35 else 1)" && break
+        fi
+    fi
     if [ $SECONDS -ge $deadline ]; then
         "${in_root[@]}" xwininfo -root -tree -display "$user_display" >"$run/windows.txt" 2>&1 || true
-        fail "the client shows no session window" "$client_log" "$run/windows.txt"
+        fail "the session window does not show the served window (PSNR ${psnr:-none} dB;" \
+            "pictures in $work)" "$client_log" "$run/windows.txt"
     fi
-    sleep 0.2
+    sleep 0.5
 done
-"${in_root[@]}" xwd -id "$window" -silent -display "$user_display" >"$run/client.xwd" \
-    || fail "no screenshot of the session window"
-# its colours, at the session's size 640x480 ("0": a window of another size)
-colours=$(ffmpeg -loglevel error -i "$run/client.xwd" -f rawvideo -pix_fmt rgb24 - | python3 -c '
-import sys
-d = sys.stdin.buffer.read()
-print(len({d[i:i + 3] for i in range(0, len(d), 3)}) if len(d) == 640 * 480 * 3 else 0)')
-[ "$colours" -ge 16 ] || fail "the session window holds $colours colours: no served picture"
-ffmpeg -loglevel error -y -i "$run/client.xwd" "$work/client.png" || true
-log "the session window shows the served window ($colours colours; $work/client.png)"
+log "the session window shows the served window (PSNR $psnr dB; $work/client.png, $work/served.png)"
 
 # --- 5. health and metrics ----------------------------------------------------
 if grep -aq '/healthz' "$(host_path /usr/bin/telvora-broker)" \

@@ -78,17 +78,31 @@ fail() {
 # Processes whose root is the chroot, or whose program lies in the scratch
 # prefix (session servers the broker started, whatever became of it), then ours.
 stop_everything() {
-    local pid
+    local pid signal left
     # bash reports each job it reaps as killed: not a failure here
     exec 3>&2 2>/dev/null
-    for pid in /proc/[0-9]*; do
-        if { [ -n "$root" ] && [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ]; } ||
-            { [ -n "${prefix:-}" ] && [[ "$(readlink "$pid/exe" 2>/dev/null)" == "$prefix"/* ]]; }; then
-            kill -KILL "${pid#/proc/}" 2>/dev/null || true
-        fi
+    # SIGTERM first, so that the X servers remove their sockets and locks;
+    # SIGKILL to whatever is left after 5 s
+    for signal in TERM KILL; do
+        left=()
+        for pid in /proc/[0-9]*; do
+            if { [ -n "$root" ] && [ "$(readlink "$pid/root")" = "$root" ]; } ||
+                { [ -n "$prefix" ] && [[ "$(readlink "$pid/exe")" == "$prefix"/* ]]; }; then
+                left+=("${pid#/proc/}")
+            fi
+        done
+        for pid in "${pids[@]}"; do
+            if kill -0 "$pid"; then left+=("$pid"); fi
+        done
+        [ ${#left[@]} -gt 0 ] || break
+        kill "-$signal" "${left[@]}" || true
+        [ "$signal" = TERM ] || break
+        for _ in $(seq 50); do
+            kill -0 "${left[@]}" || break
+            sleep 0.1
+        done
     done
     for pid in "${pids[@]}"; do
-        kill -KILL "$pid" || true
         wait "$pid" || true
     done
     exec 2>&3 3>&-

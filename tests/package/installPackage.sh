@@ -484,15 +484,18 @@ done
 log "the session window shows the served window (PSNR $psnr dB; $work/client.png, $work/served.png)"
 
 # --- 5. health and metrics ----------------------------------------------------
-if grep -aq '/healthz' "$(host_path /usr/bin/telvora-broker)" \
-    $(find "$(host_path /usr/lib)" -name 'libtelvoraCore.so*' -type f 2>/dev/null); then
+# an installed broker with the endpoint names it in its usage
+if "${in_root[@]}" "$prefix/usr/bin/telvora-broker" --help 2>/dev/null | grep -q '/healthz'; then
     base_url="http://127.0.0.1:$monitoring_port"
-    health=$(curl -sS --max-time 10 "$base_url/healthz") || fail "/healthz does not answer" "$broker_log"
-    log "/healthz: $health"
-    metrics=$(curl -sS --max-time 10 "$base_url/metrics") || fail "/metrics does not answer" "$broker_log"
-    grep -qE '^[a-z_]+[a-z0-9_]*(\{[^}]*\})? [0-9.e+-]+$' <<<"$metrics" \
-        || fail "/metrics holds no metric line"
-    log "/metrics: $(grep -cv '^#' <<<"$metrics") metric lines"
+    health=$(curl -fsS --max-time 10 "$base_url/healthz") || fail "/healthz does not answer 200" "$broker_log"
+    [ "$health" = ok ] || fail "/healthz says \"$health\", not ok" "$broker_log"
+    metrics=$(curl -fsS --max-time 10 "$base_url/metrics") || fail "/metrics does not answer 200" "$broker_log"
+    # the session this test runs, counted
+    for line in "telvora_broker_sessions_running 1" "telvora_broker_session_starts_total 1" \
+        "telvora_broker_directory_up 1"; do
+        grep -qx "$line" <<<"$metrics" || fail "/metrics holds no line \"$line\"" "$broker_log"
+    done
+    log "/healthz: $health; /metrics: $(grep -cv '^#' <<<"$metrics") lines, one session running"
 else
     log "SKIPPED: the installed broker has no /healthz endpoint (no health and metrics step)"
 fi

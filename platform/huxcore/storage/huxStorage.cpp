@@ -105,6 +105,10 @@ QString huxStorage::settingsDirectory()
 
 QString huxStorage::systemSettingsDirectory()
 {
+    // a site's installation keeps its settings file apart from anything the
+    // programs write (/etc/telvora, read-only for the service)
+    if (isSet("HUX_SYSTEM_SETTINGS_DIR"))
+        return fromEnvironment("HUX_SYSTEM_SETTINGS_DIR");
     if (isSet("HUX_SETTINGS_DIR"))
         return fromEnvironment("HUX_SETTINGS_DIR") + QStringLiteral("/system");
     // the first XDG_CONFIG_DIRS entry (the user's own folder comes first in the list)

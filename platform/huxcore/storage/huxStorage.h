@@ -9,6 +9,11 @@
  * environment variable, so that tests and demos never touch a user's files:
  * HUX_SETTINGS_DIR, HUX_DATA_DIR, HUX_LOG_DIR and HUX_PLUGIN_PATH. Without
  * them the XDG locations under the organisation's name are used.
+ * HUX_SYSTEM_SETTINGS_DIR names the folder of the shared, read-only
+ * settings file on its own (an installed service reads /etc/telvora); it
+ * wins over HUX_SETTINGS_DIR, which otherwise puts that file in its
+ * sub-folder "system"; without either it is the first XDG_CONFIG_DIRS
+ * folder (/etc/xdg) under the organisation's name.
  */
 class HUXCORE_EXPORT huxStorage
 {

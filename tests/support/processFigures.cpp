@@ -8,9 +8,12 @@
 
 namespace testSupport {
 
-double cpuSeconds(qint64 pid)
+namespace {
+
+// User and system CPU time from a stat file of /proc (a process's or a thread's).
+double cpuSecondsOfStat(const QString &path)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(path);
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray line = stat.readAll();
@@ -27,6 +30,18 @@ double cpuSeconds(qint64 pid)
         return -1;
     const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
     return ticks / double(ticksPerSecond);
+}
+
+} // namespace
+
+double cpuSeconds(qint64 pid)
+{
+    return cpuSecondsOfStat(QStringLiteral("/proc/%1/stat").arg(pid));
+}
+
+double threadCpuSeconds(qint64 pid, qint64 tid)
+{
+    return cpuSecondsOfStat(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(tid));
 }
 
 qint64 residentBytes(qint64 pid)

@@ -10,6 +10,8 @@ namespace testSupport {
  */
 //! User and system CPU time of the process (all its threads), in seconds; -1 when unknown.
 double cpuSeconds(qint64 pid);
+//! The same for one thread of the process; the main thread's id is the process's.
+double threadCpuSeconds(qint64 pid, qint64 tid);
 //! The process's resident memory (VmRSS) in bytes; -1 when unknown.
 qint64 residentBytes(qint64 pid);
 

@@ -43,9 +43,10 @@
 // does for the OpenGL view (renderOutputToTexture() and glFinish()), or, for
 // the Direct3D view, handed over (copyOutputBGRA()) and copied into the
 // view's surface. Goal: at most 2x the work alone. The client's drawing is
-// the window system's work with a graphics processor; with Mesa's software
+// the graphics processor's work on a host that has one; with Mesa's software
 // rasterizer (llvmpipe) it is the client's CPU time, and the goal is missed
-// for that reason (see the README's "Sizing a host").
+// for that reason (see the README's "Sizing a host"): the CPU time of the
+// rasterizer's threads (named llvmpipe-N) is printed beside.
 //
 // HUX_SESSIONS_SMOKE=1 makes a smoke run: the rows are printed but not held
 // to the goals, so that only a failure to measure ends it with an error.
@@ -105,6 +106,8 @@ constexpr double ClientGoalRatio = 2.0;
 // the client programs' defaults, as bench_sessions_viewer takes them
 constexpr int FrameRate = 30;
 constexpr int BandwidthKbits = 20000;
+// the names of the threads in which Mesa's software rasterizer draws
+const QByteArray MesaRasterizerThreads = QByteArrayLiteral("llvmpipe-");
 
 // The OpenGL context of the work measured alone, when the display has one.
 huxBenchOffscreenGl *gl = nullptr;
@@ -499,6 +502,7 @@ struct ClientFigures
     double shownFps = 0;
     double receivedFps = 0;
     double clientMsPerFrame = 0; // per frame received
+    double rasterizerMsPerFrame = 0; // of it, Mesa's software rasterizer's threads
     double clientAloneMs = 0; // decode and upload of a frame measured alone
     double load = 0;
 };
@@ -571,16 +575,18 @@ bool measureClient(const QSize &size, View view, ClientFigures *figures, QString
     const qint64 startReceived = lastFrameReceived(startLog);
     const int startShown = framesShown(startLog);
     const double clientStart = cpuSeconds(client.processId());
+    const double rasterizerStart = threadsCpuSeconds(client.processId(), MesaRasterizerThreads);
 
     runEvents(measuredSeconds() * 1000);
 
     const double clientEnd = cpuSeconds(client.processId());
+    const double rasterizerEnd = threadsCpuSeconds(client.processId(), MesaRasterizerThreads);
     const QString endLog = client.standardError();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const qint64 received = lastFrameReceived(endLog) - startReceived;
     const int shown = framesShown(endLog) - startShown;
     client.terminate();
-    if (clientStart < 0 || clientEnd < 0) {
+    if (clientStart < 0 || clientEnd < 0 || rasterizerStart < 0 || rasterizerEnd < 0) {
         *error = QStringLiteral("the client ended during the measurement");
         return false;
     }
@@ -593,6 +599,7 @@ bool measureClient(const QSize &size, View view, ClientFigures *figures, QString
     figures->receivedFps = double(received) / seconds;
     figures->shownFps = double(shown) / seconds;
     figures->clientMsPerFrame = 1000 * (clientEnd - clientStart) / double(received);
+    figures->rasterizerMsPerFrame = 1000 * (rasterizerEnd - rasterizerStart) / double(received);
     figures->load = loadAverage();
     return true;
 }
@@ -616,6 +623,7 @@ void BM_Client(benchmark::State &state, QSize size, View view)
     state.counters["client_ms_per_frame"] = figures.clientMsPerFrame;
     state.counters["client_alone_ms"] = figures.clientAloneMs;
     state.counters["load"] = figures.load;
+    state.counters["rasterizer_ms_per_frame"] = figures.rasterizerMsPerFrame;
 }
 
 void registerBenchmarks()
@@ -685,12 +693,14 @@ std::string clientRow(const std::string &name, const std::vector<double> &figure
     const double clientMs = figures.at(5);
     const double aloneMs = figures.at(6);
     const double ratio = clientMs / aloneMs;
+    const double rasterizerMs = figures.at(8);
     const std::string row = huxBenchRatioReporter::line(
-        "%s: telvora-client, %s view, %d x %d, 1 session: %.1f fps shown, %.1f received; CPU "
-        "per frame %.2f ms, %.2fx the decode and %s alone (%.2f ms); load %.1f",
+        "%s: telvora-client, %s view, %d x %d, 1 session: %.1f fps shown, %.1f received; load "
+        "%.1f; CPU per frame %.2f ms (Mesa's software rasterizer's threads %.2f ms of it), "
+        "%.2fx the decode and %s alone (%.2f ms)",
         name.c_str(), direct3D ? "Direct3D" : "OpenGL", size.width(), size.height(), figures.at(3),
-        figures.at(4), clientMs, ratio, direct3D ? "copy into the surface" : "texture upload",
-        aloneMs, figures.at(7));
+        figures.at(4), figures.at(7), clientMs, rasterizerMs, ratio,
+        direct3D ? "copy into the surface" : "texture upload", aloneMs);
     if (isSmokeRun())
         return row + " (smoke run: no goal)";
     return row + huxBenchRatioReporter::line(" (goal: at most %.2gx)", ClientGoalRatio)
@@ -714,7 +724,7 @@ int main(int argc, char **argv)
               "application_ms_per_frame", "server_alone_ms" },
             sessionsRow },
           { { "direct3d", "width", "height", "fps_shown", "fps_received", "client_ms_per_frame",
-              "client_alone_ms", "load" },
+              "client_alone_ms", "load", "rasterizer_ms_per_frame" },
             clientRow } });
     std::printf("CPU time per frame: the programs' CPU time over the frames all viewers "
                 "received; %d s per row, %d cores\n",

@@ -24,13 +24,13 @@
 // end with an error.
 
 #include "huxBenchAlternatingComparison.h"
+#include "huxBenchHostTexture.h"
 #include "huxBenchOffscreenGl.h"
 #include "huxBenchRatioReporter.h"
 #include "qtImageVideoEncoder.h"
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QOpenGLFunctions>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
@@ -64,22 +64,6 @@ QImage makeWindow(const QSize &size)
     return window;
 }
 
-// The texture as the host fills it: the window's bottom row first.
-GLuint uploadAsHost(QOpenGLFunctions *functions, const QImage &window)
-{
-    const QImage bottomUp = window.mirrored();
-    GLuint texture = 0;
-    functions->glGenTextures(1, &texture);
-    functions->glBindTexture(GL_TEXTURE_2D, texture);
-    functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    functions->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    functions->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    functions->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bottomUp.width(), bottomUp.height(), 0,
-                            GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, bottomUp.constBits());
-    functions->glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
-}
-
 // The picture a flipped grab of the window must give: upright at the bottom,
 // the rest 0, the pixels in the layout the grab chose.
 bool isUprightWindow(const QImage &picture, const QImage &argbWindow)
@@ -104,18 +88,15 @@ void BM_Grab(benchmark::State &state, QSize windowSize, QSize pictureSize)
         state.SkipWithError("no OpenGL context (run under xvfb-run -a)");
         return;
     }
-    QOpenGLFunctions *functions = gl->context().functions();
     const QImage window = makeWindow(windowSize);
-    const GLuint texture = uploadAsHost(functions, window);
+    huxBenchHostTexture texture(gl->context().functions(), window);
 
     qtImageVideoEncoder encoder; // grabs flipped, as every encoder of the server
     encoder.initialize(pictureSize, 30, 6000);
-    encoder.setInput(windowSize, texture);
     QImage held; // the picture of the frame before, as the change check holds it
     const auto grab = [&] {
-        if (!encoder.grabInput())
+        if (!texture.grabInto(&encoder))
             return false;
-        functions->glFinish();
         QImage picture = encoder.readGrabbedPicture();
         const bool read = !picture.isNull();
         held = std::move(picture);
@@ -149,7 +130,6 @@ void BM_Grab(benchmark::State &state, QSize windowSize, QSize pictureSize)
         });
     if (!isUprightWindow(held, window))
         state.SkipWithError("the grabbed picture is not the window");
-    functions->glDeleteTextures(1, &texture);
     const double iterations = double(state.iterations());
     state.counters[OursCounter] = 1000.0 * oursSeconds / iterations;
     state.counters[ReferenceCounter] = 1000.0 * referenceSeconds / iterations;

@@ -1,6 +1,7 @@
 #include "processFigures.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 
@@ -8,9 +9,12 @@
 
 namespace testSupport {
 
-double cpuSeconds(qint64 pid)
+namespace {
+
+// User and system CPU time from a stat file of /proc (a process's or a thread's).
+double cpuSecondsOfStat(const QString &path)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(path);
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray line = stat.readAll();
@@ -27,6 +31,35 @@ double cpuSeconds(qint64 pid)
         return -1;
     const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();
     return ticks / double(ticksPerSecond);
+}
+
+} // namespace
+
+double cpuSeconds(qint64 pid)
+{
+    return cpuSecondsOfStat(QStringLiteral("/proc/%1/stat").arg(pid));
+}
+
+double threadCpuSeconds(qint64 pid, qint64 tid)
+{
+    return cpuSecondsOfStat(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(tid));
+}
+
+double threadsCpuSeconds(qint64 pid, const QByteArray &namePrefix)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    if (!tasks.exists())
+        return -1;
+    double total = 0;
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads) {
+        QFile name(tasks.filePath(thread + QStringLiteral("/comm")));
+        if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith(namePrefix))
+            continue; // a thread that ended meanwhile, or another one
+        // a thread that ends now counts nothing
+        total += qMax(0.0, cpuSecondsOfStat(tasks.filePath(thread + QStringLiteral("/stat"))));
+    }
+    return total;
 }
 
 qint64 residentBytes(qint64 pid)

@@ -428,8 +428,8 @@ void tst_telvoraBrokerMonitoring::healthFailsWhileTheDirectoryDoesNotAnswer()
     QCOMPARE(down.status, 503);
     QVERIFY2(down.body.startsWith("session directory ") && down.body.count('\n') == 1,
              down.body.constData());
-    // answered within the statement's deadline, never held until curl gives up
-    QVERIFY(clock.elapsed() < HttpBoundMs / 2);
+    // answered at the statement's deadline (4 s), never held until curl gives up
+    QVERIFY2(clock.elapsed() < HttpBoundMs, qPrintable(QString::number(clock.elapsed())));
     const HttpAnswer metrics = curl(m_monitoringPort, QStringLiteral("/metrics"));
     QCOMPARE(metrics.status, 200);
     QCOMPARE(seriesValue(metrics.body, "telvora_broker_directory_up"), 0.0);

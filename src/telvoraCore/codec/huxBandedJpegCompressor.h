@@ -27,8 +27,12 @@ class huxBandedJpegCompressorPrivate;
  * The bands are compressed in one thread pool that all compressors share,
  * of a thread per core (threadPool()), and in the calling thread, which
  * takes bands too: a busy pool slows a compression down, but never stops it.
- * The number of bands grows with the picture; the threads do not. The
- * system knows the pool's threads as "huxJpegBands".
+ * Each thread has a share of the picture worth waking it for: a small
+ * picture is compressed by fewer threads than the pool has, one that only
+ * the calling thread compresses is one band without restart markers, and a
+ * picture of 1920 x 1080 takes all of 8 cores. The number of bands grows
+ * with the picture; the threads do not beyond the pool's. The system knows
+ * the pool's threads as "huxJpegBands".
  *
  * A compressor serves one thread at a time.
  */
@@ -41,8 +45,9 @@ public:
 
     /*!
      * Pixel rows per band, rounded up to whole MCU rows. 0, the default,
-     * leaves the choice to the compressor: a few bands per thread of the
-     * pool, none so small that its own start costs more than it saves.
+     * leaves the choice to the compressor: a few bands per thread that
+     * compresses the picture, none so small that its own start costs more
+     * than it saves. The threads are chosen by the picture's pixels either way.
      */
     void setBandHeight(int rows);
     int bandHeight() const;
@@ -58,6 +63,9 @@ public:
 
     //! The bands of the last successful compress(): 1 when the picture fitted into one.
     int lastBandCount() const;
+
+    //! The threads of the last successful compress(), the calling thread among them.
+    int lastThreadCount() const;
 
     //! The pool the bands are compressed in, shared by all compressors; null at exit.
     static QThreadPool *threadPool();

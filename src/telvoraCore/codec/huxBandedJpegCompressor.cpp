@@ -23,9 +23,9 @@ using huxJpegMarkers::StartOfScan;
 
 namespace {
 
-// Bands per thread when the compressor chooses: a band of dense detail takes
-// longer than one of flat panels, and threads that finish early take the
-// bands left rather than wait for the slowest.
+// Bands per thread of the pool when the compressor chooses: a band of dense
+// detail takes longer than one of flat panels, and threads that finish early
+// take the bands left rather than wait for the slowest.
 constexpr int BandsPerThread = 3;
 // The pixels each thread that compresses a picture has at least, some half a
 // millisecond of libjpeg's work. Each helper of the pool is woken from sleep
@@ -35,7 +35,8 @@ constexpr int BandsPerThread = 3;
 // whether the machine is busy or not. A helper with less work costs more
 // than it is worth; with this much the picture's latency still falls with
 // each. 800 x 600 pictures are compressed in two threads, 1280 x 720 in
-// four, 1920 x 1080 on all of 8 cores.
+// four, 1920 x 1080 on all of 8 cores. The bands do not change with the
+// threads: the threads there are take more bands each.
 constexpr int MinimumThreadPixels = 192 * 1024;
 // Each band sets libjpeg up and writes headers, some tens of microseconds:
 // bands of fewer pixels would spend more on that than a thread saves.
@@ -166,17 +167,16 @@ bool huxBandedJpegCompressorPrivate::prepare(const QImage &source)
     const int mcuRows = mcuCount(height);
 
     QThreadPool *pool = huxBandedJpegCompressor::threadPool();
-    const int threads = threadsFor(width, height, pool ? pool->maxThreadCount() : 1);
+    const int poolThreads = pool ? pool->maxThreadCount() : 1;
     int bandMcuRows = 0;
     if (bandHeight > 0) {
         bandMcuRows = mcuCount(bandHeight);
-    } else if (threads == 1) {
-        // the calling thread alone: one band, without restart markers
-        bandMcuRows = mcuRows;
     } else {
+        // as many bands as all of the pool would take, however many threads
+        // take them: a viewer decodes the bands of a file on its cores
         const int fewestRows = MinimumBandPixels / (mcusPerRow * McuSize * McuSize);
         bandMcuRows =
-            std::max((mcuRows + threads * BandsPerThread - 1) / (threads * BandsPerThread),
+            std::max((mcuRows + poolThreads * BandsPerThread - 1) / (poolThreads * BandsPerThread),
                      std::max(1, fewestRows));
     }
     bandMcuRows = std::min({ bandMcuRows, mcuRows, MaximumRestartInterval / mcusPerRow });
@@ -191,7 +191,7 @@ bool huxBandedJpegCompressorPrivate::prepare(const QImage &source)
         next.rows[std::size_t(y)] = picture.constScanLine(y);
     next.bandRows = bandMcuRows * McuSize;
     next.bandCount = (mcuRows + bandMcuRows - 1) / bandMcuRows;
-    next.threads = std::min(threads, next.bandCount);
+    next.threads = std::min(threadsFor(width, height, poolThreads), next.bandCount);
     next.settings = huxJpegBandCompression::band();
     next.settings.width = width;
     next.settings.order = order;

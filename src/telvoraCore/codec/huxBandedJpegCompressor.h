@@ -27,12 +27,12 @@ class huxBandedJpegCompressorPrivate;
  * The bands are compressed in one thread pool that all compressors share,
  * of a thread per core (threadPool()), and in the calling thread, which
  * takes bands too: a busy pool slows a compression down, but never stops it.
- * Each thread has a share of the picture worth waking it for: a small
- * picture is compressed by fewer threads than the pool has, one that only
- * the calling thread compresses is one band without restart markers, and a
- * picture of 1920 x 1080 takes all of 8 cores. The number of bands grows
- * with the picture; the threads do not beyond the pool's. The system knows
- * the pool's threads as "huxJpegBands".
+ * The number of bands grows with the picture; the threads do not beyond the
+ * pool's, and each has a share of the picture worth waking it for: a small
+ * picture is compressed by fewer threads than the pool has (by the calling
+ * thread alone under some 400,000 pixels), a picture of 1920 x 1080 on all
+ * of 8 cores. The threads do not change the file: those there are take more
+ * bands each. The system knows the pool's threads as "huxJpegBands".
  *
  * A compressor serves one thread at a time.
  */
@@ -45,9 +45,9 @@ public:
 
     /*!
      * Pixel rows per band, rounded up to whole MCU rows. 0, the default,
-     * leaves the choice to the compressor: a few bands per thread that
-     * compresses the picture, none so small that its own start costs more
-     * than it saves. The threads are chosen by the picture's pixels either way.
+     * leaves the choice to the compressor: a few bands per thread of the
+     * pool, none so small that its own start costs more than it saves. The
+     * threads are chosen by the picture's pixels either way.
      */
     void setBandHeight(int rows);
     int bandHeight() const;

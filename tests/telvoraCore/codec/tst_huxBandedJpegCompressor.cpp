@@ -280,16 +280,20 @@ void tst_huxBandedJpegCompressor::threadsFollowThePicturesPixels_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("poolThreads");
     QTest::addColumn<int>("threads"); // the calling thread among them
+    // as many as the whole pool would take, however many threads take them:
+    // what a viewer decodes side by side
+    QTest::addColumn<int>("bands");
 
-    // waking a helper for a share this small would cost more than it saves
-    QTest::newRow("640x480: the calling thread alone") << QSize(640, 480) << 8 << 1;
-    QTest::newRow("800x600: one helper") << QSize(800, 600) << 8 << 2;
-    QTest::newRow("1280x720: three helpers") << QSize(1280, 720) << 8 << 4;
+    // waking a helper for a share this small would cost more than it saves;
+    // the calling thread takes the bands alone
+    QTest::newRow("640x480: the calling thread alone") << QSize(640, 480) << 8 << 1 << 5;
+    QTest::newRow("800x600: one helper") << QSize(800, 600) << 8 << 2 << 8;
+    QTest::newRow("1280x720: three helpers") << QSize(1280, 720) << 8 << 4 << 15;
     // the large pictures keep every core
-    QTest::newRow("1920x1080: all of 8 cores") << QSize(1920, 1080) << 8 << 8;
-    QTest::newRow("1920x1080: all of 4 cores") << QSize(1920, 1080) << 4 << 4;
-    QTest::newRow("3840x2160: all of 8 cores") << QSize(3840, 2160) << 8 << 8;
-    QTest::newRow("a pool of one thread") << QSize(1920, 1080) << 1 << 1;
+    QTest::newRow("1920x1080: all of 8 cores") << QSize(1920, 1080) << 8 << 8 << 23;
+    QTest::newRow("1920x1080: all of 4 cores") << QSize(1920, 1080) << 4 << 4 << 12;
+    QTest::newRow("3840x2160: all of 8 cores") << QSize(3840, 2160) << 8 << 8 << 23;
+    QTest::newRow("a pool of one thread") << QSize(1920, 1080) << 1 << 1 << 3;
 }
 
 void tst_huxBandedJpegCompressor::threadsFollowThePicturesPixels()
@@ -297,6 +301,7 @@ void tst_huxBandedJpegCompressor::threadsFollowThePicturesPixels()
     QFETCH(QSize, size);
     QFETCH(int, poolThreads);
     QFETCH(int, threads);
+    QFETCH(int, bands);
     QThreadPool *pool = huxBandedJpegCompressor::threadPool();
     QVERIFY(pool);
     const int poolDefault = pool->maxThreadCount();
@@ -308,17 +313,7 @@ void tst_huxBandedJpegCompressor::threadsFollowThePicturesPixels()
     QByteArray chosen;
     QVERIFY(compressor.compress(source, &chosen));
     QCOMPARE(compressor.lastThreadCount(), threads);
-    const int bands = compressor.lastBandCount();
-    if (threads == 1) {
-        // one band: no restart interval, no restart marker
-        QCOMPARE(bands, 1);
-        const QList<int> markers = markersOf(chosen);
-        QVERIFY(!markers.contains(0xDD));
-        QVERIFY(!markers.contains(0xD0));
-    } else {
-        // every thread has a band, and threads that finish early find more
-        QVERIFY2(bands >= 2 * threads, qPrintable(QString::number(bands)));
-    }
+    QCOMPARE(compressor.lastBandCount(), bands);
 
     // however many bands, the decoded pixels are the same
     compressor.setBandHeight(size.height());
@@ -338,9 +333,8 @@ void tst_huxBandedJpegCompressor::threadsFollowThePicturesPixels()
 void tst_huxBandedJpegCompressor::compressorsShareThePool()
 {
     // several threads compress at once, each with its own compressor, through the one pool
-    // each of them large enough for the pool's helpers
     const QList<QSize> sizes { QSize(1920, 1080), QSize(1280, 720), QSize(801, 601),
-                               QSize(333, 1999) };
+                               QSize(333, 999) };
     QList<QImage> pictures;
     QList<QByteArray> alone;
     for (const QSize &size : sizes) {

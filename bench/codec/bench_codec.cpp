@@ -303,7 +303,7 @@ void BM_JpegCompress(benchmark::State &state)
     state.counters["our_bytes"] = double(ours.size());
     state.counters["reference_bytes"] = double(referenceBytes);
     state.counters[BandsCounter] = banded.lastBandCount();
-    state.counters[ThreadsCounter] = huxBandedJpegCompressor::threadPool()->maxThreadCount();
+    state.counters[ThreadsCounter] = banded.lastThreadCount();
 }
 BENCHMARK(BM_JpegCompress)
     ->ArgNames({ "width", "height", "noise" })

@@ -27,6 +27,17 @@ namespace {
 // detail takes longer than one of flat panels, and threads that finish early
 // take the bands left rather than wait for the slowest.
 constexpr int BandsPerThread = 3;
+// The pixels each thread that compresses a picture has at least, some half a
+// millisecond of libjpeg's work. Each helper of the pool is woken from sleep
+// for each picture: its wake-up, its going back to sleep, the calling
+// thread's wait for its last band and its bands' own starts in libjpeg cost
+// some 100 microseconds of processor time on a virtual machine of 8 cores,
+// whether the machine is busy or not. A helper with less work costs more
+// than it is worth; with this much the picture's latency still falls with
+// each. 800 x 600 pictures are compressed in two threads, 1280 x 720 in
+// four, 1920 x 1080 on all of 8 cores. The bands do not change with the
+// threads: the threads there are take more bands each.
+constexpr int MinimumThreadPixels = 192 * 1024;
 // Each band sets libjpeg up and writes headers, some tens of microseconds:
 // bands of fewer pixels would spend more on that than a thread saves.
 constexpr int MinimumBandPixels = 64 * 1024;
@@ -57,6 +68,14 @@ void namePoolThread()
 int mcuCount(int pixels)
 {
     return (pixels + McuSize - 1) / McuSize;
+}
+
+// The threads that compress a picture of width x height, the calling thread
+// among them: one per MinimumThreadPixels, as many as the pool has at most.
+int threadsFor(int width, int height, int poolThreads)
+{
+    const qint64 pixels = qint64(width) * height;
+    return int(qBound(qint64(1), pixels / MinimumThreadPixels, qint64(std::max(1, poolThreads))));
 }
 
 // How the picture's pixels are laid out for libjpeg; false for formats it does not read.
@@ -147,15 +166,17 @@ bool huxBandedJpegCompressorPrivate::prepare(const QImage &source)
     const int mcusPerRow = mcuCount(width);
     const int mcuRows = mcuCount(height);
 
+    QThreadPool *pool = huxBandedJpegCompressor::threadPool();
+    const int poolThreads = pool ? pool->maxThreadCount() : 1;
     int bandMcuRows = 0;
     if (bandHeight > 0) {
         bandMcuRows = mcuCount(bandHeight);
     } else {
-        QThreadPool *pool = huxBandedJpegCompressor::threadPool();
-        const int threads = pool ? pool->maxThreadCount() : 1;
+        // as many bands as all of the pool would take, however many threads
+        // take them: a viewer decodes the bands of a file on its cores
         const int fewestRows = MinimumBandPixels / (mcusPerRow * McuSize * McuSize);
         bandMcuRows =
-            std::max((mcuRows + threads * BandsPerThread - 1) / (threads * BandsPerThread),
+            std::max((mcuRows + poolThreads * BandsPerThread - 1) / (poolThreads * BandsPerThread),
                      std::max(1, fewestRows));
     }
     bandMcuRows = std::min({ bandMcuRows, mcuRows, MaximumRestartInterval / mcusPerRow });
@@ -170,6 +191,7 @@ bool huxBandedJpegCompressorPrivate::prepare(const QImage &source)
         next.rows[std::size_t(y)] = picture.constScanLine(y);
     next.bandRows = bandMcuRows * McuSize;
     next.bandCount = (mcuRows + bandMcuRows - 1) / bandMcuRows;
+    next.threads = std::min(threadsFor(width, height, poolThreads), next.bandCount);
     next.settings = huxJpegBandCompression::band();
     next.settings.width = width;
     next.settings.order = order;
@@ -275,7 +297,7 @@ bool huxBandedJpegCompressor::compress(const QImage &picture, QByteArray *jpeg)
     }
     const std::shared_ptr<huxJpegBandJob> job = d->job;
     QThreadPool *pool = threadPool();
-    const int helpers = pool ? std::min(job->bandCount, pool->maxThreadCount()) - 1 : 0;
+    const int helpers = pool ? job->threads - 1 : 0;
     for (int helper = 0; helper < helpers; ++helper)
         pool->start([job] {
             namePoolThread();
@@ -295,6 +317,7 @@ bool huxBandedJpegCompressor::compress(const QImage &picture, QByteArray *jpeg)
     if (!joined)
         jpeg->clear();
     d->lastBandCount = joined ? job->bandCount : 0;
+    d->lastThreadCount = joined ? helpers + 1 : 0;
     return joined;
 }
 
@@ -302,6 +325,12 @@ int huxBandedJpegCompressor::lastBandCount() const
 {
     Q_D(const huxBandedJpegCompressor);
     return d->lastBandCount;
+}
+
+int huxBandedJpegCompressor::lastThreadCount() const
+{
+    Q_D(const huxBandedJpegCompressor);
+    return d->lastThreadCount;
 }
 
 QThreadPool *huxBandedJpegCompressor::threadPool()

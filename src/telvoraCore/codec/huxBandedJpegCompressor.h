@@ -27,8 +27,12 @@ class huxBandedJpegCompressorPrivate;
  * The bands are compressed in one thread pool that all compressors share,
  * of a thread per core (threadPool()), and in the calling thread, which
  * takes bands too: a busy pool slows a compression down, but never stops it.
- * The number of bands grows with the picture; the threads do not. The
- * system knows the pool's threads as "huxJpegBands".
+ * The number of bands grows with the picture; the threads do not beyond the
+ * pool's, and each has a share of the picture worth waking it for: a small
+ * picture is compressed by fewer threads than the pool has (by the calling
+ * thread alone under some 400,000 pixels), a picture of 1920 x 1080 on all
+ * of 8 cores. The threads do not change the file: those there are take more
+ * bands each. The system knows the pool's threads as "huxJpegBands".
  *
  * A compressor serves one thread at a time.
  */
@@ -42,7 +46,8 @@ public:
     /*!
      * Pixel rows per band, rounded up to whole MCU rows. 0, the default,
      * leaves the choice to the compressor: a few bands per thread of the
-     * pool, none so small that its own start costs more than it saves.
+     * pool, none so small that its own start costs more than it saves. The
+     * threads are chosen by the picture's pixels either way.
      */
     void setBandHeight(int rows);
     int bandHeight() const;
@@ -58,6 +63,9 @@ public:
 
     //! The bands of the last successful compress(): 1 when the picture fitted into one.
     int lastBandCount() const;
+
+    //! The threads of the last successful compress(), the calling thread among them.
+    int lastThreadCount() const;
 
     //! The pool the bands are compressed in, shared by all compressors; null at exit.
     static QThreadPool *threadPool();

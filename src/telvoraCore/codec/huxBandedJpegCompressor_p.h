@@ -36,6 +36,7 @@ struct huxJpegBandJob
     huxJpegBandCompression::band settings; // of every band; rows and height vary
     int bandRows = 0; // pixel rows of each band but the last
     int bandCount = 0;
+    int threads = 1; // that compress the bands, the compressing thread among them
 
     // one buffer per band, of bufferCapacity bytes, kept from picture to picture
     std::vector<std::unique_ptr<unsigned char[]>> buffers;
@@ -61,5 +62,6 @@ public:
     int quality = 75;
     int bandHeight = 0; // 0: chosen per picture
     int lastBandCount = 0;
+    int lastThreadCount = 0;
     std::shared_ptr<huxJpegBandJob> job;
 };

@@ -8,8 +8,10 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <turbojpeg.h>
@@ -137,6 +139,8 @@ private slots:
     void bandsJoinIntoTheWholePicturesFile();
     void readsPixelFormatsAlike_data();
     void readsPixelFormatsAlike();
+    void threadsFollowThePicturesPixels_data();
+    void threadsFollowThePicturesPixels();
     void compressorsShareThePool();
     void refusesPicturesJpegCannotHold_data();
     void refusesPicturesJpegCannotHold();
@@ -269,6 +273,61 @@ void tst_huxBandedJpegCompressor::readsPixelFormatsAlike()
     QByteArray fromRgb;
     QVERIFY(compressor.compress(rgb(source), &fromRgb));
     QCOMPARE(banded, fromRgb);
+}
+
+void tst_huxBandedJpegCompressor::threadsFollowThePicturesPixels_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("poolThreads");
+    QTest::addColumn<int>("threads"); // the calling thread among them
+    // as many as the whole pool would take, however many threads take them:
+    // what a viewer decodes side by side
+    QTest::addColumn<int>("bands");
+
+    // waking a helper for a share this small would cost more than it saves;
+    // the calling thread takes the bands alone
+    QTest::newRow("640x480: the calling thread alone") << QSize(640, 480) << 8 << 1 << 5;
+    QTest::newRow("800x600: one helper") << QSize(800, 600) << 8 << 2 << 8;
+    QTest::newRow("1280x720: three helpers") << QSize(1280, 720) << 8 << 4 << 15;
+    // the large pictures keep every core
+    QTest::newRow("1920x1080: all of 8 cores") << QSize(1920, 1080) << 8 << 8 << 23;
+    QTest::newRow("1920x1080: all of 4 cores") << QSize(1920, 1080) << 4 << 4 << 12;
+    QTest::newRow("3840x2160: all of 8 cores") << QSize(3840, 2160) << 8 << 8 << 23;
+    QTest::newRow("a pool of one thread") << QSize(1920, 1080) << 1 << 1 << 3;
+}
+
+void tst_huxBandedJpegCompressor::threadsFollowThePicturesPixels()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, poolThreads);
+    QFETCH(int, threads);
+    QFETCH(int, bands);
+    QThreadPool *pool = huxBandedJpegCompressor::threadPool();
+    QVERIFY(pool);
+    const int poolDefault = pool->maxThreadCount();
+    const auto restorePool = qScopeGuard([&] { pool->setMaxThreadCount(poolDefault); });
+    pool->setMaxThreadCount(poolThreads);
+    const QImage source = rgb(windowLikePicture(size));
+
+    huxBandedJpegCompressor compressor;
+    QByteArray chosen;
+    QVERIFY(compressor.compress(source, &chosen));
+    QCOMPARE(compressor.lastThreadCount(), threads);
+    QCOMPARE(compressor.lastBandCount(), bands);
+
+    // however many bands, the decoded pixels are the same
+    compressor.setBandHeight(size.height());
+    QByteArray oneBand;
+    QVERIFY(compressor.compress(source, &oneBand));
+    QCOMPARE(compressor.lastBandCount(), 1);
+    compressor.setBandHeight(McuSize);
+    QByteArray rowBands;
+    QVERIFY(compressor.compress(source, &rowBands));
+    QCOMPARE(compressor.lastBandCount(), (size.height() + McuSize - 1) / McuSize);
+    const QImage fromOneBand = readByTurboJpeg(oneBand);
+    QCOMPARE(fromOneBand.size(), size);
+    QCOMPARE(readByTurboJpeg(chosen), fromOneBand);
+    QCOMPARE(readByTurboJpeg(rowBands), fromOneBand);
 }
 
 void tst_huxBandedJpegCompressor::compressorsShareThePool()

@@ -131,7 +131,7 @@ huxCuvidVideoDecoderPrivate::~huxCuvidVideoDecoderPrivate()
     sws_freeContext(surfaceConverter);
     av_frame_free(&picture);
     av_packet_free(&packet);
-    avcodec_free_context(&codec);
+    huxLowLatencyH264Decoder::close(&codec);
 }
 
 size_t huxCuvidVideoDecoderPrivate::outputBytes() const
@@ -337,7 +337,7 @@ CUresult huxCuvidVideoDecoder::decode(const CUVIDPICPARAMS &picture)
         return huxCudaResult::OutOfMemory;
     std::memcpy(d->packet->data, picture.pBitstreamData, picture.nBitstreamDataLen);
     d->packet->pts = surface.serial;
-    const int sent = avcodec_send_packet(d->codec, d->packet);
+    const int sent = huxLowLatencyH264Decoder::send(d->codec, d->packet);
     av_packet_unref(d->packet);
     if (sent < 0) {
         surface.state = huxCuvidDecodeSurface::State::Empty;

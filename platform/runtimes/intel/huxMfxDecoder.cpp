@@ -180,7 +180,7 @@ mfxStatus huxMfxDecoder::init(const mfxVideoParam *params)
     m_parser = std::make_unique<huxMfxH264Parser>();
     m_converter = std::make_shared<huxMfxFrameConverter>(huxMfxFrameConverter::Rearrange);
     if (!m_packet || !m_received || !m_parser->isValid()) {
-        avcodec_free_context(&m_codec);
+        huxLowLatencyH264Decoder::close(&m_codec);
         av_packet_free(&m_packet);
         av_frame_free(&m_received);
         m_parser.reset();
@@ -224,7 +224,7 @@ mfxStatus huxMfxDecoder::close()
     // the caller frees its surfaces next: finish every task that writes them
     m_tasks.completeAll();
     startStream();
-    avcodec_free_context(&m_codec);
+    huxLowLatencyH264Decoder::close(&m_codec);
     av_packet_free(&m_packet);
     av_frame_free(&m_received);
     m_parser.reset();
@@ -338,7 +338,7 @@ mfxStatus huxMfxDecoder::decodeNextPicture(mfxBitstream *bitstream)
 
         if (!bitstream) {
             // no bitstream: hand out the pictures still held for reordering
-            avcodec_send_packet(m_codec, nullptr);
+            huxLowLatencyH264Decoder::send(m_codec, nullptr);
             m_draining = true;
             continue;
         }
@@ -378,7 +378,7 @@ mfxStatus huxMfxDecoder::sendNextAccessUnit(mfxBitstream *bitstream)
     m_packet->pts =
         bitstream->TimeStamp == unknownTimeStamp ? AV_NOPTS_VALUE : int64_t(bitstream->TimeStamp);
     consume(bitstream, mfxU32(unit));
-    const int sent = avcodec_send_packet(m_codec, m_packet);
+    const int sent = huxLowLatencyH264Decoder::send(m_codec, m_packet);
     av_packet_unref(m_packet);
     if (sent < 0 && sent != AVERROR_INVALIDDATA)
         return MFX_ERR_UNKNOWN;

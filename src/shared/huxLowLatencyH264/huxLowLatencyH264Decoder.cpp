@@ -1,11 +1,29 @@
 #include "huxLowLatencyH264Decoder.h"
 
+#include "huxSliceJobPool.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
 #include <algorithm>
+#include <new>
 #include <thread>
+
+namespace {
+
+huxSliceJobPool *poolOf(const AVCodecContext *codec)
+{
+    return codec ? static_cast<huxSliceJobPool *>(codec->opaque) : nullptr;
+}
+
+int executeOnPool(AVCodecContext *codec, int (*job)(AVCodecContext *, void *), void *arg,
+                  int *results, int count, int size)
+{
+    return poolOf(codec)->execute(codec, job, arg, results, count, size);
+}
+
+} // namespace
 
 namespace huxLowLatencyH264Decoder {
 
@@ -27,9 +45,42 @@ AVCodecContext *open(Output output)
     if (output == DecodingOrder)
         codec->flags |= AV_CODEC_FLAG_LOW_DELAY;
     codec->apply_cropping = 0;
-    if (avcodec_open2(codec, h264, nullptr) < 0)
+    if (avcodec_open2(codec, h264, nullptr) < 0) {
         avcodec_free_context(&codec);
+        return nullptr;
+    }
+    // the slices on threads of our own, the largest first on the caller's
+    if ((codec->active_thread_type & FF_THREAD_SLICE) && codec->thread_count > 1) {
+        auto *pool = new (std::nothrow) huxSliceJobPool(codec->thread_count - 1);
+        if (pool && pool->helpers() > 0) {
+            codec->opaque = pool;
+            codec->execute = executeOnPool;
+        } else {
+            delete pool;
+        }
+    }
     return codec;
+}
+
+int send(AVCodecContext *codec, const AVPacket *packet)
+{
+    if (huxSliceJobPool *pool = poolOf(codec)) {
+        if (packet)
+            pool->weighAccessUnit(packet->data, packet->size);
+        else
+            pool->setWeights({});
+    }
+    return avcodec_send_packet(codec, packet);
+}
+
+void close(AVCodecContext **codec)
+{
+    if (!codec || !*codec)
+        return;
+    huxSliceJobPool *pool = poolOf(*codec);
+    // the decoder's threads are gone before its pool
+    avcodec_free_context(codec);
+    delete pool;
 }
 
 } // namespace huxLowLatencyH264Decoder

@@ -1,6 +1,7 @@
 #pragma once
 
 struct AVCodecContext;
+struct AVPacket;
 
 namespace huxLowLatencyH264Decoder {
 
@@ -20,11 +21,20 @@ enum Output {
  * a frame per thread, are never used. Slice threads give the same pixels as
  * one thread, and a picture of one slice is decoded on one core.
  *
+ * The slices run on a huxSliceJobPool, the largest on the calling thread
+ * (see there), instead of libavcodec's own slice threads.
+ *
  * Pictures keep their coded size and report the crop (apply_cropping off).
  * Null when libavcodec has no H.264 decoder or cannot open it; the caller
- * frees the context with avcodec_free_context().
+ * sends packets with send() and frees the context with close().
  */
 AVCodecContext *open(Output output);
+
+//! avcodec_send_packet(), telling the decoder's threads the sizes of the slices
+int send(AVCodecContext *codec, const AVPacket *packet);
+
+//! Frees a context open() gave and sets it to null.
+void close(AVCodecContext **codec);
 
 //! The threads open() gives a decoder: the machine's cores, at least one.
 int sliceThreads();

@@ -328,7 +328,8 @@ private:
         if (!awaitQuiet(error))
             return false;
         m_probe.forgetDamage();
-        QByteArray before;
+        // the same buffer each time: its pages stay mapped
+        QByteArray &before = m_before;
         if (!m_probe.grab(&before)) {
             *error = QStringLiteral("the window's pixels cannot be read");
             return false;
@@ -353,6 +354,7 @@ private:
     qint64 m_serverLogStart = 0;
     QPoint m_search;
     QPoint m_buttons[2];
+    QByteArray m_before; // the window's pixels before the input
     std::vector<Clock::time_point> m_sent, m_seen;
     std::vector<double> m_latencies;
 };

@@ -151,14 +151,31 @@ bool huxGlassProbe::attach(unsigned long window, QString *error)
 
 bool huxGlassProbe::grab(QByteArray *pixels)
 {
-    if (!XShmGetImage(m_x->display, DefaultRootWindow(m_x->display), m_x->image, m_area.x(),
-                      m_area.y(), AllPlanes))
+    if (!readScreen())
         return false;
-    const int size = m_x->image->bytes_per_line * m_x->image->height;
+    const int size = sharedImageSize();
     if (pixels->size() != size)
         pixels->resize(size);
     std::memcpy(pixels->data(), m_x->image->data, size_t(size));
     return true;
+}
+
+bool huxGlassProbe::readScreen()
+{
+    return XShmGetImage(m_x->display, DefaultRootWindow(m_x->display), m_x->image, m_area.x(),
+                        m_area.y(), AllPlanes);
+}
+
+int huxGlassProbe::sharedImageSize() const
+{
+    return m_x->image->bytes_per_line * m_x->image->height;
+}
+
+bool huxGlassProbe::screenEquals(const QByteArray &pixels) const
+{
+    const int size = sharedImageSize();
+    return pixels.size() == size
+        && std::memcmp(pixels.constData(), m_x->image->data, size_t(size)) == 0;
 }
 
 huxGlassProbe::Clock::time_point huxGlassProbe::pressKey(const char *keySymbol)
@@ -239,7 +256,12 @@ void huxGlassProbe::idle(int timeoutMs)
 bool huxGlassProbe::waitForChange(const QByteArray &before, const QDeadlineTimer &deadline,
                                   Clock::time_point *changedAt)
 {
-    QByteArray now;
+    // The pixels are compared where the X server put them. A copy into memory
+    // of the wait's own had the kernel map and clear 8 MB at 1920x1080 (some
+    // 2,000 page faults) in the first look of every wait, the one at
+    // UnpromptedGrabMs when the answer came later: on a busy machine that
+    // look took 50 to 170 ms, and the damage of the answer, drawn meanwhile,
+    // was read only after it, so that the input's time ended that much late.
     Clock::time_point lastGrab = Clock::now();
     for (;;) {
         Clock::time_point damaged;
@@ -247,9 +269,9 @@ bool huxGlassProbe::waitForChange(const QByteArray &before, const QDeadlineTimer
         const Clock::time_point current = Clock::now();
         if (wasDamaged || current - lastGrab >= std::chrono::milliseconds(UnpromptedGrabMs)) {
             lastGrab = current;
-            if (!grab(&now))
+            if (!readScreen())
                 return false;
-            if (now != before) {
+            if (!screenEquals(before)) {
                 *changedAt = wasDamaged ? damaged : current;
                 return true;
             }

@@ -70,6 +70,11 @@ public:
 
 private:
     struct Connection;
+    //! The window's pixels on the screen into the shared-memory picture.
+    bool readScreen();
+    int sharedImageSize() const;
+    //! The shared-memory picture holds pixels (as grab() gives them).
+    bool screenEquals(const QByteArray &pixels) const;
     //! Reads the events that came; true when one reported damage (at *firstDamage).
     bool takeDamage(Clock::time_point *firstDamage);
     //! Runs the Qt events, then waits for the X server up to timeoutMs.

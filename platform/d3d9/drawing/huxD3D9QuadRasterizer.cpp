@@ -9,7 +9,9 @@
 #include <QVector4D>
 #include <QVector>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 constexpr double positionTolerance = 1e-3; // pixels
@@ -57,6 +59,23 @@ int blendFactor(D3DBLEND factor, int sourceAlpha)
     default:
         return 255;
     }
+}
+
+// Whether a table of texture stage results per value of one channel passes
+// each value on unchanged, in its place.
+bool passesChannelOn(const D3DCOLOR (&results)[256], int channel)
+{
+    for (int value = 0; value < 256; ++value) {
+        if (results[value] != D3DCOLOR(value) << (8 * channel))
+            return false;
+    }
+    return true;
+}
+
+bool isOpaqueAlphaOnly(const D3DCOLOR (&results)[256])
+{
+    return std::all_of(std::begin(results), std::end(results),
+                       [](D3DCOLOR result) { return result == 0xff000000u; });
 }
 
 // Where the four vertices land on the target, in pixels, with their depth.
@@ -190,6 +209,20 @@ bool huxD3D9QuadRasterizer::draw(const huxD3D9QuadVertex (&fan)[vertexCount],
                 wrappedTexel(float(fan[0].u + duDx * dx + duDy * dy), textureSize.width());
         }
         const bool blending = m_state.alphaBlending();
+        if (copiesTexels(shaded, columns)) {
+            // each row is a run of its texture row, made opaque
+            for (int y = top; y < bottom; ++y) {
+                const double dx = left - a.x();
+                const double dy = y - a.y();
+                const int textureRow =
+                    wrappedTexel(float(fan[0].v + dvDx * dx + dvDy * dy), textureSize.height());
+                const quint32 *source = m_texture->scanLine(textureRow) + columns.first();
+                quint32 *destination = target.scanLine(y) + left;
+                for (int x = 0; x < right - left; ++x)
+                    destination[x] = source[x] | 0xff000000u;
+            }
+            return true;
+        }
         for (int y = top; y < bottom; ++y) {
             const double dx = left - a.x();
             const double dy = y - a.y();
@@ -215,6 +248,31 @@ bool huxD3D9QuadRasterizer::draw(const huxD3D9QuadVertex (&fan)[vertexCount],
             target.setPixel(
                 x, y, m_state.alphaBlending() ? blend(colour, target.pixel(x, y), false) : colour);
         }
+    }
+    return true;
+}
+
+bool huxD3D9QuadRasterizer::copiesTexels(const D3DCOLOR (&shaded)[4][256],
+                                         const QVector<int> &columns) const
+{
+    // The stage passes the texel's colour on, and its alpha is opaque (the
+    // texel's in a texture without alpha, or an opaque constant)...
+    for (int channel = 0; channel < 3; ++channel) {
+        if (!passesChannelOn(shaded[channel], channel))
+            return false;
+    }
+    const bool opaque = isOpaqueAlphaOnly(shaded[3])
+        || (m_texture->format() == D3DFMT_X8R8G8B8 && passesChannelOn(shaded[3], 3));
+    // ...a blend keeps an opaque source as it is...
+    const bool keepsOpaqueSource = !m_state.alphaBlending()
+        || (blendFactor(m_state.sourceBlend(), 255) == 255
+            && blendFactor(m_state.destinationBlend(), 255) == 0);
+    if (!opaque || !keepsOpaqueSource)
+        return false;
+    // ...and the columns take the texels of a row one after the other.
+    for (int x = 1; x < columns.size(); ++x) {
+        if (columns[x] != columns[0] + x)
+            return false;
     }
     return true;
 }

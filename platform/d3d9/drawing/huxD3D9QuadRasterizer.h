@@ -2,6 +2,8 @@
 
 #include <d3d9.h>
 
+#include <QVector>
+
 class huxD3D9PipelineState;
 class huxD3D9PixelBuffer;
 class QString;
@@ -40,6 +42,10 @@ public:
               QString *reason) const;
 
 private:
+    // Whether the quad's pixels are its texels as they are, made opaque: the
+    // per-channel stage results pass the colour on, the alpha is opaque and
+    // kept, and the columns are consecutive texels.
+    bool copiesTexels(const D3DCOLOR (&shaded)[4][256], const QVector<int> &columns) const;
     D3DCOLOR sample(float u, float v) const;
     D3DCOLOR shade(D3DCOLOR texel, D3DCOLOR diffuse) const;
     // shortcut: return an opaque source at once (the same result, sooner)

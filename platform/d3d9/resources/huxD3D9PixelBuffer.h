@@ -39,6 +39,9 @@ public:
     // The pixel as a D3DCOLOR; opaque for X8R8G8B8.
     D3DCOLOR pixel(int x, int y) const;
     void setPixel(int x, int y, D3DCOLOR colour);
+    // Row y's pixels as stored: an X8R8G8B8 row's alpha bytes are what was written.
+    const quint32 *scanLine(int y) const { return row(y); }
+    quint32 *scanLine(int y) { return row(y); }
 
     void fill(const QRect &area, D3DCOLOR colour);
     // Scales source's sourceArea into destinationArea of this buffer. Pixel

@@ -917,6 +917,8 @@ void BM_Latency(benchmark::State &state, QSize size, const Codec *codec, bool af
     state.counters["p50_without_repaint_ms"] = percentile(results.withoutRepaint, 50);
     state.counters["p99_without_repaint_ms"] = percentile(results.withoutRepaint, 99);
     state.counters["p50_budget_ms"] = codec->p50BudgetMs(size);
+    state.counters["tick_wait_p50_ms"] = percentile(stages.tickWait, 50);
+    state.counters["tick_wait_p99_ms"] = percentile(stages.tickWait, 99);
 }
 
 /*!
@@ -1009,9 +1011,13 @@ void BM_LatencyTlsCost(benchmark::State &state, QSize size)
 /*!
  * The absolute budget of a configuration, on the latencies without the
  * host's repaint: "; without the repaint p50 ... (budget ...), p99 ...",
- * each figure that misses its budget marked.
+ * each figure that misses its budget marked, then the wait for the frame
+ * clock's tick inside those times: an input that comes while the clock runs
+ * waits up to a period for its next tick, which is what most of a p99 over
+ * the p50 in interaction is.
  */
-std::string budgetLine(double p50, double p99, double p50Budget)
+std::string budgetLine(double p50, double p99, double p50Budget, double tickWaitP50,
+                       double tickWaitP99)
 {
     const double p99Budget = MostP99ToP50 * p50;
     return huxBenchRatioReporter::line(
@@ -1019,7 +1025,11 @@ std::string budgetLine(double p50, double p99, double p50Budget)
         + huxBenchRatioReporter::missedMark(p50 <= p50Budget)
         + huxBenchRatioReporter::line(", p99 %.1f ms (budget: at most %.0fx the p50, %.1f ms)", p99,
                                       MostP99ToP50, p99Budget)
-        + huxBenchRatioReporter::missedMark(p99 <= p99Budget);
+        + huxBenchRatioReporter::missedMark(p99 <= p99Budget)
+        + huxBenchRatioReporter::line(
+               "; the wait for the frame clock's tick in those times: p50 %.1f "
+               "ms, p99 %.1f ms (up to a period, %.1f ms)",
+               tickWaitP50, tickWaitP99, 1000.0 / ClientFrameRate);
 }
 
 void registerBenchmarks()
@@ -1066,7 +1076,8 @@ int main(int argc, char **argv)
     const huxBenchRatioReporter::Summary againstFloor {
         { "p50_ms", "p95_ms", "p99_ms", "floor_ms", "repaint_ms", "grab_ms", "encode_ms", "send_ms",
           "decode_ms", "p50_to_goal", "p99_to_goal", "inputs", "unmatched", "reduced",
-          "p50_without_repaint_ms", "p99_without_repaint_ms", "p50_budget_ms" },
+          "p50_without_repaint_ms", "p99_without_repaint_ms", "p50_budget_ms", "tick_wait_p50_ms",
+          "tick_wait_p99_ms" },
         [](const std::string &name, const std::vector<double> &f) {
             const double period = 1000.0 / ClientFrameRate;
             const bool met = f.at(9) <= 1.0 && f.at(10) <= 1.0;
@@ -1085,7 +1096,8 @@ int main(int argc, char **argv)
                        name.c_str(), f.at(0), f.at(1), f.at(2), f.at(11), f.at(3), f.at(4), f.at(5),
                        f.at(6), f.at(7), f.at(8), notes.c_str(), f.at(9), period / 2, f.at(10),
                        period + 5)
-                + huxBenchRatioReporter::missedMark(met) + budgetLine(f.at(14), f.at(15), f.at(16));
+                + huxBenchRatioReporter::missedMark(met)
+                + budgetLine(f.at(14), f.at(15), f.at(16), f.at(17), f.at(18));
         }
     };
     const huxBenchRatioReporter::Summary tlsCost {
